@@ -109,6 +109,9 @@ check strings "missing strings" python3 "$root/scripts/missing-strings.py"
 check libcomments "library comments" python3 "$root/scripts/check-library-comments.py"
 # Each target includes only headers of libraries it links, and areas depend one way.
 check includes "include check" python3 "$root/scripts/check-includes.py" "$build"
+# No function hands out a mutable reference to a static of its own unless the
+# allow-list says why it must stay process-wide; the counts by kind are printed.
+check statics "static state check" python3 "$root/scripts/check-static-state.py"
 # Every library is linked into the studio or named in the README's "not yet" list.
 check linked "link check" python3 "$root/scripts/check-linked.py" "$build"
 # Five statements of the studio's wiring, chosen at random, each deleted in

@@ -25,48 +25,22 @@ enum class SettingType { text, flag, number, whole, texts, record, list, any };
 // Lists and records start empty; a stored value of any shape has no default.
 struct NoFallback {};
 
+// What a key of value type T falls back to, and the type's name in the table.
+template <typename F, SettingType t>
+struct SettingTraitsOf {
+  using Fallback = F;
+  static constexpr SettingType type = t;
+};
 template <typename T>
 struct SettingTraits;
-template <>
-struct SettingTraits<QString> {
-  using Fallback = const char*;  // UTF-8
-  static constexpr SettingType type = SettingType::text;
-};
-template <>
-struct SettingTraits<bool> {
-  using Fallback = bool;
-  static constexpr SettingType type = SettingType::flag;
-};
-template <>
-struct SettingTraits<double> {
-  using Fallback = double;
-  static constexpr SettingType type = SettingType::number;
-};
-template <>
-struct SettingTraits<int64_t> {
-  using Fallback = int64_t;
-  static constexpr SettingType type = SettingType::whole;
-};
-template <>
-struct SettingTraits<QStringList> {
-  using Fallback = NoFallback;
-  static constexpr SettingType type = SettingType::texts;
-};
-template <>
-struct SettingTraits<QJsonObject> {
-  using Fallback = NoFallback;
-  static constexpr SettingType type = SettingType::record;
-};
-template <>
-struct SettingTraits<QJsonArray> {
-  using Fallback = NoFallback;
-  static constexpr SettingType type = SettingType::list;
-};
-template <>
-struct SettingTraits<QJsonValue> {
-  using Fallback = NoFallback;
-  static constexpr SettingType type = SettingType::any;
-};
+template <> struct SettingTraits<QString> : SettingTraitsOf<const char*, SettingType::text> {};  // UTF-8
+template <> struct SettingTraits<bool> : SettingTraitsOf<bool, SettingType::flag> {};
+template <> struct SettingTraits<double> : SettingTraitsOf<double, SettingType::number> {};
+template <> struct SettingTraits<int64_t> : SettingTraitsOf<int64_t, SettingType::whole> {};
+template <> struct SettingTraits<QStringList> : SettingTraitsOf<NoFallback, SettingType::texts> {};
+template <> struct SettingTraits<QJsonObject> : SettingTraitsOf<NoFallback, SettingType::record> {};
+template <> struct SettingTraits<QJsonArray> : SettingTraitsOf<NoFallback, SettingType::list> {};
+template <> struct SettingTraits<QJsonValue> : SettingTraitsOf<NoFallback, SettingType::any> {};
 
 template <typename T>
 T settingFallback(const typename SettingTraits<T>::Fallback& fallback) {
@@ -100,7 +74,7 @@ QJsonValue settingJson(const T& value) {
 // A key made at run time from a family's prefix, an id and its suffix.
 template <typename T>
 struct MadeKey {
-  using Value = T;
+  using ValueType = T;
   QString name;
   typename SettingTraits<T>::Fallback fallback;
   QString key() const { return name; }
@@ -109,7 +83,7 @@ struct MadeKey {
 
 template <typename T>
 struct Key {
-  using Value = T;
+  using ValueType = T;
   const char* name;  // Latin-1, as stored in the file
   typename SettingTraits<T>::Fallback fallback;
   const char* meaning;
@@ -122,7 +96,7 @@ struct Key {
 // Keys of one kind made per platform, per kit, per item: prefix + id + suffix.
 template <typename T>
 struct KeyFamily {
-  using Value = T;
+  using ValueType = T;
   const char* prefix;
   const char* suffix;
   typename SettingTraits<T>::Fallback fallback;
@@ -141,15 +115,15 @@ struct KeyFamily {
 
 template <typename K>
 concept SettingKeyOf = requires(const K& k) {
-  typename K::Value;
+  typename K::ValueType;
   { k.key() } -> std::convertible_to<QString>;
-  { k.fallbackValue() } -> std::same_as<typename K::Value>;
+  { k.fallbackValue() } -> std::same_as<typename K::ValueType>;
 };
 
 // None when unset or stored with another type.
 template <SettingKeyOf K>
-std::optional<typename K::Value> findSetting(const Defaults& defaults, const K& key) {
-  using T = typename K::Value;
+std::optional<typename K::ValueType> findSetting(const Defaults& defaults, const K& key) {
+  using T = typename K::ValueType;
   const QString name = key.key();
   if constexpr (std::is_same_v<T, QString>) return defaults.string(name);
   else if constexpr (std::is_same_v<T, bool>) return defaults.boolean(name);
@@ -167,14 +141,14 @@ std::optional<typename K::Value> findSetting(const Defaults& defaults, const K& 
 
 // The key's default when unset or stored with another type.
 template <SettingKeyOf K>
-typename K::Value readSetting(const Defaults& defaults, const K& key) {
+typename K::ValueType readSetting(const Defaults& defaults, const K& key) {
   return findSetting(defaults, key).value_or(key.fallbackValue());
 }
 
 template <SettingKeyOf K, typename V>
-  requires SettingValueFor<typename K::Value, V>
+  requires SettingValueFor<typename K::ValueType, V>
 Result<void> writeSetting(Defaults& defaults, const K& key, const V& value) {
-  return defaults.set(key.key(), settingJson<typename K::Value>(value));
+  return defaults.set(key.key(), settingJson<typename K::ValueType>(value));
 }
 
 template <SettingKeyOf K>

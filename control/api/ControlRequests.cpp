@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pellavo {
 
@@ -186,12 +187,15 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
   using K = Argument::Kind;
   static const std::vector<Command> table{
       {"hello", "Names the tool and gives the token; until it is accepted nothing else is answered.",
-       {{"token", K::text, "required"}, {"name", K::text}, {"events", K::list}}, "welcome", {"unauthorized", "busy"},
+       {{"token", K::text, "The key that Settings › Control API shows.", "required"},
+        {"name", K::text, "What the tool is called in the settings pane's list of tools; at most 60 characters."},
+        {"events", K::list, "The events to be sent: state, catalog, chat, levels; state and catalog when left out."}}, "welcome", {"unauthorized", "busy"},
        nullptr},
       {"ping", "Checks that the studio answers.", {}, "result", {},
        [](ControlServer&, const QJsonObject&, Peer&) -> Answer { return Result::okay(); }},
       {"subscribe", "Chooses the events this tool is sent: state, catalog, chat, levels.",
-       {{"events", K::list, "required"}}, "result", {"bad_request"},
+       {{"events", K::list, "The events to be sent from now on: state, catalog, chat, levels; an empty list stops them.",
+         "required"}}, "result", {"bad_request"},
        [](ControlServer&, const QJsonObject& request, Peer& peer) -> Answer {
          const auto events = stringSet(request.value(QLatin1String("events")));
          if (!events)
@@ -214,10 +218,11 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
          server.catalog_ = server.remote_.buildCatalog();
          server.catalogAt_ = MediaClock::now();
          return QJsonObject{{QStringLiteral("op"), QStringLiteral("catalog")},
-                            {QStringLiteral("catalog"), toJson(server.catalog_)}};
+                            {QStringLiteral("catalog"), catalogJson(server.catalog_)}};
        }},
       {"thumb", "A JPEG of the program, a scene or a camera, in Base64.",
-       {{"target", K::text, "\"program\""}, {"wake", K::flag, "true"}}, "thumb", {"not_ready"},
+       {{"target", K::text, "program, or the id of a scene or a camera.", "\"program\""},
+        {"wake", K::flag, "Whether asking keeps the cameras awake, as a remote showing the picture wants.", "true"}}, "thumb", {"not_ready"},
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
          const QString target = textMember(request.value(QLatin1String("target"))).value_or(QStringLiteral("program"));
          const QJsonValue wake = request.value(QLatin1String("wake"));
@@ -230,26 +235,42 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
       {"run",
        "Presses a button of the catalogue (a scene, moment, page, mute, layer, interaction, lens, look, backdrop, "
        "guest, going live, a chat message) or flips blur, guard, captions or cameras.",
-       {{"kind", K::text, "required"}, {"target", K::text}, {"value", K::text}, {"on", K::flag}}, "result",
+       {{"kind", K::text,
+         "scene, moment, page, mute, layer, interaction, lens, look, backdrop, guest, live, chat, blur, guard, captions "
+         "or cameras.",
+         "required"},
+        {"target", K::text,
+         "The id or name the catalog gives (a layer also as scene/layer); a seat 1…4 or all for guest; keep, blur or "
+         "remove for backdrop; a message id for chat."},
+        {"value", K::text,
+         "An interaction's action; live, off, mute or toggle for guest; start or stop for live; what to do with a chat "
+         "message (show, hide, remove, delete, ban, undo, mod, unmod, pin, unpin, timeout:MINUTES)."},
+        {"on", K::flag, "The state a switch should be in; left out, it flips."}}, "result",
        {"bad_request", "not_allowed", "not_ready", "unknown_target", "ambiguous_target", "unknown_kind"},
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.runAction(request); }},
       {"hold", "Presses or releases a moment that plays while it is held.",
-       {{"kind", K::text, "\"moment\""}, {"target", K::text, "required"}, {"on", K::flag, "required"}}, "result",
+       {{"kind", K::text, "moment, the only kind that is held.", "\"moment\""},
+        {"target", K::text, "The moment's id or name from the catalog.", "required"},
+        {"on", K::flag, "true presses the moment, false releases it.", "required"}}, "result",
        {"bad_request", "unknown_target", "ambiguous_target", "not_ready"},
        [](ControlServer& server, const QJsonObject& request, Peer& peer) -> Answer { return server.hold(request, peer); }},
       {"dial", "Turns a knob: a volume, the moments' volume, the strength of the lens or of the look.",
-       {{"kind", K::text, "required"},
-        {"target", K::text},
-        {"delta", K::number},
-        {"value", K::number},
-        {"db", K::number}},
+       {{"kind", K::text, "volume, moments, lens or look.", "required"},
+        {"target", K::text, "For volume: master, or a channel's id or name from the catalog's dials."},
+        {"delta", K::number, "Steps to turn by: 1/144 of the range for volume, 0.02 for the others."},
+        {"value", K::number, "The position wanted, 0 to 1."},
+        {"db", K::number, "For volume: the level wanted in decibels, −60 to +12."}},
        "result with value, text and off",
        {"bad_request", "unknown_target", "ambiguous_target", "unknown_kind", "not_ready"},
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.applyDial(request); }},
       {"set", "Changes a stream detail before going live: title, details, privacy, format, record, announce.",
-       {{"key", K::text, "required"}, {"value", K::any}}, "result", {"not_allowed", "bad_request", "not_ready"},
+       {{"key", K::text, "title, details, privacy, format, record or announce.", "required"},
+        {"value", K::any,
+         "A text for title and details; public, unlisted or private; wide, tall or both; true or false for record and "
+         "announce."}}, "result", {"not_allowed", "bad_request", "not_ready"},
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.applySetting(request); }},
-      {"platform", "Switches a destination on or off.", {{"target", K::text, "required"}, {"on", K::flag, "required"}},
+      {"platform", "Switches a destination on or off.", {{"target", K::text, "The platform's id, as the state's platforms list it.", "required"},
+        {"on", K::flag, "Whether the broadcast goes to that destination.", "required"}},
        "result", {"not_allowed", "unknown_target", "bad_request"},
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
          if (!server.allowLive_) return notAllowed();
@@ -263,7 +284,7 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
          server.remote_.setPlatform(*target, on.toBool());
          return Result::okay();
        }},
-      {"say", "Writes a message to the live chat.", {{"text", K::text, "required"}},
+      {"say", "Writes a message to the live chat.", {{"text", K::text, "The message; cut to the longest the chats take.", "required"}},
        "result", {"not_allowed", "bad_request", "not_ready"},
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
          if (!server.allowLive_) return notAllowed();
@@ -295,33 +316,84 @@ std::vector<ControlServer::Operation> ControlServer::operations() {
   return out;
 }
 
-QString ControlServer::operationsTable() {
-  const auto kindName = [](Argument::Kind kind) {
-    switch (kind) {
-      case Argument::Kind::text: return "text";
-      case Argument::Kind::flag: return "true or false";
-      case Argument::Kind::number: return "number";
-      case Argument::Kind::list: return "list of texts";
-      case Argument::Kind::any: return "any";
-    }
-    return "any";
-  };
-  QString out = QStringLiteral("| \"op\" | members | answer | errors | what it does |\n|---|---|---|---|---|\n");
-  for (const Operation& o : operations()) {
-    QStringList members, errors;
-    for (const Argument& a : o.arguments) {
-      QString m = QStringLiteral("\"%1\" (%2").arg(QLatin1String(a.member), QLatin1String(kindName(a.kind)));
-      const QString rule = QString::fromUtf8(a.rule);
-      if (rule == QLatin1String("required")) m += QStringLiteral(", required");
-      else if (!rule.isEmpty()) m += QStringLiteral(", default ") + rule;
-      members << m + QLatin1Char(')');
-    }
-    for (const char* e : o.errors) errors << quoted(QLatin1String(e));
-    out += QStringLiteral("| \"%1\" | %2 | %3 | %4 | %5 |\n")
-               .arg(QLatin1String(o.op), members.isEmpty() ? QStringLiteral("none") : members.join(QStringLiteral(", ")),
-                    QString::fromUtf8(o.answer), errors.isEmpty() ? QStringLiteral("none") : errors.join(QStringLiteral(", ")),
-                    QString::fromUtf8(o.summary));
+namespace {
+
+const char* argumentKindName(ControlServer::Argument::Kind kind) {
+  using K = ControlServer::Argument::Kind;
+  switch (kind) {
+    case K::text: return "text";
+    case K::flag: return "flag";
+    case K::number: return "number";
+    case K::list: return "list";
+    case K::any: return "any";
   }
+  return "any";
+}
+
+bool isRequired(const ControlServer::Argument& a) { return std::strcmp(a.rule, "required") == 0; }
+
+// A default is written in the row as JSON ("\"program\"", "true").
+std::optional<QJsonValue> defaultOf(const ControlServer::Argument& a) {
+  if (!*a.rule || isRequired(a)) return std::nullopt;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + a.rule + ']');
+  if (!doc.isArray() || doc.array().size() != 1) return std::nullopt;
+  return doc.array().first();
+}
+
+// Markdown cells hold no line breaks or bars.
+QString markdownCell(const char* text) {
+  return QString::fromUtf8(text).replace(QLatin1Char('|'), QStringLiteral("\\|"));
+}
+
+}  // namespace
+
+QJsonArray ControlServer::operationsJson() {
+  QJsonArray out;
+  for (const Operation& o : operations()) {
+    QJsonArray arguments, errors;
+    for (const Argument& a : o.arguments) {
+      QJsonObject argument{{QStringLiteral("name"), QString::fromUtf8(a.member)},
+                           {QStringLiteral("type"), QString::fromLatin1(argumentKindName(a.kind))},
+                           {QStringLiteral("required"), isRequired(a)},
+                           {QStringLiteral("meaning"), QString::fromUtf8(a.meaning)}};
+      if (const auto fallback = defaultOf(a)) argument.insert(QStringLiteral("default"), *fallback);
+      arguments.append(argument);
+    }
+    for (const char* e : o.errors) errors.append(QString::fromLatin1(e));
+    out.append(QJsonObject{{QStringLiteral("op"), QString::fromLatin1(o.op)},
+                           {QStringLiteral("summary"), QString::fromUtf8(o.summary)},
+                           {QStringLiteral("arguments"), arguments},
+                           {QStringLiteral("answer"), QString::fromUtf8(o.answer)},
+                           {QStringLiteral("errors"), errors}});
+  }
+  return out;
+}
+
+QJsonObject ControlServer::catalogJson(const RemoteCatalog& catalog) {
+  QJsonObject out = toJson(catalog);
+  out.insert(QStringLiteral("operations"), operationsJson());
+  return out;
+}
+
+QString ControlServer::operationsTable() {
+  QString out = QStringLiteral("| \"op\" | what it does | answer | errors |\n|---|---|---|---|\n");
+  for (const Operation& o : operations()) {
+    QStringList errors;
+    for (const char* e : o.errors) errors << quoted(QLatin1String(e));
+    out += QStringLiteral("| \"%1\" | %2 | %3 | %4 |\n")
+               .arg(QLatin1String(o.op), markdownCell(o.summary), markdownCell(o.answer),
+                    errors.isEmpty() ? QStringLiteral("none") : errors.join(QStringLiteral(", ")));
+  }
+  out += QStringLiteral("\n| \"op\" | member | type | rule | what it means |\n|---|---|---|---|---|\n");
+  for (const Operation& o : operations())
+    for (const Argument& a : o.arguments) {
+      const QString rule = isRequired(a) ? QStringLiteral("required")
+                           : *a.rule     ? QStringLiteral("default ") + QString::fromUtf8(a.rule)
+                                         : QStringLiteral("optional");
+      out += QStringLiteral("| \"%1\" | \"%2\" | %3 | %4 | %5 |\n")
+                 .arg(QLatin1String(o.op), QLatin1String(a.member), QLatin1String(argumentKindName(a.kind)), rule,
+                      markdownCell(a.meaning));
+    }
   return out;
 }
 
@@ -346,7 +418,7 @@ void ControlServer::pushEvents(bool force) {
   for (const PeerRef& p : ready) {
     if (p->events.contains(QStringLiteral("catalog")) && (!p->catalog || !(*p->catalog == catalog))) {
       p->catalog = catalog;
-      send({{QStringLiteral("op"), QStringLiteral("catalog")}, {QStringLiteral("catalog"), toJson(catalog)}}, *p);
+      send({{QStringLiteral("op"), QStringLiteral("catalog")}, {QStringLiteral("catalog"), catalogJson(catalog)}}, *p);
     }
     if (p->events.contains(QStringLiteral("state")) && (!p->state || !(*p->state == state))) {
       p->state = state;

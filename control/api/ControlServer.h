@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -108,11 +109,14 @@ class ControlServer : public QObject {
 
   // What a client may send, as the operations' table holds it: the members
   // it reads, what it answers and which error codes it may give. The
-  // catalogue of operations in the API's documentation is made from these.
+  // operations in the catalogue clients read and the table in the API's
+  // documentation are both made from these.
   struct Argument {
     enum class Kind { text, flag, number, list, any };
     const char* member;
     Kind kind;
+    // What the member means, in one line, for the people writing tools.
+    const char* meaning;
     // "required", a default written as JSON ("\"program\"", "true"), or
     // empty for a member that may be left out.
     const char* rule = "";
@@ -125,7 +129,16 @@ class ControlServer : public QObject {
     std::vector<const char*> errors;
   };
   static std::vector<Operation> operations();
-  // The operations as a Markdown table, one row each, in the table's order.
+  // The operations as the catalogue carries them under "operations": per
+  // operation its "op", "summary", "arguments" (each "name", "type",
+  // "required", "meaning" and, where there is one, "default"), "answer" and
+  // "errors", in the table's order.
+  static QJsonArray operationsJson();
+  // The catalogue as clients read it: the remote model's record with the
+  // operations beside its groups and knobs.
+  static QJsonObject catalogJson(const RemoteCatalog& catalog);
+  // The operations as Markdown for the documentation: one table of the
+  // operations and one of their members, in the table's order.
   static QString operationsTable();
 
   struct Resolution {

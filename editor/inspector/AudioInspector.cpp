@@ -3,11 +3,11 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
 #include "studio/widgets/SwitchRow.h"
 #include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 #include <algorithm>

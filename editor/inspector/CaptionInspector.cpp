@@ -5,7 +5,10 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
+#include "studio/widgets/MenuPicker.h"
+#include "studio/widgets/PaintedButton.h"
+#include "studio/widgets/TintLabel.h"
+#include "studio/widgets/Palette.h"
 #include "editor/model/TitlePreset.h"
 #include "editor/window/CaptionTextEditor.h"
 #include "editor/window/EditorNotices.h"
@@ -15,6 +18,7 @@
 #include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -62,10 +66,10 @@ SwitchRow* captionSwitch(const QString& title, bool on) {
   return s;
 }
 
-QHBoxLayout* captionLabelledRow(const QString& title, const EditorPalette& p) {
+QHBoxLayout* captionLabelledRow(const QString& title) {
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  row->addWidget(inspector::text(title, 12, inspector::secondary(p)), 0, Qt::AlignVCenter);
+  row->addWidget(new TintLabel(title, 12, TintLabel::secondary()), 0, Qt::AlignVCenter);
   row->addStretch(1);
   return row;
 }
@@ -121,15 +125,15 @@ void InspectorSections::captionControls(QVBoxLayout* column, const Style& style)
 }
 
 void InspectorSections::captionPresetRow(QVBoxLayout* column, const Style& style) {
-  QHBoxLayout* row = captionLabelledRow(localized("Stil"), p_);
-  std::vector<inspector::MenuPicker::Option> options;
+  QHBoxLayout* row = captionLabelledRow(localized("Stil"));
+  std::vector<MenuPicker::Option> options;
   for (const PresetName& preset : kPresets)
     options.push_back({captionPresetTitle(preset.preset), QString::fromLatin1(preset.name)});
-  auto* picker = new inspector::MenuPicker(options, presetName(style.preset), p_);
+  auto* picker = new MenuPicker(options, presetName(style.preset));
   picker->setObjectName(QStringLiteral("captionPreset"));
   picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   picker->setFixedWidth(112);
-  connect(picker, &inspector::MenuPicker::chosen, this, [this](const QString& name) {
+  connect(picker, &MenuPicker::chosen, this, [this](const QString& name) {
     for (const PresetName& preset : kPresets)
       if (name == QLatin1String(preset.name))
         doc_.operations().updateCaptionStyle(std::nullopt, [p = preset.preset](Style& s) {
@@ -142,13 +146,12 @@ void InspectorSections::captionPresetRow(QVBoxLayout* column, const Style& style
 }
 
 void InspectorSections::captionAccentRow(QVBoxLayout* column, const Style& style) {
-  QHBoxLayout* row = captionLabelledRow(localized("Vurgu"), p_);
+  QHBoxLayout* row = captionLabelledRow(localized("Vurgu"));
   for (const AccentSwatch& swatch : kAccents) {
     const bool current = swatch.accent == style.accent;
-    const EditorPalette p = p_;
     const QColor colour = swatch.colour;
-    auto* b = new inspector::PaintedButton(
-        [colour, current, p](QPainter& painter, const QRectF& box, const inspector::PaintedButton&) {
+    auto* b = new PaintedButton(
+        [colour, current](QPainter& painter, const QRectF& box, const PaintedButton& self) {
           painter.setRenderHint(QPainter::Antialiasing);
           const QRectF outer = QRectF(0, 0, 20, 20).translated(box.center() - QPointF(10, 10));
           const QRectF disc = outer.adjusted(2, 2, -2, -2);
@@ -156,10 +159,10 @@ void InspectorSections::captionAccentRow(QVBoxLayout* column, const Style& style
           painter.setBrush(colour);
           painter.drawEllipse(disc);
           painter.setBrush(Qt::NoBrush);
-          painter.setPen(QPen(inspector::over(p, 0.1, 0.11), 1));
+          painter.setPen(QPen(Palette::primary(appearanceOf(&self), 0.12), 1));
           painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
           if (current) {
-            painter.setPen(QPen(p.dark ? QColor(Qt::white) : QColor(Qt::black), 1.5));
+            painter.setPen(QPen(Palette::ink.of(&self), 1.5));
             painter.drawEllipse(outer.adjusted(0.75, 0.75, -0.75, -0.75));
           }
         },
@@ -198,7 +201,7 @@ void InspectorSections::captionLineInspector(QVBoxLayout* column, int64_t first)
       c->addWidget(field);
       c->addWidget(infoRow(localized("Başlangıç"), [this, line] { return editorTimecode(line.start, doc_.fps()); }));
       c->addWidget(infoRow(localized("Süre"), [line] { return QString::asprintf("%.1f sn", line.end - line.start); }));
-      c->addWidget(note(localized("Zaman çizelgesinde sürükleyerek taşı, kenarlarından uzat ya da kısalt."), 11, true));
+      c->addWidget(note(localized("Zaman çizelgesinde sürükleyerek taşı, kenarlarından uzat ya da kısalt."), 11));
       c->addWidget(choiceButton(localized("Satırı Sil"), true, [this] { doc_.operations().rippleDelete(); }));
     });
   }

@@ -4,7 +4,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
+#include "studio/widgets/MenuPicker.h"
 #include "editor/model/EditorUtilities.h"
 #include "editor/window/CaptionTextEditor.h"
 #include "platforms/account/Platform.h"
@@ -108,12 +108,12 @@ void InspectorSections::cardSection(QVBoxLayout* column, const QUuid& id) {
       break;
     }
   foldSection(column, localized("İçerik"), [this, card, id](QVBoxLayout* c) {
-    std::vector<inspector::MenuPicker::Option> platforms;
+    std::vector<MenuPicker::Option> platforms;
     for (const Platform platform : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
       platforms.push_back({displayName(platform), toString(platform)});
-    auto* picker = new inspector::MenuPicker(platforms, card.platform, p_);
+    auto* picker = new MenuPicker(platforms, card.platform);
     picker->setObjectName(QStringLiteral("cardPlatform"));
-    connect(picker, &inspector::MenuPicker::chosen, this, [this, id](const QString& platform) {
+    connect(picker, &MenuPicker::chosen, this, [this, id](const QString& platform) {
       editCard(id, [platform](EditorEdit::Card& k) { k.platform = platform; });
     });
     c->addWidget(picker);

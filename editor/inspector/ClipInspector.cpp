@@ -4,12 +4,16 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
+#include "studio/widgets/MenuPicker.h"
+#include "studio/widgets/PaintedButton.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/LookPainting.h"
 #include "platform/gfx/UiFont.h"
 #include "engine/switcher/Switcher.h"
 #include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -81,16 +85,16 @@ void InspectorSections::clipSection(QVBoxLayout* column, const std::optional<Edi
       foldSection(column, localized("Sahne düzeni"), [this, id, scenes](QVBoxLayout* c) {
         const EditorEdit::Clip* x = editClip(doc_, id);
         if (!x) return;
-        std::vector<inspector::MenuPicker::Option> options{{localized("Yok"), QString()}};
+        std::vector<MenuPicker::Option> options{{localized("Yok"), QString()}};
         bool listed = false;
         for (const StudioScene& s : scenes) {
           options.push_back({s.name, uuidText(s.id)});
           listed |= x->scene && x->scene->id == s.id;
         }
         if (x->scene && !listed) options.push_back({x->scene->name, uuidText(x->scene->id)});
-        auto* picker = new inspector::MenuPicker(options, x->scene ? uuidText(x->scene->id) : QString(), p_);
+        auto* picker = new MenuPicker(options, x->scene ? uuidText(x->scene->id) : QString());
         picker->setObjectName(QStringLiteral("scenePicker"));
-        connect(picker, &inspector::MenuPicker::chosen, this, [this, id, scenes](const QString& tag) {
+        connect(picker, &MenuPicker::chosen, this, [this, id, scenes](const QString& tag) {
           std::optional<StudioScene> chosen;
           for (const StudioScene& s : scenes)
             if (uuidText(s.id) == tag) chosen = s;
@@ -126,14 +130,15 @@ void InspectorSections::clipSpeed(QVBoxLayout* column, const QString& key, std::
   for (const double preset : {0.5, 1.0, 1.5, 2.0}) {
     const bool chosen = std::abs(preset - current) < 0.001;
     const QString title = QString::asprintf("%g×", preset);
-    const EditorPalette p = p_;
-    auto* b = new inspector::PaintedButton(
-        [title, chosen, p](QPainter& painter, const QRectF& box, const inspector::PaintedButton&) {
-          painter.setPen(Qt::NoPen);
-          painter.setBrush(chosen ? (p.dark ? QColor(255, 255, 255, 43) : QColor(Qt::white)) : inspector::chip(p));
-          painter.drawRoundedRect(box, 6, 6);
+    auto* b = new PaintedButton(
+        [title, chosen](QPainter& painter, const QRectF& box, const PaintedButton& self) {
+          const Appearance a = appearanceOf(&self);
+          if (chosen)
+            look::fillRounded(painter, box, 6, Palette::rowTintStrong.in(a));
+          else
+            paintControlFace(painter, box, a, self.hoverAmount());
           painter.setFont(gfx::uiFont(11, gfx::UiWeight::medium));
-          painter.setPen(chosen ? inspector::primary(p) : inspector::secondary(p));
+          painter.setPen(chosen ? Palette::primary(a) : Palette::secondary(a));
           painter.drawText(box, Qt::AlignCenter, title);
         },
         QSize(40, 24));

@@ -2,7 +2,6 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorFolds.h"
-#include "editor/inspector/InspectorKit.h"
 #include "platform/gfx/UiFont.h"
 #include "engine/switcher/Switcher.h"
 #include "studio/widgets/StudioMotion.h"

@@ -4,7 +4,6 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
 #include "studio/widgets/StudioSlider.h"
 #include "engine/model/StudioScene.h"
 #include "support/Localized.h"
@@ -39,7 +38,7 @@ void InspectorSections::filterSection(QVBoxLayout* column, const QUuid& id) {
           return t && t->amount ? *t->amount * 100 : 100.0;
         },
         [](double v) { return localized("%%%.0f", v); }, 0, 100, 1, [this, id](double v) { setFilterAmount(id, v); }));
-    c->addWidget(note(localized("Süresi boyunca altındaki bütün videolara uygulanır."), 11, true));
+    c->addWidget(note(localized("Süresi boyunca altındaki bütün videolara uygulanır."), 11));
   });
 }
 

@@ -1,10 +1,16 @@
 #include "editor/inspector/InspectorSections.h"
 
 #include "editor/inspector/InspectorFolds.h"
-#include "editor/inspector/InspectorKit.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/widgets/FoldHeader.h"
+#include "studio/widgets/InfoRow.h"
+#include "studio/widgets/PaintedButton.h"
+#include "studio/widgets/StudioCard.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
+#include "studio/widgets/TintLabel.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,12 +36,13 @@ void InspectorSections::itemHeader(QVBoxLayout* column, const QString& title, co
   auto* lines = new QVBoxLayout(box);
   lines->setContentsMargins(18, 15, 18, 12);
   lines->setSpacing(2);
-  QLabel* t = inspector::text(title, 13.5, p_.text(), true, true);
+  auto* t = new TintLabel(title, 13.5, TintLabel::full(), nullptr, gfx::UiWeight::semibold);
+  t->setWordWrap(true);
   t->setObjectName(QStringLiteral("headerTitle"));
   // At most two lines.
   t->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(t->font()).lineSpacing())) + 1);
   lines->addWidget(t);
-  QLabel* s = inspector::text(subtitle, 11, inspector::secondary(p_));
+  QLabel* s = new TintLabel(subtitle, 11, TintLabel::secondary());
   s->setObjectName(QStringLiteral("headerSubtitle"));
   lines->addWidget(s);
   column->addWidget(box);
@@ -49,12 +56,14 @@ void InspectorSections::foldSection(QVBoxLayout* column, const QString& title,
   outer->setObjectName(QStringLiteral("fold:") + title);
   auto* margins = new QVBoxLayout(outer);
   margins->setContentsMargins(8, 0, 8, 6);
-  auto* card = new inspector::FoldCard(p_);
+  auto* card = new StudioCard(StudioCardModifier{});
   margins->addWidget(card);
-  auto* inner = new QVBoxLayout(card);
+  auto* face = new QWidget;
+  card->setContent(face);
+  auto* inner = new QVBoxLayout(face);
   inner->setContentsMargins(12, 10, 12, 10);
   inner->setSpacing(9);
-  auto* header = new inspector::FoldHeader(title, open, p_);
+  auto* header = new FoldHeader(title, open);
   header->setObjectName(QStringLiteral("foldHeader:") + title);
   QPointer<QWidget> bodyBox;
   if (open) {
@@ -106,8 +115,8 @@ void InspectorSections::foldSection(QVBoxLayout* column, const QString& title,
 }
 
 QWidget* InspectorSections::infoRow(const QString& label, std::function<QString()> value) {
-  auto* row = new inspector::InfoRow(label, value(), p_);
-  QPointer<inspector::InfoRow> guard = row;
+  auto* row = new InfoRow(label, value());
+  QPointer<InfoRow> guard = row;
   onRefresh([guard, value] {
     if (guard) guard->setValue(value());
   });
@@ -141,13 +150,11 @@ StudioSlider* InspectorSections::sliderRow(const QString& label, std::function<d
 }
 
 QAbstractButton* InspectorSections::choiceButton(const QString& title, bool removing, std::function<void()> action) {
-  auto* b = inspector::choiceButton(title, removing, p_);
+  auto* b = tileButton(title, removing);
   connect(b, &QAbstractButton::clicked, this, [action] { action(); });
   return b;
 }
 
-QLabel* InspectorSections::note(const QString& text, double px, bool hintColour) {
-  return inspector::text(text, px, hintColour ? inspector::hint(p_) : inspector::secondary(p_), true);
-}
+QLabel* InspectorSections::note(const QString& text, double px) { return noteLabel(text, px); }
 
 }  // namespace pellavo

@@ -10,6 +10,7 @@
 #include "editor/document/EditorItem.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/panelkit/EditorPalette.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -44,6 +45,9 @@ struct LookHost;
 struct MotionHost;
 struct StudioScene;
 
+// The studio look an editor palette stands for.
+inline Appearance paletteLook(const EditorPalette& p) { return p.dark ? Appearance::dark : Appearance::light; }
+
 class InspectorSections : public QWidget {
   Q_OBJECT
  public:
@@ -76,7 +80,7 @@ class InspectorSections : public QWidget {
   StudioSlider* sliderRow(const QString& label, std::function<double()> read, std::function<QString(double)> text,
                           double lower, double upper, double step, std::function<void(double)> write);
   QAbstractButton* choiceButton(const QString& title, bool removing, std::function<void()> action);
-  QLabel* note(const QString& text, double px, bool hintColour);
+  QLabel* note(const QString& text, double px);
   // Runs again after every change made while a slider drags.
   void onRefresh(std::function<void()> refresh) { refreshers_.push_back(std::move(refresh)); }
   // The built column shows values that follow the playhead.

@@ -4,12 +4,15 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
+#include "studio/widgets/PaintedButton.h"
+#include "studio/widgets/TintLabel.h"
+#include "studio/widgets/Palette.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,13 +37,12 @@ std::optional<std::pair<double, double>> hostSpan(const EditorDocument& doc, con
   return std::nullopt;
 }
 
-inspector::PaintedButton* symbolButton(const QString& symbol, const QString& title, QSize size, EditorPalette p) {
-  auto* b = new inspector::PaintedButton(
-      [symbol, title, p](QPainter& painter, const QRectF& box, const inspector::PaintedButton& self) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(inspector::chip(p));
-        painter.drawRoundedRect(box, 7, 7);
-        const QColor ink = self.isEnabled() ? inspector::primary(p) : inspector::hint(p);
+PaintedButton* symbolButton(const QString& symbol, const QString& title, QSize size) {
+  auto* b = new PaintedButton(
+      [symbol, title](QPainter& painter, const QRectF& box, const PaintedButton& self) {
+        const Appearance a = appearanceOf(&self);
+        paintControlFace(painter, box, a, self.hoverAmount(), 7);
+        const QColor ink = self.isEnabled() ? Palette::primary(a) : Palette::tertiary(a);
         if (title.isEmpty()) {
           gfx::drawSymbol(painter, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), symbol, ink,
                           gfx::UiWeight::semibold);
@@ -98,17 +100,17 @@ void InspectorSections::keyframeSection(QVBoxLayout* column, const MotionHost& h
 
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    auto* back = symbolButton(gfx::symbol("chevron.left"), {}, QSize(32, 28), p_);
+    auto* back = symbolButton(gfx::symbol("chevron.left"), {}, QSize(32, 28));
     back->setObjectName(QStringLiteral("previousKey"));
     back->setToolTip(localized("Önceki anahtar kare"));
     back->setEnabled(previous.has_value());
     connect(back, &QAbstractButton::clicked, this, [this, previous] { seekToKey(previous); });
     auto* toggle = symbolButton(onKey ? gfx::symbol("diamond.fill") : gfx::symbol("diamond"),
-                                onKey ? localized("Kaldır") : localized("Ekle"), QSize(80, 28), p_);
+                                onKey ? localized("Kaldır") : localized("Ekle"), QSize(80, 28));
     toggle->setObjectName(QStringLiteral("toggleKey"));
     toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(toggle, &QAbstractButton::clicked, this, [this, host] { doc_.operations().toggleKey(host); });
-    auto* forward = symbolButton(gfx::symbol("chevron.right"), {}, QSize(32, 28), p_);
+    auto* forward = symbolButton(gfx::symbol("chevron.right"), {}, QSize(32, 28));
     forward->setObjectName(QStringLiteral("nextKey"));
     forward->setToolTip(localized("Sonraki anahtar kare"));
     forward->setEnabled(next.has_value());
@@ -120,16 +122,15 @@ void InspectorSections::keyframeSection(QVBoxLayout* column, const MotionHost& h
 
     if (!times.empty()) {
       auto* count = new QHBoxLayout;
-      QLabel* n = inspector::text(localized("%lld anahtar kare", int64_t(times.size())), 11, inspector::secondary(p_));
+      QLabel* n = new TintLabel(localized("%lld anahtar kare", int64_t(times.size())), 11, TintLabel::secondary());
       n->setObjectName(QStringLiteral("keyCount"));
       count->addWidget(n);
       count->addStretch(1);
-      const EditorPalette p = p_;
       const QString title = localized("Tümünü Kaldır");
-      auto* all = new inspector::PaintedButton(
-          [title, p](QPainter& painter, const QRectF& box, const inspector::PaintedButton&) {
+      auto* all = new PaintedButton(
+          [title](QPainter& painter, const QRectF& box, const PaintedButton& self) {
             painter.setFont(gfx::uiFont(11, gfx::UiWeight::medium));
-            painter.setPen(inspector::secondary(p));
+            painter.setPen(Palette::secondary(appearanceOf(&self)));
             painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, title);
           },
           QSize(int(QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).horizontalAdvance(title)) + 4, 18));
@@ -140,7 +141,7 @@ void InspectorSections::keyframeSection(QVBoxLayout* column, const MotionHost& h
     } else {
       c->addWidget(note(localized("Bir anahtar kare ekle, oynatma çizgisini ilerlet ve kadrajı değiştir: aradaki hareket "
                                   "kendiliğinden oluşur."),
-                        11, true));
+                        11));
     }
   });
 }
@@ -155,7 +156,7 @@ void InspectorSections::lookList(QVBoxLayout* column, const LookHost& host) {
   if (looks.empty()) {
     column->addWidget(note(localized("Efektler'den bir görünümü ya da merceği bu klibin üstüne sürükle; ya da klip "
                                      "seçiliyken ona tıkla."),
-                           11, true));
+                           11));
     return;
   }
   for (const EditorEdit::LookItem& look : looks) {
@@ -173,26 +174,16 @@ void InspectorSections::lookList(QVBoxLayout* column, const LookHost& host) {
       gfx::drawSymbol(painter, QRectF(2, 2, 12, 12),
                       look.kind == EditorEdit::LookItem::Kind::lens ? gfx::symbol("face.smiling")
                                                                     : gfx::symbol("camera.filters"),
-                      inspector::secondary(p_));
+                      Palette::secondary(paletteLook(p_)));
     }
     symbol->setPixmap(pix);
     head->addWidget(symbol);
-    QLabel* title = inspector::text(lookTitle(look, doc_.libraries()), 12, inspector::primary(p_));
+    QLabel* title = new TintLabel(lookTitle(look, doc_.libraries()), 12, TintLabel::primary());
     title->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
     title->setObjectName(QStringLiteral("lookTitle"));
     head->addWidget(title, 1);
     head->addSpacing(6);
-    const EditorPalette p = p_;
-    auto* remove = new inspector::PaintedButton(
-        [p](QPainter& painter, const QRectF& box, const inspector::PaintedButton&) {
-          painter.setPen(Qt::NoPen);
-          painter.setBrush(inspector::chip(p));
-          painter.drawEllipse(box);
-          gfx::drawSymbol(painter, QRectF(box.center().x() - 4.5, box.center().y() - 4.5, 9, 9), gfx::symbol("xmark"),
-                          inspector::secondary(p), gfx::UiWeight::bold);
-        },
-        QSize(20, 20));
-    remove->setFixedSize(20, 20);
+    auto* remove = removeButton();
     remove->setObjectName(QStringLiteral("removeLook"));
     remove->setToolTip(localized("Kaldır"));
     connect(remove, &QAbstractButton::clicked, this, [this, id] { doc_.operations().removeLook(id); });

@@ -5,13 +5,13 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
 #include "kits/library/ItemSettings.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 namespace pellavo {

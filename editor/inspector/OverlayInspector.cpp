@@ -5,7 +5,6 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
 #include "editor/window/OverlayPlacementPicker.h"
 #include "studio/widgets/SegmentedPicker.h"
 #include "studio/widgets/StudioSlider.h"

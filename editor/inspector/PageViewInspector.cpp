@@ -5,12 +5,16 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
+#include "studio/widgets/PaintedButton.h"
+#include "studio/widgets/TintLabel.h"
+#include "studio/widgets/Palette.h"
 #include "kits/page/PageItem.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -92,28 +96,17 @@ void InspectorSections::pageSection(QVBoxLayout* column, const QUuid& id) {
       auto* h = new QHBoxLayout(line);
       h->setContentsMargins(0, 0, 0, 0);
       h->setSpacing(8);
-      auto* time = new DigitText(editorTimecode(start + act.t, doc_.fps()), inspector::secondary(p_));
+      auto* time = new DigitText(editorTimecode(start + act.t, doc_.fps()), Palette::secondary(paletteLook(p_)));
       time->setObjectName(QStringLiteral("actTime"));
       h->addWidget(time);
       std::optional<QString> name;
       if (const auto action = pageSceneAction(act.kind)) name = actLabel(*action, kit);
-      QLabel* label = inspector::text(name.value_or(act.kind), 12, inspector::primary(p_));
+      QLabel* label = new TintLabel(name.value_or(act.kind), 12, TintLabel::primary());
       label->setObjectName(QStringLiteral("actLabel"));
       h->addWidget(label);
       h->addStretch(1);
       h->addSpacing(6);
-      const EditorPalette p = p_;
-      auto* remove = new inspector::PaintedButton(
-          [p](QPainter& painter, const QRectF& box, const inspector::PaintedButton&) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(inspector::chip(p));
-            painter.drawEllipse(box);
-            gfx::drawSymbol(painter, QRectF(box.center().x() - 4.5, box.center().y() - 4.5, 9, 9), gfx::symbol("xmark"),
-                            inspector::secondary(p), gfx::UiWeight::bold);
-          },
-          QSize(20, 20));
-      remove->setFixedSize(20, 20);
+      auto* remove = removeButton();
       remove->setObjectName(QStringLiteral("removeAct"));
       remove->setToolTip(localized("Kaldır"));
       const int64_t index = int64_t(i);
@@ -126,7 +119,7 @@ void InspectorSections::pageSection(QVBoxLayout* column, const QUuid& id) {
   foldSection(column, localized("Sayfa"), [this](QVBoxLayout* c) {
     c->addWidget(note(localized("Sayfa, stüdyoda bağlı hesabının adı ve görseliyle çizilir. Kenarlarından sürükleyerek "
                                 "süresini değiştir."),
-                      11, true));
+                      11));
   });
 }
 

@@ -4,7 +4,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
+#include "studio/widgets/MenuPicker.h"
 #include "editor/model/EditorUtilities.h"
 #include "output/takes/TakeReader.h"
 #include "support/Localized.h"
@@ -52,12 +52,12 @@ void InspectorSections::projectInspector(QVBoxLayout* column) {
   if (!recording) {
     projectFormatSection(column);
     foldSection(column, localized("Arka plan"), [this](QVBoxLayout* c) {
-      std::vector<inspector::MenuPicker::Option> options{{localized("Siyah"), QString()}};
+      std::vector<MenuPicker::Option> options{{localized("Siyah"), QString()}};
       if (const auto& list = doc_.libraries().backgrounds)
         for (const EditorLibraries::BackgroundKit& item : list()) options.push_back({item.title, item.id});
-      auto* picker = new inspector::MenuPicker(options, projectBackgroundID(), p_);
+      auto* picker = new MenuPicker(options, projectBackgroundID());
       picker->setObjectName(QStringLiteral("backgroundPicker"));
-      connect(picker, &inspector::MenuPicker::chosen, this, [this](const QString& id) { setProjectBackground(id); });
+      connect(picker, &MenuPicker::chosen, this, [this](const QString& id) { setProjectBackground(id); });
       c->addWidget(picker);
     });
   }
@@ -70,7 +70,7 @@ void InspectorSections::projectInspector(QVBoxLayout* column) {
       }
       for (const auto& a : m.audio) c->addWidget(infoRow(a.name, [] { return localized("ses"); }));
       if (m.sources.empty() && m.audio.empty())
-        c->addWidget(note(localized("Bu kayıtta kaynaklar ayrı kaydedilmemiş."), 11.5, false));
+        c->addWidget(note(localized("Bu kayıtta kaynaklar ayrı kaydedilmemiş."), 11.5));
     });
   }
   if (!doc_.edit().media.empty()) {
@@ -156,11 +156,11 @@ void InspectorSections::applySizeTag(const QString& tag) {
 void InspectorSections::projectFormatSection(QVBoxLayout* column) {
   foldSection(column, localized("Biçim"), [this](QVBoxLayout* c) {
     const QSizeF current(doc_.output());
-    std::vector<inspector::MenuPicker::Option> options;
+    std::vector<MenuPicker::Option> options;
     for (const SizeChoice& choice : sizeChoices(current, mediaSizeSuggestion())) options.push_back({choice.text, choice.tag});
-    auto* picker = new inspector::MenuPicker(options, sizeTag(current.width(), current.height()), p_);
+    auto* picker = new MenuPicker(options, sizeTag(current.width(), current.height()));
     picker->setObjectName(QStringLiteral("sizePicker"));
-    connect(picker, &inspector::MenuPicker::chosen, this, [this](const QString& tag) { applySizeTag(tag); });
+    connect(picker, &MenuPicker::chosen, this, [this](const QString& tag) { applySizeTag(tag); });
     c->addWidget(picker);
     c->addWidget(infoRow(localized("Kare hızı"), [this] { return QString::number(int64_t(doc_.fps())) + QStringLiteral(" fps"); }));
   });

@@ -5,7 +5,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
+#include "studio/widgets/Palette.h"
 #include "editor/model/TitlePreset.h"
 #include "platform/gfx/UiFont.h"
 #include "support/Localized.h"
@@ -112,14 +112,14 @@ void InspectorSections::titleTextSection(QVBoxLayout* column, const QUuid& id) {
       });
   field->setPlaceholderText(localized("Yazı"));
   field->setPlainText(title->text);
-  const EditorPalette p = p_;
+  const Appearance a = paletteLook(p_);
   field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px; "
                                       "color: %3; padding: 1px 3px; }")
-                           .arg(inspector::chip(p).name(QColor::HexArgb), inspector::over(p, 0.12, 0.12).name(QColor::HexArgb),
-                                inspector::primary(p).name(QColor::HexArgb)));
+                           .arg(Palette::inputWell.in(a).name(QColor::HexArgb), Palette::primary(a, 0.12).name(QColor::HexArgb),
+                                Palette::primary(a).name(QColor::HexArgb)));
   QPalette pal = field->palette();
-  pal.setColor(QPalette::PlaceholderText, inspector::hint(p));
-  pal.setColor(QPalette::Text, inspector::primary(p));
+  pal.setColor(QPalette::PlaceholderText, Palette::secondary(a));
+  pal.setColor(QPalette::Text, Palette::primary(a));
   field->setPalette(pal);
   field->fitLines();
   // Held only while its own typing made the last change (see `dragging`).

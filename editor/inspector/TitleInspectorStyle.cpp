@@ -4,7 +4,9 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
+#include "studio/widgets/MenuPicker.h"
+#include "studio/widgets/TintLabel.h"
+#include "studio/widgets/Palette.h"
 #include "editor/model/TitleScene.h"
 #include "editor/window/TitlePlacementGrid.h"
 #include "platform/gfx/UiFont.h"
@@ -16,6 +18,7 @@
 #include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -26,14 +29,14 @@ namespace pellavo {
 namespace {
 
 // A label at the leading edge and its control at the trailing edge.
-QWidget* labelledRow(const QString& label, QWidget* control, const EditorPalette& p) {
+QWidget* labelledRow(const QString& label, QWidget* control) {
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("row:") + label);
   row->setMinimumHeight(24);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
-  h->addWidget(inspector::text(label, 12, inspector::secondary(p)));
+  h->addWidget(new TintLabel(label, 12, TintLabel::secondary()));
   h->addStretch(1);
   h->addSpacing(8);
   h->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -85,7 +88,7 @@ void InspectorSections::titleStyleSection(QVBoxLayout* column, const QUuid& id) 
   font->setObjectName(QStringLiteral("titleFont"));
   font->setFamily(title->style.font);
   QPalette fontPal = font->palette();
-  fontPal.setColor(QPalette::WindowText, inspector::primary(p_));
+  fontPal.setColor(QPalette::WindowText, Palette::primary(paletteLook(p_)));
   font->setPalette(fontPal);
   connect(font, &FontPickerButton::familyChanged, this, [this, id](std::optional<QString> family) {
     writeTitle(id, {}, [&](EditorEdit::TitleItem& t) { t.style.font = family; });
@@ -103,20 +106,20 @@ void InspectorSections::titleStyleSection(QVBoxLayout* column, const QUuid& id) 
       }));
 
   const char* weightNames[] = {"Normal", "Orta", "Yarı kalın", "Kalın", "Çok kalın"};
-  std::vector<inspector::MenuPicker::Option> weights;
+  std::vector<MenuPicker::Option> weights;
   QString current;
   for (int i = 0; i < 5; ++i) {
     weights.push_back({localized(weightNames[i]), QString::number(i)});
     if (title->style.weight == kWeights[i]) current = QString::number(i);
   }
-  auto* weight = new inspector::MenuPicker(weights, current, p_);
+  auto* weight = new MenuPicker(weights, current);
   weight->setObjectName(QStringLiteral("titleWeight"));
   weight->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  connect(weight, &inspector::MenuPicker::chosen, this, [this, id](const QString& tag) {
+  connect(weight, &MenuPicker::chosen, this, [this, id](const QString& tag) {
     const TextStyle::Weight w = kWeights[std::clamp(tag.toInt(), 0, 4)];
     writeTitle(id, {}, [w](EditorEdit::TitleItem& t) { t.style.weight = w; });
   });
-  column->addWidget(labelledRow(localized("Kalınlık"), weight, p_));
+  column->addWidget(labelledRow(localized("Kalınlık"), weight));
 
   auto* color = new ColorField(
       QString(),
@@ -131,7 +134,7 @@ void InspectorSections::titleStyleSection(QVBoxLayout* column, const QUuid& id) 
       true);
   color->setObjectName(QStringLiteral("titleColor"));
   holdWhileOpen(color);
-  column->addWidget(labelledRow(localized("Renk"), color, p_));
+  column->addWidget(labelledRow(localized("Renk"), color));
 
   auto* align = new SegmentedPicker({QStringLiteral("text.alignleft"), QStringLiteral("text.aligncenter"),
                                      QStringLiteral("text.alignright")});
@@ -143,7 +146,7 @@ void InspectorSections::titleStyleSection(QVBoxLayout* column, const QUuid& id) 
     const QSize out = doc_.output();
     writeTitle(id, {}, [a, out](EditorEdit::TitleItem& t) { alignTitle(t, a, out); });
   });
-  column->addWidget(labelledRow(localized("Hizalama"), align, p_));
+  column->addWidget(labelledRow(localized("Hizalama"), align));
   column->addWidget(switchRow(localized("Büyük harf"), title->style.uppercase, [this, id](bool on) {
     writeTitle(id, {}, [on](EditorEdit::TitleItem& t) { t.style.uppercase = on; });
   }));
@@ -174,7 +177,7 @@ void InspectorSections::titleBoxSection(QVBoxLayout* column, const QUuid& id) {
       true);
   color->setObjectName(QStringLiteral("titleBoxColor"));
   holdWhileOpen(color);
-  column->addWidget(labelledRow(localized("Kutu rengi"), color, p_));
+  column->addWidget(labelledRow(localized("Kutu rengi"), color));
 }
 
 void InspectorSections::titlePlacementSection(QVBoxLayout* column, const QUuid& id) {
@@ -195,17 +198,17 @@ void InspectorSections::titleMotionSection(QVBoxLayout* column, const QUuid& id)
   const auto title = doc_.titleItem(id);
   if (!title) return;
   const std::optional<EnterPreset> motion = enterPresetFromRaw(title->motion);
-  std::vector<inspector::MenuPicker::Option> options;
+  std::vector<MenuPicker::Option> options;
   for (EnterPreset e : {EnterPreset::none, EnterPreset::fade, EnterPreset::up, EnterPreset::down, EnterPreset::left,
                         EnterPreset::right, EnterPreset::grow})
     options.push_back({enterPresetTitle(e), enterPresetRaw(e)});
   // The stored name stays the picker's current one, so an unknown name is
   // kept until an entry is picked, even "Yok".
-  auto* picker = new inspector::MenuPicker(options, title->motion, p_);
+  auto* picker = new MenuPicker(options, title->motion);
   picker->setObjectName(QStringLiteral("titleMotion"));
   if (!motion) picker->setText(enterPresetTitle(EnterPreset::none));
   else if (*motion == EnterPreset::custom) picker->setText(enterPresetTitle(EnterPreset::custom));
-  connect(picker, &inspector::MenuPicker::chosen, this, [this, id](const QString& raw) {
+  connect(picker, &MenuPicker::chosen, this, [this, id](const QString& raw) {
     writeTitle(id, {}, [raw](EditorEdit::TitleItem& t) { t.motion = raw; });
   });
   column->addWidget(picker);

@@ -3,7 +3,6 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorSections.h"
-#include "editor/inspector/InspectorKit.h"
 #include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
 
@@ -56,7 +55,7 @@ void InspectorSections::transitionInspector(QVBoxLayout* column, const QUuid& cl
     });
   }
   foldSection(column, localized("Değiştir"), [this](QVBoxLayout* c) {
-    c->addWidget(note(localized("Kütüphanedeki bir geçişe bas: bu kesmeye uygulanır."), 11.5, false));
+    c->addWidget(note(localized("Kütüphanedeki bir geçişe bas: bu kesmeye uygulanır."), 11.5));
   });
   if (transition) {
     auto* box = new QVBoxLayout;

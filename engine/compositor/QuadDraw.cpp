@@ -63,20 +63,12 @@ void drawSpan(const Prepared& q, float sy, int first, int last, int16_t* acc, Bl
   const quaddraw::Plane& p = q.p0;
   const float fy = nv * p.height - 0.5f;
   if (q.exactTexels) {
-    const uint8_t* row = p.row(std::clamp(static_cast<int>(std::lround(fy)), 0, p.height - 1));
-    const int offset = static_cast<int>(std::lround(u.inv1[0]));  // source column of output column x is x + offset
-    quadblend::overTexels(row + 4 * (first + offset), opacity, at, n, isa(), blend);  // inside the image: no clamp
+    quadblend::overTexels(quaddraw::exactTexels(q, fy, first), opacity, at, n, isa(), blend);
     return;
   }
-  const float y0f = std::floor(fy);
-  const float ay = fy - y0f;
-  const int y0 = static_cast<int>(y0f);
-  const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1));
-  const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1));
-  // Blend the two source rows once over the columns this span reads (one
-  // more on the right for the last sample's neighbour), then each output
-  // pixel is one lerp.
-  const int c0 = q.columns[first], c1 = std::min(q.columns[last] + 1, p.width - 1);
+  // Blend the two source rows once over the columns this span reads, then
+  // each output pixel is one lerp.
+  const auto [ra, rb, ay, c0, c1] = quaddraw::spanRows(q, fy, first, last);
   thread_local std::vector<int16_t> blended;
   if (blended.size() < 4 * (static_cast<size_t>(p.width) + 1)) blended.resize(4 * (static_cast<size_t>(p.width) + 1));
   int16_t* row = blended.data();
@@ -90,14 +82,7 @@ void drawGeneric(const Prepared& q, float sy, int first, int last, int16_t* acc)
   if (first > last) return;
   Px* colors = floatRow(last + 1);
   for (int x = first; x <= last; ++x) {
-    float px = x + 0.5f, py = sy;
-    if (q.moves) {
-      const auto& m = q.u.motion0;
-      const float mx = m[0] * px + m[2] * py + q.u.motion1[0];
-      const float my = m[1] * px + m[3] * py + q.u.motion1[1];
-      px = mx;
-      py = my;
-    }
+    const auto [px, py] = quaddraw::samplePoint(q, x, sy);
     colors[x] = quaddraw::colorAt(q, px, py);
   }
   quadblend::overFloats(colors + first, acc + 4 * first, last - first + 1, isa());
@@ -116,41 +101,12 @@ void drawMaskedSpan(const Prepared& q, float sy, int first, int last, int16_t* a
   quadblend::overFloats(colors + first, acc + 4 * first, last - first + 1, isa());
 }
 
-// Pixels [x0, x1] outside a quad's simple span: for a masked quad, those
-// inside its clip and image by the straight loops and the mask, and the rest
-// pixel by pixel.
-void drawEdges(const Prepared& q, float sy, int x0, int x1, int16_t* acc) {
-  if (x0 > x1) return;
-  int first = 0, last = -1;
-  if (q.masked && quaddraw::simpleSpan(q, sy, first, last, false)) {
-    first = std::max(first, x0);
-    last = std::min(last, x1);
-  }
-  if (first > last) {
-    drawGeneric(q, sy, x0, x1, acc);
-    return;
-  }
-  drawGeneric(q, sy, x0, first - 1, acc);
-  drawMaskedSpan(q, sy, first, last, acc);
-  drawGeneric(q, sy, last + 1, x1, acc);
-}
-
-// Pixels [x0, x1] of a row for one quad: the plain part by straight loops,
-// the rest by drawEdges.
+// Pixels [x0, x1] of a row for one quad.
 void drawRange(const Prepared& q, float sy, int x0, int x1, int16_t* acc) {
-  if (x0 > x1) return;
-  int first = 0, last = -1;
-  if (quaddraw::simpleSpan(q, sy, first, last)) {
-    first = std::max(first, x0);
-    last = std::min(last, x1);
-  }
-  if (first > last) {
-    drawEdges(q, sy, x0, x1, acc);
-    return;
-  }
-  drawEdges(q, sy, x0, first - 1, acc);
-  drawSpan(q, sy, first, last, acc);
-  drawEdges(q, sy, last + 1, x1, acc);
+  quaddraw::drawRowParts(
+      q, sy, x0, x1, [&](int first, int last) { drawSpan(q, sy, first, last, acc); },
+      [&](int first, int last) { drawMaskedSpan(q, sy, first, last, acc); },
+      [&](int first, int last) { drawGeneric(q, sy, first, last, acc); });
 }
 
 // Whether the occluder's hidden part can go out as a copy of its texels:

@@ -10,7 +10,10 @@
 #include "engine/compositor/QuadRenderer.h"
 #include "engine/compositor/QuadSpans.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace pellavo::quaddraw {
@@ -84,6 +87,41 @@ void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quad
 // The normalised source row a quad's straight loops read at scene y `sy`.
 inline float sourceRow(const Prepared& q, float sy) { return 1 - (q.u.inv0[3] * sy + q.u.inv1[1]) / q.u.inv1[3]; }
 
+// The scene point pixel `x` of the row at scene y `sy` samples: its centre,
+// carried by the quad's motion when it moves.
+inline std::pair<float, float> samplePoint(const Prepared& q, int x, float sy) {
+  const float px = x + 0.5f;
+  if (!q.moves) return {px, sy};
+  const auto& m = q.u.motion0;
+  return {m[0] * px + m[2] * sy + q.u.motion1[0], m[1] * px + m[3] * sy + q.u.motion1[1]};
+}
+
+// For a quad whose texels land one to one: the texel under output column
+// `first` at plane row `fy` (inside the image: no clamp).
+inline const uint8_t* exactTexels(const Prepared& q, float fy, int first) {
+  const Plane& p = q.p0;
+  const uint8_t* row = p.row(std::clamp(static_cast<int>(std::lround(fy)), 0, p.height - 1));
+  const int offset = static_cast<int>(std::lround(q.u.inv1[0]));  // source column of output column x is x + offset
+  return row + 4 * (first + offset);
+}
+
+// What a bilinear span [first, last] reads at plane row `fy`: the two rows
+// around it, the weight of the lower one, and the source columns [c0, c1]
+// (one more on the right for the last sample's neighbour, within the plane).
+struct SpanRows {
+  const uint8_t* above;
+  const uint8_t* below;
+  float weight;
+  int c0, c1;
+};
+inline SpanRows spanRows(const Prepared& q, float fy, int first, int last) {
+  const Plane& p = q.p0;
+  const float y0f = std::floor(fy);
+  const int y0 = static_cast<int>(y0f);
+  return {p.row(std::clamp(y0, 0, p.height - 1)), p.row(std::clamp(y0 + 1, 0, p.height - 1)), fy - y0f,
+          q.columns[first], std::min(q.columns[last] + 1, p.width - 1)};
+}
+
 // The topmost opaque quad whose plain part spans at least half the row, and
 // that part clipped to the row: what lies below it there need not be drawn.
 // None (index quads.size()) when no quad hides that much.
@@ -95,5 +133,37 @@ Occluder occluder(const std::vector<Prepared>& quads, float sy, int width);
 
 // The columns [x0, x1] of a row that a quad's bounds reach; empty when the row misses them.
 bool rowReach(const Prepared& q, float pixY, int width, int& x0, int& x1);
+
+// Pixels [x0, x1] of a row for one quad, split as both loops draw it: the
+// plain part by `span`; beside it, for a masked quad, the part inside its
+// clip and image (the simple span without the mask) by `masked`; the rest
+// pixel by pixel by `generic`. Each is called with a column range, first to last.
+template <class Span, class Masked, class Generic>
+void drawRowParts(const Prepared& q, float sy, int x0, int x1, Span&& span, Masked&& masked, Generic&& generic) {
+  // [a, b] around the simple span (with or without the mask): `inside` for
+  // the span's part in it, `outside` for the pixels beside that, or for all.
+  const auto around = [&q, sy](int a, int b, bool withMask, auto&& inside, auto&& outside) {
+    if (a > b) return;
+    int first = 0, last = -1;
+    if (simpleSpan(q, sy, first, last, withMask)) {
+      first = std::max(first, a);
+      last = std::min(last, b);
+    }
+    if (first > last) {
+      outside(a, b);
+      return;
+    }
+    outside(a, first - 1);
+    inside(first, last);
+    outside(last + 1, b);
+  };
+  const auto edges = [&](int a, int b) {
+    if (q.masked)
+      around(a, b, false, masked, generic);
+    else if (a <= b)
+      generic(a, b);
+  };
+  around(x0, x1, true, span, edges);
+}
 
 }  // namespace pellavo::quaddraw

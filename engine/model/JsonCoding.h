@@ -317,8 +317,8 @@ class Out {
 template <class T>
 void readFields(Decoder& d, const QJsonValue& v, T& out) {
   out = T{};
-  In in(d, v);
-  std::apply([&](const auto&... field) { (in.read(field, out), ...); }, Fields<T>::list);
+  In reader(d, v);
+  std::apply([&](const auto&... field) { (reader.read(field, out), ...); }, Fields<T>::list);
 }
 
 template <class T>

@@ -3,8 +3,8 @@
 // link: the image file panel, the vertical output's style, live captions,
 // screen sources and the interaction library. Each has a null form that
 // offers nothing; the application fills in the real ones at start-up, and
-// tests fake them. The views of those subsystems that the editor shows are
-// the studio's (studio/sceneeditor/EditorViews.h): this area holds no widget.
+// tests fake them. The views of those subsystems that the editor shows
+// belong to the studio's scene editor, above: this area holds no widget.
 
 #include "engine/sceneedits/InteractionPlace.h"
 #include "support/UnsetNames.h"

@@ -619,6 +619,38 @@ struct RtcConnection::Impl : std::enable_shared_from_this<Impl> {
     return QString::fromLatin1(fallback);
   }
 
+  // Sets a description from its text by `signal`; `done` gets what went wrong, or nothing.
+  void setText(const char* signal, const QString& sdp, bool offer, std::function<void(QString)> done) {
+    if (!webrtc || closed) return;
+    GstWebRTCSessionDescription* desc = description(offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
+    if (!desc) {
+      done(QStringLiteral("SDP okunamadı"));
+      return;
+    }
+    setDescription(signal, desc, std::move(done));
+  }
+
+  // Asks the engine for the local description `kind` ("offer" or "answer")
+  // by `signal`, and hands its text, or why there is none, to `done`.
+  void createDescription(const char* kind, const char* signal, Done done) {
+    GstPromise* p = promise([weak = weak_from_this(), kind, done](const GstStructure* reply) {
+      auto self = weak.lock();
+      if (!self || self->closed) return;
+      GstWebRTCSessionDescription* made = nullptr;
+      if (reply) gst_structure_get(reply, kind, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &made, nullptr);
+      if (!made) {
+        done(std::nullopt, replyError(reply, kind));
+        return;
+      }
+      gchar* text = gst_sdp_message_as_text(made->sdp);
+      const QString sdp = QString::fromUtf8(text);
+      g_free(text);
+      gst_webrtc_session_description_free(made);
+      done(sdp, {});
+    });
+    g_signal_emit_by_name(webrtc, signal, nullptr, p);
+  }
+
   static GstWebRTCSessionDescription* description(GstWebRTCSDPType type, const QString& text) {
     GstSDPMessage* sdp = nullptr;
     if (gst_sdp_message_new(&sdp) != GST_SDP_OK) return nullptr;
@@ -663,27 +695,11 @@ void RtcConnection::close() {
 }
 
 void RtcConnection::setRemote(const QString& sdp, bool offer, std::function<void(QString)> done) {
-  Impl& im = *impl_;
-  if (!im.webrtc || im.closed) return;
-  GstWebRTCSessionDescription* desc =
-      Impl::description(offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
-  if (!desc) {
-    done(QStringLiteral("SDP okunamadı"));
-    return;
-  }
-  im.setDescription("set-remote-description", desc, std::move(done));
+  impl_->setText("set-remote-description", sdp, offer, std::move(done));
 }
 
 void RtcConnection::setLocal(const QString& sdp, bool offer, std::function<void(QString)> done) {
-  Impl& im = *impl_;
-  if (!im.webrtc || im.closed) return;
-  GstWebRTCSessionDescription* desc =
-      Impl::description(offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
-  if (!desc) {
-    done(QStringLiteral("SDP okunamadı"));
-    return;
-  }
-  im.setDescription("set-local-description", desc, std::move(done));
+  impl_->setText("set-local-description", sdp, offer, std::move(done));
 }
 
 void RtcConnection::prepareAnswer(const QString& offer) {
@@ -715,23 +731,7 @@ void RtcConnection::prepareAnswer(const QString& offer) {
 void RtcConnection::createAnswer(Done done) {
   Impl& im = *impl_;
   if (!im.webrtc || im.closed) return;
-  auto weak = std::weak_ptr<Impl>(impl_);
-  GstPromise* p = Impl::promise([weak, done](const GstStructure* reply) {
-    auto self = weak.lock();
-    if (!self || self->closed) return;
-    GstWebRTCSessionDescription* answer = nullptr;
-    if (reply) gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr);
-    if (!answer) {
-      done(std::nullopt, Impl::replyError(reply, "answer"));
-      return;
-    }
-    gchar* text = gst_sdp_message_as_text(answer->sdp);
-    const QString sdp = QString::fromUtf8(text);
-    g_free(text);
-    gst_webrtc_session_description_free(answer);
-    done(sdp, {});
-  });
-  g_signal_emit_by_name(im.webrtc, "create-answer", nullptr, p);
+  im.createDescription("answer", "create-answer", std::move(done));
 }
 
 void RtcConnection::createOffer(Done done) {
@@ -754,23 +754,7 @@ void RtcConnection::createOffer(Done done) {
   }
   if (!ok) logLine("[konuk] WebRTC gönderme dalı bağlanamadı");
   im.primeSources();
-  auto weak = std::weak_ptr<Impl>(impl_);
-  GstPromise* p = Impl::promise([weak, done](const GstStructure* reply) {
-    auto self = weak.lock();
-    if (!self || self->closed) return;
-    GstWebRTCSessionDescription* offer = nullptr;
-    if (reply) gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
-    if (!offer) {
-      done(std::nullopt, Impl::replyError(reply, "offer"));
-      return;
-    }
-    gchar* text = gst_sdp_message_as_text(offer->sdp);
-    const QString sdp = QString::fromUtf8(text);
-    g_free(text);
-    gst_webrtc_session_description_free(offer);
-    done(sdp, {});
-  });
-  g_signal_emit_by_name(im.webrtc, "create-offer", nullptr, p);
+  im.createDescription("offer", "create-offer", std::move(done));
 }
 
 void RtcConnection::addCandidate(int line, const QString& candidate) {

@@ -12,6 +12,8 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <concepts>
+#include <type_traits>
 
 namespace pellavo {
 
@@ -110,27 +112,92 @@ QJsonObject objectOf(const std::map<QString, QString>& map) {
   return o;
 }
 
+// Each record's fields, named once: reading and writing both walk them (the
+// record const for writing). Sub-records, lists of records and maps of them
+// are read and written around these.
+template <class A, class T>
+concept RecordOf = std::same_as<std::remove_const_t<A>, T>;
+
+template <RecordOf<KitManifest::Author> A, class V>
+void fields(A& a, V&& v) {
+  v("name", a.name); v("url", a.url);
+}
+template <RecordOf<KitManifest::Requires> A, class V>
+void fields(A& q, V&& v) {
+  v("kit", q.kit); v("app", q.app); v("features", q.features);
+}
+template <RecordOf<KitManifest::Item> A, class V>
+void fields(A& i, V&& v) {
+  v("type", i.type); v("path", i.path); v("title", i.title); v("preview", i.preview);
+  v("previewVertical", i.previewVertical); v("cameras", i.cameras); v("screens", i.screens); v("on", i.on);
+}
+template <RecordOf<KitManifest::Provenance> A, class V>
+void fields(A& p, V&& v) {
+  v("generator", p.generator); v("tool", p.tool); v("client", p.client); v("created", p.created);
+  v("updated", p.updated);
+}
+template <RecordOf<KitManifest::Origin> A, class V>
+void fields(A& o, V&& v) {
+  v("kind", o.kind); v("listing", o.listing); v("package", o.package);
+}
+template <RecordOf<KitManifest::Integrity> A, class V>
+void fields(A& g, V&& v) {
+  v("algorithm", g.algorithm); v("files", g.files);
+}
+template <RecordOf<KitManifest::Localized> A, class V>
+void fields(A& l, V&& v) {
+  v("title", l.title); v("summary", l.summary); v("tags", l.tags); v("items", l.items);
+}
+// The manifest's own plain fields; its sub-records, contents and locales are the caller's.
+template <RecordOf<KitManifest> A, class V>
+void fields(A& m, V&& v) {
+  v("kit", m.kit); v("id", m.id); v("version", m.version); v("title", m.title); v("summary", m.summary);
+  v("license", m.license); v("tags", m.tags); v("language", m.language); v("signature", m.signature);
+}
+
+// Reads each field by its type: a plain one is required, an optional one may be absent.
+struct ReadFields {
+  Reader& r;
+  void operator()(const char* key, QString& v) { v = r.text(key); }
+  void operator()(const char* key, std::optional<QString>& v) { v = r.optionalText(key); }
+  void operator()(const char* key, int64_t& v) { v = r.integer(key); }
+  void operator()(const char* key, std::optional<int64_t>& v) { v = r.optionalInteger(key); }
+  void operator()(const char* key, QStringList& v) { v = r.texts(key); }
+  void operator()(const char* key, std::optional<QStringList>& v) { v = r.optionalTexts(key); }
+  void operator()(const char* key, std::map<QString, QString>& v) {
+    v = r.textMap(key, true).value_or(std::map<QString, QString>());
+  }
+  void operator()(const char* key, std::optional<std::map<QString, QString>>& v) { v = r.textMap(key, false); }
+};
+
+// Writes each field; an absent optional one is left out.
+struct WriteFields {
+  QJsonObject& o;
+  void operator()(const char* key, const QString& v) { o.insert(QLatin1String(key), v); }
+  void operator()(const char* key, int64_t v) { o.insert(QLatin1String(key), static_cast<double>(v)); }
+  void operator()(const char* key, const QStringList& v) { o.insert(QLatin1String(key), arrayOf(v)); }
+  void operator()(const char* key, const std::map<QString, QString>& v) { o.insert(QLatin1String(key), objectOf(v)); }
+  template <class T>
+  void operator()(const char* key, const std::optional<T>& v) {
+    if (v) (*this)(key, *v);
+  }
+};
+
 template <class T>
-void put(QJsonObject& o, const char* key, const std::optional<T>& value) {
-  if (value) o.insert(QLatin1String(key), *value);
-}
-
-void put(QJsonObject& o, const char* key, const std::optional<QStringList>& value) {
-  if (value) o.insert(QLatin1String(key), arrayOf(*value));
-}
-
-void put(QJsonObject& o, const char* key, const std::optional<int64_t>& value) {
-  if (value) o.insert(QLatin1String(key), static_cast<double>(*value));
+QJsonObject written(const T& record) {
+  QJsonObject o;
+  fields(record, WriteFields{o});
+  return o;
 }
 
 // Each sub-record is read by the same rule: required object, then its fields.
-template <class T, class F>
-T sub(Reader& parent, const char* key, F read) {
+template <class T>
+T sub(Reader& parent, const char* key) {
   T out;
   auto o = parent.object(key, true);
   if (!o) return out;
   Reader r(*o);
-  read(r, out);
+  fields(out, ReadFields{r});
   if (!r.ok) parent.ok = false;
   return out;
 }
@@ -142,58 +209,23 @@ std::optional<KitManifest> KitManifest::fromJson(const QJsonValue& json) {
   const QJsonObject top = json.toObject();
   Reader r(top);
   KitManifest m;
-  m.kit = r.integer("kit");
-  m.id = r.text("id");
-  m.version = r.text("version");
-  m.title = r.text("title");
-  m.summary = r.text("summary");
-  m.author = sub<Author>(r, "author", [](Reader& a, Author& out) {
-    out.name = a.text("name");
-    out.url = a.optionalText("url");
-  });
-  m.license = r.text("license");
-  m.tags = r.texts("tags");
-  m.language = r.text("language");
-  m.requirements = sub<Requires>(r, "requires", [](Reader& q, Requires& out) {
-    out.kit = q.integer("kit");
-    out.app = q.text("app");
-    out.features = q.texts("features");
-  });
+  fields(m, ReadFields{r});
+  m.author = sub<Author>(r, "author");
+  m.requirements = sub<Requires>(r, "requires");
   if (auto items = r.array("contents", true)) {
     for (const QJsonValue& v : *items) {
       if (!v.isObject()) return std::nullopt;
       const QJsonObject io = v.toObject();
       Reader i(io);
       Item item;
-      item.type = i.text("type");
-      item.path = i.text("path");
-      item.title = i.text("title");
-      item.preview = i.optionalText("preview");
-      item.previewVertical = i.optionalText("previewVertical");
-      item.cameras = i.optionalInteger("cameras");
-      item.screens = i.optionalInteger("screens");
-      item.on = i.optionalTexts("on");
+      fields(item, ReadFields{i});
       if (!i.ok) return std::nullopt;
       m.contents.push_back(std::move(item));
     }
   }
-  m.provenance = sub<Provenance>(r, "provenance", [](Reader& p, Provenance& out) {
-    out.generator = p.text("generator");
-    out.tool = p.text("tool");
-    out.client = p.optionalText("client");
-    out.created = p.text("created");
-    out.updated = p.text("updated");
-  });
-  m.origin = sub<Origin>(r, "origin", [](Reader& o, Origin& out) {
-    out.kind = o.text("kind");
-    out.listing = o.optionalText("listing");
-    out.package = o.optionalText("package");
-  });
-  m.integrity = sub<Integrity>(r, "integrity", [](Reader& g, Integrity& out) {
-    out.algorithm = g.text("algorithm");
-    out.files = g.textMap("files", true).value_or(std::map<QString, QString>());
-  });
-  m.signature = r.optionalText("signature");
+  m.provenance = sub<Provenance>(r, "provenance");
+  m.origin = sub<Origin>(r, "origin");
+  m.integrity = sub<Integrity>(r, "integrity");
   if (auto locales = r.object("locales", false)) {
     std::map<QString, Localized> out;
     for (auto it = locales->begin(); it != locales->end(); ++it) {
@@ -201,10 +233,7 @@ std::optional<KitManifest> KitManifest::fromJson(const QJsonValue& json) {
       const QJsonObject lo = it.value().toObject();
       Reader l(lo);
       Localized loc;
-      loc.title = l.optionalText("title");
-      loc.summary = l.optionalText("summary");
-      loc.tags = l.optionalTexts("tags");
-      loc.items = l.textMap("items", false);
+      fields(loc, ReadFields{l});
       if (!l.ok) return std::nullopt;
       out[it.key()] = std::move(loc);
     }
@@ -221,56 +250,19 @@ std::optional<KitManifest> KitManifest::decode(const QByteArray& bytes) {
 }
 
 QJsonObject KitManifest::toJson() const {
-  QJsonObject author{{"name", this->author.name}};
-  put(author, "url", this->author.url);
-  QJsonArray contents;
-  for (const Item& item : this->contents) {
-    QJsonObject o{{"type", item.type}, {"path", item.path}, {"title", item.title}};
-    put(o, "preview", item.preview);
-    put(o, "previewVertical", item.previewVertical);
-    put(o, "cameras", item.cameras);
-    put(o, "screens", item.screens);
-    put(o, "on", item.on);
-    contents.append(o);
-  }
-  QJsonObject provenance{{"generator", this->provenance.generator},
-                         {"tool", this->provenance.tool},
-                         {"created", this->provenance.created},
-                         {"updated", this->provenance.updated}};
-  put(provenance, "client", this->provenance.client);
-  QJsonObject origin{{"kind", this->origin.kind}};
-  put(origin, "listing", this->origin.listing);
-  put(origin, "package", this->origin.package);
-  QJsonObject out{
-      {"kit", static_cast<double>(kit)},
-      {"id", id},
-      {"version", version},
-      {"title", title},
-      {"summary", summary},
-      {"author", author},
-      {"license", license},
-      {"tags", arrayOf(tags)},
-      {"language", language},
-      {"requires", QJsonObject{{"kit", static_cast<double>(requirements.kit)},
-                               {"app", requirements.app},
-                               {"features", arrayOf(requirements.features)}}},
-      {"contents", contents},
-      {"provenance", provenance},
-      {"origin", origin},
-      {"integrity", QJsonObject{{"algorithm", integrity.algorithm}, {"files", objectOf(integrity.files)}}},
-  };
-  put(out, "signature", signature);
+  QJsonObject out = written(*this);
+  out.insert(QLatin1String("author"), written(author));
+  out.insert(QLatin1String("requires"), written(requirements));
+  QJsonArray items;
+  for (const Item& item : contents) items.append(written(item));
+  out.insert(QLatin1String("contents"), items);
+  out.insert(QLatin1String("provenance"), written(provenance));
+  out.insert(QLatin1String("origin"), written(origin));
+  out.insert(QLatin1String("integrity"), written(integrity));
   if (locales) {
     QJsonObject all;
-    for (const auto& [code, loc] : *locales) {
-      QJsonObject o;
-      put(o, "title", loc.title);
-      put(o, "summary", loc.summary);
-      put(o, "tags", loc.tags);
-      if (loc.items) o.insert("items", objectOf(*loc.items));
-      all.insert(code, o);
-    }
-    out.insert("locales", all);
+    for (const auto& [code, loc] : *locales) all.insert(code, written(loc));
+    out.insert(QLatin1String("locales"), all);
   }
   return out;
 }

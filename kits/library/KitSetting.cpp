@@ -304,4 +304,20 @@ QStringList KitSetting::variantLabel(const QJsonObject& values) {
   return out;
 }
 
+QVariantMap kitSettingValues(const std::vector<KitSetting>& settings, const QJsonObject& stored) {
+  QVariantMap s;
+  for (const KitSetting& setting : settings) {
+    const QJsonValue v = stored.value(setting.id);
+    if (std::holds_alternative<KitSetting::Slider>(setting.kind) || std::holds_alternative<KitSetting::Choice>(setting.kind))
+      s.insert(setting.id, v.isDouble() ? v.toDouble() : setting.number);
+    else if (std::holds_alternative<KitSetting::Text>(setting.kind))
+      s.insert(setting.id, v.isString() ? v.toString() : setting.string);
+    else if (std::holds_alternative<KitSetting::Color>(setting.kind))
+      s.insert(setting.id, v.isString() ? v.toString() : setting.color);
+    else
+      s.insert(setting.id, (v.isDouble() ? v.toDouble() : setting.number) > 0.5);
+  }
+  return s;
+}
+
 }  // namespace pellavo

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <array>
 #include <optional>
@@ -144,5 +145,9 @@ struct FontMatch {
   QString family;
 };
 FontMatch matchFont(const QString& name);
+
+// What a kit's script is handed for its settings: each stored value of the
+// setting's type, else its default; a switch as a flag, on above 0.5.
+QVariantMap kitSettingValues(const std::vector<KitSetting>& settings, const QJsonObject& stored);
 
 }  // namespace pellavo

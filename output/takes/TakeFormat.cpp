@@ -6,524 +6,311 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <concepts>
+#include <type_traits>
 
 namespace pellavo::TakeFormat {
 namespace {
 
-// Reads one JSON object field by field; the first missing required key or
-// wrong type spoils the whole record.
-class Fields {
- public:
-  explicit Fields(const QJsonValue& value) : ok_(value.isObject()), o_(value.toObject()) {}
-  bool ok() const { return ok_; }
+// Each record's fields are named once, in `fields` below: writing and reading
+// both walk them (the record const for writing). A field's JSON form follows
+// from its C++ type; a plain one is required, an optional one may be absent,
+// and a flag is written only when set.
+template <class T>
+concept Record = std::same_as<T, Manifest::Program> || std::same_as<T, Manifest::Segment> ||
+                 std::same_as<T, Manifest::Source> || std::same_as<T, Manifest::Audio> || std::same_as<T, State> ||
+                 std::same_as<T, Show> || std::same_as<T, Chat> || std::same_as<T, Run> || std::same_as<T, Line>;
 
-  QString text(const char* key) { return required(key, &Fields::asText, QString()); }
-  std::optional<QString> optText(const char* key) { return optional(key, &Fields::asText, QString()); }
-  double number(const char* key) { return required(key, &Fields::asNumber, 0.0); }
-  std::optional<double> optNumber(const char* key) { return optional(key, &Fields::asNumber, 0.0); }
-  int64_t integer(const char* key) { return required(key, &Fields::asInteger, int64_t{0}); }
-  std::optional<int64_t> optInteger(const char* key) { return optional(key, &Fields::asInteger, int64_t{0}); }
-  bool boolean(const char* key) { return required(key, &Fields::asBool, false); }
-  std::optional<bool> optBool(const char* key) { return optional(key, &Fields::asBool, false); }
-  QJsonArray array(const char* key) { return required(key, &Fields::asArray, QJsonArray()); }
-  std::optional<QJsonArray> optArray(const char* key) { return optional(key, &Fields::asArray, QJsonArray()); }
-  QJsonObject object(const char* key) { return required(key, &Fields::asObject, QJsonObject()); }
-  std::optional<QJsonObject> optObject(const char* key) { return optional(key, &Fields::asObject, QJsonObject()); }
-
-  QDateTime date(const char* key) {
-    const QString s = text(key);
-    if (!ok_) return {};
-    // Internet date-times with whole seconds only.
-    static const QRegularExpression form(
-        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)$)"));
-    QDateTime d = form.match(s).hasMatch() ? QDateTime::fromString(s, Qt::ISODate) : QDateTime();
-    if (!d.isValid()) ok_ = false;
-    return d.toUTC();
-  }
-  void fail() { ok_ = false; }
-
-  static bool asText(const QJsonValue& v, QString& out) {
-    if (!v.isString()) return false;
-    out = v.toString();
-    return true;
-  }
-  static bool asNumber(const QJsonValue& v, double& out) {
-    if (!v.isDouble()) return false;
-    out = v.toDouble();
-    return true;
-  }
-  static bool asInteger(const QJsonValue& v, int64_t& out) {
-    if (!v.isDouble()) return false;
-    // Qt keeps a written integer exact and gives the default for a fraction or
-    // a number past 64 bits: two defaults tell those apart at either end of
-    // the range, where a double could not.
-    const qint64 a = v.toInteger(0), b = v.toInteger(1);
-    if (a != b) return false;
-    out = a;
-    return true;
-  }
-  static bool asBool(const QJsonValue& v, bool& out) {
-    if (!v.isBool()) return false;
-    out = v.toBool();
-    return true;
-  }
-  static bool asArray(const QJsonValue& v, QJsonArray& out) {
-    if (!v.isArray()) return false;
-    out = v.toArray();
-    return true;
-  }
-  static bool asObject(const QJsonValue& v, QJsonObject& out) {
-    if (!v.isObject()) return false;
-    out = v.toObject();
-    return true;
-  }
-
- private:
-  template <class T>
-  T required(const char* key, bool (*read)(const QJsonValue&, T&), T none) {
-    T out = none;
-    const QJsonValue v = o_.value(QLatin1String(key));
-    if (!ok_ || !read(v, out)) ok_ = false;
-    return out;
-  }
-  template <class T>
-  std::optional<T> optional(const char* key, bool (*read)(const QJsonValue&, T&), T none) {
-    const QJsonValue v = o_.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    T out = none;
-    if (!read(v, out)) {
-      ok_ = false;
-      return std::nullopt;
-    }
-    return out;
-  }
-
-  bool ok_;
-  QJsonObject o_;
+template <class T>
+struct Flag {
+  T& value;  // bool, or an optional bool
 };
-
-std::optional<std::vector<float>> floats(const std::optional<QJsonArray>& array, Fields& f) {
-  if (!array) return std::nullopt;
-  std::vector<float> out;
-  out.reserve(array->size());
-  for (const QJsonValue& v : *array) {
-    if (!v.isDouble()) {
-      f.fail();
-      return std::nullopt;
-    }
-    out.push_back(static_cast<float>(v.toDouble()));
-  }
-  return out;
+template <class T>
+Flag<T> flag(T& value) {
+  return {value};
 }
 
-QJsonArray floatArray(const std::vector<float>& values) {
-  QJsonArray out;
-  for (float v : values) out.append(static_cast<double>(v));
+// One value's JSON form, and its reading back: false for a value of the
+// wrong type or out of range.
+QJsonValue encoded(const QString& v) { return v; }
+QJsonValue encoded(double v) { return v; }
+QJsonValue encoded(float v) { return static_cast<double>(v); }
+QJsonValue encoded(bool v) { return v; }
+QJsonValue encoded(int64_t v) { return static_cast<qint64>(v); }
+// 64-bit seeds exceed a double's exact range, so they are written as integers.
+QJsonValue encoded(uint64_t v) { return static_cast<qint64>(v); }
+QJsonValue encoded(const QDateTime& v) { return v.toUTC().toString(Qt::ISODate); }
+QJsonValue encoded(const QJsonObject& v) { return v; }
+QJsonValue encoded(const std::array<int64_t, 2>& v) {
+  return QJsonArray{static_cast<qint64>(v[0]), static_cast<qint64>(v[1])};
+}
+template <class T>
+QJsonValue encoded(const std::vector<T>& list);
+template <class T>
+QJsonValue encoded(const std::map<QString, T>& map);
+template <Record R>
+QJsonValue encoded(const R& record);
+
+bool decode(const QJsonValue& v, QString& out) {
+  out = v.toString();
+  return v.isString();
+}
+bool decode(const QJsonValue& v, double& out) {
+  out = v.toDouble();
+  return v.isDouble();
+}
+bool decode(const QJsonValue& v, float& out) {
+  out = static_cast<float>(v.toDouble());
+  return v.isDouble();
+}
+bool decode(const QJsonValue& v, bool& out) {
+  out = v.toBool();
+  return v.isBool();
+}
+bool decode(const QJsonValue& v, int64_t& out) {
+  if (!v.isDouble()) return false;
+  // Qt keeps a written integer exact and gives the default for a fraction or
+  // a number past 64 bits: two defaults tell those apart at either end of
+  // the range, where a double could not.
+  const qint64 a = v.toInteger(0), b = v.toInteger(1);
+  out = a;
+  return a == b;
+}
+bool decode(const QJsonValue& v, uint64_t& out) {
+  int64_t n = 0;
+  const bool ok = decode(v, n);
+  out = static_cast<uint64_t>(n);
+  return ok;
+}
+bool decode(const QJsonValue& v, QDateTime& out) {
+  // Internet date-times with whole seconds only.
+  static const QRegularExpression form(
+      QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)$)"));
+  const QString s = v.toString();
+  out = v.isString() && form.match(s).hasMatch() ? QDateTime::fromString(s, Qt::ISODate).toUTC() : QDateTime();
+  return out.isValid();
+}
+bool decode(const QJsonValue& v, QJsonObject& out) {
+  out = v.toObject();
+  return v.isObject();
+}
+bool decode(const QJsonValue& v, std::array<int64_t, 2>& out) {
+  const QJsonArray pair = v.toArray();
+  return v.isArray() && pair.size() == 2 && decode(pair[0], out[0]) && decode(pair[1], out[1]);
+}
+// The one map of numbers is a frame's clip times: each finite and not negative.
+bool decode(const QJsonValue& v, std::map<QString, double>& out);
+template <class T>
+bool decode(const QJsonValue& v, std::vector<T>& out);
+template <class T>
+bool decode(const QJsonValue& v, std::map<QString, T>& out);
+template <Record R>
+bool decode(const QJsonValue& v, R& out);
+
+struct WriteFields {
+  QJsonObject& o;
+  template <class T>
+  void operator()(const char* key, const T& v) {
+    o.insert(QLatin1String(key), encoded(v));
+  }
+  template <class T>
+  void operator()(const char* key, const std::optional<T>& v) {
+    if (v) (*this)(key, *v);
+  }
+  template <class T>
+  void operator()(const char* key, const Flag<T>& f) {
+    if (f.value == true) o.insert(QLatin1String(key), true);
+  }
+};
+
+// The first missing required key or wrong type spoils the whole record.
+struct ReadFields {
+  QJsonObject o;
+  bool ok;
+  template <class T>
+  void operator()(const char* key, T& out) {
+    if (!decode(o.value(QLatin1String(key)), out)) ok = false;
+  }
+  template <class T>
+  void operator()(const char* key, std::optional<T>& out) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    out.reset();
+    if (v.isUndefined() || v.isNull()) return;
+    T value{};
+    if (!decode(v, value)) ok = false;
+    else out = std::move(value);
+  }
+  template <class T>
+  void operator()(const char* key, const Flag<T>& f) {
+    std::optional<bool> set;
+    (*this)(key, set);
+    if constexpr (std::is_same_v<std::remove_const_t<T>, bool>) f.value = set.value_or(false);
+    else f.value = set;
+  }
+};
+
+template <class A, class T>
+concept RecordOf = std::same_as<std::remove_const_t<A>, T>;
+
+template <RecordOf<Manifest::Program> A, class V>
+void fields(A& p, V&& v) {
+  v("file", p.file); v("encoderClockStart", p.encoderClockStart); v("firstPTS", p.firstPTS);
+}
+template <RecordOf<Manifest::Segment> A, class V>
+void fields(A& g, V&& v) {
+  v("file", g.file); v("width", g.width); v("height", g.height); v("codec", g.codec); v("colors", g.colors);
+  v("frames", g.frames); v("dropped", g.dropped); v("start", g.start);
+}
+template <RecordOf<Manifest::Source> A, class V>
+void fields(A& s, V&& v) {
+  v("id", s.id); v("name", s.name); v("kind", s.kind); v("segments", s.segments);
+}
+template <RecordOf<Manifest::Audio> A, class V>
+void fields(A& a, V&& v) {
+  v("id", a.id); v("name", a.name); v("kind", a.kind); v("file", a.file); v("clockStart", a.clockStart);
+}
+template <RecordOf<Manifest> A, class V>
+void fields(A& m, V&& v) {
+  v("format", m.format); v("app", m.app); v("title", m.title); v("created", m.created);
+  v("clockStart", m.clockStart); v("wallStart", m.wallStart); v("clockEnd", m.clockEnd); v("output", m.output);
+  v("fps", m.fps); v("live", m.live); v("program", m.program); v("sources", m.sources); v("audio", m.audio);
+  v("frames", m.frames); v("finished", m.finished); v("repaired", flag(m.repaired)); v("empty", flag(m.empty));
+}
+template <RecordOf<State> A, class V>
+void fields(A& s, V&& v) {
+  v("program", s.program); v("previous", s.previous); v("fade", s.fade); v("transitionID", s.transitionID);
+  v("shaderP", s.shaderP); v("shaderSet", s.shaderSet); v("shaderText", s.shaderText);
+  v("duration", s.duration); v("takeStarted", s.takeStarted); v("output", s.output);
+}
+template <RecordOf<Show> A, class V>
+void fields(A& s, V&& v) {
+  v("op", s.op); v("page", s.page); v("act", s.act); v("kind", s.kind); v("platform", s.platform);
+  v("author", s.author); v("text", s.text); v("detail", s.detail);
+}
+template <RecordOf<Chat> A, class V>
+void fields(A& c, V&& v) {
+  v("id", c.id); v("platform", c.platform); v("author", c.author); v("text", c.text); v("kind", c.kind);
+  v("detail", c.detail); v("color", c.color); v("avatar", c.avatar); v("owner", flag(c.owner));
+  v("mod", flag(c.mod)); v("handle", c.handle); v("at", c.at); v("demo", flag(c.demo));
+}
+template <RecordOf<Run> A, class V>
+void fields(A& r, V&& v) {
+  v("op", r.op); v("key", r.key); v("item", r.item); v("path", r.path); v("seed", r.seed);
+  v("settings", r.settings); v("store", r.store); v("place", r.place); v("scene", flag(r.scene)); v("fn", r.fn);
+  v("args", r.args);
+}
+template <RecordOf<Line> A, class V>
+void fields(A& l, V&& v) {
+  v("k", l.k); v("t", l.t); v("s", l.s); v("lp", l.lp); v("src", l.src); v("clip", l.clip); v("a", l.a);
+  v("i", l.i); v("state", l.state); v("moment", l.moment); v("moments", l.moments); v("data", l.data);
+  v("arrays", l.arrays); v("show", l.show); v("chat", l.chat); v("gone", l.gone); v("cap", l.cap);
+  v("run", l.run);
+}
+
+template <class R>
+QJsonObject written(const R& record) {
+  QJsonObject o;
+  fields(record, WriteFields{o});
+  return o;
+}
+
+template <Record R>
+std::optional<R> readRecord(const QJsonValue& value) {
+  R out;
+  if (!decode(value, out)) return std::nullopt;
   return out;
 }
 
 template <class T>
-void put(QJsonObject& o, const char* key, const std::optional<T>& value) {
-  if (value) o.insert(QLatin1String(key), QJsonValue(*value));
+QJsonValue encoded(const std::vector<T>& list) {
+  QJsonArray out;
+  for (const T& v : list) out.append(encoded(v));
+  return out;
+}
+template <class T>
+QJsonValue encoded(const std::map<QString, T>& map) {
+  QJsonObject out;
+  for (const auto& [key, v] : map) out.insert(key, encoded(v));
+  return out;
+}
+template <Record R>
+QJsonValue encoded(const R& record) {
+  return written(record);
 }
 
-QString isoDate(const QDateTime& d) { return d.toUTC().toString(Qt::ISODate); }
+bool decode(const QJsonValue& v, std::map<QString, double>& out) {
+  return decode<double>(v, out) &&
+         std::all_of(out.begin(), out.end(), [](const auto& e) { return std::isfinite(e.second) && e.second >= 0; });
+}
+template <class T>
+bool decode(const QJsonValue& v, std::vector<T>& out) {
+  const QJsonArray list = v.toArray();
+  bool ok = v.isArray();
+  out.clear();
+  out.reserve(list.size());
+  for (const QJsonValue& e : list) {
+    T value{};
+    if (!decode(e, value)) ok = false;
+    out.push_back(std::move(value));
+  }
+  return ok;
+}
+template <class T>
+bool decode(const QJsonValue& v, std::map<QString, T>& out) {
+  const QJsonObject map = v.toObject();
+  bool ok = v.isObject();
+  out.clear();
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    T value{};
+    if (!decode(it.value(), value)) ok = false;
+    out[it.key()] = std::move(value);
+  }
+  return ok;
+}
+template <Record R>
+bool decode(const QJsonValue& v, R& out) {
+  ReadFields r{v.toObject(), v.isObject()};
+  fields(out, r);
+  return r.ok;
+}
 
 }  // namespace
 
 // ---- Manifest
 
-QJsonObject Manifest::toJson() const {
-  QJsonObject o;
-  o.insert(QLatin1String("format"), static_cast<qint64>(format));
-  o.insert(QLatin1String("app"), app);
-  o.insert(QLatin1String("title"), title);
-  o.insert(QLatin1String("created"), isoDate(created));
-  o.insert(QLatin1String("clockStart"), clockStart);
-  o.insert(QLatin1String("wallStart"), isoDate(wallStart));
-  put(o, "clockEnd", clockEnd);
-  o.insert(QLatin1String("output"), QJsonArray{static_cast<qint64>(output[0]), static_cast<qint64>(output[1])});
-  o.insert(QLatin1String("fps"), static_cast<qint64>(fps));
-  o.insert(QLatin1String("live"), live);
-  if (program) {
-    QJsonObject p;
-    p.insert(QLatin1String("file"), program->file);
-    p.insert(QLatin1String("encoderClockStart"), program->encoderClockStart);
-    put(p, "firstPTS", program->firstPTS);
-    o.insert(QLatin1String("program"), p);
-  }
-  QJsonArray sourceArray;
-  for (const Source& s : sources) {
-    QJsonArray segmentArray;
-    for (const Segment& g : s.segments) {
-      QJsonObject colorObject;
-      for (const auto& [key, value] : g.colors) colorObject.insert(key, value);
-      segmentArray.append(QJsonObject{{QLatin1String("file"), g.file},
-                                      {QLatin1String("width"), static_cast<qint64>(g.width)},
-                                      {QLatin1String("height"), static_cast<qint64>(g.height)},
-                                      {QLatin1String("codec"), g.codec},
-                                      {QLatin1String("colors"), colorObject},
-                                      {QLatin1String("frames"), static_cast<qint64>(g.frames)},
-                                      {QLatin1String("dropped"), static_cast<qint64>(g.dropped)},
-                                      {QLatin1String("start"), static_cast<qint64>(g.start)}});
-    }
-    sourceArray.append(QJsonObject{{QLatin1String("id"), s.id},
-                                   {QLatin1String("name"), s.name},
-                                   {QLatin1String("kind"), s.kind},
-                                   {QLatin1String("segments"), segmentArray}});
-  }
-  o.insert(QLatin1String("sources"), sourceArray);
-  QJsonArray audioArray;
-  for (const Audio& a : audio) {
-    QJsonObject e{{QLatin1String("id"), a.id},
-                  {QLatin1String("name"), a.name},
-                  {QLatin1String("kind"), a.kind},
-                  {QLatin1String("file"), a.file}};
-    put(e, "clockStart", a.clockStart);
-    audioArray.append(e);
-  }
-  o.insert(QLatin1String("audio"), audioArray);
-  o.insert(QLatin1String("frames"), static_cast<qint64>(frames));
-  o.insert(QLatin1String("finished"), finished);
-  if (repaired) o.insert(QLatin1String("repaired"), true);
-  if (empty) o.insert(QLatin1String("empty"), true);
-  return o;
-}
+QJsonObject Manifest::toJson() const { return written(*this); }
 
 Result<Manifest> Manifest::fromJson(const QJsonValue& value) {
-  const auto refuse = [](const QString& detail) {
-    return makeFailure(localized("Kaydın bilgi dosyası okunamadı."), QStringLiteral("take"), detail);
-  };
-  Fields f(value);
-  Manifest m;
-  m.format = f.integer("format");
-  if (f.ok() && m.format > kFormatVersion)
+  ReadFields r{value.toObject(), value.isObject()};
+  // A newer format is named as such before any other field is looked at.
+  int64_t format = 0;
+  r("format", format);
+  if (r.ok && format > kFormatVersion)
     return makeFailure(localized("Bu kayıt Pellavo'nun daha yeni bir sürümüyle yapılmış."), QStringLiteral("take"),
-                       QStringLiteral("format %1").arg(m.format));
-  m.app = f.text("app");
-  m.title = f.text("title");
-  m.created = f.date("created");
-  m.clockStart = f.number("clockStart");
-  m.wallStart = f.date("wallStart");
-  m.clockEnd = f.optNumber("clockEnd");
-  const QJsonArray output = f.array("output");
-  int64_t w = 0, h = 0;
-  if (output.size() != 2 || !Fields::asInteger(output[0], w) || !Fields::asInteger(output[1], h)) f.fail();
-  m.output = {w, h};
-  m.fps = f.integer("fps");
-  m.live = f.boolean("live");
-  if (auto p = f.optObject("program")) {
-    Fields pf{QJsonValue(*p)};
-    Program program;
-    program.file = pf.text("file");
-    program.encoderClockStart = pf.number("encoderClockStart");
-    program.firstPTS = pf.optNumber("firstPTS");
-    if (!pf.ok()) f.fail();
-    m.program = program;
-  }
-  for (const QJsonValue& sv : f.array("sources")) {
-    Fields sf(sv);
-    Source s;
-    s.id = sf.text("id");
-    s.name = sf.text("name");
-    s.kind = sf.text("kind");
-    for (const QJsonValue& gv : sf.array("segments")) {
-      Fields gf(gv);
-      Segment g;
-      g.file = gf.text("file");
-      g.width = gf.integer("width");
-      g.height = gf.integer("height");
-      g.codec = gf.text("codec");
-      const QJsonObject colors = gf.object("colors");
-      for (auto it = colors.begin(); it != colors.end(); ++it) {
-        if (!it.value().isString()) gf.fail();
-        g.colors[it.key()] = it.value().toString();
-      }
-      g.frames = gf.integer("frames");
-      g.dropped = gf.integer("dropped");
-      g.start = gf.integer("start");
-      if (!gf.ok()) sf.fail();
-      s.segments.push_back(std::move(g));
-    }
-    if (!sf.ok()) f.fail();
-    m.sources.push_back(std::move(s));
-  }
-  for (const QJsonValue& av : f.array("audio")) {
-    Fields af(av);
-    Audio a;
-    a.id = af.text("id");
-    a.name = af.text("name");
-    a.kind = af.text("kind");
-    a.file = af.text("file");
-    a.clockStart = af.optNumber("clockStart");
-    if (!af.ok()) f.fail();
-    m.audio.push_back(std::move(a));
-  }
-  m.frames = f.integer("frames");
-  m.finished = f.boolean("finished");
-  m.repaired = f.optBool("repaired").value_or(false);
-  m.empty = f.optBool("empty").value_or(false);
-  if (!f.ok()) return refuse(QStringLiteral("manifest does not decode"));
+                       QStringLiteral("format %1").arg(format));
+  Manifest m;
+  fields(m, r);
+  if (!r.ok)
+    return makeFailure(localized("Kaydın bilgi dosyası okunamadı."), QStringLiteral("take"),
+                       QStringLiteral("manifest does not decode"));
   return m;
 }
 
-// ---- Records nested in lines
+// ---- Lines and the records they carry
 
-QJsonObject State::toJson() const {
-  QJsonObject o;
-  put(o, "program", program);
-  put(o, "previous", previous);
-  o.insert(QLatin1String("fade"), fade);
-  put(o, "transitionID", transitionID);
-  o.insert(QLatin1String("shaderP"), floatArray(shaderP));
-  o.insert(QLatin1String("shaderSet"), floatArray(shaderSet));
-  put(o, "shaderText", shaderText);
-  o.insert(QLatin1String("duration"), duration);
-  o.insert(QLatin1String("takeStarted"), takeStarted);
-  o.insert(QLatin1String("output"), output);
-  return o;
-}
-
-std::optional<State> State::fromJson(const QJsonValue& value) {
-  Fields f(value);
-  State s;
-  s.program = f.optObject("program");
-  s.previous = f.optObject("previous");
-  s.fade = f.boolean("fade");
-  s.transitionID = f.optText("transitionID");
-  s.shaderP = floats(f.array("shaderP"), f).value_or(std::vector<float>{});
-  s.shaderSet = floats(f.array("shaderSet"), f).value_or(std::vector<float>{});
-  s.shaderText = f.optObject("shaderText");
-  s.duration = f.number("duration");
-  s.takeStarted = f.number("takeStarted");
-  s.output = f.text("output");
-  if (!f.ok()) return std::nullopt;
-  return s;
-}
-
-QJsonObject Show::toJson() const {
-  QJsonObject o{{QLatin1String("op"), op}};
-  put(o, "page", page);
-  put(o, "act", act);
-  put(o, "kind", kind);
-  put(o, "platform", platform);
-  put(o, "author", author);
-  put(o, "text", text);
-  put(o, "detail", detail);
-  return o;
-}
-
-std::optional<Show> Show::fromJson(const QJsonValue& value) {
-  Fields f(value);
-  Show s;
-  s.op = f.text("op");
-  s.page = f.optText("page");
-  s.act = f.optText("act");
-  s.kind = f.optText("kind");
-  s.platform = f.optText("platform");
-  s.author = f.optText("author");
-  s.text = f.optText("text");
-  s.detail = f.optText("detail");
-  if (!f.ok()) return std::nullopt;
-  return s;
-}
-
-QJsonObject Chat::toJson() const {
-  QJsonObject o{{QLatin1String("id"), id},
-                {QLatin1String("platform"), platform},
-                {QLatin1String("author"), author},
-                {QLatin1String("text"), text},
-                {QLatin1String("kind"), kind},
-                {QLatin1String("at"), at}};
-  put(o, "detail", detail);
-  put(o, "color", color);
-  put(o, "avatar", avatar);
-  // Flags are written only when set.
-  if (owner.value_or(false)) o.insert(QLatin1String("owner"), true);
-  if (mod.value_or(false)) o.insert(QLatin1String("mod"), true);
-  put(o, "handle", handle);
-  if (demo.value_or(false)) o.insert(QLatin1String("demo"), true);
-  return o;
-}
-
-std::optional<Chat> Chat::fromJson(const QJsonValue& value) {
-  Fields f(value);
-  Chat c;
-  c.id = f.text("id");
-  c.platform = f.text("platform");
-  c.author = f.text("author");
-  c.text = f.text("text");
-  c.kind = f.text("kind");
-  c.detail = f.optText("detail");
-  c.color = f.optText("color");
-  c.avatar = f.optText("avatar");
-  c.owner = f.optBool("owner");
-  c.mod = f.optBool("mod");
-  c.handle = f.optText("handle");
-  c.at = f.number("at");
-  c.demo = f.optBool("demo");
-  if (!f.ok()) return std::nullopt;
-  return c;
-}
-
-QJsonObject Run::toJson() const {
-  QJsonObject o{{QLatin1String("op"), op}, {QLatin1String("key"), key}};
-  put(o, "item", item);
-  put(o, "path", path);
-  // 64-bit seeds exceed a double's exact range, so they are written as integers.
-  if (seed) o.insert(QLatin1String("seed"), static_cast<qint64>(*seed));
-  put(o, "settings", settings);
-  put(o, "store", store);
-  put(o, "place", place);
-  if (scene.value_or(false)) o.insert(QLatin1String("scene"), true);
-  put(o, "fn", fn);
-  put(o, "args", args);
-  return o;
-}
-
-std::optional<Run> Run::fromJson(const QJsonValue& value) {
-  Fields f(value);
-  Run r;
-  r.op = f.text("op");
-  r.key = f.text("key");
-  r.item = f.optText("item");
-  r.path = f.optText("path");
-  if (auto seed = f.optInteger("seed")) r.seed = static_cast<uint64_t>(*seed);
-  r.settings = f.optText("settings");
-  r.store = f.optText("store");
-  r.place = f.optObject("place");
-  r.scene = f.optBool("scene");
-  r.fn = f.optText("fn");
-  r.args = f.optText("args");
-  if (!f.ok()) return std::nullopt;
-  return r;
-}
-
-// ---- Line
-
-QJsonObject Line::toJson() const {
-  QJsonObject o{{QLatin1String("k"), k}};
-  put(o, "t", t);
-  if (s) o.insert(QLatin1String("s"), static_cast<qint64>(*s));
-  put(o, "lp", lp);
-  if (src) {
-    QJsonObject m;
-    for (const auto& [id, pair] : *src)
-      m.insert(id, QJsonArray{static_cast<qint64>(pair[0]), static_cast<qint64>(pair[1])});
-    o.insert(QLatin1String("src"), m);
-  }
-  if (clip) {
-    QJsonObject m;
-    for (const auto& [path, time] : *clip) m.insert(path, time);
-    o.insert(QLatin1String("clip"), m);
-  }
-  if (a) o.insert(QLatin1String("a"), floatArray(*a));
-  if (i) o.insert(QLatin1String("i"), static_cast<qint64>(*i));
-  if (state) o.insert(QLatin1String("state"), state->toJson());
-  put(o, "moment", moment);
-  put(o, "moments", moments);
-  put(o, "data", data);
-  if (arrays) {
-    QJsonObject m;
-    for (const auto& [path, count] : *arrays) m.insert(path, static_cast<qint64>(count));
-    o.insert(QLatin1String("arrays"), m);
-  }
-  if (show) o.insert(QLatin1String("show"), show->toJson());
-  if (chat) {
-    QJsonArray list;
-    for (const Chat& c : *chat) list.append(c.toJson());
-    o.insert(QLatin1String("chat"), list);
-  }
-  if (gone) {
-    QJsonArray list;
-    for (const QString& id : *gone) list.append(id);
-    o.insert(QLatin1String("gone"), list);
-  }
-  put(o, "cap", cap);
-  if (run) o.insert(QLatin1String("run"), run->toJson());
-  return o;
-}
-
-std::optional<Line> Line::fromJson(const QJsonValue& value) {
-  Fields f(value);
-  Line l;
-  l.k = f.text("k");
-  l.t = f.optNumber("t");
-  l.s = f.optInteger("s");
-  l.lp = f.optBool("lp");
-  if (auto m = f.optObject("src")) {
-    std::map<QString, std::array<int64_t, 2>> src;
-    for (auto it = m->begin(); it != m->end(); ++it) {
-      const QJsonArray pair = it.value().toArray();
-      int64_t segment = 0, pts = 0;
-      if (!it.value().isArray() || pair.size() != 2 || !Fields::asInteger(pair[0], segment) ||
-          !Fields::asInteger(pair[1], pts))
-        f.fail();
-      src[it.key()] = {segment, pts};
-    }
-    l.src = std::move(src);
-  }
-  if (auto m = f.optObject("clip")) {
-    std::map<QString, double> clip;
-    for (auto it = m->begin(); it != m->end(); ++it) {
-      const double time = it.value().toDouble(-1);
-      if (!it.value().isDouble() || !std::isfinite(time) || time < 0) f.fail();
-      clip[it.key()] = time;
-    }
-    l.clip = std::move(clip);
-  }
-  l.a = floats(f.optArray("a"), f);
-  l.i = f.optInteger("i");
-  if (auto o = f.optObject("state")) {
-    l.state = State::fromJson(*o);
-    if (!l.state) f.fail();
-  }
-  l.moment = f.optObject("moment");
-  l.moments = f.optObject("moments");
-  l.data = f.optObject("data");
-  if (auto m = f.optObject("arrays")) {
-    std::map<QString, int64_t> arrays;
-    for (auto it = m->begin(); it != m->end(); ++it) {
-      int64_t n = 0;
-      if (!Fields::asInteger(it.value(), n)) f.fail();
-      arrays[it.key()] = n;
-    }
-    l.arrays = std::move(arrays);
-  }
-  if (auto o = f.optObject("show")) {
-    l.show = Show::fromJson(*o);
-    if (!l.show) f.fail();
-  }
-  if (auto list = f.optArray("chat")) {
-    std::vector<Chat> chats;
-    for (const QJsonValue& v : *list) {
-      auto c = Chat::fromJson(v);
-      if (!c) f.fail();
-      else chats.push_back(std::move(*c));
-    }
-    l.chat = std::move(chats);
-  }
-  if (auto list = f.optArray("gone")) {
-    std::vector<QString> ids;
-    for (const QJsonValue& v : *list) {
-      if (!v.isString()) f.fail();
-      ids.push_back(v.toString());
-    }
-    l.gone = std::move(ids);
-  }
-  l.cap = f.optObject("cap");
-  if (auto o = f.optObject("run")) {
-    l.run = Run::fromJson(*o);
-    if (!l.run) f.fail();
-  }
-  if (!f.ok()) return std::nullopt;
-  return l;
-}
+QJsonObject State::toJson() const { return written(*this); }
+std::optional<State> State::fromJson(const QJsonValue& value) { return readRecord<State>(value); }
+QJsonObject Show::toJson() const { return written(*this); }
+std::optional<Show> Show::fromJson(const QJsonValue& value) { return readRecord<Show>(value); }
+QJsonObject Chat::toJson() const { return written(*this); }
+std::optional<Chat> Chat::fromJson(const QJsonValue& value) { return readRecord<Chat>(value); }
+QJsonObject Run::toJson() const { return written(*this); }
+std::optional<Run> Run::fromJson(const QJsonValue& value) { return readRecord<Run>(value); }
+QJsonObject Line::toJson() const { return written(*this); }
+std::optional<Line> Line::fromJson(const QJsonValue& value) { return readRecord<Line>(value); }
 
 // ---- Conversions
 

@@ -174,7 +174,7 @@ QString StoreByline::text() const { return text_; }
 
 StoreLargeRow::StoreLargeRow(const StoreCenter::Item& item, const StoreActions& actions, bool separator,
                              StoreCenter& shop, QWidget* parent)
-    : QWidget(parent), item_(item), separator_(separator) {
+    : StoreItemRow(item, separator, parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 18, 0, 0);
   row->setSpacing(16);
@@ -253,7 +253,7 @@ StoreLargeGrid::StoreLargeGrid(const std::vector<StoreCenter::Item>& items, cons
 
 StoreCompactRow::StoreCompactRow(const StoreCenter::Item& item, const StoreActions& actions, bool separator,
                                  StoreCenter& shop, QWidget* parent)
-    : QWidget(parent), item_(item), separator_(separator) {
+    : StoreItemRow(item, separator, parent) {
   setFixedHeight(kCompactRowHeight);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);

@@ -88,24 +88,36 @@ class StoreByline : public QWidget {
 // The lines of `text` in `width`, at most `lines`, the last one elided.
 QStringList storeLaidOut(const QString& text, const QFont& font, double width, int lines);
 
-class StoreLargeRow : public QWidget {
+// A row of an item in either size: the item, whether the hairline runs under
+// it, its get button and its problem line.
+class StoreItemRow : public QWidget {
   Q_OBJECT
  public:
-  StoreLargeRow(const StoreCenter::Item& item, const StoreActions& actions, bool separator, StoreCenter& shop,
-                QWidget* parent = nullptr);
   const StoreCenter::Item& item() const { return item_; }
   bool separator() const { return separator_; }
   StoreGetButton* getButton() const { return get_; }
   StoreRowProblem* problem() const { return problem_; }
 
  protected:
-  void paintEvent(QPaintEvent*) override;
+  StoreItemRow(const StoreCenter::Item& item, bool separator, QWidget* parent)
+      : QWidget(parent), item_(item), separator_(separator) {}
 
- private:
   StoreCenter::Item item_;
   bool separator_;
   StoreGetButton* get_ = nullptr;
   StoreRowProblem* problem_ = nullptr;
+};
+
+class StoreLargeRow : public StoreItemRow {
+  Q_OBJECT
+ public:
+  StoreLargeRow(const StoreCenter::Item& item, const StoreActions& actions, bool separator, StoreCenter& shop,
+                QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
   QWidget* texts_ = nullptr;
 };
 
@@ -122,24 +134,14 @@ class StoreLargeGrid : public QWidget {
   std::vector<StoreLargeRow*> rows_;
 };
 
-class StoreCompactRow : public QWidget {
+class StoreCompactRow : public StoreItemRow {
   Q_OBJECT
  public:
   StoreCompactRow(const StoreCenter::Item& item, const StoreActions& actions, bool separator, StoreCenter& shop,
                   QWidget* parent = nullptr);
-  const StoreCenter::Item& item() const { return item_; }
-  bool separator() const { return separator_; }
-  StoreGetButton* getButton() const { return get_; }
-  StoreRowProblem* problem() const { return problem_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
-
- private:
-  StoreCenter::Item item_;
-  bool separator_;
-  StoreGetButton* get_ = nullptr;
-  StoreRowProblem* problem_ = nullptr;
 };
 
 class StoreCompactGrid : public QWidget {

@@ -9,6 +9,10 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace pellavo::test {
@@ -345,9 +349,117 @@ TEST_F(ControlRequestsTest, EveryOperationAnswersOnlyTheErrorsItsRowLists) {
   }
 }
 
-// The documentation's catalogue of operations is made from the table; a row
-// added or changed without the documentation fails here with the text to paste.
+// A tool reads the operations from the catalogue, over the socket, as the
+// table holds them; the remote model's part of it still reads as before.
+TEST_F(ControlRequestsTest, TheCatalogueCarriesEveryOperationWithItsArguments) {
+  auto t = readyTool();
+  const QJsonObject reply = t->request(R"({"op":"catalog","id":9})");
+  const QJsonObject catalog = reply.value(QLatin1String("catalog")).toObject();
+  const auto read = remoteCatalogFromJson(catalog);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(*read == server->buildCatalog());
+
+  const QJsonArray listed = catalog.value(QLatin1String("operations")).toArray();
+  const std::vector<ControlServer::Operation> rows = ControlServer::operations();
+  ASSERT_EQ(size_t(listed.size()), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ControlServer::Operation& row = rows[i];
+    const QJsonObject o = listed.at(qsizetype(i)).toObject();
+    SCOPED_TRACE(row.op);
+    EXPECT_EQ(o.value(QLatin1String("op")).toString(), QLatin1String(row.op));
+    EXPECT_EQ(o.value(QLatin1String("summary")).toString(), QString::fromUtf8(row.summary));
+    EXPECT_EQ(o.value(QLatin1String("answer")).toString(), QString::fromUtf8(row.answer));
+    QStringList errors;
+    for (const char* e : row.errors) errors << QLatin1String(e);
+    EXPECT_EQ(o.value(QLatin1String("errors")).toVariant().toStringList(), errors);
+    const QJsonArray arguments = o.value(QLatin1String("arguments")).toArray();
+    ASSERT_EQ(size_t(arguments.size()), row.arguments.size());
+    for (size_t j = 0; j < row.arguments.size(); ++j) {
+      const ControlServer::Argument& a = row.arguments[j];
+      const QJsonObject m = arguments.at(qsizetype(j)).toObject();
+      EXPECT_EQ(m.value(QLatin1String("name")).toString(), QLatin1String(a.member));
+      EXPECT_FALSE(m.value(QLatin1String("type")).toString().isEmpty()) << a.member;
+      EXPECT_EQ(m.value(QLatin1String("required")), QJsonValue(QByteArray(a.rule) == "required")) << a.member;
+      EXPECT_FALSE(m.value(QLatin1String("meaning")).toString().isEmpty()) << a.member;
+    }
+  }
+  // The kinds and defaults as a tool reads them, for one row that has both.
+  const QJsonObject thumb = listed.at(5).toObject();
+  ASSERT_EQ(thumb.value(QLatin1String("op")).toString(), QStringLiteral("thumb"));
+  const QJsonArray members = thumb.value(QLatin1String("arguments")).toArray();
+  EXPECT_EQ(members.at(0).toObject().value(QLatin1String("default")), QJsonValue(QStringLiteral("program")));
+  EXPECT_EQ(members.at(1).toObject().value(QLatin1String("type")), QJsonValue(QStringLiteral("flag")));
+  EXPECT_EQ(members.at(1).toObject().value(QLatin1String("default")), QJsonValue(true));
+
+  // The pushed catalogue is the same record as the one asked for.
+  const auto pushed = std::find_if(t->received.begin(), t->received.end(), [](const QJsonObject& m) {
+    return m.value(QLatin1String("op")).toString() == QLatin1String("catalog") && !m.contains(QLatin1String("id"));
+  });
+  ASSERT_NE(pushed, t->received.end());
+  EXPECT_EQ(pushed->value(QLatin1String("catalog")).toObject(), catalog);
+}
+
+// Every member a row calls required is one its operation cannot do without:
+// left out, with the others right, it gives that operation's own clear error.
+// A new required member needs its case here.
+TEST_F(ControlRequestsTest, AMissingRequiredMemberGivesItsOperationsError) {
+  control->setAllowLive(true);
+  const struct {
+    const char* op;
+    const char* missing;
+    const char* request;
+    const char* error;
+    const char* message;
+  } cases[] = {
+      {"hello", "token", R"({"op":"hello","name":"x"})", "unauthorized",
+       "The token is missing or wrong. Copy it from Settings › Control API."},
+      {"subscribe", "events", R"({"op":"subscribe"})", "bad_request", "events must be a list: state, catalog, chat, levels."},
+      {"run", "kind", R"({"op":"run","target":"Bir"})", "bad_request", "run needs kind."},
+      {"hold", "target", R"({"op":"hold","on":true})", "bad_request", "hold needs target (a moment) and on (true or false)."},
+      {"hold", "on", R"({"op":"hold","target":"x"})", "bad_request", "hold needs target (a moment) and on (true or false)."},
+      {"dial", "kind", R"({"op":"dial","target":"master","value":0.5})", "bad_request",
+       "dial needs kind: volume, moments, lens or look."},
+      {"set", "key", R"({"op":"set","value":"x"})", "bad_request", "set needs key."},
+      {"platform", "target", R"({"op":"platform","on":true})", "unknown_target", "No such platform."},
+      {"platform", "on", R"({"op":"platform","target":"youtube"})", "bad_request", "platform needs on (true or false)."},
+      {"say", "text", R"({"op":"say"})", "bad_request", "say needs text."},
+  };
+  auto ready = readyTool();
+  for (const ControlServer::Operation& row : ControlServer::operations())
+    for (const ControlServer::Argument& a : row.arguments) {
+      if (QByteArray(a.rule) != "required") continue;
+      const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const auto& c) {
+        return QByteArray(c.op) == row.op && QByteArray(c.missing) == a.member;
+      });
+      ASSERT_NE(c, std::end(cases)) << row.op << " needs a case without " << a.member;
+      const QJsonObject request = QJsonDocument::fromJson(c->request).object();
+      ASSERT_EQ(request.value(QLatin1String("op")).toString(), QLatin1String(row.op)) << c->request;
+      ASSERT_FALSE(request.contains(QLatin1String(a.member))) << c->request;
+      // A hello is answered on a connection of its own: its refusal closes it.
+      std::unique_ptr<ToolClient> fresh;
+      if (QByteArray(row.op) == "hello") {
+        fresh = tool();
+        ASSERT_TRUE(fresh->waitOpen());
+      }
+      const QJsonObject r = (fresh ? fresh : ready)->request(c->request);
+      EXPECT_FALSE(r.value(QLatin1String("ok")).toBool(true)) << c->request;
+      EXPECT_EQ(error(r), QLatin1String(c->error)) << c->request;
+      EXPECT_EQ(message(r), QString::fromUtf8(c->message)) << c->request;
+      QSet<QString> listed;
+      for (const char* e : row.errors) listed.insert(QLatin1String(e));
+      EXPECT_TRUE(listed.contains(error(r))) << c->request << " answered an error its row does not list";
+    }
+}
+
+// The documentation's tables of operations are made from the table; a row
+// added or changed without the documentation fails here. The tables to paste
+// are printed by scripts/control-api-doc.py, which also puts them in place.
 TEST(ControlOperations, TheDocumentedCatalogueIsTheTable) {
+  if (qEnvironmentVariableIsSet("PELLAVO_PRINT_OPERATIONS")) {
+    const QByteArray table = "<!-- operations -->\n" + ControlServer::operationsTable().toUtf8() + "<!-- /operations -->\n";
+    std::fwrite(table.constData(), 1, size_t(table.size()), stdout);
+    std::fflush(stdout);
+  }
   QFile doc(QStringLiteral(PELLAVO_SOURCE_DIR "/docs/control-api.md"));
   ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(doc.readAll());

@@ -76,7 +76,7 @@ TEST(CaptionInspector, TheSectionShowsWhereThereAreCaptionsOrALine) {
   EXPECT_TRUE(column.find<SwitchRow>(localized("Altyazıyı göster"))->isChecked());
   EXPECT_EQ(column.find<StudioSlider>(localized("Konum (üstten)"))->valueText(), localized("%%%.0f", 65.0));
   EXPECT_EQ(column.find<StudioSlider>(localized("Boyut"))->valueText(), localized("%%%.0f", 100.0));
-  EXPECT_EQ(column.find<inspector::MenuPicker>("captionPreset")->current(), "classic");
+  EXPECT_EQ(column.find<MenuPicker>("captionPreset")->current(), "classic");
   EXPECT_TRUE(column.find<QAbstractButton>("accent:yellow")->isChecked());
   EXPECT_FALSE(column.find<QAbstractButton>("accent:none")->isChecked());
   EXPECT_TRUE(column.find<SwitchRow>(localized("Büyük harf"))->isChecked());
@@ -110,12 +110,12 @@ TEST(CaptionInspector, EachStyleControlIsOneStepAndTheSlidersCoalescePerKey) {
   };
 
   // Choosing the default preset or accent stores nothing.
-  column.find<inspector::MenuPicker>("captionPreset")->choose("classic");
+  column.find<MenuPicker>("captionPreset")->choose("classic");
   column.click("accent:yellow");
   EXPECT_FALSE(doc.edit().captionStyle);
   EXPECT_EQ(doc.history().undoDepth(), depth);
 
-  column.find<inspector::MenuPicker>("captionPreset")->choose("clean");
+  column.find<MenuPicker>("captionPreset")->choose("clean");
   oneStep("preset");
   EXPECT_EQ(style().preset, Style::Preset::clean);
   EXPECT_FALSE(style().upper);
@@ -144,7 +144,7 @@ TEST(CaptionInspector, EachStyleControlIsOneStepAndTheSlidersCoalescePerKey) {
   EXPECT_TRUE(style().hidden);
   // Hidden: the switch and the button are all that is left.
   EXPECT_EQ(column.find<StudioSlider>(localized("Konum (üstten)")), nullptr);
-  EXPECT_EQ(column.find<inspector::MenuPicker>("captionPreset"), nullptr);
+  EXPECT_EQ(column.find<MenuPicker>("captionPreset"), nullptr);
   EXPECT_TRUE(column.find<QAbstractButton>(localized("Metni Düzenle…")));
 
   doc.history().undo();

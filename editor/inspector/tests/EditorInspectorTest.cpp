@@ -129,7 +129,7 @@ TEST(EditorInspector, RecordingProjectShowsItsRecordingAndSources) {
   // A recording's output is shown, never offered.
   EXPECT_EQ(column.info(localized("Çıkış")),
             QString("%1×%2").arg(recording.doc->output().width()).arg(recording.doc->output().height()));
-  EXPECT_EQ(column.find<inspector::MenuPicker>("sizePicker"), nullptr);
+  EXPECT_EQ(column.find<MenuPicker>("sizePicker"), nullptr);
   // 10 s of recording at 30 frames a second.
   EXPECT_EQ(column.info(localized("Asıl süre")), editorTimecode(recording.doc->length(), 30));
   EXPECT_EQ(column.info("Kamera"), "1280×720");
@@ -191,7 +191,7 @@ TEST(EditorInspector, AClipInAStudioSceneHasNoFramingAndOffersItsScene) {
   column.select({EditorItem::clip(project.clip(0))});
   EXPECT_EQ(column->sectionTitles(), titles({"Zaman", "Hız", "Sahne düzeni", "Kırp", "Görünüm ve mercek"}));
   // No studio runs here: "Yok" and the clip's own copy, chosen.
-  auto* picker = column.find<inspector::MenuPicker>("scenePicker");
+  auto* picker = column.find<MenuPicker>("scenePicker");
   ASSERT_TRUE(picker);
   ASSERT_EQ(picker->options().size(), 2u);
   EXPECT_EQ(picker->options()[1].text, "Röportaj");
@@ -210,23 +210,23 @@ TEST(EditorInspector, FoldsAreSharedByTitleAndRemembered) {
   InspectorFolds& folds = InspectorFolds::shared();
   Column column(*project.doc);
   column.select({EditorItem::clip(project.clip(0))});
-  ASSERT_TRUE(column.find<inspector::InfoRow>(localized("Başlangıç")));
+  ASSERT_TRUE(column.find<InfoRow>(localized("Başlangıç")));
   column.click(QStringLiteral("foldHeader:") + localized("Zaman"));
   EXPECT_TRUE(folds.closed().contains(localized("Zaman")));
-  EXPECT_EQ(column.find<inspector::InfoRow>(localized("Başlangıç")), nullptr);
+  EXPECT_EQ(column.find<InfoRow>(localized("Başlangıç")), nullptr);
   EXPECT_TRUE(column->sectionTitles().contains(localized("Zaman")));
   // Music has a "Zaman" too, shut as well; its other sections stay open.
   column.select({EditorItem::music(project.music)});
-  EXPECT_EQ(column.find<inspector::InfoRow>(localized("Başlangıç")), nullptr);
+  EXPECT_EQ(column.find<InfoRow>(localized("Başlangıç")), nullptr);
   EXPECT_TRUE(column.find<StudioSlider>(localized("Kazanç")));
   // Pictures open everything, and nothing of that is stored.
   folds.setForceOpen(true);
   column->settle();
-  EXPECT_TRUE(column.find<inspector::InfoRow>(localized("Başlangıç")));
+  EXPECT_TRUE(column.find<InfoRow>(localized("Başlangıç")));
   EXPECT_EQ(Defaults::shared().array("editor.inspector.closed"), QJsonArray{localized("Zaman")});
   folds.setForceOpen(false);
   column.click(QStringLiteral("foldHeader:") + localized("Zaman"));
-  EXPECT_TRUE(column.find<inspector::InfoRow>(localized("Başlangıç")));
+  EXPECT_TRUE(column.find<InfoRow>(localized("Başlangıç")));
   EXPECT_EQ(Defaults::shared().array("editor.inspector.closed"), QJsonArray{});
 }
 
@@ -252,7 +252,7 @@ TEST(EditorInspector, AFoldGrowsOpenAndItsOldContentShrinksAway) {
   column.click(QStringLiteral("foldHeader:") + localized("Zaman"));
   QPointer<QWidget> open = column.find<QWidget>(body);
   ASSERT_TRUE(open);
-  EXPECT_TRUE(column.find<inspector::InfoRow>(localized("Başlangıç")));
+  EXPECT_TRUE(column.find<InfoRow>(localized("Başlangıç")));
   EXPECT_LT(open->maximumHeight(), full);
   EXPECT_TRUE(test::waitUntil([&] { return open && open->maximumHeight() == QWIDGETSIZE_MAX; }, 5));
 }

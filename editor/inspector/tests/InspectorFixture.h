@@ -8,11 +8,12 @@
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/inspector/EditorInspector.h"
-#include "editor/inspector/InspectorKit.h"
 #include "editor/model/ProjectInfo.h"
 #include "editor/window/EditorNotices.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/InfoRow.h"
+#include "studio/widgets/MenuPicker.h"
 #include "studio/widgets/StudioSlider.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
@@ -172,7 +173,7 @@ struct Column {
     return view->content() ? view->content()->findChild<T*>(name) : nullptr;
   }
   QString info(const QString& label) const {
-    auto* row = find<inspector::InfoRow>(label);
+    auto* row = find<InfoRow>(label);
     return row ? row->value() : QStringLiteral("<yok>");
   }
   void click(const QString& name) {

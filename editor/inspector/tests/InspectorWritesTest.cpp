@@ -273,30 +273,30 @@ TEST(InspectorWrites, OutputSizeFromTheListAndTheFirstClip) {
   PlainProject project(1280, 720);
   EditorDocument& doc = *project.doc;
   Column column(doc);
-  auto* picker = column.find<inspector::MenuPicker>("sizePicker");
+  auto* picker = column.find<MenuPicker>("sizePicker");
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->current(), "1920x1080");
   picker->choose("1080x1920");
   column->settle();
   EXPECT_EQ(doc.output(), QSize(1080, 1920));
-  column.find<inspector::MenuPicker>("sizePicker")->choose("1280x720");
+  column.find<MenuPicker>("sizePicker")->choose("1280x720");
   column->settle();
   EXPECT_EQ(doc.output(), QSize(1280, 720));
-  EXPECT_EQ(column.find<inspector::MenuPicker>("sizePicker")->options().size(), 9u);
+  EXPECT_EQ(column.find<MenuPicker>("sizePicker")->options().size(), 9u);
   column->applySizeTag("x12x");
   EXPECT_EQ(doc.output(), QSize(1280, 720));
   // An open menu stays open while the document changes under it; it is rebuilt once closed.
-  auto* open = column.find<inspector::MenuPicker>("sizePicker");
+  auto* open = column.find<MenuPicker>("sizePicker");
   open->menu()->popup(QPoint(0, 0));
   ASSERT_TRUE(open->menu()->isVisible());
   doc.operations().setClipSpeed(project.clip(0), 2);
   column->settle();
-  EXPECT_EQ(column.find<inspector::MenuPicker>("sizePicker"), open);
+  EXPECT_EQ(column.find<MenuPicker>("sizePicker"), open);
   EXPECT_TRUE(open->menu()->isVisible());
   open->menu()->hide();
   QCoreApplication::processEvents();
   column->settle();
-  EXPECT_NE(column.find<inspector::MenuPicker>("sizePicker"), open);
+  EXPECT_NE(column.find<MenuPicker>("sizePicker"), open);
 }
 
 TEST(InspectorWrites, LooksOnAClipAndByThemselves) {
@@ -334,8 +334,8 @@ TEST(InspectorWrites, BackgroundPickerStoresNoneForBlack) {
   EXPECT_EQ(doc.edit().background->kind, Background::Kind::animated);
   EXPECT_EQ(doc.edit().background->itemID, "yildizlar");
   EXPECT_FALSE(doc.edit().background->itemPath);  // not installed: the id alone
-  EXPECT_EQ(column.find<inspector::MenuPicker>("backgroundPicker")->current(), "yildizlar");
-  column.find<inspector::MenuPicker>("backgroundPicker")->choose("");
+  EXPECT_EQ(column.find<MenuPicker>("backgroundPicker")->current(), "yildizlar");
+  column.find<MenuPicker>("backgroundPicker")->choose("");
   EXPECT_FALSE(doc.edit().background);
   doc.history().undo();
   EXPECT_EQ(doc.edit().background->itemID, "yildizlar");

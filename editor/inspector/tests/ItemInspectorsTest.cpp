@@ -80,7 +80,7 @@ TEST(ItemInspectors, AStreamCardShowsTheRowsOfItsKind) {
     EXPECT_EQ(column->headerSubtitle(), localized("Yayın kartı"));
     EXPECT_EQ(column->sectionTitles(), (QStringList{localized("Zaman"), localized("İçerik")}));
     EXPECT_EQ(fields(column), c.fields);
-    EXPECT_EQ(column.find<inspector::MenuPicker>("cardPlatform")->current(), "youtube");
+    EXPECT_EQ(column.find<MenuPicker>("cardPlatform")->current(), "youtube");
   }
   // At 25 frames a second: from 2.5 s, 5.8 s long.
   EXPECT_EQ(column.info(localized("Başlangıç")), "00:00:02:12");
@@ -89,7 +89,7 @@ TEST(ItemInspectors, AStreamCardShowsTheRowsOfItsKind) {
   const QUuid id = selectedTitle(doc);
   doc.operations().updateTitle(id, [](EditorEdit::TitleItem& t) { t.card->platform = "myspace"; });
   column->settle();
-  auto* picker = column.find<inspector::MenuPicker>("cardPlatform");
+  auto* picker = column.find<MenuPicker>("cardPlatform");
   ASSERT_TRUE(picker);
   EXPECT_TRUE(picker->text().isEmpty());
   QStringList shown;
@@ -124,7 +124,7 @@ TEST(ItemInspectors, CardEditsWithinASecondAndAHalfAreOneStep) {
   if (focused) {
     EXPECT_EQ(column.find<QLineEdit>(localized("Ad")), name);
   }
-  column.find<inspector::MenuPicker>("cardPlatform")->choose("twitch");
+  column.find<MenuPicker>("cardPlatform")->choose("twitch");
   column->settle();
   EXPECT_EQ(doc.history().undoDepth(), depth + 1);
   EXPECT_EQ(doc.titleItem(id)->card->author, "Ayse!");

@@ -322,7 +322,7 @@ TEST(TitleInspector, StyleBoxPlacementAndMotionWrite) {
   EXPECT_DOUBLE_EQ(project.title(id).style.size, 100);
   EXPECT_EQ(steps(), 1u);
   next();
-  column.find<inspector::MenuPicker>("titleWeight")->choose("3");
+  column.find<MenuPicker>("titleWeight")->choose("3");
   EXPECT_EQ(project.title(id).style.weight, TextStyle::Weight::bold);
   EXPECT_EQ(steps(), 1u);
   next();
@@ -388,7 +388,7 @@ TEST(TitleInspector, StyleBoxPlacementAndMotionWrite) {
   doc.operations().updateTitle(id, [](EditorEdit::TitleItem& t) { t.motion = "zoomy"; });
   depth = doc.history().undoDepth();
   column->settle();
-  auto* motion = column.find<inspector::MenuPicker>("titleMotion");
+  auto* motion = column.find<MenuPicker>("titleMotion");
   ASSERT_TRUE(motion);
   EXPECT_EQ(motion->text(), localized("Yok"));
   EXPECT_FALSE(column.find<StudioSlider>(localized("Süre")));
@@ -397,10 +397,10 @@ TEST(TitleInspector, StyleBoxPlacementAndMotionWrite) {
   EXPECT_DOUBLE_EQ(project.title(id).width, 0.4);
   EXPECT_EQ(project.title(id).motion, "zoomy");
   next();
-  column.find<inspector::MenuPicker>("titleMotion")->choose("none");
+  column.find<MenuPicker>("titleMotion")->choose("none");
   column->settle();
   EXPECT_EQ(project.title(id).motion, "none");
-  column.find<inspector::MenuPicker>("titleMotion")->choose("fade");
+  column.find<MenuPicker>("titleMotion")->choose("fade");
   column->settle();
   EXPECT_EQ(project.title(id).motion, "fade");
   // "Süre" runs to half the length (5 s here: 2.5, held at 2).

@@ -44,20 +44,10 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc,
   const float fy = nv * p.height - 0.5f;
   const float k255 = kInv255 * opacity;
   if (q.exactTexels) {
-    const uint8_t* row = p.row(std::clamp(static_cast<int>(std::lround(fy)), 0, p.height - 1));
-    const int offset = static_cast<int>(std::lround(u.inv1[0]));  // source column of output column x is x + offset
-    quadspans::overTexels(row + 4 * (first + offset), k255, acc + first, n, isa, blend);  // inside the image: no clamp
+    quadspans::overTexels(quaddraw::exactTexels(q, fy, first), k255, acc + first, n, isa, blend);
     return;
   }
-  const float y0f = std::floor(fy);
-  const float ay = fy - y0f;
-  const int y0 = static_cast<int>(y0f);
-  const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1));
-  const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1));
-  // Blend the two source rows once over the columns this span reads (one
-  // more on the right for the last sample's neighbour), then each output
-  // pixel is one lerp.
-  const int c0 = q.columns[first], c1 = std::min(q.columns[last] + 1, p.width - 1);
+  const auto [ra, rb, ay, c0, c1] = quaddraw::spanRows(q, fy, first, last);
   thread_local std::vector<Px> blended;
   if (static_cast<int>(blended.size()) < p.width + 1) blended.resize(static_cast<size_t>(p.width) + 1);
   quadspans::blendRows(ra + 4 * c0, rb + 4 * c0, (1 - ay) * k255, ay * k255, blended.data() + c0, c1 - c0 + 1, isa);
@@ -67,14 +57,7 @@ void drawSpan(const Prepared& q, float sy, int first, int last, Px* acc,
 
 void drawGeneric(const Prepared& q, float sy, int first, int last, Px* acc) {
   for (int x = first; x <= last; ++x) {
-    float px = x + 0.5f, py = sy;
-    if (q.moves) {
-      const auto& m = q.u.motion0;
-      const float mx = m[0] * px + m[2] * py + q.u.motion1[0];
-      const float my = m[1] * px + m[3] * py + q.u.motion1[1];
-      px = mx;
-      py = my;
-    }
+    const auto [px, py] = quaddraw::samplePoint(q, x, sy);
     const Px c = quaddraw::colorAt(q, px, py);
     if (c.a == 0 && c.r == 0 && c.g == 0 && c.b == 0) continue;
     acc[x] = quaddraw::over(c, acc[x]);
@@ -95,41 +78,12 @@ void drawMaskedSpan(const Prepared& q, float sy, int first, int last, Px* acc) {
   }
 }
 
-// Pixels [x0, x1] outside a quad's simple span: for a masked quad, those
-// inside its clip and image by the straight loops and the mask, and the rest
-// pixel by pixel.
-void drawEdges(const Prepared& q, float sy, int x0, int x1, Px* acc) {
-  if (x0 > x1) return;
-  int first = 0, last = -1;
-  if (q.masked && quaddraw::simpleSpan(q, sy, first, last, false)) {
-    first = std::max(first, x0);
-    last = std::min(last, x1);
-  }
-  if (first > last) {
-    drawGeneric(q, sy, x0, x1, acc);
-    return;
-  }
-  drawGeneric(q, sy, x0, first - 1, acc);
-  drawMaskedSpan(q, sy, first, last, acc);
-  drawGeneric(q, sy, last + 1, x1, acc);
-}
-
-// Pixels [x0, x1] of a row for one quad: the plain part by straight loops,
-// the rest by drawEdges.
+// Pixels [x0, x1] of a row for one quad.
 void drawRange(const Prepared& q, float sy, int x0, int x1, Px* acc) {
-  if (x0 > x1) return;
-  int first = 0, last = -1;
-  if (quaddraw::simpleSpan(q, sy, first, last)) {
-    first = std::max(first, x0);
-    last = std::min(last, x1);
-  }
-  if (first > last) {
-    drawEdges(q, sy, x0, x1, acc);
-    return;
-  }
-  drawEdges(q, sy, x0, first - 1, acc);
-  drawSpan(q, sy, first, last, acc);
-  drawEdges(q, sy, last + 1, x1, acc);
+  quaddraw::drawRowParts(
+      q, sy, x0, x1, [&](int first, int last) { drawSpan(q, sy, first, last, acc); },
+      [&](int first, int last) { drawMaskedSpan(q, sy, first, last, acc); },
+      [&](int first, int last) { drawGeneric(q, sy, first, last, acc); });
 }
 
 }  // namespace

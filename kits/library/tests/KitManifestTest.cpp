@@ -57,6 +57,40 @@ TEST(KitManifest, RoundTripKeepsEveryFieldAndLeavesOutAbsentOnes) {
   EXPECT_EQ(KitManifest::fromJson(plain), sample());
 }
 
+// The names a manifest is stored under: packages already written must read back.
+TEST(KitManifest, StoresEveryFieldUnderItsName) {
+  KitManifest m;
+  m.id = "a.b";
+  m.version = "1.0.0";
+  m.title = "T";
+  m.summary = "S";
+  m.author = {"Ada", "https://a"};
+  m.license = "personal";
+  m.tags = {"x"};
+  m.language = "tr";
+  m.requirements = {1, "0.1.0", {"f"}};
+  m.contents = {{"scene", "scenes/a.json", "A", "previews/a.jpg", "previews/av.jpg", 2, 1, QStringList{"follow"}}};
+  m.provenance = {"ai", "t", "c", "2025-03-01T09:30:00Z", "2025-03-02T09:30:00Z"};
+  m.origin = {"store", "L", "P"};
+  m.integrity = {"sha256", {{"scenes/a.json", "ab"}}};
+  m.signature = "sig";
+  m.locales = std::map<QString, KitManifest::Localized>{
+      {"en", {"TE", "SE", QStringList{"xe"}, std::map<QString, QString>{{"scenes/a.json", "AE"}}}}};
+  const QByteArray stored = QJsonDocument(m.toJson()).toJson(QJsonDocument::Compact);
+  EXPECT_EQ(stored.toStdString(),
+            R"({"author":{"name":"Ada","url":"https://a"},)"
+            R"("contents":[{"cameras":2,"on":["follow"],"path":"scenes/a.json","preview":"previews/a.jpg",)"
+            R"("previewVertical":"previews/av.jpg","screens":1,"title":"A","type":"scene"}],)"
+            R"("id":"a.b","integrity":{"algorithm":"sha256","files":{"scenes/a.json":"ab"}},"kit":1,)"
+            R"("language":"tr","license":"personal",)"
+            R"("locales":{"en":{"items":{"scenes/a.json":"AE"},"summary":"SE","tags":["xe"],"title":"TE"}},)"
+            R"("origin":{"kind":"store","listing":"L","package":"P"},)"
+            R"("provenance":{"client":"c","created":"2025-03-01T09:30:00Z","generator":"ai","tool":"t",)"
+            R"("updated":"2025-03-02T09:30:00Z"},"requires":{"app":"0.1.0","features":["f"],"kit":1},)"
+            R"("signature":"sig","summary":"S","tags":["x"],"title":"T","version":"1.0.0"})");
+  EXPECT_EQ(KitManifest::fromJson(m.toJson()), m);
+}
+
 TEST(KitManifest, OriginsCompareAndHashOverAllFourFields) {
   const SceneOrigin a{"local.isik", "0.1.0", "scenes/intro.json", "abc"};
   QSet<SceneOrigin> seen{a};

@@ -1,9 +1,8 @@
 #include "kits/overlays/chatlooks/ChatScript.h"
 
+#include "kits/overlays/canvas/CachedScript.h"
 #include "kits/overlays/message/KitMessage.h"
 #include "kits/overlays/pagekit/PagePics.h"
-#include "support/HexDigest.h"
-#include "support/KitLanguage.h"
 
 #include <QStringList>
 
@@ -18,44 +17,9 @@ using namespace script;
 
 namespace {
 
-std::mutex cacheLock;
-std::map<QString, std::shared_ptr<ChatScript>>& cache() {
-  static auto* scripts = new std::map<QString, std::shared_ptr<ChatScript>>;  // kept for the process
+ScriptCache<ChatScript>& cache() {
+  static auto* scripts = new ScriptCache<ChatScript>(16);  // kept for the process
   return *scripts;
-}
-
-QString joinedSorted(const QHash<QString, QString>& names) {
-  QStringList keys = names.keys();
-  keys.sort();
-  return keys.join(QLatin1Char('|'));
-}
-
-bool isObject(JSContextRef ctx, JSValueRef v) { return v && JSValueIsObject(ctx, v); }
-
-// A finite number, raised to `lowest` then lowered to `highest`; none otherwise.
-std::optional<double> number(JSContextRef ctx, JSValueRef owner, const char* key,
-                             double lowest = -std::numeric_limits<double>::infinity(),
-                             double highest = std::numeric_limits<double>::infinity()) {
-  if (!isObject(ctx, owner)) return std::nullopt;
-  const JSValueRef v = property(ctx, owner, key);
-  if (!JSValueIsNumber(ctx, v)) return std::nullopt;
-  const double n = JSValueToNumber(ctx, v, nullptr);
-  if (!std::isfinite(n)) return std::nullopt;
-  return std::min(std::max(n, lowest), highest);
-}
-
-std::optional<bool> flag(JSContextRef ctx, JSValueRef owner, const char* key) {
-  if (!isObject(ctx, owner)) return std::nullopt;
-  const JSValueRef v = property(ctx, owner, key);
-  if (!JSValueIsBoolean(ctx, v)) return std::nullopt;
-  return JSValueToBoolean(ctx, v);
-}
-
-std::optional<QString> text(JSContextRef ctx, JSValueRef owner, const char* key) {
-  if (!isObject(ctx, owner)) return std::nullopt;
-  const JSValueRef v = property(ctx, owner, key);
-  if (!JSValueIsString(ctx, v)) return std::nullopt;
-  return toQString(ctx, v);
 }
 
 template <class E, size_t N>
@@ -69,44 +33,22 @@ std::optional<E> named(const QString& value, const char* const (&names)[N]) {
 
 Result<std::shared_ptr<ChatScript>> ChatScript::make(const QString& source, const QHash<QString, QString>& images,
                                                      const QHash<QString, QString>& fonts) {
-  if (source.size() > kMaxSource)
-    return makeFailure(QStringLiteral("- the script is %1 characters; at most %2").arg(source.size()).arg(kMaxSource));
-  const QString key = sha256Hex(source + joinedSorted(images) + joinedSorted(fonts) + QLatin1Char('|') + kitLanguage());
-  {
-    std::lock_guard guard(cacheLock);
-    if (auto it = cache().find(key); it != cache().end()) return it->second;
-  }
-  Setup setup;
-  setup.source = source;
-  setup.key = key;
-  setup.images = images;
-  setup.fonts = fonts;
-  setup.timeLimit = 0.25;
-  setup.logTag = QStringLiteral("sohbet");
-  std::shared_ptr<ChatScript> script(new ChatScript(setup));
-  if (!script->start(setup)) return makeFailure(QStringLiteral("- JavaScript could not be started"));
-  script->hasPlace = script->hasFunction(QStringLiteral("place"));
-  script->hasFrame = script->hasFunction(QStringLiteral("frame"));
-  script->hasMotion = script->hasFunction(QStringLiteral("motion"));
-  script->hasEffects = script->hasFunction(QStringLiteral("effects"));
-  if (auto error = script->takeError()) return makeFailure(QStringLiteral("- ") + *error);
-  if (!script->hasFunction(QStringLiteral("row")))
-    return makeFailure(QStringLiteral("- the script must define row(m, W, s) (see get_guide(\"chats\"))"));
-  std::lock_guard guard(cacheLock);
-  if (cache().size() > 16) cache().clear();
-  cache()[key] = script;
-  return script;
+  const CachedScriptKind kind{kMaxSource, QStringLiteral("sohbet"), QStringLiteral("row"),
+                              QStringLiteral("- the script must define row(m, W, s) (see get_guide(\"chats\"))")};
+  return cachedScript<ChatScript>(cache(), kind, source, images, fonts, [](const Setup& setup) {
+    std::shared_ptr<ChatScript> script(new ChatScript(setup));
+    if (!script->start(setup)) return std::shared_ptr<ChatScript>();
+    script->hasPlace = script->hasFunction(QStringLiteral("place"));
+    script->hasFrame = script->hasFunction(QStringLiteral("frame"));
+    script->hasMotion = script->hasFunction(QStringLiteral("motion"));
+    script->hasEffects = script->hasFunction(QStringLiteral("effects"));
+    return script;
+  });
 }
 
-void ChatScript::clearCache() {
-  std::lock_guard guard(cacheLock);
-  cache().clear();
-}
+void ChatScript::clearCache() { cache().clear(); }
 
-int ChatScript::cacheSize() {
-  std::lock_guard guard(cacheLock);
-  return int(cache().size());
-}
+int ChatScript::cacheSize() { return cache().size(); }
 
 std::optional<ChatRow> ChatScript::row(const ChatMessage& message, const QVariantMap& settings, double W, double scale) {
   std::lock_guard guard(lock);
@@ -116,14 +58,14 @@ std::optional<ChatRow> ChatScript::row(const ChatMessage& message, const QVarian
   const JSValueRef result = callIfDefined(QStringLiteral("row"), {QVariant(m), QVariant(W), QVariant(settings)});
   if (!isObject(ctx, result)) return std::nullopt;
   const ProtectedValue keep(ctx, result);
-  const auto height = number(ctx, result, "height");
+  const auto height = numberIn(ctx, result, "height");
   if (!height || *height < 1) return std::nullopt;
   const double h = std::min(*height, 2000.0);
-  const double w = number(ctx, result, "width", 1, 1.5 * W).value_or(W);
-  const double pad = number(ctx, result, "pad", 0, 400).value_or(0);
+  const double w = numberIn(ctx, result, "width", 1, 1.5 * W).value_or(W);
+  const double pad = numberIn(ctx, result, "pad", 0, 400).value_or(0);
   const JSValueRef draw = property(ctx, result, "draw");
   if (!isObject(ctx, draw)) return std::nullopt;
-  const double animate = number(ctx, result, "animate", 0, 120).value_or(0);
+  const double animate = numberIn(ctx, result, "animate", 0, 120).value_or(0);
   const bool live = JSValueToBoolean(ctx, property(ctx, result, "live"));
   const QRectF area(-pad, -pad, w + 2 * pad, h + 2 * pad);
   if (!(area.width() * scale <= 8192) || !(area.height() * scale <= 16384)) return std::nullopt;
@@ -173,28 +115,28 @@ ChatMotion ChatScript::motion(const QVariantMap& settings) {
   const JSValueRef r = callIfDefined(QStringLiteral("motion"), {QVariant(settings)});
   if (!isObject(ctx, r)) return motion;
   const ProtectedValue keep(ctx, r);
-  if (auto stack = text(ctx, r, "stack")) motion.stack = *stack == QLatin1String("top") ? ChatMotion::Stack::top : ChatMotion::Stack::bottom;
-  motion.gap = number(ctx, r, "gap", -200, 400).value_or(motion.gap);
-  motion.life = number(ctx, r, "life", 0, 600).value_or(motion.life);
-  if (auto max = number(ctx, r, "max", 0, 60)) motion.max = int(std::trunc(*max));
+  if (auto stack = textIn(ctx, r, "stack")) motion.stack = *stack == QLatin1String("top") ? ChatMotion::Stack::top : ChatMotion::Stack::bottom;
+  motion.gap = numberIn(ctx, r, "gap", -200, 400).value_or(motion.gap);
+  motion.life = numberIn(ctx, r, "life", 0, 600).value_or(motion.life);
+  if (auto max = numberIn(ctx, r, "max", 0, 60)) motion.max = int(std::trunc(*max));
   static const char* const froms[] = {"below", "above", "left", "right", "side", "none", "pop"};
   static const char* const tos[] = {"fade", "up", "down", "left", "right", "shrink"};
   const JSValueRef enter = property(ctx, r, "enter");
   if (isObject(ctx, enter)) {
-    if (auto from = text(ctx, enter, "from")) motion.from = named<ChatMotion::From>(*from, froms).value_or(ChatMotion::From::below);
-    motion.enter = number(ctx, enter, "duration", 0, 5).value_or(motion.enter);
-    motion.enterFade = flag(ctx, enter, "fade").value_or(motion.enterFade);
+    if (auto from = textIn(ctx, enter, "from")) motion.from = named<ChatMotion::From>(*from, froms).value_or(ChatMotion::From::below);
+    motion.enter = numberIn(ctx, enter, "duration", 0, 5).value_or(motion.enter);
+    motion.enterFade = flagIn(ctx, enter, "fade").value_or(motion.enterFade);
   }
   const JSValueRef exit = property(ctx, r, "exit");
   if (isObject(ctx, exit)) {
-    if (auto to = text(ctx, exit, "to")) motion.to = named<ChatMotion::To>(*to, tos).value_or(ChatMotion::To::fade);
-    motion.exit = number(ctx, exit, "duration", 0, 5).value_or(motion.exit);
+    if (auto to = textIn(ctx, exit, "to")) motion.to = named<ChatMotion::To>(*to, tos).value_or(ChatMotion::To::fade);
+    motion.exit = numberIn(ctx, exit, "duration", 0, 5).value_or(motion.exit);
   }
-  motion.fadeTop = flag(ctx, r, "fadeTop").value_or(motion.fadeTop);
-  motion.always = flag(ctx, r, "always").value_or(motion.always);
-  motion.frameLive = flag(ctx, r, "frameLive").value_or(motion.frameLive);
-  motion.effects = number(ctx, r, "effects", 0, 600).value_or(motion.effects);
-  motion.effectsLive = flag(ctx, r, "effectsLive").value_or(motion.effectsLive);
+  motion.fadeTop = flagIn(ctx, r, "fadeTop").value_or(motion.fadeTop);
+  motion.always = flagIn(ctx, r, "always").value_or(motion.always);
+  motion.frameLive = flagIn(ctx, r, "frameLive").value_or(motion.frameLive);
+  motion.effects = numberIn(ctx, r, "effects", 0, 600).value_or(motion.effects);
+  motion.effectsLive = flagIn(ctx, r, "effectsLive").value_or(motion.effectsLive);
   return motion;
 }
 
@@ -210,11 +152,11 @@ std::optional<ChatPlace> ChatScript::place(const ChatPlaceInfo& info, const QVar
   const JSValueRef result = callIfDefined(QStringLiteral("place"), {QVariant(r), QVariant(settings)});
   if (!isObject(ctx, result)) return std::nullopt;
   ChatPlace place;
-  place.x = number(ctx, result, "x");
-  place.y = number(ctx, result, "y");
-  place.rotate = number(ctx, result, "rotate");
-  place.alpha = number(ctx, result, "alpha", 0, 1);
-  place.scale = number(ctx, result, "scale", 0, 8);
+  place.x = numberIn(ctx, result, "x");
+  place.y = numberIn(ctx, result, "y");
+  place.rotate = numberIn(ctx, result, "rotate");
+  place.alpha = numberIn(ctx, result, "alpha", 0, 1);
+  place.scale = numberIn(ctx, result, "scale", 0, 8);
   return place;
 }
 

@@ -97,7 +97,7 @@ void appendValue(QByteArray& out, const Value& value) {
           out.append(static_cast<char>(kStrictArray));
           appendU32(out, static_cast<uint32_t>(v.size()));
           for (const Value& item : v) appendValue(out, item);
-        } else if constexpr (std::is_same_v<T, Null>) {
+        } else if constexpr (std::is_same_v<T, NullMarker>) {
           out.append(static_cast<char>(kNull));
         } else {
           out.append(static_cast<char>(kUndefined));

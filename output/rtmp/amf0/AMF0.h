@@ -21,17 +21,18 @@ struct Value;
 using Object = std::vector<std::pair<QString, Value>>;
 // A strict (dense) array.
 using Array = std::vector<Value>;
-struct Null {
-  bool operator==(const Null&) const = default;
+// The two types without a payload, by the format's names for them.
+struct NullMarker {
+  bool operator==(const NullMarker&) const = default;
 };
-struct Undefined {
-  bool operator==(const Undefined&) const = default;
+struct UndefinedMarker {
+  bool operator==(const UndefinedMarker&) const = default;
 };
 
 struct Value {
-  std::variant<double, bool, QString, Object, Array, Null, Undefined> v;
+  std::variant<double, bool, QString, Object, Array, NullMarker, UndefinedMarker> v;
 
-  Value() : v(Null{}) {}
+  Value() : v(NullMarker{}) {}
   Value(double d) : v(d) {}
   template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
   Value(I i) : v(static_cast<double>(i)) {}
@@ -39,13 +40,13 @@ struct Value {
   // Texts convert to the string case, so command lists read as plain lists.
   Value(QString s) : v(std::move(s)) {}
   Value(const char* s) : v(QString::fromUtf8(s)) {}
-  Value(Null n) : v(n) {}
-  Value(Undefined u) : v(u) {}
+  Value(NullMarker n) : v(n) {}
+  Value(UndefinedMarker u) : v(u) {}
 
   static Value object(Object pairs) { Value r; r.v = std::move(pairs); return r; }
   static Value array(Array items) { Value r; r.v = std::move(items); return r; }
-  static Value null() { return Value(Null{}); }
-  static Value undefined() { return Value(Undefined{}); }
+  static Value null() { return Value(NullMarker{}); }
+  static Value undefined() { return Value(UndefinedMarker{}); }
 
   std::optional<double> number() const {
     if (auto* d = std::get_if<double>(&v)) return *d;
@@ -58,8 +59,7 @@ struct Value {
   const QString* string() const { return std::get_if<QString>(&v); }
   const Object* asObject() const { return std::get_if<Object>(&v); }
   const Array* asArray() const { return std::get_if<Array>(&v); }
-  bool isNull() const { return std::holds_alternative<Null>(v); }
-  bool isUndefined() const { return std::holds_alternative<Undefined>(v); }
+  bool isNull() const { return std::holds_alternative<NullMarker>(v); }
 
   bool operator==(const Value&) const = default;
 };

@@ -240,11 +240,11 @@ def main():
                             cmd = [a.ours, "--use", use, os.path.join(a.models, "openai_whisper-" + model), language] + files
                         elif side == "ours-8bit":
                             cmd = [a.ours, "--use", use, "--eight-bit", os.path.join(a.models, "openai_whisper-" + model), language] + files
-                        elif side == "transformers" or side.startswith("faster-whisper-"):
+                        elif side in ("transformers", "whisper.cpp") or side.startswith("faster-whisper-"):
                             cmd = [python, os.path.join(HERE, "reference.py"), side, "openai/whisper-" + model, language, str(a.cores)] + files
                         else:
                             if model != "base":
-                                continue  # the hub has the ONNX export of whisper-base only
+                                continue  # of the ONNX exports the hub's cache serves whisper-base's only
                             cmd = [python, os.path.join(HERE, "reference.py"), "onnxruntime", "onnx-community/whisper-base", language, str(a.cores)] + files
                         load = os.getloadavg()
                         loads.append(load[0])
@@ -313,7 +313,7 @@ def main():
                 )
 
     # Every side's figures, wall time included: what a user waits for.
-    print("\nside                    model lang   WER %   CPU s  wall s  (median of the rounds)")
+    print("\nside                    model lang   WER %   CPU s  (min–max)      wall s  (min–max)      (median of the rounds)")
     for side in sides:
         for model in a.model:
             for language, list_ in takes.items():
@@ -321,9 +321,11 @@ def main():
                 if not rs:
                     continue
                 e, n = errors_of(rs[0], list_, language)
-                cpu = statistics.median(sum(x["cpu"] for x in r["recordings"]) for r in rs)
-                wall = statistics.median(sum(x["wall"] for x in r["recordings"]) for r in rs)
-                print("%-23s %-5s %-4s  %6.1f  %6.1f  %6.1f" % (side, model, language, 100.0 * e / max(n, 1), cpu, wall))
+                cpus = [sum(x["cpu"] for x in r["recordings"]) for r in rs]
+                walls = [sum(x["wall"] for x in r["recordings"]) for r in rs]
+                print("%-23s %-5s %-4s  %6.1f  %6.1f  (%6.1f–%6.1f)  %6.1f  (%6.1f–%6.1f)"
+                      % (side, model, language, 100.0 * e / max(n, 1), statistics.median(cpus), min(cpus), max(cpus),
+                         statistics.median(walls), min(walls), max(walls)))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ it is given; prints one JSON object like our tool's:
   reference.py transformers openai/whisper-base LANGUAGE THREADS AUDIO.wav...
   reference.py onnxruntime onnx-community/whisper-base LANGUAGE THREADS AUDIO.wav...
   reference.py faster-whisper-int8 openai/whisper-base LANGUAGE THREADS AUDIO.wav...   (or -float32)
+  reference.py whisper.cpp openai/whisper-base LANGUAGE THREADS AUDIO.wav...
 
 transformers: greedy decoding on CPU PyTorch, long audio through the model's
 own sequential long-form decoding, with the model's word timestamps
@@ -17,6 +18,11 @@ faster-whisper (CTranslate2): the hub's weights converted by CTranslate2's
 own converter into the bench's work folder (int8 or float32 products),
 greedy decoding with its defaults otherwise (no voice filter, temperature
 fallback, word timestamps).
+whisper.cpp (through pywhispercpp, built from its source here): the hub's
+weights converted by whisper.cpp's own converter (run.sh does it, half
+precision, as whisper.cpp's own models are), greedy decoding with its
+defaults otherwise (temperature fallback, no voice filter); its words carry
+their segment's times.
 """
 
 import json
@@ -157,12 +163,57 @@ def run_faster_whisper(repo, files, language, threads, compute):
     return {"recordings": recordings, "loadCpu": load}
 
 
+def load_whisper_cpp():
+    """pywhispercpp built from source names its build folder as the libraries'
+    run path, and that folder is gone once pip is done: the libraries it
+    installed beside the module are loaded first, by their own names."""
+    import ctypes
+    import importlib.util
+
+    folder = os.path.dirname(os.path.dirname(importlib.util.find_spec("pywhispercpp").origin))
+    for name in ["libggml-base.so.0", "libggml-cpu.so.0", "libggml.so.0", "libwhisper.so.1"]:
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            ctypes.CDLL(path, mode=ctypes.RTLD_GLOBAL)
+    from pywhispercpp.model import Model
+
+    return Model
+
+
+def run_whisper_cpp(repo, files, language, threads):
+    load = time.process_time()
+    Model = load_whisper_cpp()
+    work = os.environ.get("PELLAVO_WHISPER_BENCH", os.path.expanduser("~/.cache/pellavo/whisper-bench"))
+    path = os.path.join(work, "ggml", repo.replace("/", "_"), "ggml-model.bin")
+    if not os.path.exists(path):
+        raise SystemExit("no whisper.cpp model at %s (run.sh converts it)" % path)
+    model = Model(path, redirect_whispercpp_logs_to=None, n_threads=threads, language=language, translate=False,
+                  print_progress=False, print_realtime=False, print_timestamps=False)
+    load = time.process_time() - load
+    recordings = []
+    for audio in files:
+        samples = read16k(audio)
+        cpu, wall = time.process_time(), time.perf_counter()
+        segments = model.transcribe(samples)
+        cpu, wall = time.process_time() - cpu, time.perf_counter() - wall
+        words = []
+        # pywhispercpp strips each segment's text: they are joined with a blank.
+        text = " ".join(segment.text for segment in segments)
+        for segment in segments:
+            # Segment times are in hundredths of a second.
+            words += [{"word": w, "start": segment.t0 / 100.0, "end": segment.t1 / 100.0} for w in segment.text.split()]
+        recordings.append({"file": audio, "text": text, "words": words, "cpu": cpu, "wall": wall})
+    return {"recordings": recordings, "loadCpu": load}
+
+
 def main():
     kind, repo, language, threads = sys.argv[1:5]
     files = sys.argv[5:]
     threads = int(threads)
     os.environ.setdefault("OMP_NUM_THREADS", str(threads))
-    if kind.startswith("faster-whisper-"):
+    if kind == "whisper.cpp":
+        result = run_whisper_cpp(repo, files, language, threads)
+    elif kind.startswith("faster-whisper-"):
         result = run_faster_whisper(repo, files, language, threads, kind[len("faster-whisper-"):])
     else:
         result = (run_transformers if kind == "transformers" else run_onnxruntime)(repo, files, language, threads)

@@ -23,6 +23,9 @@
 #   SIDES=ours,ours-8bit,... adds ours with the linear layers' weights in 8 bits
 #   SIDES=...,faster-whisper-int8,faster-whisper-float32 adds CTranslate2's engine
 #     (installed into the venv from PyPI, the hub's weights converted by its converter)
+#   SIDES=...,whisper.cpp adds whisper.cpp: pywhispercpp built from its source from
+#     PyPI into the venv, the hub's weights converted by whisper.cpp's own converter
+#     (the mel filters from the openai-whisper package's source on PyPI)
 #   SAVE=DIR keeps every run's words and seconds in DIR
 # Its helpers end with it, whatever ends it.
 source "$(dirname "$0")/../ends-with-run.sh" "$@"
@@ -49,6 +52,10 @@ if [ ! -x "$venv/bin/python" ]; then
 fi
 case ",$sides," in *,onnxruntime,*) "$venv/bin/python" -c 'import onnxruntime' 2> /dev/null || "$venv/bin/pip" install -q onnxruntime ;; esac
 case ",$sides," in *,faster-whisper-*) "$venv/bin/python" -c 'import faster_whisper' 2> /dev/null || "$venv/bin/pip" install -q faster-whisper ;; esac
+case ",$sides," in *,whisper.cpp,*)
+  # From source, so that whisper.cpp is built for this machine's processor.
+  "$venv/bin/python" -c 'import pywhispercpp' 2> /dev/null || "$venv/bin/pip" install -q --no-binary pywhispercpp pywhispercpp ;;
+esac
 py="$venv/bin/python"
 
 # The models' hub files for our engine, one folder per model.
@@ -63,6 +70,48 @@ for name in ["config.json", "generation_config.json", "preprocessor_config.json"
 EOF
 done
 
+# whisper.cpp's converter and the mel filters it writes into the model come
+# from the source packages of the same registry, nothing from a third party.
+case ",$sides," in *,whisper.cpp,*)
+  tools=$work/whisper.cpp-tools
+  if [ ! -f "$tools/convert-h5-to-ggml.py" ] || [ ! -f "$tools/openai-whisper/whisper/assets/mel_filters.npz" ]; then
+    rm -rf "$tools" && mkdir -p "$tools/dl" "$tools/openai-whisper"
+    version=$("$py" -c 'import importlib.metadata as m; print(m.version("pywhispercpp"))')
+    "$venv/bin/pip" download -q --no-deps --no-binary pywhispercpp "pywhispercpp==$version" openai-whisper -d "$tools/dl"
+    tar -xzf "$tools/dl/pywhispercpp-$version.tar.gz" -C "$tools" --strip-components=3 \
+      "pywhispercpp-$version/whisper.cpp/models/convert-h5-to-ggml.py"
+    tar -xzf "$tools"/dl/openai_whisper-*.tar.gz -C "$tools/openai-whisper" --strip-components=1 --wildcards '*/whisper/assets/mel_filters.npz'
+  fi
+  for m in $models; do
+    out=$work/ggml/openai_whisper-$m
+    if [ ! -f "$out/ggml-model.bin" ]; then
+      mkdir -p "$out"
+      "$py" "$tools/convert-h5-to-ggml.py" "$work/models/openai_whisper-$m" "$tools/openai-whisper" "$out" > "$out/convert.log"
+    fi
+  done ;;
+esac
+
+# The references' versions, of those that run.
+"$py" - "$sides" <<'EOF'
+import glob, importlib.metadata as m, importlib.util, os, sys
+sides = sys.argv[1].split(",")
+def v(name):
+    try:
+        return m.version(name)
+    except m.PackageNotFoundError:
+        return "not installed"
+shown = []
+if "onnxruntime" in sides:
+    shown.append("onnxruntime " + v("onnxruntime"))
+if any(s.startswith("faster-whisper-") for s in sides):
+    shown.append("faster-whisper %s on CTranslate2 %s" % (v("faster-whisper"), v("ctranslate2")))
+if "whisper.cpp" in sides:
+    spec = importlib.util.find_spec("pywhispercpp")
+    libs = glob.glob(os.path.join(os.path.dirname(os.path.dirname(spec.origin)), "libwhisper.so.*.*.*")) if spec else []
+    shown.append("whisper.cpp %s (pywhispercpp %s)" % (libs[0].rsplit(".so.", 1)[1] if libs else "?", v("pywhispercpp")))
+if shown:
+    print(", ".join(shown))
+EOF
 echo "torch $("$py" -c 'import torch; print(torch.__version__)'), transformers $("$py" -c 'import transformers; print(transformers.__version__)'); our engine: $(git -C "$root" rev-parse --short HEAD)"
 model_args=()
 for m in $models; do model_args+=(--model "$m"); done

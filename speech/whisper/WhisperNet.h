@@ -1,7 +1,8 @@
 #pragma once
 // The Whisper network over a mapped pack: the log-mel front end, the encoder
 // of one 30-second window and the decoder, one token at a time, with its
-// key-value caches. Matrix products go through BLAS, or those of many rows
+// key-value caches. Matrix products go through our AVX-512 float tiles (BLAS
+// on a processor without them), or those of many rows
 // (the encoder's linear layers, the cross keys and values) through 8-bit
 // weights when asked; the small loops
 // (normalisation, softmax, activation, the decoder's attention) are ours.

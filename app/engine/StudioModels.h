@@ -134,11 +134,11 @@ class StudioModels {
   // The maker's guest service is configured (by wireGuestModel).
   bool guestsOn() const;
 
-  // The shell's neighbours over the models below, in app/wiring/ShellWiring.cpp.
+  // The shell's neighbours over the models below (app/wiring/ShellHeld.h), made last and ended first.
   struct Held;
   Held& held() { return *held_; }
 
-  // Made in this order by the constructor (app/wiring/ShellWiring.cpp), with
+  // Made in this order by the constructor (StudioModels.cpp), with
   // their neighbours by the makers of app/wiring/ModelsWiring.cpp.
   AudioCenter& audio;  // the mix, which the recording and moment centres read
   AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix

@@ -30,6 +30,7 @@
 #include "app/wiring/RemoteWiring.h"
 #include "app/wiring/ReviewWiring.h"
 #include "app/wiring/ScreensWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/ThreeWiring.h"
 #include "app/wiring/UnderLock.h"
 #include "audio/devices/AudioDevice.h"
@@ -224,37 +225,6 @@ class StudioSwitcherServices final : public KitTransitionServices {
   }};
 };
 
-// The start task's steps: the launch film's wait, the virtual camera's check
-// and the polling of the user's data sources.
-class StudioStart final : public LaunchFilmStartServices {
- public:
-  explicit StudioStart(StudioModels& models) : models_(models) {}
-  void probeVirtualCamera() override { models_.camera.probe(); }
-  void startDataSources() override { models_.data.init(); }
-  void rehearseUpdateForSnapshot() override { models_.updates().check(); }
-
- private:
-  StudioModels& models_;
-};
-
-// The live menu's command over the floating live window, which the wiring
-// makes with the go-live engine. The model is made when the studio's
-// switcher is, after the command-line modes.
-class StudioLiveWidget final : public LiveWidgetModel {
- public:
-  explicit StudioLiveWidget(const std::unique_ptr<LiveWidget>& widget) : widget_(widget) {}
-  void attach(Switcher& sw) {
-    connect(widget_.get(), &LiveWidget::isOpenChanged, this, &Neighbour::changed, Qt::UniqueConnection);
-    widget_->handOver(sw);
-  }
-  bool isOpen() const override { return widget_->isOpen(); }
-  void open() override { widget_->open(); }
-  void close() override { widget_->close(); }
-
- private:
-  const std::unique_ptr<LiveWidget>& widget_;
-};
-
 StudioSwitcherServices& switcherServices(StudioModels& models) {
   static StudioSwitcherServices services(models.camera, *models.live, models.record, models.sync, models.captions,
                                          models.guests, models.remote, models.ingest, models.transitions,
@@ -263,6 +233,21 @@ StudioSwitcherServices& switcherServices(StudioModels& models) {
 }
 
 }  // namespace
+
+void StudioStart::probeVirtualCamera() { models_.camera.probe(); }
+void StudioStart::startDataSources() { models_.data.init(); }
+void StudioStart::rehearseUpdateForSnapshot() { models_.updates().check(); }
+
+void StudioLiveWidget::attach(Switcher& sw) {
+  connect(widget_.get(), &LiveWidget::isOpenChanged, this, &Neighbour::changed, Qt::UniqueConnection);
+  widget_->handOver(sw);
+}
+bool StudioLiveWidget::isOpen() const { return widget_->isOpen(); }
+void StudioLiveWidget::open() { widget_->open(); }
+void StudioLiveWidget::close() { widget_->close(); }
+
+// Here, where the account link's and the editor's types are whole.
+StudioModels::Held::~Held() = default;
 
 StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   // The system cameras behind the camera list, the engine fed by the running services.
@@ -276,135 +261,6 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.services.tracking = StudioTracking::shared();
   return setup;
 }
-
-// Declared in the order main made them, so that they end in the reverse one.
-struct StudioModels::Held {
-  explicit Held(StudioModels& models)
-      : audio(models.audio),
-        crashReports(models.crashReports),
-        start(models),
-        liveWidget(models.liveWidget),
-        plans(models),
-        records{models.record} {}
-
-  StudioAudio audio;
-  CrashNeighbour crashReports;
-  StudioStart start;
-  StudioEditorTools editorTools;
-  StudioLiveWidget liveWidget;
-  StudioPlans plans;
-  StudioRecords records;
-  std::unique_ptr<FolderVideoEditor> videoEditor;
-  std::unique_ptr<AccountLink> account;
-  std::unique_ptr<StudioGuestModel> guests;
-  bool guestsOn = false;
-};
-
-StudioModels::StudioModels()
-    : // The live data sources.
-      data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
-      audio_(makeAudioCenter()),
-      // Speech, moments, 3D and live data.
-      captions_(std::make_unique<Captions>(CaptionFeed::shared(), WhisperModel::shared())),
-      momentEngine_(makeMomentEngine()),
-      momentTriggers_(makeMomentTriggers()),
-      sync_(makeSyncCenter(*audio_)),
-      meter_(std::make_unique<LiveMeter>()),
-      chat_(makeChatHub()),
-      demo_(makeChatDemo(*chat_)),
-      stageChat_(std::make_unique<StageChat>()),
-      captionDemo_(makeCaptionDemo()),
-      overlay_(makeLiveOverlay()),
-      record_(makeRecordCenter(*audio_)),
-      moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_)),
-      interactions_(makeInteractionCenter(*moments_, *data_)),
-      review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
-      // The outputs, the tall picture and the sound effects.
-      vertical_(std::make_unique<VerticalOutput>()),
-      framer_(std::make_unique<AutoFramer>()),
-      ingest_(std::make_unique<RTMPServer>(RTMPServer::Options{})),
-      // Control, guests, the virtual camera and the routes between screens.
-      camera_(makeVirtualCamera()),
-      guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
-      settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
-      liveRoute_(std::make_unique<LiveRoute>()),
-      stageLink_(std::make_unique<LiveLink>()),
-      // The kit libraries.
-      kits_(std::make_unique<KitLibrary>()),
-      pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
-      lenses_(makeLensLibrary(*moments_)),
-      transitions_(makeTransitionLibrary(*moments_)),
-      backgrounds_(std::make_unique<BackgroundLibrary>(KitLibrary::rootURL())),
-      // The store and account group.
-      store_(std::make_unique<StoreCenter>(StoreCenter::Settings{.account = [this]() -> AccountCenter& { return account(); }})),
-      crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
-      agentChat_(std::make_unique<AgentChat>(agentChatFolder())),
-      planNotifier_(std::make_unique<DBusPlanNotifier>()),
-      streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
-      categories_(std::make_unique<CategoryCatalog>()),
-      agentSetup_(std::make_unique<AgentSetup>()),
-      // The video editor's models, shared by its windows.
-      editorKitItems_(std::make_unique<EditorKitItems>()),
-      editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
-      audio(*audio_),
-      sync(*sync_),
-      meter(*meter_),
-      chat(*chat_),
-      demo(*demo_),
-      stageChat(*stageChat_),
-      captionDemo(*captionDemo_),
-      overlay(*overlay_),
-      record(*record_),
-      moments(*moments_),
-      interactions(*interactions_),
-      review(*review_),
-      // The outputs, the tall picture and the sound effects.
-      vertical(*vertical_),
-      framer(*framer_),
-      ingest(*ingest_),
-      // Control, guests, the virtual camera and the routes between screens.
-      camera(*camera_),
-      guestReturn(*guestReturn_),
-      settingsRoute(*settingsRoute_),
-      liveRoute(*liveRoute_),
-      stageLink(*stageLink_),
-      // Speech, moments, 3D and live data.
-      captions(*captions_),
-      momentEngine(*momentEngine_),
-      momentTriggers(*momentTriggers_),
-      // The kit libraries.
-      kits(*kits_),
-      pageKits(*pageKits_),
-      lenses(*lenses_),
-      transitions(*transitions_),
-      backgrounds(*backgrounds_),
-      // The store and account group.
-      store(*store_),
-      crashReports(*crashReports_),
-      agentChat(*agentChat_),
-      streamPlans(*streamPlans_),
-      categories(*categories_),
-      agentSetup(*agentSetup_),
-      // The video editor's models, shared by its windows.
-      editorKitItems(*editorKitItems_),
-      editorEffects(*editorEffects_),
-      // The live data sources.
-      data(*data_),
-      // The cameras' format group and the editor's kit libraries.
-      cameraFormatNotices_(std::make_unique<CameraFormatNotices>()),
-      editorLibraries_(std::make_unique<EditorLibraries>()),
-      cameraFormatNotices(*cameraFormatNotices_),
-      editorLibraries(*editorLibraries_),
-      held_(std::make_unique<Held>(*this)) {}
-
-StudioModels::~StudioModels() { unhookMomentCenter(); }
-
-updater::UpdateCenter& StudioModels::updates() {
-  if (!updates_)
-    updates_ = std::make_unique<updater::UpdateCenter>(Defaults::shared(), updater::UpdateCenter::Environment::standard());
-  return *updates_;
-}
-bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
 void wireShell(AppParts& parts, StudioModels& models) {
   StudioModels::Held& held = models.held();

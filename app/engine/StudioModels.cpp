@@ -18,6 +18,7 @@
 #include "control/api/StreamDeckLink.h"
 #include "control/remote/RemoteServer.h"
 #include "editor/document/EditorLibraries.h"
+#include "editor/document/ops/EditorClipboard.h"
 #include "editor/panels/EditorEffects.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
@@ -112,6 +113,7 @@ StudioModels::StudioModels()
       // The video editor's models, shared by its windows.
       editorKitItems_(std::make_unique<EditorKitItems>()),
       editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
+      editorClipboard_(std::make_unique<EditorClipboard>()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -154,6 +156,7 @@ StudioModels::StudioModels()
       // The video editor's models, shared by its windows.
       editorKitItems(*editorKitItems_),
       editorEffects(*editorEffects_),
+      editorClipboard(*editorClipboard_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.

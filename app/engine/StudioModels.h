@@ -35,6 +35,7 @@ class CrashReports;
 class DataSources;
 class DBusPlanNotifier;
 class EditorEffects;
+struct EditorClipboard;
 struct EditorKitItems;
 struct EditorLibraries;
 class GuestCenter;
@@ -124,6 +125,7 @@ class StudioModels {
   // The video editor's models, shared by its windows.
   std::unique_ptr<EditorKitItems> editorKitItems_;
   std::unique_ptr<EditorEffects> editorEffects_;
+  std::unique_ptr<EditorClipboard> editorClipboard_;
 
  public:
   StudioModels();
@@ -186,6 +188,7 @@ class StudioModels {
   // The video editor's models, shared by its windows.
   EditorKitItems& editorKitItems;  // the installed kits' items its library lists, filled by the kit wiring
   EditorEffects& editorEffects;    // its effects catalogue over those items and the store
+  EditorClipboard& editorClipboard;  // its clipboard of timeline items, copied in one window and pasted in another
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task

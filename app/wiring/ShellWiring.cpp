@@ -285,6 +285,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     return findAudioDevice(defaultOutputUID());
   };
   editorDesktop.audio = &models.audio;
+  editorDesktop.clipboard = &models.editorClipboard;
   held.videoEditor =
       std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, models.editorLibraries, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.

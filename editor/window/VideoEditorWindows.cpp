@@ -248,6 +248,7 @@ EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
   // A short laid out on its first opening cuts its silences through the cutter.
   auto silence = newSilenceCutter(*doc);
   doc->operations().setSilence(silence.get());
+  if (EditorClipboard* clipboard = windowsState().hooks.clipboard) doc->operations().shareClipboard(*clipboard);
   doc->operations().prepareShort();
   auto& hooks = windowsState().hooks;
   auto* w = new EditorWindow(std::move(doc), hooks.soundDevice ? hooks.soundDevice() : std::nullopt,

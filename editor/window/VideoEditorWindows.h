@@ -27,6 +27,7 @@ namespace pellavo {
 
 class AudioCenter;
 class EditorDocument;
+struct EditorClipboard;
 class EditorEffects;
 struct EditorLibraries;
 class EditorPlayer;
@@ -80,6 +81,8 @@ struct Services {
   EditorEffects* effects = nullptr;
   // The studio's kit libraries, which every document opened here reads.
   const EditorLibraries* libraries = nullptr;
+  // The studio's editor clipboard, which every document opened here copies into and pastes from.
+  EditorClipboard* clipboard = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"alert", bool(alert)},
@@ -90,7 +93,8 @@ struct Services {
                        {"audio", audio != nullptr},
                        {"captionLanguage", bool(captionLanguage)},
                        {"effects", effects != nullptr},
-                       {"libraries", libraries != nullptr}});
+                       {"libraries", libraries != nullptr},
+                       {"clipboard", clipboard != nullptr}});
   }
 };
 void setHooks(Services hooks);

@@ -4,6 +4,7 @@
 #include "agent/core/AgentSetup.h"
 #include "app/AccountLink.h"
 #include "app/crash/CrashReports.h"
+#include "app/launchfilm/LaunchFilmDirector.h"
 #include "app/settings/SettingsRoute.h"
 #include "app/updater/UpdateCenter.h"
 #include "app/vcam/VirtualCamera.h"
@@ -105,6 +106,7 @@ StudioModels::StudioModels()
       // The store and account group.
       store_(std::make_unique<StoreCenter>(StoreCenter::Settings{.account = [this]() -> AccountCenter& { return account(); }})),
       crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
+      launchFilm_(LaunchFilmDirector::makeStudio()),
       agentChat_(std::make_unique<AgentChat>(agentChatFolder())),
       planNotifier_(std::make_unique<DBusPlanNotifier>()),
       streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
@@ -149,6 +151,7 @@ StudioModels::StudioModels()
       // The store and account group.
       store(*store_),
       crashReports(*crashReports_),
+      launchFilm(*launchFilm_),
       agentChat(*agentChat_),
       streamPlans(*streamPlans_),
       categories(*categories_),

@@ -42,6 +42,7 @@ class GuestCenter;
 class GuestDoorPanel;
 class GuestReturn;
 class KitLibrary;
+class LaunchFilmDirector;
 class LensLibrary;
 class LiveCenter;
 class LiveLink;
@@ -116,6 +117,7 @@ class StudioModels {
   // The store and account group.
   std::unique_ptr<StoreCenter> store_;
   std::unique_ptr<CrashReports> crashReports_;
+  std::unique_ptr<LaunchFilmDirector> launchFilm_;
   std::unique_ptr<AgentChat> agentChat_;
   std::unique_ptr<DBusPlanNotifier> planNotifier_;  // the plans' reminders on the session bus
   std::unique_ptr<StreamPlans> streamPlans_;
@@ -177,6 +179,7 @@ class StudioModels {
   // The store and account group.
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
   CrashReports& crashReports;  // the earlier runs' crash reports, offered or sent at start
+  LaunchFilmDirector& launchFilm;  // the launch film over the main window, which the start waits for and the settings replay
   AgentChat& agentChat;  // the conversation with an outside coding agent, kept across launches
   StreamPlans& streamPlans;  // the planned streams, which the go-live engine and its windows reach
   CategoryCatalog& categories;  // the platforms' broadcast categories for the go-live window's pickers

@@ -23,7 +23,7 @@ class Switcher;
 // and the polling of the user's data sources.
 class StudioStart final : public LaunchFilmStartServices {
  public:
-  explicit StudioStart(StudioModels& models) : models_(models) {}
+  explicit StudioStart(StudioModels& models) : LaunchFilmStartServices(models.launchFilm), models_(models) {}
   void probeVirtualCamera() override;
   void startDataSources() override;
   void rehearseUpdateForSnapshot() override;

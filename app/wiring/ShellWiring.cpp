@@ -309,7 +309,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   // The launch film: whether it plays, its sound loaded before any window, its hook on the main window.
-  installLaunchFilm(parts);
+  installLaunchFilm(parts, models.launchFilm);
   // The start task hands the phone server the studio and starts it when allowed ...
   parts.neighbours.remote = studioRemoteStart(models);
   // ... and the local control API, after it.

@@ -32,6 +32,8 @@
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "live/desk/LiveMeter.h"
@@ -71,6 +73,9 @@ namespace pellavo {
 StudioModels::StudioModels()
     : // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
+      // Read and test-run here, on the main thread, not on the first frame that needs them.
+      chatLooks_(std::make_unique<ChatLibrary>()),
+      alertLooks_(std::make_unique<AlertLibrary>()),
       audio_(makeAudioCenter()),
       // Speech, moments, 3D and live data.
       captions_(std::make_unique<Captions>(CaptionFeed::shared(), WhisperModel::shared())),
@@ -82,7 +87,7 @@ StudioModels::StudioModels()
       demo_(makeChatDemo(*chat_)),
       stageChat_(std::make_unique<StageChat>()),
       captionDemo_(makeCaptionDemo()),
-      overlay_(makeLiveOverlay()),
+      overlay_(makeLiveOverlay(*alertLooks_)),
       record_(makeRecordCenter(*audio_)),
       moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_)),
       interactions_(makeInteractionCenter(*moments_, *data_)),
@@ -148,6 +153,8 @@ StudioModels::StudioModels()
       lenses(*lenses_),
       transitions(*transitions_),
       backgrounds(*backgrounds_),
+      chatLooks(*chatLooks_),
+      alertLooks(*alertLooks_),
       // The store and account group.
       store(*store_),
       crashReports(*crashReports_),

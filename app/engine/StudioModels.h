@@ -18,6 +18,7 @@ namespace updater {
 class UpdateCenter;
 }
 class AccountCenter;
+class AlertLibrary;
 class AgentChat;
 class AgentSetup;
 class AudioCenter;
@@ -30,6 +31,7 @@ class Captions;
 class CategoryCatalog;
 class ChatDemo;
 class ChatHub;
+class ChatLibrary;
 class ControlServer;
 class CrashReports;
 class DataSources;
@@ -78,6 +80,10 @@ class StudioModels {
   // The live data sources: before the interactions, the go-live engine and the
   // kits that write into them, and ended after all of them.
   std::unique_ptr<DataSources> data_;
+  // The kit libraries of the chat and alert looks: before the overlay and the
+  // chat layers that draw with them, and so ended after them.
+  std::unique_ptr<ChatLibrary> chatLooks_;
+  std::unique_ptr<AlertLibrary> alertLooks_;
   // The account group: the maker's account, before the review and the store that reach it
   // and so ended after them; made on first use.
   std::unique_ptr<AccountSettings> accountSettings_;
@@ -176,6 +182,8 @@ class StudioModels {
   LensLibrary& lenses;  // the installed lenses, which the renderer draws and the moment centre's lists follow
   TransitionLibrary& transitions;  // the installed transitions, which the switcher offers and the editor draws
   BackgroundLibrary& backgrounds;  // the installed animated backgrounds, which the renderer plays and the editors pick
+  ChatLibrary& chatLooks;  // the built-in and installed chat looks, which the chat layers draw and their panel offers
+  AlertLibrary& alertLooks;  // the built-in and installed alert looks, whose chosen one the overlay draws
   // The store and account group.
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
   CrashReports& crashReports;  // the earlier runs' crash reports, offered or sent at start

@@ -2,6 +2,7 @@
 
 #include "app/engine/StudioModels.h"
 #include "chat/hub/ChatHub.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "chat/overlay/ChatLayerDrawing.h"
@@ -42,9 +43,14 @@ void wireChatOnAir(StudioModels& models) {
   n.alert = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
   // The go-live window's sample alerts too (the hub's highlighted message
   // already drives the on-air chat card).
-  liveWindowServices() = [&overlay = models.overlay, &hub = models.chat](LiveCenter& lc) {
+  liveWindowServices() = [&overlay = models.overlay, &hub = models.chat, &alerts = models.alertLooks](LiveCenter& lc) {
     LiveWindowServices links = LiveWindowServices::standard(lc, &hub);
     links.pushAlert = [&overlay](const ChatMessage& m) { overlay.pushAlert(m); };
+    links.alertLooks = [&alerts] {
+      QList<AlertLook> list;
+      for (const AlertItem& item : alerts.items()) list.push_back({item.id, item.title});
+      return list;
+    };
     return links;
   };
 }

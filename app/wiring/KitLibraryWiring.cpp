@@ -174,8 +174,8 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
   // the air and ends the interaction's runs before their library lets them go.
   s.ports[QStringLiteral("page")].remove = [&store](const QString& id) { return store.removePage(id); };
   s.ports[QStringLiteral("interaction")].remove = [&store](const QString& id) { return store.removeInteraction(id); };
-  s.ports[QStringLiteral("chat")] = templatePort(ChatLibrary::shared(), "[sohbet] görünüm kaldırıldı: ", &moments);
-  s.ports[QStringLiteral("alert")] = templatePort(AlertLibrary::shared(), "[uyarı] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("chat")] = templatePort(libraries.chatLooks, "[sohbet] görünüm kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("alert")] = templatePort(libraries.alertLooks, "[uyarı] kaldırıldı: ", &moments);
   s.raiseRevision = [&moments] { moments.raiseRevision(); };
   s.sweepUnused = [&store](const KitLibraryEntry& removed) { store.sweepUnused(removed); };
   s.assignFreeEvents = [&triggers](const QString& id, const QStringList& events) {

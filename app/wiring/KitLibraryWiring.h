@@ -8,7 +8,9 @@
 
 namespace pellavo {
 
+class AlertLibrary;
 class BackgroundLibrary;
+class ChatLibrary;
 class DataSources;
 class KitLibrary;
 class LensLibrary;
@@ -28,6 +30,8 @@ struct KitPortLibraries {
   LensLibrary& lenses;
   BackgroundLibrary& backgrounds;
   PageLibrary& pages;
+  ChatLibrary& chatLooks;
+  AlertLibrary& alertLooks;
 };
 // `moments`: removals that change what the kit lists show raise its revision;
 // pages and interactions leave through `store`, which releases unused packages;

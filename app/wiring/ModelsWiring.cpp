@@ -47,7 +47,7 @@ std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub) { return std::make_unique<C
 
 std::unique_ptr<CaptionDemo> makeCaptionDemo() { return std::make_unique<CaptionDemo>(CaptionFeed::shared()); }
 
-std::unique_ptr<LiveOverlay> makeLiveOverlay() { return std::make_unique<LiveOverlay>(); }
+std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts) { return std::make_unique<LiveOverlay>(&alerts); }
 
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   RecordServices n;

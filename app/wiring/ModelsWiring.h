@@ -7,6 +7,7 @@
 
 namespace pellavo {
 
+class AlertLibrary;
 class AudioCenter;
 class AVSyncCenter;
 class CaptionDemo;
@@ -31,7 +32,7 @@ std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio);
 std::unique_ptr<ChatHub> makeChatHub();
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();
-std::unique_ptr<LiveOverlay> makeLiveOverlay();
+std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts);
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
 // The live engine over the moment library.
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine();

@@ -100,8 +100,9 @@ void wireMoments(StudioModels& models) {
   // The settings and removal labs show and change the studio's centre.
   installModeEntry("updateLabFlags", [&moments, &triggers = models.momentTriggers, &hub = models.chat,
                                       &window = *models.liveWidget, &kits = models.kits,
-                                      &store = models.store, &data = models.data](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data});
+                                      &store = models.store, &data = models.data,
+                                      &alerts = models.alertLooks](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts});
   });
   MomentEngine::Engine& engine = models.momentEngine;
   engine.onRecord = [](const MomentEngine::Event& event) {
@@ -157,10 +158,11 @@ void wireMoments(StudioModels& models) {
     return page;
   });
   registerSettingsPage(SettingsPane::live, [&moments, &library, &triggers = models.momentTriggers, &window = *models.liveWidget,
-                                             &hub = models.chat, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+                                             &hub = models.chat, &overlay = models.overlay,
+                                             &alerts = models.alertLooks](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
-        window, hub, &overlay,
+        window, hub, &overlay, alerts,
         [&sw] {
           MarketplaceView::setSwitcher(&sw);
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));

@@ -149,7 +149,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireShorts(models.captions, models.agentSetup);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
-                 {models.transitions, models.lenses, models.backgrounds, models.pageKits});
+                 {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
+                  models.alertLooks});
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
@@ -189,7 +190,7 @@ void wireStudioViews(StudioModels& models) {
   wireLiveParts(live, models.audio, models.meter, guests, guests ? &models.account() : nullptr);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(live, models.meter);
-  installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);
+  installChatOnAir(models.chat, ChatFeed::shared(), models.overlay, models.chatLooks);
   wireChatOnAir(models);
   wireCamerasPage(models.cameraFormatNotices);
 }

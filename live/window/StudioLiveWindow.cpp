@@ -7,7 +7,6 @@
 #include "chat/moderation/views/ChatComposer.h"
 #include "chat/moderation/views/ChatModMenu.h"
 #include "chat/moderation/views/ChatModNotice.h"
-#include "kits/overlays/alerts/AlertLibrary.h"
 #include "platforms/feeds/CategoryCatalog.h"
 #include "live/golive/LiveCenter.h"
 #include "live/window/ChatPanel.h"
@@ -70,11 +69,7 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, Switcher* s
   };
   parts.settingsPanel = [&lc, links](QWidget* p) -> QWidget* {
     LiveSettingsPanel::Looks looks;
-    looks.items = [] {
-      QList<AlertLook> list;
-      for (const AlertItem& item : AlertLibrary::shared().items()) list.push_back({item.id, item.title});
-      return list;
-    };
+    looks.items = [links] { return links->alertLooks ? links->alertLooks() : QList<AlertLook>{}; };
     return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, lc.services().record, p);
   };
   parts.healthPanel = [&lc, &hub, links](QWidget* p) -> QWidget* {

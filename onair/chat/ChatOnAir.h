@@ -20,18 +20,19 @@ namespace pellavo {
 class ChatFeed;
 class ChatDemo;
 class ChatHub;
+class ChatLibrary;
 class LiveOverlay;
 class Take;
 struct ChatMessage;
 
 // Chat layer sources over the feed: its entries, copied again only when the
-// feed's version changed, and the sample chat's stand-ins.
-ChatLayerSources chatFeedSources(ChatFeed& feed);
+// feed's version changed, the sample chat's stand-ins and the looks of `looks`.
+ChatLayerSources chatFeedSources(ChatFeed& feed, const ChatLibrary& looks);
 
-void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay);
+void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay, const ChatLibrary& looks);
 // Only the chat layers' sources over the feed, for headless runs that draw
 // chat without the hub's alerts and on-air card.
-void installChatLayers(ChatFeed& feed);
+void installChatLayers(ChatFeed& feed, const ChatLibrary& looks);
 
 // The feed as a take logs it: every entry in feed order, with the time its
 // card enters the picture, under the feed's version.
@@ -48,7 +49,7 @@ std::function<void()> recordOverlayInto(LiveOverlay& overlay, const std::shared_
 
 // The chat layer's settings panel with the sample chat `demo` behind it:
 // samples flow while it is shown, and its test button sends the next sample.
-ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo& demo, QWidget* parent = nullptr,
-                                     std::function<void()> openStore = {});
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo& demo, const ChatLibrary& looks,
+                                     QWidget* parent = nullptr, std::function<void()> openStore = {});
 
 }  // namespace pellavo

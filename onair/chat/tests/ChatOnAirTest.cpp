@@ -1,4 +1,6 @@
 #include "onair/chat/ChatOnAir.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "onair/chat/DemoChat.h"
 
 #include "chat/hub/ChatDemo.h"
@@ -32,11 +34,13 @@ struct OnAirFixture : ::testing::Test {
   QTemporaryDir dir;
   Defaults settings{dir.filePath("defaults.json"), {}};
   ChatFeed feed;
-  LiveOverlay overlay;
+  const ChatLibrary looks;
+  const AlertLibrary alerts;
+  LiveOverlay overlay{&alerts};
   ChatHub hub{settings, feed};
   std::vector<QString> records;
   OnAirFixture() {
-    installChatOnAir(hub, feed, overlay);
+    installChatOnAir(hub, feed, overlay, looks);
     // Live events reach the alert queue as the studio's wiring hands them on.
     hub.services().alert = [this](const ChatMessage& m) { overlay.pushAlert(m); };
     overlay.setOnRecord(
@@ -89,7 +93,8 @@ TEST_F(OnAirFixture, DemoChatFillsTheHubOnceAndSetsItsCardAlertAndStatusesEachTi
 }
 
 TEST_F(OnAirFixture, ChatLayersDrawTheFeedAndTheSampleChatStandsIn) {
-  const ChatLayerSources sources = chatFeedSources(feed);
+  const ChatLayerSources sources = chatFeedSources(feed, looks);
+  EXPECT_EQ(sources.looks, &looks);
   EXPECT_TRUE(sources.live().isEmpty());
   hub.post(line("kick-3"), true);
   const auto entries = sources.live();

@@ -78,7 +78,8 @@ StudioModels::StudioModels()
       alertLooks_(std::make_unique<AlertLibrary>()),
       audio_(makeAudioCenter()),
       // Speech, moments, 3D and live data.
-      captions_(std::make_unique<Captions>(CaptionFeed::shared(), WhisperModel::shared())),
+      whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
+      captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
       momentEngine_(makeMomentEngine()),
       momentTriggers_(makeMomentTriggers()),
       sync_(makeSyncCenter(*audio_)),
@@ -144,6 +145,7 @@ StudioModels::StudioModels()
       liveRoute(*liveRoute_),
       stageLink(*stageLink_),
       // Speech, moments, 3D and live data.
+      whisper(*whisper_),
       captions(*captions_),
       momentEngine(*momentEngine_),
       momentTriggers(*momentTriggers_),

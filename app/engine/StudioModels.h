@@ -69,6 +69,7 @@ class StreamPlans;
 class TransitionLibrary;
 class VerticalOutput;
 class VirtualCamera;
+class WhisperModel;
 struct AccountSettings;
 
 // Owned by main for the studio's run: made in the order one needs the other
@@ -90,6 +91,7 @@ class StudioModels {
   std::unique_ptr<AccountCenter> account_;
   std::unique_ptr<AudioCenter> audio_;
   // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
+  std::unique_ptr<WhisperModel> whisper_;
   std::unique_ptr<Captions> captions_;
   std::unique_ptr<MomentEngine::Engine> momentEngine_;
   std::unique_ptr<MomentTriggers> momentTriggers_;
@@ -173,6 +175,7 @@ class StudioModels {
   LiveRoute& liveRoute;  // whether the live section opens on the guests, as the stage's side panel asks
   LiveLink& stageLink;  // the output format and broadcast phase the stage reads, which the go-live engine drives
   // Speech, moments, 3D and live data.
+  WhisperModel& whisper;  // the on-device speech model's files, which the captions, the shorts and the silence cutter share
   Captions& captions;  // the live captions: when and what to listen to, into the caption feed
   MomentEngine::Engine& momentEngine;  // plays the fired and held moments over the program pictures
   MomentTriggers& momentTriggers;  // the stream events bound to moments, which fire them in the moment centre

@@ -94,7 +94,7 @@ class AudioCenterMicrophone final : public VirtualMicServices {
 }  // namespace
 
 void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route,
-                  CrashReports& crashReports, LaunchFilmDirector& launchFilm) {
+                  CrashReports& crashReports, LaunchFilmDirector& launchFilm, WhisperModel& whisper) {
   // The side panel's settings actions open the settings at their pane.
   sidePanelServices().setSettingsPane = [&route](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) route.setPane(*pane);
@@ -105,7 +105,7 @@ void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camer
   n.activity = std::make_shared<RecordingActivity>(record);
   n.camera = std::make_shared<VirtualCameraRow>(camera);
   n.playLaunchFilm = [&launchFilm] { launchFilm.playNow(); };
-  n.makeSpeechModelCard = [](QWidget* parent) -> QWidget* { return new SpeechModelCard(WhisperModel::shared(), parent); };
+  n.makeSpeechModelCard = [&whisper](QWidget* parent) -> QWidget* { return new SpeechModelCard(whisper, parent); };
 }
 
 }  // namespace pellavo

@@ -181,7 +181,8 @@ void wireStudioViews(StudioModels& models) {
   wireRemote(models);
   // The local control API for scripts and tools on this machine.
   wireControl(models);
-  wireSettings(models.audio, models.record, models.camera, models.settingsRoute, models.crashReports, models.launchFilm);
+  wireSettings(models.audio, models.record, models.camera, models.settingsRoute, models.crashReports, models.launchFilm,
+               models.whisper);
   // Kit lists name the creators of installed store kits.
   wireStoreCreators(models.store);
   // The editor's layer panels and what its canvas shows of the chat.

@@ -53,6 +53,8 @@ QString folderKey(const QString& folder) {
 std::unique_ptr<SilenceCutter> newSilenceCutter(EditorDocument& doc) {
   SilenceCutter::Options options;
   options.language = windowsState().hooks.captionLanguage;
+  if (WhisperModel* whisper = windowsState().hooks.whisper)
+    options.tools = [whisper] { return SilenceCutter::Tools::standard(*whisper); };
   return std::make_unique<SilenceCutter>(doc, std::move(options));
 }
 

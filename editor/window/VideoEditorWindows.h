@@ -33,6 +33,7 @@ struct EditorLibraries;
 class EditorPlayer;
 class EditorView;
 class SilenceCutter;
+class WhisperModel;
 
 class EditorWindow final : public QWidget {
   Q_OBJECT
@@ -77,6 +78,8 @@ struct Services {
   AudioCenter* audio = nullptr;
   // The language the silence cutter hears speech in: the live captions'.
   std::function<QString()> captionLanguage = {};
+  // The studio's speech model, through which the silence cutter hears with Whisper; none, without it.
+  WhisperModel* whisper = nullptr;
   // The studio's effects catalogue, one for every window.
   EditorEffects* effects = nullptr;
   // The studio's kit libraries, which every document opened here reads.
@@ -92,6 +95,7 @@ struct Services {
                        {"shortsPanel", bool(shortsPanel)},
                        {"audio", audio != nullptr},
                        {"captionLanguage", bool(captionLanguage)},
+                       {"whisper", whisper != nullptr},
                        {"effects", effects != nullptr},
                        {"libraries", libraries != nullptr},
                        {"clipboard", clipboard != nullptr}});

@@ -32,6 +32,7 @@
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/looks/LookLibrary.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "kits/page/PageLibrary.h"
@@ -76,6 +77,7 @@ StudioModels::StudioModels()
       // Read and test-run here, on the main thread, not on the first frame that needs them.
       chatLooks_(std::make_unique<ChatLibrary>()),
       alertLooks_(std::make_unique<AlertLibrary>()),
+      looks_(std::make_unique<LookLibrary>(KitLibrary::rootURL())),
       audio_(makeAudioCenter()),
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
@@ -90,7 +92,7 @@ StudioModels::StudioModels()
       captionDemo_(makeCaptionDemo()),
       overlay_(makeLiveOverlay(*alertLooks_)),
       record_(makeRecordCenter(*audio_)),
-      moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_)),
+      moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_)),
       interactions_(makeInteractionCenter(*moments_, *data_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
@@ -157,6 +159,7 @@ StudioModels::StudioModels()
       backgrounds(*backgrounds_),
       chatLooks(*chatLooks_),
       alertLooks(*alertLooks_),
+      looks(*looks_),
       // The store and account group.
       store(*store_),
       crashReports(*crashReports_),
@@ -181,7 +184,7 @@ StudioModels::StudioModels()
 // The members end in the reverse order of their declaration: the shell's
 // neighbours first, then the windows and controllers over the models, and the
 // live data sources last; the moment centre's hooks are taken off before any.
-StudioModels::~StudioModels() { unhookMomentCenter(); }
+StudioModels::~StudioModels() { unhookMomentCenter(*looks_); }
 
 updater::UpdateCenter& StudioModels::updates() {
   if (!updates_)

@@ -52,6 +52,7 @@ class LiveMeter;
 class LiveOverlay;
 class LiveRoute;
 class LiveWidget;
+class LookLibrary;
 class MomentCenter;
 class MomentTriggers;
 class PageCenter;
@@ -81,10 +82,11 @@ class StudioModels {
   // The live data sources: before the interactions, the go-live engine and the
   // kits that write into them, and ended after all of them.
   std::unique_ptr<DataSources> data_;
-  // The kit libraries of the chat and alert looks: before the overlay and the
-  // chat layers that draw with them, and so ended after them.
+  // The kit libraries of the chat, alert and colour looks: before the overlay,
+  // the chat layers and the moment centre that use them, and so ended after them.
   std::unique_ptr<ChatLibrary> chatLooks_;
   std::unique_ptr<AlertLibrary> alertLooks_;
+  std::unique_ptr<LookLibrary> looks_;
   // The account group: the maker's account, before the review and the store that reach it
   // and so ended after them; made on first use.
   std::unique_ptr<AccountSettings> accountSettings_;
@@ -187,6 +189,7 @@ class StudioModels {
   BackgroundLibrary& backgrounds;  // the installed animated backgrounds, which the renderer plays and the editors pick
   ChatLibrary& chatLooks;  // the built-in and installed chat looks, which the chat layers draw and their panel offers
   AlertLibrary& alertLooks;  // the built-in and installed alert looks, whose chosen one the overlay draws
+  LookLibrary& looks;  // the installed colour looks, which Look::find resolves for the renderers and the pickers list
   // The store and account group.
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
   CrashReports& crashReports;  // the earlier runs' crash reports, offered or sent at start

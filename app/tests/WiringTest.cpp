@@ -300,7 +300,7 @@ std::vector<Seam> processHooks() {
          return unsetNames({{"language", interaction::InteractionEngine::language() == wanted}});
        }},
       {"LookSource", [] {
-         const LookSource* kits = LookLibrary::shared().get();
+         const LookSource* kits = &test::wiredModels().looks;
          return unsetNames({{"kitLooks", LookSource::shared().get() == kits}});
        }},
       {"RecordControls", [] { return unsetNames({{"takeEditor", hasTakeEditor()}}); }},
@@ -454,23 +454,24 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
     return;
   }
   const auto hooked = [] {
-    return std::vector<bool>{bool(ItemSettings::shared().onChange), bool(LookLibrary::shared()->onChange),
+    return std::vector<bool>{bool(ItemSettings::shared().onChange),
                              bool(interaction::InteractionLibrary::shared().onChange)};
   };
   {
     StudioModels models;
-    EXPECT_EQ(hooked(), std::vector<bool>(3, true)) << "the moment centre follows the settings and the libraries";
-    // The lens and transition libraries are the models' own and end with them;
-    // a change they report, queued to the centre, still reaches its lists.
+    EXPECT_EQ(hooked(), std::vector<bool>(2, true)) << "the moment centre follows the settings and the libraries";
+    // The lens, transition and look libraries are the models' own and end with
+    // them; a change they report, queued to the centre, still reaches its lists.
     QCoreApplication::processEvents();
     const int before = models.moments.revision();
     models.lenses.onChange();
     models.transitions.onChange();
+    models.looks.onChange();
     EXPECT_EQ(models.moments.revision(), before) << "queued, not run on the reporting thread";
     QCoreApplication::processEvents();
-    EXPECT_EQ(models.moments.revision(), before + 2);
+    EXPECT_EQ(models.moments.revision(), before + 3);
   }
-  EXPECT_EQ(hooked(), std::vector<bool>(3, false));
+  EXPECT_EQ(hooked(), std::vector<bool>(2, false));
   ItemSettings::shared().transient = true;
   ItemSettings::shared().change(QStringLiteral("lab"), QStringLiteral("power"), QJsonValue(1.0));
   QCoreApplication::processEvents();

@@ -164,7 +164,7 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
   };
   s.ports[QStringLiteral("moment")] = momentPort(moments);
   s.ports[QStringLiteral("transition")] = templatePort(libraries.transitions, "[geçiş] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("look")] = templatePort(libraries.looks, "[görünüm] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("lens")] = templatePort(libraries.lenses, "[mercek] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("background")] = templatePort(libraries.backgrounds, "[arka plan] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("page")] = templatePort(libraries.pages, "[sayfa] kaldırıldı: ", &moments);

@@ -14,6 +14,7 @@ class ChatLibrary;
 class DataSources;
 class KitLibrary;
 class LensLibrary;
+class LookLibrary;
 class MomentCenter;
 class MomentTriggers;
 class PageLibrary;
@@ -32,6 +33,7 @@ struct KitPortLibraries {
   PageLibrary& pages;
   ChatLibrary& chatLooks;
   AlertLibrary& alertLooks;
+  LookLibrary& looks;
 };
 // `moments`: removals that change what the kit lists show raise its revision;
 // pages and interactions leave through `store`, which releases unused packages;

@@ -87,7 +87,8 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
 }
 
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
-                        const PageLibrary& pages, StoreCenter& store, EditorKitItems& kitItems) {
+                        const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
+                        EditorKitItems& kitItems) {
   settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
   // The editor's library lists the installed items of each kit library in its own order.
   kitItems.moments = [] {
@@ -95,9 +96,9 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
     for (const Moment& m : MomentLibrary::shared().visibleMoments()) out.push_back({m.id, m.title, m.symbol, 0x9AA0A6, {}});
     return out;
   };
-  kitItems.looks = [] {
+  kitItems.looks = [&looks] {
     std::vector<EditorKitItem> out;
-    for (const Look& look : LookLibrary::shared()->items()) out.push_back({look.id, look.title, {}, 0x9AA0A6, {}});
+    for (const Look& look : looks.items()) out.push_back({look.id, look.title, {}, 0x9AA0A6, {}});
     return out;
   };
   kitItems.lenses = [&lenses] {

@@ -11,6 +11,7 @@ class Engine;
 }
 class BackgroundLibrary;
 class LensLibrary;
+class LookLibrary;
 class PageLibrary;
 class TransitionLibrary;
 class StoreCenter;
@@ -36,10 +37,11 @@ class KitTransitionServices : public VirtualCameraServices {
 
 // Main thread. The settings pane's list of `transitions`, removed through
 // `store`, the installed items the editor's library lists, into `kitItems`
-// (its lenses and pages from `lenses` and `pages`), and the kit modes' moment
-// drawing, by the studio's moment engine.
+// (its lenses, looks and pages from `lenses`, `looks` and `pages`), and the kit
+// modes' moment drawing, by the studio's moment engine.
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
-                        const PageLibrary& pages, StoreCenter& store, EditorKitItems& kitItems);
+                        const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
+                        EditorKitItems& kitItems);
 // What kit scenes check and what kit previews track and draw; the engine lab's
 // background check over `backgrounds`.
 void wireKits(const BackgroundLibrary& backgrounds);

@@ -66,7 +66,7 @@ std::unique_ptr<MomentTriggers> makeMomentTriggers() {
 }
 
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
-                                               MomentEngine::Engine& engine, MomentTriggers& triggers) {
+                                               MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks) {
   MomentCenter::Services links;
   links.engine = &engine;
   links.library = &MomentLibrary::shared();
@@ -91,16 +91,18 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
     }, Qt::QueuedConnection);
   };
   const auto revise = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
-  LookLibrary::shared()->setOnChange(revise);
+  looks.setOnChange(revise);
   interaction::InteractionLibrary::shared().onChange = revise;
   return owned;
 }
 
-void unhookMomentCenter() {
-  // The settings and the libraries outlive the studio's models; a change they
-  // report later must not reach a centre that has gone.
+void unhookMomentCenter(LookLibrary& looks) {
+  // The settings and the process's libraries outlive the studio's models; a
+  // change they report later must not reach a centre that has gone.
   ItemSettings::shared().onChange = nullptr;
-  LookLibrary::shared()->setOnChange({});
+  looks.setOnChange({});
+  // Nothing draws any more; Look::find no longer reaches the library that ends.
+  if (LookSource::shared().get() == &looks) LookSource::install(nullptr);
   interaction::InteractionLibrary::shared().onChange = nullptr;
 }
 

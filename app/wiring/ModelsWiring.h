@@ -16,6 +16,7 @@ class ChatDemo;
 class ChatHub;
 class DataSources;
 class LiveOverlay;
+class LookLibrary;
 class MomentCenter;
 class MomentTriggers;
 namespace MomentEngine {
@@ -39,10 +40,12 @@ std::unique_ptr<MomentEngine::Engine> makeMomentEngine();
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
 std::unique_ptr<MomentTriggers> makeMomentTriggers();
+// A change of `looks` raises the centre's revision.
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
-                                               MomentEngine::Engine& engine, MomentTriggers& triggers);
-// The hooks makeMomentCenter left on the process's settings and kit libraries go.
-void unhookMomentCenter();
+                                               MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks);
+// The hooks makeMomentCenter left on the process's settings and kit libraries
+// go, and the looks' source the renderer wiring installed over `looks`.
+void unhookMomentCenter(LookLibrary& looks);
 // The interactions' published values become `data`'s "etkilesim." values.
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data);
 std::unique_ptr<VirtualCamera> makeVirtualCamera();

@@ -108,8 +108,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
     return EditorLab::showLabFlags(line, overlay, record, pages, libraries);
   });
   // Installed transition kits in the switcher's styles and the transition pane.
-  wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.pageKits, models.store,
-                     models.editorKitItems);
+  wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.looks, models.pageKits,
+                     models.store, models.editorKitItems);
   // The editor labs open their windows over the studio's effects catalogue.
   installModeEntry("editorWindowFlags", [&effects = models.editorEffects,
                                          &libraries = models.editorLibraries](const CommandLine& line) {
@@ -150,7 +150,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
-                  models.alertLooks});
+                  models.alertLooks, models.looks});
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);

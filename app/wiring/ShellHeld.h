@@ -17,6 +17,7 @@
 namespace pellavo {
 
 class AccountLink;
+class StudioSwitcherServices;
 class Switcher;
 
 // The start task's steps: the launch film's wait, the virtual camera's check
@@ -69,6 +70,8 @@ struct StudioModels::Held {
   std::unique_ptr<AccountLink> account;
   std::unique_ptr<StudioGuestModel> guests;
   bool guestsOn = false;
+  // The switcher's services, made with its first set-up: ended first, after the switcher has gone.
+  std::unique_ptr<StudioSwitcherServices> switcherServices;
 };
 
 }  // namespace pellavo

@@ -105,8 +105,6 @@
 
 namespace pellavo {
 
-namespace {
-
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
@@ -119,6 +117,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
+  ~StudioSwitcherServices() override { QObject::disconnect(quit_); }
   QStringList unset() const override { return unsetMethods<StudioSwitcherServices>(); }
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return record_.isRecording(); }
@@ -162,7 +161,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
     // A driver's thread ends while the application and its network stack still
     // exist, and a test pattern's (it draws with the application's fonts into
     // the frame store that the engine's taps read) before either goes.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
+    quit_ = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
       for (const QString& kind : CameraList::addableCameras()) actionCameras_.stopDriver(kind);
       quitting_ = true;
       for (auto& [id, pattern] : patterns_) pattern->stop();
@@ -210,6 +209,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   const std::unique_ptr<RemoteServer>& remote_;  // empty in the command-line modes
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
+  QMetaObject::Connection quit_;  // let go when the services end with the models, after the quit
   std::mutex sinksLock_;
   std::map<QString, ActionCameraServices::Sink> sinks_;
   CameraFormatNotices& cameraNotices_;  // before the drivers, whose USB roads hear it
@@ -225,11 +225,16 @@ class StudioSwitcherServices final : public KitTransitionServices {
   }};
 };
 
+namespace {
+
+// Made with the first switcher set-up, once the go-live engine they read is there.
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(models.camera, *models.live, models.record, models.sync, models.captions,
-                                         models.guests, models.remote, models.ingest, models.transitions,
-                                         models.cameraFormatNotices);
-  return services;
+  std::unique_ptr<StudioSwitcherServices>& services = models.held().switcherServices;
+  if (!services)
+    services = std::make_unique<StudioSwitcherServices>(models.camera, *models.live, models.record, models.sync,
+                                                        models.captions, models.guests, models.remote, models.ingest,
+                                                        models.transitions, models.cameraFormatNotices);
+  return *services;
 }
 
 }  // namespace
@@ -246,7 +251,7 @@ bool StudioLiveWidget::isOpen() const { return widget_->isOpen(); }
 void StudioLiveWidget::open() { widget_->open(); }
 void StudioLiveWidget::close() { widget_->close(); }
 
-// Here, where the account link's and the editor's types are whole.
+// Here, where the account link's, the editor's and the switcher services' types are whole.
 StudioModels::Held::~Held() = default;
 
 StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {

@@ -50,13 +50,8 @@ class StudioLiveWidget final : public LiveWidgetModel {
 
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
-  explicit Held(StudioModels& models)
-      : audio(models.audio),
-        crashReports(models.crashReports),
-        start(models),
-        liveWidget(models.liveWidget),
-        plans(models),
-        records{models.record} {}
+  // Both in ShellWiring.cpp, where the types held by pointer are whole.
+  explicit Held(StudioModels& models);
   ~Held();
 
   StudioAudio audio;

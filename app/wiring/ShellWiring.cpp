@@ -251,7 +251,13 @@ bool StudioLiveWidget::isOpen() const { return widget_->isOpen(); }
 void StudioLiveWidget::open() { widget_->open(); }
 void StudioLiveWidget::close() { widget_->close(); }
 
-// Here, where the account link's, the editor's and the switcher services' types are whole.
+StudioModels::Held::Held(StudioModels& models)
+    : audio(models.audio),
+      crashReports(models.crashReports),
+      start(models),
+      liveWidget(models.liveWidget),
+      plans(models),
+      records{models.record} {}
 StudioModels::Held::~Held() = default;
 
 StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {

@@ -379,6 +379,11 @@ TEST_F(StudioViewsTest, AnEditsShortsSearchAndCaptionInTheCaptionsLanguage) {
   shorts::ShortsCenter& center = shorts::shortsCenter(*doc, wiredModels().agentSetup);
   ASSERT_TRUE(center.speechSide.language);
   ASSERT_TRUE(center.captionLanguage);
+  // It hears with the studio's speech model: Whisper's tools, which can tell a file's language, not the offline ones.
+  ASSERT_TRUE(center.speechSide.tools);
+  EXPECT_TRUE(center.speechSide.tools().whisperLanguage);
+  ASSERT_TRUE(center.speechSide.modelBusy);
+  EXPECT_EQ(center.speechSide.modelBusy(), shorts::ShortsCenter::SpeechSide::busy(wiredModels().whisper));
   Captions& captions = wiredModels().captions;
   const QString was = captions.language();
   const QString detect = Captions::detectLanguage();

@@ -2,15 +2,11 @@
 
 #include "agent/chat/AgentChat.h"
 #include "agent/core/AgentSetup.h"
-#include "app/AccountLink.h"
 #include "app/crash/CrashReports.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
 #include "app/settings/SettingsRoute.h"
 #include "app/updater/UpdateCenter.h"
 #include "app/vcam/VirtualCamera.h"
-#include "app/wiring/KitLibraryWiring.h"
-#include "app/wiring/ModelsWiring.h"
-#include "app/wiring/ShellHeld.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
@@ -65,42 +61,71 @@
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Paths.h"
-
-// Made here with the makers of app/wiring/ModelsWiring.cpp; compiled into the
-// studio's wiring library, which holds those makers.
+#include "support/UnsetNames.h"
 
 namespace pellavo {
 
-StudioModels::StudioModels()
-    : // The live data sources.
+QStringList StudioModels::Makers::unset() const {
+  return unsetNames({{"audio", bool(audio)},
+                     {"momentEngine", bool(momentEngine)},
+                     {"momentTriggers", bool(momentTriggers)},
+                     {"sync", bool(sync)},
+                     {"chat", bool(chat)},
+                     {"demo", bool(demo)},
+                     {"captionDemo", bool(captionDemo)},
+                     {"overlay", bool(overlay)},
+                     {"record", bool(record)},
+                     {"moments", bool(moments)},
+                     {"unhookMoments", bool(unhookMoments)},
+                     {"interactions", bool(interactions)},
+                     {"camera", bool(camera)},
+                     {"lenses", bool(lenses)},
+                     {"transitions", bool(transitions)},
+                     {"held", bool(held)}});
+}
+
+namespace {
+
+// A maker left empty would end the studio half made at its first call; it ends it here, named.
+const StudioModels::Makers& checked(const StudioModels::Makers& makers) {
+  if (const QStringList unset = makers.unset(); !unset.isEmpty())
+    qFatal("[models] the wiring left these makers empty: %s", qPrintable(unset.join(QStringLiteral(", "))));
+  return makers;
+}
+
+}  // namespace
+
+StudioModels::StudioModels(const Makers& makers)
+    : unhookMoments_(checked(makers).unhookMoments),
+      // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
       // Read and test-run here, on the main thread, not on the first frame that needs them.
       chatLooks_(std::make_unique<ChatLibrary>()),
       alertLooks_(std::make_unique<AlertLibrary>()),
       looks_(std::make_unique<LookLibrary>(KitLibrary::rootURL())),
-      audio_(makeAudioCenter()),
+      audio_(makers.audio()),
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
       captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
-      momentEngine_(makeMomentEngine()),
-      momentTriggers_(makeMomentTriggers()),
-      sync_(makeSyncCenter(*audio_)),
+      momentEngine_(makers.momentEngine()),
+      momentTriggers_(makers.momentTriggers()),
+      sync_(makers.sync(*audio_)),
       meter_(std::make_unique<LiveMeter>()),
-      chat_(makeChatHub()),
-      demo_(makeChatDemo(*chat_)),
+      chat_(makers.chat()),
+      demo_(makers.demo(*chat_)),
       stageChat_(std::make_unique<StageChat>()),
-      captionDemo_(makeCaptionDemo()),
-      overlay_(makeLiveOverlay(*alertLooks_)),
-      record_(makeRecordCenter(*audio_)),
-      moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_)),
-      interactions_(makeInteractionCenter(*moments_, *data_)),
+      captionDemo_(makers.captionDemo()),
+      overlay_(makers.overlay(*alertLooks_)),
+      record_(makers.record(*audio_)),
+      moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_)),
+      interactions_(makers.interactions(*moments_, *data_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
       vertical_(std::make_unique<VerticalOutput>()),
       framer_(std::make_unique<AutoFramer>()),
       ingest_(std::make_unique<RTMPServer>(RTMPServer::Options{})),
       // Control, guests, the virtual camera and the routes between screens.
-      camera_(makeVirtualCamera()),
+      camera_(makers.camera()),
       guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
       settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
       liveRoute_(std::make_unique<LiveRoute>()),
@@ -108,8 +133,8 @@ StudioModels::StudioModels()
       // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
-      lenses_(makeLensLibrary(*moments_)),
-      transitions_(makeTransitionLibrary(*moments_)),
+      lenses_(makers.lenses(*moments_)),
+      transitions_(makers.transitions(*moments_)),
       backgrounds_(std::make_unique<BackgroundLibrary>(KitLibrary::rootURL())),
       // The store and account group.
       store_(std::make_unique<StoreCenter>(StoreCenter::Settings{.account = [this]() -> AccountCenter& { return account(); }})),
@@ -179,18 +204,29 @@ StudioModels::StudioModels()
       editorLibraries_(std::make_unique<EditorLibraries>()),
       cameraFormatNotices(*cameraFormatNotices_),
       editorLibraries(*editorLibraries_),
-      held_(std::make_unique<Held>(*this)) {}
+      held_(makers.held(*this)) {}
 
 // The members end in the reverse order of their declaration: the shell's
 // neighbours first, then the windows and controllers over the models, and the
 // live data sources last; the moment centre's hooks are taken off before any.
-StudioModels::~StudioModels() { unhookMomentCenter(*looks_); }
+StudioModels::~StudioModels() { unhookMoments_(*looks_); }
 
 updater::UpdateCenter& StudioModels::updates() {
   if (!updates_)
     updates_ = std::make_unique<updater::UpdateCenter>(Defaults::shared(), updater::UpdateCenter::Environment::standard());
   return *updates_;
 }
-bool StudioModels::guestsOn() const { return held_->guestsOn; }
+
+AccountCenter& StudioModels::account() {
+  if (!account_) {
+    AccountSettings settings = accountSettings_ ? *accountSettings_ : AccountSettings::fromDefaults(Defaults::shared());
+    account_ = std::make_unique<AccountCenter>(std::move(settings));
+  }
+  return *account_;
+}
+
+void StudioModels::configureAccount(AccountSettings settings) {
+  accountSettings_ = std::make_unique<AccountSettings>(std::move(settings));
+}
 
 }  // namespace pellavo

@@ -1,9 +1,12 @@
 #pragma once
 // The models that hold the studio's state, made once by the application (and
 // by the headless modes and wiring checks that need them) and handed by
-// reference to whatever uses them. Their makers live in app/wiring, which
-// fills the members as it wires each model's neighbours.
+// reference to whatever uses them. A model whose making joins it to parts
+// above this library comes from a maker the wiring hands the constructor.
 
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 
 namespace pellavo {
@@ -78,6 +81,43 @@ struct AccountSettings;
 // switcher and the quit sequence's steps, while the application object still
 // exists.
 class StudioModels {
+ public:
+  // The shell's neighbours over the models below (app/wiring/ShellHeld.h), made last and ended first,
+  // by the wiring, which alone sees them whole.
+  struct Held;
+  using HeldPtr = std::unique_ptr<Held, void (*)(Held*)>;
+
+  // The wiring's makers (studioModelMakers(), app/wiring/ModelsWiring.cpp), called by the
+  // constructor in its order, each with the models it needs already made. Every one is needed.
+  struct Makers {
+    std::function<std::unique_ptr<AudioCenter>()> audio;
+    std::function<std::unique_ptr<MomentEngine::Engine>()> momentEngine;
+    std::function<std::unique_ptr<MomentTriggers>()> momentTriggers;
+    std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
+    std::function<std::unique_ptr<ChatHub>()> chat;
+    std::function<std::unique_ptr<ChatDemo>(ChatHub&)> demo;
+    std::function<std::unique_ptr<CaptionDemo>()> captionDemo;
+    std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&)> overlay;
+    std::function<std::unique_ptr<RecordCenter>(AudioCenter&)> record;
+    std::function<std::unique_ptr<MomentCenter>(LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
+                                                MomentTriggers&, LookLibrary&)>
+        moments;
+    // Run first by the destructor: takes off the hooks `moments` left on the process's settings and libraries.
+    std::function<void(LookLibrary&)> unhookMoments;
+    std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&)> interactions;
+    std::function<std::unique_ptr<VirtualCamera>()> camera;
+    std::function<std::unique_ptr<LensLibrary>(MomentCenter&)> lenses;
+    std::function<std::unique_ptr<TransitionLibrary>(MomentCenter&)> transitions;
+    std::function<HeldPtr(StudioModels&)> held;
+
+    QStringList unset() const;
+  };
+
+ private:
+  // Made first, once the makers are checked (one left empty ends the process, named), and run
+  // first by the destructor.
+  std::function<void(LookLibrary&)> unhookMoments_;
+
   // Declared before the references that name them and so made first and ended last.
   // The live data sources: before the interactions, the go-live engine and the
   // kits that write into them, and ended after all of them.
@@ -140,20 +180,19 @@ class StudioModels {
   std::unique_ptr<EditorClipboard> editorClipboard_;
 
  public:
-  StudioModels();
+  explicit StudioModels(const Makers& makers);
   ~StudioModels();
   StudioModels(const StudioModels&) = delete;
   StudioModels& operator=(const StudioModels&) = delete;
 
-  // The maker's guest service is configured (by wireGuestModel).
-  bool guestsOn() const;
+  // The maker's guest service is configured (set by wireGuestModel).
+  bool guestsOn() const { return guestsOn_; }
+  void setGuestsOn() { guestsOn_ = true; }
 
-  // The shell's neighbours over the models below (app/wiring/ShellHeld.h), made last and ended first.
-  struct Held;
   Held& held() { return *held_; }
 
   // Made in this order by the constructor (StudioModels.cpp), with
-  // their neighbours by the makers of app/wiring/ModelsWiring.cpp.
+  // their neighbours by the wiring's makers.
   AudioCenter& audio;  // the mix, which the recording and moment centres read
   AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix
   LiveMeter& meter;  // the broadcast reports, counting the hub's messages
@@ -245,7 +284,8 @@ class StudioModels {
   EditorLibraries& editorLibraries;  // what the editor's documents ask of the kit libraries, filled by wireEditor
 
  private:
-  std::unique_ptr<Held> held_;
+  bool guestsOn_ = false;
+  HeldPtr held_;
 };
 
 }  // namespace pellavo

@@ -19,6 +19,7 @@
 #include "app/tests/StudioWiringOnce.h"
 #include "test/support/ChildRun.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/ModelsWiring.h"
 #include "app/wiring/MomentWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/StoreWiring.h"
@@ -458,7 +459,7 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
                              bool(interaction::InteractionLibrary::shared().onChange)};
   };
   {
-    StudioModels models;
+    StudioModels models(studioModelMakers());
     EXPECT_EQ(hooked(), std::vector<bool>(2, true)) << "the moment centre follows the settings and the libraries";
     // The lens, transition and look libraries are the models' own and end with
     // them; a change they report, queued to the centre, still reaches its lists.

@@ -2,6 +2,8 @@
 
 #include "app/shell/AppIdentity.h"
 #include "app/vcam/VirtualCamera.h"
+#include "app/wiring/KitLibraryWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SFX.h"
 #include "onair/interactions/InteractionCenter.h"
@@ -120,6 +122,27 @@ std::unique_ptr<VirtualCamera> makeVirtualCamera() {
   setup.helperPath = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo-camera");
   setup.expectedVersion = appVersion() + QLatin1Char('/') + appBuild();
   return std::make_unique<VirtualCamera>(setup);
+}
+
+StudioModels::Makers studioModelMakers() {
+  StudioModels::Makers makers;
+  makers.audio = makeAudioCenter;
+  makers.momentEngine = makeMomentEngine;
+  makers.momentTriggers = makeMomentTriggers;
+  makers.sync = makeSyncCenter;
+  makers.chat = makeChatHub;
+  makers.demo = makeChatDemo;
+  makers.captionDemo = makeCaptionDemo;
+  makers.overlay = makeLiveOverlay;
+  makers.record = makeRecordCenter;
+  makers.moments = makeMomentCenter;
+  makers.unhookMoments = unhookMomentCenter;
+  makers.interactions = makeInteractionCenter;
+  makers.camera = makeVirtualCamera;
+  makers.lenses = makeLensLibrary;
+  makers.transitions = makeTransitionLibrary;
+  makers.held = makeShellHeld;
+  return makers;
 }
 
 }  // namespace pellavo

@@ -3,6 +3,8 @@
 // it gets from the services that already run. StudioModels calls them in the
 // order one needs the other; nothing else makes these models in the studio.
 
+#include "app/engine/StudioModels.h"
+
 #include <memory>
 
 namespace pellavo {
@@ -49,5 +51,9 @@ void unhookMomentCenter(LookLibrary& looks);
 // The interactions' published values become `data`'s "etkilesim." values.
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data);
 std::unique_ptr<VirtualCamera> makeVirtualCamera();
+
+// The makers above, the kit libraries' and the shell's neighbours', as the models' constructor takes them:
+// `StudioModels models(studioModelMakers());`.
+StudioModels::Makers studioModelMakers();
 
 }  // namespace pellavo

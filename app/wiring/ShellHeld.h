@@ -64,9 +64,11 @@ struct StudioModels::Held {
   std::unique_ptr<FolderVideoEditor> videoEditor;
   std::unique_ptr<AccountLink> account;
   std::unique_ptr<StudioGuestModel> guests;
-  bool guestsOn = false;
   // The switcher's services, made with its first set-up: ended first, after the switcher has gone.
   std::unique_ptr<StudioSwitcherServices> switcherServices;
 };
+
+// The models' maker of these, which alone sees them whole (StudioModels holds them by pointer).
+StudioModels::HeldPtr makeShellHeld(StudioModels& models);
 
 }  // namespace pellavo

@@ -260,6 +260,10 @@ StudioModels::Held::Held(StudioModels& models)
       records{models.record} {}
 StudioModels::Held::~Held() = default;
 
+StudioModels::HeldPtr makeShellHeld(StudioModels& models) {
+  return {new StudioModels::Held(models), [](StudioModels::Held* held) { delete held; }};
+}
+
 StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   // The system cameras behind the camera list, the engine fed by the running services.
   StudioSwitcherSetup setup;
@@ -316,7 +320,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.
     held.liveWidget.attach(*sw);
-    if (held.guestsOn) attachStudioGuests(models, *sw);
+    if (models.guestsOn()) attachStudioGuests(models, *sw);
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   // The launch film: whether it plays, its sound loaded before any window, its hook on the main window.
@@ -367,7 +371,7 @@ void wireGuestModel(AppParts& parts, StudioModels& models) {
   StudioModels::Held& held = models.held();
   held.guests = std::make_unique<StudioGuestModel>(*models.guests);
   parts.neighbours.guests = held.guests.get();
-  held.guestsOn = true;
+  models.setGuestsOn();
 }
 
 }  // namespace pellavo

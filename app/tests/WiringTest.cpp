@@ -305,7 +305,6 @@ std::vector<Seam> processHooks() {
          return unsetNames({{"kitLooks", LookSource::shared().get() == kits}});
        }},
       {"RecordControls", [] { return unsetNames({{"takeEditor", hasTakeEditor()}}); }},
-      {"ProgramPass", [] { return unsetNames({{"liveOverlay", bool(ProgramPass::installedLiveOverlay())}}); }},
       // What a take logs beside its pictures and sound.
       {"TakeFeeds", [] {
          const std::function<TakeFeeds()> make = test::wiredModels().record.takeFeeds();

@@ -38,6 +38,7 @@
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "onair/chat/ChatOnAir.h"
 #include "editor/panels/EditorEffects.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -273,6 +274,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.services.vertical = &models.vertical;
   setup.services.framer = &models.framer;
   setup.services.moments = &models.momentEngine;
+  setup.services.liveOverlay = liveOverlayLayer(models.overlay);
   setup.services.tracking = StudioTracking::shared();
   return setup;
 }

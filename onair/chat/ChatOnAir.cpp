@@ -127,7 +127,10 @@ void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay, const 
   // button, a deletion) goes through the hub's highlighted message.
   QObject::connect(&hub, &ChatHub::highlightedChanged, &hub,
                    [&hub, &overlay] { overlay.pushChat(hub.highlighted()); });
-  ProgramPass::installedLiveOverlay() = [&overlay](const Picture& picture, double time, int width, int height) {
+}
+
+ProgramPass::Layer liveOverlayLayer(LiveOverlay& overlay) {
+  return [&overlay](const Picture& picture, double time, int width, int height) {
     return overlay.composite(picture, width, height, time);
   };
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Puts the chat on air: chat layers read the chat feed (and the sample chat
 // where they have nothing), the hub's live events queue on-air alerts, its
-// featured message becomes the on-air chat card, and the program picture
-// gets the on-air overlay. The drawing that reads them (ChatLayerDrawing as
-// the renderers' makeChat) is the studio's wiring's to install. Main thread,
-// at start-up, before the engine and any renderer are made.
+// featured message becomes the on-air chat card, which the program pass
+// draws through liveOverlayLayer (the engine's wiring hands it over). The
+// drawing that reads them (ChatLayerDrawing as the renderers' makeChat) is
+// the studio's wiring's to install. Main thread, at start-up, before the
+// engine and any renderer are made.
 
 #include "chat/editor/ChatLayerEditor.h"
 #include "chat/overlay/ChatLayerDrawing.h"
+#include "engine/compositor/ProgramPass.h"
 #include "output/takes/Take.h"
 #include "output/takes/TakeFormat.h"
 
@@ -30,6 +32,8 @@ struct ChatMessage;
 ChatLayerSources chatFeedSources(ChatFeed& feed, const ChatLibrary& looks);
 
 void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay, const ChatLibrary& looks);
+// The program pass's layer that draws `overlay`'s cards over the picture.
+ProgramPass::Layer liveOverlayLayer(LiveOverlay& overlay);
 // Only the chat layers' sources over the feed, for headless runs that draw
 // chat without the hub's alerts and on-air card.
 void installChatLayers(ChatFeed& feed, const ChatLibrary& looks);

@@ -209,7 +209,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"ScreenStreams", [] { return studioScreenStreams() ? studioScreenStreams()->services().unset() : QStringList{"*"}; }},
       {"ScreenPickerView", [&parent] { return screenPickerUnset(parent); }},
       {"SecretGuard", [] { return SecretGuard::shared().services().unset(); }},
-      {"LabBackgroundServices", [] { return LabBackgroundServices::shared().unset(); }},
+      {"PerfLabContext", [] { return studioPerfLabContext(test::wiredModels()).unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
       {"CameraPageServices", [&] { return viewServicesUnset<CamerasView>(makeSectionPage(AppSection::cameras, sw, &parent)); }},
       {"LiveSettingsServices", [&] { return viewServicesUnset<LiveSettings>(makeSettingsPage(SettingsPane::live, sw, settingsServices(), &parent)); }},
@@ -277,7 +277,6 @@ std::vector<Seam> processHooks() {
          return unsetNames({{"cameras", hasSectionPage(AppSection::cameras)},
                             {"market", hasSectionPage(AppSection::market)}});
        }},
-      {"PerfLab", [] { return unsetNames({{"momentCells", bool(perfLabMomentCells())}}); }},
       {"StudioContents", [] { return unsetNames({{"reviewWindowMaker", bool(StudioContents::reviewWindowMaker())}}); }},
       {"FocusLabSheets", [] {
          return unsetNames({{"sheet", bool(interaction::focusLabSheets().sheet)},
@@ -492,7 +491,7 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags",
                            "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
                            "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
-                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags"}) {
+                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

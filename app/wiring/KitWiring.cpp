@@ -143,8 +143,7 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
   services.busyChatCost = [](const ChatLookItem& look) { return KitChatPreview::chatCost(look).milliseconds; };
 }
 
-
-void wireKits(const BackgroundLibrary& backgrounds) {
+void wireKits() {
   // Kit scenes added from packages name shaders and background kits that must still read here.
   KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; },
                              [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
@@ -175,8 +174,14 @@ void wireKits(const BackgroundLibrary& backgrounds) {
       frames.emplace_back(std::move(frame.caption), std::move(frame.picture));
     return frames;
   };
+  interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
+    return KitSheets::interactionCoverBox(place);
+  };
+}
+
+LabBackgroundServices labBackgroundServices(const BackgroundLibrary& backgrounds) {
   // The engine lab's background check draws the installed pixel background kits on both paths.
-  LabBackgroundServices& lab = LabBackgroundServices::shared();
+  LabBackgroundServices lab;
   lab.plainShaderKits = [&backgrounds] {
     std::vector<LabBackgroundServices::Kit> kits;
     for (const auto& item : backgrounds.items())
@@ -191,9 +196,7 @@ void wireKits(const BackgroundLibrary& backgrounds) {
     return std::make_shared<StudioBackgroundKits>(
         [&backgrounds](const Background& b) { return backgrounds.resolve(b); });
   };
-  interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
-    return KitSheets::interactionCoverBox(place);
-  };
+  return lab;
 }
 
 }  // namespace pellavo

@@ -16,6 +16,7 @@ class PageLibrary;
 class TransitionLibrary;
 class StoreCenter;
 struct EditorKitItems;
+struct LabBackgroundServices;
 
 // The switcher's services for installed kit transitions: it offers them after
 // fade and cut, hands the chosen one to the compositor with the user's values
@@ -42,8 +43,9 @@ class KitTransitionServices : public VirtualCameraServices {
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
                         EditorKitItems& kitItems);
-// What kit scenes check and what kit previews track and draw; the engine lab's
-// background check over `backgrounds`.
-void wireKits(const BackgroundLibrary& backgrounds);
+// What kit scenes check and what kit previews track and draw.
+void wireKits();
+// The engine lab's background check over `backgrounds`.
+LabBackgroundServices labBackgroundServices(const BackgroundLibrary& backgrounds);
 
 }  // namespace pellavo

@@ -3,6 +3,7 @@
 #include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
 #include "app/labs/UpdateLab.h"
+#include "app/wiring/KitWiring.h"
 #include "app/wiring/LiveSettingsLinks.h"
 #include "app/wiring/RecordingTake.h"
 #include "app/settings/AppSettingsView.h"
@@ -85,6 +86,19 @@ class StudioMomentModel : public MomentModel {
 MomentModel* studioMomentModel(MomentCenter& center) {
   static StudioMomentModel model(center);
   return &model;
+}
+
+PerfLabContext studioPerfLabContext(StudioModels& models) {
+  PerfLabContext context = perfLabContext();
+  // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.
+  context.momentCells = [&mc = models.moments, &triggers = models.momentTriggers](
+                            double seconds, const std::function<void(const QString&)>& out) {
+    mc.transient = true;
+    triggers.transient = true;
+    return runMomentCellsLab(mc, seconds, out);
+  };
+  context.backgrounds = labBackgroundServices(models.backgrounds);
+  return context;
 }
 
 void wireMoments(StudioModels& models) {
@@ -173,13 +187,8 @@ void wireMoments(StudioModels& models) {
   });
   // Every recognition result, for the voice phrases.
   models.captions.services().hearVoice = [&moments](const QString& text) { moments.heard(text); };
-  // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.
-  perfLabMomentCells() = [&mc = moments, &triggers = models.momentTriggers](
-                             double seconds, const std::function<void(const QString&)>& out) {
-    mc.transient = true;
-    triggers.transient = true;
-    return runMomentCellsLab(mc, seconds, out);
-  };
+  installModeEntry("perfLabFlags",
+                   [&models](const CommandLine& line) { return perfLabFlags(line, studioPerfLabContext(models)); });
   RecordCenter& record = models.record;
   record.setTakeFeeds([inner = record.takeFeeds(), &engine] {
     TakeFeeds feeds = inner ? inner() : TakeFeeds{};

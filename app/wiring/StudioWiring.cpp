@@ -154,7 +154,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
-  wireKits(models.backgrounds);
+  wireKits();
   // The new-scene gallery lists the installed and draft kit scenes.
   wireScenes(models.kits);
 }

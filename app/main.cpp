@@ -21,6 +21,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StudioMenus.h"
 #include "app/wiring/AgentWiring.h"
+#include "app/wiring/LiveWiring.h"
 #include "app/wiring/ModelsWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellWiring.h"
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, route, settingsServices(), parent);
   });
   registerAudioPage(models.audio, models.sync);
-  registerLivePage(*models.live, models.liveRoute);
+  registerLivePage(*models.live, models.liveRoute, studioLiveWindow(models));
   registerAgentPage(models);
   registerStorePage(models);
   FontLibrary::shared().registerUserFonts();

@@ -18,6 +18,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "test/support/ChildRun.h"
+#include "app/wiring/GuestWiring.h"
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/ModelsWiring.h"
 #include "app/wiring/MomentWiring.h"
@@ -147,6 +148,13 @@ QStringList documentRowsUnset() {
   return names;
 }
 
+// What the go-live window's plan views get, as the studio's wiring makes it.
+PlanningServices studioPlanning() {
+  StudioModels& models = test::wiredModels();
+  GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
+  return studioPlanningServices(guests, guests ? &models.account() : nullptr);
+}
+
 // What the engine the studio's switcher makes is handed.
 Compositor::Options studioEngine() {
   StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
@@ -199,8 +207,8 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"SidePanelServices", [] { return sidePanelServices().unset(); }},
       {"SettingsServices", [] { return settingsServices().unset(); }},
       {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
-      {"PlanningServices", [] { return planningServices().unset(); }},
-      {"PlanSheet.Services", [] { return planningServices().sheet ? planningServices().sheet().unset() : QStringList{"*"}; }},
+      {"PlanningServices", [] { return studioPlanning().unset(); }},
+      {"PlanSheet.Services", [] { return studioPlanning().sheet ? studioPlanning().sheet().unset() : QStringList{"*"}; }},
       {"ShellServices", [] { return test::wiredParts().neighbours.unset(); }},
       {"CompositorServices", [] { return studioEngine().neighbours.unset(); }},
       {"ProgramPass.Services", [] { return studioEngine().programPass.unset(); }},
@@ -217,7 +225,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"LiveWindowServices", [&sw] {
          StudioModels& models = test::wiredModels();
          const std::unique_ptr<LiveCenterView> view(
-             makeLiveCenterView(*models.live, models.liveRoute, &sw, {}, true, nullptr));
+             makeLiveCenterView(*models.live, models.liveRoute, studioLiveWindow(models), &sw, {}, true, nullptr));
          return view->services().unset();
        }},
       {"Store", [] { return storeSeamsUnset(test::wiredModels().store); }},
@@ -249,7 +257,10 @@ std::vector<Seam> processHooks() {
       {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
       {"MomentRow", [] { return unsetNames({{"settingsContent", bool(MomentRow::settingsContent())}}); }},
       {"EditorInspector", [] { return unsetNames({{"kitSettingsCard", EditorInspector::hasKitSettingsCard()}}); }},
-      {"LiveDesk", [] { return unsetNames({{"guestDeckMaker", bool(LiveDesk::guestDeckMaker())}}); }},
+      {"LiveDesk", [] {
+         StudioModels& models = test::wiredModels();
+         return unsetNames({{"guestDeckMaker", bool(studioGuestDeck(models.guestsOn() ? models.guests.get() : nullptr, models.audio))}});
+       }},
       {"PageSheetScene", [] { return unsetNames({{"shared", bool(PageSheetScene::shared())}}); }},
       {"PageScene", [] { return unsetNames({{"onRecord", bool(PageScene::shared().onRecord)}}); }},
       {"LiveWidget", [] {
@@ -282,7 +293,7 @@ std::vector<Seam> processHooks() {
          return unsetNames({{"sheet", bool(interaction::focusLabSheets().sheet)},
                             {"coverFraming", bool(interaction::focusLabSheets().coverFraming)}});
        }},
-      {"StudioLiveWindow", [] { return unsetNames({{"liveWindowServices", bool(liveWindowServices())}}); }},
+      {"StudioLiveWindow", [] { return studioLiveWindow(test::wiredModels()).unset(); }},
       {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
       {"MarketChat", [] { return unsetNames({{"marketChatPanel", bool(marketChatPanel())}}); }},
       {"EditorKitItems", [] { return test::wiredModels().editorKitItems.unset(); }},

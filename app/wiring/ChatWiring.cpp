@@ -41,9 +41,12 @@ void wireChatOnAir(StudioModels& models) {
   // The broadcast report counts every new message.
   n.posted = [&meter = models.meter](const ChatMessage& message, bool) { meter.record(message); };
   n.alert = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
+}
+
+std::function<LiveWindowServices(LiveCenter&)> studioLiveWindowLinks(StudioModels& models) {
   // The go-live window's sample alerts too (the hub's highlighted message
   // already drives the on-air chat card).
-  liveWindowServices() = [&overlay = models.overlay, &hub = models.chat, &alerts = models.alertLooks](LiveCenter& lc) {
+  return [&overlay = models.overlay, &hub = models.chat, &alerts = models.alertLooks](LiveCenter& lc) {
     LiveWindowServices links = LiveWindowServices::standard(lc, &hub);
     links.pushAlert = [&overlay](const ChatMessage& m) { overlay.pushAlert(m); };
     links.alertLooks = [&alerts] {

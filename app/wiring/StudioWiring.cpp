@@ -187,8 +187,7 @@ void wireStudioViews(StudioModels& models) {
   wireStoreCreators(models.store);
   // The editor's layer panels and what its canvas shows of the chat.
   wireEditorPanels(models);
-  // The go-live window's desk and plan parts.
-  wireLiveParts(live, models.audio, models.meter, guests, guests ? &models.account() : nullptr);
+  wireLivePlanRooms(live, guests);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(live, models.meter);
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay, models.chatLooks);

@@ -23,29 +23,15 @@
 
 namespace pellavo {
 
-namespace {
-LivePartsHook& partsHook() {
-  static LivePartsHook hook;
-  return hook;
-}
-}  // namespace
-
-void setLivePartsHook(LivePartsHook hook) { partsHook() = std::move(hook); }
-
-std::function<LiveWindowServices(LiveCenter&)>& liveWindowServices() {
-  static std::function<LiveWindowServices(LiveCenter&)> make;
-  return make;
-}
-
-LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, Switcher* sw,
-                                   const QHash<QString, QString>& directives, bool ownHeader, QWidget* parent,
-                                   const LivePartsAdder& addParts) {
+LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, const StudioLiveWindowServices& studio,
+                                   Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
+                                   QWidget* parent, const LivePartsAdder& addParts) {
   // The studio's chat hub, the go-live engine's neighbour.
   ChatHub& hub = *lc.services().chat;
   static HubChat* chat = new HubChat(hub);
   // The links live as long as the view: the panes it makes keep references to them.
-  const auto& make = liveWindowServices();
-  auto links = std::make_shared<LiveWindowServices>(make ? make(lc) : LiveWindowServices::standard(lc, &hub));
+  auto links = std::make_shared<LiveWindowServices>(studio.links ? studio.links(lc)
+                                                                  : LiveWindowServices::standard(lc, &hub));
   LiveCenterView::Parts parts;
   parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
     return new DetailsPane(lc, *lc.services().categories, *links, [&lc] {
@@ -80,7 +66,7 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, Switcher* s
     }, p);
   };
   auto made = std::make_shared<QPointer<LiveCenterView>>();
-  if (partsHook()) partsHook()(parts, sw, [made] { return made->data(); });
+  if (studio.parts) studio.parts(parts, sw, [made] { return made->data(); });
   if (addParts) addParts(parts, *links);
   auto* view = new LiveCenterView(lc, route, *chat, *links, parts, Defaults::shared(), sw, planLinkFor(*lc.services().plans),
                                   directives, ownHeader, parent);

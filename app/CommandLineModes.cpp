@@ -28,7 +28,6 @@
 #include "speech/captions/lab/CaptionLab.h"
 #include "speech/labs/SilenceLab.h"
 #include "editor/document/EditorDocument.h"
-#include "engine/compositor/lab/PerfLab.h"
 #include "engine/compositor/lab/VerticalLiveTest.h"
 #include "studio/recordcontrols/RecordLab.h"
 
@@ -143,7 +142,7 @@ ModeEntry entries[] = {
     {"guestLabFlags", guestLabFlags},
     {"widgetLabFlags", nullptr},
     {"interactionLabFlags", interaction::interactionLabFlags},
-    {"perfLabFlags", [](const CommandLine& line) { return perfLabFlags(line); }},
+    {"perfLabFlags", nullptr},
     {"webLabFlags", nullptr},
 };
 

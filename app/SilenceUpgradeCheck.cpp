@@ -3,6 +3,7 @@
 #include "editor/silence/SilenceCutter.h"
 #include "speech/labs/SilenceLab.h"
 #include "speech/silencecut/SilenceCutJson.h"
+#include "speech/whisper/WhisperModel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,7 +83,8 @@ std::optional<int> silenceUpgradeCheck(const CommandLine& line) {
   // Progress lines appear at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   // The speech model is asked on the main thread; the body runs on a worker.
-  const SilenceCutter::Tools tools = SilenceCutter::Tools::standard();
+  WhisperModel whisper(WhisperModel::studioOptions());
+  const SilenceCutter::Tools tools = SilenceCutter::Tools::standard(whisper);
   return runHeadless([a = *args, tools] { runUpgradeCheck(a.at(0), a.at(1), a.at(2), tools); });
 }
 

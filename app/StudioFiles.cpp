@@ -48,6 +48,7 @@ FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, c
   services.audio = desktop_.audio;
   services.effects = &effects;
   services.libraries = &libraries;
+  services.clipboard = desktop_.clipboard;
   VideoEditorWindows::setHooks(std::move(services));
 }
 

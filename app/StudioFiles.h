@@ -18,6 +18,7 @@ namespace pellavo {
 
 class AudioCenter;
 class EditorDocument;
+struct EditorClipboard;
 class EditorEffects;
 struct EditorLibraries;
 class EditorWindow;
@@ -47,6 +48,8 @@ class FolderVideoEditor final : public VideoEditorModel {
     std::function<std::optional<AudioDevice>()> soundDevice;
     // The studio's engine, whose device that keeps dropping out the viewer marks; none, no mark.
     AudioCenter* audio = nullptr;
+    // The clipboard the windows share; none, each document its own.
+    EditorClipboard* clipboard = nullptr;
     static Desktop standard();
   };
   // `effects`: the studio's effects catalogue, which every editor window lists.

@@ -21,6 +21,8 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StudioMenus.h"
 #include "app/wiring/AgentWiring.h"
+#include "app/wiring/LiveWiring.h"
+#include "app/wiring/ModelsWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellWiring.h"
 #include "app/wiring/StoreWiring.h"
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
   SingleInstance instance;
   AppParts parts = AppParts::studio();
   // The models behind the shell's neighbours, for as long as the studio runs.
-  StudioModels models;
+  StudioModels models(studioModelMakers());
   // Every take finished from now on gets its visual track beside it, scanned
   // in the background; the guard ends the connection before the scanner goes.
   TakeVisualTracks visualTracks;
@@ -186,7 +188,7 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, route, settingsServices(), parent);
   });
   registerAudioPage(models.audio, models.sync);
-  registerLivePage(*models.live, models.liveRoute);
+  registerLivePage(*models.live, models.liveRoute, studioLiveWindow(models));
   registerAgentPage(models);
   registerStorePage(models);
   FontLibrary::shared().registerUserFonts();

@@ -28,7 +28,8 @@ const LayerKind::Three* threeOf(const std::optional<StudioScene>& scene, const Q
 
 }  // namespace
 
-QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, ChatDemo& demo, QWidget* parent) {
+QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, ChatDemo& demo, const ChatLibrary& looks,
+                           QWidget* parent) {
   if (!boxOf(sw, layerID)) return nullptr;
   QPointer<Switcher> owner(&sw);
   ChatLayerEditor::Binding binding;
@@ -43,7 +44,7 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, ChatDemo& demo, 
     owner->sceneList().updateScene(*scene);
   };
   // "Add a look from the store" leaves the editor for the store's chat looks.
-  auto* panel = makeChatLayerEditor(std::move(binding), demo, parent, [owner] {
+  auto* panel = makeChatLayerEditor(std::move(binding), demo, looks, parent, [owner] {
     if (owner) openMarketCategory(*owner, QStringLiteral("sohbetler"));
   });
   panel->setObjectName(QStringLiteral("chatLayerPanel"));

@@ -9,12 +9,14 @@ class QWidget;
 namespace pellavo {
 
 class ChatDemo;
+class ChatLibrary;
 class Switcher;
 
 // The chat layer's settings panel for that layer of the edited scene, writing
 // its box back through the switcher, with the studio's sample chat `demo`
-// behind it; null for any other kind of layer.
-QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, ChatDemo& demo, QWidget* parent);
+// behind it and `looks` on its tiles; null for any other kind of layer.
+QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, ChatDemo& demo, const ChatLibrary& looks,
+                           QWidget* parent);
 // The inspector of a 3D layer (kind `three`), writing its box and name back in
 // one step; null for any other kind of layer.
 QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent);

@@ -13,14 +13,14 @@
 
 namespace pellavo {
 
-void registerLivePage(LiveCenter& lc, LiveRoute& route) {
-  registerSectionPage(AppSection::live, [&lc, &route](Switcher& sw, QWidget* parent) {
+void registerLivePage(LiveCenter& lc, LiveRoute& route, const StudioLiveWindowServices& studio) {
+  registerSectionPage(AppSection::live, [&lc, &route, studio](Switcher& sw, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // What the harness's directives stage is shown only and never saved.
-    LiveCenterView* view = makeLiveCenterView(lc, route, &sw, uiSnapshotOptions(), false, page,
+    LiveCenterView* view = makeLiveCenterView(lc, route, studio, &sw, uiSnapshotOptions(), false, page,
                                               [&lc](LiveCenterView::Parts& parts, const LiveWindowServices& links) {
                                                 addDestinationSheet(parts, lc, links);
                                               });

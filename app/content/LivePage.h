@@ -7,8 +7,10 @@ namespace pellavo {
 
 class LiveCenter;
 class LiveRoute;
+struct StudioLiveWindowServices;
 
-// `route`: whether the section was asked to open on the guests.
-void registerLivePage(LiveCenter& lc, LiveRoute& route);
+// `route`: whether the section was asked to open on the guests; `studio`:
+// what the studio's wiring gives its go-live window.
+void registerLivePage(LiveCenter& lc, LiveRoute& route, const StudioLiveWindowServices& studio);
 
 }  // namespace pellavo

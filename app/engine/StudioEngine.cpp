@@ -112,6 +112,8 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
       return interaction::InteractionCenter::overlay(picture, tall, width, height, time);
     };
   };
+  if (!options.programPass.liveOverlay) options.programPass.liveOverlay = services.liveOverlay;
+  if (!options.verticalPass.liveOverlay) options.verticalPass.liveOverlay = services.liveOverlay;
   if (!options.programPass.interactions) options.programPass.interactions = interactions(false);
   if (!options.verticalPass.interactions) options.verticalPass.interactions = interactions(true);
   // Kit transitions that draw a line of text get its glyph atlas (cached by text).

@@ -46,6 +46,8 @@ struct StudioEngineServices {
   AutoFramer* framer = nullptr;
   // The studio's moments; none: an engine of its own, which has no moments to play.
   MomentEngine::Engine* moments = nullptr;
+  // The on-air cards over the wide and the tall picture; none: no cards.
+  ProgramPass::Layer liveOverlay;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"live", bool(live)},
@@ -54,7 +56,8 @@ struct StudioEngineServices {
                        {"tracking", bool(tracking)},
                        {"vertical", bool(vertical)},
                        {"framer", bool(framer)},
-                       {"moments", bool(moments)}});
+                       {"moments", bool(moments)},
+                       {"liveOverlay", bool(liveOverlay)}});
   }
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 // The models that hold the studio's state, made once by the application (and
 // by the headless modes and wiring checks that need them) and handed by
-// reference to whatever uses them. Their makers live in app/wiring, which
-// fills the members as it wires each model's neighbours.
+// reference to whatever uses them. A model whose making joins it to parts
+// above this library comes from a maker the wiring hands the constructor.
 
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 
 namespace pellavo {
@@ -18,6 +21,7 @@ namespace updater {
 class UpdateCenter;
 }
 class AccountCenter;
+class AlertLibrary;
 class AgentChat;
 class AgentSetup;
 class AudioCenter;
@@ -30,17 +34,20 @@ class Captions;
 class CategoryCatalog;
 class ChatDemo;
 class ChatHub;
+class ChatLibrary;
 class ControlServer;
 class CrashReports;
 class DataSources;
 class DBusPlanNotifier;
 class EditorEffects;
+struct EditorClipboard;
 struct EditorKitItems;
 struct EditorLibraries;
 class GuestCenter;
 class GuestDoorPanel;
 class GuestReturn;
 class KitLibrary;
+class LaunchFilmDirector;
 class LensLibrary;
 class LiveCenter;
 class LiveLink;
@@ -48,6 +55,7 @@ class LiveMeter;
 class LiveOverlay;
 class LiveRoute;
 class LiveWidget;
+class LookLibrary;
 class MomentCenter;
 class MomentTriggers;
 class PageCenter;
@@ -65,6 +73,7 @@ class StreamPlans;
 class TransitionLibrary;
 class VerticalOutput;
 class VirtualCamera;
+class WhisperModel;
 struct AccountSettings;
 
 // Owned by main for the studio's run: made in the order one needs the other
@@ -72,16 +81,59 @@ struct AccountSettings;
 // switcher and the quit sequence's steps, while the application object still
 // exists.
 class StudioModels {
+ public:
+  // The shell's neighbours over the models below (app/wiring/ShellHeld.h), made last and ended first,
+  // by the wiring, which alone sees them whole.
+  struct Held;
+  using HeldPtr = std::unique_ptr<Held, void (*)(Held*)>;
+
+  // The wiring's makers (studioModelMakers(), app/wiring/ModelsWiring.cpp), called by the
+  // constructor in its order, each with the models it needs already made. Every one is needed.
+  struct Makers {
+    std::function<std::unique_ptr<AudioCenter>()> audio;
+    std::function<std::unique_ptr<MomentEngine::Engine>()> momentEngine;
+    std::function<std::unique_ptr<MomentTriggers>()> momentTriggers;
+    std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
+    std::function<std::unique_ptr<ChatHub>()> chat;
+    std::function<std::unique_ptr<ChatDemo>(ChatHub&)> demo;
+    std::function<std::unique_ptr<CaptionDemo>()> captionDemo;
+    std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&)> overlay;
+    std::function<std::unique_ptr<RecordCenter>(AudioCenter&)> record;
+    std::function<std::unique_ptr<MomentCenter>(LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
+                                                MomentTriggers&, LookLibrary&)>
+        moments;
+    // Run first by the destructor: takes off the hooks `moments` left on the process's settings and libraries.
+    std::function<void(LookLibrary&)> unhookMoments;
+    std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&)> interactions;
+    std::function<std::unique_ptr<VirtualCamera>()> camera;
+    std::function<std::unique_ptr<LensLibrary>(MomentCenter&)> lenses;
+    std::function<std::unique_ptr<TransitionLibrary>(MomentCenter&)> transitions;
+    std::function<HeldPtr(StudioModels&)> held;
+
+    QStringList unset() const;
+  };
+
+ private:
+  // Made first, once the makers are checked (one left empty ends the process, named), and run
+  // first by the destructor.
+  std::function<void(LookLibrary&)> unhookMoments_;
+
   // Declared before the references that name them and so made first and ended last.
   // The live data sources: before the interactions, the go-live engine and the
   // kits that write into them, and ended after all of them.
   std::unique_ptr<DataSources> data_;
+  // The kit libraries of the chat, alert and colour looks: before the overlay,
+  // the chat layers and the moment centre that use them, and so ended after them.
+  std::unique_ptr<ChatLibrary> chatLooks_;
+  std::unique_ptr<AlertLibrary> alertLooks_;
+  std::unique_ptr<LookLibrary> looks_;
   // The account group: the maker's account, before the review and the store that reach it
   // and so ended after them; made on first use.
   std::unique_ptr<AccountSettings> accountSettings_;
   std::unique_ptr<AccountCenter> account_;
   std::unique_ptr<AudioCenter> audio_;
   // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
+  std::unique_ptr<WhisperModel> whisper_;
   std::unique_ptr<Captions> captions_;
   std::unique_ptr<MomentEngine::Engine> momentEngine_;
   std::unique_ptr<MomentTriggers> momentTriggers_;
@@ -115,6 +167,7 @@ class StudioModels {
   // The store and account group.
   std::unique_ptr<StoreCenter> store_;
   std::unique_ptr<CrashReports> crashReports_;
+  std::unique_ptr<LaunchFilmDirector> launchFilm_;
   std::unique_ptr<AgentChat> agentChat_;
   std::unique_ptr<DBusPlanNotifier> planNotifier_;  // the plans' reminders on the session bus
   std::unique_ptr<StreamPlans> streamPlans_;
@@ -124,22 +177,22 @@ class StudioModels {
   // The video editor's models, shared by its windows.
   std::unique_ptr<EditorKitItems> editorKitItems_;
   std::unique_ptr<EditorEffects> editorEffects_;
+  std::unique_ptr<EditorClipboard> editorClipboard_;
 
  public:
-  StudioModels();
+  explicit StudioModels(const Makers& makers);
   ~StudioModels();
   StudioModels(const StudioModels&) = delete;
   StudioModels& operator=(const StudioModels&) = delete;
 
-  // The maker's guest service is configured (by wireGuestModel).
-  bool guestsOn() const;
+  // The maker's guest service is configured (set by wireGuestModel).
+  bool guestsOn() const { return guestsOn_; }
+  void setGuestsOn() { guestsOn_ = true; }
 
-  // The shell's neighbours over the models below, in app/wiring/ShellWiring.cpp.
-  struct Held;
   Held& held() { return *held_; }
 
-  // Made in this order by the constructor (app/wiring/ShellWiring.cpp), with
-  // their neighbours by the makers of app/wiring/ModelsWiring.cpp.
+  // Made in this order by the constructor (StudioModels.cpp), with
+  // their neighbours by the wiring's makers.
   AudioCenter& audio;  // the mix, which the recording and moment centres read
   AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix
   LiveMeter& meter;  // the broadcast reports, counting the hub's messages
@@ -163,6 +216,7 @@ class StudioModels {
   LiveRoute& liveRoute;  // whether the live section opens on the guests, as the stage's side panel asks
   LiveLink& stageLink;  // the output format and broadcast phase the stage reads, which the go-live engine drives
   // Speech, moments, 3D and live data.
+  WhisperModel& whisper;  // the on-device speech model's files, which the captions, the shorts and the silence cutter share
   Captions& captions;  // the live captions: when and what to listen to, into the caption feed
   MomentEngine::Engine& momentEngine;  // plays the fired and held moments over the program pictures
   MomentTriggers& momentTriggers;  // the stream events bound to moments, which fire them in the moment centre
@@ -172,9 +226,13 @@ class StudioModels {
   LensLibrary& lenses;  // the installed lenses, which the renderer draws and the moment centre's lists follow
   TransitionLibrary& transitions;  // the installed transitions, which the switcher offers and the editor draws
   BackgroundLibrary& backgrounds;  // the installed animated backgrounds, which the renderer plays and the editors pick
+  ChatLibrary& chatLooks;  // the built-in and installed chat looks, which the chat layers draw and their panel offers
+  AlertLibrary& alertLooks;  // the built-in and installed alert looks, whose chosen one the overlay draws
+  LookLibrary& looks;  // the installed colour looks, which Look::find resolves for the renderers and the pickers list
   // The store and account group.
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
   CrashReports& crashReports;  // the earlier runs' crash reports, offered or sent at start
+  LaunchFilmDirector& launchFilm;  // the launch film over the main window, which the start waits for and the settings replay
   AgentChat& agentChat;  // the conversation with an outside coding agent, kept across launches
   StreamPlans& streamPlans;  // the planned streams, which the go-live engine and its windows reach
   CategoryCatalog& categories;  // the platforms' broadcast categories for the go-live window's pickers
@@ -186,6 +244,7 @@ class StudioModels {
   // The video editor's models, shared by its windows.
   EditorKitItems& editorKitItems;  // the installed kits' items its library lists, filled by the kit wiring
   EditorEffects& editorEffects;    // its effects catalogue over those items and the store
+  EditorClipboard& editorClipboard;  // its clipboard of timeline items, copied in one window and pasted in another
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task
@@ -225,7 +284,8 @@ class StudioModels {
   EditorLibraries& editorLibraries;  // what the editor's documents ask of the kit libraries, filled by wireEditor
 
  private:
-  std::unique_ptr<Held> held_;
+  bool guestsOn_ = false;
+  HeldPtr held_;
 };
 
 }  // namespace pellavo

@@ -191,7 +191,7 @@ void writePictures(const QString& folder, const LabModels& models) {
     // and the store have nowhere to go.
     auto* pane = new QWidget;
     auto* live = new LiveSettings(models.triggers, models.moments, MomentLibrary::shared(),
-                                  Defaults::shared(), liveSettingsLinks(models.liveWindow, models.chat, nullptr, [] {}, pane));
+                                  Defaults::shared(), liveSettingsLinks(models.liveWindow, models.chat, nullptr, models.alerts, [] {}, pane));
     windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live, pane),
               dark, folder, kPageWidth);
   }

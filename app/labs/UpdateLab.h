@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace pellavo {
+class AlertLibrary;
 class ChatHub;
 class DataSources;
 class KitLibrary;
@@ -36,6 +37,7 @@ struct LabModels {
   KitLibrary& kits;  // whose drafts the removal lab deletes and lists again
   StoreCenter& store;  // whose packages the store, settings and removal labs read
   DataSources& data;  // whose sources the moments page's live-data pickers list
+  AlertLibrary& alerts;  // whose looks the live page offers
 };
 
 // One flag of the table: its arguments, and the lab; null for a lab not built

@@ -39,29 +39,27 @@ LaunchFilmDirector::~LaunchFilmDirector() {
 LaunchFilmWindow* LaunchFilmDirector::panel() const { return panel_; }
 LaunchFilmView* LaunchFilmDirector::film() const { return film_; }
 
-LaunchFilmDirector& LaunchFilmDirector::shared() {
-  static QtSwitcherTimers timers;
-  static LaunchFilmDirector* director = [] {
-    Environment env;
-    env.shouldPlay = [] { return shouldPlayLaunchFilm(); };
-    env.splashTime = [] { return splashTime(); };
-    env.calm = [] { return StudioAppearance::shared().reduceMotion(); };
-    env.soundOn = [] { return boolSetting(Defaults::shared(), keys::launchSound); };
-    env.screenFor = [](QWidget* main) -> QScreen* {
-      if (QScreen* screen = main->screen()) return screen;
-      return QGuiApplication::primaryScreen();
-    };
-    // Lives for the process; its window must go while the application still
-    // exists, so it goes when the application is about to quit.
-    auto* made = new LaunchFilmDirector(timers, std::move(env), &LaunchSound::shared());
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, made,
-                     &LaunchFilmDirector::applicationStateChanged);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, made, [made] {
-      if (made->panel_) delete made->panel_.data();
-    });
-    return made;
-  }();
-  return *director;
+std::unique_ptr<LaunchFilmDirector> LaunchFilmDirector::makeStudio() {
+  Environment env;
+  env.shouldPlay = [] { return shouldPlayLaunchFilm(); };
+  env.splashTime = [] { return splashTime(); };
+  env.calm = [] { return StudioAppearance::shared().reduceMotion(); };
+  env.soundOn = [] { return boolSetting(Defaults::shared(), keys::launchSound); };
+  env.screenFor = [](QWidget* main) -> QScreen* {
+    if (QScreen* screen = main->screen()) return screen;
+    return QGuiApplication::primaryScreen();
+  };
+  auto timers = std::make_unique<QtSwitcherTimers>();
+  auto made = std::make_unique<LaunchFilmDirector>(*timers, std::move(env), &LaunchSound::shared());
+  made->ownTimers_ = std::move(timers);
+  LaunchFilmDirector* director = made.get();
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, director,
+                   &LaunchFilmDirector::applicationStateChanged);
+  // Its window goes while the application still exists, whichever ends first.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, director, [director] {
+    if (director->panel_) delete director->panel_.data();
+  });
+  return made;
 }
 
 // Only the newest fade of a window may run: an older one would keep moving

@@ -39,9 +39,9 @@ class LaunchFilmDirector : public QObject {
 
   LaunchFilmDirector(SwitcherTimers& timers, Environment environment, LaunchSound* sound, QObject* parent = nullptr);
   ~LaunchFilmDirector() override;
-  // The application's director, over the real settings, clock and sound.
-  // Process-wide: the launch happens once a process, and the start-up's wait, the main window's hook and the settings' replay button must all hold the one film and window.
-  static LaunchFilmDirector& shared();
+  // The studio's director, over the real settings, sound and a clock of its own;
+  // the start-up's wait, the main window's hook and the settings' replay button hold this one.
+  static std::unique_ptr<LaunchFilmDirector> makeStudio();
 
   // The main window's first show. The first window stays the one; the first
   // call decides whether the film plays at launch.
@@ -90,6 +90,7 @@ class LaunchFilmDirector : public QObject {
   void fade(QWidget* window, double to, double seconds, bool easeIn);
 
   SwitcherTimers& timers_;
+  std::unique_ptr<SwitcherTimers> ownTimers_;  // the studio's director's clock
   Environment env_;
   LaunchSound* sound_;
   QPointer<QWidget> main_;

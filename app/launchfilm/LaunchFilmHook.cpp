@@ -7,14 +7,12 @@
 
 namespace pellavo {
 
-QCoro::Task<> LaunchFilmStartServices::playLaunchFilm() { co_await LaunchFilmDirector::shared().awaitStart(); }
+QCoro::Task<> LaunchFilmStartServices::playLaunchFilm() { co_await director_.awaitStart(); }
 
-void installLaunchFilm(AppParts& parts) {
-  static LaunchFilmStartServices services;
+void installLaunchFilm(AppParts& parts, LaunchFilmDirector& director) {
   parts.launchFilmEnabled = [] { return shouldPlayLaunchFilm(); };
   parts.prepareLaunchSound = [] { LaunchSound::shared().prepare(); };
-  parts.mainWindowWillShow = [](QWidget& window) { LaunchFilmDirector::shared().attach(&window); };
-  if (!parts.neighbours.services) parts.neighbours.services = &services;
+  parts.mainWindowWillShow = [&director](QWidget& window) { director.attach(&window); };
 }
 
 }  // namespace pellavo

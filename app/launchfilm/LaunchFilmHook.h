@@ -8,15 +8,20 @@
 namespace pellavo {
 
 struct AppParts;
+class LaunchFilmDirector;
 
 // The start task's first step waits for the film.
 class LaunchFilmStartServices : public StartServices {
  public:
+  explicit LaunchFilmStartServices(LaunchFilmDirector& director) : director_(director) {}
   QCoro::Task<> playLaunchFilm() override;
+
+ private:
+  LaunchFilmDirector& director_;
 };
 
-// Fills the launch film's parts of `parts`; the start services become the
-// film's unless another subsystem already provides them.
-void installLaunchFilm(AppParts& parts);
+// Fills the launch film's parts of `parts` with `director`'s film; the start
+// task waits for it through the shell's start services (StudioStart).
+void installLaunchFilm(AppParts& parts, LaunchFilmDirector& director);
 
 }  // namespace pellavo

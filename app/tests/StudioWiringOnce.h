@@ -10,6 +10,7 @@
 #include "app/shell/PellavoApp.h"
 #include "app/wiring/AgentWiring.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/ModelsWiring.h"
 #include "app/wiring/ShellWiring.h"
 #include "app/wiring/StoreWiring.h"
 #include "app/wiring/StudioWiring.h"
@@ -31,7 +32,7 @@ inline AppParts& wiredParts() {
   return *parts;
 }
 inline StudioModels& wiredModels() {
-  static StudioModels* models = new StudioModels;
+  static StudioModels* models = new StudioModels(studioModelMakers());
   return *models;
 }
 

@@ -415,7 +415,7 @@ TEST_F(StudioAdaptersTest, TheEditorsLookPickerListsTheKitLooks) {
   look.title = QStringLiteral("Eski film");
   look.category = LookCategory::retro;
   look.grade = [](LookRGB c) { return LookRGB{c[0] * 0.9f, c[1] * 0.8f, c[2] * 0.7f}; };
-  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  ASSERT_TRUE(wiredModels().looks.installItem(entry, look, false));
   const auto looks = EditorServices::shared().looks->looks();
   const auto found = std::find_if(looks.begin(), looks.end(), [&](const EditorLook& l) { return l.id == entry.id; });
   ASSERT_NE(found, looks.end());
@@ -435,7 +435,7 @@ TEST_F(StudioAdaptersTest, TheEditorsLookPickerListsTheKitLooks) {
   EXPECT_EQ(graded->size(), picture.size());
   EXPECT_FALSE(editor.apply(picture, QStringLiteral("kit:kutu/yok")));
   EXPECT_FALSE(editor.apply(QImage(), entry.id));
-  (void)LookLibrary::shared()->removePackage(entry.id);
+  (void)wiredModels().looks.removePackage(entry.id);
 }
 
 // The program's layers wear the kit looks the studio installed, and no look
@@ -447,11 +447,11 @@ TEST_F(StudioAdaptersTest, TheProgramsLayersKnowTheInstalledKitLooks) {
   look.id = entry.id;
   look.title = QStringLiteral("Sıcak");
   look.grade = [](LookRGB c) { return LookRGB{c[0], c[1] * 0.9f, c[2] * 0.7f}; };
-  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  ASSERT_TRUE(wiredModels().looks.installItem(entry, look, false));
   LayerLooks& looks = *RendererServices::shared().looks;
   EXPECT_TRUE(looks.hasLook(entry.id));
   EXPECT_FALSE(looks.hasLook(QStringLiteral("kit:kutu/yok")));
-  (void)LookLibrary::shared()->removePackage(entry.id);
+  (void)wiredModels().looks.removePackage(entry.id);
   EXPECT_FALSE(looks.hasLook(entry.id));
 }
 
@@ -658,7 +658,7 @@ TEST_F(StudioAdaptersTest, ARemovedStoreKitItemLetsItsUnusedCopyGo) {
   Look look;
   look.id = entry.id;
   look.title = QStringLiteral("Gece");
-  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  ASSERT_TRUE(wiredModels().looks.installItem(entry, look, false));
   EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("look")].remove(entry.id));
   EXPECT_FALSE(QFileInfo::exists(folder));
   std::filesystem::remove_all((KitLibrary::rootURL() + QStringLiteral("/installed/store.supurge")).toStdString());

@@ -415,14 +415,14 @@ TEST_F(StudioRemoteTest, ThePhoneListsTheMixsChannelsAndTheKitLooks) {
   look.id = entry.id;
   look.title = QStringLiteral("Gece");
   look.note = QStringLiteral("Mavi gölgeler.");
-  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  ASSERT_TRUE(wiredModels().looks.installItem(entry, look, false));
   const auto looks = remote.looks();
   const auto found = std::find_if(looks.begin(), looks.end(),
                                   [&](const RemoteServices::Look& l) { return l.id == entry.id; });
   ASSERT_NE(found, looks.end());
   EXPECT_EQ(found->title, QStringLiteral("Gece"));
   EXPECT_EQ(found->note, QStringLiteral("Mavi gölgeler."));
-  (void)LookLibrary::shared()->removePackage(entry.id);
+  (void)wiredModels().looks.removePackage(entry.id);
 }
 
 // The settings' remote pane hears the phone switched on and off, and the

@@ -18,7 +18,9 @@
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "test/support/ChildRun.h"
+#include "app/wiring/GuestWiring.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/ModelsWiring.h"
 #include "app/wiring/MomentWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/StoreWiring.h"
@@ -146,6 +148,13 @@ QStringList documentRowsUnset() {
   return names;
 }
 
+// What the go-live window's plan views get, as the studio's wiring makes it.
+PlanningServices studioPlanning() {
+  StudioModels& models = test::wiredModels();
+  GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
+  return studioPlanningServices(guests, guests ? &models.account() : nullptr);
+}
+
 // What the engine the studio's switcher makes is handed.
 Compositor::Options studioEngine() {
   StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
@@ -198,8 +207,8 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"SidePanelServices", [] { return sidePanelServices().unset(); }},
       {"SettingsServices", [] { return settingsServices().unset(); }},
       {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
-      {"PlanningServices", [] { return planningServices().unset(); }},
-      {"PlanSheet.Services", [] { return planningServices().sheet ? planningServices().sheet().unset() : QStringList{"*"}; }},
+      {"PlanningServices", [] { return studioPlanning().unset(); }},
+      {"PlanSheet.Services", [] { return studioPlanning().sheet ? studioPlanning().sheet().unset() : QStringList{"*"}; }},
       {"ShellServices", [] { return test::wiredParts().neighbours.unset(); }},
       {"CompositorServices", [] { return studioEngine().neighbours.unset(); }},
       {"ProgramPass.Services", [] { return studioEngine().programPass.unset(); }},
@@ -208,7 +217,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"ScreenStreams", [] { return studioScreenStreams() ? studioScreenStreams()->services().unset() : QStringList{"*"}; }},
       {"ScreenPickerView", [&parent] { return screenPickerUnset(parent); }},
       {"SecretGuard", [] { return SecretGuard::shared().services().unset(); }},
-      {"LabBackgroundServices", [] { return LabBackgroundServices::shared().unset(); }},
+      {"PerfLabContext", [] { return studioPerfLabContext(test::wiredModels()).unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
       {"CameraPageServices", [&] { return viewServicesUnset<CamerasView>(makeSectionPage(AppSection::cameras, sw, &parent)); }},
       {"LiveSettingsServices", [&] { return viewServicesUnset<LiveSettings>(makeSettingsPage(SettingsPane::live, sw, settingsServices(), &parent)); }},
@@ -216,7 +225,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"LiveWindowServices", [&sw] {
          StudioModels& models = test::wiredModels();
          const std::unique_ptr<LiveCenterView> view(
-             makeLiveCenterView(*models.live, models.liveRoute, &sw, {}, true, nullptr));
+             makeLiveCenterView(*models.live, models.liveRoute, studioLiveWindow(models), &sw, {}, true, nullptr));
          return view->services().unset();
        }},
       {"Store", [] { return storeSeamsUnset(test::wiredModels().store); }},
@@ -248,7 +257,10 @@ std::vector<Seam> processHooks() {
       {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
       {"MomentRow", [] { return unsetNames({{"settingsContent", bool(MomentRow::settingsContent())}}); }},
       {"EditorInspector", [] { return unsetNames({{"kitSettingsCard", EditorInspector::hasKitSettingsCard()}}); }},
-      {"LiveDesk", [] { return unsetNames({{"guestDeckMaker", bool(LiveDesk::guestDeckMaker())}}); }},
+      {"LiveDesk", [] {
+         StudioModels& models = test::wiredModels();
+         return unsetNames({{"guestDeckMaker", bool(studioGuestDeck(models.guestsOn() ? models.guests.get() : nullptr, models.audio))}});
+       }},
       {"PageSheetScene", [] { return unsetNames({{"shared", bool(PageSheetScene::shared())}}); }},
       {"PageScene", [] { return unsetNames({{"onRecord", bool(PageScene::shared().onRecord)}}); }},
       {"LiveWidget", [] {
@@ -276,13 +288,12 @@ std::vector<Seam> processHooks() {
          return unsetNames({{"cameras", hasSectionPage(AppSection::cameras)},
                             {"market", hasSectionPage(AppSection::market)}});
        }},
-      {"PerfLab", [] { return unsetNames({{"momentCells", bool(perfLabMomentCells())}}); }},
       {"StudioContents", [] { return unsetNames({{"reviewWindowMaker", bool(StudioContents::reviewWindowMaker())}}); }},
       {"FocusLabSheets", [] {
          return unsetNames({{"sheet", bool(interaction::focusLabSheets().sheet)},
                             {"coverFraming", bool(interaction::focusLabSheets().coverFraming)}});
        }},
-      {"StudioLiveWindow", [] { return unsetNames({{"liveWindowServices", bool(liveWindowServices())}}); }},
+      {"StudioLiveWindow", [] { return studioLiveWindow(test::wiredModels()).unset(); }},
       {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
       {"MarketChat", [] { return unsetNames({{"marketChatPanel", bool(marketChatPanel())}}); }},
       {"EditorKitItems", [] { return test::wiredModels().editorKitItems.unset(); }},
@@ -300,11 +311,10 @@ std::vector<Seam> processHooks() {
          return unsetNames({{"language", interaction::InteractionEngine::language() == wanted}});
        }},
       {"LookSource", [] {
-         const LookSource* kits = LookLibrary::shared().get();
+         const LookSource* kits = &test::wiredModels().looks;
          return unsetNames({{"kitLooks", LookSource::shared().get() == kits}});
        }},
       {"RecordControls", [] { return unsetNames({{"takeEditor", hasTakeEditor()}}); }},
-      {"ProgramPass", [] { return unsetNames({{"liveOverlay", bool(ProgramPass::installedLiveOverlay())}}); }},
       // What a take logs beside its pictures and sound.
       {"TakeFeeds", [] {
          const std::function<TakeFeeds()> make = test::wiredModels().record.takeFeeds();
@@ -454,23 +464,24 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
     return;
   }
   const auto hooked = [] {
-    return std::vector<bool>{bool(ItemSettings::shared().onChange), bool(LookLibrary::shared()->onChange),
+    return std::vector<bool>{bool(ItemSettings::shared().onChange),
                              bool(interaction::InteractionLibrary::shared().onChange)};
   };
   {
-    StudioModels models;
-    EXPECT_EQ(hooked(), std::vector<bool>(3, true)) << "the moment centre follows the settings and the libraries";
-    // The lens and transition libraries are the models' own and end with them;
-    // a change they report, queued to the centre, still reaches its lists.
+    StudioModels models(studioModelMakers());
+    EXPECT_EQ(hooked(), std::vector<bool>(2, true)) << "the moment centre follows the settings and the libraries";
+    // The lens, transition and look libraries are the models' own and end with
+    // them; a change they report, queued to the centre, still reaches its lists.
     QCoreApplication::processEvents();
     const int before = models.moments.revision();
     models.lenses.onChange();
     models.transitions.onChange();
+    models.looks.onChange();
     EXPECT_EQ(models.moments.revision(), before) << "queued, not run on the reporting thread";
     QCoreApplication::processEvents();
-    EXPECT_EQ(models.moments.revision(), before + 2);
+    EXPECT_EQ(models.moments.revision(), before + 3);
   }
-  EXPECT_EQ(hooked(), std::vector<bool>(3, false));
+  EXPECT_EQ(hooked(), std::vector<bool>(2, false));
   ItemSettings::shared().transient = true;
   ItemSettings::shared().change(QStringLiteral("lab"), QStringLiteral("power"), QJsonValue(1.0));
   QCoreApplication::processEvents();
@@ -491,7 +502,7 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags",
                            "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
                            "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
-                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags"}) {
+                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

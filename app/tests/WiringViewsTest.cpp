@@ -237,15 +237,17 @@ TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDr
 }
 
 TEST_F(StudioViewsTest, ThePlanSheetOffersTheGuestInvitation) {
+  GuestCenter* guests = wiredModels().guestsOn() ? wiredModels().guests.get() : nullptr;
   PlanSheet sheet(std::nullopt, wiredModels().streamPlans, *wiredModels().live, [] {},
-                  planningServices().sheet());
+                  studioPlanningServices(guests, guests ? &wiredModels().account() : nullptr).sheet());
   EXPECT_TRUE(sheet.guestBoxShown());
 }
 
 TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks) {
   Switcher& sw = start();
   std::unique_ptr<LiveCenterView> view(
-      makeLiveCenterView(*wiredModels().live, wiredModels().liveRoute, &sw, {}, true, nullptr));
+      makeLiveCenterView(*wiredModels().live, wiredModels().liveRoute, studioLiveWindow(wiredModels()), &sw, {}, true,
+                         nullptr));
   LiveInspector& inspector = *view->inspector();
   view->setTab(InspectorTab::guests);
   ASSERT_NE(inspector.pane(), nullptr);
@@ -275,7 +277,8 @@ TEST_F(StudioViewsTest, TheStagesRequestsReachTheSettingsAndTheLiveWindow) {
   EXPECT_EQ(models.settingsRoute.pane(), SettingsPane::moments);
 
   Switcher& sw = start();
-  std::unique_ptr<LiveCenterView> view(makeLiveCenterView(*models.live, models.liveRoute, &sw, {}, true, nullptr));
+  std::unique_ptr<LiveCenterView> view(
+      makeLiveCenterView(*models.live, models.liveRoute, studioLiveWindow(models), &sw, {}, true, nullptr));
   view->show();
   view->setTab(InspectorTab::details);
   sidePanelServices().routeToGuests();
@@ -379,6 +382,11 @@ TEST_F(StudioViewsTest, AnEditsShortsSearchAndCaptionInTheCaptionsLanguage) {
   shorts::ShortsCenter& center = shorts::shortsCenter(*doc, wiredModels().agentSetup);
   ASSERT_TRUE(center.speechSide.language);
   ASSERT_TRUE(center.captionLanguage);
+  // It hears with the studio's speech model: Whisper's tools, which can tell a file's language, not the offline ones.
+  ASSERT_TRUE(center.speechSide.tools);
+  EXPECT_TRUE(center.speechSide.tools().whisperLanguage);
+  ASSERT_TRUE(center.speechSide.modelBusy);
+  EXPECT_EQ(center.speechSide.modelBusy(), shorts::ShortsCenter::SpeechSide::busy(wiredModels().whisper));
   Captions& captions = wiredModels().captions;
   const QString was = captions.language();
   const QString detect = Captions::detectLanguage();

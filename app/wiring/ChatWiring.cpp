@@ -2,6 +2,7 @@
 
 #include "app/engine/StudioModels.h"
 #include "chat/hub/ChatHub.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "chat/overlay/ChatLayerDrawing.h"
@@ -40,11 +41,19 @@ void wireChatOnAir(StudioModels& models) {
   // The broadcast report counts every new message.
   n.posted = [&meter = models.meter](const ChatMessage& message, bool) { meter.record(message); };
   n.alert = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
+}
+
+std::function<LiveWindowServices(LiveCenter&)> studioLiveWindowLinks(StudioModels& models) {
   // The go-live window's sample alerts too (the hub's highlighted message
   // already drives the on-air chat card).
-  liveWindowServices() = [&overlay = models.overlay, &hub = models.chat](LiveCenter& lc) {
+  return [&overlay = models.overlay, &hub = models.chat, &alerts = models.alertLooks](LiveCenter& lc) {
     LiveWindowServices links = LiveWindowServices::standard(lc, &hub);
     links.pushAlert = [&overlay](const ChatMessage& m) { overlay.pushAlert(m); };
+    links.alertLooks = [&alerts] {
+      QList<AlertLook> list;
+      for (const AlertItem& item : alerts.items()) list.push_back({item.id, item.title});
+      return list;
+    };
     return links;
   };
 }

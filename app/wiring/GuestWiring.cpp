@@ -81,10 +81,12 @@ void wireGuests(StudioModels& models) {
     parts.account = &account;
     return new GuestSection(guests, context.actions.guestOptions, parts, parent);
   });
-  // The live desk's guest strip.
-  LiveDesk::guestDeckMaker() = [&guests, &audio = models.audio](std::function<int(int)> tileWidth,
-                                                               QWidget* parent) -> QWidget* {
-    return new LiveGuestDeck(guests, std::move(tileWidth), &audio, nullptr, nullptr, parent);
+}
+
+LiveDesk::GuestDeckMaker studioGuestDeck(GuestCenter* guests, AudioCenter& audio) {
+  if (!guests) return {};
+  return [guests, &audio](std::function<int(int)> tileWidth, QWidget* parent) -> QWidget* {
+    return new LiveGuestDeck(*guests, std::move(tileWidth), &audio, nullptr, nullptr, parent);
   };
 }
 

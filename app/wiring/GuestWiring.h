@@ -4,6 +4,7 @@
 // commands and the centre's start once the studio's switcher exists.
 
 #include "app/shell/Neighbours.h"
+#include "live/desk/LiveDesk.h"
 
 #include <QString>
 
@@ -11,6 +12,7 @@
 
 namespace pellavo {
 
+class AudioCenter;
 class GuestCenter;
 class StudioModels;
 class Switcher;
@@ -18,6 +20,8 @@ class Switcher;
 // Makes the guest centre (models.guests) with its links to the engine (only
 // with the maker's service configured).
 void wireGuests(StudioModels& models);
+// The live desk's guest strip over `guests`, hearing `audio`; none without the guests.
+LiveDesk::GuestDeckMaker studioGuestDeck(GuestCenter* guests, AudioCenter& audio);
 // Once the switcher is made: the half-second work starts and the rooms are read.
 void attachStudioGuests(StudioModels& models, Switcher& switcher);
 

@@ -8,6 +8,7 @@
 #include "app/settings/InteractionSettings.h"
 #include "app/settings/SettingsPane.h"
 #include "chat/hub/ChatHub.h"
+#include "onair/chat/ChatOnAir.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/interactions/InteractionRecord.h"
 #include "onair/interactions/views/InteractionsSection.h"
@@ -64,9 +65,11 @@ void wireInteractions(StudioModels& models) {
   // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.
   installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine,
                                     &backgrounds = models.backgrounds,
-                                    &libraries = models.editorLibraries](const CommandLine& line) {
+                                    &libraries = models.editorLibraries,
+                                    &overlay = models.overlay](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
+    services.liveOverlay = liveOverlayLayer(overlay);
     services.tracking = StudioTracking::shared();
     return RunTakeLab::runTakeFlags(
         line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds, libraries});

@@ -164,7 +164,7 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
   };
   s.ports[QStringLiteral("moment")] = momentPort(moments);
   s.ports[QStringLiteral("transition")] = templatePort(libraries.transitions, "[geçiş] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("look")] = templatePort(libraries.looks, "[görünüm] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("lens")] = templatePort(libraries.lenses, "[mercek] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("background")] = templatePort(libraries.backgrounds, "[arka plan] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("page")] = templatePort(libraries.pages, "[sayfa] kaldırıldı: ", &moments);
@@ -174,8 +174,8 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
   // the air and ends the interaction's runs before their library lets them go.
   s.ports[QStringLiteral("page")].remove = [&store](const QString& id) { return store.removePage(id); };
   s.ports[QStringLiteral("interaction")].remove = [&store](const QString& id) { return store.removeInteraction(id); };
-  s.ports[QStringLiteral("chat")] = templatePort(ChatLibrary::shared(), "[sohbet] görünüm kaldırıldı: ", &moments);
-  s.ports[QStringLiteral("alert")] = templatePort(AlertLibrary::shared(), "[uyarı] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("chat")] = templatePort(libraries.chatLooks, "[sohbet] görünüm kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("alert")] = templatePort(libraries.alertLooks, "[uyarı] kaldırıldı: ", &moments);
   s.raiseRevision = [&moments] { moments.raiseRevision(); };
   s.sweepUnused = [&store](const KitLibraryEntry& removed) { store.sweepUnused(removed); };
   s.assignFreeEvents = [&triggers](const QString& id, const QStringList& events) {

@@ -8,10 +8,13 @@
 
 namespace pellavo {
 
+class AlertLibrary;
 class BackgroundLibrary;
+class ChatLibrary;
 class DataSources;
 class KitLibrary;
 class LensLibrary;
+class LookLibrary;
 class MomentCenter;
 class MomentTriggers;
 class PageLibrary;
@@ -28,6 +31,9 @@ struct KitPortLibraries {
   LensLibrary& lenses;
   BackgroundLibrary& backgrounds;
   PageLibrary& pages;
+  ChatLibrary& chatLooks;
+  AlertLibrary& alertLooks;
+  LookLibrary& looks;
 };
 // `moments`: removals that change what the kit lists show raise its revision;
 // pages and interactions leave through `store`, which releases unused packages;

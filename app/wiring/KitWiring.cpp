@@ -87,7 +87,8 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
 }
 
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
-                        const PageLibrary& pages, StoreCenter& store, EditorKitItems& kitItems) {
+                        const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
+                        EditorKitItems& kitItems) {
   settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
   // The editor's library lists the installed items of each kit library in its own order.
   kitItems.moments = [] {
@@ -95,9 +96,9 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
     for (const Moment& m : MomentLibrary::shared().visibleMoments()) out.push_back({m.id, m.title, m.symbol, 0x9AA0A6, {}});
     return out;
   };
-  kitItems.looks = [] {
+  kitItems.looks = [&looks] {
     std::vector<EditorKitItem> out;
-    for (const Look& look : LookLibrary::shared()->items()) out.push_back({look.id, look.title, {}, 0x9AA0A6, {}});
+    for (const Look& look : looks.items()) out.push_back({look.id, look.title, {}, 0x9AA0A6, {}});
     return out;
   };
   kitItems.lenses = [&lenses] {
@@ -142,8 +143,7 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
   services.busyChatCost = [](const ChatLookItem& look) { return KitChatPreview::chatCost(look).milliseconds; };
 }
 
-
-void wireKits(const BackgroundLibrary& backgrounds) {
+void wireKits() {
   // Kit scenes added from packages name shaders and background kits that must still read here.
   KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; },
                              [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
@@ -174,8 +174,14 @@ void wireKits(const BackgroundLibrary& backgrounds) {
       frames.emplace_back(std::move(frame.caption), std::move(frame.picture));
     return frames;
   };
+  interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
+    return KitSheets::interactionCoverBox(place);
+  };
+}
+
+LabBackgroundServices labBackgroundServices(const BackgroundLibrary& backgrounds) {
   // The engine lab's background check draws the installed pixel background kits on both paths.
-  LabBackgroundServices& lab = LabBackgroundServices::shared();
+  LabBackgroundServices lab;
   lab.plainShaderKits = [&backgrounds] {
     std::vector<LabBackgroundServices::Kit> kits;
     for (const auto& item : backgrounds.items())
@@ -190,9 +196,7 @@ void wireKits(const BackgroundLibrary& backgrounds) {
     return std::make_shared<StudioBackgroundKits>(
         [&backgrounds](const Background& b) { return backgrounds.resolve(b); });
   };
-  interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
-    return KitSheets::interactionCoverBox(place);
-  };
+  return lab;
 }
 
 }  // namespace pellavo

@@ -11,10 +11,12 @@ class Engine;
 }
 class BackgroundLibrary;
 class LensLibrary;
+class LookLibrary;
 class PageLibrary;
 class TransitionLibrary;
 class StoreCenter;
 struct EditorKitItems;
+struct LabBackgroundServices;
 
 // The switcher's services for installed kit transitions: it offers them after
 // fade and cut, hands the chosen one to the compositor with the user's values
@@ -36,12 +38,14 @@ class KitTransitionServices : public VirtualCameraServices {
 
 // Main thread. The settings pane's list of `transitions`, removed through
 // `store`, the installed items the editor's library lists, into `kitItems`
-// (its lenses and pages from `lenses` and `pages`), and the kit modes' moment
-// drawing, by the studio's moment engine.
+// (its lenses, looks and pages from `lenses`, `looks` and `pages`), and the kit
+// modes' moment drawing, by the studio's moment engine.
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
-                        const PageLibrary& pages, StoreCenter& store, EditorKitItems& kitItems);
-// What kit scenes check and what kit previews track and draw; the engine lab's
-// background check over `backgrounds`.
-void wireKits(const BackgroundLibrary& backgrounds);
+                        const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
+                        EditorKitItems& kitItems);
+// What kit scenes check and what kit previews track and draw.
+void wireKits();
+// The engine lab's background check over `backgrounds`.
+LabBackgroundServices labBackgroundServices(const BackgroundLibrary& backgrounds);
 
 }  // namespace pellavo

@@ -12,32 +12,32 @@
 
 namespace pellavo {
 
-LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, LiveOverlay* overlay,
+LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, LiveOverlay* overlay, AlertLibrary& alerts,
                                        std::function<void()> openStore, QWidget* pane) {
   LiveSettingsServices links;
   links.liveWindowAuto = [&liveWindow] { return liveWindow.autoOpen(); };
   links.setLiveWindowAuto = [&liveWindow](bool on) { liveWindow.setAutoOpen(on); };
   links.autoAlerts = [&hub] { return hub.autoAlerts(); };
   links.setAutoAlerts = [&hub](bool on) { hub.setAutoAlerts(on); };
-  links.alertLooks = [] {
+  links.alertLooks = [&alerts] {
     std::vector<std::pair<QString, QString>> looks;
-    for (const AlertItem& item : AlertLibrary::shared().items()) looks.emplace_back(item.id, item.title);
+    for (const AlertItem& item : alerts.items()) looks.emplace_back(item.id, item.title);
     return looks;
   };
-  links.currentLook = []() -> std::optional<LiveSettingsServices::LookInfo> {
-    const auto look = AlertLibrary::shared().currentLook();
+  links.currentLook = [&alerts]() -> std::optional<LiveSettingsServices::LookInfo> {
+    const auto look = alerts.currentLook();
     if (!look) return std::nullopt;
     return LiveSettingsServices::LookInfo{look->id, look->title, !look->settings.empty(), !look->sounds.empty()};
   };
-  links.looksChanged = [] {
-    if (AlertLibrary::shared().onChange) AlertLibrary::shared().onChange();
+  links.looksChanged = [&alerts] {
+    if (alerts.onChange) alerts.onChange();
   };
   links.pushAlert = [overlay](const ChatMessage& message) {
     if (overlay) overlay->pushAlert(message);
   };
   links.openStore = std::move(openStore);
-  links.lookSettings = [](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
-    const auto look = AlertLibrary::shared().find(info.id);
+  links.lookSettings = [&alerts](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
+    const auto look = alerts.find(info.id);
     if (!look) return nullptr;
     ItemSettingsCard::Options options;
     options.hasSound = !look->sounds.empty();

@@ -11,15 +11,16 @@ class QWidget;
 
 namespace pellavo {
 
+class AlertLibrary;
 class ChatHub;
 class LiveOverlay;
 class LiveWidget;
 
 // `liveWindow` answers the floating live window's switch, `hub` the alert
 // switch; the sample alert goes on `overlay` (none: it has nowhere to go);
-// `openStore` opens the store; `pane` is the page the links watch from, whose
-// end ends the watching.
-LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, LiveOverlay* overlay,
+// `alerts` holds the looks to choose from; `openStore` opens the store; `pane`
+// is the page the links watch from, whose end ends the watching.
+LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, LiveOverlay* overlay, AlertLibrary& alerts,
                                        std::function<void()> openStore, QWidget* pane);
 
 }  // namespace pellavo

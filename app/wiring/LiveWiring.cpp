@@ -1,4 +1,6 @@
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/ChatWiring.h"
+#include "app/wiring/GuestWiring.h"
 #include "app/wiring/UnderLock.h"
 
 #include "app/CommandLineModes.h"
@@ -196,6 +198,8 @@ void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc, AudioCenter& a
   };
 }
 
+}  // namespace
+
 PlanningServices studioPlanningServices(GuestCenter* guests, AccountCenter* account) {
   PlanningServices services;
   services.sheet = [guests, account] {
@@ -223,17 +227,24 @@ PlanningServices studioPlanningServices(GuestCenter* guests, AccountCenter* acco
   return services;
 }
 
-}  // namespace
-
-void wireLiveParts(LiveCenter& center, AudioCenter& audio, LiveMeter& meter, GuestCenter* guests,
-                   AccountCenter* account) {
-  planningServices() = studioPlanningServices(guests, account);
-  setLivePartsHook([&center, &audio, &meter, guests, account](LiveCenterView::Parts& parts, Switcher* sw,
-                                                              std::function<LiveCenterView*()> view) {
-    addDeskParts(parts, center, audio, meter, sw, std::move(view));
-    addPlanningParts(parts, center, planningServices());
+StudioLiveWindowServices studioLiveWindow(StudioModels& models) {
+  LiveCenter& center = *models.live;
+  GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
+  AccountCenter* account = guests ? &models.account() : nullptr;
+  StudioLiveWindowServices window;
+  window.links = studioLiveWindowLinks(models);
+  // The desk's, the plans' and the guests' parts.
+  window.parts = [&center, &audio = models.audio, &meter = models.meter, guests, account,
+                  planning = studioPlanningServices(guests, account), deck = studioGuestDeck(guests, models.audio)](
+                     LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view) {
+    addDeskParts(parts, center, audio, meter, sw, std::move(view), deck);
+    addPlanningParts(parts, center, planning);
     if (guests) addGuestParts(parts, *guests, audio, *account);
-  });
+  };
+  return window;
+}
+
+void wireLivePlanRooms(LiveCenter& center, GuestCenter* guests) {
   if (guests)
     // A removed plan's invitation room goes with it.
     center.services().plans->hooks.deleteGuestRoom = [guests](const QString& room) {

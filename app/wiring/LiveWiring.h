@@ -6,6 +6,7 @@
 
 #include "app/shell/Neighbours.h"
 #include "live/planning/PlanningParts.h"
+#include "live/window/StudioLiveWindow.h"
 
 namespace pellavo {
 
@@ -34,8 +35,13 @@ class StudioPlans final : public StreamPlansModel {
   StudioModels& models_;
 };
 
-// `guests`: the maker's guest service is configured (its centre and the maker's account; null: not).
-void wireLiveParts(LiveCenter& center, AudioCenter& audio, LiveMeter& meter, GuestCenter* guests,
-                   AccountCenter* account);
+// A plan's invitation room goes with the plan (`guests` null: the maker's guest service is not configured).
+void wireLivePlanRooms(LiveCenter& center, GuestCenter* guests);
+// What every go-live window the studio makes gets: its links and the desk's,
+// the plans' and the guests' parts, over the studio's models.
+StudioLiveWindowServices studioLiveWindow(StudioModels& models);
+// What the go-live window's plan views get: the guest rooms of `guests` and
+// whether `account` is signed in (null `guests`: no guest rooms).
+PlanningServices studioPlanningServices(GuestCenter* guests, AccountCenter* account);
 
 }  // namespace pellavo

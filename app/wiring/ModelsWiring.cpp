@@ -2,6 +2,8 @@
 
 #include "app/shell/AppIdentity.h"
 #include "app/vcam/VirtualCamera.h"
+#include "app/wiring/KitLibraryWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SFX.h"
 #include "onair/interactions/InteractionCenter.h"
@@ -14,8 +16,10 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "kits/interactions/InteractionLibrary.h"
+#include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/looks/LookLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
 #include "vision/tracking/FrameHistory.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
@@ -47,7 +51,7 @@ std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub) { return std::make_unique<C
 
 std::unique_ptr<CaptionDemo> makeCaptionDemo() { return std::make_unique<CaptionDemo>(CaptionFeed::shared()); }
 
-std::unique_ptr<LiveOverlay> makeLiveOverlay() { return std::make_unique<LiveOverlay>(); }
+std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts) { return std::make_unique<LiveOverlay>(&alerts); }
 
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   RecordServices n;
@@ -66,7 +70,7 @@ std::unique_ptr<MomentTriggers> makeMomentTriggers() {
 }
 
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
-                                               MomentEngine::Engine& engine, MomentTriggers& triggers) {
+                                               MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks) {
   MomentCenter::Services links;
   links.engine = &engine;
   links.library = &MomentLibrary::shared();
@@ -91,16 +95,18 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
     }, Qt::QueuedConnection);
   };
   const auto revise = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
-  LookLibrary::shared()->setOnChange(revise);
+  looks.setOnChange(revise);
   interaction::InteractionLibrary::shared().onChange = revise;
   return owned;
 }
 
-void unhookMomentCenter() {
-  // The settings and the libraries outlive the studio's models; a change they
-  // report later must not reach a centre that has gone.
+void unhookMomentCenter(LookLibrary& looks) {
+  // The settings and the process's libraries outlive the studio's models; a
+  // change they report later must not reach a centre that has gone.
   ItemSettings::shared().onChange = nullptr;
-  LookLibrary::shared()->setOnChange({});
+  looks.setOnChange({});
+  // Nothing draws any more; Look::find no longer reaches the library that ends.
+  if (LookSource::shared().get() == &looks) LookSource::install(nullptr);
   interaction::InteractionLibrary::shared().onChange = nullptr;
 }
 
@@ -118,6 +124,27 @@ std::unique_ptr<VirtualCamera> makeVirtualCamera() {
   setup.helperPath = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo-camera");
   setup.expectedVersion = appVersion() + QLatin1Char('/') + appBuild();
   return std::make_unique<VirtualCamera>(setup);
+}
+
+StudioModels::Makers studioModelMakers() {
+  StudioModels::Makers makers;
+  makers.audio = makeAudioCenter;
+  makers.momentEngine = makeMomentEngine;
+  makers.momentTriggers = makeMomentTriggers;
+  makers.sync = makeSyncCenter;
+  makers.chat = makeChatHub;
+  makers.demo = makeChatDemo;
+  makers.captionDemo = makeCaptionDemo;
+  makers.overlay = makeLiveOverlay;
+  makers.record = makeRecordCenter;
+  makers.moments = makeMomentCenter;
+  makers.unhookMoments = unhookMomentCenter;
+  makers.interactions = makeInteractionCenter;
+  makers.camera = makeVirtualCamera;
+  makers.lenses = makeLensLibrary;
+  makers.transitions = makeTransitionLibrary;
+  makers.held = makeShellHeld;
+  return makers;
 }
 
 }  // namespace pellavo

@@ -3,10 +3,13 @@
 // it gets from the services that already run. StudioModels calls them in the
 // order one needs the other; nothing else makes these models in the studio.
 
+#include "app/engine/StudioModels.h"
+
 #include <memory>
 
 namespace pellavo {
 
+class AlertLibrary;
 class AudioCenter;
 class AVSyncCenter;
 class CaptionDemo;
@@ -15,6 +18,7 @@ class ChatDemo;
 class ChatHub;
 class DataSources;
 class LiveOverlay;
+class LookLibrary;
 class MomentCenter;
 class MomentTriggers;
 namespace MomentEngine {
@@ -31,19 +35,25 @@ std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio);
 std::unique_ptr<ChatHub> makeChatHub();
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();
-std::unique_ptr<LiveOverlay> makeLiveOverlay();
+std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts);
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
 // The live engine over the moment library.
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine();
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
 std::unique_ptr<MomentTriggers> makeMomentTriggers();
+// A change of `looks` raises the centre's revision.
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
-                                               MomentEngine::Engine& engine, MomentTriggers& triggers);
-// The hooks makeMomentCenter left on the process's settings and kit libraries go.
-void unhookMomentCenter();
+                                               MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks);
+// The hooks makeMomentCenter left on the process's settings and kit libraries
+// go, and the looks' source the renderer wiring installed over `looks`.
+void unhookMomentCenter(LookLibrary& looks);
 // The interactions' published values become `data`'s "etkilesim." values.
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data);
 std::unique_ptr<VirtualCamera> makeVirtualCamera();
+
+// The makers above, the kit libraries' and the shell's neighbours', as the models' constructor takes them:
+// `StudioModels models(studioModelMakers());`.
+StudioModels::Makers studioModelMakers();
 
 }  // namespace pellavo

@@ -3,6 +3,7 @@
 #include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
 #include "app/labs/UpdateLab.h"
+#include "app/wiring/KitWiring.h"
 #include "app/wiring/LiveSettingsLinks.h"
 #include "app/wiring/RecordingTake.h"
 #include "app/settings/AppSettingsView.h"
@@ -87,6 +88,19 @@ MomentModel* studioMomentModel(MomentCenter& center) {
   return &model;
 }
 
+PerfLabContext studioPerfLabContext(StudioModels& models) {
+  PerfLabContext context = perfLabContext();
+  // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.
+  context.momentCells = [&mc = models.moments, &triggers = models.momentTriggers](
+                            double seconds, const std::function<void(const QString&)>& out) {
+    mc.transient = true;
+    triggers.transient = true;
+    return runMomentCellsLab(mc, seconds, out);
+  };
+  context.backgrounds = labBackgroundServices(models.backgrounds);
+  return context;
+}
+
 void wireMoments(StudioModels& models) {
   MomentCenter& moments = models.moments;
   // Loads moments.json now, on the main thread, not on the first program frame.
@@ -100,8 +114,9 @@ void wireMoments(StudioModels& models) {
   // The settings and removal labs show and change the studio's centre.
   installModeEntry("updateLabFlags", [&moments, &triggers = models.momentTriggers, &hub = models.chat,
                                       &window = *models.liveWidget, &kits = models.kits,
-                                      &store = models.store, &data = models.data](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data});
+                                      &store = models.store, &data = models.data,
+                                      &alerts = models.alertLooks](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts});
   });
   MomentEngine::Engine& engine = models.momentEngine;
   engine.onRecord = [](const MomentEngine::Event& event) {
@@ -157,10 +172,11 @@ void wireMoments(StudioModels& models) {
     return page;
   });
   registerSettingsPage(SettingsPane::live, [&moments, &library, &triggers = models.momentTriggers, &window = *models.liveWidget,
-                                             &hub = models.chat, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+                                             &hub = models.chat, &overlay = models.overlay,
+                                             &alerts = models.alertLooks](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
-        window, hub, &overlay,
+        window, hub, &overlay, alerts,
         [&sw] {
           MarketplaceView::setSwitcher(&sw);
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));
@@ -171,13 +187,8 @@ void wireMoments(StudioModels& models) {
   });
   // Every recognition result, for the voice phrases.
   models.captions.services().hearVoice = [&moments](const QString& text) { moments.heard(text); };
-  // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.
-  perfLabMomentCells() = [&mc = moments, &triggers = models.momentTriggers](
-                             double seconds, const std::function<void(const QString&)>& out) {
-    mc.transient = true;
-    triggers.transient = true;
-    return runMomentCellsLab(mc, seconds, out);
-  };
+  installModeEntry("perfLabFlags",
+                   [&models](const CommandLine& line) { return perfLabFlags(line, studioPerfLabContext(models)); });
   RecordCenter& record = models.record;
   record.setTakeFeeds([inner = record.takeFeeds(), &engine] {
     TakeFeeds feeds = inner ? inner() : TakeFeeds{};

@@ -6,6 +6,8 @@
 // frame engine's lab can measure the idle tiles. Main thread, at start-up, after the
 // captions (whose take feeds this extends) and before the engine is made.
 
+#include "engine/compositor/lab/PerfLab.h"
+
 namespace pellavo {
 
 class MomentCenter;
@@ -13,6 +15,9 @@ class MomentModel;
 class StudioModels;
 
 void wireMoments(StudioModels& models);
+// What the frame engine's lab (`--perflab`) reaches above the engine: the
+// moment tiles' load check and the background kits, over the studio's models.
+PerfLabContext studioPerfLabContext(StudioModels& models);
 // The moment centre as the studio menus and the start task see it.
 MomentModel* studioMomentModel(MomentCenter& center);
 

@@ -60,10 +60,10 @@ class StudioRemoteServices final : public RemoteServices {
   StudioRemoteServices(RemoteServer& remote, AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat,
                        LiveOverlay& overlay, PageCenter& pages, MomentCenter& moments,
                        interaction::InteractionCenter& interactions, Captions& captions, const LensLibrary& lenses,
-                       ChatModeration& moderation, ChatSender& sender)
+                       const LookLibrary& looks, ChatModeration& moderation, ChatSender& sender)
       : remote_(remote), audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages),
-        moments_(moments), interactions_(interactions), captions_(captions), lenses_(lenses), moderation_(moderation),
-        sender_(sender) {}
+        moments_(moments), interactions_(interactions), captions_(captions), lenses_(lenses), looks_(looks),
+        moderation_(moderation), sender_(sender) {}
   QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return remote_.sw.data(); }
@@ -285,7 +285,7 @@ class StudioRemoteServices final : public RemoteServices {
   }
   std::vector<Look> looks() override {
     std::vector<Look> out;
-    for (const pellavo::Look& l : LookLibrary::shared()->items()) out.push_back({l.id, l.title, l.note});
+    for (const pellavo::Look& l : looks_.items()) out.push_back({l.id, l.title, l.note});
     return out;
   }
 
@@ -415,6 +415,7 @@ class StudioRemoteServices final : public RemoteServices {
   interaction::InteractionCenter& interactions_;
   Captions& captions_;
   const LensLibrary& lenses_;
+  const LookLibrary& looks_;
   // The chat's moderation and sender over the go-live centre's accounts.
   ChatModeration& moderation_;
   ChatSender& sender_;
@@ -461,7 +462,7 @@ void wireRemote(StudioModels& models) {
   // The moderation and the sender are the go-live centre's, installed by wireLiveLinks before this.
   static StudioRemoteServices services(remote, models.audio, *models.live, guests, models.chat, models.overlay,
                                        *models.pages, models.moments, models.interactions, models.captions,
-                                       models.lenses, *models.live->services().moderation,
+                                       models.lenses, models.looks, *models.live->services().moderation,
                                        *models.live->services().sender);
   remote.setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>(remote);

@@ -16,8 +16,9 @@
 namespace pellavo {
 
 void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
-  // Kit looks of installed packages: Look::find resolves "kit:" ids through their library.
-  LookSource::install(LookLibrary::shared());
+  // Kit looks of installed packages: Look::find resolves "kit:" ids through their
+  // library, which the models hold and take off again when they end.
+  LookSource::install(std::shared_ptr<LookSource>(&models.looks, [](LookSource*) {}));
   RendererServices& services = RendererServices::shared();
   // Colour looks of camera, screen and image layers, under the kit shader wrapper.
   services.looks = makeLayerLooks();

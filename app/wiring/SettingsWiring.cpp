@@ -94,7 +94,7 @@ class AudioCenterMicrophone final : public VirtualMicServices {
 }  // namespace
 
 void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route,
-                  CrashReports& crashReports) {
+                  CrashReports& crashReports, LaunchFilmDirector& launchFilm, WhisperModel& whisper) {
   // The side panel's settings actions open the settings at their pane.
   sidePanelServices().setSettingsPane = [&route](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) route.setPane(*pane);
@@ -104,8 +104,8 @@ void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camer
   n.crashReports = std::make_shared<CrashReportsChoice>(crashReports);
   n.activity = std::make_shared<RecordingActivity>(record);
   n.camera = std::make_shared<VirtualCameraRow>(camera);
-  n.playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };
-  n.makeSpeechModelCard = [](QWidget* parent) -> QWidget* { return new SpeechModelCard(WhisperModel::shared(), parent); };
+  n.playLaunchFilm = [&launchFilm] { launchFilm.playNow(); };
+  n.makeSpeechModelCard = [&whisper](QWidget* parent) -> QWidget* { return new SpeechModelCard(whisper, parent); };
 }
 
 }  // namespace pellavo

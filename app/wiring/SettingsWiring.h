@@ -6,14 +6,17 @@ namespace pellavo {
 
 class AudioCenter;
 class CrashReports;
+class LaunchFilmDirector;
 class RecordCenter;
 class SettingsRoute;
 class VirtualCamera;
+class WhisperModel;
 
 // `audio`: the virtual microphone's engine; `record`: whether it records, for
 // the settings that may not change meanwhile; `camera`: the output pane's camera row;
-// `route`: the pane the side panel's settings actions open; `crashReports`: the privacy pane's choice.
+// `route`: the pane the side panel's settings actions open; `crashReports`: the privacy pane's choice;
+// `launchFilm`: the film the general pane plays again; `whisper`: the speech pane's model card.
 void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route,
-                  CrashReports& crashReports);
+                  CrashReports& crashReports, LaunchFilmDirector& launchFilm, WhisperModel& whisper);
 
 }  // namespace pellavo

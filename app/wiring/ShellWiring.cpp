@@ -30,6 +30,7 @@
 #include "app/wiring/RemoteWiring.h"
 #include "app/wiring/ReviewWiring.h"
 #include "app/wiring/ScreensWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/ThreeWiring.h"
 #include "app/wiring/UnderLock.h"
 #include "audio/devices/AudioDevice.h"
@@ -37,6 +38,7 @@
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "onair/chat/ChatOnAir.h"
 #include "editor/panels/EditorEffects.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -104,8 +106,6 @@
 
 namespace pellavo {
 
-namespace {
-
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
@@ -118,6 +118,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
+  ~StudioSwitcherServices() override { QObject::disconnect(quit_); }
   QStringList unset() const override { return unsetMethods<StudioSwitcherServices>(); }
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return record_.isRecording(); }
@@ -161,7 +162,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
     // A driver's thread ends while the application and its network stack still
     // exist, and a test pattern's (it draws with the application's fonts into
     // the frame store that the engine's taps read) before either goes.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
+    quit_ = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
       for (const QString& kind : CameraList::addableCameras()) actionCameras_.stopDriver(kind);
       quitting_ = true;
       for (auto& [id, pattern] : patterns_) pattern->stop();
@@ -209,6 +210,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   const std::unique_ptr<RemoteServer>& remote_;  // empty in the command-line modes
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
+  QMetaObject::Connection quit_;  // let go when the services end with the models, after the quit
   std::mutex sinksLock_;
   std::map<QString, ActionCameraServices::Sink> sinks_;
   CameraFormatNotices& cameraNotices_;  // before the drivers, whose USB roads hear it
@@ -224,45 +226,44 @@ class StudioSwitcherServices final : public KitTransitionServices {
   }};
 };
 
-// The start task's steps: the launch film's wait, the virtual camera's check
-// and the polling of the user's data sources.
-class StudioStart final : public LaunchFilmStartServices {
- public:
-  explicit StudioStart(StudioModels& models) : models_(models) {}
-  void probeVirtualCamera() override { models_.camera.probe(); }
-  void startDataSources() override { models_.data.init(); }
-  void rehearseUpdateForSnapshot() override { models_.updates().check(); }
+namespace {
 
- private:
-  StudioModels& models_;
-};
-
-// The live menu's command over the floating live window, which the wiring
-// makes with the go-live engine. The model is made when the studio's
-// switcher is, after the command-line modes.
-class StudioLiveWidget final : public LiveWidgetModel {
- public:
-  explicit StudioLiveWidget(const std::unique_ptr<LiveWidget>& widget) : widget_(widget) {}
-  void attach(Switcher& sw) {
-    connect(widget_.get(), &LiveWidget::isOpenChanged, this, &Neighbour::changed, Qt::UniqueConnection);
-    widget_->handOver(sw);
-  }
-  bool isOpen() const override { return widget_->isOpen(); }
-  void open() override { widget_->open(); }
-  void close() override { widget_->close(); }
-
- private:
-  const std::unique_ptr<LiveWidget>& widget_;
-};
-
+// Made with the first switcher set-up, once the go-live engine they read is there.
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(models.camera, *models.live, models.record, models.sync, models.captions,
-                                         models.guests, models.remote, models.ingest, models.transitions,
-                                         models.cameraFormatNotices);
-  return services;
+  std::unique_ptr<StudioSwitcherServices>& services = models.held().switcherServices;
+  if (!services)
+    services = std::make_unique<StudioSwitcherServices>(models.camera, *models.live, models.record, models.sync,
+                                                        models.captions, models.guests, models.remote, models.ingest,
+                                                        models.transitions, models.cameraFormatNotices);
+  return *services;
 }
 
 }  // namespace
+
+void StudioStart::probeVirtualCamera() { models_.camera.probe(); }
+void StudioStart::startDataSources() { models_.data.init(); }
+void StudioStart::rehearseUpdateForSnapshot() { models_.updates().check(); }
+
+void StudioLiveWidget::attach(Switcher& sw) {
+  connect(widget_.get(), &LiveWidget::isOpenChanged, this, &Neighbour::changed, Qt::UniqueConnection);
+  widget_->handOver(sw);
+}
+bool StudioLiveWidget::isOpen() const { return widget_->isOpen(); }
+void StudioLiveWidget::open() { widget_->open(); }
+void StudioLiveWidget::close() { widget_->close(); }
+
+StudioModels::Held::Held(StudioModels& models)
+    : audio(models.audio),
+      crashReports(models.crashReports),
+      start(models),
+      liveWidget(models.liveWidget),
+      plans(models),
+      records{models.record} {}
+StudioModels::Held::~Held() = default;
+
+StudioModels::HeldPtr makeShellHeld(StudioModels& models) {
+  return {new StudioModels::Held(models), [](StudioModels::Held* held) { delete held; }};
+}
 
 StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   // The system cameras behind the camera list, the engine fed by the running services.
@@ -273,138 +274,10 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.services.vertical = &models.vertical;
   setup.services.framer = &models.framer;
   setup.services.moments = &models.momentEngine;
+  setup.services.liveOverlay = liveOverlayLayer(models.overlay);
   setup.services.tracking = StudioTracking::shared();
   return setup;
 }
-
-// Declared in the order main made them, so that they end in the reverse one.
-struct StudioModels::Held {
-  explicit Held(StudioModels& models)
-      : audio(models.audio),
-        crashReports(models.crashReports),
-        start(models),
-        liveWidget(models.liveWidget),
-        plans(models),
-        records{models.record} {}
-
-  StudioAudio audio;
-  CrashNeighbour crashReports;
-  StudioStart start;
-  StudioEditorTools editorTools;
-  StudioLiveWidget liveWidget;
-  StudioPlans plans;
-  StudioRecords records;
-  std::unique_ptr<FolderVideoEditor> videoEditor;
-  std::unique_ptr<AccountLink> account;
-  std::unique_ptr<StudioGuestModel> guests;
-  bool guestsOn = false;
-};
-
-StudioModels::StudioModels()
-    : // The live data sources.
-      data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
-      audio_(makeAudioCenter()),
-      // Speech, moments, 3D and live data.
-      captions_(std::make_unique<Captions>(CaptionFeed::shared(), WhisperModel::shared())),
-      momentEngine_(makeMomentEngine()),
-      momentTriggers_(makeMomentTriggers()),
-      sync_(makeSyncCenter(*audio_)),
-      meter_(std::make_unique<LiveMeter>()),
-      chat_(makeChatHub()),
-      demo_(makeChatDemo(*chat_)),
-      stageChat_(std::make_unique<StageChat>()),
-      captionDemo_(makeCaptionDemo()),
-      overlay_(makeLiveOverlay()),
-      record_(makeRecordCenter(*audio_)),
-      moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_)),
-      interactions_(makeInteractionCenter(*moments_, *data_)),
-      review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
-      // The outputs, the tall picture and the sound effects.
-      vertical_(std::make_unique<VerticalOutput>()),
-      framer_(std::make_unique<AutoFramer>()),
-      ingest_(std::make_unique<RTMPServer>(RTMPServer::Options{})),
-      // Control, guests, the virtual camera and the routes between screens.
-      camera_(makeVirtualCamera()),
-      guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
-      settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
-      liveRoute_(std::make_unique<LiveRoute>()),
-      stageLink_(std::make_unique<LiveLink>()),
-      // The kit libraries.
-      kits_(std::make_unique<KitLibrary>()),
-      pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
-      lenses_(makeLensLibrary(*moments_)),
-      transitions_(makeTransitionLibrary(*moments_)),
-      backgrounds_(std::make_unique<BackgroundLibrary>(KitLibrary::rootURL())),
-      // The store and account group.
-      store_(std::make_unique<StoreCenter>(StoreCenter::Settings{.account = [this]() -> AccountCenter& { return account(); }})),
-      crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
-      agentChat_(std::make_unique<AgentChat>(agentChatFolder())),
-      planNotifier_(std::make_unique<DBusPlanNotifier>()),
-      streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
-      categories_(std::make_unique<CategoryCatalog>()),
-      agentSetup_(std::make_unique<AgentSetup>()),
-      // The video editor's models, shared by its windows.
-      editorKitItems_(std::make_unique<EditorKitItems>()),
-      editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
-      audio(*audio_),
-      sync(*sync_),
-      meter(*meter_),
-      chat(*chat_),
-      demo(*demo_),
-      stageChat(*stageChat_),
-      captionDemo(*captionDemo_),
-      overlay(*overlay_),
-      record(*record_),
-      moments(*moments_),
-      interactions(*interactions_),
-      review(*review_),
-      // The outputs, the tall picture and the sound effects.
-      vertical(*vertical_),
-      framer(*framer_),
-      ingest(*ingest_),
-      // Control, guests, the virtual camera and the routes between screens.
-      camera(*camera_),
-      guestReturn(*guestReturn_),
-      settingsRoute(*settingsRoute_),
-      liveRoute(*liveRoute_),
-      stageLink(*stageLink_),
-      // Speech, moments, 3D and live data.
-      captions(*captions_),
-      momentEngine(*momentEngine_),
-      momentTriggers(*momentTriggers_),
-      // The kit libraries.
-      kits(*kits_),
-      pageKits(*pageKits_),
-      lenses(*lenses_),
-      transitions(*transitions_),
-      backgrounds(*backgrounds_),
-      // The store and account group.
-      store(*store_),
-      crashReports(*crashReports_),
-      agentChat(*agentChat_),
-      streamPlans(*streamPlans_),
-      categories(*categories_),
-      agentSetup(*agentSetup_),
-      // The video editor's models, shared by its windows.
-      editorKitItems(*editorKitItems_),
-      editorEffects(*editorEffects_),
-      // The live data sources.
-      data(*data_),
-      // The cameras' format group and the editor's kit libraries.
-      cameraFormatNotices_(std::make_unique<CameraFormatNotices>()),
-      editorLibraries_(std::make_unique<EditorLibraries>()),
-      cameraFormatNotices(*cameraFormatNotices_),
-      editorLibraries(*editorLibraries_),
-      held_(std::make_unique<Held>(*this)) {}
-
-StudioModels::~StudioModels() { unhookMomentCenter(); }
-
-updater::UpdateCenter& StudioModels::updates() {
-  if (!updates_)
-    updates_ = std::make_unique<updater::UpdateCenter>(Defaults::shared(), updater::UpdateCenter::Environment::standard());
-  return *updates_;
-}
-bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
 void wireShell(AppParts& parts, StudioModels& models) {
   StudioModels::Held& held = models.held();
@@ -429,6 +302,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     return findAudioDevice(defaultOutputUID());
   };
   editorDesktop.audio = &models.audio;
+  editorDesktop.clipboard = &models.editorClipboard;
   held.videoEditor =
       std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, models.editorLibraries, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
@@ -448,11 +322,11 @@ void wireShell(AppParts& parts, StudioModels& models) {
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.
     held.liveWidget.attach(*sw);
-    if (held.guestsOn) attachStudioGuests(models, *sw);
+    if (models.guestsOn()) attachStudioGuests(models, *sw);
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   // The launch film: whether it plays, its sound loaded before any window, its hook on the main window.
-  installLaunchFilm(parts);
+  installLaunchFilm(parts, models.launchFilm);
   // The start task hands the phone server the studio and starts it when allowed ...
   parts.neighbours.remote = studioRemoteStart(models);
   // ... and the local control API, after it.
@@ -499,7 +373,7 @@ void wireGuestModel(AppParts& parts, StudioModels& models) {
   StudioModels::Held& held = models.held();
   held.guests = std::make_unique<StudioGuestModel>(*models.guests);
   parts.neighbours.guests = held.guests.get();
-  held.guestsOn = true;
+  models.setGuestsOn();
 }
 
 }  // namespace pellavo

@@ -31,6 +31,9 @@ shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, Agen
   // language Whisper tells; the short's captions need one of their own
   // until then: the interface's.
   center.speechSide.language = [&captions] { return captions.language(); };
+  WhisperModel& whisper = captions.speechModel();
+  center.speechSide.modelBusy = [&whisper] { return shorts::ShortsCenter::SpeechSide::busy(whisper); };
+  center.speechSide.tools = [&whisper] { return SilenceCutter::Tools::standard(whisper); };
   center.captionLanguage = [&captions] {
     const QString spoken = captions.language();
     return spoken == Captions::detectLanguage() ? Captions::defaultLanguage(appLanguage()) : spoken;
@@ -148,6 +151,7 @@ void startHarnessEditorRound(Captions& captions, AgentSetup& agents) {
 void wireShorts(Captions& captions, AgentSetup& agents) {
   VideoEditorWindows::Services services = VideoEditorWindows::services();
   services.captionLanguage = [&captions] { return captions.language(); };
+  services.whisper = &captions.speechModel();
   // Deciding whether the button shows makes the document's controller, as opening it would.
   services.canFindShorts = [&captions, &agents](EditorDocument& doc) {
     return studioShorts(doc, captions, agents).canFindShorts();
@@ -161,6 +165,7 @@ void wireShorts(Captions& captions, AgentSetup& agents) {
     auto* preview = new ShortPreviewModel(sound ? sound() : std::nullopt);
     shorts::ShortsPanelEnvironment env;
     env.agents = &agents;
+    env.whisper = &captions.speechModel();
     shorts::installResults(env, center, *preview, palette);
     auto* panel = new shorts::ShortsPanel(center, &player, palette, std::move(close), std::move(env), parent);
     preview->setParent(panel);

@@ -108,8 +108,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
     return EditorLab::showLabFlags(line, overlay, record, pages, libraries);
   });
   // Installed transition kits in the switcher's styles and the transition pane.
-  wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.pageKits, models.store,
-                     models.editorKitItems);
+  wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.looks, models.pageKits,
+                     models.store, models.editorKitItems);
   // The editor labs open their windows over the studio's effects catalogue.
   installModeEntry("editorWindowFlags", [&effects = models.editorEffects,
                                          &libraries = models.editorLibraries](const CommandLine& line) {
@@ -149,11 +149,12 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireShorts(models.captions, models.agentSetup);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
-                 {models.transitions, models.lenses, models.backgrounds, models.pageKits});
+                 {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
+                  models.alertLooks, models.looks});
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
-  wireKits(models.backgrounds);
+  wireKits();
   // The new-scene gallery lists the installed and draft kit scenes.
   wireScenes(models.kits);
 }
@@ -180,16 +181,16 @@ void wireStudioViews(StudioModels& models) {
   wireRemote(models);
   // The local control API for scripts and tools on this machine.
   wireControl(models);
-  wireSettings(models.audio, models.record, models.camera, models.settingsRoute, models.crashReports);
+  wireSettings(models.audio, models.record, models.camera, models.settingsRoute, models.crashReports, models.launchFilm,
+               models.whisper);
   // Kit lists name the creators of installed store kits.
   wireStoreCreators(models.store);
   // The editor's layer panels and what its canvas shows of the chat.
   wireEditorPanels(models);
-  // The go-live window's desk and plan parts.
-  wireLiveParts(live, models.audio, models.meter, guests, guests ? &models.account() : nullptr);
+  wireLivePlanRooms(live, guests);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(live, models.meter);
-  installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);
+  installChatOnAir(models.chat, ChatFeed::shared(), models.overlay, models.chatLooks);
   wireChatOnAir(models);
   wireCamerasPage(models.cameraFormatNotices);
 }

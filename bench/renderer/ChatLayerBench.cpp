@@ -8,6 +8,7 @@
 //   chat_layer_bench [--frames N]
 
 #include "chat/overlay/ChatLayerDrawing.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
 #include "engine/renderer/SceneRenderer.h"
@@ -56,8 +57,10 @@ struct Figures {
 
 Figures run(bool withChat, int frames) {
   auto feed = std::make_shared<QList<ChatLayerEntry>>();
+  const ChatLibrary looks;
   ChatLayerSources sources;
   sources.live = [feed] { return *feed; };
+  sources.looks = &looks;
   RendererServices services = RendererServices::defaults();
   services.makeChat = [sources] { return std::make_unique<ChatLayerDrawing>(sources); };
   SceneRenderer renderer(services);

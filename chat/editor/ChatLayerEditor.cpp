@@ -63,8 +63,8 @@ QWidget* section(const QString& title, QVBoxLayout*& body, QWidget* parent, QLab
 
 }  // namespace
 
-ChatLayerEditor::ChatLayerEditor(Binding binding, Services hooks, QWidget* parent)
-    : QWidget(parent), binding_(std::move(binding)), hooks_(std::move(hooks)) {
+ChatLayerEditor::ChatLayerEditor(Binding binding, Services hooks, const ChatLibrary& looks, QWidget* parent)
+    : QWidget(parent), binding_(std::move(binding)), hooks_(std::move(hooks)), looks_(looks) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -189,7 +189,7 @@ void ChatLayerEditor::rebuildLooks() {
   for (auto& [tile, id] : lookTiles_) delete tile;
   lookTiles_.clear();
   const ChatBox box = binding_.get();
-  const auto looks = ChatLibrary::shared().looks(box.lookPackID());
+  const auto looks = looks_.looks(box.lookPackID());
   // Columns of at least 74 points with 4 between them.
   const int columns = std::max(1, ((tiles_->width() > 0 ? tiles_->width() : 260) + 4) / (74 + 4));
   grid->setSpacing(4);
@@ -226,7 +226,7 @@ void ChatLayerEditor::refresh() {
   else
     life_->setSelection(static_cast<int>(life - kLives.begin()));
 
-  const auto look = ChatLibrary::shared().item(current);
+  const auto look = looks_.item(current);
   const bool hasSettings = look && !look->settings.empty();
   settingsSection_->setVisible(hasSettings);
   if (hasSettings) {

@@ -18,6 +18,7 @@ class QLabel;
 
 namespace pellavo {
 
+class ChatLibrary;
 class EditorChip;
 class IconChoice;
 class KitValuesEditor;
@@ -38,7 +39,8 @@ class ChatLayerEditor : public QWidget {
     std::function<void()> openStore;  // the store on its chat looks
   };
 
-  ChatLayerEditor(Binding binding, Services hooks, QWidget* parent = nullptr);
+  // `looks`: the chat looks its tiles offer.
+  ChatLayerEditor(Binding binding, Services hooks, const ChatLibrary& looks, QWidget* parent = nullptr);
   ~ChatLayerEditor() override;
 
   // Reads the box again into every control.
@@ -55,6 +57,7 @@ class ChatLayerEditor : public QWidget {
 
   Binding binding_;
   Services hooks_;
+  const ChatLibrary& looks_;
   bool demoOn_ = false;
   std::vector<std::pair<EditorChip*, std::optional<Platform>>> chips_;
   SwitchRow* events_ = nullptr;

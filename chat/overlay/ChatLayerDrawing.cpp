@@ -222,9 +222,9 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
   const ChatLookItem* look = givenLook ? &*givenLook : nullptr;
   if (!look) {
     const QString id = box.lookPackID();
-    const int64_t revision = ChatLibrary::shared().revision();
+    const int64_t revision = sources_.looks ? sources_.looks->revision() : -1;
     if (known_.id != id || known_.revision != revision)
-      known_ = KnownLook{id, revision, ChatLibrary::shared().item(id)};
+      known_ = KnownLook{id, revision, sources_.looks ? sources_.looks->item(id) : std::nullopt};
     look = known_.item ? &*known_.item : nullptr;
   }
   if (!look || !look->script) {

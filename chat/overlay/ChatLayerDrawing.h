@@ -21,6 +21,8 @@
 
 namespace pellavo {
 
+class ChatLibrary;
+
 // One message of the chat as the layer draws it: `at` is the media-clock time
 // at which its card enters; `demo` marks the sample chat's messages.
 struct ChatLayerEntry {
@@ -29,11 +31,13 @@ struct ChatLayerEntry {
   bool demo = false;
 };
 
-// Where chat layers find the live chat and their stand-in messages. Filled at
-// start-up; empty functions give no chat and no stand-ins.
+// Where chat layers find the live chat, their stand-in messages and the looks
+// their boxes name. Filled at start-up; empty functions give no chat and no
+// stand-ins, no library draws only a look given to render().
 struct ChatLayerSources {
   std::function<QList<ChatLayerEntry>()> live;
   std::function<QList<ChatMessage>(const ChatBox&)> placeholders;
+  const ChatLibrary* looks = nullptr;
   // Process-wide: the renderers draw chat layers on their own threads below the chat area, so the wiring hands them its hub once for every renderer.
   static ChatLayerSources& shared();
 };

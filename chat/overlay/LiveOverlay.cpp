@@ -76,7 +76,7 @@ Picture LiveOverlay::composite(const Picture& picture, int width, int height, do
     if (shownHook) shownHook(*state.started);
     if (record) record(QStringLiteral("alert"), state.started, now + kAlertDelay);
     // The sound always comes from the chosen look, 0.25 s before the card shows.
-    if (auto look = AlertLibrary::shared().currentLook())
+    if (auto look = alerts_ ? alerts_->currentLook() : std::nullopt)
       if (auto clip = look->sound(*state.started); clip && ItemSettings::shared().soundOn(look->id))
         SFX::shared().play(*clip, float(ItemSettings::shared().level(look->id)));
   }

@@ -30,11 +30,16 @@
 
 namespace pellavo {
 
+class AlertLibrary;
 struct AlertItem;
 struct AlertPlan;
 
 class LiveOverlay {
  public:
+  // `alerts`: the looks whose chosen one draws the alerts while no look is set
+  // (setAlertItem) and plays their sounds; none, only a set look draws.
+  explicit LiveOverlay(const AlertLibrary* alerts = nullptr) : alerts_(alerts) {}
+
   struct Timed {
     ChatMessage msg;
     double since = 0;
@@ -116,6 +121,7 @@ class LiveOverlay {
   };
   std::optional<FreeFrame> freeFrame_;
   std::shared_ptr<const AlertItem> alertItem_;
+  const AlertLibrary* alerts_;
   RecordHook onRecord_;
   AlertHook onAlertShown_;
 };

@@ -19,7 +19,7 @@ std::optional<LiveOverlay::Resolved> LiveOverlay::resolveAlertPlan(const Timed& 
     look = alertItem_;
   }
   if (!look) {
-    auto current = AlertLibrary::shared().currentLook();
+    auto current = alerts_ ? alerts_->currentLook() : std::nullopt;
     if (!current) return std::nullopt;
     look = std::make_shared<const AlertItem>(std::move(*current));
   }

@@ -143,7 +143,7 @@ void streamCards(Run& run, EditorDocument& doc) {
 }
 
 void adjustmentLayer(Run& run, EditorDocument& doc) {
-  const std::optional<Look> look = lookPick(LookLibrary::shared()->items());
+  const std::optional<Look> look = lookPick(LookLibrary(KitLibrary::rootURL()).items());
   if (!look) return;
   for (const EditorEdit::LookItem& item : std::vector(doc.edit().looks)) doc.operations().removeLook(item.id);
   const std::vector<double> times{10, 19, 21, 25};
@@ -162,7 +162,7 @@ LookHost clipHost(const QUuid& id) { return {LookHost::Kind::clip, id}; }
 
 // Two looks stacked on the middle clip and the second taken off again.
 void stackedLooks(Run& run, EditorDocument& doc, const Look& first, const QUuid& k1, double t1, const LabFrame& b1) {
-  const std::vector<Look> looks = LookLibrary::shared()->items();
+  const std::vector<Look> looks = LookLibrary(KitLibrary::rootURL()).items();
   const auto second = std::find_if(looks.begin(), looks.end(), [&](const Look& l) { return l.id != first.id; });
   if (second == looks.end()) return;
   doc.operations().applyLook(LookKind::look, second->id, clipHost(k1));
@@ -224,7 +224,7 @@ bool speedKitChecks(Run& run) {
 }
 
 bool connectionLookChecks(Run& run) {
-  const std::optional<Look> look = lookPick(LookLibrary::shared()->items());
+  const std::optional<Look> look = lookPick(LookLibrary(KitLibrary::rootURL()).items());
   if (!look) {
     print(QStringLiteral("  (kurulu görünüm yok: filtre denemesi atlandı)"));
     return true;

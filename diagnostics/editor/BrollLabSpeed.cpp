@@ -7,6 +7,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/playback/EditorComposition.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/looks/LookLibrary.h"
 
 #include <cmath>
@@ -137,7 +138,7 @@ void keyChecks(Run& run, EditorDocument& doc, const QUuid& a) {
 bool hasLookClips(const EditorDocument& doc, const LookHost& host) { return !doc.lookClips(host).empty(); }
 
 void upperTrackChecks(Run& run, EditorDocument& doc, const QUuid& b) {
-  const std::vector<Look> looks = LookLibrary::shared()->items();
+  const std::vector<Look> looks = LookLibrary(KitLibrary::rootURL()).items();
   if (!looks.empty())
     doc.operations().applyLook(EditorEdit::LookItem::Kind::look, looks.front().id, LookHost{LookHost::Kind::clip, b});
   const bool bHadLook = hasLookClips(doc, LookHost{LookHost::Kind::clip, b});

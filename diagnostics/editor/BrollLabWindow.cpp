@@ -226,7 +226,7 @@ bool windowChecks(Run& run) {
   labWait(2);
 
   const EditorEdit copy = window.document().edit();
-  const std::optional<Look> look = lookPick(LookLibrary::shared()->items());
+  const std::optional<Look> look = lookPick(LookLibrary(KitLibrary::rootURL()).items());
   labelsAndScrub(run, window, look);
   inspectorPictures(run, window, look);
   snapAndSort(run, window);

@@ -119,7 +119,7 @@ void edit(EditorDocument& doc, const QString& tonePath) {
     doc.operations().trimEndToPlayhead();
     print(QString::asprintf("  W: → %.2f sn", doc.duration()));
   }
-  const std::vector<Look> looks = LookLibrary::shared()->items();
+  const std::vector<Look> looks = LookLibrary(KitLibrary::rootURL()).items();
   if (const EditorClip* third = clipNumber(doc, 2); third && !looks.empty()) {
     doc.setSelection({EditorItem::clip(third->id)});
     doc.operations().applyLook(EditorEdit::LookItem::Kind::look, looks.front().id);

@@ -325,8 +325,10 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  // The silence branch hears in the language the studio's captions would listen in.
-  hooks.captionLanguage = [language = Captions(CaptionFeed::shared(), WhisperModel::shared()).language()] { return language; };
+  // The silence branch hears in the language the studio's captions would listen in, with the lab's own speech model.
+  WhisperModel whisper(WhisperModel::studioOptions());
+  hooks.captionLanguage = [language = Captions(CaptionFeed::shared(), whisper).language()] { return language; };
+  hooks.whisper = &whisper;
   // The sheet saves where the run says, without asking.
   if (!saveTo.isEmpty()) hooks.chooseExport = [saveTo](QWidget*, const QString&) { return saveTo; };
   // The shorts panel as the studio wired it, over this window's take.

@@ -116,7 +116,7 @@ int projectTest(const QString& output, const QStringList& media, const EditorLib
   }
 
   if (doc.timeline().clips.size() >= 2) {
-    const std::vector<Look> looks = LookLibrary::shared()->items();
+    const std::vector<Look> looks = LookLibrary(KitLibrary::rootURL()).items();
     const Look* chosen = looks.empty() ? nullptr : &looks.front();
     for (const Look& look : looks)
       if (look.title == QStringLiteral("Noir")) {

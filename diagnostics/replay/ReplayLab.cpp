@@ -120,7 +120,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
   const TransitionLibrary transitionKits(KitLibrary::rootURL());
   const std::vector<TransitionPtr> transitions = transitionKits.items();
   const std::vector<Moment> moments = MomentLibrary::shared().allMoments();
-  const std::vector<Look> looks = LookLibrary::shared()->items();
+  const std::vector<Look> looks = LookLibrary(KitLibrary::rootURL()).items();
   print(QStringLiteral("geçişler: ") + titlesOf(transitions));
   print(QStringLiteral("anlar: ") + titlesOf(moments));
 

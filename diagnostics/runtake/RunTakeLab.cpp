@@ -2,6 +2,7 @@
 
 #include "chat/hub/ChatFeed.h"
 #include "chat/overlay/ChatLayerDrawing.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/chat/ChatOnAir.h"
 #include "onair/three/ThreeHost.h"
@@ -246,8 +247,9 @@ int run(const Arguments& a, const Studio& studio) {
     scene.background.color2 = background->accent;
     scene.layers[0].frame = NRect{0.36, 0.06, 0.3, 0.3};
   }
-  // The chat layer draws the feed this run fills.
-  installChatLayers(ChatFeed::shared());
+  // The chat layer draws the feed this run fills, in the looks this run reads.
+  const ChatLibrary chatLooks;
+  installChatLayers(ChatFeed::shared(), chatLooks);
   RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
 
   // The studio's own engine: the interactions, moments and page view it

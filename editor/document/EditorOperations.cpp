@@ -151,11 +151,11 @@ void EditorOperations::removeTitle(const QUuid& id) {
 
 void EditorOperations::copySelection() {
   EditorClipboard copied = copyItems(document_.edit(), document_.timeline(), document_.selection());
-  if (!copied.empty()) EditorClipboard::shared() = std::move(copied);
+  if (!copied.empty()) *clipboard_ = std::move(copied);
 }
 
 void EditorOperations::pasteAtPlayhead() {
-  const EditorClipboard& clipboard = EditorClipboard::shared();
+  const EditorClipboard& clipboard = *clipboard_;
   if (clipboard.empty()) return;
   QSet<EditorItem> pasted;
   const EditorTimeline rows = document_.timeline();

@@ -6,6 +6,7 @@
 // by the document and reached through it. Main thread only.
 
 #include "editor/document/EditorItem.h"
+#include "editor/document/ops/EditorClipboard.h"
 #include "editor/document/ops/MomentLookMusicOps.h"
 #include "editor/document/ops/MotionKeys.h"
 #include "editor/model/EditorEdit.h"
@@ -81,7 +82,9 @@ class EditorOperations final {
   // Deletes the selection, else the in/out range.
   void rippleDelete();
   void removeTitle(const QUuid& id);
-  // The process-wide editor clipboard (not the system one).
+  // The editor's clipboard (not the system one): the document's own until
+  // shareClipboard names the one the studio's windows share.
+  void shareClipboard(EditorClipboard& clipboard) { clipboard_ = &clipboard; }
   void copySelection();
   void pasteAtPlayhead();
   // Clip settings (the inspector's and the timeline's).
@@ -162,6 +165,8 @@ class EditorOperations final {
   EditorDocument& document_;
   EditorHistory& history_;
   EditorSilence* silence_ = nullptr;
+  EditorClipboard ownClipboard_;
+  EditorClipboard* clipboard_ = &ownClipboard_;
   std::unique_ptr<SerialQueue> ioQueue_;  // "editor-io": copies of media into the project
 };
 

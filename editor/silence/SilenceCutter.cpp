@@ -142,7 +142,7 @@ void SilenceCutter::analyze() {
   // English, which the installed recogniser always hears.
   run->language = options_.language ? options_.language() : QStringLiteral("en_US");
   run->folder = doc->folder();
-  run->tools = options_.tools ? options_.tools() : Tools::standard();
+  run->tools = options_.tools ? options_.tools() : Tools::offline();
   run->tools.stop = stop_;
   setState(State::analyzing());
   startRun(std::move(run));

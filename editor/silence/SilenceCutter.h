@@ -28,6 +28,7 @@
 namespace pellavo {
 
 class Defaults;
+class WhisperModel;
 class SerialQueue;
 
 class SilenceCutter final : public QObject, public EditorSilence {
@@ -79,14 +80,16 @@ class SilenceCutter final : public QObject, public EditorSilence {
     QString mediaLanguage(const QString& captions) const {
       return whisperUsable(QStringLiteral("auto")) ? QStringLiteral("auto") : captions;
     }
-    static Tools standard();  // main thread
+    // Whisper's through `model` (asked on the main thread); offline's has
+    // no Whisper and analyses with the stand-in recogniser.
+    static Tools standard(WhisperModel& model);
     static Tools offline();
   };
 
   struct Options {
     Defaults* defaults = nullptr;             // the studio's when none
     std::function<QString()> language;        // the recognition language (the live captions' in the studio); en_US when unset
-    std::function<Tools()> tools;             // Tools::standard when unset
+    std::function<Tools()> tools;             // Tools::offline when unset
   };
 
   SilenceCutter(EditorDocument& document, Options options, QObject* parent = nullptr);

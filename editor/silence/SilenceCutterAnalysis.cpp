@@ -11,8 +11,7 @@ namespace pellavo {
 
 using Analysis = SilenceCut::Analysis;
 
-SilenceCutter::Tools SilenceCutter::Tools::standard() {
-  WhisperModel& model = WhisperModel::shared();
+SilenceCutter::Tools SilenceCutter::Tools::standard(WhisperModel& model) {
   WhisperEngine* engine = &model.engine();
   const Defaults* defaults = &model.defaults();
   const QString support = model.supportFolder();

@@ -53,6 +53,8 @@ QString folderKey(const QString& folder) {
 std::unique_ptr<SilenceCutter> newSilenceCutter(EditorDocument& doc) {
   SilenceCutter::Options options;
   options.language = windowsState().hooks.captionLanguage;
+  if (WhisperModel* whisper = windowsState().hooks.whisper)
+    options.tools = [whisper] { return SilenceCutter::Tools::standard(*whisper); };
   return std::make_unique<SilenceCutter>(doc, std::move(options));
 }
 
@@ -248,6 +250,7 @@ EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
   // A short laid out on its first opening cuts its silences through the cutter.
   auto silence = newSilenceCutter(*doc);
   doc->operations().setSilence(silence.get());
+  if (EditorClipboard* clipboard = windowsState().hooks.clipboard) doc->operations().shareClipboard(*clipboard);
   doc->operations().prepareShort();
   auto& hooks = windowsState().hooks;
   auto* w = new EditorWindow(std::move(doc), hooks.soundDevice ? hooks.soundDevice() : std::nullopt,

@@ -27,11 +27,13 @@ namespace pellavo {
 
 class AudioCenter;
 class EditorDocument;
+struct EditorClipboard;
 class EditorEffects;
 struct EditorLibraries;
 class EditorPlayer;
 class EditorView;
 class SilenceCutter;
+class WhisperModel;
 
 class EditorWindow final : public QWidget {
   Q_OBJECT
@@ -76,10 +78,14 @@ struct Services {
   AudioCenter* audio = nullptr;
   // The language the silence cutter hears speech in: the live captions'.
   std::function<QString()> captionLanguage = {};
+  // The studio's speech model, through which the silence cutter hears with Whisper; none, without it.
+  WhisperModel* whisper = nullptr;
   // The studio's effects catalogue, one for every window.
   EditorEffects* effects = nullptr;
   // The studio's kit libraries, which every document opened here reads.
   const EditorLibraries* libraries = nullptr;
+  // The studio's editor clipboard, which every document opened here copies into and pastes from.
+  EditorClipboard* clipboard = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"alert", bool(alert)},
@@ -89,8 +95,10 @@ struct Services {
                        {"shortsPanel", bool(shortsPanel)},
                        {"audio", audio != nullptr},
                        {"captionLanguage", bool(captionLanguage)},
+                       {"whisper", whisper != nullptr},
                        {"effects", effects != nullptr},
-                       {"libraries", libraries != nullptr}});
+                       {"libraries", libraries != nullptr},
+                       {"clipboard", clipboard != nullptr}});
   }
 };
 void setHooks(Services hooks);

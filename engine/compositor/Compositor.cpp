@@ -84,8 +84,6 @@ Compositor::Compositor(Options options)
   if (!options_.encoders) options_.encoders = liveOutputEncoders;
   if (!options_.activity) options_.activity = std::make_unique<LogindActivity>();
   if (!options_.fps) options_.fps = [] { return OutputRate::fps(); };
-  if (!options_.programPass.liveOverlay) options_.programPass.liveOverlay = ProgramPass::installedLiveOverlay();
-  if (!options_.verticalPass.liveOverlay) options_.verticalPass.liveOverlay = ProgramPass::installedLiveOverlay();
   if (!options_.encoderSkipped)
     options_.encoderSkipped = []() -> std::optional<int64_t> {
       auto live = LiveOutput::shared().encoder();

@@ -49,11 +49,6 @@ std::vector<KitArgument> kit::shaderVectors(const std::vector<float>& set) {
 ProgramPass::ProgramPass(CompositorRenderer& renderer, std::shared_ptr<PictureRenderer> pictures, Services neighbours)
     : renderer_(renderer), pictures_(std::move(pictures)), neighbours_(std::move(neighbours)) {}
 
-ProgramPass::Layer& ProgramPass::installedLiveOverlay() {
-  static Layer layer;
-  return layer;
-}
-
 double ProgramPass::fadeWeight(double p) {
   // The frame grid can put a frame just before the take started; an
   // unclamped p < 0 would give a value outside the mix range.

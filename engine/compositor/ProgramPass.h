@@ -61,13 +61,12 @@ class ProgramPass {
     std::shared_ptr<ProgramTracking> tracking;
     // The members still empty, for the start-up wiring check.
     QStringList unset() const {
-      return unsetNames({{"moments", bool(moments)}, {"textAtlas", bool(textAtlas)}, {"tracking", bool(tracking)}});
+      return unsetNames({{"moments", bool(moments)},
+                         {"liveOverlay", bool(liveOverlay)},
+                         {"textAtlas", bool(textAtlas)},
+                         {"tracking", bool(tracking)}});
     }
   };
-  // The on-air layers their subsystems install at start-up, on the main
-  // thread, before the engine starts; an engine made without its own on-air
-  // layers takes these for the wide and the tall picture.
-  static Layer& installedLiveOverlay();
 
   struct Result {
     Picture image;

@@ -18,6 +18,8 @@ struct Snapshot {
   std::atomic<int64_t> generation{0};
 };
 
+// Process-wide: the exchange between the main thread that publishes and the
+// render threads and take recorder that read, which outlive the views.
 Snapshot& snapshot() {
   static Snapshot* s = new Snapshot;  // read by render threads until the process ends
   return *s;
@@ -28,6 +30,7 @@ struct Nudges {
   QHash<QUuid, double> pending;
 };
 
+// Process-wide: set on the main thread, taken by the metric renderer on its thread.
 Nudges& nudges() {
   static Nudges* n = new Nudges;
   return *n;

@@ -7,11 +7,6 @@
 
 namespace pellavo {
 
-std::shared_ptr<LookLibrary> LookLibrary::shared() {
-  static const std::shared_ptr<LookLibrary> library = std::make_shared<LookLibrary>(KitLibrary::rootURL());
-  return library;
-}
-
 LookLibrary::LookLibrary(QString root)
     : KitItemLibrary(std::move(root),
                      KitItemKind{kitKindIndexFile(QStringLiteral("look")), QStringLiteral("[paket] görünüm okunamadı, atlandı: "),

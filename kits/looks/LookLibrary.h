@@ -2,10 +2,10 @@
 // The looks that installed kit packages bring: an index file "looks.json" in
 // the packages root (compact, replaced atomically, in library order) and the
 // parsed Look of every entry, so pickers and renderers find a kit look by id
-// at any time without reading files. It is the studio's LookSource, through
-// which Look::find resolves "kit:" ids; a look that comes or goes drops its
-// graded colour cubes, so its next use grades afresh. The process's instance
-// reads KitLibrary::rootURL() on first use; any thread may read it.
+// at any time without reading files. The studio's (a member of StudioModels,
+// reading KitLibrary::rootURL()) is its LookSource, through which Look::find
+// resolves "kit:" ids; a look that comes or goes drops its graded colour
+// cubes, so its next use grades afresh. Any thread may read it.
 
 #include "kits/library/KitItemLibrary.h"
 #include "vision/looks/Look.h"
@@ -20,8 +20,6 @@ namespace pellavo {
 
 class LookLibrary : public LookSource, public KitItemLibrary<Look> {
  public:
-  // Process-wide: the looks' source that Look::find reads on render threads shares it until the process ends.
-  static std::shared_ptr<LookLibrary> shared();
   explicit LookLibrary(QString root);
 
   // Not the look source's own install, which names the studio's source.

@@ -17,7 +17,7 @@
 namespace pellavo {
 
 void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, AudioCenter& audio, LiveMeter& meter, Switcher* sw,
-                  std::function<LiveCenterView*()> view) {
+                  std::function<LiveCenterView*()> view, LiveDesk::GuestDeckMaker guestDeck) {
   QPointer<Switcher> studio(sw);
   // Summaries are the report sheet; other sheets stay with their owners.
   auto others = parts.sheet;
@@ -36,9 +36,9 @@ void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, AudioCenter& aud
   };
   parts.clearPendingReport = [&meter] { meter.setPending(std::nullopt); };
   parts.demoReport = [&meter](int minutes) { return meter.makeDemo(minutes).id.toString(QUuid::WithoutBraces).toUpper(); };
-  parts.desk = [studio, &lc](double cardWidth, double, QWidget* parent) -> QWidget* {
+  parts.desk = [studio, &lc, guestDeck](double cardWidth, double, QWidget* parent) -> QWidget* {
     if (!studio) return nullptr;
-    return new LiveDesk(*studio, lc, cardWidth, {}, parent);
+    return new LiveDesk(*studio, lc, cardWidth, {}, parent, guestDeck);
   };
   parts.liveControls = [studio, &audio](bool compact, QWidget* parent) -> QWidget* {
     if (!studio) return nullptr;

@@ -54,12 +54,8 @@ int LiveDesk::guestTileWidth(int count, double width, double cardWidth) {
   return static_cast<int>(std::max(t, 112.0));  // the lower limit wins
 }
 
-LiveDesk::GuestDeckMaker& LiveDesk::guestDeckMaker() {
-  static GuestDeckMaker maker;
-  return maker;
-}
-
-LiveDesk::LiveDesk(Switcher& sw, LiveCenter& lc, double cardWidth, std::function<void(Platform)> retry, QWidget* parent)
+LiveDesk::LiveDesk(Switcher& sw, LiveCenter& lc, double cardWidth, std::function<void(Platform)> retry, QWidget* parent,
+                   GuestDeckMaker guestDeck)
     : QWidget(parent), lc_(lc), retry_(std::move(retry)) {
   if (!retry_) retry_ = [this](Platform p) { QCoro::connect(lc_.broadcast().addDestination(p), qApp, [] {}); };
   auto* column = new QVBoxLayout(this);
@@ -70,9 +66,9 @@ LiveDesk::LiveDesk(Switcher& sw, LiveCenter& lc, double cardWidth, std::function
   banners_->setContentsMargins(0, 0, 0, 0);
   banners_->setSpacing(0);
   column->addWidget(bannerBox);
-  if (const GuestDeckMaker& make = guestDeckMaker()) {
+  if (guestDeck) {
     QPointer<LiveDesk> self(this);
-    if (QWidget* deck = make(
+    if (QWidget* deck = guestDeck(
             [self, cardWidth](int count) { return guestTileWidth(count, self ? self->width() : 0, cardWidth); }, this))
       column->addWidget(deck);
   }

@@ -23,9 +23,14 @@ class Switcher;
 class LiveDesk : public QWidget {
   Q_OBJECT
  public:
-  // `retry` restarts one destination (the engine's addDestination by default).
+  // Makes the guest deck over the banners and scenes when the guests exist;
+  // `tileWidth` gives its tile width for a number of tiles.
+  using GuestDeckMaker = std::function<QWidget*(std::function<int(int)> tileWidth, QWidget* parent)>;
+
+  // `retry` restarts one destination (the engine's addDestination by default);
+  // `guestDeck`, when given, makes the guest strip.
   LiveDesk(Switcher& sw, LiveCenter& lc, double cardWidth, std::function<void(Platform)> retry = {},
-           QWidget* parent = nullptr);
+           QWidget* parent = nullptr, GuestDeckMaker guestDeck = {});
 
   // The destinations that failed and are not being retried, in platform order.
   std::vector<Platform> failedPlatforms() const;
@@ -41,10 +46,6 @@ class LiveDesk : public QWidget {
 
   // The width of one guest tile for `count` guests and knocks.
   static int guestTileWidth(int count, double width, double cardWidth);
-  // Makes the guest deck over the banners and scenes when the guests exist;
-  // `tileWidth` gives its tile width for a number of tiles.
-  using GuestDeckMaker = std::function<QWidget*(std::function<int(int)> tileWidth, QWidget* parent)>;
-  static GuestDeckMaker& guestDeckMaker();
 
  private:
   void refresh();

@@ -16,11 +16,6 @@
 
 namespace pellavo {
 
-PlanningServices& planningServices() {
-  static PlanningServices services;
-  return services;
-}
-
 void addPlanningParts(LiveCenterView::Parts& parts, LiveCenter& lc, PlanningServices services) {
   parts.planning = true;
   parts.planStrip = [&lc, guestLink = services.guestLink](std::function<void(const QUuid&)> edit, QWidget* parent) -> QWidget* {

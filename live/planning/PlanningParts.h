@@ -29,9 +29,6 @@ struct PlanningServices {
   QStringList unset() const { return unsetNames({{"sheet", bool(sheet)}, {"guestLink", bool(guestLink)}}); }
 };
 
-// The studio's, filled by its wiring: what the go-live window's plan views get.
-PlanningServices& planningServices();
-
 // The plan strip above the destination strip and the plan sheets, over the engine's plans.
 void addPlanningParts(LiveCenterView::Parts& parts, LiveCenter& lc, PlanningServices services = {});
 

@@ -3,6 +3,8 @@
 // folder and the last recording), the on-air alerts and chat card with their
 // samples, and the quality the switched-on destinations will receive.
 
+#include "live/window/LiveWindowLinks.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -22,12 +24,6 @@ class SwitchRow;
 class WindowChat;
 struct LiveWindowServices;
 struct ChatMessage;
-
-// An alert look: its stored id and its shown name.
-struct AlertLook {
-  QString id;
-  QString title;
-};
 
 class LiveSettingsPanel : public QWidget {
   Q_OBJECT

@@ -25,6 +25,12 @@ class ChatHub;
 class LiveCenter;
 class SwitcherTimers;
 
+// An alert look: its stored id and its shown name.
+struct AlertLook {
+  QString id;
+  QString title;
+};
+
 struct LiveWindowServices {
   // The engine's operations.
   std::function<QCoro::Task<>()> goLive;
@@ -41,6 +47,8 @@ struct LiveWindowServices {
   // The on-air overlay: the chat card (none takes it down) and alerts.
   std::function<void(const std::optional<ChatMessage>&)> pushChat;
   std::function<void(const ChatMessage&)> pushAlert;
+  // The alert looks the settings popover offers.
+  std::function<QList<AlertLook>()> alertLooks;
   // The desktop: links (https only), the file manager, the choosers.
   std::function<void(const QUrl&)> openLink;
   std::function<void(const QString&)> reveal;
@@ -66,6 +74,7 @@ struct LiveWindowServices {
                        {"grabCover", bool(grabCover)},
                        {"pushChat", bool(pushChat)},
                        {"pushAlert", bool(pushAlert)},
+                       {"alertLooks", bool(alertLooks)},
                        {"openLink", bool(openLink)},
                        {"reveal", bool(reveal)},
                        {"chooseCover", bool(chooseCover)},

@@ -7,7 +7,6 @@
 #include "chat/moderation/views/ChatComposer.h"
 #include "chat/moderation/views/ChatModMenu.h"
 #include "chat/moderation/views/ChatModNotice.h"
-#include "kits/overlays/alerts/AlertLibrary.h"
 #include "platforms/feeds/CategoryCatalog.h"
 #include "live/golive/LiveCenter.h"
 #include "live/window/ChatPanel.h"
@@ -24,29 +23,15 @@
 
 namespace pellavo {
 
-namespace {
-LivePartsHook& partsHook() {
-  static LivePartsHook hook;
-  return hook;
-}
-}  // namespace
-
-void setLivePartsHook(LivePartsHook hook) { partsHook() = std::move(hook); }
-
-std::function<LiveWindowServices(LiveCenter&)>& liveWindowServices() {
-  static std::function<LiveWindowServices(LiveCenter&)> make;
-  return make;
-}
-
-LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, Switcher* sw,
-                                   const QHash<QString, QString>& directives, bool ownHeader, QWidget* parent,
-                                   const LivePartsAdder& addParts) {
+LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, const StudioLiveWindowServices& studio,
+                                   Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
+                                   QWidget* parent, const LivePartsAdder& addParts) {
   // The studio's chat hub, the go-live engine's neighbour.
   ChatHub& hub = *lc.services().chat;
   static HubChat* chat = new HubChat(hub);
   // The links live as long as the view: the panes it makes keep references to them.
-  const auto& make = liveWindowServices();
-  auto links = std::make_shared<LiveWindowServices>(make ? make(lc) : LiveWindowServices::standard(lc, &hub));
+  auto links = std::make_shared<LiveWindowServices>(studio.links ? studio.links(lc)
+                                                                  : LiveWindowServices::standard(lc, &hub));
   LiveCenterView::Parts parts;
   parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
     return new DetailsPane(lc, *lc.services().categories, *links, [&lc] {
@@ -70,11 +55,7 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, Switcher* s
   };
   parts.settingsPanel = [&lc, links](QWidget* p) -> QWidget* {
     LiveSettingsPanel::Looks looks;
-    looks.items = [] {
-      QList<AlertLook> list;
-      for (const AlertItem& item : AlertLibrary::shared().items()) list.push_back({item.id, item.title});
-      return list;
-    };
+    looks.items = [links] { return links->alertLooks ? links->alertLooks() : QList<AlertLook>{}; };
     return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, lc.services().record, p);
   };
   parts.healthPanel = [&lc, &hub, links](QWidget* p) -> QWidget* {
@@ -85,7 +66,7 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, Switcher* s
     }, p);
   };
   auto made = std::make_shared<QPointer<LiveCenterView>>();
-  if (partsHook()) partsHook()(parts, sw, [made] { return made->data(); });
+  if (studio.parts) studio.parts(parts, sw, [made] { return made->data(); });
   if (addParts) addParts(parts, *links);
   auto* view = new LiveCenterView(lc, route, *chat, *links, parts, Defaults::shared(), sw, planLinkFor(*lc.services().plans),
                                   directives, ownHeader, parent);

@@ -18,7 +18,7 @@
 
 namespace pellavo {
 
-ChatLayerSources chatFeedSources(ChatFeed& feed) {
+ChatLayerSources chatFeedSources(ChatFeed& feed, const ChatLibrary& looks) {
   // Shared by every renderer's chat layers, each on its own thread.
   struct Copy {
     std::mutex lock;
@@ -43,6 +43,7 @@ ChatLayerSources chatFeedSources(ChatFeed& feed) {
     return entries;
   };
   sources.placeholders = [](const ChatBox& box) { return ChatDemo::placeholders(box); };
+  sources.looks = &looks;
   return sources;
 }
 
@@ -79,20 +80,18 @@ std::function<void()> recordOverlayInto(LiveOverlay& overlay, const std::shared_
   return [&overlay] { overlay.setOnRecord(nullptr); };
 }
 
-ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo& demo, QWidget* parent,
-                                     std::function<void()> openStore) {
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo& demo, const ChatLibrary& looks,
+                                     QWidget* parent, std::function<void()> openStore) {
   ChatLayerEditor::Services hooks;
   hooks.openStore = std::move(openStore);
   hooks.demoStart = [&demo] { demo.start(); };
   hooks.demoStop = [&demo] { demo.stop(); };
   hooks.sendTestMessage = [&demo] { demo.postSample(true); };
-  return new ChatLayerEditor(std::move(binding), std::move(hooks), parent);
+  return new ChatLayerEditor(std::move(binding), std::move(hooks), looks, parent);
 }
 
-void installChatLayers(ChatFeed& feed) {
-  // The looks are read and test-run here, on the main thread, not on the first frame that needs them.
-  (void)ChatLibrary::shared();
-  ChatLayerSources::shared() = chatFeedSources(feed);
+void installChatLayers(ChatFeed& feed, const ChatLibrary& looks) {
+  ChatLayerSources::shared() = chatFeedSources(feed, looks);
 }
 
 TakeFeeds::ChatState chatTakeState(const ChatFeed& feed) {
@@ -121,15 +120,17 @@ TakeFeeds::ChatState chatTakeState(const ChatFeed& feed) {
   return state;
 }
 
-void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay) {
-  (void)AlertLibrary::shared();
+void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay, const ChatLibrary& looks) {
   (void)interaction::InteractionLibrary::shared();
-  installChatLayers(feed);
+  installChatLayers(feed, looks);
   // Whatever puts a message on air or takes it down (the stage's on-air
   // button, a deletion) goes through the hub's highlighted message.
   QObject::connect(&hub, &ChatHub::highlightedChanged, &hub,
                    [&hub, &overlay] { overlay.pushChat(hub.highlighted()); });
-  ProgramPass::installedLiveOverlay() = [&overlay](const Picture& picture, double time, int width, int height) {
+}
+
+ProgramPass::Layer liveOverlayLayer(LiveOverlay& overlay) {
+  return [&overlay](const Picture& picture, double time, int width, int height) {
     return overlay.composite(picture, width, height, time);
   };
 }

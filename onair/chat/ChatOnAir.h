@@ -1,13 +1,15 @@
 #pragma once
 // Puts the chat on air: chat layers read the chat feed (and the sample chat
 // where they have nothing), the hub's live events queue on-air alerts, its
-// featured message becomes the on-air chat card, and the program picture
-// gets the on-air overlay. The drawing that reads them (ChatLayerDrawing as
-// the renderers' makeChat) is the studio's wiring's to install. Main thread,
-// at start-up, before the engine and any renderer are made.
+// featured message becomes the on-air chat card, which the program pass
+// draws through liveOverlayLayer (the engine's wiring hands it over). The
+// drawing that reads them (ChatLayerDrawing as the renderers' makeChat) is
+// the studio's wiring's to install. Main thread, at start-up, before the
+// engine and any renderer are made.
 
 #include "chat/editor/ChatLayerEditor.h"
 #include "chat/overlay/ChatLayerDrawing.h"
+#include "engine/compositor/ProgramPass.h"
 #include "output/takes/Take.h"
 #include "output/takes/TakeFormat.h"
 
@@ -20,18 +22,21 @@ namespace pellavo {
 class ChatFeed;
 class ChatDemo;
 class ChatHub;
+class ChatLibrary;
 class LiveOverlay;
 class Take;
 struct ChatMessage;
 
 // Chat layer sources over the feed: its entries, copied again only when the
-// feed's version changed, and the sample chat's stand-ins.
-ChatLayerSources chatFeedSources(ChatFeed& feed);
+// feed's version changed, the sample chat's stand-ins and the looks of `looks`.
+ChatLayerSources chatFeedSources(ChatFeed& feed, const ChatLibrary& looks);
 
-void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay);
+void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay, const ChatLibrary& looks);
+// The program pass's layer that draws `overlay`'s cards over the picture.
+ProgramPass::Layer liveOverlayLayer(LiveOverlay& overlay);
 // Only the chat layers' sources over the feed, for headless runs that draw
 // chat without the hub's alerts and on-air card.
-void installChatLayers(ChatFeed& feed);
+void installChatLayers(ChatFeed& feed, const ChatLibrary& looks);
 
 // The feed as a take logs it: every entry in feed order, with the time its
 // card enters the picture, under the feed's version.
@@ -48,7 +53,7 @@ std::function<void()> recordOverlayInto(LiveOverlay& overlay, const std::shared_
 
 // The chat layer's settings panel with the sample chat `demo` behind it:
 // samples flow while it is shown, and its test button sends the next sample.
-ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo& demo, QWidget* parent = nullptr,
-                                     std::function<void()> openStore = {});
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo& demo, const ChatLibrary& looks,
+                                     QWidget* parent = nullptr, std::function<void()> openStore = {});
 
 }  // namespace pellavo

@@ -3,6 +3,7 @@
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/editor/ChatLayerEditor.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "onair/chat/ChatOnAir.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
@@ -74,7 +75,8 @@ int runChatLab(const QString& folder, const std::optional<QString>& background) 
   for (const ChatMessage& m : ChatDemo::samples()) feed.push(true, m, false);  // entered 10 seconds ago
   RendererServices services = RendererServices::shared();
   installRendererContent(services);
-  services.makeChat = [&feed] { return std::make_unique<ChatLayerDrawing>(chatFeedSources(feed)); };
+  const ChatLibrary chatLooks;
+  services.makeChat = [&feed, &chatLooks] { return std::make_unique<ChatLayerDrawing>(chatFeedSources(feed, chatLooks)); };
   SceneRenderer renderer(services);
   const auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
   renderer.ownContext = context;
@@ -130,17 +132,18 @@ int runChatLab(const QString& folder, const std::optional<QString>& background) 
 int runAlertLab(const QString& folder, const std::optional<QString>& look) {
   // A chosen look is given to the lab's own overlays, never stored in the user's settings;
   // one that is not installed is refused rather than drawn as the default.
+  const AlertLibrary alerts;
   std::shared_ptr<const AlertItem> fixed;
   if (look) {
     // The library falls back to its first look; the lab draws only the one asked for.
-    auto item = AlertLibrary::shared().find(*look);
+    auto item = alerts.find(*look);
     if (!item || item->id != *look) return refuseModeInput(QStringLiteral("--alertlab"), *look, localized("Bu adla yüklü bir uyarı görünümü yok."));
     fixed = std::make_shared<const AlertItem>(std::move(*item));
   }
   QDir().mkpath(folder);
   const QDir dir(folder);
-  auto overlayFor = [&fixed] {
-    auto overlay = std::make_unique<LiveOverlay>();
+  auto overlayFor = [&fixed, &alerts] {
+    auto overlay = std::make_unique<LiveOverlay>(&alerts);
     if (fixed) overlay->setAlertItem(fixed);
     return overlay;
   };
@@ -192,7 +195,8 @@ int runChatUI(const QString& path) {
   static ChatBox box = labBox(ChatBox::Look::cards);
   ChatLayerEditor::Binding binding{[] { return box; }, [](const ChatBox&) {}};
   // Headless: no sample chat, no store.
-  ChatLayerEditor editor(binding, ChatLayerEditor::Services{});
+  const ChatLibrary looks;
+  ChatLayerEditor editor(binding, ChatLayerEditor::Services{}, looks);
   editor.setFixedWidth(288);
   editor.layout()->activate();
   editor.resize(288, editor.layout()->totalHeightForWidth(288));

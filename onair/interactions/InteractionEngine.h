@@ -90,7 +90,8 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
   static std::function<std::shared_ptr<ThreeFrames>(InteractionScript& script)>& threeLayers();
   // Runs on the queue before a 3D boot looks at anything (tests hold the boot here).
   static std::function<void()>& beforeThreeBoot();
-  // The interface language handed to scripts ("tr" or "en").
+  // Process-wide: the interface language handed to scripts ("tr" or "en"), the
+  // process's own, set once at start-up.
   static QString& language();
 
   // A 2D item boots before this returns (startError tells how it went); a 3D

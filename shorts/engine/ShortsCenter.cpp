@@ -107,6 +107,7 @@ SilenceCutter& ShortsCenter::cutter() const {
     SilenceCutter::Options options;
     options.defaults = env_.defaults;
     options.language = [this] { return speechSide.language(); };
+    options.tools = [this] { return speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::offline(); };
     cutter_ = std::make_unique<SilenceCutter>(*doc_, std::move(options));
   }
   return *cutter_;

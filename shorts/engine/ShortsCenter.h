@@ -150,13 +150,15 @@ class ShortsCenter final : public QObject {
 
   // ---- The find run: its start, the take path and the plain-video path.
   // What a run asks of the speech side: whether the on-device speech model
-  // is still on its way (the run waits meanwhile; the studio's where unset),
-  // the recognition language (required, as the cutter hears in it too), and
-  // the analysis tools (the studio's where unset).
+  // is still on its way (the run waits meanwhile; never where unset), the
+  // recognition language (required, as the cutter hears in it too), and the
+  // analysis tools (offline's, without Whisper, where unset).
   struct SpeechSide {
     std::function<bool()> modelBusy;
     std::function<QString()> language;
     std::function<SilenceCutter::Tools()> tools;
+    // Whether `model` is switched on and still being fetched or prepared: the studio's modelBusy.
+    static bool busy(const WhisperModel& model);
   };
   SpeechSide speechSide;
   // A movie whose visual track is wanted, the file it is cached in, and a

@@ -26,14 +26,6 @@ namespace {
 
 constexpr double kModelPoll = 0.3;
 
-bool sharedSpeechModelBusy() {
-  const WhisperModel& model = WhisperModel::shared();
-  if (!model.enabled()) return false;
-  const WhisperModel::Phase p = model.state().phase;
-  return p == WhisperModel::Phase::downloading || p == WhisperModel::Phase::preparing ||
-         p == WhisperModel::Phase::verifying;
-}
-
 // A main-thread coroutine's sleep on the media clock, so that a fake clock drives it in tests.
 QFuture<void> sleepOnClock(double seconds) {
   static SerialQueue* timers = new SerialQueue("shorts-run-timers");  // timers may fire until the process ends
@@ -45,6 +37,13 @@ QFuture<void> sleepOnClock(double seconds) {
 }
 
 }  // namespace
+
+bool ShortsCenter::SpeechSide::busy(const WhisperModel& model) {
+  if (!model.enabled()) return false;
+  const WhisperModel::Phase p = model.state().phase;
+  return p == WhisperModel::Phase::downloading || p == WhisperModel::Phase::preparing ||
+         p == WhisperModel::Phase::verifying;
+}
 
 void ShortsCenter::run() {
   if (!doc_ || !canRun() || state.kind == ShortsState::Kind::working) return;
@@ -71,7 +70,7 @@ void ShortsCenter::cancel() {
 QCoro::Task<> ShortsCenter::runTask() {
   QPointer<ShortsCenter> self(this);
   const TaskTokenPtr token = runToken_;
-  const auto busy = speechSide.modelBusy ? speechSide.modelBusy : std::function<bool()>(sharedSpeechModelBusy);
+  const auto busy = speechSide.modelBusy ? speechSide.modelBusy : std::function<bool()>([] { return false; });
   while (busy()) {
     co_await sleepOnClock(kModelPoll);
     if (!self || token->cancelled()) co_return;
@@ -92,7 +91,7 @@ QCoro::Task<> ShortsCenter::runTask() {
   VideoRun videos;
   videos.items = SilenceCutter::mediaItems(*doc);
   videos.folder = doc->folder();
-  videos.language = (speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::standard())
+  videos.language = (speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::offline())
                         .mediaLanguage(speechSide.language());
   for (const EditorClip& clip : doc->timeline().clips)
     if (clip.media) videos.clips.push_back(clip);
@@ -139,7 +138,7 @@ void ShortsCenter::noteTranscription(const std::vector<SilenceCut::Span>& spoken
   const double elapsed = double(stepStartedAt.msecsTo(QDateTime::currentDateTimeUtc())) / 1000;
   QString text = elapsed < 1.5 ? localized("%lld kelime · daha önce yazıya dökülmüştü", n)
                                : localized("%lld kelime · %@", n, minutesSeconds(elapsed));
-  const SilenceCutter::Tools tools = speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::standard();
+  const SilenceCutter::Tools tools = speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::offline();
   if (tools.whisperUsable(speechSide.language ? speechSide.language() : QString())) text += QStringLiteral(" · Whisper");
   stepNotes[0] = text;
   emit changed();
@@ -176,7 +175,7 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   const ShortFinder::Length wantedLength = length;
   const QString topic = query;
   const double offset = lane.clock - clockStart;
-  const SilenceCutter::Tools tools = speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::standard();
+  const SilenceCutter::Tools tools = speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::offline();
   const std::optional<QString> whisperKey = tools.whisperKey ? tools.whisperKey(language) : std::nullopt;
   std::optional<QString> program;
   if (const auto& p = doc.reader()->manifest().program) program = QDir(folder).filePath(p->file);

@@ -192,7 +192,7 @@ QCoro::Task<> ShortsCenter::analyseVideos(VideoRun run) {
   visualFraction.reset();
   visualShown = false;
   const PictureTask pictures = startPictureTask(pairs, std::max<int>(int(videos.size()), 1));
-  const SilenceCutter::Tools tools = speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::standard();
+  const SilenceCutter::Tools tools = speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::offline();
 
   // One speech analysis at a time, beside the picture task.
   std::map<QUuid, SilenceCut::Analysis> analyses;

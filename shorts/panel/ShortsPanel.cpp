@@ -79,7 +79,9 @@ bool hasCover(const ShortsCenter& c) {
 ShortsPanel::ShortsPanel(ShortsCenter& center, EditorPlayer* player, EditorPalette palette,
                          std::function<void()> close, Environment environment, QWidget* parent)
     : QWidget(parent), center_(center), player_(player), p_(palette), close_(std::move(close)),
-      env_(std::move(environment)), whisper_(env_.whisper ? env_.whisper : &WhisperModel::shared()) {
+      env_(std::move(environment)),
+      ownWhisper_(env_.whisper ? nullptr : std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
+      whisper_(env_.whisper ? env_.whisper : ownWhisper_.get()) {
   setObjectName(QStringLiteral("shortsPanel"));
   setAttribute(Qt::WA_StyledBackground, false);
   AgentSetup* agents = env_.agents;

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QScrollArea;
@@ -43,7 +44,7 @@ class ShortsNotifications final : public QObject {
 // What the panel needs beyond its controller; the studio's own when unset, the
 // agent members from `agents` (none known without it).
 struct ShortsPanelEnvironment {
-  WhisperModel* whisper = nullptr;                                     // the shared speech model
+  WhisperModel* whisper = nullptr;                                     // the studio's speech model; else the panel's own
   std::function<std::vector<ShortEngine>()> engines;                   // the usable engines, in order
   std::function<std::optional<QString>(AgentKind)> agentVersion;       // the installed tool's version
   AIChoiceStore* store = nullptr;                                      // the shorts choice store
@@ -134,6 +135,7 @@ class ShortsPanel final : public QWidget {
   EditorPalette p_;
   std::function<void()> close_;
   Environment env_;
+  std::unique_ptr<WhisperModel> ownWhisper_;  // a panel opened outside the studio (tests)
   WhisperModel* whisper_;
   ShortsNotifications notifications_;
   ShortsHeader* header_ = nullptr;

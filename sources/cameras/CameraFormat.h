@@ -9,10 +9,13 @@
 #include "engine/switcher/CameraFormatLabel.h"
 #include "engine/switcher/CameraInfo.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -106,13 +109,27 @@ void setPreference(const std::optional<Option>& option, const QString& cameraID,
 
 namespace pellavo {
 
+class USBCameraSource;
+
 // Announces a changed format choice to the camera sources, on the thread that
 // changed it: the studio's one, which its cameras page announces into and
-// every source it opens listens to.
+// every source it opens listens to. The open sources are listed here too, by
+// output id, for their live format; any thread may ask.
 class CameraFormatNotices : public QObject {
   Q_OBJECT
+ public:
+  // A newer source under the same id replaces the older one's entry.
+  void addLive(const QString& outputID, std::weak_ptr<USBCameraSource> source);
+  // Removes the id's entry only while it is `source`'s.
+  void removeLive(const QString& outputID, const USBCameraSource* source);
+  std::shared_ptr<USBCameraSource> live(const QString& outputID) const;
+
  signals:
   void preferenceChanged(const QString& cameraID);
+
+ private:
+  mutable std::mutex liveLock_;
+  QHash<QString, std::weak_ptr<USBCameraSource>> live_;
 };
 
 }  // namespace pellavo

@@ -38,7 +38,8 @@ class SystemCameraProvider::Guard final : public CameraBackend {
 
 SystemCameraProvider::SystemCameraProvider(CameraFormatNotices& notices, Options options)
     : guard_(std::make_unique<Guard>(options.backend ? std::move(options.backend) : std::make_unique<V4L2Backend>())),
-      cameras_(std::make_unique<SystemCameras>(*guard_, notices, options.store)) {
+      cameras_(std::make_unique<SystemCameras>(*guard_, notices, options.store)),
+      notices_(notices) {
   cameras_->sound = std::move(options.sound);
   cameras_->outputFps = std::move(options.outputFps);
 }
@@ -85,7 +86,7 @@ void SystemCameraProvider::activate(const std::vector<CameraDevice>& devices) {
 }
 
 std::optional<CameraLiveFormat> SystemCameraProvider::liveFormat(const QString& id) {
-  const auto live = USBCameraSource::liveFormat(id);
+  const auto live = USBCameraSource::liveFormat(notices_, id);
   if (!live) return std::nullopt;
   CameraLiveFormat format{live->width, live->height, live->fps, {}};
   for (const CameraFormat::Option& o : live->options) format.options.push_back({o.width, o.height, o.fps});

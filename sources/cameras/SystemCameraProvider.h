@@ -45,6 +45,7 @@ class SystemCameraProvider final : public CameraProvider {
   class Guard;
   std::unique_ptr<Guard> guard_;  // outlives the registry: the watch's callbacks end first
   std::unique_ptr<SystemCameras> cameras_;
+  CameraFormatNotices& notices_;  // the open sources, for their live formats
 };
 
 }  // namespace pellavo

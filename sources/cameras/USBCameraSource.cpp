@@ -20,12 +20,6 @@ using CameraFormat::Stage;
 
 namespace {
 
-std::mutex liveLock;
-QHash<QString, std::weak_ptr<USBCameraSource>>& liveSources() {
-  static QHash<QString, std::weak_ptr<USBCameraSource>> table;
-  return table;
-}
-
 std::mutex listedLock;
 std::set<QString>& listedDevices() {
   static std::set<QString> set;
@@ -78,10 +72,7 @@ void USBCameraSource::start() {
     logLine("[usb] ölçüm kipi: kamera açılmaz");
     return;
   }
-  {
-    std::lock_guard guard(liveLock);
-    liveSources()[outputID_] = weak_from_this();
-  }
+  notices_.addLive(outputID_, weak_from_this());
   QObject::disconnect(notice_);
   notice_ = QObject::connect(&notices_, &CameraFormatNotices::preferenceChanged,
                              [weak = weak_from_this(), id = outputID_](const QString& cameraID) {
@@ -95,12 +86,8 @@ void USBCameraSource::start() {
 
 void USBCameraSource::stop() {
   QObject::disconnect(notice_);
-  {
-    std::lock_guard guard(liveLock);
-    auto found = liveSources().find(outputID_);
-    // A newer source under the same id keeps its entry.
-    if (found != liveSources().end() && found->lock().get() == this) liveSources().erase(found);
-  }
+  // A newer source under the same id keeps its entry.
+  notices_.removeLive(outputID_, this);
   q_.sync([this] { close(); });
 }
 
@@ -344,16 +331,29 @@ USBCameraSource::Latest USBCameraSource::latest() const {
   return {lastFrame_, width_, height_, fps_};
 }
 
-std::optional<USBCameraSource::LiveFormat> USBCameraSource::liveFormat(const QString& outputID) {
-  std::shared_ptr<USBCameraSource> source;
-  {
-    std::lock_guard guard(liveLock);
-    source = liveSources().value(outputID).lock();
-  }
+std::optional<USBCameraSource::LiveFormat> USBCameraSource::liveFormat(CameraFormatNotices& notices,
+                                                                       const QString& outputID) {
+  const std::shared_ptr<USBCameraSource> source = notices.live(outputID);
   if (!source) return std::nullopt;
   std::lock_guard guard(source->lock_);
   if (source->lastFrame_ == 0 || MediaClock::now() - source->lastFrame_ >= 1.0) return std::nullopt;
   return LiveFormat{source->width_, source->height_, source->fps_, source->options_};
+}
+
+void CameraFormatNotices::addLive(const QString& outputID, std::weak_ptr<USBCameraSource> source) {
+  std::lock_guard guard(liveLock_);
+  live_[outputID] = std::move(source);
+}
+
+void CameraFormatNotices::removeLive(const QString& outputID, const USBCameraSource* source) {
+  std::lock_guard guard(liveLock_);
+  auto found = live_.find(outputID);
+  if (found != live_.end() && found->lock().get() == source) live_.erase(found);
+}
+
+std::shared_ptr<USBCameraSource> CameraFormatNotices::live(const QString& outputID) const {
+  std::lock_guard guard(liveLock_);
+  return live_.value(outputID).lock();
 }
 
 }  // namespace pellavo

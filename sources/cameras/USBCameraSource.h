@@ -75,8 +75,8 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
   // A new output rate or format choice: reopen an open source from the preferred stage.
   void reopen();
 
-  // Size and rate of a live source (newest picture under 1 second old).
-  static std::optional<LiveFormat> liveFormat(const QString& outputID);
+  // Size and rate of a live source among those `notices` lists (newest picture under 1 second old).
+  static std::optional<LiveFormat> liveFormat(CameraFormatNotices& notices, const QString& outputID);
 
   const QString& outputID() const { return outputID_; }
   struct Snapshot {

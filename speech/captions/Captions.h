@@ -131,6 +131,8 @@ class Captions : public QObject {
   // hears through `speechModel` where the system has no model of the language.
   Captions(CaptionFeed& feed, WhisperModel& speechModel, QObject* parent = nullptr);
   Captions(CaptionFeed& feed, WhisperModel& speechModel, Services links, QObject* parent = nullptr);
+  // The speech model it listens with, which the studio's shorts and silence cutter share.
+  WhisperModel& speechModel() const;
   ~Captions() override;
 
   Services& services() { return links_; }
@@ -251,7 +253,6 @@ class Captions : public QObject {
   // Who hears `language`, and whether that waits for the speech model.
   const SpeechRecognizer& recognizer(const QString& language) const;
   bool needsSpeechModel(const QString& language) const;
-  WhisperModel& speechModel() const;
   const std::shared_ptr<WhisperRecognizer>& whisper() const;
   Translator& translator();
 

@@ -98,10 +98,9 @@ QString phaseLine(const WhisperModel& m) {
 
 // Runs the manager's preparation on the main thread and prints its steps:
 // each phase, each tenth of the download and each note.
-void prepareModel() {
+void prepareModel(WhisperModel& m) {
   auto finished = std::make_shared<std::promise<void>>();
-  onMain([finished] {
-    WhisperModel& m = WhisperModel::shared();
+  onMain([finished, &m] {
     using Phase = WhisperModel::Phase;
     if (m.state().phase == Phase::ready) return finished->set_value();
     labPrint(QStringLiteral("hazırlık: %1 → %2")
@@ -153,10 +152,10 @@ Result<QString> detectedLanguage(const std::vector<float>& samples) {
 
 // Exit status 1, with the reason, when no words come: a file that cannot be
 // read, a model that is missing, a language it does not know, or no speech.
-int whisperTest(const QString& audio, const QString& given, bool all) {
+int whisperTest(const QString& audio, const QString& given, bool all, WhisperModel& model) {
   const Defaults& defaults = Defaults::shared();
   const QString support = WhisperModel::defaultSupportFolder();
-  if (prepareAsked() && !QFileInfo::exists(WhisperModel::markerURL(defaults, support))) prepareModel();
+  if (prepareAsked() && !QFileInfo::exists(WhisperModel::markerURL(defaults, support))) prepareModel(model);
   // The model the words come from: the recordings' choice, its 8-bit form too
   // ("-transcribe.whisper.fileModel openai/whisper-small+8bit").
   labPrint(QStringLiteral("hazır: %1 · seçili: %2 · klasör: %3 · model: %4")
@@ -443,7 +442,9 @@ std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
     const QString language = next && !next->at(1).startsWith(QLatin1Char('-')) ? next->at(1) : QString();
     const bool all = line.has(QStringLiteral("--all"));
     int status = 0;
-    runHeadless([a, language, all, &status] { status = whisperTest(a->at(0), language, all); });
+    // The mode's own speech model, on the main thread, which its preparation runs on.
+    WhisperModel model(WhisperModel::studioOptions());
+    runHeadless([a, language, all, &status, &model] { status = whisperTest(a->at(0), language, all, model); });
     return status;
   }
   if (auto a = flagArguments(line, QStringLiteral("--audioevents"), 1)) return audioEvents(a->at(0));

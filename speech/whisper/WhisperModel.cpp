@@ -316,15 +316,12 @@ QCoro::Task<Result<QString>> WhisperModel::race(double limit,
 
 // ---- The manager
 
-WhisperModel& WhisperModel::shared() {
-  static WhisperModel* model = [] {
-    Options o;
-    o.engine = OnnxWhisperEngine::studio();
-    o.supportFolder = defaultSupportFolder();
-    o.defaults = &Defaults::shared();
-    return new WhisperModel(std::move(o));
-  }();
-  return *model;
+WhisperModel::Options WhisperModel::studioOptions() {
+  Options o;
+  o.engine = OnnxWhisperEngine::studio();
+  o.supportFolder = defaultSupportFolder();
+  o.defaults = &Defaults::shared();
+  return o;
 }
 
 WhisperModel::WhisperModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {

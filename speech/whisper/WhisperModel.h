@@ -167,8 +167,10 @@ class WhisperModel : public QObject {
     std::function<std::vector<Row>(int32_t)> sample;  // sampleProcesses when unset
   };
 
-  // Process-wide: the one keeper of the downloaded model's files, which the captions, the shorts and the silence cutter share so that it is fetched and prepared once.
-  static WhisperModel& shared();
+  // The studio's: its engine, support folder and settings. The studio's one
+  // keeper (a member of StudioModels) is shared by the captions, the shorts
+  // and the silence cutter, so that the model is fetched and prepared once.
+  static Options studioOptions();
   explicit WhisperModel(Options options, QObject* parent = nullptr);
   ~WhisperModel() override;
 

@@ -194,7 +194,7 @@ void ColorPanel::pick(const RGBA& swatch) {
 
 void ColorPanel::startSampler() {
   if (sampler_) return;
-  sampler_ = makeColorSampler();
+  sampler_ = makeSampler_ ? makeSampler_() : makeColorSampler();
   sampler_->start([guard = QPointer<ColorPanel>(this)](std::optional<RGBA> sampled) {
     if (guard) guard->samplerPicked(sampled);
   });

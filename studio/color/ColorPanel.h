@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLineEdit;
@@ -81,6 +82,8 @@ class ColorPanel : public QWidget {
   QWidget* samplerButton() const { return samplerButton_; }
   QList<ShelfSection*> shelves() const;
   bool sampling() const { return sampler_ != nullptr; }
+  // What makes the sampler the sampler button starts; the desktop's by default.
+  void setSamplerMaker(std::function<std::unique_ptr<ColorSampler>()> make) { makeSampler_ = std::move(make); }
 
  signals:
   // After every write through the binding.
@@ -106,6 +109,7 @@ class ColorPanel : public QWidget {
   std::vector<RGBA> sceneColors_;
   std::vector<RGBA> recents_;
   std::unique_ptr<ColorSampler> sampler_;
+  std::function<std::unique_ptr<ColorSampler>()> makeSampler_;  // none: makeColorSampler
   bool shown_ = false;
 
   SBSquare* square_ = nullptr;

@@ -26,11 +26,6 @@ namespace pellavo {
 
 namespace {
 
-std::function<std::unique_ptr<ColorSampler>()>& factory() {
-  static std::function<std::unique_ptr<ColorSampler>()> f;
-  return f;
-}
-
 // Hands the answer over on a later turn of the main loop, whatever called us.
 void deliver(QObject* owner, const ColorSampler::Picked& picked, std::optional<RGBA> color) {
   QTimer::singleShot(0, owner, [picked, color] {
@@ -199,14 +194,11 @@ std::unique_ptr<ColorSampler> makePortalColorSampler(QDBusConnection bus) {
 }
 
 std::unique_ptr<ColorSampler> makeColorSampler() {
-  if (factory()) return factory()();
   const QString platform = QGuiApplication::platformName();
   if (platform == u"xcb" || platform.startsWith(u"wayland"))
     return makePortalColorSampler(QDBusConnection::sessionBus());
   return std::make_unique<NoSampler>();
 }
-
-void setColorSamplerFactory(std::function<std::unique_ptr<ColorSampler>()> f) { factory() = std::move(f); }
 
 }  // namespace pellavo
 

@@ -26,11 +26,10 @@ class ColorSampler : public QObject {
   virtual void start(Picked picked) = 0;
 };
 
-// The sampler the panel uses; tests install a factory of their own.
 // The portal's sampler on `bus`, falling back as above when no portal answers.
 std::unique_ptr<ColorSampler> makePortalColorSampler(QDBusConnection bus);
+// The sampler the panel uses by default: the portal's on the desktop's session bus.
 std::unique_ptr<ColorSampler> makeColorSampler();
-void setColorSamplerFactory(std::function<std::unique_ptr<ColorSampler>()> factory);
 
 // The portal's (ddd) answer: sRGB components, each clamped to 0...1.
 std::optional<RGBA> portalColor(const QVariant& results);

@@ -49,8 +49,9 @@ class EditorPanelsTest : public SwitcherTest {
   ~EditorPanelsTest() override {
     view.reset();
     InspectorColumn::registerLayerPanel({});
-    ChatLibrary::shared().setInstalled({});
   }
+  // The test's chat looks, which the chat layer's panel offers.
+  ChatLibrary looks;
   std::unique_ptr<SceneEditorView> view;
 };
 
@@ -63,10 +64,10 @@ ChatDemo& sampleChat() {
 }
 
 // The inspector's chat and 3D panels as the studio's wiring registers them,
-// over the test's sample chat.
-void registerPanels() {
-  InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
-    if (QWidget* chat = makeChatLayerPanel(sw, id, sampleChat(), parent)) return chat;
+// over the test's sample chat and chat looks.
+void registerPanels(const ChatLibrary& looks) {
+  InspectorColumn::registerLayerPanel([&looks](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+    if (QWidget* chat = makeChatLayerPanel(sw, id, sampleChat(), looks, parent)) return chat;
     return makeThreeLayerPanel(sw, id, parent);
   });
 }
@@ -83,7 +84,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   look.id = QStringLiteral("kit:deneme/renkli");
   look.title = QStringLiteral("Renkli");
   look.settings = {accent};
-  ChatLibrary::shared().setInstalled({look});
+  looks.setInstalled({look});
   ChatBox box;
   box.pack = look.id;
   const Layer chat = Layer::make(QStringLiteral("Sohbet"), LayerKind::Chat{box}, {0.6, 0.1, 0.35, 0.8});
@@ -92,7 +93,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels();
+  registerPanels(looks);
   view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
@@ -162,7 +163,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels();
+  registerPanels(looks);
   view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
@@ -229,7 +230,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels();
+  registerPanels(looks);
   view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();

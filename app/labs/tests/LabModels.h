@@ -9,6 +9,7 @@
 #include "chat/hub/ChatHub.h"
 #include "engine/livedata/DataSources.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
 #include "live/desk/LiveWidget.h"
 #include "live/golive/LiveCenter.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -57,7 +58,8 @@ struct LabStudio {
   StoreCenter store{StoreCenter::Settings{.account = [this]() -> AccountCenter& { return labAccount(); }}};
   // Never read nor saved: the labs only list its (no) sources.
   DataSources data{QString()};
-  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store, data}; }
+  AlertLibrary alerts;
+  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store, data, alerts}; }
 };
 
 }  // namespace pellavo::test

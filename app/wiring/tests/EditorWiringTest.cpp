@@ -111,7 +111,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   CaptionDemo captionSamples_{CaptionFeed::shared()};
   VerticalOutput vertical_;
   // A caption layer added in the scene editor turns these on.
-  Captions captions_{CaptionFeed::shared(), WhisperModel::shared()};
+  WhisperModel speechModel_{WhisperModel::studioOptions()};
+  Captions captions_{CaptionFeed::shared(), speechModel_};
   EditorRendererServices savedRenderer_;
   EditorServices savedScene_;
   EditorViews savedViews_;

@@ -1,5 +1,6 @@
 #include "chat/editor/ChatLayerEditor.h"
 #include "chat/editor/EditorChip.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "studio/widgets/SegmentedPicker.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace pellavo {
 namespace {
 
 struct EditorFixture : ::testing::Test {
+  const ChatLibrary looks;
   ChatBox box;
   int starts = 0, stops = 0, tests = 0;
   ChatLayerEditor::Binding binding{[this] { return box; }, [this](const ChatBox& b) { box = b; }};
@@ -38,7 +40,7 @@ struct EditorFixture : ::testing::Test {
 
 TEST_F(EditorFixture, SampleChatRunsWhileThePanelIsShownInPairs) {
   {
-    ChatLayerEditor editor(binding, hooks());
+    ChatLayerEditor editor(binding, hooks(), looks);
     editor.show();
     editor.hide();
     editor.show();
@@ -49,7 +51,7 @@ TEST_F(EditorFixture, SampleChatRunsWhileThePanelIsShownInPairs) {
 }
 
 TEST_F(EditorFixture, ControlsWriteTheBoxBackAtOnce) {
-  ChatLayerEditor editor(binding, hooks());
+  ChatLayerEditor editor(binding, hooks(), looks);
   chip(editor, "Kick")->click();
   EXPECT_EQ(box.platforms, std::vector<QString>{"kick"});
   EXPECT_TRUE(chip(editor, "Kick")->selected());
@@ -71,7 +73,7 @@ TEST_F(EditorFixture, ControlsWriteTheBoxBackAtOnce) {
 
 TEST_F(EditorFixture, ResetAppearsOnlyWhileLookValuesAreStored) {
   box.style = PartStyle{};
-  ChatLayerEditor editor(binding, hooks());
+  ChatLayerEditor editor(binding, hooks(), looks);
   editor.show();
   EXPECT_FALSE(chip(editor, "Varsayılana Dön")->isVisible());
   box.values = KitValues{{"background", KitValue::number(0.4)}};
@@ -84,7 +86,7 @@ TEST_F(EditorFixture, ResetAppearsOnlyWhileLookValuesAreStored) {
 
 TEST_F(EditorFixture, AnUnusualLifeSelectsNoSegment) {
   box.life = 20;
-  ChatLayerEditor editor(binding, hooks());
+  ChatLayerEditor editor(binding, hooks(), looks);
   EXPECT_EQ(editor.findChild<SegmentedPicker*>(QStringLiteral("life"))->selection(), -1);
   box.life = 60;
   editor.refresh();

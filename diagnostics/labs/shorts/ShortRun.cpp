@@ -8,6 +8,7 @@
 #include "output/takes/TakeReader.h"
 #include "platform/MediaClock.h"
 #include "speech/labs/SilenceLab.h"
+#include "speech/whisper/WhisperModel.h"
 #include "support/Defaults.h"
 #include "support/SettingsKeys.h"
 
@@ -124,6 +125,10 @@ std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QSt
   auto center = std::make_unique<ShortsCenter>(document, std::move(env));
   setup->setParent(center.get());
   center->speechSide.language = [language] { return language; };
+  // The run's own speech model, as the studio makes its one, ended with the centre.
+  auto* whisper = new WhisperModel(WhisperModel::studioOptions(), center.get());
+  center->speechSide.modelBusy = [whisper] { return ShortsCenter::SpeechSide::busy(*whisper); };
+  center->speechSide.tools = [whisper] { return SilenceCutter::Tools::standard(*whisper); };
   center->captionLanguage = [language] { return language; };
   center->openFolder = [](const QString&) {};
   return center;
@@ -155,7 +160,9 @@ std::optional<QString> exportShort(const QString& folder, const QString& path, c
   {
     // Prepared as the editor window prepares it, silences cut through the cutter, which hears the short's language.
     const QString language = doc->shortInfo() ? doc->shortInfo()->language.value_or(QString()) : QString();
-    SilenceCutter silence(*doc, {.language = [language] { return language; }});
+    WhisperModel whisper(WhisperModel::studioOptions());
+    SilenceCutter silence(*doc, {.language = [language] { return language; },
+                                 .tools = [&whisper] { return SilenceCutter::Tools::standard(whisper); }});
     doc->operations().setSilence(&silence);
     doc->operations().prepareShort();
     doc->operations().setSilence(nullptr);

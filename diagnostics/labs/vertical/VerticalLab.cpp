@@ -2,6 +2,7 @@
 
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatFeed.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "onair/chat/ChatOnAir.h"
 #include "chat/overlay/ChatLayerDrawing.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
@@ -65,9 +66,11 @@ std::optional<Picture> readPicture(const QString& path) {
 
 }  // namespace
 
-RendererServices labRendererServices() {
+RendererServices labRendererServices(const ChatLibrary& chatLooks) {
   RendererServices services = RendererServices::shared();
-  services.makeChat = [] { return std::make_unique<ChatLayerDrawing>(chatFeedSources(ChatFeed::shared())); };
+  services.makeChat = [&chatLooks] {
+    return std::make_unique<ChatLayerDrawing>(chatFeedSources(ChatFeed::shared(), chatLooks));
+  };
   return services;
 }
 
@@ -177,7 +180,8 @@ void runLayoutLab(const QString& folder, const QString& camera, const std::optio
 
   const std::vector<Case> cases = sampleCases();
   checkPlacement(cases.front().scene, say);
-  SceneRenderer scenes(labRendererServices());
+  const ChatLibrary chatLooks;
+  SceneRenderer scenes(labRendererServices(chatLooks));
   const QDir out(folder);
   for (const Case& sample : cases) {
     StudioScene scene = sample.scene;

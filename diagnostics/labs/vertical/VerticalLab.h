@@ -20,6 +20,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo {
+class ChatLibrary;
+}
+
 namespace pellavo::VerticalLab {
 
 using Say = std::function<void(const QString& line)>;
@@ -49,8 +53,9 @@ Picture fill(const Picture& picture, double width, double height);
 std::optional<Picture> codeScreenPicture();
 
 // The studio's drawing services, with chat layers drawn from the shared chat
-// feed (the studio installs that only after the command-line modes).
-RendererServices labRendererServices();
+// feed (the studio installs that only after the command-line modes) in the
+// looks of `chatLooks`, which outlives the services.
+RendererServices labRendererServices(const ChatLibrary& chatLooks);
 
 // One sample case of the layout lab.
 struct Case {

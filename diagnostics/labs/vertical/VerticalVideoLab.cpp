@@ -9,6 +9,7 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/vertical/BlazeFaceFinder.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -132,7 +133,8 @@ void runVideoLab(const QString& folder, const QString& frames, const Say& say, s
   if (!finder) finder = std::make_shared<BlazeFaceFinder>();
   const PictureRenderer pictures = labPictureRenderer();
   const auto pool = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
-  SceneRenderer scenes(labRendererServices());
+  const ChatLibrary chatLooks;
+  SceneRenderer scenes(labRendererServices(chatLooks));
   const StudioScene scene = StudioScene::builtInScene(kSource, QStringLiteral("kamera"));
   AutoFramer framer;
 

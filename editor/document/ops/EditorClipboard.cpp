@@ -9,11 +9,6 @@
 
 namespace pellavo {
 
-EditorClipboard& EditorClipboard::shared() {
-  static EditorClipboard clipboard;
-  return clipboard;
-}
-
 namespace {
 
 template <class List, class Id>

@@ -1,7 +1,7 @@
 #pragma once
-// The editor's own clipboard of timeline items, one value for the whole
-// process (not the system clipboard), so items travel between any two
-// projects open in one run. Replaced whole by a copy that found something.
+// The editor's own clipboard of timeline items (not the system clipboard):
+// the studio's one, which its editor windows share, lets items travel between
+// any two projects open in one run. Replaced whole by a copy that found something.
 
 #include "editor/document/EditorItem.h"
 #include "editor/document/EditorTimeline.h"
@@ -36,10 +36,6 @@ struct EditorClipboard {
     return clips.empty() && moments.empty() && looks.empty() && music.empty() && overlays.empty() && titles.empty();
   }
   bool operator==(const EditorClipboard&) const = default;
-
-  // Main thread only.
-  // Process-wide: a copy in one editor window is pasted in another, as with the desktop's clipboard.
-  static EditorClipboard& shared();
 };
 
 // The clipboard made from the selection (it may be empty).

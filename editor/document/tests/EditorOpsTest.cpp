@@ -345,18 +345,20 @@ TEST(EditorOps, RippleDeleteTakesTheSelectionOrTheInOutRange) {
   }
 }
 
-TEST(EditorOps, TheClipboardCarriesItemsBetweenDocumentsOfOneProcess) {
-  EditorClipboard::shared() = {};
+TEST(EditorOps, TheSharedClipboardCarriesItemsBetweenDocuments) {
+  EditorClipboard clipboard;
   Project p;
+  p->operations().shareClipboard(clipboard);
   const QUuid title = p.addTitle(3, 1);
   const QString moment = p.addMoment(5);
   // Nothing selected keeps the old clipboard.
   p->setSelection({EditorItem::title(title), EditorItem::moment(moment)});
   p->operations().copySelection();
-  const EditorClipboard copied = EditorClipboard::shared();
+  const EditorClipboard copied = clipboard;
+  ASSERT_FALSE(copied.empty());
   p->setSelection({EditorItem::transition(p.clip(1))});
   p->operations().copySelection();
-  EXPECT_EQ(EditorClipboard::shared(), copied);
+  EXPECT_EQ(clipboard, copied);
 
   const EditorEdit before = p.edit();
   p->setPlayhead(10);
@@ -384,6 +386,10 @@ TEST(EditorOps, TheClipboardCarriesItemsBetweenDocumentsOfOneProcess) {
   p->operations().copySelection();
   Project other({{0, 10}});
   other->setPlayhead(1);
+  // A document that shares no clipboard has only its own, still empty.
+  other->operations().pasteAtPlayhead();
+  ASSERT_EQ(other.edit().clips.size(), 1u);
+  other->operations().shareClipboard(clipboard);
   other->operations().pasteAtPlayhead();
   ASSERT_EQ(other.edit().clips.size(), 3u);
   EXPECT_DOUBLE_EQ(other.edit().clips[0].b, 1);

@@ -766,8 +766,8 @@ TEST(SilenceCutter, ALaneOfNoKnownLanguageIsTranscribedInTheLanguageWhisperTells
   EXPECT_FALSE(turkish->textLanguage);
 }
 
-// The studio's own wiring: the shared speech model, ready with whisper-tiny
-// from the test cache, gives a Turkish lane Turkish words.
+// The studio's own tools: a speech model made as the studio makes its own,
+// ready with whisper-tiny from the test cache, gives a Turkish lane Turkish words.
 TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {
   HubAccess access;
   const QString model = QDir(qEnvironmentVariable("PELLAVO_TEST_MODELS")).filePath(QStringLiteral("openai_whisper-tiny"));
@@ -798,7 +798,8 @@ TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {
   ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-i", dir.filePath("audio/tts.wav"), "-ar", "16000",
                                             "-ac", "1", dir.filePath("audio/mic.wav")}));
   const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
-  const auto a = SilenceCutter::analyzeLane(dir.path(), lane, QStringLiteral("tr_TR"), {}, SilenceCutter::Tools::standard());
+  WhisperModel whisper(WhisperModel::studioOptions());
+  const auto a = SilenceCutter::analyzeLane(dir.path(), lane, QStringLiteral("tr_TR"), {}, SilenceCutter::Tools::standard(whisper));
   const auto key = WhisperModel::textKey(defaults, WhisperModel::defaultSupportFolder(), QStringLiteral("tr_TR"));
   (void)defaults.set(QStringLiteral("transcribe.whisper"), false);
   QFile::remove(marker);

@@ -8,6 +8,7 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExport.h"
 #include "engine/content/DrawnContent.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "test/support/WaitUntil.h"
 
@@ -45,6 +46,8 @@ TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
   RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
   // The studio's live chat has a line of its own, which the export must not show.
   const ChatLayerSources live = ChatLayerSources::shared();
+  const ChatLibrary looks;
+  ChatLayerSources::shared().looks = &looks;
   ChatLayerSources::shared().live = [] {
     ChatMessage m;
     m.id = QStringLiteral("canli-1");

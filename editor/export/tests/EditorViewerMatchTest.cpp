@@ -12,6 +12,7 @@
 #include "editor/render/EditorRenderer.h"
 #include "engine/content/DrawnContent.h"
 #include "engine/sceneedits/NewLayers.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/PictureRenderer.h"
 #include "support/JsonFile.h"
@@ -52,7 +53,8 @@ double meanDifference(const QImage& a, const QImage& b, QRect area) {
 TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
   installRendererContent(RendererServices::shared());
   const auto makeChat = RendererServices::shared().makeChat;
-  RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
+  const ChatLibrary looks;
+  RendererServices::shared().makeChat = [&looks] { return std::make_unique<ChatLayerDrawing>(ChatLayerSources{.looks = &looks}); };
   QTemporaryDir dir;
   // A test card as a picture layer, and the studio's own name tag over it.
   QImage card(QSize(640, 360), QImage::Format_RGB32);

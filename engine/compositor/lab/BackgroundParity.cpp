@@ -23,11 +23,6 @@
 
 namespace pellavo {
 
-LabBackgroundServices& LabBackgroundServices::shared() {
-  static LabBackgroundServices services;
-  return services;
-}
-
 namespace lab {
 
 namespace {
@@ -65,7 +60,8 @@ struct Drawing {
   char owner = 0;
 };
 
-std::optional<Drawing> drawingOf(LabBackgroundServices& kits, const LabBackgroundServices::Kit& kit, int w, int h) {
+std::optional<Drawing> drawingOf(const LabBackgroundServices& kits, const LabBackgroundServices::Kit& kit, int w,
+                                 int h) {
   Drawing d;
   d.runtime = kits.makeRuntime();
   if (!d.runtime) return std::nullopt;
@@ -139,8 +135,7 @@ QString fileStem(const QString& folder, const QString& id, int h) {
 
 }  // namespace
 
-int backgroundParity(const QString& folder, bool timed, const Out& out) {
-  LabBackgroundServices& kits = LabBackgroundServices::shared();
+int backgroundParity(const LabBackgroundServices& kits, const QString& folder, bool timed, const Out& out) {
   if (!kits.unset().isEmpty()) {
     out(localized("arka plan: arka plan paketlerine bu yapıda ulaşılamıyor"));
     return 1;

@@ -1,8 +1,9 @@
 #pragma once
 // What the background parity check (`--perflab bgparity`) uses of the
 // background kits, which live above the frame engine: their list and their
-// runtime, filled by the application's kit wiring. Unset, the check says the
-// kits are not reachable and ends with status 1.
+// runtime, filled by the application's kit wiring and handed to the lab in
+// its context. Unset, the check says the kits are not reachable and ends with
+// status 1.
 
 #include "engine/content/KitLooks.h"
 #include "support/UnsetNames.h"
@@ -31,8 +32,6 @@ struct LabBackgroundServices {
   // A new runtime of background kits, with its own clock states and frames in flight.
   std::function<std::shared_ptr<KitBackgroundItems>()> makeRuntime;
 
-  // Process-wide: the compositor's lab sits below the background kits, so the lab's start fills these hooks once.
-  static LabBackgroundServices& shared();
   QStringList unset() const {
     return unsetNames({{"plainShaderKits", bool(plainShaderKits)},
                        {"waitReady", bool(waitReady)},

@@ -4,6 +4,7 @@
 // experiments run on a GL device of the lab's own; what has no measure here
 // says so, and nothing prints a number it did not measure.
 
+#include "engine/compositor/lab/LabBackgrounds.h"
 #include "engine/model/StudioScene.h"
 
 #include <QString>
@@ -36,8 +37,9 @@ int quadParity(const std::vector<StudioScene>& scenes, const QString& folder, co
 
 // `bgparity <folder> [--time]`: every installed pixel background kit on the
 // CPU path and the GL path at 720p and 1080p; with `timed` the time a frame
-// takes on each. 0 when every kit drew on both paths within 2 of each other.
-int backgroundParity(const QString& folder, bool timed, const Out& out);
+// takes on each, the kits reached through `kits`. 0 when every kit drew on
+// both paths within 2 of each other.
+int backgroundParity(const LabBackgroundServices& kits, const QString& folder, bool timed, const Out& out);
 
 // The run length of `quadmem`: the number given, else 20 s.
 double quadMemorySeconds(const std::optional<QString>& word);

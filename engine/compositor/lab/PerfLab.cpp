@@ -225,17 +225,12 @@ std::optional<double> perfLabSeconds(const QString& word) {
   return seconds;
 }
 
-std::function<int(double, const std::function<void(const QString&)>&)>& perfLabMomentCells() {
-  static std::function<int(double, const std::function<void(const QString&)>&)> cells;
-  return cells;
-}
-
-std::optional<int> perfLabFlags(const CommandLine& line) {
+PerfLabContext perfLabContext() {
   PerfLabContext context;
   context.out = printLine;
   auto random = std::make_shared<std::mt19937_64>(std::random_device{}());
   context.takeLineTrial = [random](int i) { return takeLineTrial(i, *random); };
-  return perfLabFlags(line, context);
+  return context;
 }
 
 std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& context) {
@@ -258,14 +253,14 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
     }
   // The background kits' check reads no scenes.
   if (hasArgument && *word == QStringLiteral("bgparity"))
-    return lab::backgroundParity(next, line.has(QStringLiteral("--time")), context.out);
+    return lab::backgroundParity(context.backgrounds, next, line.has(QStringLiteral("--time")), context.out);
   // The moment tiles' load check reads no scenes. Without a number the word
   // "moments" falls through to the usage text below.
   if (hasArgument && *word == QStringLiteral("moments")) {
     bool number = false;
     const double seconds = next.toDouble(&number);
     if (number && std::isfinite(seconds)) {
-      if (const auto& cells = perfLabMomentCells()) return cells(seconds, context.out);
+      if (context.momentCells) return context.momentCells(seconds, context.out);
       context.out(localized("anlar ölçümü bu yapıda yok"));
       return 1;
     }

@@ -8,7 +8,9 @@
 //                   | parity <folder> | quadparity <folder> | bgparity <folder> [--time]
 //                   | moments <s>
 
+#include "engine/compositor/lab/LabBackgrounds.h"
 #include "support/CommandLine.h"
+#include "support/UnsetNames.h"
 
 #include <QString>
 
@@ -24,14 +26,24 @@ struct PerfLabContext {
   // Writes one frame line of a take and reads it back: the written text when
   // it does not come back equal. Absent, the take-line check says so.
   std::function<std::optional<QString>(int trial)> takeLineTrial;
+  // `moments <seconds>`: the moment tiles' load check, which lives above the
+  // frame engine; filled by the studio's wiring. Unset, the mode says so.
+  std::function<int(double seconds, const std::function<void(const QString&)>& out)> momentCells;
+  // `bgparity`: the background kits, which live above it too.
+  LabBackgroundServices backgrounds;
+  // The hooks still empty, for the start-up wiring check.
+  QStringList unset() const {
+    QStringList names = unsetNames({{"takeLineTrial", bool(takeLineTrial)}, {"momentCells", bool(momentCells)}});
+    for (const QString& name : backgrounds.unset()) names.append(QStringLiteral("backgrounds.") + name);
+    return names;
+  }
 };
 
-// `--perflab moments <seconds>`: the moment tiles' load check, which lives
-// above the frame engine; set by the application. Unset, the mode says so.
-std::function<int(double seconds, const std::function<void(const QString&)>& out)>& perfLabMomentCells();
+// Printed lines and the take-line trial; the hooks of what lives above the
+// frame engine left empty.
+PerfLabContext perfLabContext();
 
 // The mode entry: none without `--perflab` or with it as the last argument.
-std::optional<int> perfLabFlags(const CommandLine& line);
 std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& context);
 
 // The seconds of the main run: a finite positive number, else none.

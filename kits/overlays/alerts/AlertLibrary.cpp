@@ -19,11 +19,7 @@ QString storedLook() {
 
 }  // namespace
 
-AlertLibrary& AlertLibrary::shared() {
-  static AlertLibrary* library =
-      new AlertLibrary(QDir(Paths::resourcesDir()).filePath(QStringLiteral("Alerts")), KitLibrary::rootURL());  // for the process
-  return *library;
-}
+AlertLibrary::AlertLibrary() : AlertLibrary(QDir(Paths::resourcesDir()).filePath(QStringLiteral("Alerts")), KitLibrary::rootURL()) {}
 
 AlertLibrary::AlertLibrary(const QString& builtinFolder, const QString& root)
     : KitItemLibrary(root,

@@ -19,8 +19,10 @@ class AlertLibrary : public KitItemLibrary<AlertItem> {
  public:
   static constexpr const char* kDefaultLook = "builtin:alert/kart";
 
-  // Process-wide: every live overlay, the preview sheets' own too, draws alerts from it on render threads.
-  static AlertLibrary& shared();
+  // The built-ins of the resources and the index of the packages root. Any
+  // thread may read it; the studio's is a member of StudioModels, which
+  // outlives the overlay that draws alerts with it.
+  AlertLibrary();
   // Reads the built-ins from `builtinFolder` and the index from `root`.
   AlertLibrary(const QString& builtinFolder, const QString& root);
 

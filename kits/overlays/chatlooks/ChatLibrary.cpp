@@ -34,11 +34,6 @@ std::vector<ChatLookItem> builtinLooks(const QString& folder) {
 
 }  // namespace
 
-ChatLibrary& ChatLibrary::shared() {
-  static ChatLibrary* library = new ChatLibrary;  // read by render threads until the process ends
-  return *library;
-}
-
 ChatLibrary::ChatLibrary() : ChatLibrary(QDir(Paths::resourcesDir()).filePath(QStringLiteral("Chats")), KitLibrary::rootURL()) {}
 
 ChatLibrary::ChatLibrary(const QString& builtinFolder, const QString& root)

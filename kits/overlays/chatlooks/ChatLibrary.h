@@ -17,9 +17,9 @@ class ChatLibrary : public KitItemLibrary<ChatLookItem> {
  public:
   static constexpr const char* kDefaultLook = "builtin:chat/kart";
 
-  // Process-wide: the chat layers' drawing reads it on render threads until the process ends.
-  static ChatLibrary& shared();
-  // The built-ins of the resources and the index of the packages root.
+  // The built-ins of the resources and the index of the packages root. Any
+  // thread may read it; the studio's is a member of StudioModels, which
+  // outlives the renderers that draw chat layers with it.
   ChatLibrary();
   ChatLibrary(const QString& builtinFolder, const QString& root);
 

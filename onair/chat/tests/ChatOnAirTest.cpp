@@ -1,4 +1,6 @@
 #include "onair/chat/ChatOnAir.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "onair/chat/DemoChat.h"
 
 #include "chat/hub/ChatDemo.h"
@@ -32,11 +34,13 @@ struct OnAirFixture : ::testing::Test {
   QTemporaryDir dir;
   Defaults settings{dir.filePath("defaults.json"), {}};
   ChatFeed feed;
-  LiveOverlay overlay;
+  const ChatLibrary looks;
+  const AlertLibrary alerts;
+  LiveOverlay overlay{&alerts};
   ChatHub hub{settings, feed};
   std::vector<QString> records;
   OnAirFixture() {
-    installChatOnAir(hub, feed, overlay);
+    installChatOnAir(hub, feed, overlay, looks);
     // Live events reach the alert queue as the studio's wiring hands them on.
     hub.services().alert = [this](const ChatMessage& m) { overlay.pushAlert(m); };
     overlay.setOnRecord(
@@ -44,8 +48,6 @@ struct OnAirFixture : ::testing::Test {
   }
   ~OnAirFixture() override {
     overlay.setOnRecord(nullptr);
-    // The program pass lets go of this fixture's overlay with it.
-    ProgramPass::installedLiveOverlay() = nullptr;
   }
 };
 
@@ -89,7 +91,8 @@ TEST_F(OnAirFixture, DemoChatFillsTheHubOnceAndSetsItsCardAlertAndStatusesEachTi
 }
 
 TEST_F(OnAirFixture, ChatLayersDrawTheFeedAndTheSampleChatStandsIn) {
-  const ChatLayerSources sources = chatFeedSources(feed);
+  const ChatLayerSources sources = chatFeedSources(feed, looks);
+  EXPECT_EQ(sources.looks, &looks);
   EXPECT_TRUE(sources.live().isEmpty());
   hub.post(line("kick-3"), true);
   const auto entries = sources.live();
@@ -106,12 +109,12 @@ TEST_F(OnAirFixture, ChatLayersDrawTheFeedAndTheSampleChatStandsIn) {
   EXPECT_EQ(ids, (QStringList{"s2", "s7"}));
 }
 
-TEST_F(OnAirFixture, TheProgramPassGetsTheOverlay) {
-  ASSERT_TRUE(ProgramPass::installedLiveOverlay());
+TEST_F(OnAirFixture, TheProgramPassLayerDrawsTheOverlay) {
+  const ProgramPass::Layer layer = liveOverlayLayer(overlay);
   const Picture base = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, 1920, 1080));
   hub.post(line("kick-9"), true);
   hub.setHighlighted(hub.message("kick-9"));
-  const Picture aired = ProgramPass::installedLiveOverlay()(base, MediaClock::now() + 1, 1920, 1080);
+  const Picture aired = layer(base, MediaClock::now() + 1, 1920, 1080);
   EXPECT_NE(aired.id(), base.id());
 }
 
@@ -122,8 +125,9 @@ TEST_F(OnAirFixture, AFollowShowsTheChosenAlertLookOnTheProgram) {
   const Picture base = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, 1920, 1080));
   // Far ahead, so that an alert of an earlier test has ended and the queue moves on.
   const double start = MediaClock::now() + 1000;
-  (void)ProgramPass::installedLiveOverlay()(base, start, 1920, 1080);
-  const Picture aired = ProgramPass::installedLiveOverlay()(base, start + 1.5, 1920, 1080);
+  const ProgramPass::Layer layer = liveOverlayLayer(overlay);
+  (void)layer(base, start, 1920, 1080);
+  const Picture aired = layer(base, start + 1.5, 1920, 1080);
   PictureRenderer context(WorkingSpace::srgb);
   const QImage pixels = context.renderImage(aired, RectF(0, 0, 1920, 1080));
   ASSERT_FALSE(pixels.isNull());

@@ -180,7 +180,7 @@ TEST_F(ChatKitPreviews, ALookThatDrawsNothingLeavesTheBackdrop) {
 }
 
 TEST_F(ChatKitPreviews, AlertSheetShowsEverySampleEvent) {
-  const auto look = AlertLibrary::shared().currentLook();
+  const auto look = AlertLibrary().currentLook();
   if (!look) GTEST_SKIP() << "no built-in alert look";
   const auto pictures = KitChatPreview::alertSheet(*look);
   ASSERT_EQ(pictures.size(), 9u);
@@ -198,7 +198,7 @@ TEST_F(ChatKitPreviews, AlertSheetShowsEverySampleEvent) {
 // The alert's promotional shot: one slot of 2.6 s per event, the card only
 // from 0.15 s to 2.5 s of each slot.
 TEST_F(ChatKitPreviews, AlertShotShowsCardsInTheirSlots) {
-  const auto look = AlertLibrary::shared().currentLook();
+  const auto look = AlertLibrary().currentLook();
   if (!look) GTEST_SKIP() << "no built-in alert look";
   EXPECT_EQ(KitChatPreview::alertShot(*look, false, 960, 540, 24).size(), 187u);  // ⌊24 · 2.6 · 3⌋
   const auto shot = KitChatPreview::alertShot(*look, true, 960, 540, 24);
@@ -224,7 +224,7 @@ TEST_F(ChatKitPreviews, AlertShotShowsCardsInTheirSlots) {
 
 // The store clip: 108 frames that begin and end without a card.
 TEST_F(ChatKitPreviews, AlertClipLoopsWithoutACardAtItsEnds) {
-  const auto look = AlertLibrary::shared().currentLook();
+  const auto look = AlertLibrary().currentLook();
   if (!look) GTEST_SKIP() << "no built-in alert look";
   const auto clip = KitChatPreview::alertClip(*look, 320, 180);
   ASSERT_EQ(clip.size(), 108u);

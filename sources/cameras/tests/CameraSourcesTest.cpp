@@ -104,7 +104,7 @@ TEST(SystemCameras, SyncRunsExactlyTheWantedCamerasAndReportsTheirStatus) {
   EXPECT_FALSE(cameras.status("av:a").fresh);
   EXPECT_FALSE(cameras.status("av:c").known);
   // The sources open on their queues; wait for the two devices through the status.
-  auto source = USBCameraSource::liveFormat("av:a");
+  auto source = USBCameraSource::liveFormat(notices, "av:a");
   EXPECT_FALSE(source);  // no picture yet
 
   cameras.sync({});
@@ -169,12 +169,12 @@ TEST(USBCameraSource, AFrozenPictureFallsBackOnlyWhenThePreferredFormatDiffersFr
   source->start();
   deliver(clock, *source, backend, 7, true);
   EXPECT_EQ(source->snapshot().stage, Stage::preferred);
-  const auto live = USBCameraSource::liveFormat("av:cam");
+  const auto live = USBCameraSource::liveFormat(notices, "av:cam");
   ASSERT_TRUE(live);
   EXPECT_EQ(live->width, 64);
   EXPECT_NEAR(live->fps, 30, 1);
   clock.advance(1.0);
-  EXPECT_FALSE(USBCameraSource::liveFormat("av:cam"));  // a second old is not live
+  EXPECT_FALSE(USBCameraSource::liveFormat(notices, "av:cam"));  // a second old is not live
   source->stop();
 }
 
@@ -250,7 +250,7 @@ TEST(USBCameraSource, StoppingAnOlderSourceKeepsTheNewerRegistration) {
   (void)newer->snapshot();
   backend.last()->onFrame(picture(7));
   (void)newer->snapshot();
-  EXPECT_TRUE(USBCameraSource::liveFormat("av:a"));
+  EXPECT_TRUE(USBCameraSource::liveFormat(notices, "av:a"));
   newer->stop();
 }
 

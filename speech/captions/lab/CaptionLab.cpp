@@ -227,7 +227,8 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
     for (const auto& block : out.audio) sound.insert(sound.end(), block.samples.begin(), block.samples.end());
   }
   // The lab's own controller over the feed its caption layers draw, fed from the file instead of a channel.
-  Captions captions(CaptionFeed::shared(), WhisperModel::shared());
+  WhisperModel whisper(WhisperModel::studioOptions());
+  Captions captions(CaptionFeed::shared(), whisper);
   captions.labInput = true;
   captions.setLanguage(spoken);
   captions.setTranslateTo(target);

@@ -29,6 +29,7 @@ using test::hooked;
 
 class CaptionRecognitionTest : public ::testing::Test {
  protected:
+  WhisperModel speechModel{WhisperModel::studioOptions()};  // the test's own, as the studio makes its one
   CaptionRecognitionTest() { Defaults::shared().remove(u"captions"_s); }
   ~CaptionRecognitionTest() override {
     captions.reset();
@@ -43,7 +44,7 @@ class CaptionRecognitionTest : public ::testing::Test {
     };
     links.recognizer = &recognizer;
     links.after = scheduler.get();
-    captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
+    captions = std::make_unique<Captions>(feed, speechModel, std::move(links));
     return *captions;
   }
 
@@ -158,7 +159,8 @@ TEST(CaptionChunkTest, TheSameSoundCutsTheSameChunksHoweverLateItsResultsArrive)
     CaptionFeed feed;
     Captions::Services links;
     links.recognizer = &recognizer;
-    Captions c(feed, WhisperModel::shared(), std::move(links));
+    WhisperModel speechModel(WhisperModel::studioOptions());
+    Captions c(feed, speechModel, std::move(links));
     c.labInput = true;
     c.setLanguage(u"tr_TR"_s);
     feed.setTranslating(true, u"tr"_s);
@@ -211,7 +213,8 @@ TEST(CaptionPocketSphinxTest, SpokenEnglishThroughTheRingReachesTheFeed) {
   const std::vector<float> sound = spokenEnglish(dir.path());
   ASSERT_FALSE(sound.empty()) << "espeak-ng and ffmpeg make the fixture";
   CaptionFeed feed;
-  Captions c(feed, WhisperModel::shared());
+  WhisperModel speechModel(WhisperModel::studioOptions());
+  Captions c(feed, speechModel);
   c.labInput = true;
   c.setLanguage(u"en_US"_s);
   c.setHasLayers(true);

@@ -71,6 +71,7 @@ class TableTranslator final : public Translator {
 
 class CaptionTranslationTest : public ::testing::Test {
  protected:
+  WhisperModel speechModel{WhisperModel::studioOptions()};  // the test's own, as the studio makes its one
   CaptionTranslationTest() { Defaults::shared().remove(u"captions"_s); }
   ~CaptionTranslationTest() override {
     captions.reset();
@@ -81,7 +82,7 @@ class CaptionTranslationTest : public ::testing::Test {
     links.recognizer = &recognizer;
     links.after = scheduler.get();
     links.translator = translator;
-    captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
+    captions = std::make_unique<Captions>(feed, speechModel, std::move(links));
     return *captions;
   }
   // The translation's failure waits only (steps of 0.3 s up to 5 s); the
@@ -286,7 +287,7 @@ class ApertiumTest : public CaptionTranslationTest {
     links.recognizer = &recognizer;
     links.after = scheduler.get();
     links.translator = std::make_shared<ApertiumTranslator>();
-    captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
+    captions = std::make_unique<Captions>(feed, speechModel, std::move(links));
     return *captions;
   }
 };
@@ -330,7 +331,7 @@ TEST_F(CaptionTranslationTest, ApertiumsListingsAreReadOffTheInterfacesThread) {
   links.recognizer = &recognizer;
   links.after = scheduler.get();
   links.translator = apertium;
-  captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
+  captions = std::make_unique<Captions>(feed, speechModel, std::move(links));
   captions->setLanguage(u"en_US"_s);
   bool scanned = false;
   auto scan = [&]() -> QCoro::Task<> {
@@ -441,7 +442,7 @@ TEST_F(ApertiumTest, DemoLinesGoByTheirWordsAndNeverWait) {
     links.after = scheduler.get();
     links.translator = std::make_shared<TranslatorChoice>(std::vector<std::shared_ptr<Translator>>{
         std::make_shared<WhisperTranslator>(std::move(listening)), std::make_shared<ApertiumTranslator>()});
-    captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
+    captions = std::make_unique<Captions>(feed, speechModel, std::move(links));
     captions->setLanguage(r.spoken);
     captions->setTranslateTo(u"en"_s);
     captions->setHasLayers(true);

@@ -23,6 +23,7 @@ using test::hooked;
 
 class CaptionsTest : public ::testing::Test {
  protected:
+  WhisperModel speechModel{WhisperModel::studioOptions()};  // the test's own, as the studio makes its one
   CaptionsTest() { Defaults::shared().remove(u"captions"_s); }
   ~CaptionsTest() override {
     captions.reset();
@@ -42,7 +43,7 @@ class CaptionsTest : public ::testing::Test {
     };
     links.recognizer = &recognizer;
     links.after = scheduler.get();
-    captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
+    captions = std::make_unique<Captions>(feed, speechModel, std::move(links));
     return *captions;
   }
   QList<AudioChannel*> channelList() {
@@ -96,7 +97,7 @@ TEST_F(CaptionsTest, SettingsDefaultsAndStore) {
   c.labInput = false;
   // A stored dictionary with a wrong type falls back field by field.
   (void)Defaults::shared().set(u"captions"_s, QJsonObject{{u"enabled"_s, u"yes"_s}, {u"language"_s, u"en_US"_s}});
-  Captions again(feed, WhisperModel::shared());
+  Captions again(feed, speechModel);
   EXPECT_TRUE(again.enabled());
   EXPECT_EQ(again.language(), u"en_US"_s);
 }

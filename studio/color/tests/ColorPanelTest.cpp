@@ -191,8 +191,8 @@ class FakeSampler final : public ColorSampler {
 }  // namespace
 
 TEST(ColorPanel, SampledColourKeepsTheOpacityAndACancelChangesNothing) {
-  setColorSamplerFactory([] { return std::make_unique<FakeSampler>(); });
   Bound b({1, 0, 0, 0.4});
+  b.panel.setSamplerMaker([] { return std::make_unique<FakeSampler>(); });
   QTest::mouseClick(b.panel.samplerButton(), Qt::LeftButton);
   ASSERT_TRUE(b.panel.sampling());
   FakeSampler::last(std::nullopt);
@@ -202,7 +202,6 @@ TEST(ColorPanel, SampledColourKeepsTheOpacityAndACancelChangesNothing) {
   FakeSampler::last(RGBA{0, 1, 0, 0.2});
   EXPECT_EQ(hexOf(b.color), "00FF0066");
   EXPECT_EQ(b.panel.hsb(), HSB::fromRGB(0, 1, 0));
-  setColorSamplerFactory({});
 }
 
 TEST(ColorPanel, PortalColourAnswer) {

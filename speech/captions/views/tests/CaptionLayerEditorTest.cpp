@@ -169,7 +169,7 @@ class CaptionEditorTest : public ::testing::Test {
       links.recognizer = &recognizer;
     }
     captions.reset();
-    captions = std::make_unique<Captions>(feed, speechModel ? *model : WhisperModel::shared(), std::move(links));
+    captions = std::make_unique<Captions>(feed, speechModel ? *model : studioModel, std::move(links));
   }
   ~CaptionEditorTest() override {
     captions.reset();
@@ -186,6 +186,7 @@ class CaptionEditorTest : public ::testing::Test {
   CaptionDemo demo{feed};
   std::vector<std::unique_ptr<AudioChannel>> channels;
   QTemporaryDir modelDir;
+  WhisperModel studioModel{WhisperModel::studioOptions()};  // the stand-in recogniser's controller's, as the studio makes its one
   std::unique_ptr<WhisperModel> model;
   std::unique_ptr<Captions> captions;
   CaptionBox box;

@@ -1,0 +1,232 @@
+#include "app/engine/StudioModels.h"
+
+#include "agent/chat/AgentChat.h"
+#include "agent/core/AgentSetup.h"
+#include "app/crash/CrashReports.h"
+#include "app/launchfilm/LaunchFilmDirector.h"
+#include "app/settings/SettingsRoute.h"
+#include "app/updater/UpdateCenter.h"
+#include "app/vcam/VirtualCamera.h"
+#include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "control/api/ControlServer.h"
+#include "control/api/StreamDeckLink.h"
+#include "control/remote/RemoteServer.h"
+#include "editor/document/EditorLibraries.h"
+#include "editor/document/ops/EditorClipboard.h"
+#include "editor/panels/EditorEffects.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/livedata/DataSources.h"
+#include "engine/recording/RecordCenter.h"
+#include "engine/vertical/AutoFramer.h"
+#include "engine/vertical/VerticalOutput.h"
+#include "guests/model/GuestCenter.h"
+#include "guests/peer/GuestReturn.h"
+#include "guests/views/GuestDoorPanel.h"
+#include "kits/background/BackgroundLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/looks/LookLibrary.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
+#include "kits/page/PageLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
+#include "live/desk/LiveMeter.h"
+#include "live/desk/LiveWidget.h"
+#include "live/golive/LiveCenter.h"
+#include "live/pageview/PageCenter.h"
+#include "live/planning/PlanPanel.h"
+#include "onair/interactions/InteractionCenter.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/center/MomentTriggers.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "output/rtmp/ingest/RTMPServer.h"
+#include "platforms/account/AccountCenter.h"
+#include "platforms/feeds/CategoryCatalog.h"
+#include "platforms/feeds/PlanNotifier.h"
+#include "platforms/feeds/StreamPlans.h"
+#include "sources/cameras/CameraFormat.h"
+#include "speech/captions/CaptionDemo.h"
+#include "speech/captions/CaptionFeed.h"
+#include "speech/captions/Captions.h"
+#include "speech/whisper/WhisperModel.h"
+#include "store/client/StoreCenter.h"
+#include "store/review/ReviewCenter.h"
+#include "studio/mixer/AVSyncCenter.h"
+#include "studio/sidepanel/LiveRoute.h"
+#include "studio/sidepanel/StageChat.h"
+#include "studio/stage/LiveLink.h"
+#include "support/Defaults.h"
+#include "support/DiagnosticOptions.h"
+#include "support/Paths.h"
+#include "support/UnsetNames.h"
+
+namespace pellavo {
+
+QStringList StudioModels::Makers::unset() const {
+  return unsetNames({{"audio", bool(audio)},
+                     {"momentEngine", bool(momentEngine)},
+                     {"momentTriggers", bool(momentTriggers)},
+                     {"sync", bool(sync)},
+                     {"chat", bool(chat)},
+                     {"demo", bool(demo)},
+                     {"captionDemo", bool(captionDemo)},
+                     {"overlay", bool(overlay)},
+                     {"record", bool(record)},
+                     {"moments", bool(moments)},
+                     {"unhookMoments", bool(unhookMoments)},
+                     {"interactions", bool(interactions)},
+                     {"camera", bool(camera)},
+                     {"lenses", bool(lenses)},
+                     {"transitions", bool(transitions)},
+                     {"held", bool(held)}});
+}
+
+namespace {
+
+// A maker left empty would end the studio half made at its first call; it ends it here, named.
+const StudioModels::Makers& checked(const StudioModels::Makers& makers) {
+  if (const QStringList unset = makers.unset(); !unset.isEmpty())
+    qFatal("[models] the wiring left these makers empty: %s", qPrintable(unset.join(QStringLiteral(", "))));
+  return makers;
+}
+
+}  // namespace
+
+StudioModels::StudioModels(const Makers& makers)
+    : unhookMoments_(checked(makers).unhookMoments),
+      // The live data sources.
+      data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
+      // Read and test-run here, on the main thread, not on the first frame that needs them.
+      chatLooks_(std::make_unique<ChatLibrary>()),
+      alertLooks_(std::make_unique<AlertLibrary>()),
+      looks_(std::make_unique<LookLibrary>(KitLibrary::rootURL())),
+      audio_(makers.audio()),
+      // Speech, moments, 3D and live data.
+      whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
+      captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
+      momentEngine_(makers.momentEngine()),
+      momentTriggers_(makers.momentTriggers()),
+      sync_(makers.sync(*audio_)),
+      meter_(std::make_unique<LiveMeter>()),
+      chat_(makers.chat()),
+      demo_(makers.demo(*chat_)),
+      stageChat_(std::make_unique<StageChat>()),
+      captionDemo_(makers.captionDemo()),
+      overlay_(makers.overlay(*alertLooks_)),
+      record_(makers.record(*audio_)),
+      moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_)),
+      interactions_(makers.interactions(*moments_, *data_)),
+      review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
+      // The outputs, the tall picture and the sound effects.
+      vertical_(std::make_unique<VerticalOutput>()),
+      framer_(std::make_unique<AutoFramer>()),
+      ingest_(std::make_unique<RTMPServer>(RTMPServer::Options{})),
+      // Control, guests, the virtual camera and the routes between screens.
+      camera_(makers.camera()),
+      guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
+      settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
+      liveRoute_(std::make_unique<LiveRoute>()),
+      stageLink_(std::make_unique<LiveLink>()),
+      // The kit libraries.
+      kits_(std::make_unique<KitLibrary>()),
+      pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
+      lenses_(makers.lenses(*moments_)),
+      transitions_(makers.transitions(*moments_)),
+      backgrounds_(std::make_unique<BackgroundLibrary>(KitLibrary::rootURL())),
+      // The store and account group.
+      store_(std::make_unique<StoreCenter>(StoreCenter::Settings{.account = [this]() -> AccountCenter& { return account(); }})),
+      crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
+      launchFilm_(LaunchFilmDirector::makeStudio()),
+      agentChat_(std::make_unique<AgentChat>(agentChatFolder())),
+      planNotifier_(std::make_unique<DBusPlanNotifier>()),
+      streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
+      categories_(std::make_unique<CategoryCatalog>()),
+      agentSetup_(std::make_unique<AgentSetup>()),
+      // The video editor's models, shared by its windows.
+      editorKitItems_(std::make_unique<EditorKitItems>()),
+      editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
+      editorClipboard_(std::make_unique<EditorClipboard>()),
+      audio(*audio_),
+      sync(*sync_),
+      meter(*meter_),
+      chat(*chat_),
+      demo(*demo_),
+      stageChat(*stageChat_),
+      captionDemo(*captionDemo_),
+      overlay(*overlay_),
+      record(*record_),
+      moments(*moments_),
+      interactions(*interactions_),
+      review(*review_),
+      // The outputs, the tall picture and the sound effects.
+      vertical(*vertical_),
+      framer(*framer_),
+      ingest(*ingest_),
+      // Control, guests, the virtual camera and the routes between screens.
+      camera(*camera_),
+      guestReturn(*guestReturn_),
+      settingsRoute(*settingsRoute_),
+      liveRoute(*liveRoute_),
+      stageLink(*stageLink_),
+      // Speech, moments, 3D and live data.
+      whisper(*whisper_),
+      captions(*captions_),
+      momentEngine(*momentEngine_),
+      momentTriggers(*momentTriggers_),
+      // The kit libraries.
+      kits(*kits_),
+      pageKits(*pageKits_),
+      lenses(*lenses_),
+      transitions(*transitions_),
+      backgrounds(*backgrounds_),
+      chatLooks(*chatLooks_),
+      alertLooks(*alertLooks_),
+      looks(*looks_),
+      // The store and account group.
+      store(*store_),
+      crashReports(*crashReports_),
+      launchFilm(*launchFilm_),
+      agentChat(*agentChat_),
+      streamPlans(*streamPlans_),
+      categories(*categories_),
+      agentSetup(*agentSetup_),
+      // The video editor's models, shared by its windows.
+      editorKitItems(*editorKitItems_),
+      editorEffects(*editorEffects_),
+      editorClipboard(*editorClipboard_),
+      // The live data sources.
+      data(*data_),
+      // The cameras' format group and the editor's kit libraries.
+      cameraFormatNotices_(std::make_unique<CameraFormatNotices>()),
+      editorLibraries_(std::make_unique<EditorLibraries>()),
+      cameraFormatNotices(*cameraFormatNotices_),
+      editorLibraries(*editorLibraries_),
+      held_(makers.held(*this)) {}
+
+// The members end in the reverse order of their declaration: the shell's
+// neighbours first, then the windows and controllers over the models, and the
+// live data sources last; the moment centre's hooks are taken off before any.
+StudioModels::~StudioModels() { unhookMoments_(*looks_); }
+
+updater::UpdateCenter& StudioModels::updates() {
+  if (!updates_)
+    updates_ = std::make_unique<updater::UpdateCenter>(Defaults::shared(), updater::UpdateCenter::Environment::standard());
+  return *updates_;
+}
+
+AccountCenter& StudioModels::account() {
+  if (!account_) {
+    AccountSettings settings = accountSettings_ ? *accountSettings_ : AccountSettings::fromDefaults(Defaults::shared());
+    account_ = std::make_unique<AccountCenter>(std::move(settings));
+  }
+  return *account_;
+}
+
+void StudioModels::configureAccount(AccountSettings settings) {
+  accountSettings_ = std::make_unique<AccountSettings>(std::move(settings));
+}
+
+}  // namespace pellavo

@@ -1,0 +1,74 @@
+#pragma once
+// The shell's neighbours over the studio's models, which StudioModels holds
+// (its held()) and ShellWiring hands the shell.
+
+#include "app/StudioFiles.h"
+#include "app/content/StudioContent.h"
+#include "app/crash/CrashNeighbour.h"
+#include "app/engine/StudioModels.h"
+#include "app/launchfilm/LaunchFilmHook.h"
+#include "app/shell/Neighbours.h"
+#include "app/shell/StudioAudio.h"
+#include "app/wiring/GuestWiring.h"
+#include "app/wiring/LiveWiring.h"
+
+#include <memory>
+
+namespace pellavo {
+
+class AccountLink;
+class StudioSwitcherServices;
+class Switcher;
+
+// The start task's steps: the launch film's wait, the virtual camera's check
+// and the polling of the user's data sources.
+class StudioStart final : public LaunchFilmStartServices {
+ public:
+  explicit StudioStart(StudioModels& models) : LaunchFilmStartServices(models.launchFilm), models_(models) {}
+  void probeVirtualCamera() override;
+  void startDataSources() override;
+  void rehearseUpdateForSnapshot() override;
+
+ private:
+  StudioModels& models_;
+};
+
+// The live menu's command over the floating live window, which the wiring
+// makes with the go-live engine. The model is made when the studio's
+// switcher is, after the command-line modes.
+class StudioLiveWidget final : public LiveWidgetModel {
+ public:
+  explicit StudioLiveWidget(const std::unique_ptr<LiveWidget>& widget) : widget_(widget) {}
+  void attach(Switcher& sw);
+  bool isOpen() const override;
+  void open() override;
+  void close() override;
+
+ private:
+  const std::unique_ptr<LiveWidget>& widget_;
+};
+
+// Declared in the order main made them, so that they end in the reverse one.
+struct StudioModels::Held {
+  // Both in ShellWiring.cpp, where the types held by pointer are whole.
+  explicit Held(StudioModels& models);
+  ~Held();
+
+  StudioAudio audio;
+  CrashNeighbour crashReports;
+  StudioStart start;
+  StudioEditorTools editorTools;
+  StudioLiveWidget liveWidget;
+  StudioPlans plans;
+  StudioRecords records;
+  std::unique_ptr<FolderVideoEditor> videoEditor;
+  std::unique_ptr<AccountLink> account;
+  std::unique_ptr<StudioGuestModel> guests;
+  // The switcher's services, made with its first set-up: ended first, after the switcher has gone.
+  std::unique_ptr<StudioSwitcherServices> switcherServices;
+};
+
+// The models' maker of these, which alone sees them whole (StudioModels holds them by pointer).
+StudioModels::HeldPtr makeShellHeld(StudioModels& models);
+
+}  // namespace pellavo

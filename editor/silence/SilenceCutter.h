@@ -155,6 +155,9 @@ class SilenceCutter final : public QObject, public EditorSilence {
                                                           const Tools& tools);
   // Where analyzeMedia extracts the sound: unique per run.
   static QString temporaryWave(const EditorEdit::MediaItem& item, const QString& folder);
+  // Removes from folder the extracted sound of runs whose process has ended;
+  // returns how many.
+  static int removeOrphanWaves(const QString& folder);
 
  signals:
   void stateChanged();

@@ -5,7 +5,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
+
+#include <cerrno>
+#include <csignal>
+#include <limits>
+#include <unistd.h>
 
 namespace pellavo {
 
@@ -108,11 +114,36 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
 
 QString SilenceCutter::temporaryWave(const EditorEdit::MediaItem& item, const QString& folder) {
   // Named for the video as the cache is, with a suffix of its own so that two
-  // runs on one video (the editor's and the shorts panel's) never share it.
+  // runs on one video (the editor's and the shorts panel's) never share it, and
+  // the process's id, by which a later run knows the wave of one that was killed.
   const QString base = QFileInfo(videoCacheURL(item, folder)).completeBaseName();
   const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
-  return QDir(QDir::tempPath()).filePath(QStringLiteral("sessizlik-") + base + QLatin1Char('-') + suffix +
+  return QDir(QDir::tempPath()).filePath(QStringLiteral("sessizlik-") + base + QLatin1Char('-') +
+                                         QString::number(::getpid()) + QLatin1Char('-') + suffix +
                                          QStringLiteral(".wav"));
+}
+
+int SilenceCutter::removeOrphanWaves(const QString& folder) {
+  // A run ended by a signal never reaches its removeFile, and ten hours of
+  // sound leave a gigabyte behind: the waves whose process is gone go now.
+  int removed = 0;
+  const QFileInfoList waves =
+      QDir(folder).entryInfoList({QStringLiteral("sessizlik-*.wav")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo& wave : waves) {
+    // Only this user's own files, never through a link.
+    if (wave.isSymLink() || wave.ownerId() != ::geteuid()) continue;
+    const QStringList parts = wave.completeBaseName().split(QLatin1Char('-'));
+    // The run's own suffix ends every name this cutter gives; a user's file does not.
+    static const QRegularExpression suffix(QStringLiteral("^[0-9a-f]{8}$"));
+    if (parts.size() < 3 || !suffix.match(parts.last()).hasMatch()) continue;
+    bool number = false;
+    const qint64 pid = parts[parts.size() - 2].toLongLong(&number);
+    // Not a process id: a wave named before they carried one, whose run is long over.
+    const bool gone = !number || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+                      (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+    if (gone && QFile::remove(wave.absoluteFilePath())) ++removed;
+  }
+  return removed;
 }
 
 std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem& item, const QString& folder,
@@ -135,6 +166,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
   }
 
   if (tools.stopped()) return std::nullopt;
+  removeOrphanWaves(QDir::tempPath());
   const QString wav = temporaryWave(item, folder);
   if (progress) progress({SilenceCut::Progress::Stage::extract, 0.0, {}, {}, {}});
   if (!SilenceCut::extractAudio(item.path, wav, progress)) {

@@ -30,6 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <unistd.h>
+
 using namespace pellavo;
 using namespace pellavo::editortest;
 
@@ -323,6 +327,51 @@ QString silenceVideo(const QString& folder) {
   return out ? path : QString();
 }
 
+TEST(SilenceCutter, RemovesTheWavesOfRunsThatEnded) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString live = QString::number(::getpid());
+  // No process has an id past the largest a pid can be.
+  const QString ended = QString::number(qint64(std::numeric_limits<pid_t>::max()) + 1);
+  struct Case {
+    QString name;
+    bool removed;
+  } cases[] = {
+      {"sessizlik-sessizlik-video-e16801510db89efd-" + ended + "-0a1b2c3d.wav", true},
+      {"sessizlik-sessizlik-video-e16801510db89efd-" + live + "-0a1b2c3d.wav", false},
+      // Named before waves carried their process.
+      {"sessizlik-sessizlik-video-e16801510db89efd-0a1b2c3d.wav", true},
+      // A user's own files.
+      {"sessizlik-notlar-" + ended + ".wav", false},
+      {"sessizlik-" + ended + "-0a1b2c3d.json", false},
+  };
+  for (const Case& c : cases) {
+    QFile f(tmp.filePath(c.name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  // Never through a link, nor the file it points to.
+  QTemporaryDir elsewhere;
+  const QString target = elsewhere.filePath("kayit.wav");
+  QFile(target).open(QIODevice::WriteOnly);
+  const QString link = tmp.filePath("sessizlik-x-" + ended + "-0a1b2c3d.wav");
+  ASSERT_TRUE(QFile::link(target, link));
+
+  EXPECT_EQ(SilenceCutter::removeOrphanWaves(tmp.path()), 2);
+  for (const Case& c : cases) EXPECT_EQ(QFile::exists(tmp.filePath(c.name)), !c.removed) << c.name.toStdString();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(QFile::exists(target));
+
+  // A wave this run names carries its own process and survives the sweep.
+  EditorEdit::MediaItem item;
+  item.path = "/no/such/video.mp4";
+  const QString own = SilenceCutter::temporaryWave(item, tmp.path());
+  EXPECT_TRUE(QFileInfo(own).fileName().contains("-" + live + "-"));
+  const QString ownCopy = tmp.filePath(QFileInfo(own).fileName());
+  QFile(ownCopy).open(QIODevice::WriteOnly);
+  EXPECT_EQ(SilenceCutter::removeOrphanWaves(tmp.path()), 0);
+  EXPECT_TRUE(QFile::exists(ownCopy));
+}
+
 TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
   SilenceProject sp(false);
   const QString video = silenceVideo(sp.p.dir.path());
@@ -333,6 +382,11 @@ TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
     e.clips[0].b = 6;
   });
   const size_t depth = sp.p->history().undoDepth();
+  // The wave a killed run left: the next analysis takes it away.
+  const QString orphan = QDir(QDir::tempPath()).filePath(
+      "sessizlik-x-" + QString::number(qint64(std::numeric_limits<pid_t>::max()) + 1) + "-0a1b2c3d.wav");
+  QFile(orphan).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::exists(orphan));
   QSignalSpy spy(sp.cutter.get(), &SilenceCutter::stateChanged);
   sp.cutter->analyze();
   EXPECT_EQ(sp.cutter->state().kind, StateKind::analyzing);
@@ -350,6 +404,7 @@ TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
   const QString ownWaves = "sessizlik-" + QFileInfo(cache).completeBaseName() + "-*";
   const QStringList waves = QDir(QDir::tempPath()).entryList({ownWaves});
   EXPECT_TRUE(waves.isEmpty()) << waves.join(' ').toStdString();
+  EXPECT_FALSE(QFile::exists(orphan));
 
   // An up-to-date file while Whisper is off: returned as it stands, bytes untouched.
   QFile in(cache);

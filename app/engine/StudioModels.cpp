@@ -42,6 +42,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/feeds/CategoryCatalog.h"
@@ -103,12 +104,13 @@ StudioModels::StudioModels(const Makers& makers)
       chatLooks_(std::make_unique<ChatLibrary>()),
       alertLooks_(std::make_unique<AlertLibrary>()),
       looks_(std::make_unique<LookLibrary>(KitLibrary::rootURL())),
+      momentLibrary_(std::make_unique<MomentLibrary>(KitLibrary::rootURL())),
       audio_(makers.audio()),
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
       captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
-      momentEngine_(makers.momentEngine()),
-      momentTriggers_(makers.momentTriggers()),
+      momentEngine_(makers.momentEngine(*momentLibrary_)),
+      momentTriggers_(makers.momentTriggers(*momentLibrary_)),
       sync_(makers.sync(*audio_)),
       meter_(std::make_unique<LiveMeter>()),
       chat_(makers.chat()),
@@ -117,7 +119,7 @@ StudioModels::StudioModels(const Makers& makers)
       captionDemo_(makers.captionDemo()),
       overlay_(makers.overlay(*alertLooks_)),
       record_(makers.record(*audio_)),
-      moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_)),
+      moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_)),
       interactions_(makers.interactions(*moments_, *data_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
@@ -184,6 +186,7 @@ StudioModels::StudioModels(const Makers& makers)
       backgrounds(*backgrounds_),
       chatLooks(*chatLooks_),
       alertLooks(*alertLooks_),
+      momentLibrary(*momentLibrary_),
       looks(*looks_),
       // The store and account group.
       store(*store_),

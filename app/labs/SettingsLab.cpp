@@ -60,7 +60,7 @@ QWidget* labPage(QWidget* header, QWidget* content, QWidget* page = new QWidget)
 }
 
 MomentsSettings* momentsPage(MomentCenter& moments, DataSources& data, QWidget* parent = nullptr) {
-  return new MomentsSettings(moments, MomentLibrary::shared(), data, [] {}, parent);
+  return new MomentsSettings(moments, *moments.services().library, data, [] {}, parent);
 }
 
 // The moments page as the settings window lays it out, in a scroll view that
@@ -190,7 +190,7 @@ void writePictures(const QString& folder, const LabModels& models) {
     // The studio's own links; the lab presses nothing, so the sample alert
     // and the store have nowhere to go.
     auto* pane = new QWidget;
-    auto* live = new LiveSettings(models.triggers, models.moments, MomentLibrary::shared(),
+    auto* live = new LiveSettings(models.triggers, models.moments, models.momentLibrary,
                                   Defaults::shared(), liveSettingsLinks(models.liveWindow, models.chat, nullptr, models.alerts, [] {}, pane));
     windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live, pane),
               dark, folder, kPageWidth);
@@ -256,7 +256,7 @@ int settingsLab(const QString& folder, const LabModels& models) {
   models.triggers.transient = true;
   models.store.rebuildPackages();
   // Only a prepared kit root is marked; the user's own library is left alone.
-  if (qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT")) hideSecondMoment(MomentLibrary::shared());
+  if (qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT")) hideSecondMoment(models.momentLibrary);
   if (qEnvironmentVariableIsSet("PELLAVO_SETTINGSLAB_LIVE")) runLiveWindows(folder, models.moments, models.data);
   else writePictures(folder, models);
   return 0;

@@ -220,7 +220,7 @@ TEST_F(StudioAdaptersTest, AMomentFiredWhileRecordingIsWrittenIntoTheTake) {
   entry.id = QStringLiteral("lab.kayit-ani");
   Moment moment;
   moment.title = QStringLiteral("Kayıt anı");
-  MomentLibrary::shared().installLoaded(entry, moment, false);
+  wiredModels().momentLibrary.installLoaded(entry, moment, false);
   MomentModel& shell = *wiredParts().neighbours.moments;
   shell.start();
   QTemporaryDir folder;

@@ -103,8 +103,8 @@ PerfLabContext studioPerfLabContext(StudioModels& models) {
 
 void wireMoments(StudioModels& models) {
   MomentCenter& moments = models.moments;
-  // Loads moments.json now, on the main thread, not on the first program frame.
-  MomentLibrary& library = MomentLibrary::shared();
+  // The installed moments, which the settings pages list, order and hide.
+  MomentLibrary& library = models.momentLibrary;
   // Stream events bound to a moment fire it in the studio's centre.
   models.momentTriggers.services().fire = [&moments](const QString& id) { moments.fire(id); };
   // With automatic alerts on, a bound event's alert card goes on air.
@@ -115,15 +115,17 @@ void wireMoments(StudioModels& models) {
   installModeEntry("updateLabFlags", [&moments, &triggers = models.momentTriggers, &hub = models.chat,
                                       &window = *models.liveWidget, &kits = models.kits,
                                       &store = models.store, &data = models.data,
-                                      &alerts = models.alertLooks](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts});
+                                      &alerts = models.alertLooks, &library](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts, library});
   });
   MomentEngine::Engine& engine = models.momentEngine;
   engine.onRecord = [](const MomentEngine::Event& event) {
     if (const std::shared_ptr<Take> take = momentTake().current()) take->recordMoment(event.toJson(), event.time);
   };
   // The moment labs play in the studio's engine, with the settings its centre gave it.
-  installModeEntry("momentLabFlags", [&engine](const CommandLine& line) { return momentLabFlags(line, engine); });
+  installModeEntry("momentLabFlags", [&engine, &library](const CommandLine& line) {
+    return momentLabFlags(line, engine, library);
+  });
   installModeEntry("replayLabFlags", [&engine](const CommandLine& line) { return ReplayLab::enter(line, engine); });
   // The side panel's moments: a click on a tile plays its moment on the program.
   registerSideSection(SideSection::moments, [&moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {

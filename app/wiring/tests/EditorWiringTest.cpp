@@ -101,12 +101,18 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   LensLibrary lenses_{kitsRoot_.path()};
   BackgroundLibrary backgrounds_{kitsRoot_.path()};
   PageLibrary pages_{kitsRoot_.path()};
+  MomentLibrary momentKits_{kitsRoot_.path()};
   // What the editor's documents ask of those kits, which the wiring fills.
   EditorLibraries libraries;
 
  private:
-  // The scene editor follows its revision; nothing else of it is used here.
-  MomentCenter moments_{MomentCenter::Services{}};
+  static MomentCenter::Services momentLinks(MomentLibrary& library) {
+    MomentCenter::Services links;
+    links.library = &library;
+    return links;
+  }
+  // The scene editor follows its revision, and the moments come from its library.
+  MomentCenter moments_{momentLinks(momentKits_)};
   // Its running shows the canvas's caption layers something to draw.
   CaptionDemo captionSamples_{CaptionFeed::shared()};
   VerticalOutput vertical_;
@@ -123,7 +129,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
 TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
     EXPECT_EQ(libraries.unset(),
-              (QStringList{"moment", "look", "lens", "transition", "page", "backgrounds", "momentConfig"}));
+              (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig"}));
     EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));
@@ -234,7 +240,7 @@ TEST_P(EditorWiring, AHeldMomentHoldsForItsLengthInTheEdit) {
     p.flash = 1;
     return p;
   };
-  MomentLibrary::shared().installLoaded(entry, moment, false);
+  momentKits_.installLoaded(entry, moment, false);
 
   // Two stills, so that the story goes on after the hold.
   const auto grey = colourPicture(dir.path(), "gri", QColor(100, 100, 100));

@@ -267,7 +267,7 @@ void MomentTable::moveRow(const QString& id, int to) {
 void MomentTable::askRemoval(const Moment& moment) {
   removing_ = moment;
   if (dialog_) dialog_->deleteLater();
-  const bool fromStore = MomentsSection::storeCreatorKnown() && MomentsSection::storeCreatorKnown()(moment.id);
+  const bool fromStore = mc_.storeCreatorKnown(moment.id);
   dialog_ = new MomentRemoval(moment, fromStore, mc_, window());
   connect(dialog_, &QDialog::finished, this, [this] { removing_.reset(); });
   dialog_->open();

@@ -43,6 +43,7 @@
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "onair/moments/views/MomentRowServices.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/feeds/CategoryCatalog.h"
@@ -120,6 +121,7 @@ StudioModels::StudioModels(const Makers& makers)
       overlay_(makers.overlay(*alertLooks_)),
       record_(makers.record(*audio_)),
       moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_)),
+      momentRows_(std::make_unique<MomentRowServices>()),
       interactions_(makers.interactions(*moments_, *data_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
@@ -161,6 +163,7 @@ StudioModels::StudioModels(const Makers& makers)
       overlay(*overlay_),
       record(*record_),
       moments(*moments_),
+      momentRows(*momentRows_),
       interactions(*interactions_),
       review(*review_),
       // The outputs, the tall picture and the sound effects.

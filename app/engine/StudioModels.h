@@ -58,6 +58,7 @@ class LiveWidget;
 class LookLibrary;
 class MomentCenter;
 class MomentLibrary;
+struct MomentRowServices;
 class MomentTriggers;
 class PageCenter;
 class PageLibrary;
@@ -149,6 +150,7 @@ class StudioModels {
   std::unique_ptr<LiveOverlay> overlay_;
   std::unique_ptr<RecordCenter> record_;
   std::unique_ptr<MomentCenter> moments_;
+  std::unique_ptr<MomentRowServices> momentRows_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
   // The outputs, the tall picture and the sound effects.
@@ -206,6 +208,7 @@ class StudioModels {
   LiveOverlay& overlay;
   RecordCenter& record;
   MomentCenter& moments;
+  MomentRowServices& momentRows;  // what the moment wiring puts into the settings page's moment rows
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
   // The outputs, the tall picture and the sound effects.

@@ -22,6 +22,7 @@ class KitLibrary;
 class LiveWidget;
 class MomentCenter;
 class MomentLibrary;
+struct MomentRowServices;
 class MomentTriggers;
 class StoreCenter;
 }
@@ -40,6 +41,7 @@ struct LabModels {
   DataSources& data;  // whose sources the moments page's live-data pickers list
   AlertLibrary& alerts;  // whose looks the live page offers
   MomentLibrary& momentLibrary;  // the installed moments the settings pages list, order and hide
+  const MomentRowServices& momentRows;  // what the studio puts into the moments page's rows
 };
 
 // One flag of the table: its arguments, and the lab; null for a lab not built

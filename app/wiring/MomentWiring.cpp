@@ -115,8 +115,9 @@ void wireMoments(StudioModels& models) {
   installModeEntry("updateLabFlags", [&moments, &triggers = models.momentTriggers, &hub = models.chat,
                                       &window = *models.liveWidget, &kits = models.kits,
                                       &store = models.store, &data = models.data,
-                                      &alerts = models.alertLooks, &library](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts, library});
+                                      &alerts = models.alertLooks, &library,
+                                      &rows = models.momentRows](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts, library, rows});
   });
   MomentEngine::Engine& engine = models.momentEngine;
   engine.onRecord = [](const MomentEngine::Event& event) {
@@ -133,7 +134,7 @@ void wireMoments(StudioModels& models) {
                               parent);
   });
   // A moment's settings popover: its kit settings and, with sound, the sound switch.
-  MomentRow::settingsContent() = [](const Moment& m, QWidget* parent) -> QWidget* {
+  models.momentRows.settingsContent = [](const Moment& m, QWidget* parent) -> QWidget* {
     ItemSettingsCard::Options options;
     options.hasSound = m.clip || !m.layers.empty();
     return new ItemSettingsCard(ItemSettings::shared(), m.id, m.settings, options, {}, parent);
@@ -145,12 +146,12 @@ void wireMoments(StudioModels& models) {
         options.compact = true;
         return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
       });
-  registerSettingsPage(SettingsPane::moments, [&moments, &library, &data = models.data](Switcher& sw, SettingsServices&,
-                                                                             QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::moments, [&moments, &library, &data = models.data, &rows = models.momentRows](
+                                                  Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
-    if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
-    auto* page = new MomentsSettings(moments, library, data, [&sw] { openStore(sw); }, parent);
-    MomentTable::presetDrag().reset();
+    MomentTable::PresetDrag drag;
+    if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) drag = std::pair<int, double>{0, 1.6};
+    auto* page = new MomentsSettings(moments, library, data, rows, [&sw] { openStore(sw); }, parent, drag);
     // "momentpopover=data" or "=settings": the first row's popover (for settings, the first row
     // with settings) opens once the page is on screen.
     if (const QString which = uiSnapshotOptions().value(QStringLiteral("momentpopover")); !which.isEmpty()) {

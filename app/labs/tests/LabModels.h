@@ -15,6 +15,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "onair/moments/views/MomentRowServices.h"
 #include "platforms/account/AccountCenter.h"
 #include "store/client/StoreCenter.h"
 #include "support/Defaults.h"
@@ -61,7 +62,8 @@ struct LabStudio {
   // Never read nor saved: the labs only list its (no) sources.
   DataSources data{QString()};
   AlertLibrary alerts;
-  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store, data, alerts, library}; }
+  MomentRowServices momentRows;
+  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store, data, alerts, library, momentRows}; }
 };
 
 }  // namespace pellavo::test

@@ -60,11 +60,6 @@ double& interactionTallWantedAt() {
   return at;
 }
 
-std::atomic<bool>& interactionOnAir() {
-  static std::atomic<bool> on{false};
-  return on;
-}
-
 namespace {
 
 // The script's own 3D layer, as the engine paces and budgets it.
@@ -377,7 +372,7 @@ void InteractionEngine::playSounds(const std::vector<InteractionScript::Sound>& 
     if (v.isBool() && !v.toBool()) switchOn = false;
   }
   // Trial runs stay off the air while a broadcast goes out.
-  const bool muted = sim_ && interactionOnAir().load();
+  const bool muted = sim_ && parts_.onAir && parts_.onAir->load();
   const SoundPlayer& player = parts_.sounds;
   for (const auto& s : sounds) {
     const auto clip = item_.sounds.find(s.name);

@@ -51,7 +51,6 @@ class ThreeFrames {
 // Shared with the overlay and the centre (the centre's own names forward here).
 std::mutex& interactionOverlayLock();
 double& interactionTallWantedAt();  // under the overlay lock
-std::atomic<bool>& interactionOnAir();
 
 class InteractionEngine : public std::enable_shared_from_this<InteractionEngine> {
  public:
@@ -93,6 +92,9 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
     std::function<std::shared_ptr<ThreeFrames>(InteractionScript& script)> threeLayers;
     // Runs on the queue before a 3D boot looks at anything (tests hold the boot here); none by default.
     std::function<void()> beforeThreeBoot;
+    // The studio is on air, which mutes a simulated run's sounds; written by the centre that made
+    // the engine, read on its queue. None: never.
+    std::shared_ptr<const std::atomic<bool>> onAir;
     static Parts standard();
   };
   // Process-wide: the interface language handed to scripts ("tr" or "en"), the

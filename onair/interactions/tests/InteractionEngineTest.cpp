@@ -210,6 +210,37 @@ function view(b) { return {nodes: []}; })JS"), false, parts);
   e->queue().sync([] {});  // the stop's own "stop" has run before `calls` goes
 }
 
+// While the studio is on air a trial run with simulated chat stays silent;
+// a real run, and a trial run off the air, play.
+TEST(InteractionEngine, ASimulatedRunIsSilentOnlyWhileTheStudioIsOnAir) {
+  struct Case {
+    bool simulated;
+    bool onAir;
+    int played;
+  };
+  for (const Case& c : {Case{true, true, 0}, Case{true, false, 1}, Case{false, true, 1}}) {
+    int played = 0;
+    auto onAir = std::make_shared<std::atomic<bool>>(c.onAir);
+    InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
+    parts.sounds.once = [&played](const Clip&, float) { ++played; };
+    parts.sounds.loop = [](const Clip&, const QString&, bool, double, double) {};
+    parts.onAir = onAir;
+    InteractionItem item = testItem("kit:t/tek-ses");
+    Clip clip;
+    clip.id = QStringLiteral("a.wav");
+    item.sounds.emplace(QStringLiteral("a.wav"), clip);
+    auto e = makeEngine(item, QStringLiteral(R"JS(
+function action(id) { S.sound("a.wav"); }
+function view(b) { return {nodes: []}; })JS"), c.simulated, parts);
+    ASSERT_FALSE(e->startError());
+    e->callScript(QStringLiteral("action"), {QStringLiteral("x")});
+    e->queue().sync([] {});
+    e->stop();
+    e->queue().sync([] {});
+    EXPECT_EQ(played, c.played) << "simulated " << c.simulated << ", on air " << c.onAir;
+  }
+}
+
 TEST(InteractionEngine, StoppingBeforeAThreeBootPreventsIt) {
   std::mutex m;
   std::condition_variable cv;

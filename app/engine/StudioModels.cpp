@@ -44,6 +44,7 @@
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "onair/moments/views/MomentRowServices.h"
+#include "onair/three/views/ThreePicker.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/feeds/CategoryCatalog.h"
@@ -122,6 +123,7 @@ StudioModels::StudioModels(const Makers& makers)
       record_(makers.record(*audio_)),
       moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_)),
       momentRows_(std::make_unique<MomentRowServices>()),
+      threeStore_(std::make_unique<three::ThreeStoreLink>()),
       interactions_(makers.interactions(*moments_, *data_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
@@ -164,6 +166,7 @@ StudioModels::StudioModels(const Makers& makers)
       record(*record_),
       moments(*moments_),
       momentRows(*momentRows_),
+      threeStore(*threeStore_),
       interactions(*interactions_),
       review(*review_),
       // The outputs, the tall picture and the sound effects.

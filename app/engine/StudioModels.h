@@ -17,6 +17,9 @@ class InteractionCenter;
 namespace MomentEngine {
 class Engine;
 }
+namespace three {
+struct ThreeStoreLink;
+}
 namespace updater {
 class UpdateCenter;
 }
@@ -151,6 +154,7 @@ class StudioModels {
   std::unique_ptr<RecordCenter> record_;
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<MomentRowServices> momentRows_;
+  std::unique_ptr<three::ThreeStoreLink> threeStore_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
   // The outputs, the tall picture and the sound effects.
@@ -209,6 +213,7 @@ class StudioModels {
   RecordCenter& record;
   MomentCenter& moments;
   MomentRowServices& momentRows;  // what the moment wiring puts into the settings page's moment rows
+  three::ThreeStoreLink& threeStore;  // the store the scene editor's 3D picker opens, over the studio's switcher
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
   // The outputs, the tall picture and the sound effects.

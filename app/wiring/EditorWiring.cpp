@@ -166,7 +166,8 @@ void wireRenderer(EditorRendererServices& services, const MomentCenter& moments,
 }  // namespace
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries) {
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
+                const three::ThreeStoreLink& threeStore) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
   wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
@@ -195,10 +196,10 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   views.screens = editorScreenViews();
   views.lenses = installedLensCards(kits.lenses);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
-  views.threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {
+  views.threePicker = [&threeStore](std::function<void(const InteractionItem&)> pick) -> QWidget* {
     return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {
       if (pick) pick(InteractionItem{item.id, item.title, item.place});
-    });
+    }, threeStore);
   };
   // The scene editor's tall layout is the one the vertical output derives.
   scene.verticalStyle = [&vertical] { return vertical.currentStyle(); };

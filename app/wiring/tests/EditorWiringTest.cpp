@@ -7,6 +7,7 @@
 
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "onair/three/views/ThreePicker.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
@@ -92,7 +93,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
-               libraries);
+               libraries, threeStore_);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -104,6 +105,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   MomentLibrary momentKits_{kitsRoot_.path()};
   // What the editor's documents ask of those kits, which the wiring fills.
   EditorLibraries libraries;
+  // The store the 3D picker's button opens: none here.
+  three::ThreeStoreLink threeStore_;
 
  private:
   static MomentCenter::Services momentLinks(MomentLibrary& library) {

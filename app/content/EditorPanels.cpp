@@ -83,6 +83,9 @@ QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent
     layer->name = name;
     owner->sceneList().updateScene(*scene);
   };
+  binding.openStore = [owner] {
+    if (owner) openThreeStore(*owner);
+  };
   auto* panel = new three::ThreeLayerEditor(std::move(binding), layerID, three::ThreeHost::shared(), parent);
   // An undo or another view may change the layer while the panel is open.
   QObject::connect(&sw.sceneList(), &SceneList::scenesChanged, panel, [panel] { panel->refresh(); });

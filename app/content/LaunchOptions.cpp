@@ -310,9 +310,9 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
 
   // A held moment is pressed and released after `seconds`; any other fires once.
   static void momentTest(const QString& id, double seconds, LaunchActions& actions) {
-    const auto moment = MomentLibrary::shared().moment(id);
     MomentCenter* center = actions.momentCenter();
     if (!center) return;
+    const auto moment = center->moment(id);
     if (!moment || !moment->hold) {
       center->fire(id);
       return;
@@ -332,7 +332,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
         {"crickets", {QStringLiteral("bum"), std::nullopt}},
     };
     for (const auto& [id, text] : samples)
-      if (MomentLibrary::shared().moment(QLatin1String(id))) custom[QLatin1String(id)] = text;
+      if (center.moment(QLatin1String(id))) custom[QLatin1String(id)] = text;
     center.setCustom(std::move(custom));
   }
 

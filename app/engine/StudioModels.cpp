@@ -42,6 +42,9 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
+#include "onair/moments/views/MomentRowServices.h"
+#include "onair/three/views/ThreePicker.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/feeds/CategoryCatalog.h"
@@ -103,12 +106,13 @@ StudioModels::StudioModels(const Makers& makers)
       chatLooks_(std::make_unique<ChatLibrary>()),
       alertLooks_(std::make_unique<AlertLibrary>()),
       looks_(std::make_unique<LookLibrary>(KitLibrary::rootURL())),
+      momentLibrary_(std::make_unique<MomentLibrary>(KitLibrary::rootURL())),
       audio_(makers.audio()),
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
       captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
-      momentEngine_(makers.momentEngine()),
-      momentTriggers_(makers.momentTriggers()),
+      momentEngine_(makers.momentEngine(*momentLibrary_)),
+      momentTriggers_(makers.momentTriggers(*momentLibrary_)),
       sync_(makers.sync(*audio_)),
       meter_(std::make_unique<LiveMeter>()),
       chat_(makers.chat()),
@@ -117,7 +121,9 @@ StudioModels::StudioModels(const Makers& makers)
       captionDemo_(makers.captionDemo()),
       overlay_(makers.overlay(*alertLooks_)),
       record_(makers.record(*audio_)),
-      moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_)),
+      moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_)),
+      momentRows_(std::make_unique<MomentRowServices>()),
+      threeStore_(std::make_unique<three::ThreeStoreLink>()),
       interactions_(makers.interactions(*moments_, *data_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
@@ -159,6 +165,8 @@ StudioModels::StudioModels(const Makers& makers)
       overlay(*overlay_),
       record(*record_),
       moments(*moments_),
+      momentRows(*momentRows_),
+      threeStore(*threeStore_),
       interactions(*interactions_),
       review(*review_),
       // The outputs, the tall picture and the sound effects.
@@ -184,6 +192,7 @@ StudioModels::StudioModels(const Makers& makers)
       backgrounds(*backgrounds_),
       chatLooks(*chatLooks_),
       alertLooks(*alertLooks_),
+      momentLibrary(*momentLibrary_),
       looks(*looks_),
       // The store and account group.
       store(*store_),

@@ -17,6 +17,9 @@ class InteractionCenter;
 namespace MomentEngine {
 class Engine;
 }
+namespace three {
+struct ThreeStoreLink;
+}
 namespace updater {
 class UpdateCenter;
 }
@@ -57,6 +60,8 @@ class LiveRoute;
 class LiveWidget;
 class LookLibrary;
 class MomentCenter;
+class MomentLibrary;
+struct MomentRowServices;
 class MomentTriggers;
 class PageCenter;
 class PageLibrary;
@@ -91,8 +96,8 @@ class StudioModels {
   // constructor in its order, each with the models it needs already made. Every one is needed.
   struct Makers {
     std::function<std::unique_ptr<AudioCenter>()> audio;
-    std::function<std::unique_ptr<MomentEngine::Engine>()> momentEngine;
-    std::function<std::unique_ptr<MomentTriggers>()> momentTriggers;
+    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&)> momentEngine;
+    std::function<std::unique_ptr<MomentTriggers>(const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
     std::function<std::unique_ptr<ChatHub>()> chat;
     std::function<std::unique_ptr<ChatDemo>(ChatHub&)> demo;
@@ -100,7 +105,7 @@ class StudioModels {
     std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&)> overlay;
     std::function<std::unique_ptr<RecordCenter>(AudioCenter&)> record;
     std::function<std::unique_ptr<MomentCenter>(LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
-                                                MomentTriggers&, LookLibrary&)>
+                                                MomentTriggers&, LookLibrary&, MomentLibrary&)>
         moments;
     // Run first by the destructor: takes off the hooks `moments` left on the process's settings and libraries.
     std::function<void(LookLibrary&)> unhookMoments;
@@ -127,6 +132,8 @@ class StudioModels {
   std::unique_ptr<ChatLibrary> chatLooks_;
   std::unique_ptr<AlertLibrary> alertLooks_;
   std::unique_ptr<LookLibrary> looks_;
+  // The installed moments: before the moment engine and triggers that look them up.
+  std::unique_ptr<MomentLibrary> momentLibrary_;
   // The account group: the maker's account, before the review and the store that reach it
   // and so ended after them; made on first use.
   std::unique_ptr<AccountSettings> accountSettings_;
@@ -146,6 +153,8 @@ class StudioModels {
   std::unique_ptr<LiveOverlay> overlay_;
   std::unique_ptr<RecordCenter> record_;
   std::unique_ptr<MomentCenter> moments_;
+  std::unique_ptr<MomentRowServices> momentRows_;
+  std::unique_ptr<three::ThreeStoreLink> threeStore_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
   // The outputs, the tall picture and the sound effects.
@@ -203,6 +212,8 @@ class StudioModels {
   LiveOverlay& overlay;
   RecordCenter& record;
   MomentCenter& moments;
+  MomentRowServices& momentRows;  // what the moment wiring puts into the settings page's moment rows
+  three::ThreeStoreLink& threeStore;  // the store the scene editor's 3D picker opens, over the studio's switcher
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
   // The outputs, the tall picture and the sound effects.
@@ -228,6 +239,7 @@ class StudioModels {
   BackgroundLibrary& backgrounds;  // the installed animated backgrounds, which the renderer plays and the editors pick
   ChatLibrary& chatLooks;  // the built-in and installed chat looks, which the chat layers draw and their panel offers
   AlertLibrary& alertLooks;  // the built-in and installed alert looks, whose chosen one the overlay draws
+  MomentLibrary& momentLibrary;  // the installed moments, which the moment engine plays and the moment lists show
   LookLibrary& looks;  // the installed colour looks, which Look::find resolves for the renderers and the pickers list
   // The store and account group.
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages

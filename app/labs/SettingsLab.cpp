@@ -59,13 +59,15 @@ QWidget* labPage(QWidget* header, QWidget* content, QWidget* page = new QWidget)
   return page;
 }
 
-MomentsSettings* momentsPage(MomentCenter& moments, DataSources& data, QWidget* parent = nullptr) {
-  return new MomentsSettings(moments, MomentLibrary::shared(), data, [] {}, parent);
+MomentsSettings* momentsPage(MomentCenter& moments, DataSources& data, const MomentRowServices& rows,
+                             QWidget* parent = nullptr, MomentTable::PresetDrag drag = std::nullopt) {
+  return new MomentsSettings(moments, *moments.services().library, data, rows, [] {}, parent, drag);
 }
 
 // The moments page as the settings window lays it out, in a scroll view that
 // opens at its top or scrolled to its middle.
-QWidget* liveWindowContent(SettingsRoute& route, MomentCenter& moments, DataSources& data, bool scrolled) {
+QWidget* liveWindowContent(SettingsRoute& route, MomentCenter& moments, DataSources& data,
+                           const MomentRowServices& rows, bool scrolled) {
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +93,7 @@ QWidget* liveWindowContent(SettingsRoute& route, MomentCenter& moments, DataSour
   auto* body = new QWidget(column);
   auto* padded = new QVBoxLayout(body);
   padded->setContentsMargins(22, 0, 22, 0);
-  padded->addWidget(momentsPage(moments, data, body));
+  padded->addWidget(momentsPage(moments, data, rows, body));
   stack->addWidget(body);
   stack->addStretch(1);
   centred->addStretch(1);
@@ -106,7 +108,8 @@ QWidget* liveWindowContent(SettingsRoute& route, MomentCenter& moments, DataSour
   return content;
 }
 
-void runLiveWindows(const QString& folder, MomentCenter& moments, DataSources& data) {
+void runLiveWindows(const QString& folder, MomentCenter& moments, DataSources& data,
+                    const MomentRowServices& momentRows) {
   struct Row {
     bool dark;
     bool scrolled;
@@ -129,7 +132,7 @@ void runLiveWindows(const QString& folder, MomentCenter& moments, DataSources& d
     window->setAutoFillBackground(true);
     auto* fill = new QVBoxLayout(window);
     fill->setContentsMargins(0, 0, 0, 0);
-    QWidget* content = liveWindowContent(route, moments, data, r.scrolled);
+    QWidget* content = liveWindowContent(route, moments, data, momentRows, r.scrolled);
     fill->addWidget(content);
     window->setGeometry(120, 120, 1100, 700);
     window->show();
@@ -176,21 +179,21 @@ void writePictures(const QString& folder, const LabModels& models) {
   for (const bool dark : {true, false}) {
     useAppearance(dark);
     windowPNG(QStringLiteral("anlar-") + lookName(dark),
-              labPage(pageHeader(SettingsPane::moments), momentsPage(models.moments, models.data)), dark, folder,
+              labPage(pageHeader(SettingsPane::moments), momentsPage(models.moments, models.data, models.momentRows)), dark, folder,
               kPageWidth);
   }
   // The table reads the drag when it is made: the first row 1.6 rows down.
   useAppearance(true);
-  MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
-  QWidget* dragged = labPage(pageHeader(SettingsPane::moments), momentsPage(models.moments, models.data));
-  MomentTable::presetDrag().reset();
+  QWidget* dragged = labPage(pageHeader(SettingsPane::moments),
+                             momentsPage(models.moments, models.data, models.momentRows, nullptr,
+                                         std::pair<int, double>{0, 1.6}));
   windowPNG(QStringLiteral("anlar-surukleme"), dragged, true, folder, kPageWidth);
   for (const bool dark : {true, false}) {
     useAppearance(dark);
     // The studio's own links; the lab presses nothing, so the sample alert
     // and the store have nowhere to go.
     auto* pane = new QWidget;
-    auto* live = new LiveSettings(models.triggers, models.moments, MomentLibrary::shared(),
+    auto* live = new LiveSettings(models.triggers, models.moments, models.momentLibrary,
                                   Defaults::shared(), liveSettingsLinks(models.liveWindow, models.chat, nullptr, models.alerts, [] {}, pane));
     windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live, pane),
               dark, folder, kPageWidth);
@@ -256,8 +259,8 @@ int settingsLab(const QString& folder, const LabModels& models) {
   models.triggers.transient = true;
   models.store.rebuildPackages();
   // Only a prepared kit root is marked; the user's own library is left alone.
-  if (qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT")) hideSecondMoment(MomentLibrary::shared());
-  if (qEnvironmentVariableIsSet("PELLAVO_SETTINGSLAB_LIVE")) runLiveWindows(folder, models.moments, models.data);
+  if (qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT")) hideSecondMoment(models.momentLibrary);
+  if (qEnvironmentVariableIsSet("PELLAVO_SETTINGSLAB_LIVE")) runLiveWindows(folder, models.moments, models.data, models.momentRows);
   else writePictures(folder, models);
   return 0;
 }

@@ -21,6 +21,8 @@ class DataSources;
 class KitLibrary;
 class LiveWidget;
 class MomentCenter;
+class MomentLibrary;
+struct MomentRowServices;
 class MomentTriggers;
 class StoreCenter;
 }
@@ -38,6 +40,8 @@ struct LabModels {
   StoreCenter& store;  // whose packages the store, settings and removal labs read
   DataSources& data;  // whose sources the moments page's live-data pickers list
   AlertLibrary& alerts;  // whose looks the live page offers
+  MomentLibrary& momentLibrary;  // the installed moments the settings pages list, order and hide
+  const MomentRowServices& momentRows;  // what the studio puts into the moments page's rows
 };
 
 // One flag of the table: its arguments, and the lab; null for a lab not built

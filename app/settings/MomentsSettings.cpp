@@ -83,13 +83,14 @@ void SettingsSmallSlider::paintEvent(QPaintEvent*) {
 }
 
 MomentsSettings::MomentsSettings(MomentCenter& mc, MomentLibrary& library, DataSources& data,
-                                 std::function<void()> onOpenStore, QWidget* parent)
+                                 const MomentRowServices& rows, std::function<void()> onOpenStore, QWidget* parent,
+                                 std::optional<std::pair<int, double>> presetDrag)
     : QWidget(parent), mc_(mc) {
   setObjectName(QStringLiteral("momentsSettings"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  table_ = new MomentTable(mc, library, data, std::move(onOpenStore), this);
+  table_ = new MomentTable(mc, library, data, rows, std::move(onOpenStore), this, std::move(presetDrag));
   column->addWidget(table_);
   column->addWidget(new SettingsFootnote(
       momentKeysForLinux(localized("Tutamaçtan sürükleyerek sırala; Önizleme ve ⌃1–⌃9 bu sırayı izler. İşareti kaldırılan an gizlenir "

@@ -7,12 +7,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace pellavo {
 
 class DataSources;
 class MomentCenter;
 class MomentLibrary;
+struct MomentRowServices;
 class MomentTable;
 class SegmentedPicker;
 class SettingsToggle;
@@ -43,8 +46,10 @@ class SettingsSmallSlider : public QWidget {
 class MomentsSettings : public QWidget {
   Q_OBJECT
  public:
-  MomentsSettings(MomentCenter& mc, MomentLibrary& library, DataSources& data, std::function<void()> onOpenStore,
-                  QWidget* parent = nullptr);
+  // `rows`: what the studio puts into the table's rows; `presetDrag`: the snapshot harness's drag in progress.
+  MomentsSettings(MomentCenter& mc, MomentLibrary& library, DataSources& data, const MomentRowServices& rows,
+                  std::function<void()> onOpenStore, QWidget* parent = nullptr,
+                  std::optional<std::pair<int, double>> presetDrag = std::nullopt);
 
   MomentTable* table() const { return table_; }
   SettingsToggle* voiceToggle() const { return voice_; }

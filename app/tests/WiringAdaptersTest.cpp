@@ -47,6 +47,7 @@
 #include "output/takes/Take.h"
 #include "platforms/feeds/StreamPlans.h"
 #include "kits/library/ItemSettings.h"
+#include "onair/three/views/ThreePicker.h"
 #include "store/marketplace/views/MarketplaceView.h"
 #include "studio/navigation/Navigation.h"
 #include "kits/library/KitSetting.h"
@@ -220,7 +221,7 @@ TEST_F(StudioAdaptersTest, AMomentFiredWhileRecordingIsWrittenIntoTheTake) {
   entry.id = QStringLiteral("lab.kayit-ani");
   Moment moment;
   moment.title = QStringLiteral("Kayıt anı");
-  MomentLibrary::shared().installLoaded(entry, moment, false);
+  wiredModels().momentLibrary.installLoaded(entry, moment, false);
   MomentModel& shell = *wiredParts().neighbours.moments;
   shell.start();
   QTemporaryDir folder;
@@ -472,6 +473,19 @@ TEST_F(StudioAdaptersTest, TheShellsSwitcherHandsTheLiveWindowItsStudio) {
     EXPECT_EQ(wiredModels().guestDoor->liveWindowOpen(), open);
   }
   EXPECT_EQ(told.count(), 2);
+}
+
+// The switcher the shell makes is where the scene editor's 3D picker sends
+// its store button: the store's interactions, where 3D packages are sold.
+TEST_F(StudioAdaptersTest, TheThreePickersStoreButtonOpensTheStoreOverTheShellsSwitcher) {
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  Switcher& sw = static_cast<SwitcherAdapter&>(*made).switcher();
+  ASSERT_TRUE(wiredModels().threeStore.open);
+  wiredModels().threeStore.open();
+  EXPECT_EQ(Navigation::of(sw).section(), AppSection::market);
+  EXPECT_EQ(MarketplaceView::pendingRoute(), StoreRoute::category(QStringLiteral("etkilesimler")));
+  MarketplaceView::pendingRoute().reset();
 }
 
 // A store kit installed on this computer: the editor's effects library,

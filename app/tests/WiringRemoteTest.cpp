@@ -113,7 +113,7 @@ class StudioRemoteTest : public SwitcherTest {
     Moment moment;
     moment.title = QStringLiteral("Tut");
     moment.hold = Moment::Hold{};
-    MomentLibrary::shared().installLoaded(entry, moment, false);
+    wiredModels().momentLibrary.installLoaded(entry, moment, false);
   }
   ~StudioRemoteTest() override {
     controlServer().stop();
@@ -582,7 +582,7 @@ TEST_F(StudioRemoteTest, AFiredMomentIsPlayingUntilItStops) {
   entry.id = QStringLiteral("lab.kisa");
   Moment moment;
   moment.title = QStringLiteral("Kısa");
-  MomentLibrary::shared().installLoaded(entry, moment, false);
+  wiredModels().momentLibrary.installLoaded(entry, moment, false);
   MomentModel& shell = *wiredParts().neighbours.moments;
   shell.start();
   shell.fire(entry.id);

@@ -184,6 +184,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"ChatDemo", [] { return test::wiredModels().demo.broadcastLive ? QStringList{} : QStringList{"broadcastLive"}; }},
       {"InteractionCenter", [] { return test::wiredModels().interactions.services().unset(); }},
       {"MomentCenter", [] { return test::wiredModels().moments.services().unset(); }},
+      {"MomentRowServices", [] { return test::wiredModels().momentRows.unset(); }},
       {"MomentTriggers", [] { return test::wiredModels().momentTriggers.services().unset(); }},
       {"Captions", [] { return test::wiredModels().captions.services().unset(); }},
       {"GuestCenter", [] { return test::wiredModels().guests ? test::wiredModels().guests->services().unset() : QStringList{"*"}; }},
@@ -255,7 +256,6 @@ std::vector<Seam> processHooks() {
       {"KitBackgroundThreeHost",
        [] { return unsetNames({{"registerItem", bool(KitBackgroundThreeHost::shared().registerItem)}}); }},
       {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
-      {"MomentRow", [] { return unsetNames({{"settingsContent", bool(MomentRow::settingsContent())}}); }},
       {"EditorInspector", [] { return unsetNames({{"kitSettingsCard", EditorInspector::hasKitSettingsCard()}}); }},
       {"LiveDesk", [] {
          StudioModels& models = test::wiredModels();

@@ -421,7 +421,7 @@ TEST_F(StudioViewsTest, AnEditOfATakeWithoutItsMomentSetupPlaysTheUsersMomentSet
   moment.settings = {strength};
   KitLibraryEntry entry;
   entry.id = MomentLibrary::itemID(QStringLiteral("deneme.an"), QStringLiteral("moments/alkis.json"));
-  const QString id = MomentLibrary::shared().installLoaded(entry, moment, false).id;
+  const QString id = wiredModels().momentLibrary.installLoaded(entry, moment, false).id;
   ItemSettings::shared().set(id, QStringLiteral("guc"), QJsonValue(0.9));
   ItemSettings::shared().set(id, QStringLiteral("#sound"), QJsonValue(false));
 
@@ -440,7 +440,7 @@ TEST_F(StudioViewsTest, AnEditOfATakeWithoutItsMomentSetupPlaysTheUsersMomentSet
   ItemSettings::shared().set(id, QStringLiteral("#sound"), std::nullopt);
   EXPECT_TRUE(doc->snapshot()->momentConfig->muted.empty());
   ItemSettings::shared().set(id, QStringLiteral("guc"), std::nullopt);
-  (void)MomentLibrary::shared().remove(id);
+  (void)wiredModels().momentLibrary.remove(id);
 }
 
 }  // namespace

@@ -89,11 +89,12 @@ class CameraMatte final : public EditorMatte {
   }
 };
 
-void wireLibraries(EditorLibraries& libraries, const TransitionLibrary& transitions, const LensLibrary& lenses,
-                   const BackgroundLibrary& backgrounds, const PageLibrary& pages) {
+void wireLibraries(EditorLibraries& libraries, const MomentCenter& moments, const TransitionLibrary& transitions,
+                   const LensLibrary& lenses, const BackgroundLibrary& backgrounds, const PageLibrary& pages) {
   // A held moment's row is as long as it is held and ends with its release.
-  libraries.moment = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
-    const auto moment = MomentLibrary::shared().moment(id);
+  libraries.momentKit = [&moments](const QString& id) { return moments.moment(id); };
+  libraries.moment = [&moments](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto moment = moments.moment(id);
     if (!moment) return std::nullopt;
     EditorLibraries::Facts facts;
     facts.title = moment->title;
@@ -136,7 +137,7 @@ void wireLibraries(EditorLibraries& libraries, const TransitionLibrary& transiti
   };
 }
 
-void wireRenderer(EditorRendererServices& services, const TransitionLibrary& transitions) {
+void wireRenderer(EditorRendererServices& services, const MomentCenter& moments, const TransitionLibrary& transitions) {
   // The kernel and values the switcher would run the kit with; the edit's
   // own parameters and settings are laid over them by the renderer.
   services.transition =
@@ -159,18 +160,19 @@ void wireRenderer(EditorRendererServices& services, const TransitionLibrary& tra
                          const EditorEdit::CaptionStyle& style) -> std::unique_ptr<EditorRendererServices::CaptionDrawer> {
     return std::make_unique<BurnedCaptions>(words, language, style);
   };
-  services.moment = [](const QString& id) { return MomentLibrary::shared().moment(id); };
+  services.moment = [&moments](const QString& id) { return moments.moment(id); };
 }
 
 }  // namespace
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries) {
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
+                const three::ThreeStoreLink& threeStore) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
-  wireLibraries(libraries, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
+  wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
   libraries.momentConfig = [&moments] { return moments.liveConfig(); };
-  wireRenderer(EditorRendererServices::shared(), kits.transitions);
+  wireRenderer(EditorRendererServices::shared(), moments, kits.transitions);
   EditorRendererServices::shared().page = editorPageDrawer(kits.pages);
   EditorServices& scene = EditorServices::shared();
   scene.images = std::make_shared<ImageFileDialog>();
@@ -194,10 +196,10 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   views.screens = editorScreenViews();
   views.lenses = installedLensCards(kits.lenses);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
-  views.threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {
+  views.threePicker = [&threeStore](std::function<void(const InteractionItem&)> pick) -> QWidget* {
     return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {
       if (pick) pick(InteractionItem{item.id, item.title, item.place});
-    });
+    }, threeStore);
   };
   // The scene editor's tall layout is the one the vertical output derives.
   scene.verticalStyle = [&vertical] { return vertical.currentStyle(); };

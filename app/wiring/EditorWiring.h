@@ -21,6 +21,9 @@ class PageLibrary;
 class StudioModels;
 class TransitionLibrary;
 class VerticalOutput;
+namespace three {
+struct ThreeStoreLink;
+}
 
 // The installed kit items that the editors name, pick and draw.
 struct EditorKits {
@@ -35,9 +38,10 @@ struct EditorKits {
 // show. `vertical`: the tall picture whose style the scene editor's tall
 // layout takes. `guests`: the guest centre once made (it stays empty without
 // the maker's guest service). `libraries`: what the editor's documents ask of
-// the kits, filled here.
+// the kits, filled here. `threeStore`: the store the toolbar's 3D picker opens.
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries);
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
+                const three::ThreeStoreLink& threeStore);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);

@@ -78,16 +78,16 @@ Port templatePort(Library& library, const char* logPrefix, MomentCenter* raise) 
   return port;
 }
 
-Port momentPort(MomentCenter& moments) {
+Port momentPort(MomentLibrary& library, MomentCenter& moments) {
   Port port;
-  port.entries = [] { return MomentLibrary::shared().entries(); };
-  port.install = [](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
-    const auto moment = MomentLibrary::shared().install(entry, save);
+  port.entries = [&library] { return library.entries(); };
+  port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
+    const auto moment = library.install(entry, save);
     if (!moment) return std::nullopt;
     return Installed{moment->id, moment->title, moment->shader, moment->events};
   };
-  port.remove = [&moments](const QString& id) {
-    const bool held = MomentLibrary::shared().entry(id).has_value();
+  port.remove = [&library, &moments](const QString& id) {
+    const bool held = library.entry(id).has_value();
     moments.remove(id);  // it logs and saves itself
     return held;
   };
@@ -162,7 +162,7 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
       if (scene.origin) origins.push_back(*scene.origin);
     return origins;
   };
-  s.ports[QStringLiteral("moment")] = momentPort(moments);
+  s.ports[QStringLiteral("moment")] = momentPort(libraries.moments, moments);
   s.ports[QStringLiteral("transition")] = templatePort(libraries.transitions, "[geçiş] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("look")] = templatePort(libraries.looks, "[görünüm] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("lens")] = templatePort(libraries.lenses, "[mercek] kaldırıldı: ", nullptr);

@@ -16,6 +16,7 @@ class KitLibrary;
 class LensLibrary;
 class LookLibrary;
 class MomentCenter;
+class MomentLibrary;
 class MomentTriggers;
 class PageLibrary;
 class StoreCenter;
@@ -34,6 +35,7 @@ struct KitPortLibraries {
   ChatLibrary& chatLooks;
   AlertLibrary& alertLooks;
   LookLibrary& looks;
+  MomentLibrary& moments;
 };
 // `moments`: removals that change what the kit lists show raise its revision;
 // pages and interactions leave through `store`, which releases unused packages;

@@ -88,12 +88,12 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
 
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
-                        EditorKitItems& kitItems) {
+                        EditorKitItems& kitItems, const MomentLibrary& momentKits) {
   settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
   // The editor's library lists the installed items of each kit library in its own order.
-  kitItems.moments = [] {
+  kitItems.moments = [&momentKits] {
     std::vector<EditorKitItem> out;
-    for (const Moment& m : MomentLibrary::shared().visibleMoments()) out.push_back({m.id, m.title, m.symbol, 0x9AA0A6, {}});
+    for (const Moment& m : momentKits.visibleMoments()) out.push_back({m.id, m.title, m.symbol, 0x9AA0A6, {}});
     return out;
   };
   kitItems.looks = [&looks] {

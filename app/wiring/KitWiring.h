@@ -12,6 +12,7 @@ class Engine;
 class BackgroundLibrary;
 class LensLibrary;
 class LookLibrary;
+class MomentLibrary;
 class PageLibrary;
 class TransitionLibrary;
 class StoreCenter;
@@ -38,11 +39,11 @@ class KitTransitionServices : public VirtualCameraServices {
 
 // Main thread. The settings pane's list of `transitions`, removed through
 // `store`, the installed items the editor's library lists, into `kitItems`
-// (its lenses, looks and pages from `lenses`, `looks` and `pages`), and the kit
+// (its lenses, looks, pages and moments from `lenses`, `looks`, `pages` and `momentKits`), and the kit
 // modes' moment drawing, by the studio's moment engine.
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
-                        EditorKitItems& kitItems);
+                        EditorKitItems& kitItems, const MomentLibrary& momentKits);
 // What kit scenes check and what kit previews track and draw.
 void wireKits();
 // The engine lab's background check over `backgrounds`.

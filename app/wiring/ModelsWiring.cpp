@@ -59,21 +59,22 @@ std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   return std::make_unique<RecordCenter>(std::move(n));
 }
 
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine() {
-  return std::make_unique<MomentEngine::Engine>(false, [](const QString& id) { return MomentLibrary::shared().moment(id); });
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library) {
+  return std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); });
 }
 
-std::unique_ptr<MomentTriggers> makeMomentTriggers() {
+std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library) {
   MomentTriggers::Services links;
-  links.moment = [](const QString& id) { return MomentLibrary::shared().moment(id); };
+  links.moment = [&library](const QString& id) { return library.moment(id); };
   return std::make_unique<MomentTriggers>(Defaults::shared(), std::move(links));
 }
 
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
-                                               MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks) {
+                                               MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks,
+                                               MomentLibrary& library) {
   MomentCenter::Services links;
   links.engine = &engine;
-  links.library = &MomentLibrary::shared();
+  links.library = &library;
   links.defaults = &Defaults::shared();
   links.triggers = [&triggers] { return &triggers; };
   links.triggerListening = [&captions](bool on) { captions.setTriggerListening(on); };

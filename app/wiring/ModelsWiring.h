@@ -20,6 +20,7 @@ class DataSources;
 class LiveOverlay;
 class LookLibrary;
 class MomentCenter;
+class MomentLibrary;
 class MomentTriggers;
 namespace MomentEngine {
 class Engine;
@@ -38,13 +39,14 @@ std::unique_ptr<CaptionDemo> makeCaptionDemo();
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts);
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
 // The live engine over the moment library.
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine();
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library);
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
-std::unique_ptr<MomentTriggers> makeMomentTriggers();
+std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library);
 // A change of `looks` raises the centre's revision.
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
-                                               MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks);
+                                               MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks,
+                                               MomentLibrary& library);
 // The hooks makeMomentCenter left on the process's settings and kit libraries
 // go, and the looks' source the renderer wiring installed over `looks`.
 void unhookMomentCenter(LookLibrary& looks);

@@ -103,8 +103,8 @@ PerfLabContext studioPerfLabContext(StudioModels& models) {
 
 void wireMoments(StudioModels& models) {
   MomentCenter& moments = models.moments;
-  // Loads moments.json now, on the main thread, not on the first program frame.
-  MomentLibrary& library = MomentLibrary::shared();
+  // The installed moments, which the settings pages list, order and hide.
+  MomentLibrary& library = models.momentLibrary;
   // Stream events bound to a moment fire it in the studio's centre.
   models.momentTriggers.services().fire = [&moments](const QString& id) { moments.fire(id); };
   // With automatic alerts on, a bound event's alert card goes on air.
@@ -115,15 +115,18 @@ void wireMoments(StudioModels& models) {
   installModeEntry("updateLabFlags", [&moments, &triggers = models.momentTriggers, &hub = models.chat,
                                       &window = *models.liveWidget, &kits = models.kits,
                                       &store = models.store, &data = models.data,
-                                      &alerts = models.alertLooks](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts});
+                                      &alerts = models.alertLooks, &library,
+                                      &rows = models.momentRows](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts, library, rows});
   });
   MomentEngine::Engine& engine = models.momentEngine;
   engine.onRecord = [](const MomentEngine::Event& event) {
     if (const std::shared_ptr<Take> take = momentTake().current()) take->recordMoment(event.toJson(), event.time);
   };
   // The moment labs play in the studio's engine, with the settings its centre gave it.
-  installModeEntry("momentLabFlags", [&engine](const CommandLine& line) { return momentLabFlags(line, engine); });
+  installModeEntry("momentLabFlags", [&engine, &library](const CommandLine& line) {
+    return momentLabFlags(line, engine, library);
+  });
   installModeEntry("replayLabFlags", [&engine](const CommandLine& line) { return ReplayLab::enter(line, engine); });
   // The side panel's moments: a click on a tile plays its moment on the program.
   registerSideSection(SideSection::moments, [&moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
@@ -131,7 +134,7 @@ void wireMoments(StudioModels& models) {
                               parent);
   });
   // A moment's settings popover: its kit settings and, with sound, the sound switch.
-  MomentRow::settingsContent() = [](const Moment& m, QWidget* parent) -> QWidget* {
+  models.momentRows.settingsContent = [](const Moment& m, QWidget* parent) -> QWidget* {
     ItemSettingsCard::Options options;
     options.hasSound = m.clip || !m.layers.empty();
     return new ItemSettingsCard(ItemSettings::shared(), m.id, m.settings, options, {}, parent);
@@ -143,12 +146,12 @@ void wireMoments(StudioModels& models) {
         options.compact = true;
         return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
       });
-  registerSettingsPage(SettingsPane::moments, [&moments, &library, &data = models.data](Switcher& sw, SettingsServices&,
-                                                                             QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::moments, [&moments, &library, &data = models.data, &rows = models.momentRows](
+                                                  Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
-    if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
-    auto* page = new MomentsSettings(moments, library, data, [&sw] { openStore(sw); }, parent);
-    MomentTable::presetDrag().reset();
+    MomentTable::PresetDrag drag;
+    if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) drag = std::pair<int, double>{0, 1.6};
+    auto* page = new MomentsSettings(moments, library, data, rows, [&sw] { openStore(sw); }, parent, drag);
     // "momentpopover=data" or "=settings": the first row's popover (for settings, the first row
     // with settings) opens once the page is on screen.
     if (const QString which = uiSnapshotOptions().value(QStringLiteral("momentpopover")); !which.isEmpty()) {

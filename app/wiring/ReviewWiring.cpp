@@ -74,7 +74,7 @@ void wireReview(StudioModels& models) {
   s.isLive = [&models] { return models.live && models.live->broadcast().phase().isLive(); };
   s.momentId = [](const QString& package, const QString& path) { return MomentLibrary::itemID(package, path); };
   s.fireMoment = [&moments = models.moments](const QString& id) { moments.fire(id); };
-  s.removeMoment = [](const QString& id) { (void)MomentLibrary::shared().remove(id); };
+  s.removeMoment = [&library = models.momentLibrary](const QString& id) { (void)library.remove(id); };
   s.startInteraction = [&center = models.interactions](const QString& package, const QString& path) {
     const QString id = interaction::InteractionLibrary::kitID(package, path);
     const auto item = interaction::InteractionLibrary::shared().item(id);

@@ -6,7 +6,6 @@
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
-#include "onair/moments/views/MomentsSection.h"
 #include "editor/panels/EditorEffects.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/library/KitLibrary.h"
@@ -226,12 +225,12 @@ void wireStore(StudioModels& models) {
                    [] { StoreLive::shared().schedule(); });
 }
 
-void wireStoreCreators(StoreCenter& store) {
+void wireStoreCreators(StoreCenter& store, MomentCenter& moments, const MomentLibrary& library) {
   // The moment lists name a store moment's creator when removing it.
-  MomentsSection::storeCreatorKnown() = [&store](const QString& momentID) {
-    const auto entry = MomentLibrary::shared().entry(momentID);
+  moments.setStoreCreatorKnown([&store, &library](const QString& momentID) {
+    const auto entry = library.entry(momentID);
     return entry && storeCreatorOf(store, entry->origin.package).has_value();
-  };
+  });
 }
 
 std::function<QWidget*(QWidget* parent)>& marketChatPanel() {
@@ -263,7 +262,6 @@ void registerStorePage(StudioModels& models) {
 QStringList storeSeamsUnset(const StoreCenter& store) {
   return unsetNames({{"LaunchStore", launchStore() != nullptr},
                      {"StoreLive.studioBusy", bool(StoreLive::studioBusy())},
-                     {"MomentsSection.storeCreatorKnown", bool(MomentsSection::storeCreatorKnown())},
                      {"StoreCenter.removal.closePage", bool(store.removal.closePage)},
                      {"StoreCenter.removal.endRuns", bool(store.removal.endRuns)},
                      {"StoreCenter.removal.takePage", bool(store.removal.takePage)},

@@ -15,6 +15,8 @@ class QWidget;
 namespace pellavo {
 
 class KitLibrary;
+class MomentCenter;
+class MomentLibrary;
 class ReviewCenter;
 class StoreCenter;
 class StudioModels;
@@ -26,8 +28,9 @@ void wireStore(StudioModels& models);
 // Always: removals of kit items in the studio release the store packages
 // nothing uses any more, with or without the account service.
 void wireStoreRemoval(StudioModels& models);
-// Always: the kit lists name the creators the installed store kits of `store` record.
-void wireStoreCreators(StoreCenter& store);
+// Always: the moment lists of `moments` name the creators the installed store kits of `store` record
+// for the moments of `library`.
+void wireStoreCreators(StoreCenter& store, MomentCenter& moments, const MomentLibrary& library);
 // The creator an installed store kit records, for a kit item's origin
 // package ("store." + item id); none for other origins.
 std::optional<store::Creator> storeCreatorOf(StoreCenter& store, const QString& origin);

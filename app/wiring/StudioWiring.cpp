@@ -109,7 +109,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   });
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.looks, models.pageKits,
-                     models.store, models.editorKitItems);
+                     models.store, models.editorKitItems, models.momentLibrary);
   // The editor labs open their windows over the studio's effects catalogue.
   installModeEntry("editorWindowFlags", [&effects = models.editorEffects,
                                          &libraries = models.editorLibraries](const CommandLine& line) {
@@ -144,13 +144,14 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   });
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
-             {models.transitions, models.lenses, models.backgrounds, models.pageKits}, models.editorLibraries);
+             {models.transitions, models.lenses, models.backgrounds, models.pageKits}, models.editorLibraries,
+             models.threeStore);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions, models.agentSetup);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
-                  models.alertLooks, models.looks});
+                  models.alertLooks, models.looks, models.momentLibrary});
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
@@ -184,7 +185,7 @@ void wireStudioViews(StudioModels& models) {
   wireSettings(models.audio, models.record, models.camera, models.settingsRoute, models.crashReports, models.launchFilm,
                models.whisper);
   // Kit lists name the creators of installed store kits.
-  wireStoreCreators(models.store);
+  wireStoreCreators(models.store, models.moments, models.momentLibrary);
   // The editor's layer panels and what its canvas shows of the chat.
   wireEditorPanels(models);
   wireLivePlanRooms(live, guests);

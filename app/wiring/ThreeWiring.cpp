@@ -31,8 +31,8 @@ void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&host] { host.stopAll(); });
 }
 
-void attachThreeStore(Switcher& sw) {
-  three::ThreeStoreButton::openStore() = [s = QPointer<Switcher>(&sw)] {
+void attachThreeStore(Switcher& sw, three::ThreeStoreLink& store) {
+  store.open = [s = QPointer<Switcher>(&sw)] {
     if (s) openThreeStore(*s);
   };
 }

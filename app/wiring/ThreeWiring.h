@@ -8,9 +8,12 @@ namespace pellavo {
 class CommandLine;
 class StudioModels;
 class Switcher;
+namespace three {
+struct ThreeStoreLink;
+}
 
 void wireThreeHost(const CommandLine& commandLine, StudioModels& models);
-// The 3D picker's store button opens the store section of this switcher.
-void attachThreeStore(Switcher& sw);
+// The 3D picker's store button (through `store`) opens the store section of this switcher.
+void attachThreeStore(Switcher& sw, three::ThreeStoreLink& store);
 
 }  // namespace pellavo

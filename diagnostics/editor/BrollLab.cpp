@@ -3,6 +3,7 @@
 
 #include "diagnostics/editor/BrollLab.h"
 
+#include "kits/library/KitLibrary.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "editor/panels/EditorEffects.h"
 #include "diagnostics/editor/EditorLab.h"
@@ -130,7 +131,7 @@ std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects
   effects.publicOnly = true;
 
   if (qEnvironmentVariableIsSet("PELLAVO_MOMENTLIST")) {
-    for (const QString& l : momentLines(MomentLibrary::shared().allMoments())) print(l);
+    for (const QString& l : momentLines(MomentLibrary(KitLibrary::rootURL()).allMoments())) print(l);
     return 0;
   }
   const int status = runSteps(run, kSteps);

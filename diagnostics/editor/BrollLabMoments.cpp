@@ -7,6 +7,7 @@
 #include "diagnostics/editor/BrollLabTools.h"
 #include "diagnostics/editor/BrollLabVerdicts.h"
 
+#include "kits/library/KitLibrary.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
@@ -196,7 +197,7 @@ void soundTrial(Run& run, const Moment& moment) {
 }  // namespace
 
 bool momentChecks(Run& run) {
-  const std::vector<Moment> moments = MomentLibrary::shared().allMoments();
+  const std::vector<Moment> moments = MomentLibrary(KitLibrary::rootURL()).allMoments();
   const std::optional<Moment> face = faceMoment(moments);
   const std::optional<QString> picture = portrait();
   if (face && picture) faceTrial(run, *face, *picture);

@@ -86,7 +86,7 @@ void edit(EditorDocument& doc, const QString& tonePath) {
         break;
       }
   doc.setPlayhead(std::max(doc.duration() - 4, 0.0));
-  for (const Moment& moment : MomentLibrary::shared().allMoments())
+  for (const Moment& moment : MomentLibrary(KitLibrary::rootURL()).allMoments())
     if (moment.title == QStringLiteral("Kara Delik")) {
       doc.operations().addMoment(moment.id);
       break;

@@ -131,7 +131,7 @@ int projectTest(const QString& output, const QStringList& media, const EditorLib
   }
 
   {
-    const std::vector<Moment> moments = MomentLibrary::shared().allMoments();
+    const std::vector<Moment> moments = MomentLibrary(KitLibrary::rootURL()).allMoments();
     const Moment* chosen = moments.empty() ? nullptr : &moments.front();
     for (const Moment& moment : moments)
       if (moment.title == QStringLiteral("Konfeti")) {

@@ -1,6 +1,7 @@
 #include "diagnostics/editor/TakeLabs.h"
 
 #include "onair/moments/MomentRecords.h"
+#include "kits/library/KitLibrary.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/replay/Capture.h"
 #include "output/takes/TakeFormat.h"
@@ -249,7 +250,7 @@ int takeLoop(const QString& sourcePath, const QString& outputPath, double minute
   if (const char* gap = std::getenv("PELLAVO_LOOP_MOMENTS"))
     if (const auto g = decimal(QString::fromUtf8(gap)); g && *g > 0) {
       spacing = *g;
-      for (const Moment& m : MomentLibrary::shared().allMoments())
+      for (const Moment& m : MomentLibrary(KitLibrary::rootURL()).allMoments())
         if (m.clip && !m.title.isEmpty()) pool.push_back(m);
       threshold = manifest->clockStart + spacing;
     }

@@ -238,9 +238,9 @@ std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, co
                                            const std::vector<MomentEngine::Event>& events,
                                            const MomentEngine::Config& liveConfig, const QString& label,
                                            const QString& folder, const TransitionLibrary& transitions,
-                                           const FrameSource& frameSource) {
+                                           const MomentLibrary& moments, const FrameSource& frameSource) {
   std::map<size_t, QByteArray> replayed;
-  MomentEngine::Engine engine(true, [](const QString& id) { return MomentLibrary::shared().moment(id); });
+  MomentEngine::Engine engine(true, [&moments](const QString& id) { return moments.moment(id); });
   engine.setConfig(liveConfig);
   std::optional<int> currentCam;
   auto scenes = std::make_unique<SceneRenderer>();

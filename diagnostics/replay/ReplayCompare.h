@@ -14,6 +14,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo {
+class MomentLibrary;
+}
+
 namespace pellavo::ReplayLab {
 
 // MiB of a file in a folder; 0 when it cannot be read.
@@ -24,12 +28,13 @@ void replayFromDisk(const QString& takeFolder, const std::vector<FrameRec>& live
 
 using FrameSource = std::function<PixelBufferRef(int cameraFrame)>;
 // The replayed thumbnails by live frame index; the moments replay with the
-// live engine's configuration, the states' kit transitions from `transitions`.
+// live engine's configuration and the kit moments of `moments`, the states'
+// kit transitions from `transitions`.
 std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, const std::vector<StateRec>& states,
                                            const std::vector<MomentEngine::Event>& events,
                                            const MomentEngine::Config& liveConfig, const QString& label,
                                            const QString& folder, const TransitionLibrary& transitions,
-                                           const FrameSource& source);
+                                           const MomentLibrary& moments, const FrameSource& source);
 
 // The camera pictures through HEVC into `path` and decoded back, in order;
 // none when either way fails.

@@ -102,7 +102,7 @@ QImage raceBackdrop() {
   return out;
 }
 
-RaceResult raceTest(const std::vector<Moment>& moments, const std::optional<Moment>& hold) {
+RaceResult raceTest(const std::vector<Moment>& moments, const std::optional<Moment>& hold, const MomentLibrary* library) {
   RaceResult result;
   if (moments.size() < 2) {
     print(QStringLiteral("yarış denemesi: an yok"));
@@ -119,9 +119,9 @@ RaceResult raceTest(const std::vector<Moment>& moments, const std::optional<Mome
   std::map<QString, Moment> byId;
   for (const Moment& m : moments) byId.emplace(m.id, m);
   if (hold) byId.emplace(hold->id, *hold);
-  const auto lookup = [byId](const QString& id) -> std::optional<Moment> {
+  const auto lookup = [byId, library](const QString& id) -> std::optional<Moment> {
     if (const auto found = byId.find(id); found != byId.end()) return found->second;
-    return MomentLibrary::shared().moment(id);
+    return library ? library->moment(id) : std::nullopt;
   };
   const auto frameTime = [](int n) { return 1000.0 + n / 30.0; };
   const auto draw = [&](MomentEngine::Engine& engine, int n) -> QString {

@@ -14,6 +14,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo {
+class MomentLibrary;
+}
+
 namespace pellavo::ReplayLab {
 
 struct Doc {
@@ -43,7 +47,9 @@ QImage raceBackdrop();
 struct RaceResult {
   int same = 0, total = 0;
 };
-RaceResult raceTest(const std::vector<Moment>& moments, const std::optional<Moment>& hold);
+// A moment not among them is looked up in `library`, where given.
+RaceResult raceTest(const std::vector<Moment>& moments, const std::optional<Moment>& hold,
+                    const MomentLibrary* library = nullptr);
 
 std::shared_ptr<const KitTransitionItem> transitionTitled(const QString& title,
                                                           const std::vector<std::shared_ptr<const KitTransitionItem>>& list);

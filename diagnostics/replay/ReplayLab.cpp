@@ -119,7 +119,8 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
 
   const TransitionLibrary transitionKits(KitLibrary::rootURL());
   const std::vector<TransitionPtr> transitions = transitionKits.items();
-  const std::vector<Moment> moments = MomentLibrary::shared().allMoments();
+  const MomentLibrary momentKits(KitLibrary::rootURL());
+  const std::vector<Moment> moments = momentKits.allMoments();
   const std::vector<Look> looks = LookLibrary(KitLibrary::rootURL()).items();
   print(QStringLiteral("geçişler: ") + titlesOf(transitions));
   print(QStringLiteral("anlar: ") + titlesOf(moments));
@@ -161,7 +162,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
   std::vector<Moment> racing;
   for (const auto& m : {moment2, moment3, moment1})
     if (m) racing.push_back(*m);
-  raceTest(racing, hold);
+  raceTest(racing, hold, &momentKits);
   if (seconds <= 0) return 0;
 
   if (std::getenv("PELLAVO_LAB_SCENES"))
@@ -329,7 +330,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
                           int(cameraFrames.size()), int(states.size()), int(events.size()), lowPower));
   writeDecisionList(folderPath, *capture, events, t0);
   const auto raw = replayCompare(frames, states, events, engine.config(), QStringLiteral("ham"), folderPath,
-                                 transitionKits, [&](int n) -> PixelBufferRef {
+                                 transitionKits, momentKits, [&](int n) -> PixelBufferRef {
                                    return n >= 0 && n < int(cameraFrames.size()) ? cameraFrames[size_t(n)].second : nullptr;
                                  });
 
@@ -353,7 +354,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
     const double per = pairs ? double(pairs) * kThumbWidth * kThumbHeight : 1;
     line += QString::asprintf(" · kodlama kaybı PSNR ort %.1f dB · renk kayması R %+.2f G %+.2f B %+.2f",
                               pairs ? psnrSum / pairs : 0.0, shift[0] / per, shift[1] / per, shift[2] / per);
-    replayCompare(frames, states, events, engine.config(), QStringLiteral("hevc"), folderPath, transitionKits,
+    replayCompare(frames, states, events, engine.config(), QStringLiteral("hevc"), folderPath, transitionKits, momentKits,
                   [&](int n) -> PixelBufferRef {
                     return n >= 0 && n < int(decoded->size()) ? (*decoded)[size_t(n)] : nullptr;
                   });

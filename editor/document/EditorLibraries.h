@@ -18,6 +18,7 @@
 
 namespace pellavo {
 
+struct Moment;
 struct PageItem;
 
 struct EditorLibraries {
@@ -36,6 +37,8 @@ struct EditorLibraries {
   using Lookup = std::function<std::optional<Facts>(const QString& id)>;
   Lookup moment, look, lens, transition;
   std::function<std::shared_ptr<const PageItem>(const QString& id)> page;
+  // The installed moment itself, whose sound and kit settings the inspector offers.
+  std::function<std::optional<Moment>(const QString& id)> momentKit;
   struct BackgroundKit {
     QString id;
     QString title;
@@ -61,6 +64,7 @@ struct EditorLibraries {
                        {"lens", bool(lens)},
                        {"transition", bool(transition)},
                        {"page", bool(page)},
+                       {"momentKit", bool(momentKit)},
                        {"backgrounds", bool(backgrounds)},
                        {"momentConfig", bool(momentConfig)}});
   }

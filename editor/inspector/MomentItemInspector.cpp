@@ -2,8 +2,9 @@
 // editor is held, the sound and kit settings of its effect (kept with the
 // effect, not in the edit), and the move to the playhead.
 
-#include "onair/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
+#include "kits/moments/Moment.h"
 #include "editor/inspector/InspectorSections.h"
 #include "kits/library/ItemSettings.h"
 #include "platform/gfx/UiFont.h"
@@ -66,7 +67,8 @@ void InspectorSections::momentInspector(QVBoxLayout* column, const QString& key)
           [this, key](double v) { setMomentLength(key, v); }));
     });
   }
-  const std::optional<Moment> moment = MomentLibrary::shared().moment(row->momentID);
+  const EditorLibraries& libraries = doc_.libraries();
+  const std::optional<Moment> moment = libraries.momentKit ? libraries.momentKit(row->momentID) : std::nullopt;
   // Kit settings need the studio's settings card; a run without one shows the sound switch alone.
   if (moment && (moment->clip || !moment->layers.empty() || (!moment->settings.empty() && kitSettingsCard()))) {
     const Moment m = *moment;

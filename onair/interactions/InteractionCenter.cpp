@@ -102,7 +102,9 @@ InteractionRun* InteractionCenter::start(const InteractionItem& item, std::optio
   const QVariantMap values = settings ? *settings : settingsValues(item);
   const InteractionPlace place = loadPlace(item.id, item.place);
   const QString recordKey = QStringLiteral("ix:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  auto engine = InteractionEngine::create(item, *source, values, simulated, recordKey, place, false);
+  InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
+  parts.onAir = onAir_;
+  auto engine = InteractionEngine::create(item, *source, values, simulated, recordKey, place, false, std::move(parts));
   auto* run = new InteractionRun(item, place, simulated, engine, this);
   run->allowChat_ = chat == false ? false : item.permissions.contains(QStringLiteral("chat"));
   run->allowMoments_ = moments == false ? false : item.permissions.contains(QStringLiteral("moments"));
@@ -230,7 +232,7 @@ void InteractionCenter::publishValues() {
 }
 
 void InteractionCenter::pump() {
-  onAir().store(links_.onAir && links_.onAir());
+  onAir_->store(links_.onAir && links_.onAir());
   const QList<QPointer<Run>> runs = [this] {
     QList<QPointer<Run>> list;
     for (Run* r : std::as_const(runs_)) list.append(r);

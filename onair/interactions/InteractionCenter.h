@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -155,7 +156,6 @@ class InteractionCenter : public QObject {
   // Every placed interaction drawn over `picture` (W × H, the wide or the tall output).
   static Picture overlay(const Picture& picture, bool tall, int width, int height, double time);
   static std::mutex& overlayLock() { return interactionOverlayLock(); }
-  static std::atomic<bool>& onAir() { return interactionOnAir(); }
   // Under overlayLock().
   static std::vector<std::pair<InteractionPlace, std::shared_ptr<Engine>>>& placed();
 
@@ -173,6 +173,9 @@ class InteractionCenter : public QObject {
   void pumpPolls(Run* run, const Engine::OutputSnapshot& out);
 
   Services links_;
+  // Whether the studio is on air, as the last pump read it; shared with the engines this
+  // centre made, whose simulated runs it mutes on their queues.
+  std::shared_ptr<std::atomic<bool>> onAir_ = std::make_shared<std::atomic<bool>>(false);
   QList<Run*> runs_;
   QTimer* timer_ = nullptr;
   DataValues values_;

@@ -60,22 +60,6 @@ double& interactionTallWantedAt() {
   return at;
 }
 
-std::atomic<bool>& interactionOnAir() {
-  static std::atomic<bool> on{false};
-  return on;
-}
-
-InteractionEngine::SoundPlayer& InteractionEngine::soundPlayer() {
-  static SoundPlayer player{
-      [](const Clip& clip, float gain) { SFX::shared().play(clip, gain); },
-      [](const Clip& clip, const QString& key, bool on, double attack, double ramp) {
-        // Loops are beds of one clip; their fades ride on the sound queue.
-        SFX& sfx = SFX::shared();
-        sfx.bed(key, {clip}, on, on ? attack : ramp, on ? ramp : attack, sfx.playLocally.load());
-      }};
-  return player;
-}
-
 namespace {
 
 // The script's own 3D layer, as the engine paces and budgets it.
@@ -94,18 +78,19 @@ class LayerFrames : public ThreeFrames {
 
 }  // namespace
 
-std::function<std::shared_ptr<ThreeFrames>(InteractionScript&)>& InteractionEngine::threeLayers() {
-  static std::function<std::shared_ptr<ThreeFrames>(InteractionScript&)> make =
-      [](InteractionScript& script) -> std::shared_ptr<ThreeFrames> {
+InteractionEngine::Parts InteractionEngine::Parts::standard() {
+  Parts parts;
+  parts.sounds.once = [](const Clip& clip, float gain) { SFX::shared().play(clip, gain); };
+  parts.sounds.loop = [](const Clip& clip, const QString& key, bool on, double attack, double ramp) {
+    // Loops are beds of one clip; their fades ride on the sound queue.
+    SFX& sfx = SFX::shared();
+    sfx.bed(key, {clip}, on, on ? attack : ramp, on ? ramp : attack, sfx.playLocally.load());
+  };
+  parts.threeLayers = [](InteractionScript& script) -> std::shared_ptr<ThreeFrames> {
     if (!script.three) return nullptr;
     return std::make_shared<LayerFrames>(script.three);
   };
-  return make;
-}
-
-std::function<void()>& InteractionEngine::beforeThreeBoot() {
-  static std::function<void()> hook;
-  return hook;
+  return parts;
 }
 
 QString& InteractionEngine::language() {
@@ -116,8 +101,10 @@ QString& InteractionEngine::language() {
 QString InteractionEngine::cleanText(const QString& text) { return interaction::cleanText(text); }
 
 InteractionEngine::InteractionEngine(const InteractionItem& item, const QVariantMap& settings, bool simulated,
-                                     QString recordKey, std::optional<InteractionPlace> recordPlace, bool recordScene)
-    : item_(item), settings_(settings), recordKey_(std::move(recordKey)), recordScene_(recordScene) {
+                                     QString recordKey, std::optional<InteractionPlace> recordPlace, bool recordScene,
+                                     Parts parts)
+    : item_(item), parts_(std::move(parts)), settings_(settings), recordKey_(std::move(recordKey)),
+      recordScene_(recordScene) {
   began_ = lastTick_ = MediaClock::now();
   seed_ = randomEngineSeed();
   s_.recordPlace = std::move(recordPlace);
@@ -140,9 +127,9 @@ std::shared_ptr<InteractionEngine> InteractionEngine::create(const InteractionIt
                                                              const QVariantMap& settings, bool simulated,
                                                              const QString& recordKey,
                                                              std::optional<InteractionPlace> recordPlace,
-                                                             bool recordScene) {
-  std::shared_ptr<InteractionEngine> e(
-      new InteractionEngine(item, settings, simulated, recordKey, std::move(recordPlace), recordScene));
+                                                             bool recordScene, Parts parts) {
+  std::shared_ptr<InteractionEngine> e(new InteractionEngine(item, settings, simulated, recordKey,
+                                                             std::move(recordPlace), recordScene, std::move(parts)));
   if (item.three) {
     std::weak_ptr<InteractionEngine> weak = e;
     e->queue_->async([weak, source] {
@@ -182,8 +169,8 @@ std::optional<QString> InteractionEngine::boot(const QString& source) {
   script->clean = &InteractionEngine::cleanText;
   if (auto e = script->takeError()) return e;
   script_ = script;
-  if (item_.three && threeLayers()) {
-    std::shared_ptr<ThreeFrames> three = threeLayers()(*script_);
+  if (item_.three && parts_.threeLayers) {
+    std::shared_ptr<ThreeFrames> three = parts_.threeLayers(*script_);
     std::lock_guard guard(lock_);
     s_.threeRef = std::move(three);
   }
@@ -198,7 +185,7 @@ std::optional<QString> InteractionEngine::boot(const QString& source) {
 }
 
 void InteractionEngine::boot3D(const QString& source) {
-  if (beforeThreeBoot()) beforeThreeBoot()();
+  if (parts_.beforeThreeBoot) parts_.beforeThreeBoot();
   {
     std::lock_guard guard(lock_);
     if (s_.stopped) return;
@@ -385,8 +372,8 @@ void InteractionEngine::playSounds(const std::vector<InteractionScript::Sound>& 
     if (v.isBool() && !v.toBool()) switchOn = false;
   }
   // Trial runs stay off the air while a broadcast goes out.
-  const bool muted = sim_ && interactionOnAir().load();
-  const SoundPlayer& player = soundPlayer();
+  const bool muted = sim_ && parts_.onAir && parts_.onAir->load();
+  const SoundPlayer& player = parts_.sounds;
   for (const auto& s : sounds) {
     const auto clip = item_.sounds.find(s.name);
     const bool has = clip != item_.sounds.end();

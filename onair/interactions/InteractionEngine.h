@@ -51,7 +51,6 @@ class ThreeFrames {
 // Shared with the overlay and the centre (the centre's own names forward here).
 std::mutex& interactionOverlayLock();
 double& interactionTallWantedAt();  // under the overlay lock
-std::atomic<bool>& interactionOnAir();
 
 class InteractionEngine : public std::enable_shared_from_this<InteractionEngine> {
  public:
@@ -79,17 +78,25 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
   struct Cost {
     double cpu = 0, gpu = 0, fps = 0, quality = 1;
   };
-  // Where sounds go; the studio's sound effects unless a test replaces them.
+  // Where sounds go.
   struct SoundPlayer {
     std::function<void(const Clip& clip, float gain)> once;
     std::function<void(const Clip& clip, const QString& key, bool on, double attack, double ramp)> loop;
   };
-  static SoundPlayer& soundPlayer();
-  // Makes the frames of a 3D script's layer: by default the script's own
-  // `three` layer (none when 3D could not start); tests put doubles here.
-  static std::function<std::shared_ptr<ThreeFrames>(InteractionScript& script)>& threeLayers();
-  // Runs on the queue before a 3D boot looks at anything (tests hold the boot here).
-  static std::function<void()>& beforeThreeBoot();
+  // What an engine plays and draws through, handed to it when made: the
+  // studio's own (standard()) unless a test puts doubles in.
+  struct Parts {
+    SoundPlayer sounds;  // the studio's sound effects
+    // Makes the frames of a 3D script's layer: the script's own `three` layer
+    // (none when 3D could not start).
+    std::function<std::shared_ptr<ThreeFrames>(InteractionScript& script)> threeLayers;
+    // Runs on the queue before a 3D boot looks at anything (tests hold the boot here); none by default.
+    std::function<void()> beforeThreeBoot;
+    // The studio is on air, which mutes a simulated run's sounds; written by the centre that made
+    // the engine, read on its queue. None: never.
+    std::shared_ptr<const std::atomic<bool>> onAir;
+    static Parts standard();
+  };
   // Process-wide: the interface language handed to scripts ("tr" or "en"), the
   // process's own, set once at start-up.
   static QString& language();
@@ -98,7 +105,8 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
   // item boots on the queue.
   static std::shared_ptr<InteractionEngine> create(const InteractionItem& item, const QString& source,
                                                    const QVariantMap& settings, bool simulated, const QString& recordKey,
-                                                   std::optional<InteractionPlace> recordPlace, bool recordScene);
+                                                   std::optional<InteractionPlace> recordPlace, bool recordScene,
+                                                   Parts parts = Parts::standard());
   ~InteractionEngine();
   InteractionEngine(const InteractionEngine&) = delete;
   InteractionEngine& operator=(const InteractionEngine&) = delete;
@@ -184,7 +192,7 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
 
  private:
   InteractionEngine(const InteractionItem& item, const QVariantMap& settings, bool simulated, QString recordKey,
-                    std::optional<InteractionPlace> recordPlace, bool recordScene);
+                    std::optional<InteractionPlace> recordPlace, bool recordScene, Parts parts);
   std::optional<QString> boot(const QString& source);
   void boot3D(const QString& source);
   void startTicks();
@@ -197,6 +205,7 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
   void suspend(double gpu);
 
   InteractionItem item_;
+  const Parts parts_;
   QVariantMap settings_;
   std::unique_ptr<SerialQueue> queue_;
   std::shared_ptr<InteractionScript> script_;

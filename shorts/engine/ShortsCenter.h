@@ -235,7 +235,7 @@ class ShortsCenter final : public QObject {
 
   // A take's log as the finder's input, in take time (seconds from the
   // document's clock start). Waits until the reader's frame lines are loaded.
-  // Background; `momentTitle` names a library moment (the shared library when unset).
+  // Background; `momentTitle` names a library moment (its id stands when unset or unknown).
   static ShortFinder::Input readTakeSignals(double duration, std::vector<SilenceCut::Span> words,
                                             std::vector<ShortFinder::AudioEvent> events, std::optional<VisualTrack> visual,
                                             std::optional<FrameSource> frames, const TakeReader& reader,

@@ -3,6 +3,7 @@
 // recording, then the take's log) and the wait for the picture analysis.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "vision/visualtrack/TakeVisualTracks.h"
 #include "output/takes/TakeReader.h"
 #include "platform/MainThread.h"
@@ -244,8 +245,10 @@ QCoro::Task<> ShortsCenter::analyseTake() {
 
   // The take's log is read from a reader of the run's own: the document's
   // may close with its window while the log is still being read.
+  // The moments' titles come from the document's libraries, which outlive it.
+  const EditorLibraries::Lookup facts = doc_ ? doc_->libraries().moment : EditorLibraries::Lookup{};
   QFuture<ShortFinder::Input> signals_ = QtConcurrent::run(
-      QThreadPool::globalInstance(), [folder, duration, heard, events, visual, frames, clockStart] {
+      QThreadPool::globalInstance(), [folder, duration, heard, events, visual, frames, clockStart, facts] {
         auto reader = TakeReader::open(folder, true);
         if (!reader.ok()) {
           ShortFinder::Input input;
@@ -256,7 +259,11 @@ QCoro::Task<> ShortsCenter::analyseTake() {
           input.frames = frames;
           return input;
         }
-        return readTakeSignals(duration, heard, events, visual, frames, *reader.value(), clockStart);
+        return readTakeSignals(duration, heard, events, visual, frames, *reader.value(), clockStart,
+                               [&facts](const QString& id) -> std::optional<QString> {
+                                 if (const auto known = facts ? facts(id) : std::nullopt) return known->title;
+                                 return std::nullopt;
+                               });
       });
   ShortFinder::Input input = co_await signals_;
   if (!self || token->cancelled()) co_return;

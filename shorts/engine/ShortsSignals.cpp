@@ -1,7 +1,6 @@
 // A take's log (alerts, chat, moments, the program sound's level) turned into
 // the finder's input, every time in take time.
 
-#include "onair/moments/engine/MomentLibrary.h"
 #include "output/takes/TakeReader.h"
 #include "shorts/engine/ShortsCenter.h"
 
@@ -12,11 +11,6 @@ ShortFinder::Input ShortsCenter::readTakeSignals(double duration, std::vector<Si
                                                  std::optional<VisualTrack> visual, std::optional<FrameSource> frames,
                                                  const TakeReader& reader, double clockStart,
                                                  std::function<std::optional<QString>(const QString&)> momentTitle) {
-  if (!momentTitle)
-    momentTitle = [](const QString& id) -> std::optional<QString> {
-      if (const auto moment = MomentLibrary::shared().moment(id)) return moment->title;
-      return std::nullopt;
-    };
   ShortFinder::Input input;
   input.duration = duration;
   input.words = std::move(words);
@@ -34,7 +28,7 @@ ShortFinder::Input ShortsCenter::readTakeSignals(double duration, std::vector<Si
     if (!event || (event->kind != QLatin1String("fire") && !event->on)) continue;
     const double t = event->time - clockStart;
     input.moments.push_back(t);
-    input.momentLog.push_back({t, momentTitle(event->id).value_or(event->id)});
+    input.momentLog.push_back({t, (momentTitle ? momentTitle(event->id) : std::nullopt).value_or(event->id)});
   }
 
   // Every third line is enough for the level curve and keeps the list a third as long.

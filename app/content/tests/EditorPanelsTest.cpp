@@ -287,9 +287,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   EXPECT_EQ(editor->itemMenu()->title(), "Küp") << "the open inspector follows the undo";
 
   // The store button leaves the editor for the store's interactions.
-  three::ThreeStoreButton::openStore() = [&s] { openThreeStore(s); };
   editor->findChild<three::ThreeStoreButton*>()->click();
-  three::ThreeStoreButton::openStore() = nullptr;
   EXPECT_FALSE(Navigation::of(s).isEditing());
   EXPECT_EQ(Navigation::of(s).section(), AppSection::market);
   EXPECT_EQ(MarketplaceView::pendingRoute(), StoreRoute::category(QStringLiteral("etkilesimler")));

@@ -15,6 +15,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "onair/moments/views/MomentRowServices.h"
 #include "platforms/account/AccountCenter.h"
 #include "store/client/StoreCenter.h"
 #include "support/Defaults.h"
@@ -22,18 +23,20 @@
 namespace pellavo::test {
 
 struct LabStudio {
-  static MomentCenter::Services momentLinks() {
+  // Read from the kit root the test prepared before making this.
+  MomentLibrary library{KitLibrary::rootURL()};
+  MomentCenter::Services momentLinks() {
     MomentCenter::Services links;
-    links.library = &MomentLibrary::shared();
+    links.library = &library;
     links.defaults = &Defaults::shared();
     return links;
   }
 
   ChatFeed feed;
   ChatHub hub{Defaults::shared(), feed};
-  static MomentTriggers::Services triggerLinks() {
+  MomentTriggers::Services triggerLinks() {
     MomentTriggers::Services links;
-    links.moment = [](const QString& id) { return MomentLibrary::shared().moment(id); };
+    links.moment = [this](const QString& id) { return library.moment(id); };
     return links;
   }
 
@@ -59,7 +62,8 @@ struct LabStudio {
   // Never read nor saved: the labs only list its (no) sources.
   DataSources data{QString()};
   AlertLibrary alerts;
-  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store, data, alerts}; }
+  MomentRowServices momentRows;
+  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store, data, alerts, library, momentRows}; }
 };
 
 }  // namespace pellavo::test

@@ -43,6 +43,8 @@ struct TableFixture {
   QTemporaryDir dir;
   Defaults defaults{dir.filePath("defaults.json"), {}};
   MomentLibrary library{dir.path()};
+  // The studio's settings card left out: a row's settings popover holds its heading only.
+  MomentRowServices rows;
   // The live data the stamps' pickers list: none, never read.
   DataSources data{dir.filePath("datasources.json")};
   MomentEngine::Engine engine{false, [this](const QString& id) { return library.moment(id); }};
@@ -79,8 +81,8 @@ struct TableFixture {
     }
     return *center;
   }
-  std::unique_ptr<MomentTable> table() {
-    auto t = std::make_unique<MomentTable>(mc(), library, data, [] {});
+  std::unique_ptr<MomentTable> table(MomentTable::PresetDrag presetDrag = std::nullopt) {
+    auto t = std::make_unique<MomentTable>(mc(), library, data, rows, [] {}, nullptr, presetDrag);
     t->resize(660, t->sizeHint().height());
     t->show();
     return t;
@@ -160,9 +162,7 @@ TEST(MomentTable, DraggingTheHandleReordersAndADropInPlaceWritesNothing) {
 TEST(MomentTable, PresetDragShowsADragInProgress) {
   TableFixture f;
   for (const char* id : {"a", "b", "c", "d"}) f.add(QString::fromLatin1(id));
-  MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
-  auto t = f.table();
-  MomentTable::presetDrag().reset();
+  auto t = f.table(std::pair<int, double>{0, 1.6});
   ASSERT_TRUE(t->drag());
   EXPECT_DOUBLE_EQ(t->drag()->dy, 73.6);
   EXPECT_EQ(dragTarget(t->drag(), 4), 2);
@@ -173,7 +173,7 @@ TEST(MomentTable, PresetDragShowsADragInProgress) {
 TEST(MomentTable, EmptyLibraryLeadsToTheStore) {
   TableFixture f;
   int stores = 0;
-  MomentTable t(f.mc(), f.library, f.data, [&] { ++stores; });
+  MomentTable t(f.mc(), f.library, f.data, f.rows, [&] { ++stores; });
   t.show();
   EXPECT_TRUE(t.showsEmptyState());
   ASSERT_NE(t.storeButton(), nullptr);
@@ -348,7 +348,7 @@ TEST(MomentRow, TokensTooltipsAndCustomisation) {
 TEST(MomentsSettings, ControlsWriteTheCentre) {
   TableFixture f;
   f.add(QStringLiteral("a"));
-  MomentsSettings page(f.mc(), f.library, f.data, [] {});
+  MomentsSettings page(f.mc(), f.library, f.data, f.rows, [] {});
   page.resize(660, 800);
   page.show();
   f.mc().setVolume(0.335);

@@ -7,6 +7,7 @@
 
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "onair/three/views/ThreePicker.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
@@ -92,7 +93,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
-               libraries);
+               libraries, threeStore_);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -101,12 +102,20 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   LensLibrary lenses_{kitsRoot_.path()};
   BackgroundLibrary backgrounds_{kitsRoot_.path()};
   PageLibrary pages_{kitsRoot_.path()};
+  MomentLibrary momentKits_{kitsRoot_.path()};
   // What the editor's documents ask of those kits, which the wiring fills.
   EditorLibraries libraries;
+  // The store the 3D picker's button opens: none here.
+  three::ThreeStoreLink threeStore_;
 
  private:
-  // The scene editor follows its revision; nothing else of it is used here.
-  MomentCenter moments_{MomentCenter::Services{}};
+  static MomentCenter::Services momentLinks(MomentLibrary& library) {
+    MomentCenter::Services links;
+    links.library = &library;
+    return links;
+  }
+  // The scene editor follows its revision, and the moments come from its library.
+  MomentCenter moments_{momentLinks(momentKits_)};
   // Its running shows the canvas's caption layers something to draw.
   CaptionDemo captionSamples_{CaptionFeed::shared()};
   VerticalOutput vertical_;
@@ -123,7 +132,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
 TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
     EXPECT_EQ(libraries.unset(),
-              (QStringList{"moment", "look", "lens", "transition", "page", "backgrounds", "momentConfig"}));
+              (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig"}));
     EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));
@@ -234,7 +243,7 @@ TEST_P(EditorWiring, AHeldMomentHoldsForItsLengthInTheEdit) {
     p.flash = 1;
     return p;
   };
-  MomentLibrary::shared().installLoaded(entry, moment, false);
+  momentKits_.installLoaded(entry, moment, false);
 
   // Two stills, so that the story goes on after the hold.
   const auto grey = colourPicture(dir.path(), "gri", QColor(100, 100, 100));

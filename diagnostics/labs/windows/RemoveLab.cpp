@@ -56,14 +56,15 @@ class RemoveChecks {
 
  private:
   StoreCenter& store() { return store_; }
-  static MomentLibrary& moments() { return MomentLibrary::shared(); }
+  // The centre's own library, which the studio's wiring or the lab's test handed it.
+  MomentLibrary& moments() { return *center_.services().library; }
 
   void check(const QString& text, bool passed) {
     printLine((passed ? QStringLiteral("tamam") : QStringLiteral("HATA")) + QStringLiteral(" · ") + text);
     if (!passed) ++failures_;
   }
 
-  static QString momentNames() {
+  QString momentNames() {
     QStringList names;
     for (const KitLibraryEntry& e : moments().entries())
       names << QLatin1Char('"') + e.id.section(QLatin1Char('/'), -1) + QLatin1Char('"');
@@ -77,7 +78,7 @@ class RemoveChecks {
   }
   bool exists(const QString& relative) const { return QFileInfo::exists(QDir(root_).filePath(relative)); }
 
-  static void saved(bool changedList) {
+  void saved(bool changedList) {
     if (!changedList) return;
     moments().save();
     moments().onChange();
@@ -91,14 +92,14 @@ class RemoveChecks {
     });
   }
 
-  static std::optional<KitLibraryEntry> firstFrom(const QString& prefix) {
+  std::optional<KitLibraryEntry> firstFrom(const QString& prefix) {
     for (const KitLibraryEntry& e : moments().entries())
       if (e.origin.package.startsWith(prefix)) return e;
     return std::nullopt;
   }
 
   // The entries of the moment, lens, look and transition libraries that came from `package`.
-  static std::vector<KitLibraryEntry> draftItems(const QString& package) {
+  std::vector<KitLibraryEntry> draftItems(const QString& package) {
     std::vector<KitLibraryEntry> out;
     for (const char* kind : {"moment", "lens", "look", "transition"})
       if (const auto* port = KitLibraryServices::shared().port(QLatin1String(kind)); port && port->entries)
@@ -108,7 +109,7 @@ class RemoveChecks {
   }
 
   // The index the checks read after the move: with fewer moments they fail and the lab goes on.
-  static std::optional<QString> idAt(size_t index) {
+  std::optional<QString> idAt(size_t index) {
     const auto entries = moments().entries();
     if (index >= entries.size()) return std::nullopt;
     return entries[index].id;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace pellavo {
@@ -263,15 +264,18 @@ TEST(ItemInspectors, AHeldMomentsLengthIsSetAndAMomentMovesToThePlayhead) {
 // The sound switch and kit settings live with the moment effect, outside the edit.
 TEST(ItemInspectors, AMomentsSettingsAreItsSoundSwitchAndItsKitCard) {
   Moments moments;
+  QTemporaryDir root;
+  MomentLibrary library(root.path());
+  moments.libraries.momentKit = [&library](const QString& id) { return library.moment(id); };
   KitLibraryEntry entry;
   entry.id = "lab.sesli";
   Moment sounding;
   sounding.clip = Clip{};
-  MomentLibrary::shared().installLoaded(entry, sounding, false);
+  library.installLoaded(entry, sounding, false);
   entry.id = "lab.ayarli";
   Moment set;
   set.settings.push_back(KitSetting{});
-  MomentLibrary::shared().installLoaded(entry, set, false);
+  library.installLoaded(entry, set, false);
   QStringList cards;
   EditorInspector::setKitSettingsCard(
       [&](const QString& id, const std::vector<KitSetting>&, std::function<void()>) -> QWidget* {
@@ -307,8 +311,6 @@ TEST(ItemInspectors, AMomentsSettingsAreItsSoundSwitchAndItsKitCard) {
   column->doc().bumpRevision();
   column->settle();
   EXPECT_FALSE(column->sectionTitles().contains(localized("Ayarlar")));
-  MomentLibrary::shared().remove("lab.sesli");
-  MomentLibrary::shared().remove("lab.ayarli");
 }
 
 // The card, page view, filter layer and moment inspectors in both appearances.

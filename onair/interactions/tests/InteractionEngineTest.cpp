@@ -19,8 +19,10 @@ namespace {
 using testing::countingScript;
 using testing::testItem;
 
-std::shared_ptr<InteractionEngine> makeEngine(const InteractionItem& item, const QString& source, bool simulated = false) {
-  return InteractionEngine::create(item, source, {}, simulated, QStringLiteral("ix:test"), item.place, false);
+std::shared_ptr<InteractionEngine> makeEngine(const InteractionItem& item, const QString& source, bool simulated = false,
+                                              InteractionEngine::Parts parts = InteractionEngine::Parts::standard()) {
+  return InteractionEngine::create(item, source, {}, simulated, QStringLiteral("ix:test"), item.place, false,
+                                   std::move(parts));
 }
 
 QVariantMap dataOf(InteractionEngine& e) {
@@ -171,11 +173,9 @@ TEST(InteractionEngine, LoopsStartOnceStopOnceAndEndTogether) {
     bool on;
   };
   std::vector<Call> calls;
-  InteractionEngine::SoundPlayer saved = InteractionEngine::soundPlayer();
-  InteractionEngine::soundPlayer().loop = [&calls](const Clip&, const QString& key, bool on, double, double) {
-    calls.push_back({key, on});
-  };
-  InteractionEngine::soundPlayer().once = [](const Clip&, float) {};
+  InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
+  parts.sounds.loop = [&calls](const Clip&, const QString& key, bool on, double, double) { calls.push_back({key, on}); };
+  parts.sounds.once = [](const Clip&, float) {};
   InteractionItem item = testItem("kit:t/ses");
   for (const char* name : {"a.wav", "b.wav"}) {
     Clip clip;
@@ -188,7 +188,7 @@ function action(id) {
   if (id === "off") { S.loop("yok.wav", false); S.loop("a.wav", false); S.loop("a.wav", false); }
   if (id === "stop") S.silence();
 }
-function view(b) { return {nodes: []}; })JS"));
+function view(b) { return {nodes: []}; })JS"), false, parts);
   ASSERT_FALSE(e->startError());
   const auto run = [&](const char* id) {
     e->callScript(QStringLiteral("action"), {QString::fromUtf8(id)});
@@ -207,21 +207,53 @@ function view(b) { return {nodes: []}; })JS"));
   EXPECT_EQ(calls[3].key, QStringLiteral("b.wav"));
   EXPECT_TRUE(e->queue().sync([&] { return e->loops().isEmpty(); }));
   e->stop();
-  e->queue().sync([] {});  // the stop's own "stop" has run before the player goes back
-  InteractionEngine::soundPlayer() = saved;
+  e->queue().sync([] {});  // the stop's own "stop" has run before `calls` goes
+}
+
+// While the studio is on air a trial run with simulated chat stays silent;
+// a real run, and a trial run off the air, play.
+TEST(InteractionEngine, ASimulatedRunIsSilentOnlyWhileTheStudioIsOnAir) {
+  struct Case {
+    bool simulated;
+    bool onAir;
+    int played;
+  };
+  for (const Case& c : {Case{true, true, 0}, Case{true, false, 1}, Case{false, true, 1}}) {
+    int played = 0;
+    auto onAir = std::make_shared<std::atomic<bool>>(c.onAir);
+    InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
+    parts.sounds.once = [&played](const Clip&, float) { ++played; };
+    parts.sounds.loop = [](const Clip&, const QString&, bool, double, double) {};
+    parts.onAir = onAir;
+    InteractionItem item = testItem("kit:t/tek-ses");
+    Clip clip;
+    clip.id = QStringLiteral("a.wav");
+    item.sounds.emplace(QStringLiteral("a.wav"), clip);
+    auto e = makeEngine(item, QStringLiteral(R"JS(
+function action(id) { S.sound("a.wav"); }
+function view(b) { return {nodes: []}; })JS"), c.simulated, parts);
+    ASSERT_FALSE(e->startError());
+    e->callScript(QStringLiteral("action"), {QStringLiteral("x")});
+    e->queue().sync([] {});
+    e->stop();
+    e->queue().sync([] {});
+    EXPECT_EQ(played, c.played) << "simulated " << c.simulated << ", on air " << c.onAir;
+  }
 }
 
 TEST(InteractionEngine, StoppingBeforeAThreeBootPreventsIt) {
   std::mutex m;
   std::condition_variable cv;
   bool release = false;
-  InteractionEngine::beforeThreeBoot() = [&] {
+  InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
+  parts.beforeThreeBoot = [&] {
     std::unique_lock guard(m);
     cv.wait(guard, [&] { return release; });
   };
   InteractionItem item = testItem("kit:t/uc");
   item.three = true;
-  auto e = makeEngine(item, QStringLiteral("function start(s) { S.say('başladı'); } function view(b) { return {nodes: []}; }"));
+  auto e = makeEngine(item, QStringLiteral("function start(s) { S.say('başladı'); } function view(b) { return {nodes: []}; }"),
+                      false, parts);
   e->stop();
   {
     std::lock_guard guard(m);
@@ -229,7 +261,6 @@ TEST(InteractionEngine, StoppingBeforeAThreeBootPreventsIt) {
   }
   cv.notify_all();
   e->queue().sync([] {});
-  InteractionEngine::beforeThreeBoot() = {};
   std::lock_guard guard(e->lock());
   EXPECT_FALSE(e->shared().bootFailed);
   EXPECT_TRUE(e->take().say.isEmpty());

@@ -34,13 +34,14 @@ struct OverlayFixture : ::testing::Test {
       std::lock_guard guard(InteractionCenter::overlayLock());
       old.swap(InteractionCenter::placed());
     }
-    InteractionEngine::threeLayers() = {};
   }
   std::shared_ptr<InteractionEngine> engine(bool three, std::shared_ptr<FakeThree> layer = nullptr) {
     InteractionItem item = testItem(three ? "kit:t/uc" : "kit:t/iki");
     item.three = three;
-    if (layer) InteractionEngine::threeLayers() = [layer](InteractionScript&) { return layer; };
-    auto e = InteractionEngine::create(item, countingScript(), {}, false, QStringLiteral("ix:o"), item.place, false);
+    InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
+    if (layer) parts.threeLayers = [layer](InteractionScript&) { return layer; };
+    auto e = InteractionEngine::create(item, countingScript(), {}, false, QStringLiteral("ix:o"), item.place, false,
+                                       std::move(parts));
     e->queue().sync([] {});
     return e;
   }

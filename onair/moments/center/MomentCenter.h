@@ -62,6 +62,9 @@ class MomentCenter : public QObject {
     std::function<void(bool)> armFrameHistory;
     std::function<QJsonObject(const QString& itemID)> itemValues;
     std::function<void(const MomentLibrary::Entry&)> sweepUnused;  // the store's unused packages
+    // The moment came from an installed store kit whose creator is known (the
+    // removal question then says the store can bring it back).
+    std::function<bool(const QString& momentID)> storeCreatorKnown;
     std::function<void(std::function<void(const ChatMessage&)>)> alertShown;
     // The members still empty, for the start-up wiring check.
     QStringList unset() const {
@@ -76,6 +79,7 @@ class MomentCenter : public QObject {
                          {"armFrameHistory", bool(armFrameHistory)},
                          {"itemValues", bool(itemValues)},
                          {"sweepUnused", bool(sweepUnused)},
+                         {"storeCreatorKnown", bool(storeCreatorKnown)},
                          {"alertShown", bool(alertShown)}});
     }
   };
@@ -86,6 +90,11 @@ class MomentCenter : public QObject {
   const Services& services() const { return links_; }
   // The store client sits above the moments and joins once it exists.
   void setSweepUnused(std::function<void(const MomentLibrary::Entry&)> sweep) { links_.sweepUnused = std::move(sweep); }
+  void setStoreCreatorKnown(std::function<bool(const QString&)> known) { links_.storeCreatorKnown = std::move(known); }
+  // Unset: never.
+  bool storeCreatorKnown(const QString& momentID) const {
+    return links_.storeCreatorKnown && links_.storeCreatorKnown(momentID);
+  }
 
   // --- Settings (each assignment saves, then applies).
   bool voice() const { return voice_; }

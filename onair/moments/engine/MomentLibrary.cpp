@@ -9,11 +9,6 @@
 
 namespace pellavo {
 
-MomentLibrary& MomentLibrary::shared() {
-  static MomentLibrary library(KitLibrary::rootURL());
-  return library;
-}
-
 MomentLibrary::MomentLibrary(QString root)
     : KitItemLibrary(std::move(root),
                      KitItemKind{kitKindIndexFile(QStringLiteral("moment")), QStringLiteral("[paket] an okunamadı, atlandı: "), true,

@@ -18,9 +18,7 @@ namespace pellavo {
 
 class MomentLibrary : public KitItemLibrary<Moment> {
  public:
-  // Loaded from KitLibrary::rootURL() on first use.
-  // Process-wide: a kit library like the others, read from any thread and outliving the studio's models.
-  static MomentLibrary& shared();
+  // Reads the index of `root` when made; safe from any thread.
   explicit MomentLibrary(QString root);
 
   // A moment already made, installed as `install` would (its id becomes the entry's).

@@ -35,7 +35,7 @@ QImage drawn(const Picture& picture, int width, int height) {
   return renderer.renderImage(picture, RectF(0, 0, width, height));
 }
 
-int clipMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine) {
+int clipMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine, const MomentLibrary& library) {
   const QString folder = args[at + 1];
   const QString frames = args[at + 2];
   const QString id = args[at + 3];
@@ -59,7 +59,7 @@ int clipMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine
   } else if (!frames.isEmpty()) {
     pictures << frames;
   }
-  const std::optional<Moment> moment = MomentLibrary::shared().moment(id);
+  const std::optional<Moment> moment = library.moment(id);
   if (pictures.isEmpty() || !moment || !moment->hold) {
     say(QStringLiteral("kare ya da basılı tutulan an yok"));
     return 1;
@@ -102,7 +102,7 @@ int clipMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine
   return 0;
 }
 
-int labMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine) {
+int labMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine, const MomentLibrary& library) {
   const QString folder = args[at + 1];
   const QString picturePath = args[at + 2];
   QDir().mkpath(folder);
@@ -168,7 +168,7 @@ int labMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine)
     engine.process(picture, false, std::nullopt, std::nullopt, 1920, 1080, 100);
   }
 
-  const std::vector<Moment> moments = MomentLibrary::shared().allMoments();
+  const std::vector<Moment> moments = library.allMoments();
   const int count = int(moments.size());
   if (count == 0) return 1;
   QImage sheet(3840, count * 360, QImage::Format_RGBA8888_Premultiplied);
@@ -256,19 +256,19 @@ MomentListen momentLabListen(double seconds) {
   return result;
 }
 
-std::optional<int> momentLabFlags(const CommandLine& line, MomentEngine::Engine& engine) {
+std::optional<int> momentLabFlags(const CommandLine& line, MomentEngine::Engine& engine, const MomentLibrary& library) {
   const QStringList& args = line.arguments();
   if (const auto at = args.indexOf(QStringLiteral("--momentclip")); at >= 0 && args.size() - at - 1 >= 4) {
     bool ok = false;
     args[at + 4].toDouble(&ok);
     if (ok) {
       std::setvbuf(stdout, nullptr, _IONBF, 0);
-      return clipMode(args, at, engine);
+      return clipMode(args, at, engine, library);
     }
   }
   if (const auto at = args.indexOf(QStringLiteral("--momentlab")); at >= 0 && args.size() - at - 1 >= 2) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    return labMode(args, at, engine);
+    return labMode(args, at, engine, library);
   }
   return std::nullopt;
 }

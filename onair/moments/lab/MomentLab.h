@@ -14,6 +14,7 @@
 class QImage;
 
 namespace pellavo {
+class MomentLibrary;
 
 namespace MomentEngine {
 class Engine;
@@ -21,7 +22,7 @@ class Engine;
 
 // None when neither flag is present with its arguments; else the exit status.
 // The moments play in `engine`.
-std::optional<int> momentLabFlags(const CommandLine& line, MomentEngine::Engine& engine);
+std::optional<int> momentLabFlags(const CommandLine& line, MomentEngine::Engine& engine, const MomentLibrary& library);
 
 // 16-bit PCM WAVE at 48 kHz of interleaved samples clamped to −1…1.
 bool writeWave(const std::vector<float>& samples, const QString& path, int channels);

@@ -209,15 +209,10 @@ void CellField::paintEvent(QPaintEvent*) {
 
 // --- MomentRow
 
-std::function<QWidget*(const Moment&, QWidget* parent)>& MomentRow::settingsContent() {
-  static std::function<QWidget*(const Moment&, QWidget*)> make;
-  return make;
-}
-
 MomentRow::MomentRow(Moment moment, int index, int count, Calls calls, MomentCenter& mc, MomentLibrary& library,
-                     DataSources& data, QWidget* parent)
+                     DataSources& data, const MomentRowServices& services, QWidget* parent)
     : QWidget(parent), moment_(std::move(moment)), index_(index), count_(count), calls_(std::move(calls)), mc_(mc),
-      library_(library), data_(data) {
+      library_(library), data_(data), services_(services) {
   static const bool accessible = [] {
     QAccessible::installFactory(momentRowAccessible);
     return true;
@@ -566,8 +561,8 @@ void MomentRow::openSettings() {
   auto* heading = new QLabel(localized("%@ ayarları", moment_.title), content);
   heading->setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
   column->addWidget(heading);
-  if (settingsContent())
-    if (QWidget* card = settingsContent()(moment_, content)) column->addWidget(card);
+  if (services_.settingsContent)
+    if (QWidget* card = services_.settingsContent(moment_, content)) column->addWidget(card);
   popover_ = Popover::open(menuTool_, content, Popover::Side::leading);
 }
 

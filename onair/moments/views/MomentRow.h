@@ -7,6 +7,7 @@
 // back to the table through callbacks.
 
 #include "kits/moments/Moment.h"
+#include "onair/moments/views/MomentRowServices.h"
 #include "studio/dataviews/DataPick.h"
 #include "studio/widgets/Popover.h"
 
@@ -97,8 +98,9 @@ class MomentRow : public QWidget {
   static constexpr int kPitch = 46;
 
   // `data` is the store the stamp's live-data picker lists.
+  // `services`: the settings popover's card.
   MomentRow(Moment moment, int index, int count, Calls calls, MomentCenter& mc, MomentLibrary& library,
-            DataSources& data, QWidget* parent = nullptr);
+            DataSources& data, const MomentRowServices& services, QWidget* parent = nullptr);
 
   const Moment& moment() const { return moment_; }
   int index() const { return index_; }
@@ -138,8 +140,6 @@ class MomentRow : public QWidget {
   bool hasSettings() const;
   // The live-data popover's pick.
   void insertPick(const DataPick& pick);
-  // Builds what the settings popover holds; the host puts the item settings card in.
-  static std::function<QWidget*(const Moment&, QWidget* parent)>& settingsContent();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -167,6 +167,7 @@ class MomentRow : public QWidget {
   MomentCenter& mc_;
   MomentLibrary& library_;
   DataSources& data_;
+  const MomentRowServices& services_;
   bool dragging_ = false;
   bool hover_ = false;
   double hoverLevel_ = 0;

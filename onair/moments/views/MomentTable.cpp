@@ -100,20 +100,16 @@ QString volumePercent(double volume) {
   return localized("%%%lld", qlonglong(std::round(volume * 100)));
 }
 
-std::optional<std::pair<int, double>>& MomentTable::presetDrag() {
-  static std::optional<std::pair<int, double>> preset;
-  return preset;
-}
-
-MomentTable::MomentTable(MomentCenter& mc, MomentLibrary& library, DataSources& data, std::function<void()> onOpenStore,
-                         QWidget* parent)
-    : CardSurface(13, parent), mc_(mc), library_(library), data_(data), onOpenStore_(std::move(onOpenStore)) {
+MomentTable::MomentTable(MomentCenter& mc, MomentLibrary& library, DataSources& data, const MomentRowServices& rows,
+                         std::function<void()> onOpenStore, QWidget* parent, PresetDrag presetDrag)
+    : CardSurface(13, parent), mc_(mc), library_(library), data_(data), rowServices_(rows),
+      onOpenStore_(std::move(onOpenStore)) {
   setObjectName(QStringLiteral("momentTable"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(&mc_, &MomentCenter::revisionChanged, this, &MomentTable::reload);
   connect(&mc_, &MomentCenter::settingsChanged, this, &MomentTable::reload);
   reload();
-  if (const auto preset = presetDrag(); preset && preset->first >= 0 && preset->first < int(rows_.size())) {
+  if (const auto& preset = presetDrag; preset && preset->first >= 0 && preset->first < int(rows_.size())) {
     const int from = preset->first;
     drag_ = MomentDrag{rows_[size_t(from)]->moment().id, from, preset->second * kRowPitch};
     rows_[size_t(from)]->setDragging(true);
@@ -148,7 +144,7 @@ void MomentTable::reload() {
     calls.onRemove = [this, id] {
       if (const auto moment = library_.moment(id)) askRemoval(*moment);
     };
-    auto* row = new MomentRow(m, i, count, std::move(calls), mc_, library_, data_, this);
+    auto* row = new MomentRow(m, i, count, std::move(calls), mc_, library_, data_, rowServices_, this);
     row->show();
     next.push_back(row);
   }
@@ -267,7 +263,7 @@ void MomentTable::moveRow(const QString& id, int to) {
 void MomentTable::askRemoval(const Moment& moment) {
   removing_ = moment;
   if (dialog_) dialog_->deleteLater();
-  const bool fromStore = MomentsSection::storeCreatorKnown() && MomentsSection::storeCreatorKnown()(moment.id);
+  const bool fromStore = mc_.storeCreatorKnown(moment.id);
   dialog_ = new MomentRemoval(moment, fromStore, mc_, window());
   connect(dialog_, &QDialog::finished, this, [this] { removing_.reset(); });
   dialog_->open();

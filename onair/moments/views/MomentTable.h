@@ -25,6 +25,7 @@ class DataSources;
 class HeaderButton;
 class MomentCenter;
 class MomentLibrary;
+struct MomentRowServices;
 class MomentRow;
 
 struct MomentDrag {
@@ -46,12 +47,11 @@ class MomentTable : public CardSurface {
  public:
   static constexpr int kHeader = 30;
 
-  // `data` is the store the rows' live-data pickers list.
-  MomentTable(MomentCenter& mc, MomentLibrary& library, DataSources& data, std::function<void()> onOpenStore,
-              QWidget* parent = nullptr);
-
-  // The snapshot harness's drag in progress: (row index, offset in rows).
-  static std::optional<std::pair<int, double>>& presetDrag();
+  // (row index, offset in rows): the snapshot harness's drag in progress.
+  using PresetDrag = std::optional<std::pair<int, double>>;
+  // `data` is the store the rows' live-data pickers list; `rows` what the studio puts into the rows.
+  MomentTable(MomentCenter& mc, MomentLibrary& library, DataSources& data, const MomentRowServices& rows,
+              std::function<void()> onOpenStore, QWidget* parent = nullptr, PresetDrag presetDrag = std::nullopt);
 
   const std::optional<MomentDrag>& drag() const { return drag_; }
   std::optional<Moment> removing() const { return removing_; }
@@ -84,6 +84,7 @@ class MomentTable : public CardSurface {
   MomentCenter& mc_;
   MomentLibrary& library_;
   DataSources& data_;
+  const MomentRowServices& rowServices_;
   std::function<void()> onOpenStore_;
   std::vector<MomentRow*> rows_;
   std::map<MomentRow*, double> shown_;  // each row's offset as drawn

@@ -97,11 +97,6 @@ double optionSeconds(const QHash<QString, QString>& options, const QString& key,
 
 }  // namespace
 
-std::function<bool(const QString&)>& MomentsSection::storeCreatorKnown() {
-  static std::function<bool(const QString&)> known;
-  return known;
-}
-
 bool MomentsSection::demonstrated() { return demonstrationRan; }
 
 MomentsSection::MomentsSection(MomentCenter& mc, std::function<void()> onConfigure, std::function<void()> onOpenStore,
@@ -263,7 +258,7 @@ QMenu* MomentsSection::menuFor(const Moment& moment, QWidget* parent) {
 void MomentsSection::askRemoval(const Moment& moment) {
   if (dialog_) dialog_->reject();
   removing_ = moment;
-  const bool fromStore = storeCreatorKnown() && storeCreatorKnown()(moment.id);
+  const bool fromStore = mc_.storeCreatorKnown(moment.id);
   dialog_ = new MomentRemoval(moment, fromStore, mc_, window());
   dialog_->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog_, &QDialog::finished, this, [this] { removing_.reset(); });

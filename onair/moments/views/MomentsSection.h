@@ -35,10 +35,6 @@ class MomentsSection : public QWidget {
   MomentsSection(MomentCenter& mc, std::function<void()> onConfigure, std::function<void()> onOpenStore,
                  QWidget* parent = nullptr);
 
-  // Whether a moment came from an installed store kit whose creator is known
-  // (the removal question then says the store can bring it back). Unset: never.
-  static std::function<bool(const QString& momentID)>& storeCreatorKnown();
-
   Card card() const { return card_; }
   QList<MomentCell*> cells() const;
   QList<MomentHoldRow*> holdRows() const;

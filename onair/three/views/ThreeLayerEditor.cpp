@@ -196,7 +196,7 @@ ThreeLayerEditor::ThreeLayerEditor(Binding binding, const QUuid& layerID, ThreeH
                                        "alır. Ağırlaşırsa yayını bekletmez, kendi çözünürlüğünü düşürür."),
                              10.5, body));
   // clang-format on
-  items->addWidget(new ThreeStoreButton(body), 0, Qt::AlignLeft);
+  items->addWidget(new ThreeStoreButton(binding_.openStore, body), 0, Qt::AlignLeft);
   column_->addWidget(new PanelSection(QStringLiteral("3D"), body, this));
   column_->addStretch(1);
 

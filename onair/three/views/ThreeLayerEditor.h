@@ -72,6 +72,8 @@ class ThreeLayerEditor : public QWidget {
     std::function<QString()> name;
     // Box and name in one write, so choosing an item is one step of the scene's history.
     std::function<void(const ThreeBox& box, const QString& name)> set;
+    // Opens the store where 3D packages are sold (the section button's press).
+    std::function<void()> openStore;
   };
 
   ThreeLayerEditor(Binding binding, const QUuid& layerID, ThreeHost& host, QWidget* parent = nullptr);

@@ -59,19 +59,14 @@ void ThreePickerRow::paintLabel(QPainter& p, const QRectF& box) {
   }
 }
 
-ThreeStoreButton::ThreeStoreButton(QWidget* parent) : PressButton(0.95, parent) {
+ThreeStoreButton::ThreeStoreButton(std::function<void()> openStore, QWidget* parent) : PressButton(0.95, parent) {
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(28);
   setToolTip(localized("Mağaza › Etkileşimler'i açar; 3D paketleri orada. Yapay zekanla kendi 3D'ni de yapabilirsin (Ürettiklerim)."));
   setAccessibleName(localized("Mağazadan 3D ekle"));
-  connect(this, &QAbstractButton::clicked, this, [] {
-    if (openStore()) openStore()();
+  connect(this, &QAbstractButton::clicked, this, [open = std::move(openStore)] {
+    if (open) open();
   });
-}
-
-std::function<void()>& ThreeStoreButton::openStore() {
-  static std::function<void()> open;
-  return open;
 }
 
 QSize ThreeStoreButton::sizeHint() const {
@@ -94,7 +89,8 @@ void ThreeStoreButton::paintLabel(QPainter& p, const QRectF& box) {
 }
 
 ThreePicker::ThreePicker(std::vector<interaction::InteractionItem> items,
-                         std::function<void(const interaction::InteractionItem&)> pick, QWidget* parent)
+                         std::function<void(const interaction::InteractionItem&)> pick, const ThreeStoreLink& store,
+                         QWidget* parent)
     : QWidget(parent) {
   setFixedWidth(300);
   auto* column = new QVBoxLayout(this);
@@ -120,7 +116,12 @@ ThreePicker::ThreePicker(std::vector<interaction::InteractionItem> items,
     empty->setMinimumHeight(empty->heightForWidth(300 - 24));
     column->addWidget(empty);
   }
-  column->addWidget(new ThreeStoreButton(this), 0, Qt::AlignLeft);
+  column->addWidget(new ThreeStoreButton(
+                        [&store] {
+                          if (store.open) store.open();
+                        },
+                        this),
+                    0, Qt::AlignLeft);
 }
 
 QList<ThreePickerRow*> ThreePicker::rows() const { return findChildren<ThreePickerRow*>(); }

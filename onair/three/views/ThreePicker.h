@@ -5,7 +5,9 @@
 
 #include "kits/interactions/InteractionItem.h"
 #include "studio/widgets/PressButton.h"
+#include "support/UnsetNames.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -30,12 +32,19 @@ class ThreePickerRow : public PressButton {
   interaction::InteractionItem item_;
 };
 
+// The store the picker's button opens, set by the studio once its window exists.
+struct ThreeStoreLink {
+  std::function<void()> open;
+
+  // The members still empty, for the start-up wiring check.
+  QStringList unset() const { return unsetNames({{"open", bool(open)}}); }
+};
+
 class ThreeStoreButton : public PressButton {
   Q_OBJECT
  public:
-  explicit ThreeStoreButton(QWidget* parent = nullptr);
-  // Opens the store; set by the studio once its window exists.
-  static std::function<void()>& openStore();
+  // `openStore` opens the store where 3D packages are sold; none: the button does nothing.
+  explicit ThreeStoreButton(std::function<void()> openStore, QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
  protected:
@@ -45,8 +54,10 @@ class ThreeStoreButton : public PressButton {
 class ThreePicker : public QWidget {
   Q_OBJECT
  public:
+  // `store`, which outlives the picker, is read when its button is pressed.
   ThreePicker(std::vector<interaction::InteractionItem> items,
-              std::function<void(const interaction::InteractionItem&)> pick, QWidget* parent = nullptr);
+              std::function<void(const interaction::InteractionItem&)> pick, const ThreeStoreLink& store,
+              QWidget* parent = nullptr);
   QList<ThreePickerRow*> rows() const;
 
  protected:

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -167,6 +168,25 @@ TEST(MomentsSection, MenusHideAndRemove) {
   ASSERT_NE(card, nullptr);
   QTest::mouseClick(card, Qt::LeftButton);
   EXPECT_EQ(f.configured, 1);
+}
+
+// The removal question says the store can bring a moment back only where the
+// centre knows the moment's store creator.
+TEST(MomentsSection, TheRemovalQuestionNamesTheStoreOnlyForAKnownStoreMoment) {
+  SectionFixture f;
+  f.add(QStringLiteral("magaza"));
+  f.add(QStringLiteral("yerel"));
+  f.mc().setStoreCreatorKnown([](const QString& id) { return id == QStringLiteral("magaza"); });
+  auto s = f.section();
+  for (const auto& [id, fromStore] : {std::pair{"magaza", true}, std::pair{"yerel", false}}) {
+    s->askRemoval(*f.library.moment(QLatin1String(id)));
+    ASSERT_NE(s->removalDialog(), nullptr);
+    QStringList texts;
+    for (const QLabel* label : s->removalDialog()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(MomentRemoval::messageFor(fromStore))) << id;
+    EXPECT_FALSE(texts.contains(MomentRemoval::messageFor(!fromStore))) << id;
+    s->removalDialog()->cancelButton()->click();
+  }
 }
 
 // Hiding a tile from its menu: the tiles after it slide into the freed place

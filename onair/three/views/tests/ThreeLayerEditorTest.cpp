@@ -286,7 +286,7 @@ TEST_F(ThreeLayerEditorTest, Pictures) {
       window.setPalette(palette);
       setWindowAppearance(&window, look);
       ThreeLayerEditor::Binding b{[this] { return box; }, [] { return QStringLiteral("Küp"); },
-                                  [this](const ThreeBox& changed, const QString&) { box = changed; }};
+                                  [this](const ThreeBox& changed, const QString&) { box = changed; }, {}};
       auto* editor = new ThreeLayerEditor(std::move(b), layer, host, &window);
       editor->setFixedWidth(288);
       if (QLatin1String(which) == QLatin1String("kup")) {

@@ -26,25 +26,25 @@ interaction::InteractionItem item(const QString& id, const QString& title, const
 
 TEST(ThreePicker, RowsHandBackTheirItemAndTheStoreButtonOpensTheStore) {
   QString picked;
+  int opened = 0;
+  ThreeStoreLink store{[&] { ++opened; }};
   ThreePicker picker({item("kit:a/kup", "Dönen küp", "Her sohbet satırında renk değiştirir."), item("kit:a/zar", "Zar", "")},
-                     [&](const interaction::InteractionItem& i) { picked = i.id; });
+                     [&](const interaction::InteractionItem& i) { picked = i.id; }, store);
   ASSERT_EQ(picker.rows().size(), 2);
   picker.rows().at(1)->click();
   EXPECT_EQ(picked, "kit:a/zar");
   EXPECT_FALSE(picker.findChild<QLabel*>("threePickerEmpty"));
-  int opened = 0;
-  ThreeStoreButton::openStore() = [&] { ++opened; };
   picker.findChild<ThreeStoreButton*>()->click();
   EXPECT_EQ(opened, 1);
-  ThreeStoreButton::openStore() = nullptr;
 
-  ThreePicker empty({}, nullptr);
+  ThreePicker empty({}, nullptr, store);
   EXPECT_TRUE(empty.rows().isEmpty());
   ASSERT_TRUE(empty.findChild<QLabel*>("threePickerEmpty"));
 }
 
 TEST(ThreePicker, Pictures) {
   QDir().mkpath(PELLAVO_SNAPSHOT_DIR);
+  const ThreeStoreLink noStore;
   for (const Appearance look : {Appearance::dark, Appearance::light}) {
     for (const bool none : {false, true}) {
       QWidget window;
@@ -55,7 +55,7 @@ TEST(ThreePicker, Pictures) {
       setWindowAppearance(&window, look);
       std::vector<interaction::InteractionItem> items;
       if (!none) items = {item("kit:a/kup", "Dönen küp", "Her sohbet satırında renk değiştirir."), item("kit:a/zar", "Zar", "")};
-      auto* picker = new ThreePicker(items, nullptr, &window);
+      auto* picker = new ThreePicker(items, nullptr, noStore, &window);
       picker->adjustSize();
       window.resize(picker->size());
       window.show();

@@ -262,7 +262,6 @@ std::vector<Seam> processHooks() {
          StudioModels& models = test::wiredModels();
          return unsetNames({{"guestDeckMaker", bool(studioGuestDeck(models.guestsOn() ? models.guests.get() : nullptr, models.audio))}});
        }},
-      {"PageSheetScene", [] { return unsetNames({{"shared", bool(PageSheetScene::shared())}}); }},
       {"PageScene", [] { return unsetNames({{"onRecord", bool(PageScene::shared().onRecord)}}); }},
       {"LiveWidget", [] {
          const LiveWidget& w = *test::wiredModels().liveWidget;

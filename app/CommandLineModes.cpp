@@ -116,7 +116,7 @@ ModeEntry entries[] = {
     {"fillerLabFlags", SilenceLab::dispatchFiller},
     {"speechLabFlags", speechLabModes},
     {"silenceLabFlags", silenceLabModes},
-    {"focusLabFlags", interaction::focusLabFlags},
+    {"focusLabFlags", nullptr},
     {"runTakeFlags", nullptr},
     {"replayLabFlags", nullptr},
     {"recordLabFlags", recordLabFlags},

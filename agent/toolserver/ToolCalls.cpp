@@ -19,28 +19,12 @@ namespace pellavo {
 
 namespace {
 
-// The names a save writes into the draft's locales come from the document of
-// this call only, never from an earlier one.
-void collectItemTitles(const QJsonObject& arguments) {
-  QMap<QString, QString>& titles = pendingItemTitles();
-  titles.clear();
-  for (const KindTools& kind : allKindTools()) {
-    const auto document = documentArgument(arguments, QString::fromLatin1(kind.argument));
-    if (!document || !document->contains(QLatin1String("name"))) continue;
-    const QJsonValue name = document->value(QLatin1String("name"));
-    for (const char* language : {"tr", "en"})
-      if (const auto text = kitLocalizedText(name, QString::fromLatin1(language)))
-        titles.insert(QString::fromLatin1(language), *text);
-  }
-}
-
 }  // namespace
 
 std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObject& arguments) {
   // An agent waits for its answer, and no live picture waits on these draws:
   // on a busy machine a check or a sheet drawn slowly beats one refused.
   const GlDevice::Patience patience(KitProgram::kCompileTimeout);
-  collectItemTitles(arguments);
   if (name == QLatin1String("get_guide")) return getGuide(arguments);
   if (name == QLatin1String("create_draft")) return createDraft(arguments, client_);
   if (name == QLatin1String("add_asset")) return addAsset(arguments);

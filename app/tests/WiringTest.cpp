@@ -19,6 +19,7 @@
 #include "app/tests/StudioWiringOnce.h"
 #include "test/support/ChildRun.h"
 #include "app/wiring/GuestWiring.h"
+#include "app/wiring/KitWiring.h"
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/ModelsWiring.h"
 #include "app/wiring/MomentWiring.h"
@@ -261,7 +262,6 @@ std::vector<Seam> processHooks() {
          StudioModels& models = test::wiredModels();
          return unsetNames({{"guestDeckMaker", bool(studioGuestDeck(models.guestsOn() ? models.guests.get() : nullptr, models.audio))}});
        }},
-      {"PageSheetScene", [] { return unsetNames({{"shared", bool(PageSheetScene::shared())}}); }},
       {"PageScene", [] { return unsetNames({{"onRecord", bool(PageScene::shared().onRecord)}}); }},
       {"LiveWidget", [] {
          const LiveWidget& w = *test::wiredModels().liveWidget;
@@ -289,10 +289,7 @@ std::vector<Seam> processHooks() {
                             {"market", hasSectionPage(AppSection::market)}});
        }},
       {"StudioContents", [] { return unsetNames({{"reviewWindowMaker", bool(StudioContents::reviewWindowMaker())}}); }},
-      {"FocusLabSheets", [] {
-         return unsetNames({{"sheet", bool(interaction::focusLabSheets().sheet)},
-                            {"coverFraming", bool(interaction::focusLabSheets().coverFraming)}});
-       }},
+      {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
       {"StudioLiveWindow", [] { return studioLiveWindow(test::wiredModels()).unset(); }},
       {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
       {"MarketChat", [] { return unsetNames({{"marketChatPanel", bool(marketChatPanel())}}); }},
@@ -502,7 +499,7 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags",
                            "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
                            "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
-                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags"}) {
+                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags", "focusLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

@@ -1,5 +1,6 @@
 #include "app/wiring/KitWiring.h"
 
+#include "app/CommandLineModes.h"
 #include "app/settings/SettingsServices.h"
 #include "audio/sfx/SFX.h"
 #include "chat/hub/ChatDemo.h"
@@ -168,15 +169,21 @@ void wireKits() {
   KitSheets::registerKinds();
   // Every kind's documents are read and checked through its row of the kind table.
   installKitKindDocuments();
-  interaction::focusLabSheets().sheet = [](const interaction::InteractionItem& item, const QString& source) {
+  // The interactions' focus lab draws the kits' preview sheets.
+  installModeEntry("focusLabFlags",
+                   [](const CommandLine& line) { return interaction::focusLabFlags(line, focusLabSheets()); });
+}
+
+interaction::FocusLabSheets focusLabSheets() {
+  interaction::FocusLabSheets sheets;
+  sheets.sheet = [](const interaction::InteractionItem& item, const QString& source) {
     std::vector<std::pair<QString, Picture>> frames;
     for (CaptionedPicture& frame : KitSheets::interactionSheet(item, source).pictures)
       frames.emplace_back(std::move(frame.caption), std::move(frame.picture));
     return frames;
   };
-  interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
-    return KitSheets::interactionCoverBox(place);
-  };
+  sheets.coverFraming = [](const InteractionPlace& place) { return KitSheets::interactionCoverBox(place); };
+  return sheets;
 }
 
 LabBackgroundServices labBackgroundServices(const BackgroundLibrary& backgrounds) {

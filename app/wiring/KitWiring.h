@@ -18,6 +18,9 @@ class TransitionLibrary;
 class StoreCenter;
 struct EditorKitItems;
 struct LabBackgroundServices;
+namespace interaction {
+struct FocusLabSheets;
+}
 
 // The switcher's services for installed kit transitions: it offers them after
 // fade and cut, hands the chosen one to the compositor with the user's values
@@ -44,8 +47,10 @@ class KitTransitionServices : public VirtualCameraServices {
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
                         EditorKitItems& kitItems, const MomentLibrary& momentKits);
-// What kit scenes check and what kit previews track and draw.
+// What kit scenes check and what kit previews track and draw, and the focus lab's mode.
 void wireKits();
+// What the interactions' focus lab draws: the kits' preview sheets.
+interaction::FocusLabSheets focusLabSheets();
 // The engine lab's background check over `backgrounds`.
 LabBackgroundServices labBackgroundServices(const BackgroundLibrary& backgrounds);
 

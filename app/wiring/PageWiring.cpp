@@ -9,6 +9,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "editor/render/EditorRendererServices.h"
 #include "kits/page/PageLibrary.h"
+#include "kits/previews/KitPreview.h"
 #include "live/pageview/PageCenter.h"
 #include "live/pageview/PageReplay.h"
 #include "live/pageview/PageSection.h"
@@ -144,7 +145,7 @@ decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages
 
 void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record) {
   // The page kits' preview sheets play the page through the page view.
-  PageSheetScene::shared() = std::make_shared<PageViewSheet>();
+  KitPreviewServices::shared().pageSheet = [](const PageItem& item) { return pageViewSheet(item, pageSample()); };
   // Their store media too, each on a page scene of its own.
   installPagePreviewKind();
   PageScene::shared().onRecord = [](const QString& op, const std::optional<QString>& id, double t) {

@@ -49,6 +49,7 @@ struct FastRegistry {
   QHash<QString, Entry> entries;
 };
 
+// Process-wide: what compiled on which device, which the compile queue may still write at exit.
 FastRegistry& fastRegistry() {
   static FastRegistry r;
   return r;

@@ -25,12 +25,7 @@ std::optional<Picture> KitLensService::apply(const QString& lensID, const Pictur
   const LensTrack::Wants wants = item->wants();
   LensTrack::Result tracked = restingLensTrack();
   if (wants.any() && sourceBuffer) {
-    std::shared_ptr<LensTrack> tracker;
-    {
-      std::lock_guard guard(LensTrack::sourceLock());
-      tracker = LensTrack::forSource(sourceKey);
-    }
-    tracked = tracker->track(sourceBuffer, wants, MediaClock::now());
+    tracked = sources_.forSource(sourceKey)->track(sourceBuffer, wants, MediaClock::now());
   }
   std::optional<Picture> personMask;
   if (item->shader->needsMask()) {

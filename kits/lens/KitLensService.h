@@ -30,9 +30,12 @@ class KitLensService final : public LayerLenses {
                                double amount) override;
 
   std::shared_ptr<const KitLensItem> resolve(const QString& reference) const;
+  // The tracker `apply` follows the source with.
+  std::shared_ptr<LensTrack> tracker(const QString& sourceKey) { return sources_.forSource(sourceKey); }
 
  private:
   Resolver resolver_;
+  LensTrack::Sources sources_;
 };
 
 }  // namespace pellavo

@@ -62,11 +62,6 @@ FaceMesh::Region regionOf(const LensDetectors::FaceRect& f, double width, double
   return r;
 }
 
-QHash<QString, std::shared_ptr<LensTrack>>& sourceTable() {
-  static QHash<QString, std::shared_ptr<LensTrack>> table;
-  return table;
-}
-
 }  // namespace
 
 LensTrack::LensTrack(std::shared_ptr<LensDetectors> detectors)
@@ -510,21 +505,19 @@ std::vector<float> LensTrack::pointsImage(const std::array<Point4, kPoints>& poi
   return pointsImage(std::vector<Point4>(points.begin(), points.end()));
 }
 
-std::mutex& LensTrack::sourceLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::shared_ptr<LensTrack> LensTrack::forSource(const QString& key) {
-  auto& table = sourceTable();
-  if (auto it = table.constFind(key); it != table.constEnd()) return *it;
-  if (table.size() > kSourceLimit) table.clear();
+std::shared_ptr<LensTrack> LensTrack::Sources::forSource(const QString& key) {
+  std::lock_guard guard(lock_);
+  if (auto it = table_.constFind(key); it != table_.constEnd()) return *it;
+  if (table_.size() > kSourceLimit) table_.clear();
   auto made = std::make_shared<LensTrack>();
-  table.insert(key, made);
+  table_.insert(key, made);
   return made;
 }
 
-int LensTrack::sourceCount() { return static_cast<int>(sourceTable().size()); }
+int LensTrack::Sources::count() const {
+  std::lock_guard guard(lock_);
+  return static_cast<int>(table_.size());
+}
 
 int LensTrack::cycle() const {
   std::lock_guard guard(lock_);

@@ -14,6 +14,7 @@
 #include "vision/faces/FaceMesh.h"
 #include "engine/model/values/KitMore.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -71,11 +72,17 @@ class LensTrack {
   static std::vector<float> pointsImage(const std::vector<Point4>& points);
   static std::vector<float> pointsImage(const std::array<Point4, kPoints>& points);
 
-  // The tracker of a source key; callers hold sourceLock() around the call.
-  // A tenth distinct key empties the table first.
-  static std::shared_ptr<LensTrack> forSource(const QString& key);
-  static std::mutex& sourceLock();
-  static int sourceCount();  // callers hold sourceLock()
+  // The trackers of the sources one renderer's lenses follow, by source key; any thread.
+  class Sources {
+   public:
+    // A tenth distinct key empties the table first.
+    std::shared_ptr<LensTrack> forSource(const QString& key);
+    int count() const;
+
+   private:
+    mutable std::mutex lock_;
+    QHash<QString, std::shared_ptr<LensTrack>> table_;
+  };
 
   // The fade of a part last seen `age` seconds ago.
   static float fade(double age);

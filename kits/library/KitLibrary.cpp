@@ -219,11 +219,6 @@ QString kitDraftAppVersion(bool locales) {
   return v;
 }
 
-QMap<QString, QString>& pendingItemTitles() {
-  static QMap<QString, QString> titles;
-  return titles;
-}
-
 std::optional<QString> KitLibrary::readUtf8(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;

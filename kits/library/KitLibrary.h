@@ -162,6 +162,8 @@ class KitLibrary : public QObject {
     std::optional<int64_t> screens;
     std::set<QString> features;
     QStringList on;
+    // The item's title by language ("tr", "en"), into the draft's locales; a language left out loses its entry.
+    QMap<QString, QString> titles;
   };
   static Result<KitManifest> finalizeDraft(const QString& package, const FinalizeRequest& request);
 
@@ -241,8 +243,5 @@ QString kitAppVersion();
 // What a new draft requires before it holds anything: the build's own
 // version, raised by the locale rows when it is made with translations.
 QString kitDraftAppVersion(bool locales);
-// Item titles per language that the kit tool server collects during one call
-// and finalising a draft takes. Only the tool server's request path uses it.
-QMap<QString, QString>& pendingItemTitles();
 
 }  // namespace pellavo

@@ -70,8 +70,7 @@ Result<KitManifest> KitLibrary::finalizeDraft(const QString& package, const Fina
   std::erase_if(m.contents, [&](const KitManifest::Item& i) { return i.path == itemPath; });
   m.contents.push_back(item);
 
-  const QMap<QString, QString> titles = pendingItemTitles();
-  pendingItemTitles().clear();
+  const QMap<QString, QString>& titles = r.titles;
   for (const char* code : {"tr", "en"}) {
     const QString key = QString::fromLatin1(code);
     KitManifest::Localized record;

@@ -207,15 +207,4 @@ PageCheckTimes pageQualityCheck(const PageItem& item, KitReport& report) {
   return times;
 }
 
-std::shared_ptr<PageSheetScene>& PageSheetScene::shared() {
-  static std::shared_ptr<PageSheetScene> scene;
-  return scene;
-}
-
-std::vector<CaptionedPicture> pageSheet(const PageItem& item) {
-  const auto& scene = PageSheetScene::shared();
-  if (!scene) return {};
-  return scene->sheet(item, pageSample());
-}
-
 }  // namespace pellavo

@@ -28,15 +28,4 @@ struct PageCheckTimes {
 // Every finding has the path "script".
 PageCheckTimes pageQualityCheck(const PageItem& item, KitReport& report);
 
-// The page scene of the page view, which plays a page through its opening
-// and its actions for the preview sheet; until it is there the sheet is empty.
-class PageSheetScene {
- public:
-  virtual ~PageSheetScene() = default;
-  virtual std::vector<CaptionedPicture> sheet(const PageItem& item, const PageSample& sample) = 0;
-  // Process-wide: the page check sits below the page view's scene, whose owner fills this slot once.
-  static std::shared_ptr<PageSheetScene>& shared();
-};
-std::vector<CaptionedPicture> pageSheet(const PageItem& item);
-
 }  // namespace pellavo

@@ -25,6 +25,7 @@ std::mutex& referenceLock() {
   return lock;
 }
 
+// Process-wide: the machine's speed, measured or read once and then only read.
 std::optional<double>& heldReference() {
   static std::optional<double> value;
   return value;

@@ -41,6 +41,7 @@ class CanvasScript;
 struct AlertItem;
 struct ChatLookItem;
 class KitReport;
+struct PageItem;
 class KitShader;
 class PictureRenderer;
 class SceneRenderer;
@@ -81,7 +82,9 @@ struct KitPreviewServices {
   std::function<std::vector<CaptionedPicture>(const AlertItem&)> alertSheet;
   // Milliseconds a 1080p frame of a busy chat costs with the look.
   std::function<double(const ChatLookItem&)> busyChatCost;
-  // Process-wide: the kit previews sit below the chat, alert and 3D areas that answer these hooks, and the wiring fills them once.
+  // A page kit's sheet, played through the page view on the sample data; unset, none.
+  std::function<std::vector<CaptionedPicture>(const PageItem&)> pageSheet;
+  // Process-wide: the kit previews sit below the chat, alert, page and 3D areas that answer these hooks, and the wiring fills them once.
   static KitPreviewServices& shared();
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
@@ -93,7 +96,8 @@ struct KitPreviewServices {
                        {"chatSamples", bool(chatSamples)},
                        {"chatSheet", bool(chatSheet)},
                        {"alertSheet", bool(alertSheet)},
-                       {"busyChatCost", bool(busyChatCost)}});
+                       {"busyChatCost", bool(busyChatCost)},
+                       {"pageSheet", bool(pageSheet)}});
   }
 };
 

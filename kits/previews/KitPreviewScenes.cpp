@@ -28,7 +28,7 @@ struct TrackingState {
   int lensRuns = 0;
 };
 
-// Guarded by previewLock().
+// Process-wide: the stand-in frames as tracked, for every preview. Guarded by previewLock().
 TrackingState& tracking() {
   static TrackingState s;
   return s;

@@ -33,7 +33,7 @@ struct StandinState {
   std::optional<std::pair<Picture, Picture>> pictures;  // of `pair`, once asked for
 };
 
-// Guarded by previewLock().
+// Process-wide: the bundled clips and their decoded frames, for every preview. Guarded by previewLock().
 StandinState& state() {
   static StandinState s;
   return s;

@@ -4,9 +4,6 @@
 // bound by the caller. Every problem becomes a finding in the caller's
 // KitReport at its dotted field path; the scene is built all the same and the
 // caller decides by the report whether to use it.
-//
-// Checks of the whole process are serialised by kitSceneLock(): the data-path
-// check reads the data keys of the scene under check from process-wide state.
 
 #include "kits/validation/KitReport.h"
 #include "engine/livedata/DataSources.h"
@@ -19,7 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -83,7 +79,8 @@ struct KitSceneResult {
   static void fitTextFrame(Layer& layer, TextStyle::Align valign, bool wrap, const QString& layerPath,
                            KitReport& report, double frameY, double frameWidth, double frameHeight);
 
-  static void checkDataPath(const QString& path, const QString& issuePath, KitReport& report);
+  // A path built in for kits, or one whose first part is the key of one of `sources`.
+  void checkDataPath(const QString& path, const QString& issuePath, KitReport& report) const;
   void checkDataTokens(const QString& text, const QString& issuePath, KitReport& report);
 
   // The last layer, from the top, that hides the whole canvas; none when none does.
@@ -91,11 +88,6 @@ struct KitSceneResult {
   // "layers[i]" by the layer's place in the scene, or "a layer".
   static QString layerLabel(const QUuid& layerID, const StudioScene& scene);
 };
-
-// The one lock of all scene checks, and the data keys of the scene under check
-// (touched only while the lock is held).
-std::recursive_mutex& kitSceneLock();
-QSet<QString>& kitSceneDataKeys();
 
 // Limits of a scene document.
 inline constexpr qsizetype kKitSceneMaxLayers = 60;

@@ -34,30 +34,12 @@ void KitSceneServices::install(KitSceneServices services) {
   servicesSlot() = std::move(services);
 }
 
-std::recursive_mutex& kitSceneLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
-
-QSet<QString>& kitSceneDataKeys() {
-  static QSet<QString> keys;
-  return keys;
-}
-
 std::optional<KitSceneResult> KitSceneResult::parse(const QJsonValue& document, const KitBinding& binding,
                                                     const std::shared_ptr<KitReport>& report) {
-  std::lock_guard guard(kitSceneLock());
   if (!document.isObject()) {
     KitObject::error(*report, QString(), QStringLiteral("the scene must be a JSON object"));
     return std::nullopt;
   }
-  // A check entered again on this thread keeps the outer check's keys.
-  const QSet<QString> outerKeys = kitSceneDataKeys();
-  struct Restore {
-    QSet<QString> keys;
-    ~Restore() { kitSceneDataKeys() = keys; }
-  } restore{outerKeys};
-
   KitObject top(document.toObject(), QString(), report);
   if (auto kit = top.number(QStringLiteral("kit"), true, 1, 999); kit && static_cast<int>(*kit) != kSupportedKitVersion)
     KitObject::error(*report, top.childPath(QStringLiteral("kit")),
@@ -72,10 +54,8 @@ std::optional<KitSceneResult> KitSceneResult::parse(const QJsonValue& document, 
   result.scene.id = QUuid::createUuid();
   result.scene.name = name;
 
+  // Before the layers: their data paths may name these sources' keys.
   result.parseDataSources(top);
-  QSet<QString> keys;
-  for (const DataSource& source : result.sources) keys.insert(source.key);
-  kitSceneDataKeys() = keys;
 
   if (auto background = top.object(QStringLiteral("background"), false))
     result.scene.background = result.parseBackground(*background, binding);

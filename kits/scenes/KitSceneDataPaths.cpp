@@ -8,16 +8,17 @@
 
 namespace pellavo {
 
-void KitSceneResult::checkDataPath(const QString& path, const QString& issuePath, KitReport& report) {
+void KitSceneResult::checkDataPath(const QString& path, const QString& issuePath, KitReport& report) const {
   if (path.isEmpty()) {
     KitObject::error(report, issuePath, QStringLiteral("has an empty data path"));
     return;
   }
   for (const StreamDataPath& row : streamDataPaths())
     if (row.kitMayName && path == QLatin1String(row.path)) return;
-  std::lock_guard guard(kitSceneLock());
   const QStringList parts = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-  if (!parts.isEmpty() && kitSceneDataKeys().contains(parts.first())) return;
+  if (!parts.isEmpty())
+    for (const DataSource& source : sources)
+      if (source.key == parts.first()) return;
   if (path.startsWith(QLatin1String("yayin.")))
     KitObject::warning(report, issuePath,
                        QStringLiteral("\"%1\" is not a built-in data path; it will show \"—\". See get_guide topic "

@@ -121,7 +121,7 @@ LayerContent parseCaptions(KitObject& layer, KitSceneResult& result) {
 LayerContent parseMetric(KitObject& layer, KitSceneResult& result) {
   Metric metric;
   metric.path = layer.text(QStringLiteral("path"), true, std::nullopt, 120).value_or(QString());
-  KitSceneResult::checkDataPath(metric.path, layer.childPath(QStringLiteral("path")), layer.report());
+  result.checkDataPath(metric.path, layer.childPath(QStringLiteral("path")), layer.report());
   const auto display = layer.text(QStringLiteral("display"), false,
                                   QStringList{QStringLiteral("number"), QStringLiteral("bar"), QStringLiteral("ring")}, 500);
   if (display) metric.display = enumFromString<Metric::Display>(*display).value_or(Metric::Display::number);

@@ -5,7 +5,7 @@
 
 namespace pellavo {
 
-std::vector<CaptionedPicture> PageViewSheet::sheet(const PageItem& item, const PageSample& sample) {
+std::vector<CaptionedPicture> pageViewSheet(const PageItem& item, const PageSample& sample) {
   constexpr double W = 1920, H = 1080;
   PageCursor::images();
   PageScene scene;

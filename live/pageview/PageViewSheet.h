@@ -7,9 +7,6 @@
 
 namespace pellavo {
 
-class PageViewSheet : public PageSheetScene {
- public:
-  std::vector<CaptionedPicture> sheet(const PageItem& item, const PageSample& sample) override;
-};
+std::vector<CaptionedPicture> pageViewSheet(const PageItem& item, const PageSample& sample);
 
 }  // namespace pellavo

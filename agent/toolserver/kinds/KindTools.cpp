@@ -177,6 +177,17 @@ std::optional<QByteArray> serialisedDocument(const QJsonObject& document) {
   return bytes;
 }
 
+QMap<QString, QString> itemTitles(const QByteArray& document) {
+  QMap<QString, QString> titles;
+  const QJsonObject object = QJsonDocument::fromJson(document).object();
+  if (!object.contains(QLatin1String("name"))) return titles;
+  const QJsonValue name = object.value(QLatin1String("name"));
+  for (const char* language : {"tr", "en"})
+    if (const auto text = kitLocalizedText(name, QString::fromLatin1(language)))
+      titles.insert(QString::fromLatin1(language), *text);
+  return titles;
+}
+
 SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const SavedItem& item) {
   KitLibrary::FinalizeRequest request;
   request.type = QString::fromLatin1(kind.argument);
@@ -190,6 +201,7 @@ SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const Sa
   request.screens = item.screens;
   request.features = item.features;
   request.on = item.on;
+  request.titles = itemTitles(item.document);
   auto finalized = KitLibrary::finalizeDraft(draftFolder, request);
   if (!finalized) return {std::nullopt, QStringLiteral("Not saved: ") + finalized.failure().message};
   return {std::move(finalized.value()), QString()};

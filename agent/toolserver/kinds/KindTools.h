@@ -101,7 +101,10 @@ struct SaveOutcome {
   std::optional<KitManifest> manifest;
   QString refusal;
 };
+// The item goes into the draft's locales under its document's name in each language.
 SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const SavedItem& item);
+// A document's name by language ("tr", "en"); none for a document without one.
+QMap<QString, QString> itemTitles(const QByteArray& document);
 // The document, draft folder and item id of a call of a kind whose tools all
 // need a draft; or the refusal (missing document, draft refusals).
 struct KindInput {

@@ -5,6 +5,7 @@
 #include "kits/page/PageCheck.h"
 #include "kits/page/PageItem.h"
 #include "kits/page/PageScript.h"
+#include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"
 
@@ -89,7 +90,8 @@ DrawnPage drawPage(const CheckedPage& checked) {
   DrawnPage drawn;
   // Only what the drawing itself raises counts, not what the measuring left.
   (void)scriptError(*checked.item);
-  drawn.frames = pageSheet(*checked.item);
+  const auto& pageSheet = KitPreviewServices::shared().pageSheet;
+  if (pageSheet) drawn.frames = pageSheet(*checked.item);
   if (const auto error = scriptError(*checked.item)) {
     drawn.refusal = toolText(QStringLiteral("The script failed while the page was drawn: ") + *error, true);
     return drawn;
@@ -105,7 +107,7 @@ DrawnPage drawPage(const CheckedPage& checked) {
     const EnglishTexts english;
     const KitKindItem read = readPage(checked.input, std::make_shared<KitReport>());
     if (const PageItem* item = read.as<PageItem>()) {
-      englishFrames = pageSheet(*item);
+      if (pageSheet) englishFrames = pageSheet(*item);
       englishError = scriptError(*item);
     }
   }

@@ -6,6 +6,7 @@
 
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/kinds/InteractionTools.h"
+#include "agent/toolserver/kinds/KindTools.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/library/KitManifest.h"
 #include "kits/overlays/alerts/AlertItem.h"
@@ -177,6 +178,23 @@ class KindToolsTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// The titles a save writes into the draft's locales are its own document's name.
+TEST(KindToolsTitles, ComeFromTheSavedDocumentsName) {
+  using Titles = QMap<QString, QString>;
+  const struct {
+    const char* document;
+    Titles titles;
+  } cases[] = {
+      {R"({"name": {"tr": "Kış", "en": "Winter"}})", {{"tr", QString::fromUtf8("Kış")}, {"en", "Winter"}}},
+      {R"({"name": {"en": "Winter"}})", {{"tr", "Winter"}, {"en", "Winter"}}},
+      {R"({"name": "Sade"})", {{"tr", "Sade"}, {"en", "Sade"}}},
+      {R"({"name": 3})", {}},
+      {R"({"title": "Sade"})", {}},
+      {"not json", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(itemTitles(c.document), c.titles) << c.document;
+}
 
 // What every one of the five kinds refuses before it reads its document: a
 // missing or unreadable document, a missing or unknown draft, and a document

@@ -410,14 +410,3 @@ TEST(ToolServerGuide, TopicsAreComparedExactlyAndStartIsTheDefault) {
   }
 }
 
-TEST(ToolServerGuide, ItemTitlesComeFromThisCallsDocumentOnly) {
-  Harness harness;
-  harness.server.callTool("get_guide", object(R"({"scene":{"name":{"tr":"Kış","en":"Winter"}}})"));
-  EXPECT_EQ(pendingItemTitles().value("tr"), QString::fromUtf8("Kış"));
-  EXPECT_EQ(pendingItemTitles().value("en"), "Winter");
-  harness.server.callTool("get_guide", object(R"({"look":"{\"name\":\"Sade\"}"})"));
-  EXPECT_EQ(pendingItemTitles().value("tr"), "Sade");
-  EXPECT_EQ(pendingItemTitles().value("en"), "Sade");
-  harness.server.callTool("get_guide", object(R"({"moment":"not json"})"));
-  EXPECT_TRUE(pendingItemTitles().isEmpty());
-}

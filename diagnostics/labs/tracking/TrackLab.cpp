@@ -100,11 +100,7 @@ int runTrackLab(const QString& frames, const QString& kit, const QString& out, s
     return 0;
   }
   const PictureRenderer pictures = labPictureRenderer();
-  std::shared_ptr<LensTrack> tracker;
-  {
-    std::lock_guard guard(LensTrack::sourceLock());
-    tracker = LensTrack::forSource(QStringLiteral("lab"));
-  }
+  const auto tracker = std::make_shared<LensTrack>();
   const QJsonDocument overrides = QJsonDocument::fromJson(settings.toUtf8());
   const KitSet set = KitSetting::shaderValues(lens->settings, overrides.isObject() ? overrides.object() : QJsonObject());
   const std::vector<float> values(set.begin(), set.end());

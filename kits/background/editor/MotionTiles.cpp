@@ -21,11 +21,6 @@ namespace pellavo {
 
 namespace {
 
-MotionPreview::RuntimeMaker& previewRuntimeMaker() {
-  static MotionPreview::RuntimeMaker maker;
-  return maker;
-}
-
 // One CPU renderer for every tile: the pictures are small and drawn on the main thread.
 const PictureRenderer& tileRenderer() {
   static const PictureRenderer renderer(WorkingSpace::srgb, 2);
@@ -33,7 +28,6 @@ const PictureRenderer& tileRenderer() {
 }
 
 std::unique_ptr<KitBackgroundRuntime> makeTileRuntime(std::shared_ptr<const KitBackgroundItem> item) {
-  if (previewRuntimeMaker()) return previewRuntimeMaker()(item);
   // The tile's own player, which draws this one item whatever the library holds.
   auto kits = std::make_shared<StudioBackgroundKits>([item](const Background&) { return item; });
   return std::make_unique<StudioKitBackgrounds>(std::make_shared<KitShaders>(), kits);
@@ -43,10 +37,9 @@ QColor tileColor(const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g)
 
 }  // namespace
 
-void MotionPreview::setRuntimeMaker(RuntimeMaker maker) { previewRuntimeMaker() = std::move(maker); }
-
-MotionPreview::MotionPreview(std::shared_ptr<const KitBackgroundItem> item, Background shown, QWidget* parent)
-    : QWidget(parent), item_(std::move(item)), shown_(std::move(shown)) {
+MotionPreview::MotionPreview(std::shared_ptr<const KitBackgroundItem> item, Background shown, QWidget* parent,
+                             RuntimeMaker makeRuntime)
+    : QWidget(parent), item_(std::move(item)), shown_(std::move(shown)), makeRuntime_(std::move(makeRuntime)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   timer_.setInterval(1000 / 12);
   connect(&timer_, &QTimer::timeout, this, &MotionPreview::tick);
@@ -78,7 +71,7 @@ std::optional<QImage> MotionPreview::renderFrame() {
   }
   const double now = MediaClock::now();
   if (!start_) start_ = now;
-  if (!runtime_) runtime_ = makeTileRuntime(item_);
+  if (!runtime_) runtime_ = makeRuntime_ ? makeRuntime_(item_) : makeTileRuntime(item_);
   const RectF rect{0, 0, double(kWidth), double(kHeight)};
   const std::optional<Picture> picture = runtime_->render(shown_, rect, now - *start_, bands, false);
   if (!picture) return std::nullopt;

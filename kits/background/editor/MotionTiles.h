@@ -25,12 +25,12 @@ class MotionPreview : public QWidget {
   Q_OBJECT
  public:
   using RuntimeMaker = std::function<std::unique_ptr<KitBackgroundRuntime>(std::shared_ptr<const KitBackgroundItem>)>;
-  // The runtime every new preview makes for itself (tests put a fake here).
-  static void setRuntimeMaker(RuntimeMaker maker);
   static constexpr int kWidth = 384, kHeight = 216;
 
-  // `shown`: the background drawn, with the tile's colours, speed and settings.
-  MotionPreview(std::shared_ptr<const KitBackgroundItem> item, Background shown, QWidget* parent = nullptr);
+  // `shown`: the background drawn, with the tile's colours, speed and settings; `makeRuntime`:
+  // what draws it (tests give a fake), the tile's own player where empty.
+  MotionPreview(std::shared_ptr<const KitBackgroundItem> item, Background shown, QWidget* parent = nullptr,
+                RuntimeMaker makeRuntime = {});
   ~MotionPreview() override;
   void setShown(const Background& shown) { shown_ = shown; }
   std::optional<QImage> renderFrame();
@@ -48,6 +48,7 @@ class MotionPreview : public QWidget {
  private:
   std::shared_ptr<const KitBackgroundItem> item_;
   Background shown_;
+  RuntimeMaker makeRuntime_;
   std::unique_ptr<KitBackgroundRuntime> runtime_;
   std::unique_ptr<AudioAnalyzer> analyzer_;
   std::optional<double> start_;

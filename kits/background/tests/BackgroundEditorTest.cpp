@@ -465,16 +465,14 @@ TEST_F(BackgroundEditorTest, TilesHintsAndChoiceCaptions) {
 struct NoPicture : KitBackgroundRuntime {};
 
 TEST_F(BackgroundEditorTest, PreviewWithoutPictureAndMeterBars) {
-  MotionPreview::setRuntimeMaker([](auto) { return std::make_unique<NoPicture>(); });
   Background shown;
   shown.color = rgb(200, 10, 10);
-  MotionPreview preview(items->list[0], shown);
+  MotionPreview preview(items->list[0], shown, nullptr, [](auto) { return std::make_unique<NoPicture>(); });
   EXPECT_FALSE(preview.renderFrame());
   EXPECT_FALSE(preview.analysed());  // an item that does not react never analyses sound
   preview.resize(96, 54);
   const QImage painted = preview.grab().toImage();
   EXPECT_EQ(painted.pixelColor(10, 10).red(), 200);
-  MotionPreview::setRuntimeMaker(nullptr);
 
   EXPECT_EQ(AudioReactionMeter::barWidth(0, 100), 4);
   EXPECT_EQ(AudioReactionMeter::barWidth(-1, 100), 4);

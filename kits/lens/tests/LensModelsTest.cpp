@@ -100,11 +100,7 @@ TEST(LensModels, CameraLayerWearsTheGlassesThroughTheService) {
   const Picture cam = Picture::fromBuffer(picture).translated(100, 50);  // the renderer may place it anywhere
   EXPECT_FALSE(service.apply(QStringLiteral("kit:fixture/other"), cam, std::nullopt, QStringLiteral("cam-a"), picture,
                              1, 1));
-  std::shared_ptr<LensTrack> tracker;
-  {
-    std::lock_guard guard(LensTrack::sourceLock());
-    tracker = LensTrack::forSource(QStringLiteral("cam-a"));
-  }
+  const std::shared_ptr<LensTrack> tracker = service.tracker(QStringLiteral("cam-a"));
   std::optional<Picture> out;
   for (int k = 0; k < 6; ++k) {
     out = service.apply(QStringLiteral("kit:fixture/gozluk"), cam, std::nullopt, QStringLiteral("cam-a"), picture, 1, 1);
@@ -129,7 +125,8 @@ TEST(LensModels, SceneRendererDrawsTheLensOnTheCameraLayer) {
   ASSERT_TRUE(item);
   auto shared = std::make_shared<const KitLensItem>(std::move(*item));
   RendererServices services = RendererServices::defaults();
-  services.lenses = std::make_shared<KitLensService>([shared](const QString&) { return shared; });
+  const auto lenses = std::make_shared<KitLensService>([shared](const QString&) { return shared; });
+  services.lenses = lenses;
   SceneRenderer renderer(services);
   const QString id = QStringLiteral("av:lens-test");
   FrameStore::shared().put(picture, id);
@@ -137,11 +134,7 @@ TEST(LensModels, SceneRendererDrawsTheLensOnTheCameraLayer) {
   const RectF rect(0, 0, 640, 360);
   const auto plain = renderer.layerContent(layer, rect, 1, 1);
   layer.lens = LensSettings{QStringLiteral("kit:fixture/gozluk"), 1};
-  std::shared_ptr<LensTrack> tracker;
-  {
-    std::lock_guard guard(LensTrack::sourceLock());
-    tracker = LensTrack::forSource(id);
-  }
+  const std::shared_ptr<LensTrack> tracker = lenses->tracker(id);
   std::optional<Picture> lensed;
   for (int k = 0; k < 6; ++k) {
     lensed = renderer.layerContent(layer, rect, 1, 2 + k * 0.05);  // past the renderer's 1/30 s cache

@@ -294,20 +294,14 @@ TEST(LensTrack, StillDrawsMirroredHandsAtTheGivenPoints) {
 }
 
 TEST(LensTrack, TenthSourceEmptiesTheTable) {
-  std::lock_guard guard(LensTrack::sourceLock());
-  static int run = 0;
-  const QString prefix = QStringLiteral("src-%1-").arg(++run);
-  // Other tests leave trackers behind: start from a table that was just emptied.
-  int n = 0;
-  do LensTrack::forSource(prefix + QStringLiteral("warm-%1").arg(n++));
-  while (LensTrack::sourceCount() != 1);
-  for (int k = 0; k < 8; ++k) LensTrack::forSource(prefix + QString::number(k));
-  const auto kept = LensTrack::forSource(prefix + QStringLiteral("3"));
-  EXPECT_EQ(LensTrack::forSource(prefix + QStringLiteral("3")), kept);
-  EXPECT_EQ(LensTrack::sourceCount(), 9);
-  LensTrack::forSource(prefix + QStringLiteral("tenth"));
-  EXPECT_EQ(LensTrack::sourceCount(), 1);
-  EXPECT_NE(LensTrack::forSource(prefix + QStringLiteral("3")), kept);
+  LensTrack::Sources sources;
+  for (int k = 0; k < 9; ++k) sources.forSource(QString::number(k));
+  const auto kept = sources.forSource(QStringLiteral("3"));
+  EXPECT_EQ(sources.forSource(QStringLiteral("3")), kept);
+  EXPECT_EQ(sources.count(), 9);
+  sources.forSource(QStringLiteral("tenth"));
+  EXPECT_EQ(sources.count(), 1);
+  EXPECT_NE(sources.forSource(QStringLiteral("3")), kept);
 }
 
 TEST(LensTrack, FadeTable) {

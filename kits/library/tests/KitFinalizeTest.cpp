@@ -20,7 +20,6 @@ class KitFinalizeTest : public ::testing::Test {
  protected:
   KitFinalizeTest() {
     qputenv("PELLAVO_KIT_ROOT", (dir.path() + "/Packages").toLocal8Bit());
-    pendingItemTitles().clear();
     auto made = KitLibrary::createDraft({"Taslak", "", "Ada", {}, "tr", std::nullopt, std::nullopt});
     EXPECT_TRUE(made.ok());
     folder = made->second;
@@ -28,7 +27,7 @@ class KitFinalizeTest : public ::testing::Test {
   ~KitFinalizeTest() override { qunsetenv("PELLAVO_KIT_ROOT"); }
 
   static KitLibrary::FinalizeRequest request(const QString& type, const QString& kindFolder, const QString& stem,
-                                             std::set<QString> features = {}) {
+                                             std::set<QString> features = {}, QMap<QString, QString> titles = {}) {
     KitLibrary::FinalizeRequest r;
     r.type = type;
     r.folder = kindFolder;
@@ -36,6 +35,7 @@ class KitFinalizeTest : public ::testing::Test {
     r.title = "Başlık";
     r.document = "{}";
     r.features = std::move(features);
+    r.titles = std::move(titles);
     return r;
   }
   void setApp(const QString& app, QStringList features = {}) {
@@ -148,8 +148,9 @@ TEST_F(KitFinalizeTest, ADraftRequiresTheOldestStudioThatPlaysWhatItHolds) {
     ASSERT_TRUE(made.ok());
     QString app = made->first.requirements.app;
     if (c.type) {
-      if (c.bilingualName) pendingItemTitles() = {{"tr", "Işık"}, {"en", "Light"}};
-      const auto m = KitLibrary::finalizeDraft(made->second, request(c.type, c.kindFolder, "x"));
+      const QMap<QString, QString> titles =
+          c.bilingualName ? QMap<QString, QString>{{"tr", "Işık"}, {"en", "Light"}} : QMap<QString, QString>{};
+      const auto m = KitLibrary::finalizeDraft(made->second, request(c.type, c.kindFolder, "x", {}, titles));
       ASSERT_TRUE(m.ok());
       app = m->requirements.app;
     }
@@ -171,8 +172,7 @@ TEST_F(KitFinalizeTest, ThisBuildSatisfiesEveryRequirementItsWritersSet) {
        {std::pair{"scene", "scenes"}, {"moment", "moments"}, {"transition", "transitions"}, {"look", "looks"},
         {"lens", "lenses"}, {"background", "backgrounds"}, {"page", "pages"}, {"interaction", "interactions"},
         {"chat", "chats"}, {"alert", "alerts"}}) {
-    pendingItemTitles() = {{"tr", "Ad"}, {"en", "Name"}};
-    const auto m = KitLibrary::finalizeDraft(folder, request(type, kindFolder, "x", every));
+    const auto m = KitLibrary::finalizeDraft(folder, request(type, kindFolder, "x", every, {{"tr", "Ad"}, {"en", "Name"}}));
     ASSERT_TRUE(m.ok()) << type;
     EXPECT_FALSE(isVersionLower(kitAppVersion(), m->requirements.app)) << type << " " << m->requirements.app.toStdString();
   }
@@ -187,10 +187,8 @@ TEST_F(KitFinalizeTest, LoadFeaturesCollapseIntoTheLargest) {
 
 TEST_F(KitFinalizeTest, TwoLanguageTitlesGoToTheirLocalesAndAreTakenOutAgain) {
   setApp("0.1.0");
-  pendingItemTitles() = {{"tr", "Işık"}, {"en", "Light"}};
-  const auto m = KitLibrary::finalizeDraft(folder, request("look", "looks", "isik"));
+  const auto m = KitLibrary::finalizeDraft(folder, request("look", "looks", "isik", {}, {{"tr", "Işık"}, {"en", "Light"}}));
   ASSERT_TRUE(m.ok());
-  EXPECT_TRUE(pendingItemTitles().isEmpty());
   ASSERT_TRUE(m->locales);
   EXPECT_EQ(m->locales->at("tr").items->at("looks/isik.json"), "Işık");
   EXPECT_EQ(m->locales->at("en").items->at("looks/isik.json"), "Light");
@@ -200,8 +198,7 @@ TEST_F(KitFinalizeTest, TwoLanguageTitlesGoToTheirLocalesAndAreTakenOutAgain) {
   KitManifest withSummary = *m;
   withSummary.locales->at("en").summary = "A summary";
   ASSERT_TRUE(KitManifest::writeIntegrity(withSummary, folder).ok());
-  pendingItemTitles() = {{"tr", "Işık"}};
-  const auto again = KitLibrary::finalizeDraft(folder, request("look", "looks", "isik"));
+  const auto again = KitLibrary::finalizeDraft(folder, request("look", "looks", "isik", {}, {{"tr", "Işık"}}));
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->locales->at("en").summary, "A summary");
   EXPECT_FALSE(again->locales->at("en").items);

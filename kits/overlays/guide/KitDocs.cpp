@@ -63,6 +63,7 @@ struct Slot {
   QString text;
 };
 
+// Process-wide: the topic texts, built once and then only read.
 std::array<Slot, kTopics.size()>& topicSlots() {
   static std::array<Slot, kTopics.size()> built;
   return built;

@@ -148,12 +148,8 @@ TEST(KitSceneDataPaths, TokensOfTexts) {
   for (const Case& t : cases) {
     auto report = std::make_shared<KitReport>();
     KitSceneResult result;
-    {
-      std::lock_guard guard(kitSceneLock());
-      kitSceneDataKeys() = {"usd"};
-      result.checkDataTokens(QString::fromUtf8(t.text), "layers[0].text", *report);
-      kitSceneDataKeys().clear();
-    }
+    result.sources.push_back(DataSource{.key = "usd"});
+    result.checkDataTokens(QString::fromUtf8(t.text), "layers[0].text", *report);
     ASSERT_EQ(report->issues.size(), t.findings.size()) << t.text << "\n" << report->summary().toStdString();
     for (size_t i = 0; i < t.findings.size(); ++i) {
       EXPECT_EQ(report->issues[i].level, t.findings[i].level) << t.text;
@@ -190,7 +186,7 @@ const char* const kStudioOnlyPaths[] = {
 
 bool acceptedPath(const QString& path) {
   KitReport report;
-  KitSceneResult::checkDataPath(path, QStringLiteral("text"), report);
+  KitSceneResult().checkDataPath(path, QStringLiteral("text"), report);
   return report.issues.empty();
 }
 

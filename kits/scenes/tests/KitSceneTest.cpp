@@ -333,7 +333,7 @@ TEST(KitScenePortrait, DerivedCoverAndPortraitImage) {
 
 // --- Two checks at once never see each other's data keys.
 
-TEST(KitSceneLock, ChecksOnTwoThreadsKeepTheirOwnKeys) {
+TEST(KitSceneCheck, ChecksOnTwoThreadsKeepTheirOwnKeys) {
   auto document = [](const char* key) {
     return scene(QStringLiteral(R"({"type": "text", "text": "{{%1.value}}", "frame": {"x": 0, "y": 0, "w": 0.5, "h": 0.2}})")
                      .arg(key)
@@ -356,8 +356,6 @@ TEST(KitSceneLock, ChecksOnTwoThreadsKeepTheirOwnKeys) {
   a.join();
   b.join();
   EXPECT_EQ(strangers.load(), 0);
-  std::lock_guard guard(kitSceneLock());
-  EXPECT_TRUE(kitSceneDataKeys().isEmpty());
 }
 
 }  // namespace

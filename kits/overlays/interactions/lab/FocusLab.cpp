@@ -25,7 +25,8 @@ QRectF integralRect(const QRectF& r) {
   return QRectF(x0, y0, x1 - x0, y1 - y0);
 }
 
-void focusLabDocument(const QString& path, const QString& folder, const std::function<void(const QString&)>& print) {
+void focusLabDocument(const QString& path, const QString& folder, const std::function<void(const QString&)>& print,
+                      const FocusLabSheets& hooks) {
   const QFileInfo info(path);
   const QString name = info.completeBaseName();
   const QString kitFolder = info.absolutePath();
@@ -53,7 +54,6 @@ void focusLabDocument(const QString& path, const QString& folder, const std::fun
     return;
   }
   const InteractionItem& item = parsed->first;
-  const FocusLabSheets& hooks = focusLabSheets();
   std::optional<Picture> eight, cover;
   if (hooks.sheet) {
     for (const auto& [label, picture] : hooks.sheet(item, parsed->second)) {
@@ -82,11 +82,6 @@ void focusLabDocument(const QString& path, const QString& folder, const std::fun
 
 }  // namespace
 
-FocusLabSheets& focusLabSheets() {
-  static FocusLabSheets sheets;
-  return sheets;
-}
-
 QString focusLabRect(const QRectF& rect) {
   const QRectF r = integralRect(rect);
   return QStringLiteral("(%1, %2, %3, %4)")
@@ -96,26 +91,26 @@ QString focusLabRect(const QRectF& rect) {
       .arg(r.height(), 0, 'f', 1);
 }
 
-std::optional<int> runFocusLab(const QStringList& arguments, const std::function<void(const QString&)>& print) {
+std::optional<int> runFocusLab(const QStringList& arguments, const std::function<void(const QString&)>& print,
+                               const FocusLabSheets& sheets) {
   const qsizetype at = arguments.indexOf(QStringLiteral("--focuslab"));
   if (at < 0 || arguments.size() < at + 3) return std::nullopt;
   const QString folder = arguments[at + 1];
   (void)QDir().mkpath(folder);
   for (qsizetype i = at + 2; i < arguments.size(); ++i) {
     if (!arguments[i].endsWith(QLatin1String(".json"))) continue;
-    focusLabDocument(arguments[i], folder, print);
+    focusLabDocument(arguments[i], folder, print, sheets);
   }
   return 0;
 }
 
-std::optional<int> focusLabFlags(const CommandLine& line) {
+std::optional<int> focusLabFlags(const CommandLine& line, const FocusLabSheets& sheets) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--focuslab"));
   if (at < 0 || args.size() < at + 3) return std::nullopt;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  return runFocusLab(args, [](const QString& text) {
-    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  });
+  return runFocusLab(
+      args, [](const QString& text) { std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout); }, sheets);
 }
 
 }  // namespace pellavo::interaction

@@ -17,15 +17,15 @@ struct FocusLabRun {
   QStringList lines;
 };
 
-FocusLabRun runFocus(const QStringList& args) {
+FocusLabRun runFocus(const QStringList& args, const FocusLabSheets& sheets = {}) {
   FocusLabRun r;
-  r.status = runFocusLab(QStringList{QStringLiteral("pellavo")} + args, [&r](const QString& line) { r.lines << line; });
+  r.status = runFocusLab(
+      QStringList{QStringLiteral("pellavo")} + args, [&r](const QString& line) { r.lines << line; }, sheets);
   return r;
 }
 
 class FocusLabTest : public ::testing::Test {
  protected:
-  void TearDown() override { focusLabSheets() = {}; }
   QTemporaryDir dir;
 };
 
@@ -53,23 +53,24 @@ TEST_F(FocusLabTest, ReportsEachDocumentOnItsOwnLine) {
 
 TEST_F(FocusLabTest, WithASheetWritesThePairAndPrintsBoxAndFraming) {
   const Picture frame = Picture::color(PictureColor{1, 0, 0, 1}).cropped(RectF(0, 0, 1920, 1080));
-  focusLabSheets().sheet = [frame](const InteractionItem&, const QString&) {
+  FocusLabSheets sheets;
+  sheets.sheet = [frame](const InteractionItem&, const QString&) {
     return std::vector<std::pair<QString, Picture>>{{QStringLiteral("4 s"), frame},
                                                     {QStringLiteral("8 s"), frame},
                                                     {QStringLiteral("store cover 16:9"), frame}};
   };
-  focusLabSheets().coverFraming = [](const InteractionPlace&) -> std::optional<QRectF> {
+  sheets.coverFraming = [](const InteractionPlace&) -> std::optional<QRectF> {
     return QRectF(100.4, 50, 800.2, 450);
   };
-  auto r = runFocus({QStringLiteral("--focuslab"), dir.path(), samplePoll()});
+  auto r = runFocus({QStringLiteral("--focuslab"), dir.path(), samplePoll()}, sheets);
   ASSERT_EQ(r.lines.size(), 1);
   EXPECT_TRUE(r.lines[0].startsWith(QStringLiteral("anket: kutu ("))) << r.lines[0].toStdString();
   EXPECT_TRUE(r.lines[0].endsWith(QStringLiteral(", kadraj (100.0, 50.0, 801.0, 450.0)"))) << r.lines[0].toStdString();
   const QImage image(dir.filePath(QStringLiteral("anket.jpg")));
   EXPECT_EQ(image.size(), QSize(1936, 540));
 
-  focusLabSheets().coverFraming = {};
-  r = runFocus({QStringLiteral("--focuslab"), dir.path(), samplePoll()});
+  sheets.coverFraming = {};
+  r = runFocus({QStringLiteral("--focuslab"), dir.path(), samplePoll()}, sheets);
   ASSERT_EQ(r.lines.size(), 1);
   EXPECT_TRUE(r.lines[0].endsWith(QStringLiteral(", kadraj bütün kare")));
 }

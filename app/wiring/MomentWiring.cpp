@@ -47,12 +47,6 @@ namespace pellavo {
 
 namespace {
 
-// The take that records moment requests; requests come from any thread.
-RecordingTake& momentTake() {
-  static RecordingTake take;
-  return take;
-}
-
 // The studio menus' view of the moment centre.
 class StudioMomentModel : public MomentModel {
  public:
@@ -119,8 +113,11 @@ void wireMoments(StudioModels& models) {
     return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts});
   });
   MomentEngine::Engine& engine = models.momentEngine;
-  engine.onRecord = [](const MomentEngine::Event& event) {
-    if (const std::shared_ptr<Take> take = momentTake().current()) take->recordMoment(event.toJson(), event.time);
+  // The take that records moment requests, which come from any thread; a copy shares what it watches.
+  RecordingTake recording;
+  recording.watch(models.record);
+  engine.onRecord = [recording](const MomentEngine::Event& event) {
+    if (const std::shared_ptr<Take> take = recording.current()) take->recordMoment(event.toJson(), event.time);
   };
   // The moment labs play in the studio's engine, with the settings its centre gave it.
   installModeEntry("momentLabFlags", [&engine](const CommandLine& line) { return momentLabFlags(line, engine); });
@@ -195,7 +192,6 @@ void wireMoments(StudioModels& models) {
     feeds.momentsConfig = [&engine] { return std::optional<QJsonObject>(engine.config().toJson()); };
     return feeds;
   });
-  momentTake().watch(record);
 }
 
 }  // namespace pellavo

@@ -34,6 +34,7 @@
 #include "engine/switcher/Switcher.h"
 #include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
+#include "support/UnsetNames.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -177,8 +178,8 @@ class AppLaunchScreens final : public LaunchActions::Screens {
 
 class AppLaunchActions final : public LaunchActions {
  public:
-  AppLaunchActions(QObject* owner, WindowOpener& opener, StudioModels& models)
-      : owner_(owner), opener_(&opener), models_(models), live_(*models.live) {}
+  AppLaunchActions(QObject* owner, WindowOpener& opener, StudioModels& models, const ContentLinks& links)
+      : owner_(owner), opener_(&opener), models_(models), links_(links), live_(*models.live) {}
   void setLightAppearance(bool light) override {
     StudioAppearance::shared().setAppearance(light ? Appearance::light : Appearance::dark);
   }
@@ -232,11 +233,13 @@ class AppLaunchActions final : public LaunchActions {
   Account* account() override { return &account_; }
   Recorder* recorder() override { return &recorder_; }
   Screens* screens() override { return &screens_; }
+  Store* store() override { return links_.launchStore.get(); }
 
  private:
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
   StudioModels& models_;
+  const ContentLinks& links_;
   HubLaunchChat chat_{models_.chat, models_.overlay};
   EngineLaunchLive live_;
   AppLaunchAccount account_{models_};
@@ -294,16 +297,16 @@ void StudioEditorTools::install(SwitcherModel& sw) {
 bool StudioEditorTools::isEditorFocused() const { return EditorShortcuts::isEditorFocused(); }
 void SwitcherAdapter::syncCaptionLayers() { sw_->syncCaptionLayers(); }
 
-StudioContents::StudioContents(StudioModels& models) : models_(models) {}
-StudioContents::~StudioContents() = default;
-
-std::function<QWidget*()>& StudioContents::reviewWindowMaker() {
-  static std::function<QWidget*()> maker;
-  return maker;
+QStringList ContentLinks::unset() const {
+  return unsetNames(
+      {{"reviewWindow", bool(reviewWindow)}, {"launchStore", launchStore != nullptr}, {"deckCell", bool(deckCell)}});
 }
 
+StudioContents::StudioContents(StudioModels& models, ContentLinks& links) : models_(models), links_(links) {}
+StudioContents::~StudioContents() = default;
+
 QWidget* StudioContents::makeReviewWindow() {
-  if (QWidget* made = reviewWindowMaker() ? reviewWindowMaker()() : nullptr) return made;
+  if (QWidget* made = links_.reviewWindow ? links_.reviewWindow() : nullptr) return made;
   return WindowContents::makeReviewWindow();
 }
 
@@ -321,8 +324,9 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
     });
     return request;
   }();
-  auto* view = new ContentView(adapter->switcher(), *sources_, models_.sync, liveRequest);
-  auto actions = std::make_shared<AppLaunchActions>(view, opener, models_);
+  auto* view = new ContentView(adapter->switcher(), *sources_, models_.sync, liveRequest, nullptr,
+                               {&links_.sections, links_.deckCell});
+  auto actions = std::make_shared<AppLaunchActions>(view, opener, models_, links_);
   QObject::connect(view, &ContentView::appeared, view, [actions, adapter] {
     // The start task: the options, then the snapshot once they are applied.
     const auto& options = uiSnapshotOptions();

@@ -1,6 +1,6 @@
 #include "app/wiring/RemoteWiring.h"
 
-#include "app/content/SideRail.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/content/StudioContent.h"
 #include "app/engine/StudioModels.h"
 #include "app/wiring/GuestWiring.h"
@@ -466,7 +466,7 @@ void wireRemote(StudioModels& models) {
                                        *models.live->services().sender);
   remote.setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>(remote);
-  SideRail::setDeckCellMaker([&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); });
+  models.held().contents.deckCell = [&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); };
 }
 
 ServerModel* studioRemoteStart(StudioModels& models) {

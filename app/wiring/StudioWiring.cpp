@@ -6,6 +6,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
 #include "app/wiring/CamerasWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/CaptionsWiring.h"
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/ControlWiring.h"
@@ -192,7 +193,7 @@ void wireStudioViews(StudioModels& models) {
   attachLiveMeter(live, models.meter);
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay, models.chatLooks);
   wireChatOnAir(models);
-  wireCamerasPage(models.cameraFormatNotices);
+  wireCamerasPage(models.held().contents.sections, models.cameraFormatNotices);
 }
 
 }  // namespace pellavo

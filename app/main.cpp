@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
   sections.setInlineEditor([&data = models.data](Switcher& sw, int, QWidget* parent) {
     return new SceneEditorView(sw, data, true, parent);
   });
-  installDataSourcesPage(models.data);
+  SettingsServices& settings = models.held().contents.settings;
+  installDataSourcesPage(settings, models.data);
   // With no layer selected the scene inspector edits the scene's background.
   InspectorColumn::registerBackgroundEditor([&moments = models.moments, &backgrounds = models.backgrounds](
                                                std::function<Background()> get,
@@ -185,8 +186,8 @@ int main(int argc, char** argv) {
     QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
   });
-  sections.add(AppSection::settings, [&route = models.settingsRoute](Switcher& sw, QWidget* parent) {
-    return new AppSettingsView(sw, route, settingsServices(), parent);
+  sections.add(AppSection::settings, [&route = models.settingsRoute, &settings](Switcher& sw, QWidget* parent) {
+    return new AppSettingsView(sw, route, settings, parent);
   });
   registerAudioPage(sections, models.audio, models.sync);
   registerLivePage(sections, *models.live, models.liveRoute, studioLiveWindow(models));

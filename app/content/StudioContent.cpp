@@ -33,6 +33,7 @@
 #include "engine/recording/RecordCenter.h"
 #include "engine/switcher/Switcher.h"
 #include "support/DiagnosticOptions.h"
+#include "support/Defaults.h"
 #include "support/LogLine.h"
 #include "support/UnsetNames.h"
 
@@ -56,11 +57,11 @@ std::optional<QUuid> uuidOf(const QString& text) {
 // virtual camera; the go-live service is not part of this build, so its base form stands.
 class StudioRailSources final : public RailSources {
  public:
-  StudioRailSources(LiveCenter& live, AudioCenter& audio, SettingsRoute& route)
-      : live_(live), audio_(audio), route_(route) {
+  StudioRailSources(LiveCenter& live, AudioCenter& audio, SettingsRoute& route, SettingsServices& settings)
+      : live_(live), audio_(audio), route_(route), settings_(settings) {
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
-    connect(settingsServices().camera.get(), &VirtualCameraSetupServices::stateChanged, this, &RailSources::changed);
+    connect(settings.camera.get(), &VirtualCameraSetupServices::stateChanged, this, &RailSources::changed);
     connect(&live.broadcast(), &LiveBroadcast::phaseChanged, this, &RailSources::changed);
     connect(&live.broadcast(), &LiveBroadcast::startedAtChanged, this, &RailSources::changed);
   }
@@ -78,7 +79,7 @@ class StudioRailSources final : public RailSources {
   bool masterMuted() const override { return audio_.masterMuted(); }
   float masterPeakDb() const override { return audio_.masterPeakDb(); }
   std::optional<Attention> settingsAttention() const override {
-    const VirtualCameraState camera = settingsServices().camera->state();
+    const VirtualCameraState camera = settings_.camera->state();
     const auto pane = paneNeedingAttention(camera);
     if (!pane) return std::nullopt;
     return Attention{rawValue(*pane), pellavo::settingsAttention(*pane, camera).value_or(QString())};
@@ -92,6 +93,7 @@ class StudioRailSources final : public RailSources {
   LiveCenter& live_;
   AudioCenter& audio_;
   SettingsRoute& route_;
+  SettingsServices& settings_;
 };
 
 // The launch options' chat rows over the merged chat.
@@ -297,6 +299,8 @@ void StudioEditorTools::install(SwitcherModel& sw) {
 bool StudioEditorTools::isEditorFocused() const { return EditorShortcuts::isEditorFocused(); }
 void SwitcherAdapter::syncCaptionLayers() { sw_->syncCaptionLayers(); }
 
+ContentLinks::ContentLinks() : settings(Defaults::shared()) {}
+
 QStringList ContentLinks::unset() const {
   return unsetNames(
       {{"reviewWindow", bool(reviewWindow)}, {"launchStore", launchStore != nullptr}, {"deckCell", bool(deckCell)}});
@@ -313,7 +317,8 @@ QWidget* StudioContents::makeReviewWindow() {
 QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& opener) {
   auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
   if (!adapter) return WindowContents::makeContentView(model, opener);
-  if (!sources_) sources_ = std::make_unique<StudioRailSources>(*models_.live, models_.audio, models_.settingsRoute);
+  if (!sources_)
+    sources_ = std::make_unique<StudioRailSources>(*models_.live, models_.audio, models_.settingsRoute, links_.settings);
   // A plan's "Göster" or start asks for the live page; the store's flag is taken at once.
   static LivePageRequest* liveRequest = [&plans = models_.streamPlans] {
     auto* request = new LivePageRequest;

@@ -5,6 +5,7 @@
 
 #include "app/content/LaunchOptions.h"
 #include "app/content/SectionPages.h"
+#include "app/settings/SettingsServices.h"
 #include "app/shell/AppWindows.h"
 #include "app/shell/Neighbours.h"
 
@@ -67,6 +68,10 @@ struct ContentLinks {
   std::function<QWidget*(QWidget* parent)> deckCell;
   // The sections' pages and the inline scene editor, each added by its subsystem.
   SectionPages sections;
+  // The settings section's neighbours and the pages other subsystems add to it.
+  SettingsServices settings;
+
+  ContentLinks();
 
   QStringList unset() const;
 };

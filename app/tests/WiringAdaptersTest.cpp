@@ -527,7 +527,7 @@ TEST_F(StudioAdaptersTest, TheTransitionsSettingsNameAStoreKitsCreatorFromItsPac
   manifest.origin = {QStringLiteral("store"), QStringLiteral("liste-yapimci"), std::nullopt};
   ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
 
-  TransitionKitServices& kits = *settingsServices().transitionKits;
+  TransitionKitServices& kits = *test::wiredModels().held().contents.settings.transitionKits;
   const std::optional<StoreCreator> creator = kits.creator(QStringLiteral("store.liste-yapimci"));
   ASSERT_TRUE(creator);
   EXPECT_EQ(creator->displayName, QStringLiteral("Atölye Ada"));
@@ -674,7 +674,7 @@ TEST_F(StudioAdaptersTest, ARemovedStoreKitItemLetsItsUnusedCopyGo) {
 // shows the door's invitation.
 TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitation) {
   StudioModels& models = wiredModels();
-  QSignalSpy told(settingsServices().activity.get(), &StudioActivity::changed);
+  QSignalSpy told(test::wiredModels().held().contents.settings.activity.get(), &StudioActivity::changed);
   const bool keep = models.record.keepSources();
   models.record.setKeepSources(!keep);
   models.record.setKeepSources(keep);
@@ -699,7 +699,7 @@ TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitat
 // changes elsewhere; the shell's rescan applies the blur-all it holds.
 TEST_F(StudioAdaptersTest, TheGuardsPaneAndBlurAllFollowTheGuard) {
   SecretGuard& guard = SecretGuard::shared();
-  SecretGuardServices& pane = *settingsServices().secretGuard;
+  SecretGuardServices& pane = *test::wiredModels().held().contents.settings.secretGuard;
   SecretGuardModel& blur = *wiredParts().neighbours.secretGuard;
   const auto guardBlurs = [&] {
     std::lock_guard hold(guard.lock);

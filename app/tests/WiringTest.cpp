@@ -206,7 +206,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"EditorViews", [] { return EditorViews::shared().unset(); }},
       {"EditorCanvas.ContentServices", [] { return EditorCanvas::ContentServices::shared().unset(); }},
       {"SidePanelServices", [] { return sidePanelServices().unset(); }},
-      {"SettingsServices", [] { return settingsServices().unset(); }},
+      {"SettingsServices", [] { return test::wiredModels().held().contents.settings.unset(); }},
       {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
       {"PlanningServices", [] { return studioPlanning().unset(); }},
       {"PlanSheet.Services", [] { return studioPlanning().sheet ? studioPlanning().sheet().unset() : QStringList{"*"}; }},
@@ -221,8 +221,8 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"PerfLabContext", [] { return studioPerfLabContext(test::wiredModels()).unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
       {"CameraPageServices", [&] { return viewServicesUnset<CamerasView>(test::wiredModels().held().contents.sections.make(AppSection::cameras, sw, &parent)); }},
-      {"LiveSettingsServices", [&] { return viewServicesUnset<LiveSettings>(makeSettingsPage(SettingsPane::live, sw, settingsServices(), &parent)); }},
-      {"InteractionSettingsServices", [&] { return viewServicesUnset<InteractionSettings>(makeSettingsPage(SettingsPane::interactions, sw, settingsServices(), &parent)); }},
+      {"LiveSettingsServices", [&] { return viewServicesUnset<LiveSettings>(makeSettingsPage(SettingsPane::live, sw, test::wiredModels().held().contents.settings, &parent)); }},
+      {"InteractionSettingsServices", [&] { return viewServicesUnset<InteractionSettings>(makeSettingsPage(SettingsPane::interactions, sw, test::wiredModels().held().contents.settings, &parent)); }},
       {"LiveWindowServices", [&sw] {
          StudioModels& models = test::wiredModels();
          const std::unique_ptr<LiveCenterView> view(
@@ -283,7 +283,7 @@ std::vector<Seam> processHooks() {
          QStringList names;
          for (SettingsPane pane : {SettingsPane::moments, SettingsPane::live, SettingsPane::page,
                                    SettingsPane::interactions, SettingsPane::api})
-           if (!hasSettingsPage(pane, settingsServices())) names.append(rawValue(pane));
+           if (!hasSettingsPage(pane, test::wiredModels().held().contents.settings)) names.append(rawValue(pane));
          return names;
        }},
       {"SectionPages", [] {

@@ -88,8 +88,8 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
 
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
-                        EditorKitItems& kitItems) {
-  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
+                        EditorKitItems& kitItems, SettingsServices& settings) {
+  settings.transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
   // The editor's library lists the installed items of each kit library in its own order.
   kitItems.moments = [] {
     std::vector<EditorKitItem> out;

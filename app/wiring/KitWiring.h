@@ -16,6 +16,7 @@ class PageLibrary;
 class TransitionLibrary;
 class StoreCenter;
 struct EditorKitItems;
+struct SettingsServices;
 struct LabBackgroundServices;
 
 // The switcher's services for installed kit transitions: it offers them after
@@ -39,10 +40,10 @@ class KitTransitionServices : public VirtualCameraServices {
 // Main thread. The settings pane's list of `transitions`, removed through
 // `store`, the installed items the editor's library lists, into `kitItems`
 // (its lenses, looks and pages from `lenses`, `looks` and `pages`), and the kit
-// modes' moment drawing, by the studio's moment engine.
+// modes' moment drawing, by the studio's moment engine; the pane's list goes into `settings`.
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
-                        EditorKitItems& kitItems);
+                        EditorKitItems& kitItems, SettingsServices& settings);
 // What kit scenes check and what kit previews track and draw.
 void wireKits();
 // The engine lab's background check over `backgrounds`.

@@ -2,6 +2,7 @@
 
 #include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/labs/UpdateLab.h"
 #include "app/wiring/KitWiring.h"
 #include "app/wiring/LiveSettingsLinks.h"
@@ -140,7 +141,7 @@ void wireMoments(StudioModels& models) {
         options.compact = true;
         return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
       });
-  registerSettingsPage(SettingsPane::moments, [&moments, &library, &data = models.data](Switcher& sw, SettingsServices&,
+  registerSettingsPage(models.held().contents.settings, SettingsPane::moments, [&moments, &library, &data = models.data](Switcher& sw, SettingsServices&,
                                                                              QWidget* parent) -> QWidget* {
     // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
     if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
@@ -168,7 +169,7 @@ void wireMoments(StudioModels& models) {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [&moments, &library, &triggers = models.momentTriggers, &window = *models.liveWidget,
+  registerSettingsPage(models.held().contents.settings, SettingsPane::live, [&moments, &library, &triggers = models.momentTriggers, &window = *models.liveWidget,
                                              &hub = models.chat, &overlay = models.overlay,
                                              &alerts = models.alertLooks](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.

@@ -136,7 +136,7 @@ decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages
   };
 }
 
-void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record) {
+void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SettingsServices& settings) {
   // The page kits' preview sheets play the page through the page view.
   PageSheetScene::shared() = std::make_shared<PageViewSheet>();
   // Their store media too, each on a page scene of its own.
@@ -160,7 +160,7 @@ void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record) {
     QObject::connect(&moments, &MomentCenter::revisionChanged, section, &PageSection::refresh);
     return section;
   });
-  registerSettingsPage(SettingsPane::page, [&pages](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(settings, SettingsPane::page, [&pages](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new PageSettings(pages, parent);
   });
 }

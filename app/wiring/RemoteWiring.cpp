@@ -465,7 +465,7 @@ void wireRemote(StudioModels& models) {
                                        models.lenses, models.looks, *models.live->services().moderation,
                                        *models.live->services().sender);
   remote.setServices(&services);
-  settingsServices().remote = std::make_shared<StudioRemoteLink>(remote);
+  models.held().contents.settings.remote = std::make_shared<StudioRemoteLink>(remote);
   models.held().contents.deckCell = [&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); };
 }
 

@@ -1,6 +1,6 @@
 #include "app/AccountLink.h"
 
-#include "app/content/SectionHeader.h"
+#include "app/content/SectionPages.h"
 #include "app/engine/StudioModels.h"
 #include "app/updater/GateUpdate.h"
 #include "app/updater/UpdateButton.h"
@@ -65,7 +65,8 @@ QWidget* AccountLink::makeGateView(AccountCenter& account, updater::UpdateCenter
   return gate;
 }
 
-void AccountLink::installHeaderButton(StudioModels& models, std::function<void()> openReviewQueue) {
+void AccountLink::installHeaderButton(StudioModels& models, SectionPages& sections,
+                                      std::function<void()> openReviewQueue) {
   updater::UpdateCenter& updates = models.updates();
   auto make = [&models, &updates, openReviewQueue](QWidget* parent) -> QWidget* {
     auto* button = new AccountButton(models.account(), parent);
@@ -74,7 +75,7 @@ void AccountLink::installHeaderButton(StudioModels& models, std::function<void()
     button->setUpdateButton(new updater::UpdateButton(updates, button));
     return button;
   };
-  SectionHeader::setAccountSlot(make);
+  sections.setAccountButton(make);
   StageView::setAccountSlot(make);
 }
 

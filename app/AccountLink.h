@@ -35,8 +35,10 @@ class AccountLink : public AccountModel {
   // The gate screen for the window contents, the account button for the section
   // headers; both offer the models' updates.
   static QWidget* makeGateView(AccountCenter& account, updater::UpdateCenter& updates);
-  // `openReviewQueue`: the account menu's review queue for staff accounts.
-  static void installHeaderButton(StudioModels& models, std::function<void()> openReviewQueue = nullptr);
+  // The account button of the stage's and `sections`' headers; `openReviewQueue`: the account menu's
+  // review queue for staff accounts.
+  static void installHeaderButton(StudioModels& models, SectionPages& sections,
+                                  std::function<void()> openReviewQueue = nullptr);
 
  private:
   StudioModels& models_;
@@ -46,7 +48,7 @@ class AccountLink : public AccountModel {
 // The studio's window contents with the account's gate screen.
 class AccountContents : public StudioContents {
  public:
-  explicit AccountContents(StudioModels& models) : StudioContents(models), models_(models) {}
+  AccountContents(StudioModels& models, ContentLinks& links) : StudioContents(models, links), models_(models) {}
   // Under the snapshot harness a gate screen is written like the studio would be.
   QWidget* makeGateView(Gate) override;
 

@@ -24,6 +24,7 @@
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/ModelsWiring.h"
 #include "app/wiring/QuitWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/ShellWiring.h"
 #include "app/wiring/StoreWiring.h"
 #include "app/wiring/StudioWiring.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
                    });
   // Every seam of the linked parts, before the command-line modes that use them headless.
   wireStudioServices(parts, models, CommandLine::process());
-  parts.contents = std::make_shared<StudioContents>(models);
+  parts.contents = std::make_shared<StudioContents>(models, models.held().contents);
   // The account gate stands before the studio once the maker's service is configured.
   std::function<void()> activateMain;
   if (AccountLink::enabled(Defaults::shared(), uiSnapshotOptions()))
@@ -163,17 +164,18 @@ int main(int argc, char** argv) {
   removeLeftAgentRunFolders();
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(models.chat, models.stageChat);
-  registerSectionPage(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {
+  SectionPages& sections = models.held().contents.sections;
+  sections.add(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {
     return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, models.vertical, parent,
                          nullptr, nullptr, &models.stageLink);
   });
-  registerSectionPage(AppSection::scenes,
-                      [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
+  sections.add(AppSection::scenes, [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
   // Editing shows the scene editor inside the studio window.
-  registerInlineEditor([&data = models.data](Switcher& sw, int, QWidget* parent) {
+  sections.setInlineEditor([&data = models.data](Switcher& sw, int, QWidget* parent) {
     return new SceneEditorView(sw, data, true, parent);
   });
-  installDataSourcesPage(models.data);
+  SettingsServices& settings = models.held().contents.settings;
+  installDataSourcesPage(settings, models.data);
   // With no layer selected the scene inspector edits the scene's background.
   InspectorColumn::registerBackgroundEditor([&moments = models.moments, &backgrounds = models.backgrounds](
                                                std::function<Background()> get,
@@ -184,11 +186,11 @@ int main(int argc, char** argv) {
     QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
   });
-  registerSectionPage(AppSection::settings, [&route = models.settingsRoute](Switcher& sw, QWidget* parent) {
-    return new AppSettingsView(sw, route, settingsServices(), parent);
+  sections.add(AppSection::settings, [&route = models.settingsRoute, &settings](Switcher& sw, QWidget* parent) {
+    return new AppSettingsView(sw, route, settings, parent);
   });
-  registerAudioPage(models.audio, models.sync);
-  registerLivePage(*models.live, models.liveRoute, studioLiveWindow(models));
+  registerAudioPage(sections, models.audio, models.sync);
+  registerLivePage(sections, *models.live, models.liveRoute, studioLiveWindow(models));
   registerAgentPage(models);
   registerStorePage(models);
   FontLibrary::shared().registerUserFonts();

@@ -25,8 +25,8 @@ QWidget* makeAudioPage(AudioCenter& ac, AVSyncCenter& sync, SwitcherTimers& time
   return page;
 }
 
-void registerAudioPage(AudioCenter& audio, AVSyncCenter& sync) {
-  registerSectionPage(AppSection::audio, [&audio, &sync](Switcher&, QWidget* parent) {
+void registerAudioPage(SectionPages& pages, AudioCenter& audio, AVSyncCenter& sync) {
+  pages.add(AppSection::audio, [&audio, &sync](Switcher&, QWidget* parent) {
     // Live for the process: the demo camera's timer outlives any one page.
     static QtSwitcherTimers timers;
     static const std::unique_ptr<AppSource> apps = makeSystemApps();

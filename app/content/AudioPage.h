@@ -9,10 +9,11 @@ namespace pellavo {
 class AppSource;
 class AudioCenter;
 class AVSyncCenter;
+class SectionPages;
 class SwitcherTimers;
 
 QWidget* makeAudioPage(AudioCenter& ac, AVSyncCenter& sync, SwitcherTimers& timers, AppSource& apps, QWidget* parent);
 // Registers the page of the audio section over the studio's engine and its sync measurement.
-void registerAudioPage(AudioCenter& audio, AVSyncCenter& sync);
+void registerAudioPage(SectionPages& pages, AudioCenter& audio, AVSyncCenter& sync);
 
 }  // namespace pellavo

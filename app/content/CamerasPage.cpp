@@ -22,9 +22,9 @@ QWidget* makeCamerasPage(Switcher& sw, const CameraPageServices& hooks, QWidget*
   return page;
 }
 
-void registerCamerasPage(CameraPageServices hooks) {
-  registerSectionPage(AppSection::cameras,
-                      [hooks = std::move(hooks)](Switcher& sw, QWidget* parent) { return makeCamerasPage(sw, hooks, parent); });
+void registerCamerasPage(SectionPages& pages, CameraPageServices hooks) {
+  pages.add(AppSection::cameras,
+            [hooks = std::move(hooks)](Switcher& sw, QWidget* parent) { return makeCamerasPage(sw, hooks, parent); });
 }
 
 }  // namespace pellavo

@@ -8,9 +8,10 @@ namespace pellavo {
 
 class Switcher;
 struct CameraPageServices;
+class SectionPages;
 
 QWidget* makeCamerasPage(Switcher& sw, const CameraPageServices& hooks, QWidget* parent);
 // Registers the page of the cameras section, its cards given `hooks`.
-void registerCamerasPage(CameraPageServices hooks);
+void registerCamerasPage(SectionPages& pages, CameraPageServices hooks);
 
 }  // namespace pellavo

@@ -1,7 +1,6 @@
 #include "app/content/ContentView.h"
 
 #include "app/content/PageFade.h"
-#include "app/content/SectionPages.h"
 #include "app/content/SideRail.h"
 #include "studio/sceneeditor/tabs/EditorTabs.h"
 #include "studio/widgets/EditorBar.h"
@@ -22,7 +21,7 @@ namespace pellavo {
 
 namespace {
 
-QWidget* editorColumn(Switcher& sw, QWidget* parent) {
+QWidget* editorColumn(const SectionPages& pages, Switcher& sw, QWidget* parent) {
   auto* column = new QWidget(parent);
   column->setObjectName(QStringLiteral("editorColumn"));
   auto* v = new QVBoxLayout(column);
@@ -42,21 +41,21 @@ QWidget* editorColumn(Switcher& sw, QWidget* parent) {
   v->addWidget(rule);
   const int inspector =
       static_cast<int>(readSetting(Defaults::shared(), keys::editorInspectorWidth));
-  v->addWidget(makeInlineEditor(sw, inspector, column), 1);
+  v->addWidget(pages.makeInlineEditor(sw, inspector, column), 1);
   return column;
 }
 
 }  // namespace
 
 ContentView::ContentView(Switcher& sw, RailSources& sources, AVSyncCenter& measurement, LivePageRequest* liveRequest,
-                         QWidget* parent)
-    : QWidget(parent), sw_(sw), liveRequest_(liveRequest) {
+                         QWidget* parent, const ContentParts& parts)
+    : QWidget(parent), sw_(sw), pages_(parts.pages ? *parts.pages : noPages_), liveRequest_(liveRequest) {
   setObjectName(QStringLiteral("contentView"));
   setWindowTitle(QStringLiteral("Pellavo"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  rail_ = new SideRail(sw, sources, this);
+  rail_ = new SideRail(sw, sources, this, parts.deckCell);
   row->addWidget(rail_);
   // The sync suggestion sits above the studio page, outside the fading pane.
   auto* column = new QVBoxLayout;
@@ -105,7 +104,7 @@ void ContentView::sync() {
   if (!editing && !shownEditor_ && shown_ && shownSection_ == Navigation::of(sw_).section()) return;
   QWidget* old = shown_;
   fadeOutGrab(pane_, old);
-  QWidget* next = editing ? editorColumn(sw_, pane_) : makeSectionPage(Navigation::of(sw_).section(), sw_, pane_);
+  QWidget* next = editing ? editorColumn(pages_, sw_, pane_) : pages_.make(Navigation::of(sw_).section(), sw_, pane_);
   stack_->addWidget(next);
   stack_->setCurrentWidget(next);
   if (old) {

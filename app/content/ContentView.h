@@ -4,6 +4,7 @@
 // section is shown and deleted when it leaves, so it always starts fresh.
 
 #include "app/content/RailSources.h"
+#include "app/content/SectionPages.h"
 #include "engine/switcher/AppSection.h"
 
 #include <QObject>
@@ -40,12 +41,18 @@ class LivePageRequest : public QObject {
   bool pending_ = false;
 };
 
+// What the content shows beyond its own rail and banner.
+struct ContentParts {
+  const SectionPages* pages = nullptr;  // the sections' pages and inline editor; none: their notices
+  std::function<QWidget*(QWidget* parent)> deckCell;  // the rail's companion app cell; none without the phone remote
+};
+
 class ContentView : public QWidget {
   Q_OBJECT
  public:
   // `measurement`: the studio's sync measurement, whose suggestion the banner shows.
   ContentView(Switcher& sw, RailSources& sources, AVSyncCenter& measurement, LivePageRequest* liveRequest = nullptr,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, const ContentParts& parts = {});
 
   SideRail* rail() const { return rail_; }
   // The page or editor column shown now.
@@ -68,6 +75,8 @@ class ContentView : public QWidget {
   void takeLiveRequest();
 
   Switcher& sw_;
+  SectionPages noPages_;
+  const SectionPages& pages_;
   SideRail* rail_;
   QWidget* pane_;
   QStackedLayout* stack_;

@@ -6,9 +6,9 @@
 
 namespace pellavo {
 
-void installDataSourcesPage(DataSources& data) {
+void installDataSourcesPage(SettingsServices& settings, DataSources& data) {
   // The settings page already scrolls; the panel keeps its natural height.
-  registerSettingsPage(SettingsPane::data, [&data](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(settings, SettingsPane::data, [&data](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new DataSourcesPanel(data, parent);
   });
 }

@@ -4,7 +4,9 @@
 namespace pellavo {
 
 class DataSources;
+struct SettingsServices;
 
-void installDataSourcesPage(DataSources& data);
+// The pane goes among `settings`' pages.
+void installDataSourcesPage(SettingsServices& settings, DataSources& data);
 
 }  // namespace pellavo

@@ -42,13 +42,6 @@ std::vector<int> sceneNumbers(const QString& value, QChar separator) {
 
 }  // namespace
 
-std::shared_ptr<LaunchActions::Store>& launchStore() {
-  static std::shared_ptr<LaunchActions::Store> store;
-  return store;
-}
-
-LaunchActions::Store* LaunchActions::store() { return launchStore().get(); }
-
 std::optional<std::pair<double, double>> timePair(const QString& value) {
   std::vector<double> times;
   for (const QString& piece : value.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {

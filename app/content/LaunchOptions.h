@@ -141,11 +141,8 @@ class LaunchActions {
     // one package item ("storeadd").
     virtual void runTest(Switcher& sw, bool publish, bool get, bool add) = 0;
   };
-  virtual Store* store();
+  virtual Store* store() { return nullptr; }
 };
-
-// What store() gives in the studio; filled by the wiring, none before.
-std::shared_ptr<LaunchActions::Store>& launchStore();
 
 // Applies `options` in their order. Keys whose service this build lacks log
 // "[deneme] <key>: bu sürümde yok" and are skipped.

@@ -13,8 +13,8 @@
 
 namespace pellavo {
 
-void registerLivePage(LiveCenter& lc, LiveRoute& route, const StudioLiveWindowServices& studio) {
-  registerSectionPage(AppSection::live, [&lc, &route, studio](Switcher& sw, QWidget* parent) {
+void registerLivePage(SectionPages& pages, LiveCenter& lc, LiveRoute& route, const StudioLiveWindowServices& studio) {
+  pages.add(AppSection::live, [&lc, &route, studio](Switcher& sw, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);

@@ -7,10 +7,11 @@ namespace pellavo {
 
 class LiveCenter;
 class LiveRoute;
+class SectionPages;
 struct StudioLiveWindowServices;
 
 // `route`: whether the section was asked to open on the guests; `studio`:
 // what the studio's wiring gives its go-live window.
-void registerLivePage(LiveCenter& lc, LiveRoute& route, const StudioLiveWindowServices& studio);
+void registerLivePage(SectionPages& pages, LiveCenter& lc, LiveRoute& route, const StudioLiveWindowServices& studio);
 
 }  // namespace pellavo

@@ -10,27 +10,20 @@
 
 namespace pellavo {
 
-namespace {
-std::function<QWidget*(QWidget*)>& accountSlot() {
-  static std::function<QWidget*(QWidget*)> make;
-  return make;
-}
-}  // namespace
-
-void SectionHeader::setAccountSlot(std::function<QWidget*(QWidget* parent)> make) { accountSlot() = std::move(make); }
-
 SectionHeader::SectionHeader(QString title, QString subtitle, QWidget* trailing, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), subtitle_(std::move(subtitle)) {
   setFixedHeight(kHeight);
   drag_ = new WindowDragRegion(this);
   drag_->lower();
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(18, 0, 12, 0);
-  row->setSpacing(12);
-  row->addStretch(1);
-  if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);
-  if (const auto& make = accountSlot())
-    if (QWidget* account = make(this)) row->addWidget(account, 0, Qt::AlignVCenter);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(18, 0, 12, 0);
+  row_->setSpacing(12);
+  row_->addStretch(1);
+  if (trailing) row_->addWidget(trailing, 0, Qt::AlignVCenter);
+}
+
+void SectionHeader::setAccount(QWidget* account) {
+  if (account) row_->addWidget(account, 0, Qt::AlignVCenter);
 }
 
 void SectionHeader::setSubtitle(const QString& subtitle) {

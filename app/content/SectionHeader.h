@@ -1,7 +1,7 @@
 #pragma once
 // The 46-point header each section page puts at its top: a drag region
 // behind a title block that lets the mouse through, the page's trailing
-// controls, and the account slot at the end.
+// controls, and the account slot at the end, which its section pages fill.
 
 #include <QString>
 #include <QWidget>
@@ -17,9 +17,8 @@ class SectionHeader : public QWidget {
  public:
   SectionHeader(QString title, QString subtitle, QWidget* trailing = nullptr, QWidget* parent = nullptr);
   static constexpr int kHeight = 46;
-  // What fills the account slot of every header made afterwards (the account
-  // button); none leaves it empty.
-  static void setAccountSlot(std::function<QWidget*(QWidget* parent)> make);
+  // Puts `account` (the account button) in the slot at the end; null leaves it empty.
+  void setAccount(QWidget* account);
   QSize sizeHint() const override { return {640, kHeight}; }
   QString subtitle() const { return subtitle_; }
   void setSubtitle(const QString& subtitle);
@@ -31,6 +30,7 @@ class SectionHeader : public QWidget {
  private:
   QString title_, subtitle_;
   QWidget* drag_;
+  QHBoxLayout* row_;
 };
 
 }  // namespace pellavo

@@ -5,23 +5,12 @@
 #include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace pellavo {
 
 namespace {
-
-QHash<int, SectionPageMaker>& makers() {
-  static QHash<int, SectionPageMaker> table;
-  return table;
-}
-
-InlineEditorMaker& editorMaker() {
-  static InlineEditorMaker maker;
-  return maker;
-}
 
 // Painted, so its colour follows an appearance that changes after the page was made.
 class MissingPageNotice final : public QWidget {
@@ -51,24 +40,23 @@ QWidget* notice(const QString& title, const QString& subtitle, QWidget* parent) 
 
 }  // namespace
 
-void registerSectionPage(AppSection section, SectionPageMaker maker) {
-  if (maker) makers().insert(int(section), std::move(maker));
-  else makers().remove(int(section));
+void SectionPages::add(AppSection section, SectionPageMaker maker) {
+  if (maker) makers_.insert(int(section), std::move(maker));
+  else makers_.remove(int(section));
 }
 
-bool hasSectionPage(AppSection section) { return makers().contains(int(section)); }
-
-QWidget* makeSectionPage(AppSection section, Switcher& sw, QWidget* parent) {
-  if (const auto it = makers().constFind(int(section)); it != makers().constEnd())
-    if (QWidget* page = (*it)(sw, parent)) return page;
-  return notice(sectionTitle(section), sectionSubtitle(section), parent);
+QWidget* SectionPages::make(AppSection section, Switcher& sw, QWidget* parent) const {
+  QWidget* page = nullptr;
+  if (const auto it = makers_.constFind(int(section)); it != makers_.constEnd()) page = (*it)(sw, parent);
+  if (!page) page = notice(sectionTitle(section), sectionSubtitle(section), parent);
+  if (account_)
+    if (auto* header = page->findChild<SectionHeader*>()) header->setAccount(account_(header));
+  return page;
 }
 
-void registerInlineEditor(InlineEditorMaker maker) { editorMaker() = std::move(maker); }
-
-QWidget* makeInlineEditor(Switcher& sw, int inspectorWidth, QWidget* parent) {
-  if (editorMaker())
-    if (QWidget* editor = editorMaker()(sw, inspectorWidth, parent)) return editor;
+QWidget* SectionPages::makeInlineEditor(Switcher& sw, int inspectorWidth, QWidget* parent) const {
+  if (editor_)
+    if (QWidget* editor = editor_(sw, inspectorWidth, parent)) return editor;
   return notice({}, {}, parent);
 }
 

@@ -170,19 +170,8 @@ void RailCell::paintEvent(QPaintEvent* event) {
   }
 }
 
-namespace {
-
-std::function<QWidget*(QWidget*)>& deckCellMaker() {
-  static std::function<QWidget*(QWidget*)> maker;
-  return maker;
-}
-
-}  // namespace
-
-void SideRail::setDeckCellMaker(std::function<QWidget*(QWidget* parent)> maker) { deckCellMaker() = std::move(maker); }
-bool SideRail::hasDeckCellMaker() { return bool(deckCellMaker()); }
-
-SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
+SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent,
+                   const std::function<QWidget*(QWidget* parent)>& deckCell)
     : QWidget(parent), sw_(sw), sources_(sources) {
   setFixedWidth(kWidth);
   setAutoFillBackground(false);
@@ -195,8 +184,8 @@ SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
     cells_.push_back(c);
     if (s == AppSection::settings) {
       column->addStretch(1);
-      if (deckCellMaker()) {
-        deck_ = deckCellMaker()(this);
+      if (deckCell) {
+        deck_ = deckCell(this);
         column->addWidget(deck_);
       }
     }

@@ -65,11 +65,10 @@ class RailCell : public QAbstractButton {
 class SideRail : public QWidget {
   Q_OBJECT
  public:
-  SideRail(Switcher& sw, RailSources& sources, QWidget* parent = nullptr);
-  // The companion app's cell above the settings cell, made by the phone
-  // remote when it is part of the studio; it shows and hides itself.
-  static void setDeckCellMaker(std::function<QWidget*(QWidget* parent)> maker);
-  static bool hasDeckCellMaker();
+  // `deckCell`: the companion app's cell above the settings cell, made by the
+  // phone remote when it is part of the studio; it shows and hides itself.
+  SideRail(Switcher& sw, RailSources& sources, QWidget* parent = nullptr,
+           const std::function<QWidget*(QWidget* parent)>& deckCell = {});
   QWidget* deckCell() const { return deck_; }
   static constexpr int kWidth = 72;
   const std::vector<RailCell*>& cells() const { return cells_; }

@@ -33,7 +33,9 @@
 #include "engine/recording/RecordCenter.h"
 #include "engine/switcher/Switcher.h"
 #include "support/DiagnosticOptions.h"
+#include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "support/UnsetNames.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -55,11 +57,11 @@ std::optional<QUuid> uuidOf(const QString& text) {
 // virtual camera; the go-live service is not part of this build, so its base form stands.
 class StudioRailSources final : public RailSources {
  public:
-  StudioRailSources(LiveCenter& live, AudioCenter& audio, SettingsRoute& route)
-      : live_(live), audio_(audio), route_(route) {
+  StudioRailSources(LiveCenter& live, AudioCenter& audio, SettingsRoute& route, SettingsServices& settings)
+      : live_(live), audio_(audio), route_(route), settings_(settings) {
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
-    connect(settingsServices().camera.get(), &VirtualCameraSetupServices::stateChanged, this, &RailSources::changed);
+    connect(settings.camera.get(), &VirtualCameraSetupServices::stateChanged, this, &RailSources::changed);
     connect(&live.broadcast(), &LiveBroadcast::phaseChanged, this, &RailSources::changed);
     connect(&live.broadcast(), &LiveBroadcast::startedAtChanged, this, &RailSources::changed);
   }
@@ -77,7 +79,7 @@ class StudioRailSources final : public RailSources {
   bool masterMuted() const override { return audio_.masterMuted(); }
   float masterPeakDb() const override { return audio_.masterPeakDb(); }
   std::optional<Attention> settingsAttention() const override {
-    const VirtualCameraState camera = settingsServices().camera->state();
+    const VirtualCameraState camera = settings_.camera->state();
     const auto pane = paneNeedingAttention(camera);
     if (!pane) return std::nullopt;
     return Attention{rawValue(*pane), pellavo::settingsAttention(*pane, camera).value_or(QString())};
@@ -91,6 +93,7 @@ class StudioRailSources final : public RailSources {
   LiveCenter& live_;
   AudioCenter& audio_;
   SettingsRoute& route_;
+  SettingsServices& settings_;
 };
 
 // The launch options' chat rows over the merged chat.
@@ -177,8 +180,8 @@ class AppLaunchScreens final : public LaunchActions::Screens {
 
 class AppLaunchActions final : public LaunchActions {
  public:
-  AppLaunchActions(QObject* owner, WindowOpener& opener, StudioModels& models)
-      : owner_(owner), opener_(&opener), models_(models), live_(*models.live) {}
+  AppLaunchActions(QObject* owner, WindowOpener& opener, StudioModels& models, const ContentLinks& links)
+      : owner_(owner), opener_(&opener), models_(models), links_(links), live_(*models.live) {}
   void setLightAppearance(bool light) override {
     StudioAppearance::shared().setAppearance(light ? Appearance::light : Appearance::dark);
   }
@@ -232,11 +235,13 @@ class AppLaunchActions final : public LaunchActions {
   Account* account() override { return &account_; }
   Recorder* recorder() override { return &recorder_; }
   Screens* screens() override { return &screens_; }
+  Store* store() override { return links_.launchStore.get(); }
 
  private:
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
   StudioModels& models_;
+  const ContentLinks& links_;
   HubLaunchChat chat_{models_.chat, models_.overlay};
   EngineLaunchLive live_;
   AppLaunchAccount account_{models_};
@@ -294,23 +299,26 @@ void StudioEditorTools::install(SwitcherModel& sw) {
 bool StudioEditorTools::isEditorFocused() const { return EditorShortcuts::isEditorFocused(); }
 void SwitcherAdapter::syncCaptionLayers() { sw_->syncCaptionLayers(); }
 
-StudioContents::StudioContents(StudioModels& models) : models_(models) {}
-StudioContents::~StudioContents() = default;
+ContentLinks::ContentLinks() : settings(Defaults::shared()) {}
 
-std::function<QWidget*()>& StudioContents::reviewWindowMaker() {
-  static std::function<QWidget*()> maker;
-  return maker;
+QStringList ContentLinks::unset() const {
+  return unsetNames(
+      {{"reviewWindow", bool(reviewWindow)}, {"launchStore", launchStore != nullptr}, {"deckCell", bool(deckCell)}});
 }
 
+StudioContents::StudioContents(StudioModels& models, ContentLinks& links) : models_(models), links_(links) {}
+StudioContents::~StudioContents() = default;
+
 QWidget* StudioContents::makeReviewWindow() {
-  if (QWidget* made = reviewWindowMaker() ? reviewWindowMaker()() : nullptr) return made;
+  if (QWidget* made = links_.reviewWindow ? links_.reviewWindow() : nullptr) return made;
   return WindowContents::makeReviewWindow();
 }
 
 QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& opener) {
   auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
   if (!adapter) return WindowContents::makeContentView(model, opener);
-  if (!sources_) sources_ = std::make_unique<StudioRailSources>(*models_.live, models_.audio, models_.settingsRoute);
+  if (!sources_)
+    sources_ = std::make_unique<StudioRailSources>(*models_.live, models_.audio, models_.settingsRoute, links_.settings);
   // A plan's "Göster" or start asks for the live page; the store's flag is taken at once.
   static LivePageRequest* liveRequest = [&plans = models_.streamPlans] {
     auto* request = new LivePageRequest;
@@ -321,8 +329,9 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
     });
     return request;
   }();
-  auto* view = new ContentView(adapter->switcher(), *sources_, models_.sync, liveRequest);
-  auto actions = std::make_shared<AppLaunchActions>(view, opener, models_);
+  auto* view = new ContentView(adapter->switcher(), *sources_, models_.sync, liveRequest, nullptr,
+                               {&links_.sections, links_.deckCell});
+  auto actions = std::make_shared<AppLaunchActions>(view, opener, models_, links_);
   QObject::connect(view, &ContentView::appeared, view, [actions, adapter] {
     // The start task: the options, then the snapshot once they are applied.
     const auto& options = uiSnapshotOptions();

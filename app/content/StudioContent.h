@@ -3,6 +3,9 @@
 // model as an adapter, the content view, the start task's options and the
 // snapshot harness.
 
+#include "app/content/LaunchOptions.h"
+#include "app/content/SectionPages.h"
+#include "app/settings/SettingsServices.h"
 #include "app/shell/AppWindows.h"
 #include "app/shell/Neighbours.h"
 
@@ -55,19 +58,37 @@ class StudioEditorTools : public EditorToolsModel {
   bool isEditorFocused() const override;
 };
 
+// What the window contents reach in the areas above them, filled by the wiring.
+struct ContentLinks {
+  // The staff review window's content, as the review wiring makes it.
+  std::function<QWidget*()> reviewWindow;
+  // The kit store as the start task hands it the switcher; with the maker's account service only.
+  std::shared_ptr<LaunchActions::Store> launchStore;
+  // The side rail's companion app cell, with the phone remote.
+  std::function<QWidget*(QWidget* parent)> deckCell;
+  // The sections' pages and the inline scene editor, each added by its subsystem.
+  SectionPages sections;
+  // The settings section's neighbours and the pages other subsystems add to it.
+  SettingsServices settings;
+
+  ContentLinks();
+
+  QStringList unset() const;
+};
+
 class StudioContents : public WindowContents {
  public:
-  explicit StudioContents(StudioModels& models);
+  StudioContents(StudioModels& models, ContentLinks& links);
   ~StudioContents() override;
   QWidget* makeContentView(SwitcherModel& sw, WindowOpener& opener) override;
   // The scene editor as the editor window's whole content.
   QWidget* makeSceneEditor(SwitcherModel& sw, int inspectorWidth) override;
   // The staff review window's content, as the review wiring makes it.
   QWidget* makeReviewWindow() override;
-  static std::function<QWidget*()>& reviewWindowMaker();
 
  private:
   StudioModels& models_;
+  ContentLinks& links_;
   std::unique_ptr<RailSources> sources_;
 };
 

@@ -174,7 +174,8 @@ std::optional<RecordedVideoFrame> firstNonKeyFrame(const QString& path) {
 int crashPromptShot(const QString& path, CrashReports& reports) {
   StudioAppearance::shared().setAppearance(std::getenv("PELLAVO_EDITOR_LIGHT") ? Appearance::light : Appearance::dark);
   reports.check();
-  CrashPrompt::show(reports);
+  CrashPrompt prompt;
+  prompt.show(reports);
   runLoop(1500);
   CrashPromptView* panel = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())

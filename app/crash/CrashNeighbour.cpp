@@ -1,6 +1,5 @@
 #include "app/crash/CrashNeighbour.h"
 
-#include "app/crash/CrashPrompt.h"
 #include "app/crash/CrashReports.h"
 
 namespace pellavo {
@@ -11,7 +10,7 @@ CrashNeighbour::CrashNeighbour(CrashReports& reports) : reports_(reports) {
 
 bool CrashNeighbour::hasPending() const { return reports_.hasPending(); }
 void CrashNeighbour::check() { reports_.check(); }
-void CrashNeighbour::showPrompt() { CrashPrompt::show(reports_); }
-void CrashNeighbour::closePrompt() { CrashPrompt::close(); }
+void CrashNeighbour::showPrompt() { prompt_.show(reports_); }
+void CrashNeighbour::closePrompt() { prompt_.close(); }
 
 }  // namespace pellavo

@@ -2,6 +2,7 @@
 // The crash reports as the application shell sees them: the root view's
 // first-appear check and the prompt that follows the pending reports.
 
+#include "app/crash/CrashPrompt.h"
 #include "app/shell/Neighbours.h"
 
 namespace pellavo {
@@ -16,9 +17,12 @@ class CrashNeighbour : public CrashModel {
   void check() override;
   void showPrompt() override;
   void closePrompt() override;
+  // The prompt it shows while reports are pending.
+  CrashPrompt& prompt() { return prompt_; }
 
  private:
   CrashReports& reports_;
+  CrashPrompt prompt_;
 };
 
 }  // namespace pellavo

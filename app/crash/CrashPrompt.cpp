@@ -59,11 +59,6 @@ class PromptButton : public QPushButton {
   }
 };
 
-QPointer<CrashPromptView>& panel() {
-  static QPointer<CrashPromptView> open;
-  return open;
-}
-
 }  // namespace
 
 CrashPromptView::CrashPromptView(CrashReports& crash, QWidget* parent) : QDialog(parent), crash_(crash) {
@@ -153,22 +148,24 @@ void CrashPromptView::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), Palette::window.in(appearanceOf(this)));
 }
 
-namespace CrashPrompt {
+CrashPrompt::~CrashPrompt() {
+  close();
+  QObject::disconnect(forget_);
+}
 
-CrashPromptView* current() { return panel().data(); }
-
-void show(CrashReports& crash) {
-  if (CrashPromptView* open = panel()) {
+void CrashPrompt::show(CrashReports& crash) {
+  if (CrashPromptView* open = open_) {
     open->raise();
     open->activateWindow();
     return;
   }
   auto* view = new CrashPromptView(crash);
   view->setAttribute(Qt::WA_DeleteOnClose);
-  panel() = view;
+  open_ = view;
   // A window-manager close that answers forgets the panel too.
-  QObject::connect(view, &QDialog::finished, view, [view] {
-    if (panel() == view) panel() = nullptr;
+  QObject::disconnect(forget_);
+  forget_ = QObject::connect(view, &QDialog::finished, view, [this, view] {
+    if (open_ == view) open_ = nullptr;
   });
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -179,14 +176,12 @@ void show(CrashReports& crash) {
   view->activateWindow();
 }
 
-void close() {
-  QPointer<CrashPromptView> open = panel();
+void CrashPrompt::close() {
+  QPointer<CrashPromptView> open = open_;
   if (!open) return;
-  panel() = nullptr;
+  open_ = nullptr;
   open->detach();
   open->close();
 }
-
-}  // namespace CrashPrompt
 
 }  // namespace pellavo

@@ -4,6 +4,7 @@
 // and closed when they are answered.
 
 #include <QDialog>
+#include <QPointer>
 
 namespace pellavo {
 
@@ -33,15 +34,25 @@ class CrashPromptView : public QDialog {
   bool detached_ = false;
 };
 
-namespace CrashPrompt {
+// The one prompt of its owner (the shell's crash neighbour, or a lab); closed
+// without an answer when the owner ends.
+class CrashPrompt {
+ public:
+  CrashPrompt() = default;
+  ~CrashPrompt();
+  CrashPrompt(const CrashPrompt&) = delete;
+  CrashPrompt& operator=(const CrashPrompt&) = delete;
 
-// Shows the prompt for `crash`, making it when there is none; brings it forward otherwise.
-void show(CrashReports& crash);
-// Closes the prompt without answering.
-void close();
-// The open prompt, or null.
-CrashPromptView* current();
+  // Shows the prompt for `crash`, making it when there is none; brings it forward otherwise.
+  void show(CrashReports& crash);
+  // Closes the prompt without answering.
+  void close();
+  // The open prompt, or null.
+  CrashPromptView* current() const { return open_.data(); }
 
-}  // namespace CrashPrompt
+ private:
+  QPointer<CrashPromptView> open_;
+  QMetaObject::Connection forget_;  // the window's close forgets it
+};
 
 }  // namespace pellavo

@@ -103,6 +103,7 @@ int deckLabLive(const QString& folder, bool settings, bool light) {
   const Appearance a = light ? Appearance::light : Appearance::dark;
   StudioAppearance::shared().setAppearance(a);
   QWidget* window = nullptr;
+  DeckConnect* sheet = nullptr;  // the popover's, which the script moves to its pairing step
   if (settings) {
     const DeckFlowStep first = server.everPaired() || server.enabled() ? DeckFlowStep::pair : DeckFlowStep::get;
     auto* card = new SettingsCard;
@@ -110,7 +111,7 @@ int deckLabLive(const QString& folder, bool settings, bool light) {
     window = deckLabWindow(card, Palette::window.in(a), 22, a);
     window->resize(704, 250);
   } else {
-    auto* sheet = new DeckConnect(DeckPlace::popover, server, DeckFlowStep::get, [] {
+    sheet = new DeckConnect(DeckPlace::popover, server, DeckFlowStep::get, [] {
       std::fputs("kapandı\n", stdout);
     });
     window = deckLabWindow(sheet, popoverGround(!light), 0, a);
@@ -145,7 +146,7 @@ int deckLabLive(const QString& folder, bool settings, bool light) {
               {0.3, joins},
               {2, [] {}}};
   } else {
-    script = {{1.2, [] { DeckLabDriver::shared().setStep(DeckFlowStep::pair); }},
+    script = {{1.2, [sheet] { sheet->setStep(DeckFlowStep::pair); }},
               {1.6, connecting(true)},
               {1.5, joins},
               {3.2, [] {}}};

@@ -9,6 +9,7 @@
 #include "engine/switcher/SwitcherTimers.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "support/Paths.h"
 #include "support/SettingsKeys.h"
 
 #include <QCoroSignal>
@@ -50,8 +51,10 @@ std::unique_ptr<LaunchFilmDirector> LaunchFilmDirector::makeStudio() {
     return QGuiApplication::primaryScreen();
   };
   auto timers = std::make_unique<QtSwitcherTimers>();
-  auto made = std::make_unique<LaunchFilmDirector>(*timers, std::move(env), &LaunchSound::shared());
+  auto sound = std::make_unique<LaunchSound>(Defaults::shared(), Paths::resourcesDir());
+  auto made = std::make_unique<LaunchFilmDirector>(*timers, std::move(env), sound.get());
   made->ownTimers_ = std::move(timers);
+  made->ownSound_ = std::move(sound);
   LaunchFilmDirector* director = made.get();
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, director,
                    &LaunchFilmDirector::applicationStateChanged);

@@ -39,7 +39,7 @@ class LaunchFilmDirector : public QObject {
 
   LaunchFilmDirector(SwitcherTimers& timers, Environment environment, LaunchSound* sound, QObject* parent = nullptr);
   ~LaunchFilmDirector() override;
-  // The studio's director, over the real settings, sound and a clock of its own;
+  // The studio's director, over the real settings, a sound and a clock of its own;
   // the start-up's wait, the main window's hook and the settings' replay button hold this one.
   static std::unique_ptr<LaunchFilmDirector> makeStudio();
 
@@ -66,6 +66,8 @@ class LaunchFilmDirector : public QObject {
 
   LaunchFilmWindow* panel() const;
   LaunchFilmView* film() const;
+  // The film's sound; null when it plays none.
+  LaunchSound* sound() const { return sound_; }
   QWidget* mainWindow() const { return main_; }
   bool passed() const { return passed_; }
   std::optional<double> clock() const { return clock_; }
@@ -91,6 +93,7 @@ class LaunchFilmDirector : public QObject {
 
   SwitcherTimers& timers_;
   std::unique_ptr<SwitcherTimers> ownTimers_;  // the studio's director's clock
+  std::unique_ptr<LaunchSound> ownSound_;      // and its sound
   Environment env_;
   LaunchSound* sound_;
   QPointer<QWidget> main_;

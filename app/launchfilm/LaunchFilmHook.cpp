@@ -11,7 +11,10 @@ QCoro::Task<> LaunchFilmStartServices::playLaunchFilm() { co_await director_.awa
 
 void installLaunchFilm(AppParts& parts, LaunchFilmDirector& director) {
   parts.launchFilmEnabled = [] { return shouldPlayLaunchFilm(); };
-  parts.prepareLaunchSound = [] { LaunchSound::shared().prepare(); };
+  // Its clip is decoded before any window shows, so the film can start its sound the moment its picture does.
+  parts.prepareLaunchSound = [&director] {
+    if (LaunchSound* sound = director.sound()) sound->prepare();
+  };
   parts.mainWindowWillShow = [&director](QWidget& window) { director.attach(&window); };
 }
 

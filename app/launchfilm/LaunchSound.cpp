@@ -7,7 +7,6 @@
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
-#include "support/Paths.h"
 #include "support/SettingsKeys.h"
 
 #include <QFileInfo>
@@ -52,11 +51,6 @@ void LaunchVoice::render(float* out, int64_t frames, double heardAt) {
     ++position;
   }
   position_.store(position);
-}
-
-LaunchSound& LaunchSound::shared() {
-  static LaunchSound sound(Defaults::shared(), Paths::resourcesDir());
-  return sound;
 }
 
 LaunchSound::LaunchSound(const Defaults& defaults, QString resourcesDir)

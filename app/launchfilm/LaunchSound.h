@@ -49,8 +49,6 @@ class LaunchVoice {
 
 class LaunchSound {
  public:
-  // Process-wide: its clip is decoded before any window or model exists, so the film can start its sound the moment its picture shows.
-  static LaunchSound& shared();
   LaunchSound(const Defaults& defaults, QString resourcesDir);
   virtual ~LaunchSound();
 

@@ -30,11 +30,6 @@ namespace pellavo {
 
 namespace {
 
-QHash<int, SettingsPageMaker>& makers() {
-  static QHash<int, SettingsPageMaker> table;
-  return table;
-}
-
 class MissingSettings : public QWidget {
  public:
   using QWidget::QWidget;
@@ -101,9 +96,9 @@ QWidget* pageFor(SettingsPane pane, QWidget* view, QWidget* parent) {
 
 }  // namespace
 
-void registerSettingsPage(SettingsPane pane, SettingsPageMaker maker) {
-  if (maker) makers().insert(int(pane), std::move(maker));
-  else makers().remove(int(pane));
+void registerSettingsPage(SettingsServices& n, SettingsPane pane, SettingsPageMaker maker) {
+  if (maker) n.pages.insert(int(pane), std::move(maker));
+  else n.pages.remove(int(pane));
 }
 
 bool hasSettingsPage(SettingsPane pane, const SettingsServices& n) {
@@ -112,13 +107,13 @@ bool hasSettingsPage(SettingsPane pane, const SettingsServices& n) {
     case SettingsPane::transition:
     case SettingsPane::privacy:
     case SettingsPane::general: return true;
-    case SettingsPane::remote: return n.remote || makers().contains(int(pane));
-    default: return makers().contains(int(pane));
+    case SettingsPane::remote: return n.remote || n.pages.contains(int(pane));
+    default: return n.pages.contains(int(pane));
   }
 }
 
 QWidget* makeSettingsPage(SettingsPane pane, Switcher& sw, SettingsServices& n, QWidget* parent) {
-  if (const auto it = makers().constFind(int(pane)); it != makers().constEnd()) return (*it)(sw, n, parent);
+  if (const auto it = n.pages.constFind(int(pane)); it != n.pages.constEnd()) return (*it)(sw, n, parent);
   switch (pane) {
     case SettingsPane::output: return new OutputPane(sw, n, parent);
     case SettingsPane::transition: return new TransitionSettings(sw, *n.transitionKits, parent);

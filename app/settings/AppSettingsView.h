@@ -4,6 +4,7 @@
 // page is made afresh for each pane and cross-fades in.
 
 #include "app/settings/SettingsPane.h"
+#include "app/settings/SettingsServices.h"
 
 #include <QWidget>
 
@@ -18,12 +19,10 @@ class SettingsSidebar;
 class Switcher;
 struct SettingsServices;
 
-// The page of a pane that another subsystem owns.
-using SettingsPageMaker = std::function<QWidget*(Switcher& sw, SettingsServices& neighbours, QWidget* parent)>;
-// Replaces any maker the pane had; an empty maker removes it. Output,
+// Replaces any maker the pane had among `neighbours`' pages; an empty maker removes it. Output,
 // transition, privacy and general are built in, and remote once its server is
 // among the neighbours; a pane without a page shows a short notice.
-void registerSettingsPage(SettingsPane pane, SettingsPageMaker maker);
+void registerSettingsPage(SettingsServices& neighbours, SettingsPane pane, SettingsPageMaker maker);
 bool hasSettingsPage(SettingsPane pane, const SettingsServices& neighbours);
 QWidget* makeSettingsPage(SettingsPane pane, Switcher& sw, SettingsServices& neighbours, QWidget* parent);
 

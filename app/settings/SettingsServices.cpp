@@ -56,9 +56,4 @@ SettingsServices::SettingsServices(Defaults& store)
       bases_{camera.get(),      microphone.get(),   activity.get(),      secretGuard.get(),
              screenShare.get(), crashReports.get(), transitionKits.get()} {}
 
-SettingsServices& settingsServices() {
-  static SettingsServices* neighbours = new SettingsServices(Defaults::shared());
-  return *neighbours;
-}
-
 }  // namespace pellavo

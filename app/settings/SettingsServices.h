@@ -7,6 +7,7 @@
 
 #include "support/UnsetNames.h"
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,11 @@ class QWidget;
 namespace pellavo {
 
 class Defaults;
+class Switcher;
+struct SettingsServices;
+
+// The page of a pane that another subsystem owns.
+using SettingsPageMaker = std::function<QWidget*(Switcher& sw, SettingsServices& neighbours, QWidget* parent)>;
 
 // The virtual camera's eleven states.
 enum class VirtualCameraStep {
@@ -185,6 +191,8 @@ struct SettingsServices {
   // Starts a new instance and quits this one.
   std::function<void()> relaunch;
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+  // The pages other subsystems own, by pane (registerSettingsPage).
+  QHash<int, SettingsPageMaker> pages;
   // The members still empty or in their base forms, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"defaults", bool(defaults)},
@@ -218,8 +226,5 @@ struct SettingsServices {
     const void* transitionKits;
   } bases_;
 };
-
-// The process's neighbours, in their base forms until the application installs others.
-SettingsServices& settingsServices();
 
 }  // namespace pellavo

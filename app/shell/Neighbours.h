@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -207,6 +208,13 @@ class StartServices : public Neighbour {
   virtual void registerUploadedFonts() {}
   virtual void offerMove() {}
   virtual void rehearseUpdateForSnapshot() {}
+
+  // True the first time only: the start task runs once for these services,
+  // however often a window shows the studio.
+  bool claimStart() { return !std::exchange(started_, true); }
+
+ private:
+  bool started_ = false;
 };
 
 // Every neighbour the shell talks to. Pointers that stay null are models that

@@ -12,20 +12,8 @@
 
 namespace pellavo {
 
-namespace {
-bool& servicesStarted() {
-  static bool started = false;
-  return started;
-}
-}  // namespace
-
-namespace forTesting {
-void resetStartServices() { servicesStarted() = false; }
-}  // namespace forTesting
-
 QCoro::Task<> startServices(QPointer<SwitcherModel> sw, ShellServices n) {
-  if (servicesStarted()) co_return;
-  servicesStarted() = true;
+  if (!n.services->claimStart()) co_return;
   co_await n.services->playLaunchFilm();
   if (!sw) co_return;
   n.services->probeVirtualCamera();

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's content: the account gate until the account lets the
 // studio through, then the studio. The first show runs the start-up work that
-// needs a window; the studio's first show starts its services once per process.
+// needs a window; the studio's first show starts its services, once for the studio.
 
 #include "app/shell/Neighbours.h"
 
@@ -17,8 +17,8 @@ namespace pellavo {
 class WindowContents;
 class WindowOpener;
 
-// The studio's start task: once per process, the launch film first, then the
-// services in their fixed order without waiting for one another.
+// The studio's start task: once for its start services (the studio has one), the
+// launch film first, then the services in their fixed order without waiting for one another.
 QCoro::Task<> startServices(QPointer<SwitcherModel> sw, ShellServices neighbours);
 
 // A snapshot run's two front activations, 2 and 6 s from now (PELLAVO_FRONT
@@ -26,10 +26,6 @@ QCoro::Task<> startServices(QPointer<SwitcherModel> sw, ShellServices neighbours
 void scheduleFront();
 // Raises and activates the first visible window of the studio.
 void bringToFront();
-
-namespace forTesting {
-void resetStartServices();
-}
 
 class RootView : public QWidget {
   Q_OBJECT

@@ -27,6 +27,7 @@
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/TestModel.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
@@ -79,7 +80,7 @@ bool stepByStep(Done done, Step step, double bound) {
 TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   NEED_TINY_MODEL(cache);
   {
-    SettingsServices& neighbours = settingsServices();
+    SettingsServices neighbours(Defaults::shared());
     bool restarted = false;
     // What a restart leaves for the studio's start: the language stored, taken up.
     neighbours.relaunch = [&] {

@@ -20,6 +20,7 @@
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ScreensWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/engine/StudioEngine.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/frames/FrameStore.h"
@@ -540,7 +541,7 @@ TEST_F(StudioAdaptersTest, TheTransitionsSettingsNameAStoreKitsCreatorFromItsPac
   manifest.origin = {QStringLiteral("store"), QStringLiteral("liste-yapimci"), std::nullopt};
   ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
 
-  TransitionKitServices& kits = *settingsServices().transitionKits;
+  TransitionKitServices& kits = *test::wiredModels().held().contents.settings.transitionKits;
   const std::optional<StoreCreator> creator = kits.creator(QStringLiteral("store.liste-yapimci"));
   ASSERT_TRUE(creator);
   EXPECT_EQ(creator->displayName, QStringLiteral("Atölye Ada"));
@@ -596,10 +597,10 @@ TEST_F(StudioAdaptersTest, TheStoreTrialPublishesTheDraftsAndAddsTheirFirstLayou
 
   Switcher& sw = start();
   const size_t scenes = sw.sceneList().scenes().size();
-  ASSERT_TRUE(launchStore());
-  ASSERT_TRUE(launchStore()->testable());
+  ASSERT_TRUE(wiredModels().held().contents.launchStore);
+  ASSERT_TRUE(wiredModels().held().contents.launchStore->testable());
   test::LogCapture log;
-  launchStore()->runTest(sw, true, true, true);
+  wiredModels().held().contents.launchStore->runTest(sw, true, true, true);
   EXPECT_TRUE(log.waitFor(QStringLiteral("[mağaza] deneme eklemesi: ")));
   EXPECT_TRUE(log.contains(QStringLiteral("[mağaza] deneme yayımı: Alfa Deneme → ")));
   EXPECT_TRUE(log.contains(QStringLiteral("[mağaza] deneme eklemesi: Alfa Sahnesi → eklendi")));
@@ -645,8 +646,13 @@ TEST_F(StudioAdaptersTest, AReviewLinkAsksBeforeItOpensTheSubmission) {
 // Every section page's header ends with the account button, which carries
 // the update offer.
 TEST_F(StudioAdaptersTest, ASectionsHeaderEndsWithTheAccountButton) {
-  SectionHeader header(QStringLiteral("Sahneler"), QString());
-  auto* account = header.findChild<AccountButton*>();
+  Switcher& sw = start();
+  QWidget parent;
+  // A section without a page of its own in this test: its notice under the header.
+  QWidget* page = wiredModels().held().contents.sections.make(AppSection::scenes, sw, &parent);
+  auto* header = page->findChild<SectionHeader*>();
+  ASSERT_NE(header, nullptr);
+  auto* account = header->findChild<AccountButton*>();
   ASSERT_NE(account, nullptr);
   EXPECT_NE(account->findChild<updater::UpdateButton*>(), nullptr);
 }
@@ -682,7 +688,7 @@ TEST_F(StudioAdaptersTest, ARemovedStoreKitItemLetsItsUnusedCopyGo) {
 // shows the door's invitation.
 TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitation) {
   StudioModels& models = wiredModels();
-  QSignalSpy told(settingsServices().activity.get(), &StudioActivity::changed);
+  QSignalSpy told(test::wiredModels().held().contents.settings.activity.get(), &StudioActivity::changed);
   const bool keep = models.record.keepSources();
   models.record.setKeepSources(!keep);
   models.record.setKeepSources(keep);
@@ -707,7 +713,7 @@ TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitat
 // changes elsewhere; the shell's rescan applies the blur-all it holds.
 TEST_F(StudioAdaptersTest, TheGuardsPaneAndBlurAllFollowTheGuard) {
   SecretGuard& guard = SecretGuard::shared();
-  SecretGuardServices& pane = *settingsServices().secretGuard;
+  SecretGuardServices& pane = *test::wiredModels().held().contents.settings.secretGuard;
   SecretGuardModel& blur = *wiredParts().neighbours.secretGuard;
   const auto guardBlurs = [&] {
     std::lock_guard hold(guard.lock);
@@ -860,14 +866,14 @@ TEST(StudioLaunchStore, HandedTheSwitcherTheStoreAttachesAndSyncsOnce) {
   wireStudioOnce();
   StoreCenter& store = wiredModels().store;
   ASSERT_FALSE(store.attached());
-  ASSERT_TRUE(launchStore());
+  ASSERT_TRUE(wiredModels().held().contents.launchStore);
   const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
   Switcher& sw = static_cast<SwitcherAdapter&>(*made).switcher();
   QSignalSpy synced(&store, &StoreCenter::refreshEnded);
-  launchStore()->attach(sw);
+  wiredModels().held().contents.launchStore->attach(sw);
   EXPECT_TRUE(store.attached());
   EXPECT_TRUE(waitUntil([&] { return synced.count() == 1 && !store.refreshing(); }));
-  launchStore()->attach(sw);
+  wiredModels().held().contents.launchStore->attach(sw);
   // A step queued after the attach's own: once it ran, a sync would have begun.
   bool after = false;
   QTimer::singleShot(0, &sw, [&after] { after = true; });

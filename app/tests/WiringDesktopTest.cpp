@@ -9,6 +9,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/ScreensWiring.h"
 #include "audio/devices/AudioDevice.h"
 #include "audio/devices/PulseServer.h"
@@ -152,7 +153,7 @@ TEST(StudioOnX11, TheScreensAreCapturedAndTheWindowsRaised) {
   ASSERT_NE(picker, nullptr);
   ASSERT_TRUE(waitUntil([picker] { return !picker->cards().empty(); }));
   const std::vector<screen::ScreenPickCard*> listed = picker->cards();
-  ScreenShareServices& share = *settingsServices().screenShare;
+  ScreenShareServices& share = *test::wiredModels().held().contents.settings.screenShare;
   const bool includeSelf = share.includeSelf();
   share.setIncludeSelf(!includeSelf);
   EXPECT_NE(picker->cards(), listed);
@@ -230,7 +231,7 @@ TEST(StudioOnPulse, TheVirtualMicrophoneIsMadeAndTheEditorPlaysOnTheMonitor) {
   ASSERT_TRUE(PulseServer::shared().waitForAnswer(10));
 
   // The settings' microphone row makes the sound server's virtual microphone and hears it come.
-  VirtualMicServices& mic = *settingsServices().microphone;
+  VirtualMicServices& mic = *test::wiredModels().held().contents.settings.microphone;
   ASSERT_FALSE(mic.ready());
   bool told = false;
   QObject::connect(&mic, &VirtualMicServices::readyChanged, &mic, [&told] { told = true; });

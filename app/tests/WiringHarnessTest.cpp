@@ -5,6 +5,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/tests/TestInteraction.h"
 #include "app/updater/UpdateCenter.h"
 #include "app/updater/UpdateOffers.h"
@@ -81,7 +82,7 @@ TEST(StudioHarness, TheHarnessOptionsReachTheirParts) {
   StartServices& start = *wiredParts().neighbours.services;
   start.probeVirtualCamera();
   EXPECT_EQ(models.camera.state(), VirtualCamera::State::stuck);
-  VirtualCameraSetupServices& row = *settingsServices().camera;
+  VirtualCameraSetupServices& row = *test::wiredModels().held().contents.settings.camera;
   EXPECT_EQ(row.state().step, VirtualCameraStep::stuck);
   row.repair();
   EXPECT_EQ(models.camera.state(), VirtualCamera::State::repairing);

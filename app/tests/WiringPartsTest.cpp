@@ -6,6 +6,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/tests/TestInteraction.h"
 #include "app/vcam/VirtualCamera.h"
 #include "engine/model/LiveBoxes.h"
@@ -52,7 +53,7 @@ class StudioPartsTest : public SwitcherTest {
 TEST_F(StudioPartsTest, TheCameraRowInstallsTheStudiosCameraAndFollowsItsState) {
   VirtualCamera& camera = wiredModels().camera;
   ASSERT_EQ(camera.state(), VirtualCamera::State::notInstalled);
-  VirtualCameraSetupServices& row = *settingsServices().camera;
+  VirtualCameraSetupServices& row = *test::wiredModels().held().contents.settings.camera;
   EXPECT_EQ(row.state().step, VirtualCameraStep::notInstalled);
   QSignalSpy told(&row, &VirtualCameraSetupServices::stateChanged);
   row.install();

@@ -4,6 +4,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/tests/TestInteraction.h"
 #include "app/wiring/ControlWiring.h"
 #include "app/wiring/RemoteWiring.h"
@@ -428,7 +429,7 @@ TEST_F(StudioRemoteTest, ThePhoneListsTheMixsChannelsAndTheKitLooks) {
 // The settings' remote pane hears the phone switched on and off, and the
 // start task's remote server listens when it is started.
 TEST_F(StudioRemoteTest, TheSettingsHearThePhoneSwitchedAndTheStartListens) {
-  RemoteServerServices& pane = *settingsServices().remote;
+  RemoteServerServices& pane = *test::wiredModels().held().contents.settings.remote;
   QSignalSpy switched(&pane, &RemoteServerServices::enabledChanged);
   const bool was = phoneServer().enabled();
   phoneServer().setEnabled(!was);

@@ -5,6 +5,7 @@
 
 #include "app/content/StudioContent.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/StoreWiring.h"
 #include "kits/library/KitLibrary.h"
 #include "platforms/account/AccountCenter.h"
@@ -60,14 +61,14 @@ TEST(StudioStoreTrial, SignedInTheTrialGreetsReadsTheListsAndGetsWhatTheyList) {
   ASSERT_TRUE(waitUntil([&] { return service.maker().count("/v1/app/hello") > greeted; }));
   ASSERT_FALSE(store.installed().count(listed));
 
-  ASSERT_TRUE(launchStore());
-  ASSERT_TRUE(launchStore()->testable());
+  ASSERT_TRUE(models.held().contents.launchStore);
+  ASSERT_TRUE(models.held().contents.launchStore->testable());
   const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
   Switcher& sw = static_cast<SwitcherAdapter&>(*made).switcher();
   const int hellos = service.maker().count("/v1/app/hello");
   const int lists = service.maker().count("/v1/store/items");
   LogCapture log;
-  launchStore()->runTest(sw, false, true, false);
+  models.held().contents.launchStore->runTest(sw, false, true, false);
   ASSERT_TRUE(log.waitFor(QStringLiteral("[mağaza] deneme edinmesi: ")));
   EXPECT_GT(service.maker().count("/v1/app/hello"), hellos);
   EXPECT_GT(service.maker().count("/v1/store/items"), lists);

@@ -6,6 +6,7 @@
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/InteractionSettings.h"
 #include "app/settings/LiveSettings.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/ShellWiring.h"
 #include "control/api/ControlServer.h"
 #include "control/remote/RemoteServer.h"
@@ -207,7 +208,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"EditorViews", [] { return EditorViews::shared().unset(); }},
       {"EditorCanvas.ContentServices", [] { return EditorCanvas::ContentServices::shared().unset(); }},
       {"SidePanelServices", [] { return sidePanelServices().unset(); }},
-      {"SettingsServices", [] { return settingsServices().unset(); }},
+      {"SettingsServices", [] { return test::wiredModels().held().contents.settings.unset(); }},
       {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
       {"PlanningServices", [] { return studioPlanning().unset(); }},
       {"PlanSheet.Services", [] { return studioPlanning().sheet ? studioPlanning().sheet().unset() : QStringList{"*"}; }},
@@ -221,9 +222,9 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"SecretGuard", [] { return SecretGuard::shared().services().unset(); }},
       {"PerfLabContext", [] { return studioPerfLabContext(test::wiredModels()).unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
-      {"CameraPageServices", [&] { return viewServicesUnset<CamerasView>(makeSectionPage(AppSection::cameras, sw, &parent)); }},
-      {"LiveSettingsServices", [&] { return viewServicesUnset<LiveSettings>(makeSettingsPage(SettingsPane::live, sw, settingsServices(), &parent)); }},
-      {"InteractionSettingsServices", [&] { return viewServicesUnset<InteractionSettings>(makeSettingsPage(SettingsPane::interactions, sw, settingsServices(), &parent)); }},
+      {"CameraPageServices", [&] { return viewServicesUnset<CamerasView>(test::wiredModels().held().contents.sections.make(AppSection::cameras, sw, &parent)); }},
+      {"LiveSettingsServices", [&] { return viewServicesUnset<LiveSettings>(makeSettingsPage(SettingsPane::live, sw, test::wiredModels().held().contents.settings, &parent)); }},
+      {"InteractionSettingsServices", [&] { return viewServicesUnset<InteractionSettings>(makeSettingsPage(SettingsPane::interactions, sw, test::wiredModels().held().contents.settings, &parent)); }},
       {"LiveWindowServices", [&sw] {
          StudioModels& models = test::wiredModels();
          const std::unique_ptr<LiveCenterView> view(
@@ -245,6 +246,8 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
          return s ? s->unset() : QStringList{"*"};
        }},
       {"ReviewCenter.Services", [] { return test::wiredModels().review.services().unset(); }},
+      {"ContentLinks", [] { return test::wiredModels().held().contents.unset(); }},
+      {"StorePageLinks", [] { return test::wiredModels().held().storePage.unset(); }},
   };
 }
 
@@ -270,7 +273,6 @@ std::vector<Seam> processHooks() {
                             {"studioFrame", bool(w.studioFrame)}});
        }},
       {"EditorRuns", [] { return unsetNames({{"installed", bool(EditorRuns::installed())}}); }},
-      {"SideRail", [] { return unsetNames({{"deckCellMaker", SideRail::hasDeckCellMaker()}}); }},
       {"SideSections", [] {
          return unsetNames({{"guests", bool(sideSectionFactory(SideSection::guests))},
                             {"moments", bool(sideSectionFactory(SideSection::moments))},
@@ -281,18 +283,17 @@ std::vector<Seam> processHooks() {
          QStringList names;
          for (SettingsPane pane : {SettingsPane::moments, SettingsPane::live, SettingsPane::page,
                                    SettingsPane::interactions, SettingsPane::api})
-           if (!hasSettingsPage(pane, settingsServices())) names.append(rawValue(pane));
+           if (!hasSettingsPage(pane, test::wiredModels().held().contents.settings)) names.append(rawValue(pane));
          return names;
        }},
       {"SectionPages", [] {
-         return unsetNames({{"cameras", hasSectionPage(AppSection::cameras)},
-                            {"market", hasSectionPage(AppSection::market)}});
+         const SectionPages& sections = test::wiredModels().held().contents.sections;
+         return unsetNames({{"cameras", sections.has(AppSection::cameras)},
+                            {"market", sections.has(AppSection::market)}});
        }},
-      {"StudioContents", [] { return unsetNames({{"reviewWindowMaker", bool(StudioContents::reviewWindowMaker())}}); }},
       {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
       {"StudioLiveWindow", [] { return studioLiveWindow(test::wiredModels()).unset(); }},
       {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
-      {"MarketChat", [] { return unsetNames({{"marketChatPanel", bool(marketChatPanel())}}); }},
       {"EditorKitItems", [] { return test::wiredModels().editorKitItems.unset(); }},
       {"ContentEditor", [] { return unsetNames({{"kindEditor", ContentEditor::hasKindEditor()}}); }},
       // The quit's steps the wiring adds before the window (the broadcast's
@@ -402,7 +403,7 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"SettingsServices.makeAccountButton", "the account button shows the maker's account"},
       {"ShellServices.account", "the account gate is the maker's service"},
       {"ShellServices.guests", "guests come with the maker's account service"},
-      {"Store.LaunchStore", "the store is the maker's service"},
+      {"ContentLinks.launchStore", "the store is the maker's service"},
       {"EditorEffects.store", "the editor's store effects come from the maker's store"},
       {"Store.StoreLive.studioBusy", "the store's moving previews are the maker's store's"},
       {"LiveDesk.guestDeckMaker", "guests come with the maker's account service"},

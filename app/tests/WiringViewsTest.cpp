@@ -9,6 +9,7 @@
 #include "app/engine/StudioModels.h"
 #include "app/settings/SettingsRoute.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/LiveWiring.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"
@@ -306,7 +307,7 @@ TEST_F(StudioViewsTest, TheWindowsOverTheModelsAreMadeWithThem) {
 TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUsersCreations) {
   Switcher& sw = start();
   QWidget parent;
-  auto* market = qobject_cast<MarketplaceView*>(makeSectionPage(AppSection::market, sw, &parent));
+  auto* market = qobject_cast<MarketplaceView*>(test::wiredModels().held().contents.sections.make(AppSection::market, sw, &parent));
   ASSERT_NE(market, nullptr);
   parent.resize(1400, 900);
   parent.show();

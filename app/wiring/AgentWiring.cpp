@@ -7,14 +7,14 @@
 #include "agent/views/AgentChatPanel.h"
 #include "app/engine/StudioModels.h"
 #include "kits/library/KitLibrary.h"
-#include "app/wiring/StoreWiring.h"
+#include "app/wiring/ShellHeld.h"
 
 #include <QDir>
 
 namespace pellavo {
 
 void registerAgentPage(StudioModels& models) {
-  marketChatPanel() = [&chat = models.agentChat, &setup = models.agentSetup, &kits = models.kits](QWidget* parent) -> QWidget* {
+  models.held().storePage.chatPanel = [&chat = models.agentChat, &setup = models.agentSetup, &kits = models.kits](QWidget* parent) -> QWidget* {
     // A draft the agent just saved shows among the studio's drafts at once.
     chat.draftsChanged = [&kits] { kits.reload(); };
     return new AgentChatPanel(chat, setup, AIChoiceStore::chat(), parent);

@@ -7,12 +7,12 @@
 
 namespace pellavo {
 
-void wireCamerasPage(CameraFormatNotices& formatNotices) {
+void wireCamerasPage(SectionPages& pages, CameraFormatNotices& formatNotices) {
   CameraPageServices hooks;
   hooks.formatNotices = &formatNotices;
   hooks.localAddress = [] { return net::localAddress(); };
   hooks.streamKey = [](const QString& name) { return RTMPServer::streamKey(name); };
-  registerCamerasPage(std::move(hooks));
+  registerCamerasPage(pages, std::move(hooks));
 }
 
 }  // namespace pellavo

@@ -5,8 +5,9 @@
 namespace pellavo {
 
 class CameraFormatNotices;
+class SectionPages;
 
-// The cameras section's page over those; its cards announce format choices through `formatNotices`.
-void wireCamerasPage(CameraFormatNotices& formatNotices);
+// The cameras section's page among `pages`, over those; its cards announce format choices through `formatNotices`.
+void wireCamerasPage(SectionPages& pages, CameraFormatNotices& formatNotices);
 
 }  // namespace pellavo

@@ -2,6 +2,7 @@
 
 #include "app/content/StudioContent.h"
 #include "app/engine/StudioModels.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/ControlSettings.h"
 #include "app/shell/Neighbours.h"
@@ -76,7 +77,7 @@ void wireControl(StudioModels& models) {
   control.setServices(&services);
   // A renewed key reaches an installed Stream Deck plug-in at once.
   control.relink = [&streamDeck] { streamDeck.reconnect(); };
-  registerSettingsPage(SettingsPane::api, [&control, &streamDeck](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(models.held().contents.settings, SettingsPane::api, [&control, &streamDeck](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new ControlSettings(control, streamDeck, parent);
   });
 }

@@ -84,7 +84,7 @@ class StudioGuardLink final : public SecretGuardServices {
 
 }  // namespace
 
-void wireSecretGuard(AppParts& parts) {
+void wireSecretGuard(AppParts& parts, SettingsServices& settings) {
   QStringList accounts;
   for (Platform p : kAllPlatforms)
     for (const char* item : {"streamKey", "clientSecret", "appBearer"})
@@ -96,7 +96,7 @@ void wireSecretGuard(AppParts& parts) {
   SecretGuard::configureShared(accounts, windows);
   static StudioBlurAll blurAll;
   parts.neighbours.secretGuard = &blurAll;
-  settingsServices().secretGuard = std::make_shared<StudioGuardLink>();
+  settings.secretGuard = std::make_shared<StudioGuardLink>();
   // The text recognisers live on the guard's queues; the recognition library
   // reports any still alive when its globals go at exit. Ending the queues
   // waits for a pass under way, off the main thread so that the quit's clock runs.

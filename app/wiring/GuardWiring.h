@@ -5,10 +5,11 @@
 namespace pellavo {
 
 struct AppParts;
+struct SettingsServices;
 
 // Before the windows: tells the guard which keychain items it always hides
 // and hands the menus and the settings their links to it. The guard itself is
 // made on first use, so the command-line modes never read the keychain for it.
-void wireSecretGuard(AppParts& parts);
+void wireSecretGuard(AppParts& parts, SettingsServices& settings);
 
 }  // namespace pellavo

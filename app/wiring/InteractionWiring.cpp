@@ -3,6 +3,7 @@
 #include "app/CommandLineModes.h"
 #include "app/engine/StudioEngine.h"
 #include "app/engine/StudioModels.h"
+#include "app/wiring/ShellHeld.h"
 #include "vision/tracking/StudioTracking.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/InteractionSettings.h"
@@ -56,7 +57,7 @@ void wireInteractions(StudioModels& models) {
                                                 context.actions.configureInteractions, parent);
   });
   LiveCenter& live = *models.live;
-  registerSettingsPage(SettingsPane::interactions, [&ic, &moments, &live](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(models.held().contents.settings, SettingsPane::interactions, [&ic, &moments, &live](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     return new InteractionSettings(ic, &moments,
                                    interaction::InteractionLibrary::shared(),
                                    interactionSettingsLinks(live, [&sw] { openStore(sw); }), parent);

@@ -38,12 +38,6 @@ namespace {
 using Port = KitLibraryServices::Port;
 using Installed = KitLibraryServices::Installed;
 
-// The studio's switcher once the shell has made it.
-QPointer<Switcher>& attachedSwitcher() {
-  static QPointer<Switcher> sw;
-  return sw;
-}
-
 // What every removal ends with once its library let the entry go.
 // `raise`: the moment centre whose revision the removal raises, if any.
 void afterRemoval(const KitLibraryEntry& removed, const char* logPrefix, MomentCenter* raise) {
@@ -152,16 +146,8 @@ std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) 
 void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
                     const KitPortLibraries& libraries) {
   KitLibraryServices& s = KitLibraryServices::shared();
-  // The kit scenes in use, from the studio's scene list; none (nothing known)
-  // until the switcher is made.
-  s.sceneOrigins = []() -> std::optional<std::vector<SceneOrigin>> {
-    const QPointer<Switcher>& sw = attachedSwitcher();
-    if (!sw) return std::nullopt;
-    std::vector<SceneOrigin> origins;
-    for (const StudioScene& scene : sw->sceneList().scenes())
-      if (scene.origin) origins.push_back(*scene.origin);
-    return origins;
-  };
+  // The kit scenes in use: none (nothing known) until the switcher is made and attached.
+  s.sceneOrigins = [] { return std::optional<std::vector<SceneOrigin>>(); };
   s.ports[QStringLiteral("moment")] = momentPort(libraries.moments, moments);
   s.ports[QStringLiteral("transition")] = templatePort(libraries.transitions, "[geçiş] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("look")] = templatePort(libraries.looks, "[görünüm] kaldırıldı: ", nullptr);
@@ -196,7 +182,15 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
 }
 
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher) {
-  attachedSwitcher() = &switcher;
+  // From the studio's scene list while its switcher lives; nothing known once it has gone.
+  KitLibraryServices::shared().sceneOrigins = [sw = QPointer<Switcher>(&switcher)]()
+      -> std::optional<std::vector<SceneOrigin>> {
+    if (!sw) return std::nullopt;
+    std::vector<SceneOrigin> origins;
+    for (const StudioScene& scene : sw->sceneList().scenes())
+      if (scene.origin) origins.push_back(*scene.origin);
+    return origins;
+  };
   // Once the studio runs: the drafts listed, and the items of drafts that are gone taken out.
   QTimer::singleShot(0, &switcher, [&kits] { kits.reload(); });
 }

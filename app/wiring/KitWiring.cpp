@@ -89,8 +89,8 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
 
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
-                        EditorKitItems& kitItems, const MomentLibrary& momentKits) {
-  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
+                        EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings) {
+  settings.transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
   // The editor's library lists the installed items of each kit library in its own order.
   kitItems.moments = [&momentKits] {
     std::vector<EditorKitItem> out;

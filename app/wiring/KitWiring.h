@@ -17,6 +17,7 @@ class PageLibrary;
 class TransitionLibrary;
 class StoreCenter;
 struct EditorKitItems;
+struct SettingsServices;
 struct LabBackgroundServices;
 namespace interaction {
 struct FocusLabSheets;
@@ -43,10 +44,10 @@ class KitTransitionServices : public VirtualCameraServices {
 // Main thread. The settings pane's list of `transitions`, removed through
 // `store`, the installed items the editor's library lists, into `kitItems`
 // (its lenses, looks, pages and moments from `lenses`, `looks`, `pages` and `momentKits`), and the kit
-// modes' moment drawing, by the studio's moment engine.
+// modes' moment drawing, by the studio's moment engine; the pane's list goes into `settings`.
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
-                        EditorKitItems& kitItems, const MomentLibrary& momentKits);
+                        EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings);
 // What kit scenes check and what kit previews track and draw, and the focus lab's mode.
 void wireKits();
 // What the interactions' focus lab draws: the kits' preview sheets.

@@ -61,31 +61,30 @@ class ProgramKeeper {
     if (const bool want = center.broadcast().phase().kind != LivePhase::Kind::idle;
         want != std::exchange(following_, want)) {
       if (want) {
-        Compositor::subscribe(QStringLiteral("live.cover"), [this](const ProgramFrame& frame) {
-          std::lock_guard lock(mutex_);
-          newest_ = ProgramPicture{frame.buffer, frame.time};
+        // The compositor's thread writes into the picture the subscription itself holds.
+        Compositor::subscribe(QStringLiteral("live.cover"), [newest = newest_](const ProgramFrame& frame) {
+          std::lock_guard lock(newest->mutex);
+          newest->picture = ProgramPicture{frame.buffer, frame.time};
         });
       } else {
         Compositor::unsubscribe(QStringLiteral("live.cover"));
-        std::lock_guard lock(mutex_);
-        newest_.reset();
+        std::lock_guard lock(newest_->mutex);
+        newest_->picture.reset();
       }
     }
   }
   std::optional<ProgramPicture> newest() const {
-    return underLock(mutex_, [this] { return newest_; });
+    return underLock(newest_->mutex, [this] { return newest_->picture; });
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::optional<ProgramPicture> newest_;
+  struct Newest {
+    std::mutex mutex;
+    std::optional<ProgramPicture> picture;
+  };
+  std::shared_ptr<Newest> newest_ = std::make_shared<Newest>();
   bool following_ = false;
 };
-
-ProgramKeeper& program() {
-  static ProgramKeeper keeper;
-  return keeper;
-}
 
 // The running interactions' view of the engine: whether a stream goes out,
 // and the Twitch account their native polls use.
@@ -124,7 +123,8 @@ void wireLiveCenter(StudioModels& models) {
     if (ChatModeration* moderation = live ? live->services().moderation : nullptr) (void)moderation->loadScopes();
   };
   n.kickFollowers = [&hub] { return hub.kickFollowers(); };
-  n.programPicture = [] { return program().newest(); };
+  auto program = std::make_shared<ProgramKeeper>();
+  n.programPicture = [program] { return program->newest(); };
   n.mediaNow = [] { return MediaClock::now(); };
   // The stream's values become the data sources' "yayin." values.
   n.setStreamValues = [&data = models.data](const LiveValues& values) { data.setStreamValues(values); };
@@ -132,6 +132,8 @@ void wireLiveCenter(StudioModels& models) {
   environment.serviceBase = [&models] { return models.account().base(); };
   models.live = makeStudioLiveCenter(std::move(environment), std::move(n));
   LiveCenter& center = *models.live;
+  QObject::connect(&center.broadcast(), &LiveBroadcast::phaseChanged, &center,
+                   [&center, program] { program->follow(center); });
   // The windows over the engine, and the labs that show it.
   models.liveWidget = std::make_unique<LiveWidget>(Defaults::shared(), center, models.audio);
   // Its panel is a widget, which must go while the widget system still exists.
@@ -155,7 +157,6 @@ void wireLiveCenter(StudioModels& models) {
 
 void wireLiveLinks(StudioModels& models) {
   LiveCenter& center = *models.live;
-  QObject::connect(&center.broadcast(), &LiveBroadcast::phaseChanged, &center, [&center] { program().follow(center); });
   installChatModeration(center, models.chat);
   // Samples on air during a broadcast would read as the audience's words.
   models.demo.broadcastLive = [&center] { return center.broadcast().phase().isLive(); };

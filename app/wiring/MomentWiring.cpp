@@ -2,6 +2,7 @@
 
 #include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/labs/UpdateLab.h"
 #include "app/wiring/KitWiring.h"
 #include "app/wiring/LiveSettingsLinks.h"
@@ -46,12 +47,6 @@
 namespace pellavo {
 
 namespace {
-
-// The take that records moment requests; requests come from any thread.
-RecordingTake& momentTake() {
-  static RecordingTake take;
-  return take;
-}
 
 // The studio menus' view of the moment centre.
 class StudioMomentModel : public MomentModel {
@@ -120,8 +115,11 @@ void wireMoments(StudioModels& models) {
     return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts, library, rows});
   });
   MomentEngine::Engine& engine = models.momentEngine;
-  engine.onRecord = [](const MomentEngine::Event& event) {
-    if (const std::shared_ptr<Take> take = momentTake().current()) take->recordMoment(event.toJson(), event.time);
+  // The take that records moment requests, which come from any thread; a copy shares what it watches.
+  RecordingTake recording;
+  recording.watch(models.record);
+  engine.onRecord = [recording](const MomentEngine::Event& event) {
+    if (const std::shared_ptr<Take> take = recording.current()) take->recordMoment(event.toJson(), event.time);
   };
   // The moment labs play in the studio's engine, with the settings its centre gave it.
   installModeEntry("momentLabFlags", [&engine, &library](const CommandLine& line) {
@@ -146,8 +144,9 @@ void wireMoments(StudioModels& models) {
         options.compact = true;
         return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
       });
-  registerSettingsPage(SettingsPane::moments, [&moments, &library, &data = models.data, &rows = models.momentRows](
-                                                  Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(models.held().contents.settings, SettingsPane::moments,
+                       [&moments, &library, &data = models.data, &rows = models.momentRows](
+                           Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
     MomentTable::PresetDrag drag;
     if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) drag = std::pair<int, double>{0, 1.6};
@@ -174,7 +173,7 @@ void wireMoments(StudioModels& models) {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [&moments, &library, &triggers = models.momentTriggers, &window = *models.liveWidget,
+  registerSettingsPage(models.held().contents.settings, SettingsPane::live, [&moments, &library, &triggers = models.momentTriggers, &window = *models.liveWidget,
                                              &hub = models.chat, &overlay = models.overlay,
                                              &alerts = models.alertLooks](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
@@ -198,7 +197,6 @@ void wireMoments(StudioModels& models) {
     feeds.momentsConfig = [&engine] { return std::optional<QJsonObject>(engine.config().toJson()); };
     return feeds;
   });
-  momentTake().watch(record);
 }
 
 }  // namespace pellavo

@@ -30,13 +30,6 @@ namespace pellavo {
 
 namespace {
 
-// The take that records the page operations; the scene reports from the
-// main thread and from the compositor's.
-RecordingTake& pageTake() {
-  static RecordingTake take;
-  return take;
-}
-
 PageSceneAction sceneAction(PageAction action) {
   switch (action) {
     case PageAction::like: break;
@@ -87,24 +80,21 @@ class StudioPageModel : public PageModel {
   PageCenter& pc_;
 };
 
-}  // namespace
-
 // The editor's page segments, one replay per segment; renderers ask from their own queues.
-std::mutex replayLock;
-std::map<QString, std::shared_ptr<PageReplay>>& replays() {
-  static auto* map = new std::map<QString, std::shared_ptr<PageReplay>>;
-  return *map;
-}
+struct PageReplays {
+  std::mutex lock;
+  std::map<QString, std::shared_ptr<PageReplay>> byKey;
+};
 
 // The segment of the title item `item` that shows the page `id`.
-std::optional<Picture> editorPage(const PageLibrary& pages, const Picture& program, const QString& id,
-                                  const EditorEdit::TitleItem& item, double ds, double de, double time, double width,
-                                  double height) {
+std::optional<Picture> editorPage(const PageLibrary& pages, PageReplays& replays, const Picture& program,
+                                  const QString& id, const EditorEdit::TitleItem& item, double ds, double de,
+                                  double time, double width, double height) {
   const QString key = id + QLatin1Char('@') + QString::number(ds, 'g', 12) + QLatin1Char('-') +
                       QString::number(de, 'g', 12) + QLatin1Char('/') + QString::number(item.acts ? item.acts->size() : 0);
-  std::shared_ptr<PageReplay> replay = underLock(replayLock, [&key]() -> std::shared_ptr<PageReplay> {
-    const auto it = replays().find(key);
-    return it != replays().end() ? it->second : nullptr;
+  std::shared_ptr<PageReplay> replay = underLock(replays.lock, [&replays, &key]() -> std::shared_ptr<PageReplay> {
+    const auto it = replays.byKey.find(key);
+    return it != replays.byKey.end() ? it->second : nullptr;
   });
   if (!replay) {
     std::optional<PageItem> page;
@@ -124,12 +114,14 @@ std::optional<Picture> editorPage(const PageLibrary& pages, const Picture& progr
     if (item.acts)
       for (const auto& a : *item.acts) acts.emplace_back(a.t, a.kind);
     replay = std::make_shared<PageReplay>(*page, data, feed, ds, de, acts);
-    std::lock_guard guard(replayLock);
-    if (replays().size() > 16) replays().clear();
-    replays()[key] = replay;
+    std::lock_guard guard(replays.lock);
+    if (replays.byKey.size() > 16) replays.byKey.clear();
+    replays.byKey[key] = replay;
   }
   return replay->render(program, width, height, time);
 }
+
+}  // namespace
 
 PageModel* studioPageModel(PageCenter& pages) {
   static StudioPageModel model(pages);
@@ -137,19 +129,25 @@ PageModel* studioPageModel(PageCenter& pages) {
 }
 
 decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages) {
-  return [&pages](const Picture& program, const EditorEdit::TitleItem& item, double ds, double de, double time,
-                  double width, double height, double) {
-    return item.page ? editorPage(pages, program, *item.page, item, ds, de, time, width, height) : std::nullopt;
+  return [&pages, replays = std::make_shared<PageReplays>()](const Picture& program, const EditorEdit::TitleItem& item,
+                                                             double ds, double de, double time, double width,
+                                                             double height, double) {
+    return item.page ? editorPage(pages, *replays, program, *item.page, item, ds, de, time, width, height)
+                     : std::nullopt;
   };
 }
 
-void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record) {
+void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SettingsServices& settings) {
   // The page kits' preview sheets play the page through the page view.
   KitPreviewServices::shared().pageSheet = [](const PageItem& item) { return pageViewSheet(item, pageSample()); };
   // Their store media too, each on a page scene of its own.
   installPagePreviewKind();
-  PageScene::shared().onRecord = [](const QString& op, const std::optional<QString>& id, double t) {
-    const std::shared_ptr<Take> take = pageTake().current();
+  // The take that records the page operations; the scene reports from the
+  // main thread and from the compositor's. A copy shares what it watches.
+  RecordingTake recording;
+  recording.watch(record);
+  PageScene::shared().onRecord = [recording](const QString& op, const std::optional<QString>& id, double t) {
+    const std::shared_ptr<Take> take = recording.current();
     if (!take) return;
     TakeFormat::Show show;
     show.op = op;
@@ -163,10 +161,9 @@ void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record) {
     QObject::connect(&moments, &MomentCenter::revisionChanged, section, &PageSection::refresh);
     return section;
   });
-  registerSettingsPage(SettingsPane::page, [&pages](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(settings, SettingsPane::page, [&pages](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new PageSettings(pages, parent);
   });
-  pageTake().watch(record);
 }
 
 }  // namespace pellavo

@@ -12,8 +12,10 @@ class PageCenter;
 class PageLibrary;
 class PageModel;
 class RecordCenter;
+struct SettingsServices;
 
-void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record);
+// The settings pane goes among `settings`' pages.
+void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SettingsServices& settings);
 // The video editor's page segments drawn with the page view, the kits from `pages`.
 decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages);
 PageModel* studioPageModel(PageCenter& pages);

@@ -1,6 +1,6 @@
 #include "app/wiring/RemoteWiring.h"
 
-#include "app/content/SideRail.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/content/StudioContent.h"
 #include "app/engine/StudioModels.h"
 #include "app/wiring/GuestWiring.h"
@@ -465,8 +465,8 @@ void wireRemote(StudioModels& models) {
                                        models.lenses, models.looks, *models.live->services().moderation,
                                        *models.live->services().sender);
   remote.setServices(&services);
-  settingsServices().remote = std::make_shared<StudioRemoteLink>(remote);
-  SideRail::setDeckCellMaker([&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); });
+  models.held().contents.settings.remote = std::make_shared<StudioRemoteLink>(remote);
+  models.held().contents.deckCell = [&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); };
 }
 
 ServerModel* studioRemoteStart(StudioModels& models) {

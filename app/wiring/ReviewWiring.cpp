@@ -4,6 +4,7 @@
 
 #include "app/content/StudioContent.h"
 #include "app/shell/Neighbours.h"
+#include "app/wiring/ShellHeld.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
@@ -93,7 +94,7 @@ void wireReview(StudioModels& models) {
   };
   models.review.setServices(std::move(s));
   // The review window's content over the shared review; a moment cannot be tried on air.
-  StudioContents::reviewWindowMaker() = [&models]() -> QWidget* {
+  models.held().contents.reviewWindow = [&models]() -> QWidget* {
     LiveCenter& live = *models.live;
     auto* window = new ReviewWindow(models.review, [&live] { return live.broadcast().phase().isLive(); });
     QObject::connect(&live.broadcast(), &LiveBroadcast::phaseChanged, window, &ReviewWindow::refresh);

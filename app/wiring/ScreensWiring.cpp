@@ -121,7 +121,7 @@ class StudioScreenShare final : public ScreenShareServices {
 
 }  // namespace
 
-void wireScreens() {
+void wireScreens(SettingsServices& settings) {
   Screens& s = screens();
   std::shared_ptr<screen::ScreenCapture> capture;
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -172,7 +172,7 @@ void wireScreens() {
     screens().portal.reset();
     screens().capture.reset();
   });
-  settingsServices().screenShare = std::make_shared<StudioScreenShare>();
+  settings.screenShare = std::make_shared<StudioScreenShare>();
 }
 
 screen::ScreenPickerView::Services screenPickerServices() {

@@ -93,13 +93,13 @@ class AudioCenterMicrophone final : public VirtualMicServices {
 
 }  // namespace
 
-void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route,
-                  CrashReports& crashReports, LaunchFilmDirector& launchFilm, WhisperModel& whisper) {
+void wireSettings(SettingsServices& n, AudioCenter& audio, RecordCenter& record, VirtualCamera& camera,
+                  SettingsRoute& route, CrashReports& crashReports, LaunchFilmDirector& launchFilm,
+                  WhisperModel& whisper) {
   // The side panel's settings actions open the settings at their pane.
   sidePanelServices().setSettingsPane = [&route](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) route.setPane(*pane);
   };
-  SettingsServices& n = settingsServices();
   n.microphone = std::make_shared<AudioCenterMicrophone>(audio);
   n.crashReports = std::make_shared<CrashReportsChoice>(crashReports);
   n.activity = std::make_shared<RecordingActivity>(record);

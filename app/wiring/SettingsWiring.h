@@ -5,6 +5,7 @@
 namespace pellavo {
 
 class AudioCenter;
+struct SettingsServices;
 class CrashReports;
 class LaunchFilmDirector;
 class RecordCenter;
@@ -12,11 +13,12 @@ class SettingsRoute;
 class VirtualCamera;
 class WhisperModel;
 
-// `audio`: the virtual microphone's engine; `record`: whether it records, for
+// Into `n`: `audio`: the virtual microphone's engine; `record`: whether it records, for
 // the settings that may not change meanwhile; `camera`: the output pane's camera row;
 // `route`: the pane the side panel's settings actions open; `crashReports`: the privacy pane's choice;
 // `launchFilm`: the film the general pane plays again; `whisper`: the speech pane's model card.
-void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route,
-                  CrashReports& crashReports, LaunchFilmDirector& launchFilm, WhisperModel& whisper);
+void wireSettings(SettingsServices& n, AudioCenter& audio, RecordCenter& record, VirtualCamera& camera,
+                  SettingsRoute& route, CrashReports& crashReports, LaunchFilmDirector& launchFilm,
+                  WhisperModel& whisper);
 
 }  // namespace pellavo

@@ -11,6 +11,7 @@
 #include "app/shell/StudioAudio.h"
 #include "app/wiring/GuestWiring.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/StoreWiring.h"
 
 #include <memory>
 
@@ -64,6 +65,10 @@ struct StudioModels::Held {
   std::unique_ptr<FolderVideoEditor> videoEditor;
   std::unique_ptr<AccountLink> account;
   std::unique_ptr<StudioGuestModel> guests;
+  // What the window contents reach above them: filled by the review and store wiring.
+  ContentLinks contents;
+  // What the store section reaches beyond the store: filled by the agent wiring.
+  StorePageLinks storePage;
   // The switcher's services, made with its first set-up: ended first, after the switcher has gone.
   std::unique_ptr<StudioSwitcherServices> switcherServices;
 };

@@ -339,9 +339,9 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
                         [&models] { return models.live && models.live->broadcast().phase().isLive(); });
   held.account = std::make_unique<AccountLink>(models);
   parts.neighbours.account = held.account.get();
-  parts.contents = std::make_shared<AccountContents>(models);
+  parts.contents = std::make_shared<AccountContents>(models, held.contents);
   // Staff accounts find the review queue in the account menu.
-  AccountLink::installHeaderButton(models, reviewQueueOpener(models.review));
+  AccountLink::installHeaderButton(models, held.contents.sections, reviewQueueOpener(models.review));
   models.crashReports.setServiceBase([&models] { return models.account().base(); });
   static updater::AccountUpdateOffers updateOffers(models.account());
   models.updates().setOffers(&updateOffers);

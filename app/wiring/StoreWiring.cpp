@@ -13,6 +13,7 @@
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "app/wiring/ReviewWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/account/views/AccountButton.h"
 #include "live/golive/LiveCenter.h"
@@ -210,7 +211,7 @@ void wireStoreRemoval(StudioModels& models) {
 
 void wireStore(StudioModels& models) {
   AccountCenter& account = models.account();
-  launchStore() = std::make_shared<StudioLaunchStore>(models.kits, models.store, account);
+  models.held().contents.launchStore = std::make_shared<StudioLaunchStore>(models.kits, models.store, account);
   models.editorEffects.setStore(std::make_shared<StudioStoreSource>(models.store, models.editorEffects, account));
   // Store previews hold still while the studio streams or records: they must
   // not take the machine's time from the programme.
@@ -233,21 +234,18 @@ void wireStoreCreators(StoreCenter& store, MomentCenter& moments, const MomentLi
   });
 }
 
-std::function<QWidget*(QWidget* parent)>& marketChatPanel() {
-  static std::function<QWidget*(QWidget*)> panel;
-  return panel;
-}
-
 void registerStorePage(StudioModels& models) {
   storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
-  registerSectionPage(AppSection::market, [&models](Switcher& sw, QWidget* parent) -> QWidget* {
+  models.held().contents.sections.add(AppSection::market, [&models](Switcher& sw, QWidget* parent) -> QWidget* {
     MarketplaceView::setSwitcher(&sw);
     AccountCenter& account = models.account();
     MarketplaceView::Services s;
     s.account = &account;
-    s.chatPanel = [](QWidget* p) { return marketChatPanel() ? marketChatPanel()(p) : nullptr; };
+    s.chatPanel = [&links = models.held().storePage](QWidget* p) {
+      return links.chatPanel ? links.chatPanel(p) : nullptr;
+    };
     s.accountButton = [&account, &review = models.review](QWidget* p) -> QWidget* {
       auto* button = new AccountButton(account, p);
       button->setReviewQueueOpener(reviewQueueOpener(review));
@@ -260,8 +258,7 @@ void registerStorePage(StudioModels& models) {
 }
 
 QStringList storeSeamsUnset(const StoreCenter& store) {
-  return unsetNames({{"LaunchStore", launchStore() != nullptr},
-                     {"StoreLive.studioBusy", bool(StoreLive::studioBusy())},
+  return unsetNames({{"StoreLive.studioBusy", bool(StoreLive::studioBusy())},
                      {"StoreCenter.removal.closePage", bool(store.removal.closePage)},
                      {"StoreCenter.removal.endRuns", bool(store.removal.endRuns)},
                      {"StoreCenter.removal.takePage", bool(store.removal.takePage)},

@@ -4,6 +4,7 @@
 // store kit's creator. Main thread.
 
 #include "store/client/StoreWire.h"
+#include "support/UnsetNames.h"
 
 #include <QStringList>
 
@@ -39,8 +40,14 @@ std::optional<store::Creator> storeCreatorOf(StoreCenter& store, const QString& 
 // over the models' account; its account button opens the models' review queue; its drafts
 // are the kit library's.
 void registerStorePage(StudioModels& models);
-// The agent chat panel of the drafts page's chat column; null: an empty column.
-std::function<QWidget*(QWidget* parent)>& marketChatPanel();
+// What the store section reaches beyond the store, filled by the agent wiring
+// (StudioModels::Held holds it).
+struct StorePageLinks {
+  // The agent chat panel of the drafts page's chat column; null: an empty column.
+  std::function<QWidget*(QWidget* parent)> chatPanel;
+
+  QStringList unset() const { return unsetNames({{"chatPanel", bool(chatPanel)}}); }
+};
 // The store seams still empty, for the start-up wiring check.
 QStringList storeSeamsUnset(const StoreCenter& store);
 

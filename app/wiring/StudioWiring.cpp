@@ -6,6 +6,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
 #include "app/wiring/CamerasWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/CaptionsWiring.h"
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/ControlWiring.h"
@@ -90,8 +91,9 @@ void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay) {
 void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine& commandLine) {
   wireShell(parts, models);
   wireLongWork();
-  wireSecretGuard(parts);
-  wireScreens();
+  SettingsServices& settings = models.held().contents.settings;
+  wireSecretGuard(parts, settings);
+  wireScreens(settings);
   wireLiveCenter(models);
   wireCaptions(models);
   wireMoments(models);
@@ -99,7 +101,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages(*models.pages, models.moments, models.record);
+  wirePages(*models.pages, models.moments, models.record, settings);
   parts.neighbours.pages = studioPageModel(*models.pages);
   wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
@@ -109,7 +111,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   });
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.looks, models.pageKits,
-                     models.store, models.editorKitItems, models.momentLibrary);
+                     models.store, models.editorKitItems, models.momentLibrary, settings);
   // The editor labs open their windows over the studio's effects catalogue.
   installModeEntry("editorWindowFlags", [&effects = models.editorEffects,
                                          &libraries = models.editorLibraries](const CommandLine& line) {
@@ -162,7 +164,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
 
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {
   wireAccountGate(parts, models, std::move(activate));
-  settingsServices().makeAccountButton = [&models](QWidget* parent) -> QWidget* {
+  models.held().contents.settings.makeAccountButton = [&models](QWidget* parent) -> QWidget* {
     auto* button = new AccountButton(models.account(), parent);
     button->setReviewQueueOpener(reviewQueueOpener(models.review));
     return button;
@@ -182,8 +184,8 @@ void wireStudioViews(StudioModels& models) {
   wireRemote(models);
   // The local control API for scripts and tools on this machine.
   wireControl(models);
-  wireSettings(models.audio, models.record, models.camera, models.settingsRoute, models.crashReports, models.launchFilm,
-               models.whisper);
+  wireSettings(models.held().contents.settings, models.audio, models.record, models.camera, models.settingsRoute, models.crashReports,
+               models.launchFilm, models.whisper);
   // Kit lists name the creators of installed store kits.
   wireStoreCreators(models.store, models.moments, models.momentLibrary);
   // The editor's layer panels and what its canvas shows of the chat.
@@ -193,7 +195,7 @@ void wireStudioViews(StudioModels& models) {
   attachLiveMeter(live, models.meter);
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay, models.chatLooks);
   wireChatOnAir(models);
-  wireCamerasPage(models.cameraFormatNotices);
+  wireCamerasPage(models.held().contents.sections, models.cameraFormatNotices);
 }
 
 }  // namespace pellavo

@@ -30,10 +30,7 @@ using namespace pellavo::test;
 
 namespace {
 
-class DataPageTest : public SwitcherTest {
- protected:
-  ~DataPageTest() override { registerSettingsPage(SettingsPane::data, {}); }
-};
+class DataPageTest : public SwitcherTest {};
 
 }  // namespace
 
@@ -42,8 +39,8 @@ TEST_F(DataPageTest, AddingASourceFromTheSettingsShowsItsValues) {
   pellavo::testing::DataStandIn server;
   server.reply("/canli.json", {200, R"({"izleyici": 42, "baslik": "Merhaba"})"});
   DataSources ds(dir.filePath(QStringLiteral("datasources.json")));
-  installDataSourcesPage(ds);
   SettingsServices neighbours(*defaults);
+  installDataSourcesPage(neighbours, ds);
   ASSERT_TRUE(hasSettingsPage(SettingsPane::data, neighbours));
   SettingsRoute route({});
   route.setPane(SettingsPane::data);

@@ -47,19 +47,17 @@ class LayersFlowTest : public SwitcherTest {
     engine = std::make_unique<Compositor>(steppedEngineOptions(frames, kWidth, kHeight));
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
-    registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
+    pages.add(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
       return new StageView(sw, nullptr, recording, test::contentAudio(), chat, vertical, parent, defaults.get(),
                            &frames);
     });
-    registerInlineEditor([this](Switcher& sw, int, QWidget* parent) {
+    pages.setInlineEditor([this](Switcher& sw, int, QWidget* parent) {
       return new SceneEditorView(sw, data, true, parent, &frames, nullptr, defaults.get());
     });
   }
   ~LayersFlowTest() override {
     view.reset();
     switcher.reset();
-    registerSectionPage(AppSection::stage, {});
-    registerInlineEditor({});
     FrameStore::shared().remove(QStringLiteral("kamera"));
     SceneRenderer::setLazyEnabledForTesting(std::nullopt);
   }
@@ -72,7 +70,7 @@ class LayersFlowTest : public SwitcherTest {
     ASSERT_FALSE(guest.isNull());
     s.program().setProgramSceneID(guest);
     Navigation::of(s).setSection(AppSection::stage);
-    view = std::make_unique<ContentView>(s, sources, test::contentSync());
+    view = std::make_unique<ContentView>(s, sources, test::contentSync(), nullptr, nullptr, ContentParts{&pages, {}});
     view->resize(1280, 800);
     view->show();
     QApplication::setActiveWindow(view.get());
@@ -129,6 +127,7 @@ class LayersFlowTest : public SwitcherTest {
   RecordCenter recording{RecordServices{}};
   StageChat chat;  // the side panel's chat section
   VerticalOutput vertical;  // the tall monitor's picture
+  SectionPages pages;  // ended after the view that shows them
   std::unique_ptr<ContentView> view;
   QUuid guest;
 };

@@ -40,25 +40,22 @@ class StageScenesFlowTest : public LibraryTest {
  protected:
   StageScenesFlowTest() {
     test::contentAudio();
-    registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
+    pages.add(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
       return new StageView(sw, sw.engine(), recording, test::contentAudio(), chat, vertical, parent, defaults.get(),
                            &frames);
     });
-    registerSectionPage(AppSection::scenes,
-                        [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
+    pages.add(AppSection::scenes, [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
   }
   ~StageScenesFlowTest() override {
     view.reset();
-    // Other tests expect the sections without pages.
-    registerSectionPage(AppSection::stage, {});
-    registerSectionPage(AppSection::scenes, {});
   }
 
   // The window on the stage with the default scenes.
   void open() {
     start();
     Navigation::of(*switcher).setSection(AppSection::stage);
-    view = std::make_unique<ContentView>(*switcher, sources, test::contentSync());
+    view = std::make_unique<ContentView>(*switcher, sources, test::contentSync(), nullptr, nullptr,
+                                         ContentParts{&pages, {}});
     view->resize(1280, 800);
     view->show();
     QApplication::setActiveWindow(view.get());
@@ -123,6 +120,7 @@ class StageScenesFlowTest : public LibraryTest {
   RecordCenter recording{RecordServices{}};
   StageChat chat;  // the side panel's chat section
   VerticalOutput vertical;  // the tall monitor's picture
+  SectionPages pages;  // ended after the view that shows them
   std::unique_ptr<ContentView> view;
 };
 

@@ -46,9 +46,10 @@ struct PromptWorld : ReportsWorld {
     neighbour->check();
   }
   ~PromptWorld() {
-    CrashPrompt::close();
+    neighbour->closePrompt();
     model->settle();
   }
+  CrashPrompt& prompt() { return neighbour->prompt(); }
 };
 
 }  // namespace
@@ -69,11 +70,11 @@ TEST(CrashPrompt, KeyboardAndButtonAnswers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PromptWorld w;
-    ASSERT_TRUE(waitUntil([&] { return CrashPrompt::current() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return w.prompt().current() != nullptr; }));
     EXPECT_EQ(openPrompts(), 1);
-    c.act(CrashPrompt::current());
+    c.act(w.prompt().current());
     EXPECT_FALSE(w.model->hasPending());
-    EXPECT_EQ(CrashPrompt::current(), nullptr);
+    EXPECT_EQ(w.prompt().current(), nullptr);
     EXPECT_TRUE(waitUntil([] { return openPrompts() == 0; }));
     if (c.posts > 0) {
       EXPECT_TRUE(waitUntil([&] { return w.server.requests().size() == c.posts; }));
@@ -86,11 +87,11 @@ TEST(CrashPrompt, KeyboardAndButtonAnswers) {
 
 TEST(CrashPrompt, OneWindowOnly) {
   PromptWorld w;
-  ASSERT_TRUE(waitUntil([&] { return CrashPrompt::current() != nullptr; }));
-  CrashPromptView* first = CrashPrompt::current();
-  CrashPrompt::show(*w.model);
-  CrashPrompt::show(*w.model);
-  EXPECT_EQ(CrashPrompt::current(), first);
+  ASSERT_TRUE(waitUntil([&] { return w.prompt().current() != nullptr; }));
+  CrashPromptView* first = w.prompt().current();
+  w.prompt().show(*w.model);
+  w.prompt().show(*w.model);
+  EXPECT_EQ(w.prompt().current(), first);
   EXPECT_EQ(openPrompts(), 1);
   EXPECT_EQ(first->width(), CrashPromptView::kWidth);
   // The explanation follows a change of appearance while the prompt is open.
@@ -103,7 +104,7 @@ TEST(CrashPrompt, OneWindowOnly) {
     EXPECT_EQ(explanation->palette().color(QPalette::WindowText), Palette::secondary(a));
   }
   // Closing without an answer keeps the reports pending.
-  CrashPrompt::close();
+  w.prompt().close();
   EXPECT_TRUE(w.model->hasPending());
   EXPECT_TRUE(waitUntil([] { return openPrompts() == 0; }));
 }

@@ -153,7 +153,6 @@ struct RootFixture {
   WindowOpener opener{world.sw, contents, QLocale(QStringLiteral("tr_TR")), defaults};
   std::unique_ptr<MainWindow> window;
 
-  RootFixture() { forTesting::resetStartServices(); }
   ~RootFixture() { window.reset(); }
   void show() {
     window = std::make_unique<MainWindow>(world.sw, world.neighbours(), contents, opener, QLocale(QStringLiteral("tr_TR")));

@@ -41,7 +41,6 @@ struct WindowFixture {
   QLocale locale{QStringLiteral("tr_TR")};
   std::unique_ptr<WindowOpener> opener;
 
-  WindowFixture() { forTesting::resetStartServices(); }
   WindowOpener& open() {
     if (!opener) opener = std::make_unique<WindowOpener>(world.sw, contents, locale, defaults);
     return *opener;

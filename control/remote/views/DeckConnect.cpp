@@ -200,17 +200,6 @@ QString deckAppLink() {
                                                           : QStringLiteral("https://apps.apple.com/app/pellavo-deck");
 }
 
-DeckLabDriver& DeckLabDriver::shared() {
-  static DeckLabDriver* driver = new DeckLabDriver;
-  return *driver;
-}
-
-void DeckLabDriver::setStep(std::optional<DeckFlowStep> step) {
-  if (step == step_) return;
-  step_ = step;
-  emit stepChanged();
-}
-
 // ---- DeckConnect
 
 DeckConnect::DeckConnect(DeckPlace place, RemoteServer& server, DeckFlowStep first, std::function<void()> onDone,
@@ -285,9 +274,6 @@ DeckConnect::DeckConnect(DeckPlace place, RemoteServer& server, DeckFlowStep fir
     connect(&server_, &RemoteServer::joinsChanged, this, &DeckConnect::joined);
     connect(&server_, &RemoteServer::refusalsChanged, this, &DeckConnect::refused);
   }
-  connect(&DeckLabDriver::shared(), &DeckLabDriver::stepChanged, this, [this] {
-    if (const auto step = DeckLabDriver::shared().step()) setStep(*step, &kStepSpring);
-  });
   for (auto signal : {&RemoteServer::enabledChanged, &RemoteServer::codeChanged, &RemoteServer::devicesChanged,
                       &RemoteServer::errorChanged, &RemoteServer::listeningChanged, &RemoteServer::knownChanged})
     connect(&server_, signal, this, [this] { refresh(); });

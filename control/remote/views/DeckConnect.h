@@ -29,22 +29,6 @@ class DeckBlockSlot;
 // The store link of the companion app ("deck.appLink" overrides it).
 QString deckAppLink();
 
-// The step the deck lab's live run moves the sheet to; only the lab writes it.
-class DeckLabDriver : public QObject {
-  Q_OBJECT
- public:
-  // Process-wide: the lab's live run drives a sheet it does not make, and only the lab writes the step.
-  static DeckLabDriver& shared();
-  std::optional<DeckFlowStep> step() const { return step_; }
-  void setStep(std::optional<DeckFlowStep> step);
-
- signals:
-  void stepChanged();
-
- private:
-  std::optional<DeckFlowStep> step_;
-};
-
 class DeckConnect : public QWidget {
   Q_OBJECT
  public:

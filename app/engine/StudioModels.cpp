@@ -48,6 +48,7 @@
 #include "platforms/feeds/PlanNotifier.h"
 #include "platforms/feeds/StreamPlans.h"
 #include "sources/cameras/CameraFormat.h"
+#include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
@@ -70,6 +71,7 @@ QStringList StudioModels::Makers::unset() const {
                      {"momentEngine", bool(momentEngine)},
                      {"momentTriggers", bool(momentTriggers)},
                      {"sync", bool(sync)},
+                     {"guard", bool(guard)},
                      {"chat", bool(chat)},
                      {"demo", bool(demo)},
                      {"captionDemo", bool(captionDemo)},
@@ -99,6 +101,7 @@ StudioModels::StudioModels(const Makers& makers)
     : unhookMoments_(checked(makers).unhookMoments),
       // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
+      makeGuard_(makers.guard),
       // Read and test-run here, on the main thread, not on the first frame that needs them.
       chatLooks_(std::make_unique<ChatLibrary>()),
       alertLooks_(std::make_unique<AlertLibrary>()),
@@ -215,6 +218,14 @@ updater::UpdateCenter& StudioModels::updates() {
   if (!updates_)
     updates_ = std::make_unique<updater::UpdateCenter>(Defaults::shared(), updater::UpdateCenter::Environment::standard());
   return *updates_;
+}
+
+SecretGuard& StudioModels::guard() {
+  std::call_once(guardOnce_, [this] {
+    guard_ = makeGuard_();
+    guardMade_.store(guard_.get());
+  });
+  return *guard_;
 }
 
 AccountCenter& StudioModels::account() {

@@ -692,7 +692,7 @@ TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitat
 // The settings' guard pane and the shell's blur-all follow the guard when it
 // changes elsewhere; the shell's rescan applies the blur-all it holds.
 TEST_F(StudioAdaptersTest, TheGuardsPaneAndBlurAllFollowTheGuard) {
-  SecretGuard& guard = SecretGuard::shared();
+  SecretGuard& guard = wiredModels().guard();
   SecretGuardServices& pane = *settingsServices().secretGuard;
   SecretGuardModel& blur = *wiredParts().neighbours.secretGuard;
   const auto guardBlurs = [&] {

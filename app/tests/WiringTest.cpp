@@ -67,7 +67,6 @@
 #include "editor/inspector/EditorInspector.h"
 #include "editor/render/EditorRuns.h"
 #include "engine/compositor/lab/PerfLab.h"
-#include "guests/peer/GuestVideoSink.h"
 #include "kits/background/KitBackgroundThreeDraw.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/page/PageCheck.h"
@@ -216,7 +215,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"ScreenSources", [] { return studioScreenSources() ? studioScreenSources()->services().unset() : QStringList{"*"}; }},
       {"ScreenStreams", [] { return studioScreenStreams() ? studioScreenStreams()->services().unset() : QStringList{"*"}; }},
       {"ScreenPickerView", [&parent] { return screenPickerUnset(parent); }},
-      {"SecretGuard", [] { return SecretGuard::shared().services().unset(); }},
+      {"SecretGuard", [] { return test::wiredModels().guard().services().unset(); }},
       {"PerfLabContext", [] { return studioPerfLabContext(test::wiredModels()).unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
       {"CameraPageServices", [&] { return viewServicesUnset<CamerasView>(makeSectionPage(AppSection::cameras, sw, &parent)); }},
@@ -251,7 +250,6 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
 // keep them: no seam's `unset()` sees them.
 std::vector<Seam> processHooks() {
   return {
-      {"GuestVideoSink", [] { return unsetNames({{"guard", GuestVideoSink::hasGuard()}}); }},
       {"KitBackgroundThreeHost",
        [] { return unsetNames({{"registerItem", bool(KitBackgroundThreeHost::shared().registerItem)}}); }},
       {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
@@ -409,7 +407,6 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"EditorEffects.store", "the editor's store effects come from the maker's store"},
       {"Store.StoreLive.studioBusy", "the store's moving previews are the maker's store's"},
       {"LiveDesk.guestDeckMaker", "guests come with the maker's account service"},
-      {"GuestVideoSink.guard", "guests come with the maker's account service"},
       {"AppParts.contents", "the windows' account contents are the maker's service's"},
       {"AccountGate.crashReports.serviceBase", "crash reports are sent to the maker's service"},
       {"AccountGate.updates.offers", "update offers come from the maker's service"},

@@ -15,6 +15,7 @@ namespace pellavo {
 
 class ScreenSources;
 class ScreenViews;
+class StudioModels;
 namespace screen {
 class ScreenSources;
 class ScreenStreams;
@@ -22,8 +23,8 @@ class ScreenStreams;
 
 // After the application object: picks the capture back-end (X11 under
 // "xcb"; none elsewhere for now), reads "screens.json" and fills the
-// settings' link.
-void wireScreens();
+// settings' link. Every picture passes the models' secret guard.
+void wireScreens(StudioModels& models);
 
 // The shared screen sources and their captures as wireScreens made them (null before).
 const screen::ScreenSources* studioScreenSources();

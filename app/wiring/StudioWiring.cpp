@@ -90,8 +90,8 @@ void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay) {
 void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine& commandLine) {
   wireShell(parts, models);
   wireLongWork();
-  wireSecretGuard(parts);
-  wireScreens();
+  wireSecretGuard(parts, models);
+  wireScreens(models);
   wireLiveCenter(models);
   wireCaptions(models);
   wireMoments(models);

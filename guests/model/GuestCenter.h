@@ -113,6 +113,8 @@ class GuestCenter : public QObject {
   ~GuestCenter() override;
 
   GuestServices& services() { return links_; }
+  // The wall time on the centre's clock, which the knocks' waiting times are read against.
+  QDateTime wallNow() const { return clock_.wallNow(); }
 
   // --- Parts -----------------------------------------------------------------
   GuestRooms& rooms() { return rooms_; }

@@ -16,6 +16,7 @@
 #include "control/remote/RemoteServer.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/ops/EditorClipboard.h"
+#include "editor/inspector/InspectorFolds.h"
 #include "editor/panels/EditorEffects.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
@@ -152,6 +153,7 @@ StudioModels::StudioModels(const Makers& makers)
       editorKitItems_(std::make_unique<EditorKitItems>()),
       editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
       editorClipboard_(std::make_unique<EditorClipboard>()),
+      editorFolds_(std::make_unique<InspectorFolds>(Defaults::shared())),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -200,6 +202,7 @@ StudioModels::StudioModels(const Makers& makers)
       editorKitItems(*editorKitItems_),
       editorEffects(*editorEffects_),
       editorClipboard(*editorClipboard_),
+      editorFolds(*editorFolds_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.

@@ -46,6 +46,7 @@ struct EditorClipboard;
 struct EditorKitItems;
 struct EditorLibraries;
 class GuestCenter;
+class InspectorFolds;
 class GuestDoorPanel;
 class GuestReturn;
 class KitLibrary;
@@ -189,6 +190,7 @@ class StudioModels {
   std::unique_ptr<EditorKitItems> editorKitItems_;
   std::unique_ptr<EditorEffects> editorEffects_;
   std::unique_ptr<EditorClipboard> editorClipboard_;
+  std::unique_ptr<InspectorFolds> editorFolds_;
 
  public:
   explicit StudioModels(const Makers& makers);
@@ -256,6 +258,7 @@ class StudioModels {
   EditorKitItems& editorKitItems;  // the installed kits' items its library lists, filled by the kit wiring
   EditorEffects& editorEffects;    // its effects catalogue over those items and the store
   EditorClipboard& editorClipboard;  // its clipboard of timeline items, copied in one window and pasted in another
+  InspectorFolds& editorFolds;  // its inspector's shut sections, shut in every window alike and kept across launches
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task

@@ -254,7 +254,6 @@ std::vector<Seam> processHooks() {
        [] { return unsetNames({{"registerItem", bool(KitBackgroundThreeHost::shared().registerItem)}}); }},
       {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
       {"MomentRow", [] { return unsetNames({{"settingsContent", bool(MomentRow::settingsContent())}}); }},
-      {"EditorInspector", [] { return unsetNames({{"kitSettingsCard", EditorInspector::hasKitSettingsCard()}}); }},
       {"LiveDesk", [] {
          StudioModels& models = test::wiredModels();
          return unsetNames({{"guestDeckMaker", bool(studioGuestDeck(models.guestsOn() ? models.guests.get() : nullptr, models.audio))}});

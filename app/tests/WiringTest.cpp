@@ -65,7 +65,6 @@
 #include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
 #include "editor/inspector/EditorInspector.h"
-#include "editor/render/EditorRuns.h"
 #include "engine/compositor/lab/PerfLab.h"
 #include "kits/background/KitBackgroundThreeDraw.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
@@ -266,7 +265,6 @@ std::vector<Seam> processHooks() {
                             {"capturedAreas", bool(w.capturedAreas)},
                             {"studioFrame", bool(w.studioFrame)}});
        }},
-      {"EditorRuns", [] { return unsetNames({{"installed", bool(EditorRuns::installed())}}); }},
       {"SideRail", [] { return unsetNames({{"deckCellMaker", SideRail::hasDeckCellMaker()}}); }},
       {"SideSections", [] {
          return unsetNames({{"guests", bool(sideSectionFactory(SideSection::guests))},

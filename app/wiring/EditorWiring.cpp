@@ -167,7 +167,7 @@ void wireRenderer(EditorRendererServices& services, const TransitionLibrary& tra
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
-  installRecordedRuns();
+  installRecordedRuns(EditorRendererServices::shared());
   wireLibraries(libraries, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
   libraries.momentConfig = [&moments] { return moments.liveConfig(); };
   wireRenderer(EditorRendererServices::shared(), kits.transitions);

@@ -124,7 +124,7 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
     EXPECT_EQ(libraries.unset(),
               (QStringList{"moment", "look", "lens", "transition", "page", "backgrounds", "momentConfig"}));
-    EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
+    EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment", "runs"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));
     return;

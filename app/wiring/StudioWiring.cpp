@@ -190,7 +190,7 @@ void wireStudioViews(StudioModels& models) {
   wireLivePlanRooms(live, guests);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(live, models.meter);
-  installChatOnAir(models.chat, ChatFeed::shared(), models.overlay, models.chatLooks);
+  installChatOnAir(models.chat, models.overlay);
   wireChatOnAir(models);
   wireCamerasPage(models.cameraFormatNotices);
 }

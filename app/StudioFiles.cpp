@@ -49,6 +49,7 @@ FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, c
   services.effects = &effects;
   services.libraries = &libraries;
   services.clipboard = desktop_.clipboard;
+  services.folds = desktop_.folds;
   VideoEditorWindows::setHooks(std::move(services));
 }
 

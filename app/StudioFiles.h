@@ -21,6 +21,7 @@ class EditorDocument;
 struct EditorClipboard;
 class EditorEffects;
 struct EditorLibraries;
+class InspectorFolds;
 class EditorWindow;
 class RecordCenter;
 
@@ -50,6 +51,8 @@ class FolderVideoEditor final : public VideoEditorModel {
     AudioCenter* audio = nullptr;
     // The clipboard the windows share; none, each document its own.
     EditorClipboard* clipboard = nullptr;
+    // The inspector's shut sections the windows share; none, each window its own.
+    InspectorFolds* folds = nullptr;
     static Desktop standard();
   };
   // `effects`: the studio's effects catalogue, which every editor window lists.

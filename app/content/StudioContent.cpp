@@ -149,7 +149,7 @@ class AppLaunchRecorder final : public LaunchActions::Recorder {
 // The secret rows over the saved screen sources and the running guard.
 class AppLaunchScreens final : public LaunchActions::Screens {
  public:
-  explicit AppLaunchScreens(QObject* owner) : owner_(owner) {}
+  AppLaunchScreens(QObject* owner, StudioModels& models) : owner_(owner), models_(models) {}
   // The kit library asks the studio's screen sources the same question.
   std::optional<QString> firstSaved() const override {
     const auto& first = KitLibraryServices::shared().firstScreenSource;
@@ -166,7 +166,7 @@ class AppLaunchScreens final : public LaunchActions::Screens {
     const auto screen = SecretLab::render(rows, true, PixelBufferPool::create(2560, 1600, PixelFormat::bgra), 13, 0);
     if (!screen) return;
     PixelBufferRef picture = screen->buffer;
-    auto feed = [picture, sourceID] { SecretGuard::shared().submit(sourceID, picture); };
+    auto feed = [picture, sourceID, &guard = models_.guard()] { guard.submit(sourceID, picture); };
     feed();
     timer_ = new QTimer(owner_);
     QObject::connect(timer_, &QTimer::timeout, timer_, feed);
@@ -175,6 +175,7 @@ class AppLaunchScreens final : public LaunchActions::Screens {
 
  private:
   QPointer<QObject> owner_;
+  StudioModels& models_;
   QPointer<QTimer> timer_;
 };
 
@@ -246,7 +247,7 @@ class AppLaunchActions final : public LaunchActions {
   EngineLaunchLive live_;
   AppLaunchAccount account_{models_};
   AppLaunchRecorder recorder_{models_.record};
-  AppLaunchScreens screens_{owner_};
+  AppLaunchScreens screens_{owner_, models_};
 };
 
 }  // namespace

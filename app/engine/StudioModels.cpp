@@ -16,6 +16,7 @@
 #include "control/remote/RemoteServer.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/ops/EditorClipboard.h"
+#include "editor/inspector/InspectorFolds.h"
 #include "editor/panels/EditorEffects.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
@@ -51,6 +52,7 @@
 #include "platforms/feeds/PlanNotifier.h"
 #include "platforms/feeds/StreamPlans.h"
 #include "sources/cameras/CameraFormat.h"
+#include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
@@ -73,6 +75,7 @@ QStringList StudioModels::Makers::unset() const {
                      {"momentEngine", bool(momentEngine)},
                      {"momentTriggers", bool(momentTriggers)},
                      {"sync", bool(sync)},
+                     {"guard", bool(guard)},
                      {"chat", bool(chat)},
                      {"demo", bool(demo)},
                      {"captionDemo", bool(captionDemo)},
@@ -102,6 +105,7 @@ StudioModels::StudioModels(const Makers& makers)
     : unhookMoments_(checked(makers).unhookMoments),
       // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
+      makeGuard_(makers.guard),
       // Read and test-run here, on the main thread, not on the first frame that needs them.
       chatLooks_(std::make_unique<ChatLibrary>()),
       alertLooks_(std::make_unique<AlertLibrary>()),
@@ -155,6 +159,7 @@ StudioModels::StudioModels(const Makers& makers)
       editorKitItems_(std::make_unique<EditorKitItems>()),
       editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
       editorClipboard_(std::make_unique<EditorClipboard>()),
+      editorFolds_(std::make_unique<InspectorFolds>(Defaults::shared())),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -206,6 +211,7 @@ StudioModels::StudioModels(const Makers& makers)
       editorKitItems(*editorKitItems_),
       editorEffects(*editorEffects_),
       editorClipboard(*editorClipboard_),
+      editorFolds(*editorFolds_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.
@@ -224,6 +230,14 @@ updater::UpdateCenter& StudioModels::updates() {
   if (!updates_)
     updates_ = std::make_unique<updater::UpdateCenter>(Defaults::shared(), updater::UpdateCenter::Environment::standard());
   return *updates_;
+}
+
+SecretGuard& StudioModels::guard() {
+  std::call_once(guardOnce_, [this] {
+    guard_ = makeGuard_();
+    guardMade_.store(guard_.get());
+  });
+  return *guard_;
 }
 
 AccountCenter& StudioModels::account() {

@@ -6,8 +6,10 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace pellavo {
 
@@ -47,6 +49,7 @@ struct EditorClipboard;
 struct EditorKitItems;
 struct EditorLibraries;
 class GuestCenter;
+class InspectorFolds;
 class GuestDoorPanel;
 class GuestReturn;
 class KitLibrary;
@@ -70,6 +73,7 @@ class RecordCenter;
 class RemoteServer;
 class ReviewCenter;
 class RTMPServer;
+class SecretGuard;
 class SettingsRoute;
 class StageChat;
 class StoreCenter;
@@ -99,6 +103,7 @@ class StudioModels {
     std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&)> momentEngine;
     std::function<std::unique_ptr<MomentTriggers>(const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
+    std::function<std::unique_ptr<SecretGuard>()> guard;
     std::function<std::unique_ptr<ChatHub>()> chat;
     std::function<std::unique_ptr<ChatDemo>(ChatHub&)> demo;
     std::function<std::unique_ptr<CaptionDemo>()> captionDemo;
@@ -127,6 +132,13 @@ class StudioModels {
   // The live data sources: before the interactions, the go-live engine and the
   // kits that write into them, and ended after all of them.
   std::unique_ptr<DataSources> data_;
+  // The secret guard, made on first use (it reads the keychain, which the command-line modes leave
+  // alone), from any thread: before the captures and the guests' screens that hand it pictures, and
+  // ended after them.
+  std::function<std::unique_ptr<SecretGuard>()> makeGuard_;
+  std::once_flag guardOnce_;
+  std::unique_ptr<SecretGuard> guard_;
+  std::atomic<SecretGuard*> guardMade_{nullptr};
   // The kit libraries of the chat, alert and colour looks: before the overlay,
   // the chat layers and the moment centre that use them, and so ended after them.
   std::unique_ptr<ChatLibrary> chatLooks_;
@@ -187,6 +199,7 @@ class StudioModels {
   std::unique_ptr<EditorKitItems> editorKitItems_;
   std::unique_ptr<EditorEffects> editorEffects_;
   std::unique_ptr<EditorClipboard> editorClipboard_;
+  std::unique_ptr<InspectorFolds> editorFolds_;
 
  public:
   explicit StudioModels(const Makers& makers);
@@ -257,9 +270,15 @@ class StudioModels {
   EditorKitItems& editorKitItems;  // the installed kits' items its library lists, filled by the kit wiring
   EditorEffects& editorEffects;    // its effects catalogue over those items and the store
   EditorClipboard& editorClipboard;  // its clipboard of timeline items, copied in one window and pasted in another
+  InspectorFolds& editorFolds;  // its inspector's shut sections, shut in every window alike and kept across launches
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task
+
+  // The secret guard, which hides the secrets on shared screens before their pictures are stored;
+  // made on first use, from any thread.
+  SecretGuard& guard();
+  SecretGuard* madeGuard() const { return guardMade_.load(); }  // null before the first use
 
   // The account group.
   // The maker's account service, made on first use: making it reads the keychain and starts the

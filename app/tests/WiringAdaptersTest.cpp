@@ -5,6 +5,8 @@
 // services over the frame store.
 
 #include "app/engine/StudioModels.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/overlay/LiveOverlay.h"
 #include "app/shell/Neighbours.h"
 #include "app/updater/UpdateButton.h"
 #include "app/updater/UpdatePanel.h"
@@ -213,6 +215,23 @@ TEST_F(StudioAdaptersTest, TheSwitchersStartHasTheSyncCheckFollowTheBroadcast) {
     broadcast.setPhase(live ? LivePhase::live() : LivePhase::idle());
     EXPECT_EQ(sync.isLive(), live);
   }
+}
+
+// The hub's highlighted message is the overlay's chat card on air, and taking
+// it off takes the card down.
+TEST_F(StudioAdaptersTest, TheHighlightedMessageIsTheChatCardOnAir) {
+  StudioModels& models = wiredModels();
+  models.chat.setHighlighted(std::nullopt);
+  std::vector<QString> records;
+  models.overlay.setOnRecord([&](const QString& kind, const std::optional<ChatMessage>&, double) { records.push_back(kind); });
+  ChatMessage message;
+  message.id = QStringLiteral("vurgu-1");
+  message.author = QStringLiteral("İzleyici");
+  message.text = QStringLiteral("Merhaba");
+  models.chat.setHighlighted(message);
+  models.chat.setHighlighted(std::nullopt);
+  models.overlay.setOnRecord(nullptr);
+  EXPECT_EQ(records, (std::vector<QString>{"chat", "chatOff"}));
 }
 
 // A moment fired while the studio records goes into the take's decision
@@ -712,7 +731,7 @@ TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitat
 // The settings' guard pane and the shell's blur-all follow the guard when it
 // changes elsewhere; the shell's rescan applies the blur-all it holds.
 TEST_F(StudioAdaptersTest, TheGuardsPaneAndBlurAllFollowTheGuard) {
-  SecretGuard& guard = SecretGuard::shared();
+  SecretGuard& guard = wiredModels().guard();
   SecretGuardServices& pane = *test::wiredModels().held().contents.settings.secretGuard;
   SecretGuardModel& blur = *wiredParts().neighbours.secretGuard;
   const auto guardBlurs = [&] {

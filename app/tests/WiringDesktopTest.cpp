@@ -138,7 +138,7 @@ TEST(StudioOnX11, TheScreensAreCapturedAndTheWindowsRaised) {
   wireStudioOnce();
 
   // The guard looks for password managers in the window manager's list.
-  EXPECT_NE(dynamic_cast<screen::X11WindowList*>(SecretGuard::shared().services().windows.get()), nullptr);
+  EXPECT_NE(dynamic_cast<screen::X11WindowList*>(wiredModels().guard().services().windows.get()), nullptr);
   // The screens' streams and the picker capture the X server's screen.
   ASSERT_NE(studioScreenStreams(), nullptr);
   EXPECT_NE(studioScreenStreams()->services().capture, nullptr);

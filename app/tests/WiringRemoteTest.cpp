@@ -64,13 +64,13 @@ RemoteServer& phoneServer() { return *wiredModels().remote; }
 ControlServer& controlServer() { return *wiredModels().control; }
 
 bool guardOn() {
-  SecretGuard& g = SecretGuard::shared();
+  SecretGuard& g = wiredModels().guard();
   std::lock_guard hold(g.lock);
   return g.on;
 }
 
 bool blurAll() {
-  SecretGuard& g = SecretGuard::shared();
+  SecretGuard& g = wiredModels().guard();
   std::lock_guard hold(g.lock);
   return g.all;
 }

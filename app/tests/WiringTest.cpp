@@ -67,9 +67,7 @@
 #include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
 #include "editor/inspector/EditorInspector.h"
-#include "editor/render/EditorRuns.h"
 #include "engine/compositor/lab/PerfLab.h"
-#include "guests/peer/GuestVideoSink.h"
 #include "kits/background/KitBackgroundThreeDraw.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/page/PageCheck.h"
@@ -219,7 +217,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"ScreenSources", [] { return studioScreenSources() ? studioScreenSources()->services().unset() : QStringList{"*"}; }},
       {"ScreenStreams", [] { return studioScreenStreams() ? studioScreenStreams()->services().unset() : QStringList{"*"}; }},
       {"ScreenPickerView", [&parent] { return screenPickerUnset(parent); }},
-      {"SecretGuard", [] { return SecretGuard::shared().services().unset(); }},
+      {"SecretGuard", [] { return test::wiredModels().guard().services().unset(); }},
       {"PerfLabContext", [] { return studioPerfLabContext(test::wiredModels()).unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
       {"CameraPageServices", [&] { return viewServicesUnset<CamerasView>(test::wiredModels().held().contents.sections.make(AppSection::cameras, sw, &parent)); }},
@@ -256,11 +254,9 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
 // keep them: no seam's `unset()` sees them.
 std::vector<Seam> processHooks() {
   return {
-      {"GuestVideoSink", [] { return unsetNames({{"guard", GuestVideoSink::hasGuard()}}); }},
       {"KitBackgroundThreeHost",
        [] { return unsetNames({{"registerItem", bool(KitBackgroundThreeHost::shared().registerItem)}}); }},
       {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
-      {"EditorInspector", [] { return unsetNames({{"kitSettingsCard", EditorInspector::hasKitSettingsCard()}}); }},
       {"LiveDesk", [] {
          StudioModels& models = test::wiredModels();
          return unsetNames({{"guestDeckMaker", bool(studioGuestDeck(models.guestsOn() ? models.guests.get() : nullptr, models.audio))}});
@@ -272,7 +268,6 @@ std::vector<Seam> processHooks() {
                             {"capturedAreas", bool(w.capturedAreas)},
                             {"studioFrame", bool(w.studioFrame)}});
        }},
-      {"EditorRuns", [] { return unsetNames({{"installed", bool(EditorRuns::installed())}}); }},
       {"SideSections", [] {
          return unsetNames({{"guests", bool(sideSectionFactory(SideSection::guests))},
                             {"moments", bool(sideSectionFactory(SideSection::moments))},
@@ -407,7 +402,6 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"EditorEffects.store", "the editor's store effects come from the maker's store"},
       {"Store.StoreLive.studioBusy", "the store's moving previews are the maker's store's"},
       {"LiveDesk.guestDeckMaker", "guests come with the maker's account service"},
-      {"GuestVideoSink.guard", "guests come with the maker's account service"},
       {"AppParts.contents", "the windows' account contents are the maker's service's"},
       {"AccountGate.crashReports.serviceBase", "crash reports are sent to the maker's service"},
       {"AccountGate.updates.offers", "update offers come from the maker's service"},

@@ -21,6 +21,7 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "editor/panels/EditorEffects.h"
 #include "editor/panels/EffectTile.h"
+#include "editor/panels/HoverVideo.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "test/support/WaitUntil.h"
 #include "guests/model/GuestCenter.h"
@@ -359,7 +360,8 @@ TEST_F(StudioViewsTest, AStoreEffectsTileShowsTheStoresPicture) {
   tile.symbol = QStringLiteral("sparkles");
   EditorEffects& effects = test::wiredModels().editorEffects;
   ASSERT_TRUE(effects.hasStore()) << "the studio gives the library its store";
-  EffectTile view(tile, *doc, EditorPalette{}, effects);
+  HoverVideo hover;
+  EffectTile view(tile, *doc, EditorPalette{}, effects, hover);
   view.resize(96, view.heightForWidth(96));
   const auto centre = [&view] { return view.grab().toImage().pixelColor(48, 48); };
   // Red: the sheet's panel; blue: the whole sheet; the tile's own fill until the download ends.

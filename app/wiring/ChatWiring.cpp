@@ -1,8 +1,10 @@
 #include "app/wiring/ChatWiring.h"
 
 #include "app/engine/StudioModels.h"
+#include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
+#include "onair/chat/ChatOnAir.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "chat/overlay/ChatLayerDrawing.h"
@@ -35,8 +37,8 @@ void wireChat(StudioModels& models) {
 }
 
 void wireChatOnAir(StudioModels& models) {
-  // Chat layers draw what installChatOnAir pointed their sources at.
-  RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
+  // Chat layers draw the studio's feed in its chat looks.
+  installChatLayers(RendererServices::shared(), ChatFeed::shared(), models.chatLooks);
   ChatHub::Services& n = models.chat.services();
   // The broadcast report counts every new message.
   n.posted = [&meter = models.meter](const ChatMessage& message, bool) { meter.record(message); };

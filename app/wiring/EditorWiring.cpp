@@ -169,7 +169,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
                 const three::ThreeStoreLink& threeStore) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
-  installRecordedRuns();
+  installRecordedRuns(EditorRendererServices::shared());
   wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
   libraries.momentConfig = [&moments] { return moments.liveConfig(); };
   wireRenderer(EditorRendererServices::shared(), moments, kits.transitions);

@@ -1,17 +1,14 @@
 #include "app/wiring/GuardWiring.h"
 #include "app/wiring/UnderLock.h"
 
+#include "app/engine/StudioModels.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
 #include "app/shell/Neighbours.h"
 #include "platform/MainThread.h"
-#include "platforms/account/Platform.h"
-#include "sources/screen/capture/X11WindowList.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "support/Defaults.h"
 #include "support/QuitSequence.h"
-
-#include <QGuiApplication>
 
 #include <mutex>
 #include <thread>
@@ -24,13 +21,14 @@ namespace {
 // hands the new value to the guard.
 class StudioBlurAll final : public SecretGuardModel {
  public:
+  explicit StudioBlurAll(StudioModels& models) : models_(models) {}
   void rescanAll() override {
     bool want = false;
     {
       std::lock_guard hold(lock);
       want = all;
     }
-    SecretGuard& guard = SecretGuard::shared();
+    SecretGuard& guard = models_.guard();
     std::call_once(connected_, [this, &guard] {
       // Keeps the menu's value true when the guard's blur-all changes elsewhere.
       connect(&guard, &SecretGuard::changed, this, [this, &guard] {
@@ -47,12 +45,13 @@ class StudioBlurAll final : public SecretGuardModel {
   }
 
  private:
+  StudioModels& models_;
   std::once_flag connected_;
 };
 
 class StudioGuardLink final : public SecretGuardServices {
  public:
-  StudioGuardLink() : SecretGuardServices(Defaults::shared()) {}
+  explicit StudioGuardLink(StudioModels& models) : SecretGuardServices(Defaults::shared()), models_(models) {}
   bool available() const override { return true; }
   bool on() const override {
     SecretGuard& g = guard();
@@ -72,37 +71,30 @@ class StudioGuardLink final : public SecretGuardServices {
 
  private:
   SecretGuard& guard() const {
-    SecretGuard& g = SecretGuard::shared();
+    SecretGuard& g = models_.guard();
     std::call_once(connected_, [this, &g] {
       auto* self = const_cast<StudioGuardLink*>(this);
       connect(&g, &SecretGuard::changed, self, &SecretGuardServices::changed);
     });
     return g;
   }
+  StudioModels& models_;
   mutable std::once_flag connected_;
 };
 
 }  // namespace
 
-void wireSecretGuard(AppParts& parts, SettingsServices& settings) {
-  QStringList accounts;
-  for (Platform p : kAllPlatforms)
-    for (const char* item : {"streamKey", "clientSecret", "appBearer"})
-      accounts << toString(p) + QLatin1Char('.') + QLatin1String(item);
-  // On X11 the guard finds password managers' windows in the window
-  // manager's stacking list; elsewhere no window list is offered.
-  std::shared_ptr<WindowList> windows;
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) windows = std::make_shared<screen::X11WindowList>();
-  SecretGuard::configureShared(accounts, windows);
-  static StudioBlurAll blurAll;
+void wireSecretGuard(AppParts& parts, StudioModels& models, SettingsServices& settings) {
+  static StudioBlurAll blurAll(models);
   parts.neighbours.secretGuard = &blurAll;
-  settings.secretGuard = std::make_shared<StudioGuardLink>();
+  settings.secretGuard = std::make_shared<StudioGuardLink>(models);
   // The text recognisers live on the guard's queues; the recognition library
   // reports any still alive when its globals go at exit. Ending the queues
   // waits for a pass under way, off the main thread so that the quit's clock runs.
-  QuitSequence::shared().addStep(QuitSequence::kTasksRank, QStringLiteral("koruma"), [](const QuitSequence::Done& done) {
-    std::thread([done] {
-      SecretGuard::closeShared();
+  QuitSequence::shared().addStep(QuitSequence::kTasksRank, QStringLiteral("koruma"), [&models](const QuitSequence::Done& done) {
+    std::thread([&models, done] {
+      // A guard made later is closed when the models end.
+      if (SecretGuard* guard = models.madeGuard()) guard->close();
       onMain(done);
     }).detach();
   });

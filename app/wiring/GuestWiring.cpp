@@ -6,7 +6,6 @@
 #include "audio/sfx/SystemSound.h"
 #include "chat/hub/ChatHub.h"
 #include "guests/model/GuestCenter.h"
-#include "guests/peer/GuestVideoSink.h"
 #include "guests/views/GuestDoorPanel.h"
 #include "guests/views/GuestSection.h"
 #include "guests/views/LiveGuestDeck.h"
@@ -51,10 +50,9 @@ void wireGuests(StudioModels& models) {
     const QList<ChatMessage>& all = hub.messages();
     return all.mid(std::max<qsizetype>(0, all.size() - 600));
   };
-  // A guest's shared screen goes on air only through the secret guard.
-  GuestVideoSink::setGuard([](const QString& id, PixelBufferRef picture) {
-    SecretGuard::shared().submit(id, std::move(picture));
-  });
+  links.screenGuard = [&models](const QString& id, PixelBufferRef picture) {
+    models.guard().submit(id, std::move(picture));
+  };
   GuestCenterSetup setup;
   setup.account = &models.account();
   setup.audio = &models.audio;

@@ -7,6 +7,9 @@
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SFX.h"
 #include "onair/interactions/InteractionCenter.h"
+#include "platforms/account/Platform.h"
+#include "sources/screen/capture/X11WindowList.h"
+#include "sources/screen/guard/SecretGuard.h"
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
@@ -30,6 +33,7 @@
 #include "support/Defaults.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace pellavo {
 
@@ -40,6 +44,18 @@ std::unique_ptr<AudioCenter> makeAudioCenter() {
 
 // The clap and lip measurements write their delays into the studio's mix.
 std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio) { return std::make_unique<AVSyncCenter>(audio); }
+
+std::unique_ptr<SecretGuard> makeSecretGuard() {
+  QStringList accounts;
+  for (Platform p : kAllPlatforms)
+    for (const char* item : {"streamKey", "clientSecret", "appBearer"})
+      accounts << toString(p) + QLatin1Char('.') + QLatin1String(item);
+  // On X11 the guard finds password managers' windows in the window
+  // manager's stacking list; elsewhere no window list is offered.
+  std::shared_ptr<WindowList> windows;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) windows = std::make_shared<screen::X11WindowList>();
+  return std::make_unique<SecretGuard>(SecretGuard::studioServices(accounts, std::move(windows)));
+}
 
 std::unique_ptr<ChatHub> makeChatHub() {
   auto made = std::make_unique<ChatHub>(Defaults::shared(), ChatFeed::shared());
@@ -133,6 +149,7 @@ StudioModels::Makers studioModelMakers() {
   makers.momentEngine = makeMomentEngine;
   makers.momentTriggers = makeMomentTriggers;
   makers.sync = makeSyncCenter;
+  makers.guard = makeSecretGuard;
   makers.chat = makeChatHub;
   makers.demo = makeChatDemo;
   makers.captionDemo = makeCaptionDemo;

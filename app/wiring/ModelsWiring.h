@@ -26,6 +26,7 @@ namespace MomentEngine {
 class Engine;
 }
 class RecordCenter;
+class SecretGuard;
 class VirtualCamera;
 namespace interaction {
 class InteractionCenter;
@@ -33,6 +34,8 @@ class InteractionCenter;
 
 std::unique_ptr<AudioCenter> makeAudioCenter();
 std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio);
+// Hides the platforms' keys, secrets and tokens always; on X11 it also finds password managers' windows.
+std::unique_ptr<SecretGuard> makeSecretGuard();
 std::unique_ptr<ChatHub> makeChatHub();
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();

@@ -17,7 +17,7 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "diagnostics/labs/windows/RemoveLab.h"
 #include "diagnostics/replay/ReplayLab.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "kits/library/ItemSettings.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
@@ -138,12 +138,14 @@ void wireMoments(StudioModels& models) {
     return new ItemSettingsCard(ItemSettings::shared(), m.id, m.settings, options, {}, parent);
   };
   // A moment of the video editor's inspector: its kit settings inline, the inspector's own sound switch beside them.
-  EditorInspector::setKitSettingsCard(
+  VideoEditorWindows::Services editor = VideoEditorWindows::services();
+  editor.kitSettingsCard =
       [](const QString& id, const std::vector<KitSetting>& settings, std::function<void()> changed) -> QWidget* {
         ItemSettingsCard::Options options;
         options.compact = true;
         return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
-      });
+      };
+  VideoEditorWindows::setHooks(std::move(editor));
   registerSettingsPage(models.held().contents.settings, SettingsPane::moments,
                        [&moments, &library, &data = models.data, &rows = models.momentRows](
                            Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {

@@ -60,10 +60,10 @@ class StudioRemoteServices final : public RemoteServices {
   StudioRemoteServices(RemoteServer& remote, AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat,
                        LiveOverlay& overlay, PageCenter& pages, MomentCenter& moments,
                        interaction::InteractionCenter& interactions, Captions& captions, const LensLibrary& lenses,
-                       const LookLibrary& looks, ChatModeration& moderation, ChatSender& sender)
+                       const LookLibrary& looks, ChatModeration& moderation, ChatSender& sender, StudioModels& models)
       : remote_(remote), audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages),
         moments_(moments), interactions_(interactions), captions_(captions), lenses_(lenses), looks_(looks),
-        moderation_(moderation), sender_(sender) {}
+        moderation_(moderation), sender_(sender), models_(models) {}
   QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return remote_.sw.data(); }
@@ -310,17 +310,17 @@ class StudioRemoteServices final : public RemoteServices {
   }
 
   bool blurAll() override {
-    SecretGuard& g = SecretGuard::shared();
+    SecretGuard& g = models_.guard();
     return underLock(g.lock, [&g] { return g.all; });
   }
-  void setBlurAll(bool on) override { SecretGuard::shared().setBlurAll(on); }
+  void setBlurAll(bool on) override { models_.guard().setBlurAll(on); }
   bool guardOn() override {
-    SecretGuard& g = SecretGuard::shared();
+    SecretGuard& g = models_.guard();
     return underLock(g.lock, [&g] { return g.on; });
   }
-  void setGuardOn(bool on) override { SecretGuard::shared().setEnabled(on); }
+  void setGuardOn(bool on) override { models_.guard().setEnabled(on); }
   int maskCount() override {
-    SecretGuard& g = SecretGuard::shared();
+    SecretGuard& g = models_.guard();
     return underLock(g.lock, [&g] { return g.status().first; });
   }
   bool captionsOn() override { return captions_.enabled(); }
@@ -419,6 +419,7 @@ class StudioRemoteServices final : public RemoteServices {
   // The chat's moderation and sender over the go-live centre's accounts.
   ChatModeration& moderation_;
   ChatSender& sender_;
+  StudioModels& models_;  // the secret guard, made on first use
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
@@ -463,7 +464,7 @@ void wireRemote(StudioModels& models) {
   static StudioRemoteServices services(remote, models.audio, *models.live, guests, models.chat, models.overlay,
                                        *models.pages, models.moments, models.interactions, models.captions,
                                        models.lenses, models.looks, *models.live->services().moderation,
-                                       *models.live->services().sender);
+                                       *models.live->services().sender, models);
   remote.setServices(&services);
   models.held().contents.settings.remote = std::make_shared<StudioRemoteLink>(remote);
   models.held().contents.deckCell = [&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); };

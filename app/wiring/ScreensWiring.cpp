@@ -1,6 +1,7 @@
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/UnderLock.h"
 
+#include "app/engine/StudioModels.h"
 #include "app/settings/SettingsServices.h"
 #include "sources/screen/cards/ScreenCards.h"
 #include "sources/screen/capture/ScreenSources.h"
@@ -35,6 +36,8 @@ struct Screens {
   std::unique_ptr<screen::ScreenStreams> streams;
   // Picked in the picker, not yet added by the editor: the whole source.
   std::map<QString, screen::ScreenSource> picked;
+  // The models whose guard every capture passes and the cards show (null before wireScreens).
+  StudioModels* models = nullptr;
 };
 
 Screens& screens() {
@@ -42,10 +45,7 @@ Screens& screens() {
   return s;
 }
 
-bool guardOn() {
-  SecretGuard& guard = SecretGuard::shared();
-  return underLock(guard.lock, [&guard] { return guard.on; });
-}
+bool guardOn(SecretGuard& guard) { return underLock(guard.lock, [&guard] { return guard.on; }); }
 
 // The editor hands back what the picker picked; a source it made itself (a
 // template's screen) is a whole display. Either joins the shared model and
@@ -102,7 +102,7 @@ class EditorScreenViews final : public ScreenViews {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new screen::SelfShareCard(sourceID, *screens().sources, holder));
-    column->addWidget(new screen::SecretGuardCard(SecretGuard::shared(), holder));
+    column->addWidget(new screen::SecretGuardCard(screens().models->guard(), holder));
     return holder;
   }
 };
@@ -121,8 +121,9 @@ class StudioScreenShare final : public ScreenShareServices {
 
 }  // namespace
 
-void wireScreens(SettingsServices& settings) {
+void wireScreens(StudioModels& models, SettingsServices& settings) {
   Screens& s = screens();
+  s.models = &models;
   std::shared_ptr<screen::ScreenCapture> capture;
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     auto x11 = std::make_shared<screen::X11ScreenCapture>();
@@ -143,8 +144,8 @@ void wireScreens(SettingsServices& settings) {
   screen::ScreenSources::Services model;
   model.defaults = &Defaults::shared();
   model.filePath = QDir(Paths::supportDir()).filePath(QStringLiteral("screens.json"));
-  model.guardOn = guardOn;
-  model.warmUpGuard = [] { SecretGuard::shared().warmUp(); };
+  model.guardOn = [&models] { return guardOn(models.guard()); };
+  model.warmUpGuard = [&models] { models.guard().warmUp(); };
   model.start = [](const screen::ScreenSource& source) {
     if (screens().streams) screens().streams->start(source);
   };
@@ -157,11 +158,11 @@ void wireScreens(SettingsServices& settings) {
   screen::ScreenStreams::Services services;
   services.capture = capture;
   services.sources = s.sources.get();
-  services.attach = [](const QString& id, std::optional<uint32_t> display, std::optional<uint32_t> window) {
-    SecretGuard::shared().attach(id, GuardContext{display, window});
+  services.attach = [&models](const QString& id, std::optional<uint32_t> display, std::optional<uint32_t> window) {
+    models.guard().attach(id, GuardContext{display, window});
   };
   // Every picture passes the guard, which stores it, masked where needed.
-  services.submit = [](const QString& id, PixelBufferRef frame) { SecretGuard::shared().submit(id, std::move(frame)); };
+  services.submit = [&models](const QString& id, PixelBufferRef frame) { models.guard().submit(id, std::move(frame)); };
   services.touch = [](const QString& id) { FrameStore::shared().touch(id); };
   s.streams = std::make_unique<screen::ScreenStreams>(std::move(services));
 

@@ -16,6 +16,7 @@ namespace pellavo {
 class ScreenSources;
 class ScreenViews;
 struct SettingsServices;
+class StudioModels;
 namespace screen {
 class ScreenSources;
 class ScreenStreams;
@@ -23,8 +24,8 @@ class ScreenStreams;
 
 // After the application object: picks the capture back-end (X11 under
 // "xcb"; none elsewhere for now), reads "screens.json" and fills the
-// settings' link in `settings`.
-void wireScreens(SettingsServices& settings);
+// settings' link in `settings`. Every picture passes the models' secret guard.
+void wireScreens(StudioModels& models, SettingsServices& settings);
 
 // The shared screen sources and their captures as wireScreens made them (null before).
 const screen::ScreenSources* studioScreenSources();

@@ -303,6 +303,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
   };
   editorDesktop.audio = &models.audio;
   editorDesktop.clipboard = &models.editorClipboard;
+  editorDesktop.folds = &models.editorFolds;
   held.videoEditor =
       std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, models.editorLibraries, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.

@@ -92,8 +92,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireShell(parts, models);
   wireLongWork();
   SettingsServices& settings = models.held().contents.settings;
-  wireSecretGuard(parts, settings);
-  wireScreens(settings);
+  wireSecretGuard(parts, models, settings);
+  wireScreens(models, settings);
   wireLiveCenter(models);
   wireCaptions(models);
   wireMoments(models);
@@ -193,7 +193,7 @@ void wireStudioViews(StudioModels& models) {
   wireLivePlanRooms(live, guests);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(live, models.meter);
-  installChatOnAir(models.chat, ChatFeed::shared(), models.overlay, models.chatLooks);
+  installChatOnAir(models.chat, models.overlay);
   wireChatOnAir(models);
   wireCamerasPage(models.held().contents.sections, models.cameraFormatNotices);
 }

@@ -13,11 +13,6 @@
 
 namespace pellavo {
 
-ChatLayerSources& ChatLayerSources::shared() {
-  static ChatLayerSources* sources = new ChatLayerSources;  // read by render threads until the process ends
-  return *sources;
-}
-
 QString chatEventKind(const ChatMessage::Kind& kind) {
   static const char* const names[] = {"message", "follow", "superchat", "member", "subscription", "gift", "tip"};
   return QString::fromLatin1(names[kind.index()]);

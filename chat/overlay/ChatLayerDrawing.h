@@ -32,14 +32,12 @@ struct ChatLayerEntry {
 };
 
 // Where chat layers find the live chat, their stand-in messages and the looks
-// their boxes name. Filled at start-up; empty functions give no chat and no
-// stand-ins, no library draws only a look given to render().
+// their boxes name, handed to each drawing by its maker; empty functions give
+// no chat and no stand-ins, no library draws only a look given to render().
 struct ChatLayerSources {
   std::function<QList<ChatLayerEntry>()> live;
   std::function<QList<ChatMessage>(const ChatBox&)> placeholders;
   const ChatLibrary* looks = nullptr;
-  // Process-wide: the renderers draw chat layers on their own threads below the chat area, so the wiring hands them its hub once for every renderer.
-  static ChatLayerSources& shared();
 };
 
 class ChatLayerDrawing final : public ChatLayerDraw {
@@ -67,7 +65,7 @@ class ChatLayerDrawing final : public ChatLayerDraw {
   static constexpr int kNameLimit = 400;
   static constexpr int kFrameLimit = 12;
 
-  explicit ChatLayerDrawing(ChatLayerSources sources = ChatLayerSources::shared());
+  explicit ChatLayerDrawing(ChatLayerSources sources);
 
   std::optional<Picture> render(const Layer&, const ChatBox& box, bool placeholders,
                                 const std::optional<std::vector<TakeFormat::Chat>>& recorded, const RectF& rect,

@@ -13,7 +13,9 @@
 #include "editor/player/EditorPlayer.h"
 #include "editor/playback/CompositionPlayer.h"
 #include "editor/render/EditorRenderer.h"
+#include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/timeline/TimelineCanvas.h"
+#include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "engine/frames/FrameStore.h"
 
@@ -109,8 +111,8 @@ void boxDrag(Run& run, EditorWindow& window) {
   labWait(1.2);
 
   StallProbe probe;
-  TimelineCanvas* canvas = TimelineCanvas::current();
-  if (canvas) canvas->labResetTileStats();
+  TimelineCanvas* canvas = &window.view().timeline().canvas();
+  canvas->labResetTileStats();
   player.resetRenderStats();
   ViewerCount viewer(player.frameID());
   const NRect f0 = boxFrame(doc, run.O2).value_or(NRect{0, 0, 1, 1});
@@ -283,8 +285,7 @@ void sliders(Run& run, EditorWindow& window) {
 }
 
 void fastZoom(Run& run, EditorWindow& window) {
-  TimelineCanvas* canvas = TimelineCanvas::current();
-  if (!canvas) return;
+  TimelineCanvas* canvas = &window.view().timeline().canvas();
   window.document().setPlayhead(0);
   labWait(0.3);
   for (int i = 0; i < 30; ++i) {

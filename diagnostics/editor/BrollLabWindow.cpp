@@ -7,6 +7,7 @@
 #include "diagnostics/editor/BrollLabTools.h"
 
 #include "editor/document/EditorDocument.h"
+#include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/timeline/EditorTimelinePanel.h"
@@ -98,7 +99,7 @@ StudioScene presentationScene() {
 void inspectorPictures(Run& run, EditorWindow& window, const std::optional<Look>& look) {
   EditorDocument& doc = window.document();
   TimelineEditing& editing = window.view().timeline().editing();
-  InspectorFolds& folds = InspectorFolds::shared();
+  InspectorFolds& folds = window.view().inspector().folds();
   if (doc.timeline().clips.empty()) return;
   const EditorEdit copy = doc.edit();
   const QUuid first = doc.timeline().clips.front().id;

@@ -394,7 +394,7 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   libraryLine(effects);
   playbackCheck(*window);
 
-  if (const auto seconds = secondsOf("PELLAVO_EDITOR_PINCHLOOP")) pinchLoop(*seconds);
+  if (const auto seconds = secondsOf("PELLAVO_EDITOR_PINCHLOOP")) pinchLoop(*window, *seconds);
   if (const auto seconds = secondsOf("PELLAVO_EDITOR_PLAYLOOP")) playLoop(*window, *seconds);
   if (qEnvironmentVariableIsSet("PELLAVO_EDITOR_PERF")) measuredPhases(*window);
 

@@ -52,7 +52,7 @@ struct GapFigures {
 GapFigures gapFigures(std::vector<double> gaps);
 
 // The measured phases and the two profiling loops, on the open window.
-void pinchLoop(double seconds);
+void pinchLoop(EditorWindow& window, double seconds);
 void playLoop(EditorWindow& window, double seconds);
 void measuredPhases(EditorWindow& window);
 

@@ -9,7 +9,9 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/export/EditorExport.h"
 #include "editor/player/EditorPlayer.h"
+#include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/timeline/TimelineCanvas.h"
+#include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 
 #include <QDir>
@@ -193,7 +195,8 @@ void measuredPhases(EditorWindow& window) {
   runLoopFor(0.5);
   meter.phase(QStringLiteral("düzenleme (sil, geri al ×3, taşı)"));
 
-  if (TimelineCanvas* canvas = TimelineCanvas::current()) {
+  {
+    TimelineCanvas* canvas = &window.view().timeline().canvas();
     canvas->labFit();
     runLoopFor(0.3);
     meter.phase(QStringLiteral("sığdır"));
@@ -219,9 +222,8 @@ void measuredPhases(EditorWindow& window) {
   if (!qEnvironmentVariableIsSet("PELLAVO_EDITOR_NOEXPORT")) exportUnderLoad(meter, window);
 }
 
-void pinchLoop(double seconds) {
-  TimelineCanvas* canvas = TimelineCanvas::current();
-  if (!canvas) return;
+void pinchLoop(EditorWindow& window, double seconds) {
+  TimelineCanvas* canvas = &window.view().timeline().canvas();
   print(QStringLiteral("sıkıştırma döngüsü başladı: pid %1").arg(qint64(::getpid())));
   const double deadline = monotonicNow() + seconds;
   while (monotonicNow() < deadline) pinchSteps(*canvas, 40);

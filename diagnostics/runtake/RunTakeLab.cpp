@@ -249,8 +249,7 @@ int run(const Arguments& a, const Studio& studio) {
   }
   // The chat layer draws the feed this run fills, in the looks this run reads.
   const ChatLibrary chatLooks;
-  installChatLayers(ChatFeed::shared(), chatLooks);
-  RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
+  installChatLayers(RendererServices::shared(), ChatFeed::shared(), chatLooks);
 
   // The studio's own engine: the interactions, moments and page view it
   // draws over the program are what the take must hold.

@@ -148,6 +148,8 @@ class EditorDocument final : public QObject {
   double playhead() const { return playhead_; }
   void setPlayhead(double t);
   std::function<void(double)> onSeek;
+  // In place of the system beep a refused media action gives (tests count it).
+  std::function<void()> onBeep;
 
   // View state shared by the timeline, viewer and inspector.
   const QSet<EditorItem>& selection() const { return selection_; }

@@ -28,17 +28,6 @@
 namespace pellavo {
 namespace {
 
-QHash<int, EditorInspector::ExtensionBuilder>& extensions() {
-  static QHash<int, EditorInspector::ExtensionBuilder> table;
-  return table;
-}
-
-// An installed extension takes the place of the inspector built in for its kind.
-bool installed(EditorInspector::Extension kind) {
-  const auto found = extensions().constFind(int(kind));
-  return found != extensions().constEnd() && *found;
-}
-
 QString itemText(const EditorItem& item) {
   static const char* const names[] = {"clip", "moment", "look", "transition", "audio", "music", "overlay", "title", "caption"};
   const QString id = item.id.toString(QUuid::WithoutBraces).toUpper();
@@ -67,8 +56,9 @@ class DragEnd final : public QObject {
 
 }  // namespace
 
-EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, EditorNotices& notices, QWidget* parent)
-    : InspectorSections(doc, p, notices, parent) {
+EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds,
+                                 QWidget* parent)
+    : InspectorSections(doc, p, notices, folds, parent) {
   schedule_ = [this] { askBuild(); };
   settle_ = [this] {
     if (pending_) build();
@@ -119,7 +109,12 @@ QString EditorInspector::identityKey(const QSet<EditorItem>& selection) {
 QString EditorInspector::identityKey() const { return identityKey(doc_.selection()); }
 
 void EditorInspector::installExtension(Extension kind, ExtensionBuilder build) {
-  extensions()[int(kind)] = std::move(build);
+  extensions_[int(kind)] = std::move(build);
+}
+
+bool EditorInspector::installed(Extension kind) const {
+  const auto found = extensions_.constFind(int(kind));
+  return found != extensions_.constEnd() && *found;
 }
 
 EditorInspector::Extension EditorInspector::titleExtension(const std::optional<EditorEdit::TitleItem>& title) {
@@ -139,8 +134,8 @@ void EditorInspector::extension(Extension kind, QVBoxLayout* column, const Edito
     case Extension::projectCaptions: return captionSection(column);
     default: break;
   }
-  const auto found = extensions().constFind(int(kind));
-  if (found != extensions().constEnd() && *found) (*found)(*this, column, item);
+  const auto found = extensions_.constFind(int(kind));
+  if (found != extensions_.constEnd() && *found) (*found)(*this, column, item);
 }
 
 void EditorInspector::askBuild() {

@@ -10,6 +10,7 @@
 
 #include "editor/inspector/InspectorSections.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -26,8 +27,10 @@ namespace pellavo {
 class EditorInspector final : public InspectorSections {
   Q_OBJECT
  public:
-  // `notices`: its window's, which ask it for the captions' text editor.
-  EditorInspector(EditorDocument& doc, EditorPalette p, EditorNotices& notices, QWidget* parent = nullptr);
+  // `notices`: its window's, which ask it for the captions' text editor; `folds`: the sections shut, which every
+  // inspector of the studio shares.
+  EditorInspector(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds,
+                  QWidget* parent = nullptr);
   ~EditorInspector() override;
 
   void setPaletteOf(EditorPalette p);
@@ -40,10 +43,10 @@ class EditorInspector final : public InspectorSections {
   // The inspectors of the kinds reached through `extension`: the moment, filter
   // layer, page view, stream card and caption line inspectors and the project's
   // captions section are built in; another part of the editor may install the
-  // others, whose selection shows an empty column until it does.
+  // others on this inspector, whose selection shows an empty column until it does.
   enum class Extension { moment, overlay, title, filterLayer, pageView, streamCard, captionLine, projectCaptions };
   using ExtensionBuilder = std::function<void(EditorInspector&, QVBoxLayout* column, const EditorItem& item)>;
-  static void installExtension(Extension kind, ExtensionBuilder build);
+  void installExtension(Extension kind, ExtensionBuilder build);
   // Which extension a title item goes to.
   static Extension titleExtension(const std::optional<EditorEdit::TitleItem>& title);
   // Builds an installed extension into the column; nothing when none is installed.
@@ -65,6 +68,9 @@ class EditorInspector final : public InspectorSections {
   QString builtKey_;
   bool built_ = false;
   bool pending_ = false;
+  // An installed extension takes the place of the inspector built in for its kind.
+  QHash<int, ExtensionBuilder> extensions_;
+  bool installed(Extension kind) const;
 };
 
 }  // namespace pellavo

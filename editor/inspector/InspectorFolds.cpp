@@ -11,11 +11,6 @@ namespace pellavo {
 namespace {
 }
 
-InspectorFolds& InspectorFolds::shared() {
-  static InspectorFolds* folds = new InspectorFolds(Defaults::shared());
-  return *folds;
-}
-
 InspectorFolds::InspectorFolds(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {
   const auto array = findSetting(defaults_, keys::editorInspectorClosed);
   if (!array) return;

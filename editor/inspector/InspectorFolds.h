@@ -1,8 +1,8 @@
 #pragma once
-// Which inspector sections are folded shut, by their shown title: one store
-// for every editor window, so a section shut on one kind of item is shut on
-// every kind that has a section of that title, and it stays shut across
-// launches ("editor.inspector.closed", an array of titles).
+// Which inspector sections are folded shut, by their shown title: the studio
+// has one for every editor window, so a section shut on one kind of item is
+// shut on every kind that has a section of that title, and it stays shut
+// across launches ("editor.inspector.closed", an array of titles).
 
 #include <QObject>
 #include <QSet>
@@ -15,8 +15,6 @@ class Defaults;
 class InspectorFolds final : public QObject {
   Q_OBJECT
  public:
-  // Process-wide: a cache of one stored setting that every editor window shares, so a section shut in one window is shut in all.
-  static InspectorFolds& shared();
   // Reads the shut titles once from `defaults`; anything but an array of texts reads as none.
   explicit InspectorFolds(Defaults& defaults, QObject* parent = nullptr);
 

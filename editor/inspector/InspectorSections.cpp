@@ -21,8 +21,9 @@
 
 namespace pellavo {
 
-InspectorSections::InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, QWidget* parent)
-    : QWidget(parent), doc_(doc), p_(p), notices_(notices), folds_(InspectorFolds::shared()) {}
+InspectorSections::InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds,
+                                     QWidget* parent)
+    : QWidget(parent), doc_(doc), p_(p), notices_(notices), folds_(folds) {}
 
 InspectorSections::~InspectorSections() = default;
 

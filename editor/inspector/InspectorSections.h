@@ -54,6 +54,7 @@ class InspectorSections : public QWidget {
   ~InspectorSections() override;
 
   EditorDocument& doc() const { return doc_; }
+  InspectorFolds& folds() const { return folds_; }
   const EditorPalette& p() const { return p_; }
   // Set by the caption sections to show the caption text editor.
   bool editingCaptions = false;
@@ -155,11 +156,10 @@ class InspectorSections : public QWidget {
   void setMomentLength(const QString& key, double length);
   void setMomentSound(bool on, const QString& momentID);
   void moveMomentToPlayhead(const QString& key);
-  // The card of a moment's kit settings; the studio installs it (without one only the sound switch shows).
+  // The card of a moment's kit settings; the studio's window hands it in (without one only the sound switch shows).
   using KitSettingsCard = std::function<QWidget*(const QString& itemID, const std::vector<KitSetting>& settings,
                                                  std::function<void()> changed)>;
-  static void setKitSettingsCard(KitSettingsCard make);
-  static bool hasKitSettingsCard();
+  void setKitSettingsCard(KitSettingsCard make) { kitSettingsCard_ = std::move(make); }
   void titleRowTiming(QVBoxLayout* column, const EditorAttached& row);
   void cardSection(QVBoxLayout* column, const QUuid& title);
   void editCard(const QUuid& title, const std::function<void(EditorEdit::Card&)>& set);
@@ -187,7 +187,7 @@ class InspectorSections : public QWidget {
   void seekToKey(std::optional<double> time);
 
  protected:
-  InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, QWidget* parent);
+  InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds, QWidget* parent);
   // A change asks for the column to be built again, once the events of now are done.
   void scheduleBuild() {
     if (schedule_) schedule_();
@@ -207,6 +207,7 @@ class InspectorSections : public QWidget {
   QStringList sections_;
   std::vector<std::function<void()>> refreshers_;
   QPointer<QWidget> captionSheet_;
+  KitSettingsCard kitSettingsCard_;
 };
 
 }  // namespace pellavo

@@ -16,18 +16,6 @@
 #include <QVBoxLayout>
 
 namespace pellavo {
-namespace {
-
-InspectorSections::KitSettingsCard& kitSettingsCard() {
-  static InspectorSections::KitSettingsCard make;
-  return make;
-}
-
-}  // namespace
-
-void InspectorSections::setKitSettingsCard(KitSettingsCard make) { kitSettingsCard() = std::move(make); }
-bool InspectorSections::hasKitSettingsCard() { return bool(kitSettingsCard()); }
-
 void InspectorSections::setMomentLength(const QString& key, double length) {
   doc_.history().coalesce(QStringLiteral("mo-len-") + key, [&] { doc_.operations().setMomentLength(key, length); });
 }
@@ -70,7 +58,7 @@ void InspectorSections::momentInspector(QVBoxLayout* column, const QString& key)
   const EditorLibraries& libraries = doc_.libraries();
   const std::optional<Moment> moment = libraries.momentKit ? libraries.momentKit(row->momentID) : std::nullopt;
   // Kit settings need the studio's settings card; a run without one shows the sound switch alone.
-  if (moment && (moment->clip || !moment->layers.empty() || (!moment->settings.empty() && kitSettingsCard()))) {
+  if (moment && (moment->clip || !moment->layers.empty() || (!moment->settings.empty() && kitSettingsCard_))) {
     const Moment m = *moment;
     foldSection(column, localized("Ayarlar"), [this, m](QVBoxLayout* c) {
       if (m.clip || !m.layers.empty()) {
@@ -82,8 +70,8 @@ void InspectorSections::momentInspector(QVBoxLayout* column, const QString& key)
         connect(sound, &QAbstractButton::clicked, this, [this, id](bool on) { setMomentSound(on, id); });
         c->addWidget(sound);
       }
-      if (!m.settings.empty() && kitSettingsCard())
-        if (QWidget* card = kitSettingsCard()(m.id, m.settings, [this] { doc_.bumpRevision(); })) c->addWidget(card);
+      if (!m.settings.empty() && kitSettingsCard_)
+        if (QWidget* card = kitSettingsCard_(m.id, m.settings, [this] { doc_.bumpRevision(); })) c->addWidget(card);
     });
   }
   foldSection(column, localized("Taşı"), [this, key](QVBoxLayout* c) {

@@ -313,7 +313,7 @@ void EditorLibraryPanel::rebuildCategory() {
       grid->setVerticalSpacing(10);
       for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
       for (size_t i = 0; i < tiles.size(); ++i)
-        grid->addWidget(new EffectTile(tiles[i], *doc_, p_, fx_, content), int(i / 3), int(i % 3), Qt::AlignTop);
+        grid->addWidget(new EffectTile(tiles[i], *doc_, p_, fx_, hover_, content), int(i / 3), int(i % 3), Qt::AlignTop);
       column->addLayout(grid);
     } else {
       emptyText_ = fx_.loading()              ? localized("Yükleniyor…")

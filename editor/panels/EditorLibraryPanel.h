@@ -7,6 +7,7 @@
 
 #include "editor/panelkit/EditorPalette.h"
 #include "editor/panels/EditorEffects.h"
+#include "editor/panels/HoverVideo.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -73,6 +74,7 @@ class EditorLibraryPanel final : public QWidget {
   QPointer<EditorDocument> doc_;
   EditorPalette p_;
   EditorEffects& fx_;
+  HoverVideo hover_;  // the tiles' preview loop
   EditorKitItems& items_;
   EditorLibraryRequests& requests_;
   int tab_ = 0;

@@ -103,7 +103,7 @@ void EditorMediaShelf::dropPaths(const QStringList& paths) {
   doc_->operations().importMedia(paths).then([self](const std::vector<QUuid>& ids) {
     if (!self) return;
     if (ids.empty()) {
-      mediaBeep();
+      mediaBeep(self->doc_);
       return;
     }
     self->selected_ = ids;
@@ -138,8 +138,8 @@ QMenu* EditorMediaShelf::buildMenu(const QUuid& id, QWidget* parent) {
   menu->addSeparator();
   const auto item = doc_ ? doc_->mediaItem(id) : std::nullopt;
   const QString path = item ? item->path : QString();
-  menu->addAction(localized("Dosya Yöneticisinde Göster"), this, [path] {
-    if (!revealInFileManager(path)) mediaBeep();
+  menu->addAction(localized("Dosya Yöneticisinde Göster"), this, [path, doc = doc_] {
+    if (!revealInFileManager(path)) mediaBeep(doc);
   });
   menu->addAction(localized("Yeniden Bağla…"), this, [self, id] {
     if (self && self->doc_) relinkMediaFile(id, *self->doc_, self->window());

@@ -20,8 +20,9 @@ namespace pellavo {
 
 using namespace panellook;
 
-EffectTile::EffectTile(EditorEffects::Tile tile, EditorDocument& doc, EditorPalette p, EditorEffects& fx, QWidget* parent)
-    : QWidget(parent), tile_(std::move(tile)), doc_(&doc), p_(p), fx_(fx) {
+EffectTile::EffectTile(EditorEffects::Tile tile, EditorDocument& doc, EditorPalette p, EditorEffects& fx, HoverVideo& hover,
+                       QWidget* parent)
+    : QWidget(parent), tile_(std::move(tile)), doc_(&doc), p_(p), fx_(fx), hover_(hover) {
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setToolTip(helpText());
@@ -134,13 +135,13 @@ void EffectTile::paintEvent(QPaintEvent*) {
 
 void EffectTile::enterEvent(QEnterEvent*) {
   hovering_ = true;
-  if (tile_.video && QUrl(*tile_.video).isValid()) HoverVideo::show(this, thumbRect().adjusted(1, 1, -1, -1), *tile_.video);
+  if (tile_.video && QUrl(*tile_.video).isValid()) hover_.show(this, thumbRect().adjusted(1, 1, -1, -1), *tile_.video);
   update();
 }
 
 void EffectTile::leaveEvent(QEvent*) {
   hovering_ = false;
-  HoverVideo::hide(this);
+  hover_.hide(this);
   update();
 }
 

@@ -17,11 +17,14 @@
 namespace pellavo {
 
 class EditorDocument;
+class HoverVideo;
 
 class EffectTile final : public QWidget {
   Q_OBJECT
  public:
-  EffectTile(EditorEffects::Tile tile, EditorDocument& doc, EditorPalette p, EditorEffects& fx, QWidget* parent = nullptr);
+  // `hover` plays the tile's preview video, the same loop for every tile of the panel.
+  EffectTile(EditorEffects::Tile tile, EditorDocument& doc, EditorPalette p, EditorEffects& fx, HoverVideo& hover,
+             QWidget* parent = nullptr);
 
   const EditorEffects::Tile& tile() const { return tile_; }
   bool installed() const { return fx_.available(tile_); }
@@ -52,6 +55,7 @@ class EffectTile final : public QWidget {
   QPointer<EditorDocument> doc_;
   EditorPalette p_;
   EditorEffects& fx_;
+  HoverVideo& hover_;
   QImage image_;
   bool hovering_ = false;
   std::optional<QPoint> press_;

@@ -2,42 +2,35 @@
 
 #include "platform/media/LoopVideoView.h"
 
-#include <QPointer>
 #include <QUrl>
 
-namespace pellavo::HoverVideo {
-namespace {
+namespace pellavo {
 
-QPointer<LoopVideoView>& shared() {
-  static QPointer<LoopVideoView> loop;
-  return loop;
-}
+HoverVideo::HoverVideo() = default;
 
-}  // namespace
+HoverVideo::~HoverVideo() { delete loop_.data(); }
 
-void show(QWidget* host, const QRect& area, const QString& path) {
+void HoverVideo::show(QWidget* host, const QRect& area, const QString& path) {
   const QUrl url(path);
   const QString file = url.isLocalFile() ? url.toLocalFile() : path;
   if (file.isEmpty() || !host) return;
-  QPointer<LoopVideoView>& loop = shared();
-  if (!loop) loop = new LoopVideoView(LoopVideoView::Gravity::resizeAspectFill, host);
-  if (loop->parentWidget() != host) loop->setParent(host);
-  loop->setAttribute(Qt::WA_TransparentForMouseEvents);
-  loop->setGeometry(area);
-  loop->play(file);
-  loop->show();
-  loop->raise();
+  if (!loop_) loop_ = new LoopVideoView(LoopVideoView::Gravity::resizeAspectFill, host);
+  if (loop_->parentWidget() != host) loop_->setParent(host);
+  loop_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  loop_->setGeometry(area);
+  loop_->play(file);
+  loop_->show();
+  loop_->raise();
 }
 
-void hide(QWidget* host) {
-  QPointer<LoopVideoView>& loop = shared();
-  if (!loop || loop->parentWidget() != host) return;
-  loop->stop();
-  loop->hide();
+void HoverVideo::hide(QWidget* host) {
+  if (!loop_ || loop_->parentWidget() != host) return;
+  loop_->stop();
+  loop_->hide();
   // Kept alive apart from the tile, which may go with the grid.
-  loop->setParent(nullptr);
+  loop_->setParent(nullptr);
 }
 
-LoopVideoView* view() { return shared().data(); }
+LoopVideoView* HoverVideo::view() const { return loop_.data(); }
 
-}  // namespace pellavo::HoverVideo
+}  // namespace pellavo

@@ -1,7 +1,9 @@
 #pragma once
-// The preview video of a hovered tile: one shared muted loop, moved onto the
-// tile the pointer rests on (never one per tile) and stopped when it leaves.
+// The preview video of a hovered tile: one muted loop for the tiles of a panel,
+// moved onto the tile the pointer rests on (never one per tile) and stopped
+// when it leaves.
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -11,14 +13,23 @@ namespace pellavo {
 
 class LoopVideoView;
 
-namespace HoverVideo {
+class HoverVideo {
+ public:
+  HoverVideo();
+  // Takes the loop away wherever it is.
+  ~HoverVideo();
+  HoverVideo(const HoverVideo&) = delete;
+  HoverVideo& operator=(const HoverVideo&) = delete;
 
-// Plays `path` over `area` of `host`; the same path again does not restart it.
-void show(QWidget* host, const QRect& area, const QString& path);
-// Stops the loop when `host` holds it.
-void hide(QWidget* host);
-// The shared view, while one exists (tests).
-LoopVideoView* view();
+  // Plays `path` over `area` of `host`; the same path again does not restart it.
+  void show(QWidget* host, const QRect& area, const QString& path);
+  // Stops the loop when `host` holds it.
+  void hide(QWidget* host);
+  // The loop, while one exists (tests).
+  LoopVideoView* view() const;
 
-}  // namespace HoverVideo
+ private:
+  QPointer<LoopVideoView> loop_;
+};
+
 }  // namespace pellavo

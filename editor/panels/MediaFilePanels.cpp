@@ -18,11 +18,6 @@ namespace pellavo {
 
 namespace {
 
-std::function<void()>& beepHook() {
-  static std::function<void()> beep;
-  return beep;
-}
-
 QFileDialog* mediaDialog(QWidget* window, const QString& message, const QString& accept) {
   auto* dialog = new QFileDialog(window);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -36,12 +31,10 @@ QFileDialog* mediaDialog(QWidget* window, const QString& message, const QString&
 
 }  // namespace
 
-void mediaBeep() {
-  if (beepHook()) beepHook()();
+void mediaBeep(const EditorDocument* doc) {
+  if (doc && doc->onBeep) doc->onBeep();
   else QApplication::beep();
 }
-
-void setMediaBeep(std::function<void()> beep) { beepHook() = std::move(beep); }
 
 namespace {
 
@@ -90,7 +83,7 @@ void importChosenMedia(EditorDocument& doc, const QStringList& paths, MediaImpor
       [document, placement, done = std::move(done)](const std::vector<QUuid>& ids) {
         if (!document) return;
         if (ids.empty()) {
-          mediaBeep();
+          mediaBeep(document);
         } else if (placement == MediaImportPlacement::playhead) {
           document->operations().insertMedia(ids, document->playhead());
         } else if (placement == MediaImportPlacement::end) {
@@ -113,8 +106,8 @@ void chooseMediaFiles(EditorDocument& doc, MediaImportPlacement placement, QWidg
 }
 
 void relinkChosenMedia(EditorDocument& doc, const QUuid& id, const QString& path, std::function<void(bool)> done) {
-  doc.operations().relinkMedia(id, path).then([done = std::move(done)](bool ok) {
-    if (!ok) mediaBeep();
+  doc.operations().relinkMedia(id, path).then([document = QPointer<EditorDocument>(&doc), done = std::move(done)](bool ok) {
+    if (!ok) mediaBeep(document);
     if (done) done(ok);
   });
 }

@@ -34,8 +34,7 @@ void relinkMediaFile(const QUuid& id, EditorDocument& doc, QWidget* window);
 void relinkChosenMedia(EditorDocument& doc, const QUuid& id, const QString& path, std::function<void(bool)> done = {});
 
 
-// The system beep of the media panels (tests count it).
-void mediaBeep();
-void setMediaBeep(std::function<void()> beep);
+// The system beep of the media panels, or the document's `onBeep` in its place.
+void mediaBeep(const EditorDocument* doc);
 
 }  // namespace pellavo

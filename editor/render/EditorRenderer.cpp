@@ -43,13 +43,8 @@ EditorRendererServices& EditorRendererServices::shared() {
   return services;
 }
 
-EditorRuns::Factory& EditorRuns::installed() {
-  static Factory factory;
-  return factory;
-}
-
-std::unique_ptr<EditorRuns> EditorRuns::make(const Lines& runs, bool exact, double clockStart) {
-  if (const Factory& factory = installed()) {
+std::unique_ptr<EditorRuns> EditorRuns::make(const Factory& factory, const Lines& runs, bool exact, double clockStart) {
+  if (factory) {
     if (auto made = factory(runs, exact, clockStart)) return made;
   }
   return std::make_unique<EditorRuns>();
@@ -61,7 +56,8 @@ EditorRenderer::EditorRenderer(const TakeReader* reader, std::shared_ptr<const E
   ctx_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
   RendererServices services = RendererServices::shared();
   if (reader_) {
-    runs_ = EditorRuns::make(reader_->runs(), !preview_, reader_->manifest().clockStart);
+    runs_ = EditorRuns::make(EditorRendererServices::shared().runs, reader_->runs(), !preview_,
+                             reader_->manifest().clockStart);
     // 3D layers of recorded scenes take their pictures from the recorded runs.
     services.three = runs_;
     chatLog_ = std::make_shared<EditorChatLog>(reader_->chats(), reader_->chatGone(), reader_->captions());

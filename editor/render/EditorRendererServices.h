@@ -6,6 +6,7 @@
 
 #include "support/UnsetNames.h"
 #include "editor/model/EditorEdit.h"
+#include "editor/render/EditorRuns.h"
 #include "kits/moments/Moment.h"
 #include "platform/picture/Picture.h"
 #include "engine/compositor/CompositorState.h"
@@ -52,6 +53,9 @@ struct EditorRendererServices {
   // moments are not drawn.
   std::function<std::optional<Moment>(const QString& id)> moment;
 
+  // The interaction and 3D runs a take recorded, replayed; absent, none are drawn.
+  EditorRuns::Factory runs;
+
   // The services the studio installed; all absent until then.
   // Process-wide: the editor's renderers sit below the kit libraries they draw, so the wiring fills these hooks once for every renderer.
   static EditorRendererServices& shared();
@@ -60,7 +64,8 @@ struct EditorRendererServices {
     return unsetNames({{"transition", bool(transition)},
                        {"captions", bool(captions)},
                        {"page", bool(page)},
-                       {"moment", bool(moment)}});
+                       {"moment", bool(moment)},
+                       {"runs", bool(runs)}});
   }
 };
 

@@ -36,9 +36,8 @@ class EditorRuns : public ThreeFrameSource {
     return image;
   }
 
-  // The factory the engines installed; none gives the stand-in.
-  static Factory& installed();
-  static std::unique_ptr<EditorRuns> make(const Lines& runs, bool exact, double clockStart);
+  // What `factory` makes; the stand-in when there is none or it makes none.
+  static std::unique_ptr<EditorRuns> make(const Factory& factory, const Lines& runs, bool exact, double clockStart);
 };
 
 }  // namespace pellavo

@@ -483,8 +483,8 @@ std::optional<ThreeFrameSource::Frame> RecordedRuns::threeFrame(QString key, con
   return f;
 }
 
-void installRecordedRuns() {
-  EditorRuns::installed() = [](const EditorRuns::Lines& runs, bool exact, double clockStart) {
+void installRecordedRuns(EditorRendererServices& services) {
+  services.runs = [](const EditorRuns::Lines& runs, bool exact, double clockStart) {
     return std::make_unique<RecordedRuns>(runs, exact, clockStart);
   };
 }

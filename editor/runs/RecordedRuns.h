@@ -13,6 +13,7 @@
 // lock its replays and target; neither is held while a replay steps, and the
 // two are never held together.
 
+#include "editor/render/EditorRendererServices.h"
 #include "editor/render/EditorRuns.h"
 #include "kits/interactions/InteractionReplay.h"
 #include "engine/model/LiveBoxes.h"
@@ -95,6 +96,6 @@ class RecordedRuns : public EditorRuns {
 };
 
 // Installs the factory every editor renderer with a take uses.
-void installRecordedRuns();
+void installRecordedRuns(EditorRendererServices& services);
 
 }  // namespace pellavo

@@ -23,20 +23,10 @@ namespace pellavo {
 
 using namespace timeline;
 
-namespace {
-QPointer<TimelineCanvas>& currentCanvas() {
-  static QPointer<TimelineCanvas> canvas;
-  return canvas;
-}
-}  // namespace
-
-TimelineCanvas* TimelineCanvas::current() { return currentCanvas().data(); }
-
 TimelineCanvas::TimelineCanvas(EditorDocument& doc, EditorPlayer* player, TimelineViewport& viewport,
                                TimelineScrollView& view, EditorEffects& effects)
     : doc_(doc), player_(player), viewport_(viewport), view_(view), colors_(TimelineColors::make(true)) {
   clock_.start();
-  currentCanvas() = this;
   drops_ = std::make_unique<TimelineDrops>(*this, doc, *view.viewport(), effects);
   appliedZoom_ = doc.zoom();
   appliedRevision_ = doc.timelineRevision();

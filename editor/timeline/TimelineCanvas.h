@@ -62,8 +62,6 @@ class TimelineCanvas final : public QObject {
                  EditorEffects& effects);
   ~TimelineCanvas() override;
 
-  // The most recently made canvas (the diagnostic mode reaches it).
-  static TimelineCanvas* current();
 
   void update(const std::vector<TimelineLane>& lanes, bool dark, std::shared_ptr<EditorThumbs> thumbs,
               const TimelinePeaks& peaks);

@@ -438,7 +438,7 @@ bool TimelineDrops::performDrop(const QMimeData& mime, QPointF p) {
     if (!doc) return;
     if (ids.empty()) {
       doc->history().endGesture();
-      mediaBeep();
+      mediaBeep(doc);
       return;
     }
     if (overlay)

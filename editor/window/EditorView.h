@@ -27,6 +27,7 @@ class AudioCenter;
 class EditorDocument;
 class EditorEffects;
 class EditorInspector;
+class InspectorFolds;
 class EditorLibraryPanel;
 class EditorPlayer;
 class EditorTimelinePanel;
@@ -76,8 +77,9 @@ class EditorView final : public QWidget {
 
   // `audio`: the studio's engine the viewer watches for a failing device; none, no watch.
   // `effects`: the studio's effects catalogue the library and the timeline's drops read.
+  // `folds`: the inspector's shut sections, shared with the studio's other editor windows.
   EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport, AudioCenter* audio,
-             EditorEffects& effects, QWidget* parent);
+             EditorEffects& effects, InspectorFolds& folds, QWidget* parent);
   ~EditorView() override;
 
   void setDark(bool dark);

@@ -7,6 +7,9 @@
 #include "editor/silence/SilenceCutter.h"
 #include "editor/silence/SilenceResultBar.h"
 #include "editor/timeline/EditorTimelinePanel.h"
+#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorFolds.h"
+#include "support/Defaults.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "output/takes/TakeReader.h"
@@ -82,8 +85,14 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<Au
   setObjectName(QStringLiteral("editorWindow"));
   setWindowTitle(doc_->projectTitle().isEmpty() ? QFileInfo(doc_->folder()).completeBaseName() : doc_->projectTitle());
   setMinimumSize(1040, 700);
+  InspectorFolds* folds = VideoEditorWindows::services().folds;
+  if (!folds) {
+    ownFolds_ = std::make_unique<InspectorFolds>(Defaults::shared());
+    folds = ownFolds_.get();
+  }
   view_ = new EditorView(*doc_, *player_, std::move(chooseExport), VideoEditorWindows::services().audio,
-                         *VideoEditorWindows::services().effects, this);
+                         *VideoEditorWindows::services().effects, *folds, this);
+  view_->inspector().setKitSettingsCard(VideoEditorWindows::services().kitSettingsCard);
   auto* fill = new QVBoxLayout(this);
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(view_);

@@ -32,6 +32,8 @@ class EditorEffects;
 struct EditorLibraries;
 class EditorPlayer;
 class EditorView;
+class InspectorFolds;
+struct KitSetting;
 class SilenceCutter;
 class WhisperModel;
 
@@ -58,6 +60,8 @@ class EditorWindow final : public QWidget {
   std::unique_ptr<EditorDocument> doc_;
   std::unique_ptr<EditorPlayer> player_;
   std::unique_ptr<SilenceCutter> silence_;  // before the document goes
+  // The window's own shut sections where nothing installed the studio's (the editor's tests and labs).
+  std::unique_ptr<InspectorFolds> ownFolds_;
   EditorView* view_ = nullptr;
 };
 
@@ -86,6 +90,11 @@ struct Services {
   const EditorLibraries* libraries = nullptr;
   // The studio's editor clipboard, which every document opened here copies into and pastes from.
   EditorClipboard* clipboard = nullptr;
+  // The studio's shut inspector sections, which every window shows alike.
+  InspectorFolds* folds = nullptr;
+  // A moment's kit settings card in the inspector, with the studio's item settings behind it.
+  std::function<QWidget*(const QString& itemID, const std::vector<KitSetting>& settings, std::function<void()> changed)>
+      kitSettingsCard;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"alert", bool(alert)},
@@ -98,7 +107,9 @@ struct Services {
                        {"whisper", whisper != nullptr},
                        {"effects", effects != nullptr},
                        {"libraries", libraries != nullptr},
-                       {"clipboard", clipboard != nullptr}});
+                       {"clipboard", clipboard != nullptr},
+                       {"folds", folds != nullptr},
+                       {"kitSettingsCard", bool(kitSettingsCard)}});
   }
 };
 void setHooks(Services hooks);

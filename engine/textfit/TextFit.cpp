@@ -41,11 +41,11 @@ struct State {
   std::optional<double> flushedAt;
   QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formatters;
   std::optional<icu::Locale> clockLocale;
-  std::function<QString(const QString&)> filler = [](const QString& text) { return text; };
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
   std::function<double()> seconds = steadySeconds;
 };
 
+// Process-wide: a cache of measured text sizes and clock formatters, filled once per text and then only read by whichever renderer or scene edit fits a layer.
 State& state() {
   static State s;
   return s;
@@ -121,14 +121,7 @@ struct Texts {
 };
 
 std::optional<Texts> textOf(const Layer& layer) {
-  if (const auto* t = std::get_if<LayerKind::Text>(&layer.kind.value)) {
-    std::function<QString(const QString&)> filler;
-    {
-      std::lock_guard guard(state().lock);
-      filler = state().filler;
-    }
-    return Texts{filler(t->text), &t->style};
-  }
+  if (const auto* t = std::get_if<LayerKind::Text>(&layer.kind.value)) return Texts{t->text, &t->style};
   if (const auto* c = std::get_if<LayerKind::Clock>(&layer.kind.value)) {
     State& s = state();
     std::lock_guard guard(s.lock);
@@ -194,11 +187,6 @@ bool fitScene(StudioScene& scene) {
     }
   }
   return changed;
-}
-
-void setDataTemplateFiller(std::function<QString(const QString&)> filler) {
-  std::lock_guard guard(state().lock);
-  state().filler = filler ? std::move(filler) : [](const QString& text) { return text; };
 }
 
 namespace forTesting {

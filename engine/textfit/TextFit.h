@@ -32,9 +32,6 @@ std::optional<NRect> fittedFrame(const Layer& layer);
 // The metrics of `text` in `style` wrapped at `wrap` reference pixels, cached.
 Metrics measure(const QString& text, const TextStyle& style, double wrap);
 
-// Live-data tokens of a text layer; the text unchanged until live data is wired in.
-void setDataTemplateFiller(std::function<QString(const QString&)> filler);
-
 namespace forTesting {
 // Counts the layouts actually made (cache misses).
 std::size_t measurements();

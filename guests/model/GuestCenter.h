@@ -69,6 +69,8 @@ struct GuestServices {
   std::function<QList<ChatMessage>()> chatMessages;  // the audience chat, oldest first
   std::function<QString()> recordFolder;         // where recordings made while live go
   std::function<QString()> defaultRecordFolder;  // when that is no folder
+  // A guest's shared screen goes on air only through the studio's secret guard, which stores it.
+  std::function<void(const QString& id, PixelBufferRef picture)> screenGuard;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"isLive", bool(isLive)},
@@ -81,7 +83,8 @@ struct GuestServices {
                        {"startedAt", bool(startedAt)},
                        {"chatMessages", bool(chatMessages)},
                        {"recordFolder", bool(recordFolder)},
-                       {"defaultRecordFolder", bool(defaultRecordFolder)}});
+                       {"defaultRecordFolder", bool(defaultRecordFolder)},
+                       {"screenGuard", bool(screenGuard)}});
   }
 };
 
@@ -110,6 +113,8 @@ class GuestCenter : public QObject {
   ~GuestCenter() override;
 
   GuestServices& services() { return links_; }
+  // The wall time on the centre's clock, which the knocks' waiting times are read against.
+  QDateTime wallNow() const { return clock_.wallNow(); }
 
   // --- Parts -----------------------------------------------------------------
   GuestRooms& rooms() { return rooms_; }

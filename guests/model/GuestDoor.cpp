@@ -140,7 +140,7 @@ bool GuestDoor::admit(const QString& id, const QString& room, QString name, cons
   if (name.isEmpty()) name = localized("Konuk");
   auto* g = new Guest(id, room, slot, name, handle, device, browser, &center_);
   g->camera = std::make_shared<GuestVideoSink>(false, frames_);
-  g->screen = std::make_shared<GuestVideoSink>(true, frames_);
+  g->screen = std::make_shared<GuestVideoSink>(true, frames_, center_.services().screenGuard);
   g->counted.at = clock_.now();
   center_.updateTargets(*g);
   center_.addGuest(g);

@@ -7,27 +7,8 @@
 
 namespace pellavo {
 
-namespace {
-
-std::mutex guardLock;
-std::shared_ptr<const GuestVideoSink::Guard>& guardSlot() {
-  static std::shared_ptr<const GuestVideoSink::Guard> slot;
-  return slot;
-}
-
-}  // namespace
-
-GuestVideoSink::GuestVideoSink(bool screen, FrameStore& frames) : isScreen(screen), frames_(frames) {}
-
-void GuestVideoSink::setGuard(Guard guard) {
-  std::lock_guard hold(guardLock);
-  guardSlot() = guard ? std::make_shared<const Guard>(std::move(guard)) : nullptr;
-}
-
-bool GuestVideoSink::hasGuard() {
-  std::lock_guard hold(guardLock);
-  return guardSlot() != nullptr;
-}
+GuestVideoSink::GuestVideoSink(bool screen, FrameStore& frames, Guard guard)
+    : isScreen(screen), frames_(frames), guard_(std::move(guard)) {}
 
 void GuestVideoSink::deliver(PixelBufferRef picture) {
   if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
@@ -54,12 +35,7 @@ void GuestVideoSink::deliver(PixelBufferRef picture) {
   } done{this};
   for (const QString& id : targets) {
     if (isScreen && id.startsWith(QLatin1String("screen:"))) {
-      std::shared_ptr<const Guard> guard;
-      {
-        std::lock_guard hold(guardLock);
-        guard = guardSlot();
-      }
-      if (guard) (*guard)(id, picture);
+      if (guard_) guard_(id, picture);
       continue;
     }
     frames_.put(picture, id);

@@ -24,11 +24,8 @@ class GuestVideoSink {
   using Tap = std::function<void(const PixelBufferRef& picture, double time)>;
   using Guard = std::function<void(const QString& id, PixelBufferRef picture)>;
 
-  GuestVideoSink(bool isScreen, FrameStore& frames);
-
-  // The studio's secret guard (installed once by the application).
-  static void setGuard(Guard guard);
-  static bool hasGuard();
+  // A screen's pictures go to `guard` (none: they are dropped), a camera's to `frames`.
+  GuestVideoSink(bool isScreen, FrameStore& frames, Guard guard = {});
 
   // One received picture (engine thread).
   void deliver(PixelBufferRef picture);
@@ -47,6 +44,7 @@ class GuestVideoSink {
 
  private:
   FrameStore& frames_;
+  const Guard guard_;
   mutable std::mutex lock_;
   QStringList targets_;
   double lastFrame_ = 0;

@@ -394,10 +394,10 @@ TEST_F(GuestPeerTest, TheDeviceTakesTheMixAfterTheRingOverran) {
 TEST_F(GuestPeerTest, SinksWriteTheirTargetsUntilHeldOrDead) {
   FrameStore frames;
   auto pool = PixelBufferPool::create(64, 36, PixelFormat::bgra);
-  GuestVideoSink camera(false, frames);
-  GuestVideoSink screen(true, frames);
   std::vector<QString> guarded;
-  GuestVideoSink::setGuard([&](const QString& id, PixelBufferRef) { guarded.push_back(id); });
+  GuestVideoSink camera(false, frames);
+  GuestVideoSink screen(true, frames, [&](const QString& id, PixelBufferRef) { guarded.push_back(id); });
+  GuestVideoSink unguarded(true, frames);
   camera.setTargets({"a", "b"});
   camera.deliver(pool->make());
   EXPECT_EQ(camera.count(), 1);
@@ -413,9 +413,10 @@ TEST_F(GuestPeerTest, SinksWriteTheirTargetsUntilHeldOrDead) {
   EXPECT_TRUE(frames.latest("guestscreenpv:1"));
   EXPECT_FALSE(frames.latest("screen:guest1"));  // through the guard, not straight in
   EXPECT_EQ(guarded, std::vector<QString>{"screen:guest1"});
-  GuestVideoSink::setGuard({});
+  unguarded.setTargets({"screen:guest2"});
+  unguarded.deliver(pool->make());
+  EXPECT_FALSE(frames.latest("screen:guest2"));  // no guard: never unmasked
   screen.deliver(pool->make());
-  EXPECT_FALSE(frames.latest("screen:guest1"));  // no guard: never unmasked
   screen.retire();
   EXPECT_FALSE(frames.latest("guestscreenpv:1"));
   screen.deliver(pool->make());

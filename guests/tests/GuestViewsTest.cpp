@@ -39,11 +39,6 @@ namespace {
 
 class GuestViewsTest : public GuestFixture {
  protected:
-  GuestViewsTest() {
-    KnockRow::now() = [this] { return clock.wallNow(); };
-  }
-  ~GuestViewsTest() override { KnockRow::now() = [] { return QDateTime::currentDateTimeUtc(); }; }
-
   GuestCenter& centre() {
     if (!center) {
       GuestServices links;

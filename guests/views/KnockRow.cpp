@@ -103,11 +103,6 @@ void fillKnockMenu(QMenu& menu, GuestCenter& gc, const QString& id) {
   block->setProperty("destructive", true);
 }
 
-std::function<QDateTime()>& KnockRow::now() {
-  static std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
-  return clock;
-}
-
 KnockRow::KnockRow(GuestCenter& gc, QString id, double thumb, bool stacked, QWidget* parent)
     : QWidget(parent), gc_(gc), id_(std::move(id)), thumb_(thumb), stacked_(stacked) {
   reject_ = new KnockButton(localized("Reddet"), false, stacked, this);
@@ -192,7 +187,7 @@ void KnockRow::paintEvent(QPaintEvent*) {
   line(nameFont, guestlook::primary(this), k->name, h1);
   line(joinFont, guestlook::secondary(this), knockJoinText(*k), h2);
   line(waitFont, knockWaitIsWarning(gc_) ? guestlook::yellow(this) : guestlook::secondary(this),
-       knockWaitText(*k, gc_, now()()), h3);
+       knockWaitText(*k, gc_, gc_.wallNow()), h3);
 }
 
 void KnockRow::contextMenuEvent(QContextMenuEvent* event) {

@@ -38,8 +38,6 @@ class KnockRow : public QWidget {
   std::optional<GuestKnock> knock() const;
   QAbstractButton* admitButton() const;
   QAbstractButton* rejectButton() const;
-  // The clock the waiting time is read against (the tests' fixed time).
-  static std::function<QDateTime()>& now();
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

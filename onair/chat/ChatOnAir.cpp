@@ -10,6 +10,7 @@
 #include "platforms/account/Platform.h"
 #include "output/takes/Take.h"
 #include "engine/compositor/ProgramPass.h"
+#include "engine/renderer/RendererServices.h"
 
 #include <QUrl>
 
@@ -90,8 +91,8 @@ ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo&
   return new ChatLayerEditor(std::move(binding), std::move(hooks), looks, parent);
 }
 
-void installChatLayers(ChatFeed& feed, const ChatLibrary& looks) {
-  ChatLayerSources::shared() = chatFeedSources(feed, looks);
+void installChatLayers(RendererServices& services, ChatFeed& feed, const ChatLibrary& looks) {
+  services.makeChat = [sources = chatFeedSources(feed, looks)] { return std::make_unique<ChatLayerDrawing>(sources); };
 }
 
 TakeFeeds::ChatState chatTakeState(const ChatFeed& feed) {
@@ -120,9 +121,8 @@ TakeFeeds::ChatState chatTakeState(const ChatFeed& feed) {
   return state;
 }
 
-void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay, const ChatLibrary& looks) {
+void installChatOnAir(ChatHub& hub, LiveOverlay& overlay) {
   (void)interaction::InteractionLibrary::shared();
-  installChatLayers(feed, looks);
   // Whatever puts a message on air or takes it down (the stage's on-air
   // button, a deletion) goes through the hub's highlighted message.
   QObject::connect(&hub, &ChatHub::highlightedChanged, &hub,

@@ -24,6 +24,7 @@ class ChatDemo;
 class ChatHub;
 class ChatLibrary;
 class LiveOverlay;
+struct RendererServices;
 class Take;
 struct ChatMessage;
 
@@ -31,12 +32,12 @@ struct ChatMessage;
 // feed's version changed, the sample chat's stand-ins and the looks of `looks`.
 ChatLayerSources chatFeedSources(ChatFeed& feed, const ChatLibrary& looks);
 
-void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay, const ChatLibrary& looks);
+// The hub's highlighted message on air as the overlay's chat card.
+void installChatOnAir(ChatHub& hub, LiveOverlay& overlay);
 // The program pass's layer that draws `overlay`'s cards over the picture.
 ProgramPass::Layer liveOverlayLayer(LiveOverlay& overlay);
-// Only the chat layers' sources over the feed, for headless runs that draw
-// chat without the hub's alerts and on-air card.
-void installChatLayers(ChatFeed& feed, const ChatLibrary& looks);
+// The renderers' chat layers, drawn over the feed in the looks of `looks`.
+void installChatLayers(RendererServices& services, ChatFeed& feed, const ChatLibrary& looks);
 
 // The feed as a take logs it: every entry in feed order, with the time its
 // card enters the picture, under the feed's version.

@@ -7,6 +7,7 @@
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/inspector/InspectorFolds.h"
 #include "editor/panels/EditorEffects.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/caches/EditorPeaks.h"
@@ -17,6 +18,7 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "engine/content/DrawnContent.h"
 #include "engine/frames/FrameStore.h"
+#include "support/Defaults.h"
 #include "support/LogLine.h"
 #include "test/support/WaitUntil.h"
 
@@ -329,7 +331,8 @@ TEST_F(PlayerProject, TheWindowsTimelineDrawsThumbnailsAndTheWaveform) {
   EditorPlayer player(*doc);
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  EditorView window(*doc, player, {}, nullptr, effects, nullptr);
+  InspectorFolds folds(Defaults::shared());
+  EditorView window(*doc, player, {}, nullptr, effects, folds, nullptr);
   window.resize(1100, 720);
   window.show();
   EditorTimelinePanel& timeline = window.timeline();

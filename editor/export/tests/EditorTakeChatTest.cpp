@@ -43,18 +43,18 @@ double changed(const QImage& a, const QImage& b, QRect area) {
 TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
   installRendererContent(RendererServices::shared());
   const auto makeChat = RendererServices::shared().makeChat;
-  RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
   // The studio's live chat has a line of its own, which the export must not show.
-  const ChatLayerSources live = ChatLayerSources::shared();
   const ChatLibrary looks;
-  ChatLayerSources::shared().looks = &looks;
-  ChatLayerSources::shared().live = [] {
+  ChatLayerSources live;
+  live.looks = &looks;
+  live.live = [] {
     ChatMessage m;
     m.id = QStringLiteral("canli-1");
     m.author = QStringLiteral("Canlı");
     m.text = QStringLiteral("Şu an yazılan bir satır, kayıtta yok");
     return QList<ChatLayerEntry>{{m, 100, false}};
   };
+  RendererServices::shared().makeChat = [live] { return std::make_unique<ChatLayerDrawing>(live); };
 
   StudioScene scene;
   scene.id = QUuid::createUuid();
@@ -116,7 +116,6 @@ TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
   EXPECT_LT(after, before * 0.85);
 
   if (const QString keep = qEnvironmentVariable("PELLAVO_KEEP_EXPORT"); !keep.isEmpty()) QFile::copy(withChat, keep);
-  ChatLayerSources::shared() = live;
   RendererServices::shared().makeChat = makeChat;
 }
 

@@ -414,12 +414,13 @@ TEST(CaptionInspector, ReplaceMatchesWholeWordsAndSharesTheirTime) {
 TEST(CaptionInspector, Pictures) {
   if (qEnvironmentVariable("PELLAVO_SNAPSHOTS").isEmpty()) GTEST_SKIP() << "PELLAVO_SNAPSHOTS not set";
   StudioMotion::setInstant(true);
-  InspectorFolds::shared().setForceOpen(true);
   for (const bool dark : {true, false}) {
     const QString suffix = dark ? "-dark" : "-light";
     PlainProject project;
     addCaptions(project);
     Column column(*project.doc, dark);
+    column.folds.setForceOpen(true);
+    column->settle();
     snapshot(column.view.get(), "inspector-captions" + suffix);
     column.select({EditorItem::caption(2)});
     snapshot(column.view.get(), "inspector-caption-line" + suffix);
@@ -433,7 +434,7 @@ TEST(CaptionInspector, Pictures) {
     host.setAutoFillBackground(true);
     host.resize(1100, 720);
     EditorNotices notices;
-    EditorInspector inspector(*project.doc, EditorPalette{dark}, notices, &host);
+    EditorInspector inspector(*project.doc, EditorPalette{dark}, notices, column.folds, &host);
     inspector.setGeometry(1100 - 278, 50, 272, 664);
     host.show();
     project.doc->setSelection({});
@@ -449,7 +450,6 @@ TEST(CaptionInspector, Pictures) {
     snapshot(&host, "caption-text-editor" + suffix);
     inspector.closeCaptionText();
   }
-  InspectorFolds::shared().setForceOpen(false);
   StudioMotion::setInstant(false);
 }
 

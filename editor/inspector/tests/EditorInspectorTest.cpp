@@ -107,17 +107,16 @@ TEST(EditorInspector, TitlesGoToTheirKindsAndExtensionsFillTheColumn) {
 
   PlainProject project;
   QUuid seen;
-  EditorInspector::installExtension(EditorInspector::Extension::overlay,
-                                    [&](EditorInspector& i, QVBoxLayout* c, const EditorItem& item) {
-                                      seen = item.id;
-                                      i.itemHeader(c, "Kaplama", "");
-                                    });
   Column column(*project.doc);
+  column->installExtension(EditorInspector::Extension::overlay,
+                           [&](EditorInspector& i, QVBoxLayout* c, const EditorItem& item) {
+                             seen = item.id;
+                             i.itemHeader(c, "Kaplama", "");
+                           });
   const QUuid id = QUuid::createUuid();
   column.select({EditorItem::overlay(id)});
   EXPECT_EQ(seen, id);
   EXPECT_EQ(column->headerTitle(), "Kaplama");
-  EditorInspector::installExtension(EditorInspector::Extension::overlay, {});
 }
 
 TEST(EditorInspector, RecordingProjectShowsItsRecordingAndSources) {
@@ -207,8 +206,8 @@ TEST(EditorInspector, AClipInAStudioSceneHasNoFramingAndOffersItsScene) {
 
 TEST(EditorInspector, FoldsAreSharedByTitleAndRemembered) {
   PlainProject project;
-  InspectorFolds& folds = InspectorFolds::shared();
   Column column(*project.doc);
+  InspectorFolds& folds = column.folds;
   column.select({EditorItem::clip(project.clip(0))});
   ASSERT_TRUE(column.find<InfoRow>(localized("Başlangıç")));
   column.click(QStringLiteral("foldHeader:") + localized("Zaman"));
@@ -290,7 +289,6 @@ TEST(EditorInspector, FoldsReadBackAfterARestart) {
 TEST(EditorInspector, Pictures) {
   if (qEnvironmentVariable("PELLAVO_SNAPSHOTS").isEmpty()) GTEST_SKIP() << "PELLAVO_SNAPSHOTS not set";
   StudioMotion::setInstant(true);
-  InspectorFolds::shared().setForceOpen(true);
   for (const bool dark : {true, false}) {
     PlainProject project;
     EditorDocument& doc = *project.doc;
@@ -300,6 +298,7 @@ TEST(EditorInspector, Pictures) {
     doc.operations().toggleKey(MotionHost{MotionHost::Kind::clip, project.clip(0)});
     doc.operations().setClipCrop(project.clip(0), 0.1, 0, 0.8, 1);
     Column column(doc, dark);
+    column.folds.setForceOpen(true);
     const QString suffix = dark ? "-dark" : "-light";
     const std::vector<std::pair<QString, QSet<EditorItem>>> shots = {
         {"project", {}},
@@ -315,7 +314,6 @@ TEST(EditorInspector, Pictures) {
       snapshot(column.view.get(), "inspector-" + name + suffix);
     }
   }
-  InspectorFolds::shared().setForceOpen(false);
   StudioMotion::setInstant(false);
 }
 

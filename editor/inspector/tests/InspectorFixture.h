@@ -8,6 +8,7 @@
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorFolds.h"
 #include "editor/model/ProjectInfo.h"
 #include "editor/window/EditorNotices.h"
 #include "platform/gfx/WindowPng.h"
@@ -15,6 +16,7 @@
 #include "studio/widgets/InfoRow.h"
 #include "studio/widgets/MenuPicker.h"
 #include "studio/widgets/StudioSlider.h"
+#include "support/Defaults.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 
@@ -147,12 +149,17 @@ struct RecordingProject {
   }
 };
 
-// An inspector in its own window, the size of the editor's column.
+// An inspector in its own window, the size of the editor's column, with shut
+// sections of its own unless it is handed those of another column.
 struct Column {
   EditorNotices notices;  // the window's, before the inspector that hears them
+  std::unique_ptr<InspectorFolds> ownFolds;
+  InspectorFolds& folds;
   std::unique_ptr<EditorInspector> view;
-  explicit Column(EditorDocument& doc, bool dark = true) {
-    view = std::make_unique<EditorInspector>(doc, EditorPalette{dark}, notices);
+  explicit Column(EditorDocument& doc, bool dark = true, InspectorFolds* shared = nullptr)
+      : ownFolds(shared ? nullptr : std::make_unique<InspectorFolds>(Defaults::shared())),
+        folds(shared ? *shared : *ownFolds) {
+    view = std::make_unique<EditorInspector>(doc, EditorPalette{dark}, notices, folds);
     setWindowAppearance(view.get(), dark ? Appearance::dark : Appearance::light);
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, EditorPalette{dark}.sidePanel());

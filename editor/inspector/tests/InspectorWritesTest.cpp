@@ -360,7 +360,7 @@ TEST(InspectorWrites, SpeedFoldAndUndo) {
   EXPECT_TRUE(again->sectionTitles().contains(localized("Kırp")));
   doc.history().undo();
   EXPECT_NEAR(doc.timeline().clips[0].de, end, 1e-9);
-  InspectorFolds::shared().toggle(localized("Kırp"));
+  again.folds.toggle(localized("Kırp"));
 }
 
 }  // namespace

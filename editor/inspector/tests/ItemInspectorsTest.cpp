@@ -277,18 +277,19 @@ TEST(ItemInspectors, AMomentsSettingsAreItsSoundSwitchAndItsKitCard) {
   set.settings.push_back(KitSetting{});
   library.installLoaded(entry, set, false);
   QStringList cards;
-  EditorInspector::setKitSettingsCard(
+  PlainProject project(1920, 1080, 30, moments.libraries);
+  EditorDocument& doc = *project.doc;
+  doc.operations().addMoment("lab.sesli");
+  Column column(doc);
+  column->setKitSettingsCard(
       [&](const QString& id, const std::vector<KitSetting>&, std::function<void()>) -> QWidget* {
         cards << id;
         auto* card = new QWidget;
         card->setObjectName("kitCard");
         return card;
       });
-
-  PlainProject project(1920, 1080, 30, moments.libraries);
-  EditorDocument& doc = *project.doc;
-  doc.operations().addMoment("lab.sesli");
-  Column column(doc);
+  column->doc().bumpRevision();
+  column->settle();
   EXPECT_EQ(column->sectionTitles(), (QStringList{localized("Zaman"), localized("Ayarlar"), localized("Taşı")}));
   EXPECT_FALSE(column.find<QWidget>("kitCard"));
   const size_t depth = doc.history().undoDepth();
@@ -307,7 +308,7 @@ TEST(ItemInspectors, AMomentsSettingsAreItsSoundSwitchAndItsKitCard) {
   EXPECT_TRUE(column.find<QWidget>("kitCard"));
   EXPECT_EQ(cards.last(), "lab.ayarli");
   // Without the studio's card (and without sound) there is nothing to set.
-  EditorInspector::setKitSettingsCard({});
+  column->setKitSettingsCard({});
   column->doc().bumpRevision();
   column->settle();
   EXPECT_FALSE(column->sectionTitles().contains(localized("Ayarlar")));
@@ -317,13 +318,13 @@ TEST(ItemInspectors, AMomentsSettingsAreItsSoundSwitchAndItsKitCard) {
 TEST(ItemInspectors, Pictures) {
   if (qEnvironmentVariable("PELLAVO_SNAPSHOTS").isEmpty()) GTEST_SKIP() << "PELLAVO_SNAPSHOTS not set";
   StudioMotion::setInstant(true);
-  InspectorFolds::shared().setForceOpen(true);
   Moments moments;
   for (const bool dark : {true, false}) {
     const QString suffix = dark ? "-dark" : "-light";
     PlainProject project(1920, 1080, 30, moments.libraries);
     EditorDocument& doc = *project.doc;
     Column column(doc, dark);
+    column.folds.setForceOpen(true);
     doc.setPlayhead(1);
     doc.operations().addCard("superChat");
     column->settle();
@@ -344,7 +345,6 @@ TEST(ItemInspectors, Pictures) {
     column->settle();
     snapshot(column.view.get(), "inspector-moment" + suffix);
   }
-  InspectorFolds::shared().setForceOpen(false);
   StudioMotion::setInstant(false);
 }
 

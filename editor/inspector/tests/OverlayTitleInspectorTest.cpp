@@ -480,7 +480,6 @@ TEST(EditorTitleShelf, AClickAddsAtThePlayheadAndSelects) {
 TEST(OverlayTitleInspector, Pictures) {
   if (qEnvironmentVariable("PELLAVO_SNAPSHOTS").isEmpty()) GTEST_SKIP() << "PELLAVO_SNAPSHOTS not set";
   StudioMotion::setInstant(true);
-  InspectorFolds::shared().setForceOpen(true);
   for (const bool dark : {true, false}) {
     OverlayProject project;
     EditorDocument& doc = *project.doc;
@@ -488,6 +487,7 @@ TEST(OverlayTitleInspector, Pictures) {
     const QUuid title = project.addTitle(TitlePreset::lowerThird);
     const QString suffix = dark ? "-dark" : "-light";
     Column column(doc, dark);
+    column.folds.setForceOpen(true);
     column.view->resize(272, 1500);
     column.select({EditorItem::overlay(project.overlay)});
     snapshot(column.view.get(), "inspector-overlay" + suffix);
@@ -502,7 +502,6 @@ TEST(OverlayTitleInspector, Pictures) {
     shelf.show();
     snapshot(&shelf, "title-shelf" + suffix);
   }
-  InspectorFolds::shared().setForceOpen(false);
   StudioMotion::setInstant(false);
 }
 

@@ -216,20 +216,21 @@ TEST(LibraryPanel, TheRailFadesTheEndsItHasNotReachedAndTilesShareOneHoverVideo)
                                 true, {}, "sparkles"};
   EditorEffects::Tile still = withVideo;
   still.video.reset();
-  EffectTile a(withVideo, *p, {}, fx), b(withVideo, *p, {}, fx), c(still, *p, {}, fx);
+  HoverVideo hover;
+  EffectTile a(withVideo, *p, {}, fx, hover), b(withVideo, *p, {}, fx, hover), c(still, *p, {}, fx, hover);
   for (EffectTile* t : {&a, &b, &c}) t->resize(90, 111);
   EXPECT_EQ(a.helpText(), localized("İndir ve uygula ya da zaman çizelgesine sürükle"));
   QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&a, &enter);
-  ASSERT_TRUE(HoverVideo::view());
-  LoopVideoView* loop = HoverVideo::view();
+  ASSERT_TRUE(hover.view());
+  LoopVideoView* loop = hover.view();
   EXPECT_EQ(loop->parentWidget(), &a);
   EXPECT_EQ(loop->path(), clip);
   QApplication::sendEvent(&a, &leave);
   EXPECT_TRUE(loop->path().isEmpty());
   QApplication::sendEvent(&b, &enter);
-  EXPECT_EQ(HoverVideo::view(), loop);  // the same view, moved
+  EXPECT_EQ(hover.view(), loop);  // the same view, moved
   EXPECT_EQ(loop->parentWidget(), &b);
   QApplication::sendEvent(&b, &leave);
   QApplication::sendEvent(&c, &enter);  // no video: nothing plays

@@ -27,11 +27,12 @@ using namespace pellavo::paneltest;
 namespace {
 
 struct Beeps {
+  EditorDocument& doc;
   int count = 0;
-  Beeps() {
-    setMediaBeep([this] { ++count; });
+  explicit Beeps(EditorDocument& d) : doc(d) {
+    doc.onBeep = [this] { ++count; };
   }
-  ~Beeps() { setMediaBeep({}); }
+  ~Beeps() { doc.onBeep = nullptr; }
 };
 
 std::vector<QUuid> importNow(EditorDocument& doc, const QStringList& paths) {
@@ -52,7 +53,7 @@ MediaTile* tileOf(const EditorMediaShelf& shelf, const QUuid& id) {
 TEST(MediaShelf, ImportsFoldersDropsRemovesAndRelinks) {
   Project p(kNoClips);
   p->history().change([](EditorEdit& e) { e.media.clear(); });
-  Beeps beeps;
+  Beeps beeps(*p);
   EditorMediaShelf shelf(*p, {});
   EXPECT_TRUE(shelf.tiles().empty());
   EXPECT_TRUE(shelf.chosen().empty());

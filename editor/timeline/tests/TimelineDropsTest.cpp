@@ -527,7 +527,7 @@ TEST_F(DropRecording, FilesTheImportCannotUseBeepAndChangeNothing) {
   // An existing folder holding no media is accepted by the drag, then yields nothing.
   ASSERT_TRUE(QDir(dir.path()).mkpath("bos"));
   int beeps = 0;
-  setMediaBeep([&] { ++beeps; });
+  doc->onBeep = [&] { ++beeps; };
   const auto folder = fileDrag({dir.filePath("bos")});
   const auto [S, H] = lane(K::scenes);
   const EditorEdit before = doc->edit();
@@ -535,7 +535,7 @@ TEST_F(DropRecording, FilesTheImportCannotUseBeepAndChangeNothing) {
   ASSERT_TRUE(hover(*folder, {x(5), S + 10}));
   ASSERT_TRUE(drop(*folder, {x(5), S + 10}));
   ASSERT_TRUE(test::waitUntil([&] { return beeps == 1; }));
-  setMediaBeep({});
+  doc->onBeep = nullptr;
   EXPECT_EQ(doc->edit(), before);
   EXPECT_EQ(doc->history().undoDepth(), depth);
   // The drop's step is over: the next edits are steps of their own.

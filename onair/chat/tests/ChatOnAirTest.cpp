@@ -40,7 +40,7 @@ struct OnAirFixture : ::testing::Test {
   ChatHub hub{settings, feed};
   std::vector<QString> records;
   OnAirFixture() {
-    installChatOnAir(hub, feed, overlay, looks);
+    installChatOnAir(hub, overlay);
     // Live events reach the alert queue as the studio's wiring hands them on.
     hub.services().alert = [this](const ChatMessage& m) { overlay.pushAlert(m); };
     overlay.setOnRecord(

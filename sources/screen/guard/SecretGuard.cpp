@@ -19,68 +19,21 @@
 
 namespace pellavo {
 
-namespace {
-
-
-struct SharedSetup {
-  QStringList accounts;
-  std::shared_ptr<WindowList> windows;
-};
-
-// The shared guard once made, and whether the quit has closed it.
-struct SharedGuard {
-  std::mutex lock;
-  SecretGuard* made = nullptr;
-  bool closed = false;
-};
-SharedGuard& sharedGuard() {
-  static SharedGuard shared;
-  return shared;
-}
-SharedSetup& sharedSetup() {
-  static SharedSetup setup;
-  return setup;
-}
-
-}  // namespace
-
 SecretGuard::Source::Source() = default;
 SecretGuard::Source::~Source() = default;
 
-void SecretGuard::configureShared(QStringList secretAccounts, std::shared_ptr<WindowList> windows) {
-  sharedSetup() = {std::move(secretAccounts), std::move(windows)};
-}
-
-SecretGuard& SecretGuard::shared() {
-  // Never destroyed: source queues may still run while the process exits.
-  static SecretGuard* guard = [] {
-    Services s;
-    s.defaults = &Defaults::shared();
-    s.store = &FrameStore::shared();
-    s.keychain = [](const QString& account) { return keychainRead(account); };
-    s.recognize = [](const PixelBufferRef& frame, std::optional<RectF> region) {
-      return SecretScanner::recognize(frame, region, true);
-    };
-    s.recognizerAvailable = [] { return SecretScanner::recognizerAvailable(); };
-    s.windows = sharedSetup().windows;
-    s.secretAccounts = sharedSetup().accounts;
-    auto* made = new SecretGuard(std::move(s));
-    std::lock_guard hold(sharedGuard().lock);
-    sharedGuard().made = made;
-    if (sharedGuard().closed) made->close();
-    return made;
-  }();
-  return *guard;
-}
-
-void SecretGuard::closeShared() {
-  SecretGuard* made = nullptr;
-  {
-    std::lock_guard hold(sharedGuard().lock);
-    sharedGuard().closed = true;
-    made = sharedGuard().made;
-  }
-  if (made) made->close();
+SecretGuard::Services SecretGuard::studioServices(QStringList secretAccounts, std::shared_ptr<WindowList> windows) {
+  Services s;
+  s.defaults = &Defaults::shared();
+  s.store = &FrameStore::shared();
+  s.keychain = [](const QString& account) { return keychainRead(account); };
+  s.recognize = [](const PixelBufferRef& frame, std::optional<RectF> region) {
+    return SecretScanner::recognize(frame, region, true);
+  };
+  s.recognizerAvailable = [] { return SecretScanner::recognizerAvailable(); };
+  s.windows = std::move(windows);
+  s.secretAccounts = std::move(secretAccounts);
+  return s;
 }
 
 SecretGuard::SecretGuard(Services services) : services_(std::move(services)) {
@@ -102,6 +55,8 @@ SecretGuard::SecretGuard(Services services) : services_(std::move(services)) {
 SecretGuard::~SecretGuard() { close(); }
 
 void SecretGuard::close() {
+  // A second close (the destructor after the quit's) waits for the first to have ended the passes.
+  std::lock_guard closing(closeLock_);
   std::vector<std::unique_ptr<SerialQueue>> queues;
   {
     std::lock_guard hold(lock);

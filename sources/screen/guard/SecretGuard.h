@@ -136,11 +136,9 @@ class SecretGuard : public QObject {
     bool following = false;
   };
 
-  // Process-wide: capture threads hand it frames and the quit closes it on a thread of its own; never destroyed.
-  static SecretGuard& shared();
-  // Before the first use of `shared()`: the keychain accounts it always hides
-  // and the desktop's window list.
-  static void configureShared(QStringList secretAccounts, std::shared_ptr<WindowList> windows);
+  // The studio's: the settings, the frame store, the keychain and the text recogniser, with the
+  // keychain accounts always hidden and the desktop's window list (null: none offered).
+  static Services studioServices(QStringList secretAccounts, std::shared_ptr<WindowList> windows);
   const Services& services() const { return services_; }
 
   explicit SecretGuard(Services services);
@@ -150,8 +148,6 @@ class SecretGuard : public QObject {
   // this none is left for the recognition library's globals to outlive at
   // exit. Frames submitted later are dropped, neither scanned nor shown.
   void close();
-  // Closes the one guard of the process if it was made, and any made later.
-  static void closeShared();
 
   // Fields, read and written under `lock`.
   mutable std::mutex lock;
@@ -225,6 +221,7 @@ class SecretGuard : public QObject {
   std::unique_ptr<SerialQueue> warmQueue_;
   bool noRecognizerLogged_ = false;
   bool closing_ = false;  // under `lock`: no queue is made any more
+  std::mutex closeLock_;  // held by close() throughout
 };
 
 }  // namespace pellavo

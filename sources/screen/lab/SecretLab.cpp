@@ -233,7 +233,8 @@ bool stillReadable(const QString& read, const QString& secret) {
 void run(const QString& folder) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   (void)QDir().mkpath(folder);
-  SecretGuard& guard = SecretGuard::shared();
+  // A guard of its own, with the studio's recogniser and settings; the keychain's values are no fixture.
+  SecretGuard guard(SecretGuard::studioServices({}, nullptr));
   const std::shared_ptr<PixelBufferPool> pool = PixelBufferPool::create(2560, 1600, PixelFormat::bgra);
   uint64_t state = kSeed;
   const std::vector<Row> fixtures = fixtureRows(state);
@@ -328,7 +329,8 @@ void runImage(const QString& folder, const QString& imagePath, const QString& ex
   if (!buffer) return;
   for (int y = 0; y < H; ++y) std::memcpy(buffer->row(y), image.constScanLine(y), static_cast<size_t>(W) * 4);
   const QString name = QFileInfo(imagePath).completeBaseName();
-  SecretGuard& guard = SecretGuard::shared();
+  // A guard of its own, with the studio's recogniser and settings; the keychain's values are no fixture.
+  SecretGuard guard(SecretGuard::studioServices({}, nullptr));
   const PassResult pass = guardPass(guard, QStringLiteral("lab-image"), buffer);
   std::vector<GuardMask> masks;
   {

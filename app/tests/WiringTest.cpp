@@ -246,6 +246,18 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"ReviewCenter.Services", [] { return test::wiredModels().review.services().unset(); }},
       {"ContentLinks", [] { return test::wiredModels().held().contents.unset(); }},
       {"StorePageLinks", [] { return test::wiredModels().held().storePage.unset(); }},
+      {"SettingsPages", [] {
+         QStringList names;
+         for (SettingsPane pane : {SettingsPane::moments, SettingsPane::live, SettingsPane::page,
+                                   SettingsPane::interactions, SettingsPane::api})
+           if (!hasSettingsPage(pane, test::wiredModels().held().contents.settings)) names.append(rawValue(pane));
+         return names;
+       }},
+      {"SectionPages", [] {
+         const SectionPages& sections = test::wiredModels().held().contents.sections;
+         return unsetNames({{"cameras", sections.has(AppSection::cameras)},
+                            {"market", sections.has(AppSection::market)}});
+       }},
   };
 }
 
@@ -278,18 +290,6 @@ std::vector<Seam> processHooks() {
                             {"moments", bool(sideSectionFactory(SideSection::moments))},
                             {"page", bool(sideSectionFactory(SideSection::page))},
                             {"interactions", bool(sideSectionFactory(SideSection::interactions))}});
-       }},
-      {"SettingsPages", [] {
-         QStringList names;
-         for (SettingsPane pane : {SettingsPane::moments, SettingsPane::live, SettingsPane::page,
-                                   SettingsPane::interactions, SettingsPane::api})
-           if (!hasSettingsPage(pane, test::wiredModels().held().contents.settings)) names.append(rawValue(pane));
-         return names;
-       }},
-      {"SectionPages", [] {
-         const SectionPages& sections = test::wiredModels().held().contents.sections;
-         return unsetNames({{"cameras", sections.has(AppSection::cameras)},
-                            {"market", sections.has(AppSection::market)}});
        }},
       {"FocusLabSheets", [] {
          return unsetNames({{"sheet", bool(interaction::focusLabSheets().sheet)},

@@ -1,6 +1,7 @@
 #pragma once
 // The shell's neighbours over the studio's models, which StudioModels holds
-// (its held()) and ShellWiring hands the shell.
+// (its held()) and ShellWiring hands the shell, and the seams between the
+// window contents and the areas above them, which the wiring fills there.
 
 #include "app/StudioFiles.h"
 #include "app/content/StudioContent.h"

@@ -214,8 +214,14 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"CompositorServices", [] { return studioEngine().neighbours.unset(); }},
       {"ProgramPass.Services", [] { return studioEngine().programPass.unset(); }},
       {"VerticalPass.Services", [] { return studioEngine().verticalPass.unset(); }},
-      {"ScreenSources", [] { return studioScreenSources() ? studioScreenSources()->services().unset() : QStringList{"*"}; }},
-      {"ScreenStreams", [] { return studioScreenStreams() ? studioScreenStreams()->services().unset() : QStringList{"*"}; }},
+      {"ScreenSources", [] {
+         const StudioScreens& screens = test::wiredModels().held().screens;
+         return screens.sources ? screens.sources->services().unset() : QStringList{"*"};
+       }},
+      {"ScreenStreams", [] {
+         const StudioScreens& screens = test::wiredModels().held().screens;
+         return screens.streams ? screens.streams->services().unset() : QStringList{"*"};
+       }},
       {"ScreenPickerView", [&parent] { return screenPickerUnset(parent); }},
       {"SecretGuard", [] { return SecretGuard::shared().services().unset(); }},
       {"PerfLabContext", [] { return studioPerfLabContext(test::wiredModels()).unset(); }},

@@ -165,7 +165,8 @@ void wireRenderer(EditorRendererServices& services, const TransitionLibrary& tra
 }  // namespace
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries) {
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
+                StudioScreens& screens) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
   wireLibraries(libraries, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
@@ -175,7 +176,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   EditorServices& scene = EditorServices::shared();
   scene.images = std::make_shared<ImageFileDialog>();
   scene.captions = std::make_shared<CaptionsOn>(captions);
-  scene.screens = editorScreenSources();
+  scene.screens = editorScreenSources(screens);
   scene.interactions = interaction::editorInteractionLibrary();
   scene.looks = installedEditorLooks();
   scene.lenses = installedEditorLenses(kits.lenses);
@@ -191,7 +192,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
     return std::nullopt;
   };
   EditorViews& views = EditorViews::shared();
-  views.screens = editorScreenViews();
+  views.screens = editorScreenViews(screens);
   views.lenses = installedLensCards(kits.lenses);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
   views.threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {

@@ -19,6 +19,7 @@ class LensLibrary;
 class MomentCenter;
 class PageLibrary;
 class StudioModels;
+struct StudioScreens;
 class TransitionLibrary;
 class VerticalOutput;
 
@@ -36,8 +37,10 @@ struct EditorKits {
 // layout takes. `guests`: the guest centre once made (it stays empty without
 // the maker's guest service). `libraries`: what the editor's documents ask of
 // the kits, filled here.
+// `screens`: the studio's screen sources, which the scene editor's screen layers pick from.
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries);
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
+                StudioScreens& screens);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);

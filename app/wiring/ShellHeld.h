@@ -12,6 +12,7 @@
 #include "app/shell/StudioAudio.h"
 #include "app/wiring/GuestWiring.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/ScreensWiring.h"
 #include "app/wiring/StoreWiring.h"
 
 #include <memory>
@@ -56,6 +57,8 @@ struct StudioModels::Held {
   explicit Held(StudioModels& models);
   ~Held();
 
+  // The screen sources and captures: made first and ended last, after the switcher's services that sync them.
+  StudioScreens screens;
   StudioAudio audio;
   CrashNeighbour crashReports;
   StudioStart start;

@@ -3,6 +3,7 @@
 // and the edit's captions are burned into its frames.
 
 #include "app/wiring/EditorWiring.h"
+#include "app/wiring/ScreensWiring.h"
 #include "guests/model/GuestCenter.h"
 
 #include "onair/moments/center/MomentCenter.h"
@@ -92,7 +93,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
-               libraries);
+               libraries, screens_);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -103,6 +104,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   PageLibrary pages_{kitsRoot_.path()};
   // What the editor's documents ask of those kits, which the wiring fills.
   EditorLibraries libraries;
+  // The studio's screens, none made: no screen sources and no captures.
+  StudioScreens screens_;
 
  private:
   // The scene editor follows its revision; nothing else of it is used here.

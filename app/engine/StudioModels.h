@@ -91,8 +91,8 @@ struct AccountSettings;
 // exists.
 class StudioModels {
  public:
-  // The shell's neighbours over the models below (app/wiring/ShellHeld.h), made last and ended first,
-  // by the wiring, which alone sees them whole.
+  // The shell's neighbours over the models below and the window contents' seams (app/wiring/ShellHeld.h),
+  // made last and ended first, by the wiring, which alone sees them whole.
   struct Held;
   using HeldPtr = std::unique_ptr<Held, void (*)(Held*)>;
 

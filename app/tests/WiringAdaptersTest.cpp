@@ -353,7 +353,7 @@ TEST_F(StudioAdaptersTest, ThePageModelOpensNamesAndClosesTheInstalledPage) {
 TEST_F(StudioAdaptersTest, TheEditorsScreensAreTheStudiosSharedSources) {
   const QString id = QStringLiteral("screen:editor-ekrani");
   EditorServices::shared().screens->add({id, QStringLiteral("Ekran 2"), QSizeF(1920, 1080), QSizeF(1920, 1080)});
-  const auto& shared = studioScreenSources()->sources();
+  const auto& shared = wiredModels().held().screens.sources->sources();
   const auto added = std::find_if(shared.begin(), shared.end(), [&](const screen::ScreenSource& s) { return s.id == id; });
   ASSERT_NE(added, shared.end());
   EXPECT_EQ(added->name, QStringLiteral("Ekran 2"));

@@ -140,9 +140,9 @@ TEST(StudioOnX11, TheScreensAreCapturedAndTheWindowsRaised) {
   // The guard looks for password managers in the window manager's list.
   EXPECT_NE(dynamic_cast<screen::X11WindowList*>(wiredModels().guard().services().windows.get()), nullptr);
   // The screens' streams and the picker capture the X server's screen.
-  ASSERT_NE(studioScreenStreams(), nullptr);
-  EXPECT_NE(studioScreenStreams()->services().capture, nullptr);
-  EXPECT_NE(screenPickerServices().capture, nullptr);
+  ASSERT_NE(test::wiredModels().held().screens.streams.get(), nullptr);
+  EXPECT_NE(test::wiredModels().held().screens.streams->services().capture, nullptr);
+  EXPECT_NE(screenPickerServices(test::wiredModels().held().screens).capture, nullptr);
 
   // The scene editor's picker lists what it captured, and lists it again
   // when the studio's own windows are let in or left out.
@@ -205,10 +205,10 @@ TEST(StudioOnWayland, ThePickerChoosesThroughTheDesktopsPortal) {
   }
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
   wireStudioOnce();
-  EXPECT_TRUE(screenPickerServices().choose);
+  EXPECT_TRUE(screenPickerServices(test::wiredModels().held().screens).choose);
   // The portal captures what the desktop's chooser gave: the streams capture through it too.
-  ASSERT_NE(studioScreenStreams(), nullptr);
-  EXPECT_NE(studioScreenStreams()->services().capture, nullptr);
+  ASSERT_NE(test::wiredModels().held().screens.streams.get(), nullptr);
+  EXPECT_NE(test::wiredModels().held().screens.streams->services().capture, nullptr);
 }
 
 TEST(StudioOnPulse, TheVirtualMicrophoneIsMadeAndTheEditorPlaysOnTheMonitor) {

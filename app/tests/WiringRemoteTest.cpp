@@ -806,7 +806,7 @@ TEST(StudioAtQuit, TheStudioEndsWhatItRunsWhenTheApplicationQuits) {
   RemoteServices& remote = *wiredModels().remote->services();
   remote.pressInteraction(installed.id, std::nullopt);
   ASSERT_TRUE(waitUntil([&] { return remote.runningInteractions().contains(installed.id); }));
-  ASSERT_NE(studioScreenStreams(), nullptr);
+  ASSERT_NE(wiredModels().held().screens.streams.get(), nullptr);
   LiveWidget& live = *wiredModels().liveWidget;
   wiredParts().neighbours.liveWidget->open();
   ASSERT_NE(live.panel(), nullptr);
@@ -814,7 +814,7 @@ TEST(StudioAtQuit, TheStudioEndsWhatItRunsWhenTheApplicationQuits) {
   QTimer::singleShot(0, qApp, &QCoreApplication::quit);
   QApplication::exec();
   EXPECT_TRUE(wiredModels().interactions.runs().isEmpty());
-  EXPECT_EQ(studioScreenStreams(), nullptr);
+  EXPECT_EQ(wiredModels().held().screens.streams.get(), nullptr);
   EXPECT_EQ(live.panel(), nullptr);
   EXPECT_TRUE(waitUntil([&] { return !FrameStore::shared().latest(pattern).has_value(); }));
 }

@@ -214,8 +214,14 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"CompositorServices", [] { return studioEngine().neighbours.unset(); }},
       {"ProgramPass.Services", [] { return studioEngine().programPass.unset(); }},
       {"VerticalPass.Services", [] { return studioEngine().verticalPass.unset(); }},
-      {"ScreenSources", [] { return studioScreenSources() ? studioScreenSources()->services().unset() : QStringList{"*"}; }},
-      {"ScreenStreams", [] { return studioScreenStreams() ? studioScreenStreams()->services().unset() : QStringList{"*"}; }},
+      {"ScreenSources", [] {
+         const StudioScreens& screens = test::wiredModels().held().screens;
+         return screens.sources ? screens.sources->services().unset() : QStringList{"*"};
+       }},
+      {"ScreenStreams", [] {
+         const StudioScreens& screens = test::wiredModels().held().screens;
+         return screens.streams ? screens.streams->services().unset() : QStringList{"*"};
+       }},
       {"ScreenPickerView", [&parent] { return screenPickerUnset(parent); }},
       {"SecretGuard", [] { return test::wiredModels().guard().services().unset(); }},
       {"PerfLabContext", [] { return studioPerfLabContext(test::wiredModels()).unset(); }},
@@ -246,6 +252,18 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"ReviewCenter.Services", [] { return test::wiredModels().review.services().unset(); }},
       {"ContentLinks", [] { return test::wiredModels().held().contents.unset(); }},
       {"StorePageLinks", [] { return test::wiredModels().held().storePage.unset(); }},
+      {"SettingsPages", [] {
+         QStringList names;
+         for (SettingsPane pane : {SettingsPane::moments, SettingsPane::live, SettingsPane::page,
+                                   SettingsPane::interactions, SettingsPane::api})
+           if (!hasSettingsPage(pane, test::wiredModels().held().contents.settings)) names.append(rawValue(pane));
+         return names;
+       }},
+      {"SectionPages", [] {
+         const SectionPages& sections = test::wiredModels().held().contents.sections;
+         return unsetNames({{"cameras", sections.has(AppSection::cameras)},
+                            {"market", sections.has(AppSection::market)}});
+       }},
   };
 }
 
@@ -273,18 +291,6 @@ std::vector<Seam> processHooks() {
                             {"moments", bool(sideSectionFactory(SideSection::moments))},
                             {"page", bool(sideSectionFactory(SideSection::page))},
                             {"interactions", bool(sideSectionFactory(SideSection::interactions))}});
-       }},
-      {"SettingsPages", [] {
-         QStringList names;
-         for (SettingsPane pane : {SettingsPane::moments, SettingsPane::live, SettingsPane::page,
-                                   SettingsPane::interactions, SettingsPane::api})
-           if (!hasSettingsPage(pane, test::wiredModels().held().contents.settings)) names.append(rawValue(pane));
-         return names;
-       }},
-      {"SectionPages", [] {
-         const SectionPages& sections = test::wiredModels().held().contents.sections;
-         return unsetNames({{"cameras", sections.has(AppSection::cameras)},
-                            {"market", sections.has(AppSection::market)}});
        }},
       {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
       {"StudioLiveWindow", [] { return studioLiveWindow(test::wiredModels()).unset(); }},

@@ -167,7 +167,7 @@ void wireRenderer(EditorRendererServices& services, const MomentCenter& moments,
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
-                const three::ThreeStoreLink& threeStore) {
+                const three::ThreeStoreLink& threeStore, StudioScreens& screens) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns(EditorRendererServices::shared());
   wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
@@ -177,7 +177,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   EditorServices& scene = EditorServices::shared();
   scene.images = std::make_shared<ImageFileDialog>();
   scene.captions = std::make_shared<CaptionsOn>(captions);
-  scene.screens = editorScreenSources();
+  scene.screens = editorScreenSources(screens);
   scene.interactions = interaction::editorInteractionLibrary();
   scene.looks = installedEditorLooks();
   scene.lenses = installedEditorLenses(kits.lenses);
@@ -193,7 +193,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
     return std::nullopt;
   };
   EditorViews& views = EditorViews::shared();
-  views.screens = editorScreenViews();
+  views.screens = editorScreenViews(screens);
   views.lenses = installedLensCards(kits.lenses);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
   views.threePicker = [&threeStore](std::function<void(const InteractionItem&)> pick) -> QWidget* {

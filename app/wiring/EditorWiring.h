@@ -19,6 +19,7 @@ class LensLibrary;
 class MomentCenter;
 class PageLibrary;
 class StudioModels;
+struct StudioScreens;
 class TransitionLibrary;
 class VerticalOutput;
 namespace three {
@@ -39,9 +40,10 @@ struct EditorKits {
 // layout takes. `guests`: the guest centre once made (it stays empty without
 // the maker's guest service). `libraries`: what the editor's documents ask of
 // the kits, filled here. `threeStore`: the store the toolbar's 3D picker opens.
+// `screens`: the studio's screen sources, which the scene editor's screen layers pick from.
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
-                const three::ThreeStoreLink& threeStore);
+                const three::ThreeStoreLink& threeStore, StudioScreens& screens);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);

@@ -144,7 +144,7 @@ std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) 
 }
 
 void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
-                    const KitPortLibraries& libraries) {
+                    const KitPortLibraries& libraries, const StudioScreens& screens) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use: none (nothing known) until the switcher is made and attached.
   s.sceneOrigins = [] { return std::optional<std::vector<SceneOrigin>>(); };
@@ -170,7 +170,7 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
     return bound;
   };
   s.addDataSource = [&data](const DataSource& source) { data.add(source); };
-  s.firstScreenSource = [] { return firstScreenSourceID(); };
+  s.firstScreenSource = [&screens] { return firstScreenSourceID(screens); };
   s.readScene = [](const QString& folder, const QString& itemPath, const QStringList& cameraIDs,
                    const std::optional<QString>& screen) -> Result<KitLibraryServices::SceneRead> {
     Result<KitSceneResult> read = readPackageScene(folder, itemPath, packageSceneBinding(folder, cameraIDs, screen));

@@ -20,6 +20,7 @@ class MomentLibrary;
 class MomentTriggers;
 class PageLibrary;
 class StoreCenter;
+struct StudioScreens;
 class Switcher;
 class TransitionLibrary;
 
@@ -39,9 +40,9 @@ struct KitPortLibraries {
 };
 // `moments`: removals that change what the kit lists show raise its revision;
 // pages and interactions leave through `store`, which releases unused packages;
-// a kit scene's web sources join `data`.
+// a kit scene's web sources join `data`; a kit scene's screen is the first of `screens`.
 void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
-                    const KitPortLibraries& libraries);
+                    const KitPortLibraries& libraries, const StudioScreens& screens);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher);

@@ -29,22 +29,6 @@ namespace pellavo {
 
 namespace {
 
-struct Screens {
-  std::shared_ptr<screen::ScreenCapture> capture;
-  std::shared_ptr<screen::PortalScreenCapture> portal;  // Wayland: the desktop chooses
-  std::unique_ptr<screen::ScreenSources> sources;
-  std::unique_ptr<screen::ScreenStreams> streams;
-  // Picked in the picker, not yet added by the editor: the whole source.
-  std::map<QString, screen::ScreenSource> picked;
-  // The models whose guard every capture passes and the cards show (null before wireScreens).
-  StudioModels* models = nullptr;
-};
-
-Screens& screens() {
-  static Screens s;
-  return s;
-}
-
 bool guardOn(SecretGuard& guard) { return underLock(guard.lock, [&guard] { return guard.on; }); }
 
 // The editor hands back what the picker picked; a source it made itself (a
@@ -52,12 +36,13 @@ bool guardOn(SecretGuard& guard) { return underLock(guard.lock, [&guard] { retur
 // starts capturing at once.
 class EditorScreens final : public ScreenSources {
  public:
+  explicit EditorScreens(StudioScreens& screens) : screens_(screens) {}
   void add(const ScreenSource& source) override {
-    if (!screens().sources) return;
+    if (!screens_.sources) return;
     screen::ScreenSource s;
-    if (auto it = screens().picked.find(source.id); it != screens().picked.end()) {
+    if (auto it = screens_.picked.find(source.id); it != screens_.picked.end()) {
       s = it->second;
-      screens().picked.erase(it);
+      screens_.picked.erase(it);
     } else {
       s.id = source.id;
       s.name = source.name;
@@ -65,64 +50,76 @@ class EditorScreens final : public ScreenSources {
       s.contentSize = source.contentSize;
       s.displaySize = source.displaySize;
     }
-    screens().sources->add(s);
+    screens_.sources->add(s);
   }
 
   std::vector<ScreenSource> sources() const override {
     std::vector<ScreenSource> out;
-    if (!screens().sources) return out;
-    for (const screen::ScreenSource& s : screens().sources->sources())
+    if (!screens_.sources) return out;
+    for (const screen::ScreenSource& s : screens_.sources->sources())
       out.push_back(ScreenSource{s.id, s.name, s.contentSize, s.displaySize});
     return out;
   }
+
+ private:
+  StudioScreens& screens_;
 };
 
 // The picker sheet and a screen layer's cards, over the same shared model.
 class EditorScreenViews final : public ScreenViews {
  public:
+  explicit EditorScreenViews(StudioScreens& screens) : screens_(screens) {}
   void pick(QWidget* parent, std::function<void(const ScreenSource&)> onPick) override {
     auto* sheet = new screen::ScreenPickerView(
-        screenPickerServices(),
-        [onPick](const screen::ScreenSource& picked) {
-          screens().picked[picked.id] = picked;
+        screenPickerServices(screens_),
+        [onPick, &screens = screens_](const screen::ScreenSource& picked) {
+          screens.picked[picked.id] = picked;
           if (onPick) onPick(ScreenSource{picked.id, picked.name, picked.contentSize, picked.displaySize});
         },
         parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    if (screens().sources)
-      QObject::connect(screens().sources.get(), &screen::ScreenSources::includeSelfChanged, sheet,
+    if (screens_.sources)
+      QObject::connect(screens_.sources.get(), &screen::ScreenSources::includeSelfChanged, sheet,
                        &screen::ScreenPickerView::refreshLists);
     sheet->open();
   }
 
   QWidget* cards(const QString& sourceID, QWidget* parent) override {
-    if (!screens().sources) return nullptr;
+    if (!screens_.sources) return nullptr;
     auto* holder = new QWidget(parent);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new screen::SelfShareCard(sourceID, *screens().sources, holder));
-    column->addWidget(new screen::SecretGuardCard(screens().models->guard(), holder));
+    column->addWidget(new screen::SelfShareCard(sourceID, *screens_.sources, holder));
+    column->addWidget(new screen::SecretGuardCard(screens_.models->guard(), holder));
     return holder;
   }
+
+ private:
+  StudioScreens& screens_;
 };
 
 class StudioScreenShare final : public ScreenShareServices {
  public:
-  StudioScreenShare() : ScreenShareServices(Defaults::shared()) {}
-  bool available() const override { return screens().sources != nullptr; }
+  explicit StudioScreenShare(StudioScreens& screens) : ScreenShareServices(Defaults::shared()), screens_(screens) {}
+  bool available() const override { return screens_.sources != nullptr; }
   bool includeSelf() const override {
-    return screens().sources ? screens().sources->includeSelf() : ScreenShareServices::includeSelf();
+    return screens_.sources ? screens_.sources->includeSelf() : ScreenShareServices::includeSelf();
   }
   void setIncludeSelf(bool value) override {
-    if (screens().sources) screens().sources->setIncludeSelf(value);
+    if (screens_.sources) screens_.sources->setIncludeSelf(value);
   }
+
+ private:
+  StudioScreens& screens_;
 };
 
 }  // namespace
 
-void wireScreens(StudioModels& models, SettingsServices& settings) {
-  Screens& s = screens();
+StudioScreens::StudioScreens() = default;
+StudioScreens::~StudioScreens() = default;
+
+void wireScreens(StudioModels& models, StudioScreens& s, SettingsServices& settings) {
   s.models = &models;
   std::shared_ptr<screen::ScreenCapture> capture;
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -134,8 +131,8 @@ void wireScreens(StudioModels& models, SettingsServices& settings) {
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
       s.portal = std::make_shared<screen::PortalScreenCapture>();
       // Each restore token is good once: the new one replaces it in the file.
-      s.portal->onToken = [](const QString& id, const QString& token) {
-        if (screens().sources) screens().sources->setPortalToken(id, token);
+      s.portal->onToken = [&s](const QString& id, const QString& token) {
+        if (s.sources) s.sources->setPortalToken(id, token);
       };
       capture = s.portal;
     }
@@ -146,11 +143,11 @@ void wireScreens(StudioModels& models, SettingsServices& settings) {
   model.filePath = QDir(Paths::supportDir()).filePath(QStringLiteral("screens.json"));
   model.guardOn = [&models] { return guardOn(models.guard()); };
   model.warmUpGuard = [&models] { models.guard().warmUp(); };
-  model.start = [](const screen::ScreenSource& source) {
-    if (screens().streams) screens().streams->start(source);
+  model.start = [&s](const screen::ScreenSource& source) {
+    if (s.streams) s.streams->start(source);
   };
-  model.includeSelfChanged = [] {
-    if (screens().streams) screens().streams->restartForIncludeSelf();
+  model.includeSelfChanged = [&s] {
+    if (s.streams) s.streams->restartForIncludeSelf();
   };
   s.capture = capture;
   s.sources = std::make_unique<screen::ScreenSources>(std::move(model));
@@ -167,38 +164,39 @@ void wireScreens(StudioModels& models, SettingsServices& settings) {
   s.streams = std::make_unique<screen::ScreenStreams>(std::move(services));
 
   // Captures end before the guard and the frame store they feed are gone.
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-    screens().streams.reset();
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &s.context, [&s] {
+    s.streams.reset();
     // The desktop's casts end while the bus is still there.
-    screens().portal.reset();
-    screens().capture.reset();
+    s.portal.reset();
+    s.capture.reset();
   });
-  settings.screenShare = std::make_shared<StudioScreenShare>();
+  settings.screenShare = std::make_shared<StudioScreenShare>(s);
 }
 
-screen::ScreenPickerView::Services screenPickerServices() {
+screen::ScreenPickerView::Services screenPickerServices(const StudioScreens& screens) {
   screen::ScreenPickerView::Services services;
-  services.capture = screens().capture;
-  services.includeSelf = [] { return screens().sources && screens().sources->includeSelf(); };
-  if (std::shared_ptr<screen::PortalScreenCapture> portal = screens().portal)
+  services.capture = screens.capture;
+  services.includeSelf = [&screens] { return screens.sources && screens.sources->includeSelf(); };
+  if (std::shared_ptr<screen::PortalScreenCapture> portal = screens.portal)
     services.choose = [portal](screen::ScreenPickerView::Services::Chosen done) { portal->choose(std::move(done)); };
   return services;
 }
 
-const screen::ScreenSources* studioScreenSources() { return screens().sources.get(); }
-const screen::ScreenStreams* studioScreenStreams() { return screens().streams.get(); }
-
-std::shared_ptr<ScreenSources> editorScreenSources() { return std::make_shared<EditorScreens>(); }
-
-std::shared_ptr<ScreenViews> editorScreenViews() { return std::make_shared<EditorScreenViews>(); }
-
-void syncScreenStreams(const QSet<QString>& ids) {
-  if (screens().streams) screens().streams->sync(ids);
+std::shared_ptr<ScreenSources> editorScreenSources(StudioScreens& screens) {
+  return std::make_shared<EditorScreens>(screens);
 }
 
-std::optional<QString> firstScreenSourceID() {
-  if (!screens().sources || screens().sources->sources().empty()) return std::nullopt;
-  return screens().sources->sources().front().id;
+std::shared_ptr<ScreenViews> editorScreenViews(StudioScreens& screens) {
+  return std::make_shared<EditorScreenViews>(screens);
+}
+
+void syncScreenStreams(StudioScreens& screens, const QSet<QString>& ids) {
+  if (screens.streams) screens.streams->sync(ids);
+}
+
+std::optional<QString> firstScreenSourceID(const StudioScreens& screens) {
+  if (!screens.sources || screens.sources->sources().empty()) return std::nullopt;
+  return screens.sources->sources().front().id;
 }
 
 }  // namespace pellavo

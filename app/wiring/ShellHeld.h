@@ -1,6 +1,7 @@
 #pragma once
 // The shell's neighbours over the studio's models, which StudioModels holds
-// (its held()) and ShellWiring hands the shell.
+// (its held()) and ShellWiring hands the shell, and the seams between the
+// window contents and the areas above them, which the wiring fills there.
 
 #include "app/StudioFiles.h"
 #include "app/content/StudioContent.h"
@@ -11,6 +12,7 @@
 #include "app/shell/StudioAudio.h"
 #include "app/wiring/GuestWiring.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/ScreensWiring.h"
 #include "app/wiring/StoreWiring.h"
 
 #include <memory>
@@ -55,6 +57,8 @@ struct StudioModels::Held {
   explicit Held(StudioModels& models);
   ~Held();
 
+  // The screen sources and captures: made first and ended last, after the switcher's services that sync them.
+  StudioScreens screens;
   StudioAudio audio;
   CrashNeighbour crashReports;
   StudioStart start;

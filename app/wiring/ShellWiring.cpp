@@ -112,9 +112,10 @@ class StudioSwitcherServices final : public KitTransitionServices {
   StudioSwitcherServices(VirtualCamera& camera, LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
                          Captions& captions, const std::unique_ptr<GuestCenter>& guests,
                          const std::unique_ptr<RemoteServer>& remote, RTMPServer& ingest,
-                         const TransitionLibrary& transitions, CameraFormatNotices& cameraNotices)
+                         const TransitionLibrary& transitions, CameraFormatNotices& cameraNotices,
+                         StudioScreens& screens)
       : KitTransitionServices(camera, transitions), live_(live), record_(record), sync_(sync), captions_(captions),
-        guests_(guests), remote_(remote), cameraNotices_(cameraNotices) {
+        guests_(guests), remote_(remote), cameraNotices_(cameraNotices), screens_(screens) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
@@ -193,7 +194,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   void setCaptionLayers(bool on) override { captions_.setHasLayers(on); }
 
   // A screen capture runs exactly while some scene uses its source.
-  void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
+  void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(screens_, ids); }
 
   // The background lip check: its 30 s timer, runs also in the background while on the air.
   void startAVSyncSuggestions() override {
@@ -214,6 +215,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   std::mutex sinksLock_;
   std::map<QString, ActionCameraServices::Sink> sinks_;
   CameraFormatNotices& cameraNotices_;  // before the drivers, whose USB roads hear it
+  StudioScreens& screens_;
   ActionCameraServices actionCameras_{cameraNotices_, [this](const QString& kind) {
     return ActionCameraServices::Sink([this, kind](const DriverReport& report) {
       ActionCameraServices::Sink sink;
@@ -234,7 +236,8 @@ StudioSwitcherServices& switcherServices(StudioModels& models) {
   if (!services)
     services = std::make_unique<StudioSwitcherServices>(models.camera, *models.live, models.record, models.sync,
                                                         models.captions, models.guests, models.remote, models.ingest,
-                                                        models.transitions, models.cameraFormatNotices);
+                                                        models.transitions, models.cameraFormatNotices,
+                                                        models.held().screens);
   return *services;
 }
 
@@ -355,9 +358,9 @@ void wireMainWindow(StudioModels& models, QWidget& window) {
     window.raise();
     window.activateWindow();
   };
-  liveWidget.capturedAreas = [] {
+  liveWidget.capturedAreas = [&screens = models.held().screens] {
     std::vector<QRect> areas;
-    if (const screen::ScreenStreams* streams = studioScreenStreams())
+    if (const screen::ScreenStreams* streams = screens.streams.get())
       for (const QRectF& area : streams->capturedAreas()) areas.push_back(area.toAlignedRect());
     return areas;
   };

@@ -93,7 +93,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireLongWork();
   SettingsServices& settings = models.held().contents.settings;
   wireSecretGuard(parts, models, settings);
-  wireScreens(models, settings);
+  wireScreens(models, models.held().screens, settings);
   wireLiveCenter(models);
   wireCaptions(models);
   wireMoments(models);
@@ -147,13 +147,14 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
              {models.transitions, models.lenses, models.backgrounds, models.pageKits}, models.editorLibraries,
-             models.threeStore);
+             models.threeStore, models.held().screens);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions, models.agentSetup);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
-                  models.alertLooks, models.looks, models.momentLibrary});
+                  models.alertLooks, models.looks, models.momentLibrary},
+                 models.held().screens);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);

@@ -3,6 +3,7 @@
 // and the edit's captions are burned into its frames.
 
 #include "app/wiring/EditorWiring.h"
+#include "app/wiring/ScreensWiring.h"
 #include "guests/model/GuestCenter.h"
 
 #include "onair/moments/center/MomentCenter.h"
@@ -93,7 +94,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
-               libraries, threeStore_);
+               libraries, threeStore_, screens_);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -107,6 +108,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   EditorLibraries libraries;
   // The store the 3D picker's button opens: none here.
   three::ThreeStoreLink threeStore_;
+  // The studio's screens, none made: no screen sources and no captures.
+  StudioScreens screens_;
 
  private:
   static MomentCenter::Services momentLinks(MomentLibrary& library) {

@@ -198,6 +198,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
       {"KitPreviewServices", [] { return KitPreviewServices::shared().unset(); }},
       {"KitPreviewRows", previewRowsUnset},
+      {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
       {"KitDocumentRows", documentRowsUnset},
       {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
       {"EditorRendererServices", [] { return EditorRendererServices::shared().unset(); }},
@@ -289,7 +290,6 @@ std::vector<Seam> processHooks() {
                             {"market", hasSectionPage(AppSection::market)}});
        }},
       {"StudioContents", [] { return unsetNames({{"reviewWindowMaker", bool(StudioContents::reviewWindowMaker())}}); }},
-      {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
       {"StudioLiveWindow", [] { return studioLiveWindow(test::wiredModels()).unset(); }},
       {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
       {"MarketChat", [] { return unsetNames({{"marketChatPanel", bool(marketChatPanel())}}); }},

@@ -198,6 +198,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
       {"KitPreviewServices", [] { return KitPreviewServices::shared().unset(); }},
       {"KitPreviewRows", previewRowsUnset},
+      {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
       {"KitDocumentRows", documentRowsUnset},
       {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
       {"EditorRendererServices", [] { return EditorRendererServices::shared().unset(); }},
@@ -292,7 +293,6 @@ std::vector<Seam> processHooks() {
                             {"page", bool(sideSectionFactory(SideSection::page))},
                             {"interactions", bool(sideSectionFactory(SideSection::interactions))}});
        }},
-      {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
       {"StudioLiveWindow", [] { return studioLiveWindow(test::wiredModels()).unset(); }},
       {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
       {"EditorKitItems", [] { return test::wiredModels().editorKitItems.unset(); }},

@@ -165,13 +165,15 @@ void wireRenderer(EditorRendererServices& services, const TransitionLibrary& tra
 }  // namespace
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries) {
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
+                EditorRendererServices& renderer) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
-  installRecordedRuns(EditorRendererServices::shared());
+  installRecordedRuns(renderer);
   wireLibraries(libraries, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
   libraries.momentConfig = [&moments] { return moments.liveConfig(); };
-  wireRenderer(EditorRendererServices::shared(), kits.transitions);
-  EditorRendererServices::shared().page = editorPageDrawer(kits.pages);
+  libraries.renderer = &renderer;
+  wireRenderer(renderer, kits.transitions);
+  renderer.page = editorPageDrawer(kits.pages);
   EditorServices& scene = EditorServices::shared();
   scene.images = std::make_shared<ImageFileDialog>();
   scene.captions = std::make_shared<CaptionsOn>(captions);

@@ -18,6 +18,7 @@
 
 namespace pellavo {
 
+struct EditorRendererServices;
 struct PageItem;
 
 struct EditorLibraries {
@@ -46,6 +47,9 @@ struct EditorLibraries {
   // The moment configuration of the studio now, for an edit of a take that
   // recorded none.
   std::function<MomentEngine::Config()> momentConfig;
+  // What the document's renderers draw with; it outlives the document and
+  // rides along in every snapshot. None: the kit pieces are left out.
+  const EditorRendererServices* renderer = nullptr;
 
   // The answers of a document opened outside the studio (tests, benches): none to every question.
   static const EditorLibraries& none();
@@ -62,7 +66,8 @@ struct EditorLibraries {
                        {"transition", bool(transition)},
                        {"page", bool(page)},
                        {"backgrounds", bool(backgrounds)},
-                       {"momentConfig", bool(momentConfig)}});
+                       {"momentConfig", bool(momentConfig)},
+                       {"renderer", renderer != nullptr}});
   }
 };
 

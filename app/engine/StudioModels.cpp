@@ -18,6 +18,7 @@
 #include "editor/document/ops/EditorClipboard.h"
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/panels/EditorEffects.h"
+#include "editor/render/EditorRendererServices.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/recording/RecordCenter.h"
@@ -217,8 +218,10 @@ StudioModels::StudioModels(const Makers& makers)
       // The cameras' format group and the editor's kit libraries.
       cameraFormatNotices_(std::make_unique<CameraFormatNotices>()),
       editorLibraries_(std::make_unique<EditorLibraries>()),
+      editorRenderer_(std::make_unique<EditorRendererServices>()),
       cameraFormatNotices(*cameraFormatNotices_),
       editorLibraries(*editorLibraries_),
+      editorRenderer(*editorRenderer_),
       held_(makers.held(*this)) {}
 
 // The members end in the reverse order of their declaration: the shell's

@@ -48,6 +48,7 @@ class EditorEffects;
 struct EditorClipboard;
 struct EditorKitItems;
 struct EditorLibraries;
+struct EditorRendererServices;
 class GuestCenter;
 class InspectorFolds;
 class GuestDoorPanel;
@@ -309,10 +310,12 @@ class StudioModels {
  private:
   std::unique_ptr<CameraFormatNotices> cameraFormatNotices_;
   std::unique_ptr<EditorLibraries> editorLibraries_;
+  std::unique_ptr<EditorRendererServices> editorRenderer_;
 
  public:
   CameraFormatNotices& cameraFormatNotices;  // a format chosen on the cameras page, announced to the open cameras
   EditorLibraries& editorLibraries;  // what the editor's documents ask of the kit libraries, filled by wireEditor
+  EditorRendererServices& editorRenderer;  // what the editor's renderers draw kit pieces with, filled by wireEditor
 
  private:
   bool guestsOn_ = false;

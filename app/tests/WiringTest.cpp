@@ -201,7 +201,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
       {"KitDocumentRows", documentRowsUnset},
       {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
-      {"EditorRendererServices", [] { return EditorRendererServices::shared().unset(); }},
+      {"EditorRendererServices", [] { return test::wiredModels().editorRenderer.unset(); }},
       {"EditorLibraries", [] { return test::wiredModels().editorLibraries.unset(); }},
       {"EditorServices", [] { return EditorServices::shared().unset(); }},
       {"EditorViews", [] { return EditorViews::shared().unset(); }},

@@ -167,13 +167,14 @@ void wireRenderer(EditorRendererServices& services, const MomentCenter& moments,
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
-                const three::ThreeStoreLink& threeStore, StudioScreens& screens) {
+                const three::ThreeStoreLink& threeStore, StudioScreens& screens, EditorRendererServices& renderer) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
-  installRecordedRuns(EditorRendererServices::shared());
+  installRecordedRuns(renderer);
   wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
   libraries.momentConfig = [&moments] { return moments.liveConfig(); };
-  wireRenderer(EditorRendererServices::shared(), moments, kits.transitions);
-  EditorRendererServices::shared().page = editorPageDrawer(kits.pages);
+  libraries.renderer = &renderer;
+  wireRenderer(renderer, moments, kits.transitions);
+  renderer.page = editorPageDrawer(kits.pages);
   EditorServices& scene = EditorServices::shared();
   scene.images = std::make_shared<ImageFileDialog>();
   scene.captions = std::make_shared<CaptionsOn>(captions);

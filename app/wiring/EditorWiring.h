@@ -15,6 +15,7 @@ class CaptionDemo;
 class Captions;
 class GuestCenter;
 struct EditorLibraries;
+struct EditorRendererServices;
 class LensLibrary;
 class MomentCenter;
 class PageLibrary;
@@ -39,11 +40,13 @@ struct EditorKits {
 // show. `vertical`: the tall picture whose style the scene editor's tall
 // layout takes. `guests`: the guest centre once made (it stays empty without
 // the maker's guest service). `libraries`: what the editor's documents ask of
-// the kits, filled here. `threeStore`: the store the toolbar's 3D picker opens.
+// the kits, filled here; `renderer`: what their renderers draw kit pieces
+// with, filled here and handed to the documents through `libraries`.
+// `threeStore`: the store the toolbar's 3D picker opens.
 // `screens`: the studio's screen sources, which the scene editor's screen layers pick from.
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
-                const three::ThreeStoreLink& threeStore, StudioScreens& screens);
+                const three::ThreeStoreLink& threeStore, StudioScreens& screens, EditorRendererServices& renderer);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);

@@ -19,6 +19,7 @@
 namespace pellavo {
 
 struct Moment;
+struct EditorRendererServices;
 struct PageItem;
 
 struct EditorLibraries {
@@ -49,6 +50,9 @@ struct EditorLibraries {
   // The moment configuration of the studio now, for an edit of a take that
   // recorded none.
   std::function<MomentEngine::Config()> momentConfig;
+  // What the document's renderers draw with; it outlives the document and
+  // rides along in every snapshot. None: the kit pieces are left out.
+  const EditorRendererServices* renderer = nullptr;
 
   // The answers of a document opened outside the studio (tests, benches): none to every question.
   static const EditorLibraries& none();
@@ -66,7 +70,8 @@ struct EditorLibraries {
                        {"page", bool(page)},
                        {"momentKit", bool(momentKit)},
                        {"backgrounds", bool(backgrounds)},
-                       {"momentConfig", bool(momentConfig)}});
+                       {"momentConfig", bool(momentConfig)},
+                       {"renderer", renderer != nullptr}});
   }
 };
 

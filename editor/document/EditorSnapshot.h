@@ -21,6 +21,8 @@
 
 namespace pellavo {
 
+struct EditorRendererServices;
+
 struct EditorSnapshot {
   enum class Vertical { automatic, camera };
   struct Clip {
@@ -78,6 +80,9 @@ struct EditorSnapshot {
   std::vector<TitleShow> titles;
   std::optional<MomentEngine::Config> momentConfig;
   std::optional<Background> background;
+  // What its renderers draw kit transitions, captions, pages, moments and
+  // runs with: the document's libraries' own; none draws none of them.
+  const EditorRendererServices* renderer = nullptr;
 
   // The last clip starting at or before `t`; 0 before the first or without clips.
   size_t clipIndexAt(double t) const;

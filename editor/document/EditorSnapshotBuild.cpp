@@ -27,6 +27,7 @@ std::vector<EditorAudioLane> EditorDocument::audioLanes() const {
 std::shared_ptr<const EditorSnapshot> EditorDocument::snapshot() const {
   auto s = std::make_shared<EditorSnapshot>();
   s->folder = folder_;
+  s->renderer = libraries_.renderer;
   s->takeFolder = takeFolder_;
   s->clockStart = clockStart_;
   s->length = length_;

@@ -245,7 +245,7 @@ EditorAudioMix buildAudioMix(EditorComposition& comp, const EditorSnapshot& snap
   for (auto& [row, entry] : rows) params.push_back(entry.second);
 
   // Moment sounds: held moments loop their layers while held, fired ones play their clip once.
-  if (const auto& lookup = EditorRendererServices::shared().moment) {
+  if (const auto& lookup = EditorRendererServices::of(snap).moment) {
     const std::set<QString> muted = snap.momentConfig ? std::set<QString>(snap.momentConfig->muted.begin(), snap.momentConfig->muted.end())
                                                       : std::set<QString>{};
     std::map<QString, double> pressed;

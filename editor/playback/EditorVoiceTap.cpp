@@ -11,7 +11,7 @@ namespace pellavo::EditorVoiceTap {
 
 std::vector<Window> windows(const EditorSnapshot& snap) {
   std::vector<Window> out;
-  const auto& lookup = EditorRendererServices::shared().moment;
+  const auto& lookup = EditorRendererServices::of(snap).moment;
   if (!lookup) return out;
   // The engine's own rule turns a moment's voice and its kit settings into the effect.
   MomentEngine::Engine rules(true, lookup);

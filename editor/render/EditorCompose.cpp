@@ -225,7 +225,7 @@ void EditorRenderer::replayMoments(double E, const Picture& scene, double W, dou
 
 EditorRendererServices::CaptionDrawer* EditorRenderer::refreshCaptionDrawer() {
   if (snap_->captions.empty() || snap_->captionStyle.hidden) return nullptr;
-  const auto& make = EditorRendererServices::shared().captions;
+  const auto& make = EditorRendererServices::of(*snap_).captions;
   const QString key = QString::number(snap_->captionKey);
   if (key != captionKey_ && make) {
     captionDrawer_ = make(snap_->captions, snap_->captionLanguage, snap_->captionStyle);
@@ -335,7 +335,7 @@ Picture EditorRenderer::drawCards(const Picture& image, double t, double W, doub
 }
 
 Picture EditorRenderer::drawPage(const Picture& image, double t, double W, double H, double E) {
-  const auto& page = EditorRendererServices::shared().page;
+  const auto& page = EditorRendererServices::of(*snap_).page;
   for (const auto& show : snap_->titles) {
     if (!show.item.page || !(show.ds <= t && t < show.de + 0.8)) continue;
     if (!page) return image;

@@ -38,9 +38,9 @@ QMap<QString, std::vector<ShortInfo::FaceKey>> recordedFaceKeys(const EditorSnap
 
 }  // namespace
 
-EditorRendererServices& EditorRendererServices::shared() {
-  static EditorRendererServices services;
-  return services;
+const EditorRendererServices& EditorRendererServices::none() {
+  static const EditorRendererServices empty;
+  return empty;
 }
 
 std::unique_ptr<EditorRuns> EditorRuns::make(const Factory& factory, const Lines& runs, bool exact, double clockStart) {
@@ -56,7 +56,7 @@ EditorRenderer::EditorRenderer(const TakeReader* reader, std::shared_ptr<const E
   ctx_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
   RendererServices services = RendererServices::shared();
   if (reader_) {
-    runs_ = EditorRuns::make(EditorRendererServices::shared().runs, reader_->runs(), !preview_,
+    runs_ = EditorRuns::make((snap_ ? EditorRendererServices::of(*snap_) : EditorRendererServices::none()).runs, reader_->runs(), !preview_,
                              reader_->manifest().clockStart);
     // 3D layers of recorded scenes take their pictures from the recorded runs.
     services.three = runs_;
@@ -100,7 +100,7 @@ void EditorRenderer::resetPlayback() {
   nextEvent_ = 0;
   moments_.reset();
   history_.reset();
-  if (const auto& lookup = EditorRendererServices::shared().moment; lookup && !snap_->events.empty()) {
+  if (const auto& lookup = EditorRendererServices::of(*snap_).moment; lookup && !snap_->events.empty()) {
     // Offline: no sound and no voice effect; faces come from the edit's own
     // frames, never from the live camera tracker.
     moments_ = std::make_unique<MomentEngine::Engine>(true, lookup);
@@ -323,7 +323,7 @@ bool EditorRenderer::drawFrame(PixelBuffer& buffer, const std::map<QString, Pixe
     state.transition = TransitionKind::fade;
     state.takeStarted = takeClock - (t - partner->start);
     state.duration = partner->transition.duration;
-    const auto& kits = EditorRendererServices::shared().transition;
+    const auto& kits = EditorRendererServices::of(*snap_).transition;
     if (partner->transition.id && kits) {
       if (auto kit = kits(*partner->transition.id)) {
         state.shader = kit->shader;

@@ -2,7 +2,9 @@
 // What the editor's frame renderer asks of subsystems that install
 // themselves later (kit transitions, page view, burned-in caption drawing,
 // moment replay). Each is absent until its owner sets it; an absent service
-// leaves its piece out of the frame, as a missing picture would.
+// leaves its piece out of the frame, as a missing picture would. The studio's
+// are one of its models, filled by the editor's wiring; a renderer reads the
+// ones its snapshot carries (its document's libraries' own).
 
 #include "support/UnsetNames.h"
 #include "editor/model/EditorEdit.h"
@@ -10,6 +12,7 @@
 #include "kits/moments/Moment.h"
 #include "platform/picture/Picture.h"
 #include "engine/compositor/CompositorState.h"
+#include "editor/document/EditorSnapshot.h"
 
 #include <QString>
 
@@ -56,9 +59,10 @@ struct EditorRendererServices {
   // The interaction and 3D runs a take recorded, replayed; absent, none are drawn.
   EditorRuns::Factory runs;
 
-  // The services the studio installed; all absent until then.
-  // Process-wide: the editor's renderers sit below the kit libraries they draw, so the wiring fills these hooks once for every renderer.
-  static EditorRendererServices& shared();
+  // The services of a snapshot made outside the studio (tests, benches): all absent.
+  static const EditorRendererServices& none();
+  // The ones `snap` carries, else none.
+  static const EditorRendererServices& of(const EditorSnapshot& snap) { return snap.renderer ? *snap.renderer : none(); }
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"transition", bool(transition)},

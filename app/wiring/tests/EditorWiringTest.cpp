@@ -76,14 +76,12 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
  protected:
   static void SetUpTestSuite() { installRendererContent(RendererServices::shared()); }
   void SetUp() override {
-    savedRenderer_ = EditorRendererServices::shared();
     savedScene_ = EditorServices::shared();
     savedViews_ = EditorViews::shared();
     savedCanvas_ = EditorCanvas::ContentServices::shared();
     if (GetParam()) wire(vertical_);
   }
   void TearDown() override {
-    EditorRendererServices::shared() = savedRenderer_;
     EditorServices::shared() = savedScene_;
     EditorViews::shared() = savedViews_;
     EditorCanvas::ContentServices::shared() = savedCanvas_;
@@ -94,7 +92,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
-               libraries, threeStore_, screens_);
+               libraries, threeStore_, screens_, renderer);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -110,6 +108,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   three::ThreeStoreLink threeStore_;
   // The studio's screens, none made: no screen sources and no captures.
   StudioScreens screens_;
+  // What the editor's renderers draw kit pieces with, which the wiring fills.
+  EditorRendererServices renderer;
 
  private:
   static MomentCenter::Services momentLinks(MomentLibrary& library) {
@@ -125,7 +125,6 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   // A caption layer added in the scene editor turns these on.
   WhisperModel speechModel_{WhisperModel::studioOptions()};
   Captions captions_{CaptionFeed::shared(), speechModel_};
-  EditorRendererServices savedRenderer_;
   EditorServices savedScene_;
   EditorViews savedViews_;
   EditorCanvas::ContentServices savedCanvas_;
@@ -135,14 +134,14 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
 TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
     EXPECT_EQ(libraries.unset(),
-              (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig"}));
-    EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment", "runs"}));
+              (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig", "renderer"}));
+    EXPECT_EQ(renderer.unset(), (QStringList{"transition", "captions", "page", "moment", "runs"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));
     return;
   }
   EXPECT_EQ(libraries.unset(), QStringList{});
-  EXPECT_EQ(EditorRendererServices::shared().unset(), QStringList{});
+  EXPECT_EQ(renderer.unset(), QStringList{});
   EXPECT_EQ(EditorServices::shared().unset(), QStringList{});
   EXPECT_EQ(EditorViews::shared().unset(), QStringList{});
   EXPECT_EQ(EditorCanvas::ContentServices::shared().unset(), QStringList{"chat"}) << "the chat's hook is the chat's";
@@ -214,8 +213,9 @@ TEST_P(EditorWiring, AKitTransitionBetweenTwoClipsRunsItsKernel) {
   snap->clips = {mediaClip(red, 0, 10), mediaClip(blue, 10, 20)};
   snap->clips[1].transition = EditorEdit::Transition{entry.id, 1.0, {}, {}, {}};
   snap->duration = snap->storyEnd = 20;
-  EditorRenderer renderer(nullptr, snap, false);
-  const QImage cut = imageOf(renderer.renderFrame(10.0, 320, 180));
+  snap->renderer = &renderer;
+  EditorRenderer drawn(nullptr, snap, false);
+  const QImage cut = imageOf(drawn.renderFrame(10.0, 320, 180));
   ASSERT_FALSE(cut.isNull());
   const QRgb p = cut.pixel(160, 90);
   if (wired()) {
@@ -270,8 +270,8 @@ TEST_P(EditorWiring, AHeldMomentHoldsForItsLengthInTheEdit) {
   EXPECT_NEAR(off - on, doc->edit().moments[0].length.value_or(0), 1e-6);
   EXPECT_GT(off - on, moment.duration + 1) << "longer than one firing";
 
-  EditorRenderer renderer(nullptr, snap, false);
-  auto level = [&](double t) { return qGray(imageOf(renderer.renderFrame(t, 160, 90)).pixel(80, 45)); };
+  EditorRenderer drawn(nullptr, snap, false);
+  auto level = [&](double t) { return qGray(imageOf(drawn.renderFrame(t, 160, 90)).pixel(80, 45)); };
   const int plain = level(std::max(on - 0.5, 0.0));
   EXPECT_GT(level(off - 0.3), plain + 60) << "still held near its end";
   ASSERT_GT(snap->storyEnd, off + 1) << "room after the release";
@@ -288,21 +288,22 @@ TEST_P(EditorWiring, TheEditsCaptionsAreBurnedIn) {
   snap->captions = {{1.0, 1.4, "merhaba", {}, {}}, {1.45, 1.9, "dünya", {}, {}}};
   snap->captionLanguage = "tr_TR";
   snap->captionKey = captionKey(snap->captions, snap->captionStyle);
-  EditorRenderer renderer(nullptr, snap, false);
+  snap->renderer = &renderer;
+  EditorRenderer drawn(nullptr, snap, false);
   const auto bright = [](const QImage& image) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) > 150;
     return n;
   };
-  EXPECT_EQ(bright(imageOf(renderer.renderFrame(0.5, 320, 568))), 0);
-  const int spoken = bright(imageOf(renderer.renderFrame(1.6, 320, 568)));
+  EXPECT_EQ(bright(imageOf(drawn.renderFrame(0.5, 320, 568))), 0);
+  const int spoken = bright(imageOf(drawn.renderFrame(1.6, 320, 568)));
   if (wired()) {
     EXPECT_GT(spoken, 200);
   } else {
     EXPECT_EQ(spoken, 0) << "no drawer, no captions";
   }
-  EXPECT_EQ(bright(imageOf(renderer.renderFrame(3.0, 320, 568))), 0);
+  EXPECT_EQ(bright(imageOf(drawn.renderFrame(3.0, 320, 568))), 0);
 }
 
 TEST_P(EditorWiring, AnExportedShortDrawsItsCaptions) {
@@ -323,6 +324,7 @@ TEST_P(EditorWiring, AnExportedShortDrawsItsCaptions) {
   snap->captions = {{1.0, 1.4, "merhaba", {}, {}}, {1.45, 1.9, "dünya", {}, {}}};
   snap->captionLanguage = "tr_TR";
   snap->captionKey = captionKey(snap->captions, snap->captionStyle);
+  snap->renderer = &renderer;
   const QString out = dir.filePath("cikti.mp4");
   ExportJob job(nullptr, snap, out, QSize(360, 640), ExportJob::Codec::h264, 25);
   bool ok = false;

@@ -310,6 +310,7 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
     EditorSnapshot s = *snap;
     s.media[0].path = dir.filePath("uc.mp4");
     s.media[1].path = dir.filePath("dort.mp4");
+    s.renderer = &captions.services;
     return s;
   }();
   struct Case {

@@ -316,8 +316,8 @@ TEST(EditorAudioRender, MomentSoundsLoopWhileHeldAndFiresShareTracks) {
                  event("fire", "alkis", 105), event("hold", "yagmur", 109, false), event("fire", "sessiz", 106)};
   snap.momentConfig = MomentEngine::Config{};
   snap.momentConfig->muted = {"sessiz"};
-  auto& lookup = EditorRendererServices::shared().moment;
-  const auto before = lookup;
+  EditorRendererServices services;
+  auto& lookup = services.moment;
   lookup = [](const QString& id) -> std::optional<Moment> {
     Moment m;
     m.id = id;
@@ -329,9 +329,9 @@ TEST(EditorAudioRender, MomentSoundsLoopWhileHeldAndFiresShareTracks) {
     }
     return m;
   };
+  snap.renderer = &services;
   EditorComposition comp;
   const EditorAudioMix mix = EditorPlayback::buildAudioMix(comp, snap);
-  lookup = before;
   const auto tracks = comp.audioTracks();
   ASSERT_EQ(tracks.size(), 3u) << "one held layer and two fire tracks";
   std::vector<std::pair<double, double>> held;
@@ -362,8 +362,8 @@ namespace pellavo {
 namespace {
 
 TEST(EditorVoiceTap, MomentVoicesMakeWindowsAndChangeOnlyTheClipSoundInside) {
-  auto& lookup = EditorRendererServices::shared().moment;
-  const auto before = lookup;
+  EditorRendererServices services;
+  auto& lookup = services.moment;
   lookup = [](const QString& id) -> std::optional<Moment> {
     Moment m;
     m.id = id;
@@ -385,6 +385,7 @@ TEST(EditorVoiceTap, MomentVoicesMakeWindowsAndChangeOnlyTheClipSoundInside) {
   snap.clockStart = 10;
   snap.events = {event("fire", "ince", 11),          event("hold", "tutulan", 13, true), event("fire", "sessiz", 13.5),
                  event("hold", "tutulan", 13.02, false), event("fire", "kisa", 15),       event("hold", "tutulan", 16, true)};
+  snap.renderer = &services;
   const auto windows = EditorVoiceTap::windows(snap);
   std::vector<std::pair<double, double>> spans;
   for (const auto& w : windows) spans.emplace_back(w.a, w.b);
@@ -405,7 +406,6 @@ TEST(EditorVoiceTap, MomentVoicesMakeWindowsAndChangeOnlyTheClipSoundInside) {
   snap.clips = {mediaClipOf(item, 0, 4, 0)};
   snap.duration = snap.storyEnd = 4;
   const auto sound = mixdown(snap, 4);
-  lookup = before;
   EXPECT_NEAR(levelAndPitch(sound, 0.1, 0.6).second, 440, 4) << "before the moment";
   EXPECT_NEAR(levelAndPitch(sound, 1.3, 1.9).second, 880, 40) << "inside it";
   EXPECT_NEAR(levelAndPitch(sound, 2.6, 2.95).second, 440, 6) << "after it faded";

@@ -24,20 +24,11 @@ inline EditorSnapshot::TitleShow titleShow(double ds, double de, double y, const
   return show;
 }
 
-// The process's caption drawer is the stand-in until this ends.
-class StandInCaptions {
- public:
-  explicit StandInCaptions(decltype(EditorRendererServices::captions) standIn)
-      : services_(EditorRendererServices::shared()), kept_(services_.captions) {
-    services_.captions = std::move(standIn);
-  }
-  ~StandInCaptions() { services_.captions = kept_; }
-  StandInCaptions(const StandInCaptions&) = delete;
-  StandInCaptions& operator=(const StandInCaptions&) = delete;
-
- private:
-  EditorRendererServices& services_;
-  decltype(EditorRendererServices::captions) kept_;
+// Renderer services whose caption drawer is the stand-in; a snapshot that
+// carries them draws its captions with it.
+struct StandInCaptions {
+  explicit StandInCaptions(decltype(EditorRendererServices::captions) standIn) { services.captions = std::move(standIn); }
+  EditorRendererServices services;
 };
 
 }  // namespace pellavo::titletests

@@ -525,9 +525,9 @@ TEST(EditorRendererMoments, TheEditsMomentsReplayInTimeAndAgainAfterASeek) {
   fire.id = "flas";
   fire.time = 5;
   snap->events = {fire};
-  auto& lookup = EditorRendererServices::shared().moment;
-  const auto before = lookup;
-  lookup = [](const QString& id) -> std::optional<Moment> {
+  EditorRendererServices services;
+  snap->renderer = &services;
+  services.moment = [](const QString& id) -> std::optional<Moment> {
     if (id != "flas") return std::nullopt;
     Moment m;
     m.id = id;
@@ -548,9 +548,10 @@ TEST(EditorRendererMoments, TheEditsMomentsReplayInTimeAndAgainAfterASeek) {
   const int resets = r.resets();
   EXPECT_GT(level(5.6), plain + 60) << "a step back replays it";
   EXPECT_EQ(r.resets(), resets + 1);
-  lookup = before;
   // Without the moment library nothing is replayed.
-  EditorRenderer none(nullptr, snap, false);
+  auto bare = std::make_shared<EditorSnapshot>(*snap);
+  bare->renderer = nullptr;
+  EditorRenderer none(nullptr, bare, false);
   EXPECT_NEAR(qGray(imageOf(none.renderFrame(5.5, 160, 90)).pixel(80, 45)), plain, 3);
 }
 

@@ -107,6 +107,7 @@ TEST(EditorTitlePlanes, TitlesOverThePlanesLookAsComposed) {
   base.clips = {clip};
   base.duration = base.storyEnd = 4;
   base.fps = 30;
+  base.renderer = &captions.services;
 
   struct Case {
     const char* what;

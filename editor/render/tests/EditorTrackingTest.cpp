@@ -73,12 +73,10 @@ double flatness(const QImage& image, int cx, int cy) {
 }
 
 struct MomentService {
-  explicit MomentService(std::function<std::optional<Moment>(const QString&)> lookup)
-      : before(EditorRendererServices::shared().moment) {
-    EditorRendererServices::shared().moment = std::move(lookup);
+  explicit MomentService(std::function<std::optional<Moment>(const QString&)> lookup) {
+    services.moment = std::move(lookup);
   }
-  ~MomentService() { EditorRendererServices::shared().moment = before; }
-  std::function<std::optional<Moment>(const QString&)> before;
+  EditorRendererServices services;
 };
 
 class EditorTracking : public ::testing::Test {
@@ -128,6 +126,7 @@ TEST_F(EditorTracking, AShaderThatWantsTheFaceSeesItWhereTheFrameHasIt) {
     };
     return m;
   });
+  snap->renderer = &service.services;
   snap->events = {fire(QStringLiteral("yuz"), 1)};
   EditorRenderer r(nullptr, snap, false);
   ASSERT_TRUE(r.tracker());
@@ -160,6 +159,7 @@ TEST_F(EditorTracking, AnEditorMadeMomentCoversTheFaceOfItsFrame) {
     return m;
   });
   // The same edit without the moment shows the portrait's detail there.
+  snap->renderer = &service.services;
   EditorRenderer plain(nullptr, std::make_shared<EditorSnapshot>(*snap), false);
   snap->events = {fire(QStringLiteral("sansur"), 1, QStringLiteral("editor"))};
   EditorRenderer r(nullptr, snap, false);
@@ -207,6 +207,7 @@ TEST_F(EditorTracking, PastFramesAreKeptOnlyForMomentsThatLookBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    snap->renderer = &service.services;
     snap->events.clear();
     for (size_t k = 0; k < c.ids.size(); ++k) snap->events.push_back(fire(c.ids[k], 5 + double(k)));
     EditorRenderer r(nullptr, snap, false);

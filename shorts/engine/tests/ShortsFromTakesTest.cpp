@@ -263,15 +263,15 @@ class ShortsFromTakes : public ::testing::Test {
  protected:
   void SetUp() override {
     installRendererContent(RendererServices::shared());
-    drawer_ = EditorRendererServices::shared().captions;
-    EditorRendererServices::shared().captions = [](const std::vector<SilenceCut::Span>& words,
-                                                   const std::optional<QString>& language,
-                                                   const EditorEdit::CaptionStyle& style) {
+    renderer_.captions = [](const std::vector<SilenceCut::Span>& words, const std::optional<QString>& language,
+                            const EditorEdit::CaptionStyle& style) {
       return std::unique_ptr<EditorRendererServices::CaptionDrawer>(std::make_unique<Burned>(words, language, style));
     };
+    libraries_.renderer = &renderer_;
   }
-  void TearDown() override { EditorRendererServices::shared().captions = drawer_; }
-  decltype(EditorRendererServices::captions) drawer_;
+  // The documents' renderers burn the captions in with the stand-in drawer.
+  EditorRendererServices renderer_;
+  EditorLibraries libraries_;
 
   QTemporaryDir home;
   Defaults defaults{QDir(home.path()).filePath("defaults.json"), {}};
@@ -308,7 +308,7 @@ class ShortsFromTakes : public ::testing::Test {
     (void)c.make(chosen, false);
     if (!test::waitUntil([&] { return c.making.isEmpty(); })) return {};
     const QString folder = c.made.value(chosen.id);
-    auto doc = EditorDocument::open(folder, EditorLibraries::none());
+    auto doc = EditorDocument::open(folder, libraries_);
     if (!doc) return {};
     doc->operations().prepareShort();
     EditorExport model;
@@ -341,7 +341,7 @@ TEST_F(ShortsFromTakes, AShortHasAPictureInEveryRowCutsNoTextBoxAndTitlesItself)
     const QString take = dir.filePath("Kayıt");
     QDir().mkpath(take);
     writeTake(take, k.parts(dir.path()));
-    auto doc = EditorDocument::open(take, EditorLibraries::none());
+    auto doc = EditorDocument::open(take, libraries_);
     ASSERT_TRUE(doc);
     auto c = center(*doc);
     ASSERT_TRUE(c->isTake());
@@ -387,7 +387,7 @@ TEST_F(ShortsFromTakes, ThePanelsPreviewOfATakeIsTheExportedShort) {
   const QString take = dir.filePath("Kayıt");
   QDir().mkpath(take);
   writeTake(take, nameTagTake(dir.path()));
-  auto doc = EditorDocument::open(take, EditorLibraries::none());
+  auto doc = EditorDocument::open(take, libraries_);
   ASSERT_TRUE(doc);
   auto c = center(*doc);
   const QString out = makeAndExport(*c, dir.filePath("kisa.mp4"));

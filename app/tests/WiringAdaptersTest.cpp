@@ -556,7 +556,7 @@ TEST_F(StudioAdaptersTest, TheStorePreviewsLookAgainWhenTheStudioStreamsOrRecord
     SCOPED_TRACE(c.change);
     c.make();
     EXPECT_TRUE(previews.pending());
-    EXPECT_EQ(StoreLive::studioBusy()(), c.busy);
+    EXPECT_EQ(StoreLive::shared().services().studioBusy(), c.busy);
     EXPECT_TRUE(waitUntil([&] { return !previews.pending(); }));
   }
 }

@@ -217,7 +217,7 @@ void wireStore(StudioModels& models) {
   // not take the machine's time from the programme.
   LiveCenter& live = *models.live;
   RecordCenter& record = models.record;
-  StoreLive::studioBusy() = [&live, &record] {
+  StoreLive::shared().services().studioBusy = [&live, &record] {
     return !live.broadcast().phase().isIdle() || record.isRecording();
   };
   QObject::connect(&live.broadcast(), &LiveBroadcast::phaseChanged, &StoreLive::shared(),
@@ -261,8 +261,10 @@ void registerStorePage(StudioModels& models) {
 }
 
 QStringList storeSeamsUnset(const StoreCenter& store) {
-  return unsetNames({{"LaunchStore", launchStore() != nullptr},
-                     {"StoreLive.studioBusy", bool(StoreLive::studioBusy())},
+  QStringList previews;
+  for (const QString& member : StoreLive::shared().services().unset())
+    previews.append(QStringLiteral("StoreLive.") + member);
+  return previews + unsetNames({{"LaunchStore", launchStore() != nullptr},
                      {"MomentsSection.storeCreatorKnown", bool(MomentsSection::storeCreatorKnown())},
                      {"StoreCenter.removal.closePage", bool(store.removal.closePage)},
                      {"StoreCenter.removal.endRuns", bool(store.removal.endRuns)},

@@ -55,6 +55,7 @@
 #include "store/client/StoreCenter.h"
 #include "store/review/ReviewCenter.h"
 #include "studio/mixer/AVSyncCenter.h"
+#include "store/views/StoreRoute.h"
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/LiveLink.h"
@@ -131,6 +132,7 @@ StudioModels::StudioModels(const Makers& makers)
       liveRoute_(std::make_unique<LiveRoute>()),
       stageLink_(std::make_unique<LiveLink>()),
       // The kit libraries.
+      marketRoute_(std::make_unique<MarketRoute>()),
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
       lenses_(makers.lenses(*moments_)),
@@ -174,6 +176,7 @@ StudioModels::StudioModels(const Makers& makers)
       // Speech, moments, 3D and live data.
       whisper(*whisper_),
       captions(*captions_),
+      marketRoute(*marketRoute_),
       momentEngine(*momentEngine_),
       momentTriggers(*momentTriggers_),
       // The kit libraries.

@@ -57,6 +57,7 @@ class LiveRoute;
 class LiveWidget;
 class LookLibrary;
 class MomentCenter;
+struct MarketRoute;
 class MomentTriggers;
 class PageCenter;
 class PageLibrary;
@@ -159,6 +160,7 @@ class StudioModels {
   std::unique_ptr<LiveRoute> liveRoute_;
   std::unique_ptr<LiveLink> stageLink_;
   // The kit libraries.
+  std::unique_ptr<MarketRoute> marketRoute_;
   std::unique_ptr<KitLibrary> kits_;
   std::unique_ptr<PageLibrary> pageKits_;
   std::unique_ptr<LensLibrary> lenses_;
@@ -219,6 +221,7 @@ class StudioModels {
   WhisperModel& whisper;  // the on-device speech model's files, which the captions, the shorts and the silence cutter share
   Captions& captions;  // the live captions: when and what to listen to, into the caption feed
   MomentEngine::Engine& momentEngine;  // plays the fired and held moments over the program pictures
+  MarketRoute& marketRoute;  // the store page to open when the market next shows, which any screen may name
   MomentTriggers& momentTriggers;  // the stream events bound to moments, which fire them in the moment centre
   // The kit libraries.
   KitLibrary& kits;  // the drafts as listed, and the adding of package items to the studio

@@ -47,7 +47,6 @@
 #include "output/takes/Take.h"
 #include "platforms/feeds/StreamPlans.h"
 #include "kits/library/ItemSettings.h"
-#include "store/marketplace/views/MarketplaceView.h"
 #include "studio/navigation/Navigation.h"
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
@@ -860,9 +859,6 @@ TEST(StudioLaunchStore, HandedTheSwitcherTheStoreAttachesAndSyncsOnce) {
   EXPECT_TRUE(waitUntil([&] { return after; }));
   EXPECT_FALSE(store.refreshing());
   EXPECT_EQ(synced.count(), 1);
-  // The store's links (a moment row's, an alert row's) open the market over that switcher.
-  MarketplaceView::showMarket();
-  EXPECT_EQ(Navigation::of(sw).section(), AppSection::market);
 }
 
 // Closing the studio's last window is a quit, which asks first while a

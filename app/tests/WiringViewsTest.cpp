@@ -316,12 +316,13 @@ TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUse
   ASSERT_NE(market->mine(), nullptr);
   EXPECT_NE(market->mine()->chatColumn()->findChild<AgentChatPanel*>(), nullptr);
   // A list named while the store is on screen is where the store goes at its next showing, once.
-  MarketplaceView::pendingRoute() = StoreRoute::category(QStringLiteral("etkilesimler"));
+  MarketRoute& route = test::wiredModels().marketRoute;
+  route.pending = StoreRoute::category(QStringLiteral("etkilesimler"));
   EXPECT_EQ(nav.current(), StoreRoute::mine());
   market->hide();
   market->show();
   EXPECT_EQ(nav.current(), StoreRoute::category(QStringLiteral("etkilesimler")));
-  EXPECT_FALSE(MarketplaceView::pendingRoute().has_value());
+  EXPECT_FALSE(route.pending.has_value());
   nav.select(StoreRoute::mine());
 }
 

@@ -145,7 +145,6 @@ class StudioLaunchStore final : public LaunchActions::Store {
       : kits_(kits), store_(store), account_(account) {}
   void attach(Switcher& sw) override {
     store_.attach(sw);
-    MarketplaceView::setSwitcher(&sw);
     if (synced_) return;
     synced_ = true;
     // The kit library reloads as the switcher is made, in a step queued before this one.
@@ -244,10 +243,10 @@ void registerStorePage(StudioModels& models) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
   registerSectionPage(AppSection::market, [&models](Switcher& sw, QWidget* parent) -> QWidget* {
-    MarketplaceView::setSwitcher(&sw);
     AccountCenter& account = models.account();
     MarketplaceView::Services s;
     s.account = &account;
+    s.route = &models.marketRoute;
     s.chatPanel = [](QWidget* p) { return marketChatPanel() ? marketChatPanel()(p) : nullptr; };
     s.accountButton = [&account, &review = models.review](QWidget* p) -> QWidget* {
       auto* button = new AccountButton(account, p);

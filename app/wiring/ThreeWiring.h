@@ -7,10 +7,11 @@ namespace pellavo {
 
 class CommandLine;
 class StudioModels;
+struct MarketRoute;
 class Switcher;
 
 void wireThreeHost(const CommandLine& commandLine, StudioModels& models);
 // The 3D picker's store button opens the store section of this switcher.
-void attachThreeStore(Switcher& sw);
+void attachThreeStore(Switcher& sw, MarketRoute& market);
 
 }  // namespace pellavo

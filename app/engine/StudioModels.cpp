@@ -1,6 +1,7 @@
 #include "app/engine/StudioModels.h"
 
 #include "agent/chat/AgentChat.h"
+#include "agent/core/AIModels.h"
 #include "agent/core/AgentSetup.h"
 #include "app/crash/CrashReports.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
@@ -54,8 +55,8 @@
 #include "speech/whisper/WhisperModel.h"
 #include "store/client/StoreCenter.h"
 #include "store/review/ReviewCenter.h"
-#include "studio/mixer/AVSyncCenter.h"
 #include "store/views/StoreRoute.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/LiveLink.h"
@@ -131,8 +132,8 @@ StudioModels::StudioModels(const Makers& makers)
       settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
       liveRoute_(std::make_unique<LiveRoute>()),
       stageLink_(std::make_unique<LiveLink>()),
-      // The kit libraries.
       marketRoute_(std::make_unique<MarketRoute>()),
+      // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
       lenses_(makers.lenses(*moments_)),
@@ -142,7 +143,9 @@ StudioModels::StudioModels(const Makers& makers)
       store_(std::make_unique<StoreCenter>(StoreCenter::Settings{.account = [this]() -> AccountCenter& { return account(); }})),
       crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
       launchFilm_(LaunchFilmDirector::makeStudio()),
-      agentChat_(std::make_unique<AgentChat>(agentChatFolder())),
+      chatChoices_(std::make_unique<AIChoiceStore>(AIChoiceStore::chatKeys())),
+      shortsChoices_(std::make_unique<AIChoiceStore>(AIChoiceStore::shortsKeys())),
+      agentChat_(std::make_unique<AgentChat>(agentChatFolder(), *chatChoices_)),
       planNotifier_(std::make_unique<DBusPlanNotifier>()),
       streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
       categories_(std::make_unique<CategoryCatalog>()),
@@ -173,10 +176,10 @@ StudioModels::StudioModels(const Makers& makers)
       settingsRoute(*settingsRoute_),
       liveRoute(*liveRoute_),
       stageLink(*stageLink_),
+      marketRoute(*marketRoute_),
       // Speech, moments, 3D and live data.
       whisper(*whisper_),
       captions(*captions_),
-      marketRoute(*marketRoute_),
       momentEngine(*momentEngine_),
       momentTriggers(*momentTriggers_),
       // The kit libraries.
@@ -192,6 +195,8 @@ StudioModels::StudioModels(const Makers& makers)
       store(*store_),
       crashReports(*crashReports_),
       launchFilm(*launchFilm_),
+      chatChoices(*chatChoices_),
+      shortsChoices(*shortsChoices_),
       agentChat(*agentChat_),
       streamPlans(*streamPlans_),
       categories(*categories_),

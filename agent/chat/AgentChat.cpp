@@ -123,7 +123,10 @@ std::optional<AgentChat::Entry::Kind> entryKindFromString(const QString& text) {
 
 // Quitting during a turn stops the agent with every other child of the
 // studio (its process is tied to the studio's lifetime); nothing is saved then.
-AgentChat::AgentChat(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) { load(); }
+AgentChat::AgentChat(QString folder, const AIChoiceStore& choices, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), choices_(choices) {
+  load();
+}
 
 AgentChat::~AgentChat() = default;
 

@@ -24,6 +24,7 @@
 
 namespace pellavo {
 
+class AIChoiceStore;
 class ProcessBox;
 
 class AgentChat : public QObject {
@@ -64,8 +65,9 @@ class AgentChat : public QObject {
   static constexpr int kMaxAttachments = 6;
 
   // `folder` is the chat's own folder (agentChatFolder() for the studio's);
-  // the history is read from it at once.
-  explicit AgentChat(QString folder, QObject* parent = nullptr);
+  // the history is read from it at once. A turn runs with the model and
+  // effort `choices` holds for its agent.
+  AgentChat(QString folder, const AIChoiceStore& choices, QObject* parent = nullptr);
   ~AgentChat() override;
 
   // After a tool that writes drafts succeeded, so that the studio lists the
@@ -128,6 +130,7 @@ class AgentChat : public QObject {
   Entry* stepFor(const QString& callId);
 
   QString folder_;
+  const AIChoiceStore& choices_;
   std::vector<Entry> entries_;
   Phase phase_ = Phase::idle;
   std::optional<AgentKind> agent_;

@@ -109,7 +109,7 @@ void AgentChat::launch(const QString& prompt, const QStringList& pictures, const
   QDir().mkpath(workFolder());
   QDir().mkpath(imagesFolder());
   const bool picturesOnInput = install.kind == AgentKind::claude && !pictures.isEmpty();
-  const AIModels::Choice choice = AIChoiceStore::chat().currentChoice(install.kind);
+  const AIModels::Choice choice = choices_.currentChoice(install.kind);
   AgentCommand::TurnInputs in;
   in.kind = install.kind;
   in.conversation = session_;

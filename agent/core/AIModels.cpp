@@ -5,7 +5,6 @@
 #include "support/Localized.h"
 #include "support/SettingsKeys.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,15 +164,9 @@ QString choiceLabel(AgentKind agent, const std::optional<QString>& model, const 
 
 }  // namespace AIModels
 
-AIChoiceStore& AIChoiceStore::chat() {
-  static AIChoiceStore* store = new AIChoiceStore({keys::aichatModel, keys::aichatEffort}, QCoreApplication::instance());
-  return *store;
-}
+AIChoiceKeys AIChoiceStore::chatKeys() { return {keys::aichatModel, keys::aichatEffort}; }
 
-AIChoiceStore& AIChoiceStore::shorts() {
-  static AIChoiceStore* store = new AIChoiceStore({keys::shortsModel, keys::shortsEffort}, QCoreApplication::instance());
-  return *store;
-}
+AIChoiceKeys AIChoiceStore::shortsKeys() { return {keys::shortsModel, keys::shortsEffort}; }
 
 AIChoiceStore::AIChoiceStore(AIChoiceKeys keys, QObject* parent) : QObject(parent), keys_(keys) {
   for (AgentKind agent : kAgentKinds) {

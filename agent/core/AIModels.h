@@ -64,8 +64,9 @@ class AIChoiceStore : public QObject {
   Q_OBJECT
 
  public:
-  static AIChoiceStore& chat();
-  static AIChoiceStore& shorts();
+  // The keys of the agent chat's choices and of the shorts engine's.
+  static AIChoiceKeys chatKeys();
+  static AIChoiceKeys shortsKeys();
 
   explicit AIChoiceStore(AIChoiceKeys keys, QObject* parent = nullptr);
 

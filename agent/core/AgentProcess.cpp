@@ -174,8 +174,8 @@ int ProcessBox::wait() {
 
 namespace {
 
-// PR_SET_PDEATHSIG follows the thread that forked, not the process: children
-// are forked on this thread, which lives as long as the studio.
+// Process-wide: PR_SET_PDEATHSIG follows the thread that forked, not the
+// process: children are forked on this thread, which lives as long as the studio.
 SerialQueue& spawner() {
   static SerialQueue* queue = new SerialQueue("ai.spawn");
   return *queue;

@@ -29,7 +29,7 @@ const LayerKind::Three* threeOf(const std::optional<StudioScene>& scene, const Q
 }  // namespace
 
 QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, ChatDemo& demo, const ChatLibrary& looks,
-                           QWidget* parent) {
+                           MarketRoute& market, QWidget* parent) {
   if (!boxOf(sw, layerID)) return nullptr;
   QPointer<Switcher> owner(&sw);
   ChatLayerEditor::Binding binding;
@@ -44,8 +44,8 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, ChatDemo& demo, 
     owner->sceneList().updateScene(*scene);
   };
   // "Add a look from the store" leaves the editor for the store's chat looks.
-  auto* panel = makeChatLayerEditor(std::move(binding), demo, looks, parent, [owner] {
-    if (owner) openMarketCategory(*owner, QStringLiteral("sohbetler"));
+  auto* panel = makeChatLayerEditor(std::move(binding), demo, looks, parent, [owner, &market] {
+    if (owner) openMarketCategory(*owner, market, QStringLiteral("sohbetler"));
   });
   panel->setObjectName(QStringLiteral("chatLayerPanel"));
   // An undo or another view may change the box while the panel is open.
@@ -53,12 +53,11 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, ChatDemo& demo, 
   return panel;
 }
 
-void openMarketCategory(Switcher& sw, const QString& category) {
-  MarketplaceView::setSwitcher(&sw);
-  MarketplaceView::showMarket(StoreRoute::category(category));
+void openMarketCategory(Switcher& sw, MarketRoute& market, const QString& category) {
+  MarketplaceView::showMarket(sw, market, StoreRoute::category(category));
 }
 
-QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent) {
+QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, MarketRoute& market, QWidget* parent) {
   if (!threeOf(sw.editingScene(), layerID)) return nullptr;
   QPointer<Switcher> owner(&sw);
   three::ThreeLayerEditor::Binding binding;
@@ -83,8 +82,8 @@ QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent
     layer->name = name;
     owner->sceneList().updateScene(*scene);
   };
-  binding.openStore = [owner] {
-    if (owner) openThreeStore(*owner);
+  binding.openStore = [owner, &market] {
+    if (owner) openThreeStore(*owner, market);
   };
   auto* panel = new three::ThreeLayerEditor(std::move(binding), layerID, three::ThreeHost::shared(), parent);
   // An undo or another view may change the layer while the panel is open.
@@ -92,9 +91,9 @@ QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent
   return panel;
 }
 
-void openThreeStore(Switcher& sw) {
+void openThreeStore(Switcher& sw, MarketRoute& market) {
   // 3D packages are sold among the store's interactions.
-  openMarketCategory(sw, QStringLiteral("etkilesimler"));
+  openMarketCategory(sw, market, QStringLiteral("etkilesimler"));
 }
 
 }  // namespace pellavo

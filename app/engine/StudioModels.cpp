@@ -1,6 +1,7 @@
 #include "app/engine/StudioModels.h"
 
 #include "agent/chat/AgentChat.h"
+#include "agent/core/AIModels.h"
 #include "agent/core/AgentSetup.h"
 #include "app/crash/CrashReports.h"
 #include "app/launchfilm/LaunchFilmDirector.h"
@@ -60,6 +61,7 @@
 #include "speech/whisper/WhisperModel.h"
 #include "store/client/StoreCenter.h"
 #include "store/review/ReviewCenter.h"
+#include "store/views/StoreRoute.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
@@ -141,6 +143,7 @@ StudioModels::StudioModels(const Makers& makers)
       settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
       liveRoute_(std::make_unique<LiveRoute>()),
       stageLink_(std::make_unique<LiveLink>()),
+      marketRoute_(std::make_unique<MarketRoute>()),
       // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
@@ -151,7 +154,9 @@ StudioModels::StudioModels(const Makers& makers)
       store_(std::make_unique<StoreCenter>(StoreCenter::Settings{.account = [this]() -> AccountCenter& { return account(); }})),
       crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
       launchFilm_(LaunchFilmDirector::makeStudio()),
-      agentChat_(std::make_unique<AgentChat>(agentChatFolder())),
+      chatChoices_(std::make_unique<AIChoiceStore>(AIChoiceStore::chatKeys())),
+      shortsChoices_(std::make_unique<AIChoiceStore>(AIChoiceStore::shortsKeys())),
+      agentChat_(std::make_unique<AgentChat>(agentChatFolder(), *chatChoices_)),
       planNotifier_(std::make_unique<DBusPlanNotifier>()),
       streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
       categories_(std::make_unique<CategoryCatalog>()),
@@ -185,6 +190,7 @@ StudioModels::StudioModels(const Makers& makers)
       settingsRoute(*settingsRoute_),
       liveRoute(*liveRoute_),
       stageLink(*stageLink_),
+      marketRoute(*marketRoute_),
       // Speech, moments, 3D and live data.
       whisper(*whisper_),
       captions(*captions_),
@@ -204,6 +210,8 @@ StudioModels::StudioModels(const Makers& makers)
       store(*store_),
       crashReports(*crashReports_),
       launchFilm(*launchFilm_),
+      chatChoices(*chatChoices_),
+      shortsChoices(*shortsChoices_),
       agentChat(*agentChat_),
       streamPlans(*streamPlans_),
       categories(*categories_),

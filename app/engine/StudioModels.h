@@ -28,6 +28,7 @@ class UpdateCenter;
 class AccountCenter;
 class AlertLibrary;
 class AgentChat;
+class AIChoiceStore;
 class AgentSetup;
 class AudioCenter;
 class AutoFramer;
@@ -63,6 +64,7 @@ class LiveOverlay;
 class LiveRoute;
 class LiveWidget;
 class LookLibrary;
+struct MarketRoute;
 class MomentCenter;
 class MomentLibrary;
 struct MomentRowServices;
@@ -180,6 +182,7 @@ class StudioModels {
   std::unique_ptr<SettingsRoute> settingsRoute_;
   std::unique_ptr<LiveRoute> liveRoute_;
   std::unique_ptr<LiveLink> stageLink_;
+  std::unique_ptr<MarketRoute> marketRoute_;
   // The kit libraries.
   std::unique_ptr<KitLibrary> kits_;
   std::unique_ptr<PageLibrary> pageKits_;
@@ -190,6 +193,9 @@ class StudioModels {
   std::unique_ptr<StoreCenter> store_;
   std::unique_ptr<CrashReports> crashReports_;
   std::unique_ptr<LaunchFilmDirector> launchFilm_;
+  // The models and efforts chosen for the agent chat and the shorts engine: before the chat that reads its own.
+  std::unique_ptr<AIChoiceStore> chatChoices_;
+  std::unique_ptr<AIChoiceStore> shortsChoices_;
   std::unique_ptr<AgentChat> agentChat_;
   std::unique_ptr<DBusPlanNotifier> planNotifier_;  // the plans' reminders on the session bus
   std::unique_ptr<StreamPlans> streamPlans_;
@@ -240,6 +246,7 @@ class StudioModels {
   SettingsRoute& settingsRoute;  // the settings pane to show, which any screen may name
   LiveRoute& liveRoute;  // whether the live section opens on the guests, as the stage's side panel asks
   LiveLink& stageLink;  // the output format and broadcast phase the stage reads, which the go-live engine drives
+  MarketRoute& marketRoute;  // the store page to open when the market next shows, which any screen may name
   // Speech, moments, 3D and live data.
   WhisperModel& whisper;  // the on-device speech model's files, which the captions, the shorts and the silence cutter share
   Captions& captions;  // the live captions: when and what to listen to, into the caption feed
@@ -259,6 +266,8 @@ class StudioModels {
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
   CrashReports& crashReports;  // the earlier runs' crash reports, offered or sent at start
   LaunchFilmDirector& launchFilm;  // the launch film over the main window, which the start waits for and the settings replay
+  AIChoiceStore& chatChoices;  // the model and effort the agent chat runs its agents with, which its picker sets
+  AIChoiceStore& shortsChoices;  // the model and effort the shorts engine runs its agents with, which its panel sets
   AgentChat& agentChat;  // the conversation with an outside coding agent, kept across launches
   StreamPlans& streamPlans;  // the planned streams, which the go-live engine and its windows reach
   CategoryCatalog& categories;  // the platforms' broadcast categories for the go-live window's pickers

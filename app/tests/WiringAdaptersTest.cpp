@@ -590,7 +590,7 @@ TEST_F(StudioAdaptersTest, TheStorePreviewsLookAgainWhenTheStudioStreamsOrRecord
     SCOPED_TRACE(c.change);
     c.make();
     EXPECT_TRUE(previews.pending());
-    EXPECT_EQ(StoreLive::studioBusy()(), c.busy);
+    EXPECT_EQ(StoreLive::shared().services().studioBusy(), c.busy);
     EXPECT_TRUE(waitUntil([&] { return !previews.pending(); }));
   }
 }
@@ -899,9 +899,6 @@ TEST(StudioLaunchStore, HandedTheSwitcherTheStoreAttachesAndSyncsOnce) {
   EXPECT_TRUE(waitUntil([&] { return after; }));
   EXPECT_FALSE(store.refreshing());
   EXPECT_EQ(synced.count(), 1);
-  // The store's links (a moment row's, an alert row's) open the market over that switcher.
-  MarketplaceView::showMarket();
-  EXPECT_EQ(Navigation::of(sw).section(), AppSection::market);
 }
 
 // Closing the studio's last window is a quit, which asks first while a

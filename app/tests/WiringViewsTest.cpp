@@ -318,12 +318,13 @@ TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUse
   ASSERT_NE(market->mine(), nullptr);
   EXPECT_NE(market->mine()->chatColumn()->findChild<AgentChatPanel*>(), nullptr);
   // A list named while the store is on screen is where the store goes at its next showing, once.
-  MarketplaceView::pendingRoute() = StoreRoute::category(QStringLiteral("etkilesimler"));
+  MarketRoute& route = test::wiredModels().marketRoute;
+  route.pending = StoreRoute::category(QStringLiteral("etkilesimler"));
   EXPECT_EQ(nav.current(), StoreRoute::mine());
   market->hide();
   market->show();
   EXPECT_EQ(nav.current(), StoreRoute::category(QStringLiteral("etkilesimler")));
-  EXPECT_FALSE(MarketplaceView::pendingRoute().has_value());
+  EXPECT_FALSE(route.pending.has_value());
   nav.select(StoreRoute::mine());
 }
 
@@ -382,7 +383,7 @@ TEST_F(StudioViewsTest, AnEditsShortsSearchAndCaptionInTheCaptionsLanguage) {
   const VideoEditorWindows::Services& editor = VideoEditorWindows::services();
   ASSERT_TRUE(editor.canFindShorts);
   (void)editor.canFindShorts(*doc);
-  shorts::ShortsCenter& center = shorts::shortsCenter(*doc, wiredModels().agentSetup);
+  shorts::ShortsCenter& center = shorts::shortsCenter(*doc, wiredModels().agentSetup, wiredModels().shortsChoices);
   ASSERT_TRUE(center.speechSide.language);
   ASSERT_TRUE(center.captionLanguage);
   // It hears with the studio's speech model: Whisper's tools, which can tell a file's language, not the offline ones.

@@ -215,8 +215,9 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
 void wireEditorPanels(StudioModels& models) {
   // The layer inspector shows the chat, 3D and caption layers' editors as their content.
   InspectorColumn::registerLayerPanel([&models](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
-    if (QWidget* chat = makeChatLayerPanel(sw, id, models.demo, models.chatLooks, parent)) return chat;
-    if (QWidget* three = makeThreeLayerPanel(sw, id, parent)) return three;
+    if (QWidget* chat = makeChatLayerPanel(sw, id, models.demo, models.chatLooks, models.marketRoute, parent))
+      return chat;
+    if (QWidget* three = makeThreeLayerPanel(sw, id, models.marketRoute, parent)) return three;
     return makeCaptionLayerPanel(sw, id, models.captions, models.captionDemo, parent);
   });
   EditorCanvas::ContentServices::shared().chat = [&hub = models.chat, &demo = models.demo] {

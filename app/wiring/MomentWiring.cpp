@@ -177,14 +177,11 @@ void wireMoments(StudioModels& models) {
   });
   registerSettingsPage(models.held().contents.settings, SettingsPane::live, [&moments, &library, &triggers = models.momentTriggers, &window = *models.liveWidget,
                                              &hub = models.chat, &overlay = models.overlay,
-                                             &alerts = models.alertLooks](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+                                             &alerts = models.alertLooks, &market = models.marketRoute](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
         window, hub, &overlay, alerts,
-        [&sw] {
-          MarketplaceView::setSwitcher(&sw);
-          MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));
-        },
+        [&sw, &market] { MarketplaceView::showMarket(sw, market, StoreRoute::category(QStringLiteral("uyarilar"))); },
         parent);
     return new LiveSettings(triggers, moments, library, Defaults::shared(),
                             std::move(links), parent);

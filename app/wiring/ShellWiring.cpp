@@ -321,7 +321,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     switcherServices(models).reportsTo(*sw);
     // The kit library prunes entries of vanished drafts only here, where the scene list lives.
     attachKitLibrary(models.kits, *sw);
-    attachThreeStore(*sw, models.threeStore);
+    attachThreeStore(*sw, models.threeStore, models.marketRoute);
     // Until the studio's start task does it: zoom and pan of the editor canvas.
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.

@@ -25,8 +25,9 @@ namespace pellavo {
 namespace {
 
 // A document's shorts centre, hearing and captioning in the live captions' language.
-shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, AgentSetup& agents) {
-  shorts::ShortsCenter& center = shorts::shortsCenter(doc, agents);
+shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, AgentSetup& agents,
+                                   AIChoiceStore& choices) {
+  shorts::ShortsCenter& center = shorts::shortsCenter(doc, agents, choices);
   // With "Detect" the speech is analysed as "auto" and the search takes the
   // language Whisper tells; the short's captions need one of their own
   // until then: the interface's.
@@ -44,11 +45,11 @@ shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, Agen
 // The harness's way into a find of the windowed studio ("shortfind=FOLDER"):
 // the take or project opens in the video editor and, once the agents are
 // known, its find starts with the engine in the settings, as the panel's button does.
-void startHarnessFind(Captions& captions, AgentSetup& setup) {
+void startHarnessFind(Captions& captions, AgentSetup& setup, AIChoiceStore& choices) {
   const QHash<QString, QString>& options = uiSnapshotOptions();
   if (!options.contains(QStringLiteral("shortfind"))) return;
   const QString folder = options.value(QStringLiteral("shortfind"));
-  QTimer::singleShot(0, qApp, [folder, &captions, &setup] {
+  QTimer::singleShot(0, qApp, [folder, &captions, &setup, &choices] {
     EditorWindow* window = VideoEditorWindows::open(folder);
     if (!window) {
       logLine(QStringLiteral("[kisa] arama için açılamadı: ") + folder);
@@ -56,12 +57,12 @@ void startHarnessFind(Captions& captions, AgentSetup& setup) {
     }
     QPointer<EditorWindow> guard(window);
     auto* once = new QObject(window);
-    const auto start = [guard, once, &setup, &captions] {
+    const auto start = [guard, once, &setup, &captions, &choices] {
       if (!guard || once->property("started").toBool() || setup.scanning() || setup.phase() != AgentSetup::Phase::done)
         return;
       once->setProperty("started", true);
       once->deleteLater();
-      studioShorts(guard->document(), captions, setup).run();
+      studioShorts(guard->document(), captions, setup, choices).run();
       logLine("[kisa] sınama araması başladı");
     };
     QObject::connect(&setup, &AgentSetup::changed, once, start);
@@ -77,14 +78,14 @@ void startHarnessFind(Captions& captions, AgentSetup& setup) {
 // panel also runs a find, plays the first short's preview and makes that
 // short, which opens in an editor of its own and is exported from there
 // before every editor closes; "captions" turns live captions on at the start.
-void startHarnessEditorRound(Captions& captions, AgentSetup& agents) {
+void startHarnessEditorRound(Captions& captions, AgentSetup& agents, AIChoiceStore& choices) {
   const QString video = uiSnapshotOptions().value(QStringLiteral("editorround"));
   if (uiSnapshotOptions().contains(QStringLiteral("captions"))) captions.setEnabled(true);
   if (video.isEmpty()) return;
   bool given = false;
   const double at = uiSnapshotOptions().value(QStringLiteral("editorroundat")).toDouble(&given);
   const bool find = uiSnapshotOptions().contains(QStringLiteral("editorroundfind"));
-  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find, &captions, &agents] {
+  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find, &captions, &agents, &choices] {
     EditorWindow* window = VideoEditorWindows::createProjectWithMedia({video});
     if (!window) {
       logLine(QStringLiteral("[kisa] düzenleyici turu açılamadı: ") + video);
@@ -105,7 +106,7 @@ void startHarnessEditorRound(Captions& captions, AgentSetup& agents) {
     }
     // The find, the preview and the making each wait for the step before; a
     // step that does not come within two minutes still ends the round.
-    shorts::ShortsCenter& center = studioShorts(window->document(), captions, agents);
+    shorts::ShortsCenter& center = studioShorts(window->document(), captions, agents, choices);
     auto* steps = new QObject(window);
     const auto step = [guard, steps, &center, finish] {
       if (!guard) return;
@@ -148,17 +149,17 @@ void startHarnessEditorRound(Captions& captions, AgentSetup& agents) {
 
 }  // namespace
 
-void wireShorts(Captions& captions, AgentSetup& agents) {
+void wireShorts(Captions& captions, AgentSetup& agents, AIChoiceStore& choices) {
   VideoEditorWindows::Services services = VideoEditorWindows::services();
   services.captionLanguage = [&captions] { return captions.language(); };
   services.whisper = &captions.speechModel();
   // Deciding whether the button shows makes the document's controller, as opening it would.
-  services.canFindShorts = [&captions, &agents](EditorDocument& doc) {
-    return studioShorts(doc, captions, agents).canFindShorts();
+  services.canFindShorts = [&captions, &agents, &choices](EditorDocument& doc) {
+    return studioShorts(doc, captions, agents, choices).canFindShorts();
   };
-  services.shortsPanel = [&captions, &agents](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
-                                              std::function<void()> close, QWidget* parent) -> QWidget* {
-    shorts::ShortsCenter& center = studioShorts(doc, captions, agents);
+  services.shortsPanel = [&captions, &agents, &choices](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
+                                                        std::function<void()> close, QWidget* parent) -> QWidget* {
+    shorts::ShortsCenter& center = studioShorts(doc, captions, agents, choices);
     // The panel's own preview model, made once with the panel and released with it; it
     // plays where the editor's sound plays.
     const auto sound = VideoEditorWindows::services().soundDevice;
@@ -172,8 +173,8 @@ void wireShorts(Captions& captions, AgentSetup& agents) {
     return panel;
   };
   VideoEditorWindows::setHooks(std::move(services));
-  startHarnessFind(captions, agents);
-  startHarnessEditorRound(captions, agents);
+  startHarnessFind(captions, agents, choices);
+  startHarnessEditorRound(captions, agents, choices);
 }
 
 }  // namespace pellavo

@@ -6,10 +6,12 @@
 namespace pellavo {
 
 class AgentSetup;
+class AIChoiceStore;
 class Captions;
 
 // The editor's silence cutter and the shorts hear and caption in the language
-// of `captions`; `agents`: the outside agents the shorts find with.
-void wireShorts(Captions& captions, AgentSetup& agents);
+// of `captions`; `agents`: the outside agents the shorts find with, with the
+// models and efforts of `choices`.
+void wireShorts(Captions& captions, AgentSetup& agents, AIChoiceStore& choices);
 
 }  // namespace pellavo

@@ -145,7 +145,6 @@ class StudioLaunchStore final : public LaunchActions::Store {
       : kits_(kits), store_(store), account_(account) {}
   void attach(Switcher& sw) override {
     store_.attach(sw);
-    MarketplaceView::setSwitcher(&sw);
     if (synced_) return;
     synced_ = true;
     // The kit library reloads as the switcher is made, in a step queued before this one.
@@ -217,7 +216,7 @@ void wireStore(StudioModels& models) {
   // not take the machine's time from the programme.
   LiveCenter& live = *models.live;
   RecordCenter& record = models.record;
-  StoreLive::studioBusy() = [&live, &record] {
+  StoreLive::shared().services().studioBusy = [&live, &record] {
     return !live.broadcast().phase().isIdle() || record.isRecording();
   };
   QObject::connect(&live.broadcast(), &LiveBroadcast::phaseChanged, &StoreLive::shared(),
@@ -239,10 +238,10 @@ void registerStorePage(StudioModels& models) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
   models.held().contents.sections.add(AppSection::market, [&models](Switcher& sw, QWidget* parent) -> QWidget* {
-    MarketplaceView::setSwitcher(&sw);
     AccountCenter& account = models.account();
     MarketplaceView::Services s;
     s.account = &account;
+    s.route = &models.marketRoute;
     s.chatPanel = [&links = models.held().storePage](QWidget* p) {
       return links.chatPanel ? links.chatPanel(p) : nullptr;
     };
@@ -258,7 +257,10 @@ void registerStorePage(StudioModels& models) {
 }
 
 QStringList storeSeamsUnset(const StoreCenter& store) {
-  return unsetNames({{"StoreLive.studioBusy", bool(StoreLive::studioBusy())},
+  QStringList previews;
+  for (const QString& member : StoreLive::shared().services().unset())
+    previews.append(QStringLiteral("StoreLive.") + member);
+  return previews + unsetNames({
                      {"StoreCenter.removal.closePage", bool(store.removal.closePage)},
                      {"StoreCenter.removal.endRuns", bool(store.removal.endRuns)},
                      {"StoreCenter.removal.takePage", bool(store.removal.takePage)},

@@ -36,7 +36,7 @@ void wireStoreCreators(StoreCenter& store, MomentCenter& moments, const MomentLi
 // package ("store." + item id); none for other origins.
 std::optional<store::Creator> storeCreatorOf(StoreCenter& store, const QString& origin);
 // The store section: the store's pages and the user's drafts, opening on the
-// page another pane asked for (MarketplaceView::pendingRoute) when it shows;
+// page another pane asked for (the models' marketRoute) when it shows;
 // over the models' account; its account button opens the models' review queue; its drafts
 // are the kit library's.
 void registerStorePage(StudioModels& models);

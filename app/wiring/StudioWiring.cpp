@@ -149,7 +149,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
              {models.transitions, models.lenses, models.backgrounds, models.pageKits}, models.editorLibraries,
              models.threeStore, models.held().screens, models.editorRenderer);
   // The editor's shorts button and the shorts panel over its window.
-  wireShorts(models.captions, models.agentSetup);
+  wireShorts(models.captions, models.agentSetup, models.shortsChoices);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,

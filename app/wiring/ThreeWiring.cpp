@@ -31,9 +31,9 @@ void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&host] { host.stopAll(); });
 }
 
-void attachThreeStore(Switcher& sw, three::ThreeStoreLink& store) {
-  store.open = [s = QPointer<Switcher>(&sw)] {
-    if (s) openThreeStore(*s);
+void attachThreeStore(Switcher& sw, three::ThreeStoreLink& store, MarketRoute& market) {
+  store.open = [s = QPointer<Switcher>(&sw), &market] {
+    if (s) openThreeStore(*s, market);
   };
 }
 

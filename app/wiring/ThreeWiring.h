@@ -7,13 +7,15 @@ namespace pellavo {
 
 class CommandLine;
 class StudioModels;
+struct MarketRoute;
 class Switcher;
 namespace three {
 struct ThreeStoreLink;
 }
 
 void wireThreeHost(const CommandLine& commandLine, StudioModels& models);
-// The 3D picker's store button (through `store`) opens the store section of this switcher.
-void attachThreeStore(Switcher& sw, three::ThreeStoreLink& store);
+// The 3D picker's store button (through `store`) opens the store section of
+// this switcher, on the page `market` leads to.
+void attachThreeStore(Switcher& sw, three::ThreeStoreLink& store, MarketRoute& market);
 
 }  // namespace pellavo

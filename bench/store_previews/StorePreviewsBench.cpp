@@ -52,7 +52,7 @@ struct Figure {
 };
 
 Figure measure(StorePreviewCaches caches, bool stills, const QString& video, double seconds) {
-  StoreLive::stillsOnly() = stills;
+  StoreLive::shared().setStillsOnly(stills);
   QWidget window;
   window.resize(1100, 700);
   auto* grid = new QGridLayout(&window);
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   StudioMotion::setInstant(false);
-  StoreLive::playWhenInactive() = true;
+  StoreLive::shared().setPlayWhenInactive(true);
 
   QTemporaryDir dir;
   const QString clip = dir.filePath("klip.mp4");

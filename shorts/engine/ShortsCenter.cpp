@@ -43,9 +43,9 @@ ShortsCenter::ShortsCenter(EditorDocument& document, Environment environment, QO
     };
   if (!env_.searchPath) env_.searchPath = [agents] { return agents ? agents->path() : QString(); };
   if (!env_.choice)
-    env_.choice = [](ShortEngine engine) {
-      if (engine == ShortEngine::device) return AIModels::Choice{};
-      return AIChoiceStore::shorts().currentChoice(engine == ShortEngine::claude ? AgentKind::claude : AgentKind::codex);
+    env_.choice = [choices = env_.choices](ShortEngine engine) {
+      if (engine == ShortEngine::device || !choices) return AIModels::Choice{};
+      return choices->currentChoice(engine == ShortEngine::claude ? AgentKind::claude : AgentKind::codex);
     };
   if (!env_.findShorts) env_.findShorts = [](const ShortAI::Search& search) { return ShortAI::findShorts(search); };
   if (env_.arguments.isEmpty() && QCoreApplication::instance()) env_.arguments = QCoreApplication::arguments();
@@ -192,10 +192,11 @@ void ShortsCenter::vote(const ShortFinder::Candidate& candidate, bool up) {
   emit changed();
 }
 
-ShortsCenter& shortsCenter(EditorDocument& document, AgentSetup& agents) {
+ShortsCenter& shortsCenter(EditorDocument& document, AgentSetup& agents, AIChoiceStore& choices) {
   if (!document.shortsCenter) {
     ShortsEnvironment environment;
     environment.agents = &agents;
+    environment.choices = &choices;
     document.shortsCenter = std::make_shared<ShortsCenter>(document, std::move(environment));
   }
   return *static_cast<ShortsCenter*>(document.shortsCenter.get());

@@ -92,9 +92,10 @@ struct ShortsEnvironment {
   // searched for agent tools, the chosen model and effort, and the passes.
   std::function<std::optional<QString>(ShortEngine)> agentPath;
   std::function<QString()> searchPath;
-  std::function<AIModels::Choice(ShortEngine)> choice;
+  std::function<AIModels::Choice(ShortEngine)> choice;  // from `choices` when unset
   std::function<std::variant<ShortAI::Found, ShortAI::Failure>(const ShortAI::Search&)> findShorts;
   AgentSetup* agents = nullptr;
+  AIChoiceStore* choices = nullptr;  // the shorts engine's model and effort choices; none: each agent's own
 };
 
 class ShortsCenter final : public QObject {
@@ -114,6 +115,9 @@ class ShortsCenter final : public QObject {
   // document that is gone; true when a find run can start (`canRun`) or
   // analysed speech is at hand. (Defined with the panel.)
   bool canFindShorts() const;
+
+  // The shorts engine's model and effort choices it runs with; none: each agent's own.
+  AIChoiceStore* choices() const { return env_.choices; }
 
   // ---- Saved settings: read once, written on every assignment.
   bool openingTitle() const { return openingTitle_; }
@@ -378,8 +382,9 @@ class ShortsCenter final : public QObject {
   ShortEngine engine_ = ShortEngine::claude;
 };
 
-// The document's controller, made on first use over `agents` and kept by the document.
-ShortsCenter& shortsCenter(EditorDocument& document, AgentSetup& agents);
+// The document's controller, made on first use over `agents` and the shorts engine's
+// `choices`, and kept by the document.
+ShortsCenter& shortsCenter(EditorDocument& document, AgentSetup& agents, AIChoiceStore& choices);
 
 }  // namespace shorts
 }  // namespace pellavo

@@ -95,12 +95,13 @@ std::function<void(double)> scaledProgress(int index, int count, std::function<v
   };
 }
 
-AIModels::Choice shortsAIChoice(ShortEngine engine) {
+AIModels::Choice shortsAIChoice(const AIChoiceStore* store, ShortEngine engine) {
+  if (!store) return {};
   switch (engine) {
     case ShortEngine::claude:
-      return AIChoiceStore::shorts().currentChoice(AgentKind::claude);
+      return store->currentChoice(AgentKind::claude);
     case ShortEngine::codex:
-      return AIChoiceStore::shorts().currentChoice(AgentKind::codex);
+      return store->currentChoice(AgentKind::codex);
     case ShortEngine::device:
       break;
   }

@@ -55,8 +55,8 @@ void sortCandidatesByScore(std::vector<ShortFinder::Candidate>& candidates);
 // Progress of item `index` of `count` reported on the whole: (f + index) / count.
 std::function<void(double)> scaledProgress(int index, int count, std::function<void(double)> outer);
 
-// The model and effort chosen for an engine in the shorts store; empty for the device.
-AIModels::Choice shortsAIChoice(ShortEngine engine);
+// The model and effort chosen for an engine in the shorts choices; empty for the device or without them.
+AIModels::Choice shortsAIChoice(const AIChoiceStore* store, ShortEngine engine);
 
 // The result whose id is `selected`, else the first; none without results.
 const ShortFinder::Candidate* selectedCandidate(const ShortsCenter& center);

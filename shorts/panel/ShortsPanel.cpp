@@ -81,13 +81,15 @@ ShortsPanel::ShortsPanel(ShortsCenter& center, EditorPlayer* player, EditorPalet
     : QWidget(parent), center_(center), player_(player), p_(palette), close_(std::move(close)),
       env_(std::move(environment)),
       ownWhisper_(env_.whisper ? nullptr : std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
-      whisper_(env_.whisper ? env_.whisper : ownWhisper_.get()) {
+      whisper_(env_.whisper ? env_.whisper : ownWhisper_.get()),
+      ownStore_(env_.store || center.choices() ? nullptr
+                                               : std::make_unique<AIChoiceStore>(AIChoiceStore::shortsKeys())) {
   setObjectName(QStringLiteral("shortsPanel"));
   setAttribute(Qt::WA_StyledBackground, false);
   AgentSetup* agents = env_.agents;
   if (!env_.engines)
     env_.engines = [agents] { return availableShortEngines(agents ? agents->installs() : std::vector<AgentInstall>{}); };
-  if (!env_.store) env_.store = &AIChoiceStore::shorts();
+  if (!env_.store) env_.store = center_.choices() ? center_.choices() : ownStore_.get();
   if (!env_.openFolder) env_.openFolder = [](const QString& folder) { VideoEditorWindows::open(folder); };
   if (!env_.run) env_.run = [](ShortsCenter& c) { c.run(); };
   if (!env_.agentVersion)

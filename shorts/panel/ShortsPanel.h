@@ -47,7 +47,7 @@ struct ShortsPanelEnvironment {
   WhisperModel* whisper = nullptr;                                     // the studio's speech model; else the panel's own
   std::function<std::vector<ShortEngine>()> engines;                   // the usable engines, in order
   std::function<std::optional<QString>(AgentKind)> agentVersion;       // the installed tool's version
-  AIChoiceStore* store = nullptr;                                      // the shorts choice store
+  AIChoiceStore* store = nullptr;                                      // the shorts choices; else the controller's
   std::function<void(const QString& folder)> openFolder;               // a made short's editor window
   // The preview column's content (the next sections' player and controls),
   // and what the panel asks of the preview: pause, load a candidate, seek.
@@ -137,6 +137,7 @@ class ShortsPanel final : public QWidget {
   Environment env_;
   std::unique_ptr<WhisperModel> ownWhisper_;  // a panel opened outside the studio (tests)
   WhisperModel* whisper_;
+  std::unique_ptr<AIChoiceStore> ownStore_;  // a panel over a controller without choices (tests)
   ShortsNotifications notifications_;
   ShortsHeader* header_ = nullptr;
   QWidget* previewColumn_ = nullptr;

@@ -124,8 +124,8 @@ QWidget* liveBlock(const ShortsCenter& c, const ShortsLive& before, const Editor
   return block;
 }
 
-QWidget* stepRow(const ShortsCenter& c, const ShortsLive& before, const EditorPalette& p, int i, const QString& title,
-                 QWidget* parent) {
+QWidget* stepRow(const ShortsCenter& c, const AIChoiceStore* choices, const ShortsLive& before, const EditorPalette& p,
+                 int i, const QString& title, QWidget* parent) {
   const bool done = i < c.phase, current = i == c.phase, last = i == 2;
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("step%1").arg(i));
@@ -164,7 +164,7 @@ QWidget* stepRow(const ShortsCenter& c, const ShortsLive& before, const EditorPa
   const ShortEngine engine = c.activeEngine();
   if (i == 1 && !done && engine != ShortEngine::device) {
     const AgentKind agent = engine == ShortEngine::claude ? AgentKind::claude : AgentKind::codex;
-    const AIModels::Choice choice = shortsAIChoice(engine);
+    const AIModels::Choice choice = shortsAIChoice(choices, engine);
     auto* engineLine = makeLabel(AIModels::choiceLabel(agent, choice.model, choice.effort, localized("otomatik efor")),
                                  11.5, gfx::UiWeight::regular, dimColor(p), row);
     engineLine->setObjectName(QStringLiteral("engineLine"));
@@ -210,7 +210,9 @@ QWidget* makeProgressView(ShortsPanel& panel, QWidget* parent) {
   auto* col = new QVBoxLayout(list);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  for (int i = 0; i < 3; ++i) col->addWidget(stepRow(c, panel.previousLive(), p, i, i < c.phase ? finished[i] : running[i], list));
+  for (int i = 0; i < 3; ++i)
+    col->addWidget(stepRow(c, panel.environment().store, panel.previousLive(), p, i,
+                           i < c.phase ? finished[i] : running[i], list));
   col->addSpacing(4);
   auto* total = new DigitLabel(localized("Toplam %@", formatMinutesSeconds(progressSecondsSince(c.startedAt))), 11.5,
                                gfx::UiWeight::regular, dimColor(p), list);

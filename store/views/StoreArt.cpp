@@ -114,7 +114,7 @@ QSize StoreIcon::sizeHint() const {
   return {side, side};
 }
 
-bool StoreIcon::hasLiveLayer() const { return live_ && !StoreLive::stillsOnly(); }
+bool StoreIcon::hasLiveLayer() const { return live_ && !StoreLive::shared().stillsOnly(); }
 
 void StoreIcon::setItem(const StoreCenter::Item& item) {
   const bool coverChanged = item.cover != item_.cover;
@@ -291,7 +291,7 @@ StoreMedia::StoreMedia(const StoreCenter::Item& item, bool play, QWidget* parent
   if (hasLiveLayer()) liveLayer_ = new StoreLiveVideo(caches, item_.video, true, this);
 }
 
-bool StoreMedia::hasLiveLayer() const { return play_ && !StoreLive::stillsOnly(); }
+bool StoreMedia::hasLiveLayer() const { return play_ && !StoreLive::shared().stillsOnly(); }
 
 void StoreMedia::paintEvent(QPaintEvent*) {
   QPainter p(this);

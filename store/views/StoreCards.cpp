@@ -247,7 +247,7 @@ StoreHeroCard::StoreHeroCard(const QString& eyebrow, const QString& title, const
     });
     media_->installEventFilter(this);
     // The drifting wall lies over the still, which still gives the panel its tint.
-    if (!StoreLive::stillsOnly()) wall_ = new StoreWallView(items_, open_, action, this);
+    if (!StoreLive::shared().stillsOnly()) wall_ = new StoreWallView(items_, open_, action, this);
   }
   fade_ = new PanelFade(this);
 }
@@ -292,7 +292,7 @@ StoreFeatureCard::StoreFeatureCard(const QString& eyebrow, const QString& title,
     artView_ = icon;
   } else if (const auto* icons = std::get_if<Icons>(&art_)) {
     // While stills only, the still fan stands in for the turning one.
-    if (StoreLive::stillsOnly()) artView_ = new StoreIconCluster(icons->items, this);
+    if (StoreLive::shared().stillsOnly()) artView_ = new StoreIconCluster(icons->items, this);
     else artView_ = new StoreIconCarousel(icons->items, this);
   } else {
     artView_ = new SymbolArt(std::get<Symbol>(art_).name, this);

@@ -86,7 +86,7 @@ StoreIconCarousel::StoreIconCarousel(std::vector<StoreCenter::Item> items, QWidg
 }
 
 StoreIconCarousel::~StoreIconCarousel() {
-  StoreLiveClock::shared().unsubscribe(this);
+  StoreLive::shared().clock().unsubscribe(this);
   StoreLive::shared().unregisterSurface(this);
 }
 
@@ -120,7 +120,7 @@ void StoreIconCarousel::play() {
     if (!playing_) {
       playing_ = true;
       running_.start();
-      StoreLiveClock::shared().subscribe(this, kCarouselRate, [this] { update(); });
+      StoreLive::shared().clock().subscribe(this, kCarouselRate, [this] { update(); });
     }
     return;
   }
@@ -149,7 +149,7 @@ void StoreIconCarousel::play() {
   before_ = 0;
   playing_ = true;
   running_.start();
-  StoreLiveClock::shared().subscribe(this, kCarouselRate, [this] { update(); });
+  StoreLive::shared().clock().subscribe(this, kCarouselRate, [this] { update(); });
 }
 
 void StoreIconCarousel::pause() {
@@ -157,7 +157,7 @@ void StoreIconCarousel::pause() {
   before_ = clock();
   running_.invalidate();
   playing_ = false;
-  StoreLiveClock::shared().unsubscribe(this);
+  StoreLive::shared().clock().unsubscribe(this);
 }
 
 void StoreIconCarousel::stop() {

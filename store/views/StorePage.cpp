@@ -112,11 +112,6 @@ class StoreTopBar final : public QWidget {
   double amount_ = 0;
 };
 
-bool& storePageSnapshotCentre() {
-  static bool centre = false;
-  return centre;
-}
-
 StorePage::StorePage(Header header, std::optional<StoreBack> back, QWidget* parent)
     : QWidget(parent), header_(std::move(header)), back_(std::move(back)) {
   scroll_ = new QScrollArea(this);
@@ -173,16 +168,16 @@ StorePage::StorePage(Header header, std::optional<StoreBack> back, QWidget* pare
   bar_ = new StoreTopBar(header_.title, back_, this);
   bar_->raise();
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &StorePage::scrolled);
-  if (storePageSnapshotCentre()) {
-    // Anchored at the middle while the page lays itself out and its height settles.
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [bar](int low, int high) { bar->setValue((low + high) / 2); });
-  }
   if (back_) {
     shortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
     shortcut_->setContext(Qt::WindowShortcut);
     connect(shortcut_, &QShortcut::activated, this, [run = back_->run] { if (run) run(); });
   }
+}
+
+void StorePage::holdAtMiddle() {
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [bar](int low, int high) { bar->setValue((low + high) / 2); });
 }
 
 void StorePage::addContent(QWidget* content) {

@@ -20,9 +20,6 @@ namespace pellavo {
 
 class StoreTopBar;
 
-// Opens every page scrolled to its middle instead of its top (UI snapshots only).
-bool& storePageSnapshotCentre();
-
 class StorePage : public QWidget {
   Q_OBJECT
  public:
@@ -38,6 +35,9 @@ class StorePage : public QWidget {
 
   // The page's own content, in order, each as wide as the column.
   void addContent(QWidget* content);
+  // Keeps the page scrolled to its middle instead of its top while it lays
+  // itself out and its height settles (UI snapshots only).
+  void holdAtMiddle();
   void addSpacing(int points);
   const Header& header() const { return header_; }
   const std::optional<StoreBack>& back() const { return back_; }

@@ -43,6 +43,12 @@ struct StoreBack {
   std::function<void()> run;
 };
 
+// The store page another part of the studio asked for, which the market
+// section opens the next time it shows. The studio's is one of its models.
+struct MarketRoute {
+  std::optional<StoreRoute> pending;
+};
+
 // The name of a route as a back step shows it.
 QString storeRouteName(const StoreRoute& route, const StoreCenter& shop);
 

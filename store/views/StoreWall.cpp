@@ -64,7 +64,7 @@ StoreWallView::StoreWallView(std::vector<StoreCenter::Item> items, std::function
 }
 
 StoreWallView::~StoreWallView() {
-  StoreLiveClock::shared().unsubscribe(this);
+  StoreLive::shared().clock().unsubscribe(this);
   StoreLive::shared().unregisterSurface(this);
 }
 
@@ -88,10 +88,10 @@ void StoreWallView::retime(double rate) {
   runningRate_ = rate;
   if (rate > 0) {
     running_.start();
-    StoreLiveClock::shared().subscribe(this, kWallRate, [this] { update(); });
+    StoreLive::shared().clock().subscribe(this, kWallRate, [this] { update(); });
   } else {
     running_.invalidate();
-    StoreLiveClock::shared().unsubscribe(this);
+    StoreLive::shared().clock().unsubscribe(this);
   }
 }
 

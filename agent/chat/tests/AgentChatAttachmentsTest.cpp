@@ -1,4 +1,5 @@
 #include "agent/chat/AgentChat.h"
+#include "agent/core/AIModels.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
@@ -17,7 +18,7 @@ namespace {
 
 class ChatAttachmentsTest : public ::testing::Test {
  protected:
-  void SetUp() override { chat_ = std::make_unique<AgentChat>(dir_.filePath(QStringLiteral("AIChat"))); }
+  void SetUp() override { chat_ = std::make_unique<AgentChat>(dir_.filePath(QStringLiteral("AIChat")), choices_); }
   QString picture(const QString& name, int w = 64, int h = 48) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
@@ -30,6 +31,7 @@ class ChatAttachmentsTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  AIChoiceStore choices_{AIChoiceStore::chatKeys()};
   std::unique_ptr<AgentChat> chat_;
 };
 

@@ -1,4 +1,5 @@
 #include "agent/chat/AgentChat.h"
+#include "agent/core/AIModels.h"
 #include "kits/library/KitLibrary.h"
 #include "test/support/WaitUntil.h"
 
@@ -17,7 +18,7 @@ using Entry = AgentChat::Entry;
 class ChatEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    chat_ = std::make_unique<AgentChat>(dir_.path());
+    chat_ = std::make_unique<AgentChat>(dir_.path(), choices_);
     run_ = std::make_shared<AgentChat::Run>();
     chat_->adoptRunForTesting(run_);
   }
@@ -27,6 +28,7 @@ class ChatEventsTest : public ::testing::Test {
   const std::vector<Entry>& entries() const { return chat_->entries(); }
 
   QTemporaryDir dir_;
+  AIChoiceStore choices_{AIChoiceStore::chatKeys()};
   std::unique_ptr<AgentChat> chat_;
   std::shared_ptr<AgentChat::Run> run_;
 };

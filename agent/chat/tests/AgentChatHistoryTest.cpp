@@ -1,4 +1,5 @@
 #include "agent/chat/AgentChat.h"
+#include "agent/core/AIModels.h"
 #include "test/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,8 @@ TEST(ChatHistory, SavesTheLast400AndLoadsThemStopped) {
   last.state = AgentChat::StepState::running;
   last.live = true;
   writeFile(dir.filePath(QStringLiteral("chat.json")), AgentChat::encode(saved));
-  AgentChat chat(dir.path());
+  const AIChoiceStore choices(AIChoiceStore::chatKeys());
+  AgentChat chat(dir.path(), choices);
   ASSERT_EQ(chat.entries().size(), 400u);
   EXPECT_EQ(chat.entries().front().text, QStringLiteral("50"));
   EXPECT_EQ(chat.entries().back().state, AgentChat::StepState::stopped);
@@ -111,7 +113,8 @@ TEST(ChatHistory, AnUnreadableFileIsMovedAsideNotReplaced) {
   const QByteArray broken = R"({"agent":"gemini","session":"s","entries":[]})";
   writeFile(dir.filePath(QStringLiteral("chat.json")), broken);
   test::LogCapture log;
-  AgentChat chat(dir.path());
+  const AIChoiceStore choices(AIChoiceStore::chatKeys());
+  AgentChat chat(dir.path(), choices);
   EXPECT_TRUE(chat.entries().empty());
   const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("chat.json.broken-*")});
   ASSERT_EQ(aside.size(), 1);
@@ -138,7 +141,8 @@ TEST(ChatHistory, ClearEmptiesTheChatAndItsFolders) {
   writeFile(dir.filePath(QStringLiteral("images/1.png")), "x");
   writeFile(dir.filePath(QStringLiteral("attachments/A.png")), "x");
   writeFile(dir.filePath(QStringLiteral("work/keep")), "x");
-  AgentChat chat(dir.path());
+  const AIChoiceStore choices(AIChoiceStore::chatKeys());
+  AgentChat chat(dir.path(), choices);
   ASSERT_EQ(chat.entries().size(), 1u);
   chat.clear();
   EXPECT_TRUE(chat.entries().empty());

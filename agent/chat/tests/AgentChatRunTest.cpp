@@ -68,7 +68,7 @@ class ChatRunTest : public ::testing::Test {
     codex_ = {AgentKind::codex, test::linkFakeAgent(dir_.filePath(QStringLiteral("bin")), QStringLiteral("codex")), {}, {}, false};
     qputenv("FAKE_AGENT_SCRIPT", QFile::encodeName(script()));
     qputenv("FAKE_AGENT_RECORD", QFile::encodeName(record()));
-    chat_ = std::make_unique<AgentChat>(dir_.filePath(QStringLiteral("AIChat")));
+    chat_ = std::make_unique<AgentChat>(dir_.filePath(QStringLiteral("AIChat")), choices_);
     forTesting::setRunningLanguage(QStringLiteral("en"));
   }
   void TearDown() override {
@@ -95,6 +95,7 @@ class ChatRunTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   AgentInstall claude_, codex_;
+  AIChoiceStore choices_{AIChoiceStore::chatKeys()};
   std::unique_ptr<AgentChat> chat_;
 };
 
@@ -139,7 +140,7 @@ TEST_F(ChatRunTest, AFullClaudeTurn) {
   EXPECT_FALSE(args.contains(QStringLiteral("--resume")));
 
   // The history file holds the turn and the session.
-  AgentChat again(dir_.filePath(QStringLiteral("AIChat")));
+  AgentChat again(dir_.filePath(QStringLiteral("AIChat")), choices_);
   EXPECT_EQ(again.entries(), entries);
   EXPECT_EQ(again.session(), QStringLiteral("sess-1"));
 

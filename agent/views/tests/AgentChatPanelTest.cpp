@@ -201,7 +201,7 @@ TEST_F(PanelTest, ScreensFollowTheSetup) {
   EXPECT_EQ(p.pickerButton()->current()->id, QStringLiteral("claude"));
   // Nothing installed: the header names the engine, not a model nobody runs,
   // and each card's command is one unbroken line to select and copy whole.
-  EXPECT_EQ(pickerButtonTitle(p.pickerButton()->current(), AIChoiceStore::chat()), QStringLiteral("Claude"));
+  EXPECT_EQ(pickerButtonTitle(p.pickerButton()->current(), store_), QStringLiteral("Claude"));
   for (AgentInstallCard* card : cards) {
     const auto fields = card->findChildren<QLineEdit*>();
     ASSERT_EQ(fields.size(), 1);
@@ -411,7 +411,7 @@ TEST_F(PanelTest, RetryOnlyOnTheLastErrorBlock) {
   EXPECT_EQ(p.history()->retryButtons(), 1);
   chat_->clear();
   seed(AgentKind::claude, {entry(Kind::error, "ilk"), entry(Kind::user, "a")});
-  chat_ = std::make_unique<AgentChat>(folder_);
+  chat_ = std::make_unique<AgentChat>(folder_, store_);
   AgentChatPanel& again = panel({install(AgentKind::claude, true)});
   EXPECT_EQ(again.history()->retryButtons(), 0);
 }
@@ -636,7 +636,7 @@ TEST_F(PanelTest, Snapshots) {
        {entry(Kind::user, "Takipçi hedefi için konfetili bir an tasarla."), step, step2,
         entry(Kind::text, "Hazır! **Konfeti anı** taslaklara kaydedildi:\n\n- 3 saniye sürer\n- hedefe ulaşınca başlar"),
         entry(Kind::error, "Claude Code işi tamamlayamadı.")});
-  chat_ = std::make_unique<AgentChat>(folder_);
+  chat_ = std::make_unique<AgentChat>(folder_, store_);
   panel({install(AgentKind::claude, true)});
   shoot(QStringLiteral("sohbet"));
   QList<QUrl> pictures;

@@ -54,7 +54,7 @@ class PanelFixture : public ::testing::Test {
     file.write(AgentChat::encode({agent, QStringLiteral("s1"), std::move(entries)}));
   }
   AgentChatPanel& panel(std::vector<AgentInstall> installs) {
-    if (!chat_) chat_ = std::make_unique<AgentChat>(folder_);
+    if (!chat_) chat_ = std::make_unique<AgentChat>(folder_, store_);
     window_ = std::make_unique<QWidget>();
     window_->resize(420, 720);
     panel_ = new AgentChatPanel(*chat_, setup_, store_, window_.get());
@@ -69,9 +69,9 @@ class PanelFixture : public ::testing::Test {
 
   QTemporaryDir dir_;
   QString folder_;
+  AIChoiceStore store_{AIChoiceKeys{{"paneltest.model.", "", "", "test"}, {"paneltest.effort.", "", "", "test"}}};
   std::unique_ptr<AgentChat> chat_;
   AgentSetup setup_;
-  AIChoiceStore store_{AIChoiceKeys{{"paneltest.model.", "", "", "test"}, {"paneltest.effort.", "", "", "test"}}};
   std::unique_ptr<QWidget> window_;
   AgentChatPanel* panel_ = nullptr;
 };

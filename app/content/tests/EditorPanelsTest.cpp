@@ -52,6 +52,7 @@ class EditorPanelsTest : public SwitcherTest {
   }
   // The test's chat looks, which the chat layer's panel offers.
   ChatLibrary looks;
+  MarketRoute market;  // where the panels' store links leave the page to open
   std::unique_ptr<SceneEditorView> view;
 };
 
@@ -65,10 +66,10 @@ ChatDemo& sampleChat() {
 
 // The inspector's chat and 3D panels as the studio's wiring registers them,
 // over the test's sample chat and chat looks.
-void registerPanels(const ChatLibrary& looks) {
-  InspectorColumn::registerLayerPanel([&looks](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
-    if (QWidget* chat = makeChatLayerPanel(sw, id, sampleChat(), looks, parent)) return chat;
-    return makeThreeLayerPanel(sw, id, parent);
+void registerPanels(const ChatLibrary& looks, MarketRoute& market) {
+  InspectorColumn::registerLayerPanel([&looks, &market](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+    if (QWidget* chat = makeChatLayerPanel(sw, id, sampleChat(), looks, market, parent)) return chat;
+    return makeThreeLayerPanel(sw, id, market, parent);
   });
 }
 
@@ -93,7 +94,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels(looks);
+  registerPanels(looks, market);
   view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
@@ -150,8 +151,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   store->click();
   EXPECT_FALSE(Navigation::of(s).isEditing());
   EXPECT_EQ(Navigation::of(s).section(), AppSection::market);
-  EXPECT_EQ(MarketplaceView::pendingRoute(), StoreRoute::category(QStringLiteral("sohbetler")));
-  MarketplaceView::pendingRoute().reset();
+  EXPECT_EQ(market.pending, StoreRoute::category(QStringLiteral("sohbetler")));
 }
 
 TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
@@ -163,7 +163,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels(looks);
+  registerPanels(looks, market);
   view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
@@ -230,7 +230,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels(looks);
+  registerPanels(looks, market);
   view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
@@ -290,6 +290,5 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   editor->findChild<three::ThreeStoreButton*>()->click();
   EXPECT_FALSE(Navigation::of(s).isEditing());
   EXPECT_EQ(Navigation::of(s).section(), AppSection::market);
-  EXPECT_EQ(MarketplaceView::pendingRoute(), StoreRoute::category(QStringLiteral("etkilesimler")));
-  MarketplaceView::pendingRoute().reset();
+  EXPECT_EQ(market.pending, StoreRoute::category(QStringLiteral("etkilesimler")));
 }

@@ -117,11 +117,12 @@ void checkMaking(Report& report, ShortsCenter& center, const ShortFinder::Candid
 }
 
 void checkChoices(Report& report) {
-  const AIModels::Choice device = shortsAIChoice(ShortEngine::device);
+  const AIChoiceStore choices(AIChoiceStore::shortsKeys());  // the user's, as the studio reads them
+  const AIModels::Choice device = shortsAIChoice(&choices, ShortEngine::device);
   report.check(device == AIModels::Choice{}, QStringLiteral("cihaz motorunun yapay zekâ seçimi boş"),
                device.model.value_or(QString()));
   for (ShortEngine engine : {ShortEngine::claude, ShortEngine::codex}) {
-    const AIModels::Choice choice = shortsAIChoice(engine);
+    const AIModels::Choice choice = shortsAIChoice(&choices, engine);
     const bool known = !choice.effort || AIModels::knownEfforts().contains(*choice.effort);
     report.check(known, QStringLiteral("%1 seçimi geçerli").arg(toString(engine)),
                  QStringLiteral("bilinmeyen efor ") + choice.effort.value_or(QString()));

@@ -145,7 +145,6 @@ int liveWindows(StoreNavigation& nav, const QString& out) {
   };
   const Window windows[] = {{false, false}, {true, false}, {true, true}, {false, true}};
   for (const Window& w : windows) {
-    storePageSnapshotCentre() = w.scrolled;
     auto* window = new QWidget;
     const Appearance a = w.dark ? Appearance::dark : Appearance::light;
     setWindowAppearance(window, a);
@@ -157,6 +156,8 @@ int liveWindows(StoreNavigation& nav, const QString& out) {
     auto* column = new QVBoxLayout(window);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(storeFront(nav, StoreRoute::discover(), std::nullopt));
+    if (w.scrolled)
+      for (StorePage* page : window->findChildren<StorePage*>()) page->holdAtMiddle();
     window->show();
     window->raise();
     window->activateWindow();
@@ -168,7 +169,6 @@ int liveWindows(StoreNavigation& nav, const QString& out) {
               QStringLiteral(")"));
     delete window;
   }
-  storePageSnapshotCentre() = false;
   return 0;
 }
 
@@ -234,7 +234,7 @@ int start(StoreCenter& shop, const QString& fixtures, const QString& out) {
     return 2;
   }
   UpdateLab::prepareLabRun();
-  StoreLive::stillsOnly() = true;
+  StoreLive::shared().setStillsOnly(true);
   storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };

@@ -113,8 +113,8 @@ QSize labSize() {
 }  // namespace
 
 int measurePreviews(StoreNavigation& nav, const QString& out) {
-  StoreLive::stillsOnly() = false;
-  StoreLive::playWhenInactive() = true;
+  StoreLive::shared().setStillsOnly(false);
+  StoreLive::shared().setPlayWhenInactive(true);
   const bool demo = qEnvironmentVariableIsSet("PELLAVO_STORELAB_DEMO");
   const bool dark = !qEnvironmentVariableIsSet("PELLAVO_STORELAB_LIGHT");
   const QSize size = labSize();

@@ -256,7 +256,9 @@ TEST_F(ShortsCenterTest, TheDocumentKeepsOneController) {
   QTemporaryDir dir;
   auto doc = project(dir, {}, {});
   AgentSetup agents;
-  ShortsCenter& first = shortsCenter(*doc, agents);
-  EXPECT_EQ(&shortsCenter(*doc, agents), &first);
+  AIChoiceStore choices(AIChoiceStore::shortsKeys());
+  ShortsCenter& first = shortsCenter(*doc, agents, choices);
+  EXPECT_EQ(&shortsCenter(*doc, agents, choices), &first);
+  EXPECT_EQ(first.choices(), &choices) << "it runs with the choices it was made over";
   EXPECT_EQ(first.document(), doc.get());
 }

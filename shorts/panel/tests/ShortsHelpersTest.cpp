@@ -127,7 +127,8 @@ TEST(ShortsHelpers, ScaledProgress) {
 }
 
 TEST(ShortsHelpers, DeviceHasNoAIChoice) {
-  const AIModels::Choice device = shortsAIChoice(ShortEngine::device);
+  const AIChoiceStore store(AIChoiceStore::shortsKeys());
+  const AIModels::Choice device = shortsAIChoice(&store, ShortEngine::device);
   EXPECT_FALSE(device.model);
   EXPECT_FALSE(device.effort);
 }

@@ -74,10 +74,10 @@ struct EditorHooks {
     VideoEditorWindows::Services s;
     s.alert = [](const QString&, const QString&) {};
     s.effects = &effects;
-    s.canFindShorts = [this](EditorDocument& doc) { return shortsCenter(doc, agents).canFindShorts(); };
+    s.canFindShorts = [this](EditorDocument& doc) { return shortsCenter(doc, agents, choices).canFindShorts(); };
     s.shortsPanel = [this](EditorDocument& doc, EditorPlayer& player, EditorPalette palette, std::function<void()> close,
                            QWidget* parent) -> QWidget* {
-      return new ShortsPanel(shortsCenter(doc, agents), &player, palette, std::move(close), {}, parent);
+      return new ShortsPanel(shortsCenter(doc, agents, choices), &player, palette, std::move(close), {}, parent);
     };
     VideoEditorWindows::setHooks(std::move(s));
   }
@@ -86,6 +86,7 @@ struct EditorHooks {
     VideoEditorWindows::setHooks({});
   }
   AgentSetup agents;
+  AIChoiceStore choices{AIChoiceStore::shortsKeys()};
 };
 
 TEST(ShortsEditorSide, ButtonShowsWhereShortsCanBeFound) {
@@ -131,7 +132,7 @@ TEST(ShortsEditorSide, ButtonOpensThePanelInItsOwnWindowAndCloseRemovesIt) {
   a->view().shortsButton()->click();
   auto* panel = qobject_cast<ShortsPanel*>(a->view().shortsPanel());
   ASSERT_TRUE(panel);
-  EXPECT_EQ(&panel->center(), &shortsCenter(a->document(), hooks.agents)) << "the document's one controller";
+  EXPECT_EQ(&panel->center(), &shortsCenter(a->document(), hooks.agents, hooks.choices)) << "the document's one controller";
   EXPECT_EQ(panel->geometry(), a->view().rect()) << "laid over the whole content";
   EXPECT_EQ(b->view().shortsPanel(), nullptr) << "the other window stays as it is";
   a->view().shortsButton()->click();
@@ -152,9 +153,10 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
   StudioMotion::setInstant(true);
   EditorHooks hooks;
   VideoEditorWindows::Services s = VideoEditorWindows::services();
-  s.shortsPanel = [&agents = hooks.agents](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
-                                           std::function<void()> close, QWidget* parent) -> QWidget* {
-    auto* panel = new ShortsPanel(shortsCenter(doc, agents), &player, palette, std::move(close), {}, parent);
+  s.shortsPanel = [&agents = hooks.agents, &choices = hooks.choices](EditorDocument& doc, EditorPlayer& player,
+                                                                     EditorPalette palette, std::function<void()> close,
+                                                                     QWidget* parent) -> QWidget* {
+    auto* panel = new ShortsPanel(shortsCenter(doc, agents, choices), &player, palette, std::move(close), {}, parent);
     (new ShortPreviewModel(std::nullopt))->setParent(panel);  // as the studio's wiring makes it
     return panel;
   };

@@ -78,12 +78,15 @@ class ShortsPictures : public ::testing::Test {
 
 TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
   AgentSetup agents;
+  AIChoiceStore choices(AIChoiceStore::shortsKeys());
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
   VideoEditorWindows::Services s;
   s.alert = [](const QString&, const QString&) {};
   s.effects = &effects;
-  s.canFindShorts = [&agents](EditorDocument& doc) { return shortsCenter(doc, agents).canFindShorts(); };
+  s.canFindShorts = [&agents, &choices](EditorDocument& doc) {
+    return shortsCenter(doc, agents, choices).canFindShorts();
+  };
   VideoEditorWindows::setHooks(std::move(s));
   const QString folder = QDir(f.home.path()).filePath("Recording");
   writeSpeechTake(folder);

@@ -14,32 +14,10 @@
 
 namespace pellavo {
 
-namespace {
-
-QPointer<Switcher>& marketSwitcher() {
-  static QPointer<Switcher> sw;
-  return sw;
-}
-
-}  // namespace
-
-std::optional<StoreRoute>& MarketplaceView::pendingRoute() {
-  static std::optional<StoreRoute> route;
-  return route;
-}
-
-void MarketplaceView::setSwitcher(Switcher* sw) { marketSwitcher() = sw; }
-
-void MarketplaceView::showMarket() {
-  Switcher* sw = marketSwitcher();
-  if (!sw) return;
-  if (Navigation::of(*sw).isEditing()) Navigation::of(*sw).setIsEditing(false);
-  Navigation::of(*sw).setSection(AppSection::market);
-}
-
-void MarketplaceView::showMarket(const StoreRoute& route) {
-  pendingRoute() = route;
-  showMarket();
+void MarketplaceView::showMarket(Switcher& sw, MarketRoute& market, const StoreRoute& route) {
+  market.pending = route;
+  if (Navigation::of(sw).isEditing()) Navigation::of(sw).setIsEditing(false);
+  Navigation::of(sw).setSection(AppSection::market);
 }
 
 MarketplaceView::MarketplaceView(Switcher* sw, KitLibrary& lib, StoreCenter& shop, Services services, QWidget* parent)
@@ -49,6 +27,7 @@ MarketplaceView::MarketplaceView(Switcher* sw, KitLibrary& lib, StoreCenter& sho
       lib_(lib),
       shop_(shop),
       account_(*services_.account),
+      route_(*services_.route),
       defaults_(services_.defaults ? *services_.defaults : Defaults::shared()) {
   setObjectName(QStringLiteral("marketplace"));
   // A fresh navigation each time the section is made: it starts on the stored tab.
@@ -157,9 +136,9 @@ void MarketplaceView::hideEvent(QHideEvent* e) {
 
 void MarketplaceView::appeared() {
   lib_.reload();
-  if (pendingRoute()) {
-    const StoreRoute route = *pendingRoute();
-    pendingRoute().reset();
+  if (route_.pending) {
+    const StoreRoute route = *route_.pending;
+    route_.pending.reset();
     nav_->select(route);
   }
   if (services_.snapshot.contains(QStringLiteral("publishsheet")) && !publishing_ && !lib_.packages().empty()) {

@@ -38,6 +38,7 @@ class MarketplaceView : public QWidget {
 
   struct Services {
     AccountCenter* account = nullptr;  // required
+    MarketRoute* route = nullptr;      // required: the page to open at the next appearance
     Defaults* defaults = nullptr;
     // The agent chat panel of the mine page's chat column.
     std::function<QWidget*(QWidget* parent)> chatPanel;
@@ -49,14 +50,8 @@ class MarketplaceView : public QWidget {
   MarketplaceView(Switcher* sw, KitLibrary& lib, StoreCenter& shop, Services services, QWidget* parent = nullptr);
   ~MarketplaceView() override;
 
-  // The page to open at the next appearance; kept across views.
-  static std::optional<StoreRoute>& pendingRoute();
-  // The switcher showMarket works on (held weakly).
-  static void setSwitcher(Switcher* sw);
-  // Leaves scene editing and shows the market section; nothing without a switcher.
-  static void showMarket();
-  // Writes the pending route, then shows the market section.
-  static void showMarket(const StoreRoute& route);
+  // Writes the pending route, leaves scene editing and shows the switcher's market section.
+  static void showMarket(Switcher& sw, MarketRoute& market, const StoreRoute& route);
 
   StoreNavigation& navigation() const { return *nav_; }
   StoreFront* front() const { return front_; }
@@ -90,6 +85,7 @@ class MarketplaceView : public QWidget {
   KitLibrary& lib_;
   StoreCenter& shop_;
   AccountCenter& account_;
+  MarketRoute& route_;
   Defaults& defaults_;
   std::unique_ptr<StoreNavigation> nav_;
   StoreFront* front_ = nullptr;

@@ -1,8 +1,11 @@
 #include "store/views/media/StoreLive.h"
 
+#include "store/views/media/StoreLiveView.h"
+
 #include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/StudioMotion.h"
 #include "support/ProcessSwitches.h"
+#include "support/UnsetNames.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -21,29 +24,14 @@ StoreLive& StoreLive::shared() {
   return *instance;
 }
 
-StoreLive::StoreLive() {
+StoreLive::StoreLive() : clock_(new StoreLiveClock(this)) {
+  services_.lowPower = [] { return forceLowPower(); };
   // Becoming active or inactive changes every share at once.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { schedule(); });
 }
 
-bool& StoreLive::stillsOnly() {
-  static bool on = false;
-  return on;
-}
-
-bool& StoreLive::playWhenInactive() {
-  static bool on = false;
-  return on;
-}
-
-std::function<bool()>& StoreLive::studioBusy() {
-  static std::function<bool()> busy;
-  return busy;
-}
-
-std::function<bool()>& StoreLive::lowPower() {
-  static std::function<bool()> low = [] { return forceLowPower(); };
-  return low;
+QStringList StoreLive::Services::unset() const {
+  return unsetNames({{"studioBusy", bool(studioBusy)}, {"lowPower", bool(lowPower)}});
 }
 
 void StoreLive::watch(QObject* object) {
@@ -123,7 +111,7 @@ double StoreLive::visibleShare(const QWidget* view) {
   if (window->isMinimized()) return 0;
   const QWindow* handle = window->windowHandle();
   if (!handle || !handle->isExposed()) return 0;
-  if (QGuiApplication::applicationState() != Qt::ApplicationActive && !playWhenInactive()) return 0;
+  if (QGuiApplication::applicationState() != Qt::ApplicationActive && !shared().playWhenInactive()) return 0;
   const QRegion region = view->visibleRegion();
   double area = 0;
   for (const QRect& r : region) area += double(r.width()) * r.height();
@@ -131,8 +119,9 @@ double StoreLive::visibleShare(const QWidget* view) {
 }
 
 bool StoreLive::mayPlay() {
-  if (studioBusy() && studioBusy()()) return false;
-  if (lowPower() && lowPower()()) return false;
+  const Services& s = shared().services();
+  if (s.studioBusy && s.studioBusy()) return false;
+  if (s.lowPower && s.lowPower()) return false;
   if (StudioMotion::instant()) return false;
   return true;
 }

@@ -10,12 +10,15 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
 namespace pellavo {
+
+class StoreLiveClock;
 
 // Implemented by widgets only; the registry finds it on a registered widget.
 class StoreLiveSurface {
@@ -42,15 +45,26 @@ class StoreLive : public QObject {
   // Process-wide: one budget of moving previews over every store view in every window.
   static StoreLive& shared();
 
+  // What holds the previews back, filled by the studio's store wiring; tests set their own.
+  struct Services {
+    // Whether the studio is going live, live, ending a stream or recording;
+    // the studio also calls schedule() when either changes.
+    std::function<bool()> studioBusy;
+    // The machine asks to save power (the process's low-power switch unless replaced).
+    std::function<bool()> lowPower;
+    QStringList unset() const;
+  };
+  Services& services() { return services_; }
+
   // While on, no store picture gets a moving preview (headless snapshots).
-  static bool& stillsOnly();
+  bool stillsOnly() const { return stillsOnly_; }
+  void setStillsOnly(bool on) { stillsOnly_ = on; }
   // While on, previews also play while the studio is not the active application.
-  static bool& playWhenInactive();
-  // Whether the studio is going live, live, ending a stream or recording;
-  // set by the studio, which also calls schedule() when either changes.
-  static std::function<bool()>& studioBusy();
-  // The machine asks to save power (the process's low-power switch; tests replace it).
-  static std::function<bool()>& lowPower();
+  bool playWhenInactive() const { return playWhenInactive_; }
+  void setPlayWhenInactive(bool on) { playWhenInactive_ = on; }
+
+  // The one timer behind every moving store view.
+  StoreLiveClock& clock() { return *clock_; }
 
   void registerSurface(QWidget* surface);
   void unregisterSurface(QWidget* surface);
@@ -84,6 +98,10 @@ class StoreLive : public QObject {
   StoreLive();
   void watch(QObject* object);
 
+  Services services_;
+  bool stillsOnly_ = false;
+  bool playWhenInactive_ = false;
+  StoreLiveClock* clock_;  // a child
   std::vector<QPointer<QWidget>> views_;
   std::vector<QPointer<QObject>> watched_;
   bool pending_ = false;

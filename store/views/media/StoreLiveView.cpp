@@ -33,12 +33,7 @@ QCoro::Task<> fetchStrip(QPointer<StoreLiveView> view, StoreFrames& frames, QStr
 
 // --- Clock
 
-StoreLiveClock& StoreLiveClock::shared() {
-  static StoreLiveClock* instance = new StoreLiveClock;
-  return *instance;
-}
-
-StoreLiveClock::StoreLiveClock() : timer_(new QTimer(this)) {
+StoreLiveClock::StoreLiveClock(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
   timer_->setTimerType(Qt::PreciseTimer);
   connect(timer_, &QTimer::timeout, this, [this] {
     // A tick may unsubscribe its own or another entry.
@@ -81,7 +76,7 @@ StoreLiveView::StoreLiveView(StorePreviewCaches caches, bool lead, QWidget* pare
 }
 
 StoreLiveView::~StoreLiveView() {
-  StoreLiveClock::shared().unsubscribe(this);
+  StoreLive::shared().clock().unsubscribe(this);
   StoreLive::shared().unregisterSurface(this);
 }
 
@@ -152,7 +147,7 @@ void StoreLiveView::playStrip() {
     if (!playing_) {
       stripRun_.start();
       playing_ = true;
-      StoreLiveClock::shared().subscribe(this, kStripRate, [this] { tick(); });
+      StoreLive::shared().clock().subscribe(this, kStripRate, [this] { tick(); });
     }
     return;
   }
@@ -179,7 +174,7 @@ void StoreLiveView::showStrip(StoreFrames::StripRef strip, const QString& key) {
   stripRun_.start();
   lastIndex_ = -1;
   playing_ = true;
-  StoreLiveClock::shared().subscribe(this, kStripRate, [this] { tick(); });
+  StoreLive::shared().clock().subscribe(this, kStripRate, [this] { tick(); });
   reveal();
   update();
 }
@@ -220,7 +215,7 @@ void StoreLiveView::pause() {
   if (strip_) {
     stripBefore_ = stripMilliseconds();
     stripRun_.invalidate();
-    StoreLiveClock::shared().unsubscribe(this);
+    StoreLive::shared().clock().unsubscribe(this);
   }
   playing_ = false;
   // A fade cut short by the pause ends at once: the frozen picture is whole.
@@ -234,7 +229,7 @@ void StoreLiveView::stop() {
     delete video_;
     video_ = nullptr;
   }
-  StoreLiveClock::shared().unsubscribe(this);
+  StoreLive::shared().clock().unsubscribe(this);
   strip_.reset();
   shownKey_.clear();
   stripBefore_ = 0;

@@ -23,15 +23,15 @@ class LoopVideoView;
 class StoreLiveClock : public QObject {
   Q_OBJECT
  public:
-  // Process-wide: one timer for every moving store view, so the pages animate in step and stop together.
-  static StoreLiveClock& shared();
+  // The registry's (StoreLive::clock()): one for every moving store view, so the pages animate in
+  // step and stop together.
+  explicit StoreLiveClock(QObject* parent = nullptr);
   void subscribe(QObject* who, int hertz, std::function<void()> tick);
   void unsubscribe(QObject* who);
   bool running() const;
   int interval() const;
 
  private:
-  StoreLiveClock();
   void retime();
   struct Entry {
     int hertz;

@@ -26,7 +26,7 @@ namespace pellavo::test {
 TEST(StoreLivePictures, IconAndMediaBoxWithTheirPreviews) {
   const bool wasInstant = StudioMotion::instant();
   StudioMotion::setInstant(false);
-  StoreLive::playWhenInactive() = true;
+  StoreLive::shared().setPlayWhenInactive(true);
   QTemporaryDir dir;
   const QString clip = dir.filePath("klip.mp4");
   ASSERT_TRUE(mediatest::makeTestVideo(clip, 2.0, 320, 180, 30));
@@ -82,7 +82,7 @@ TEST(StoreLivePictures, IconAndMediaBoxWithTheirPreviews) {
     EXPECT_EQ(shot.pixelColor(corner).rgb(), Palette::window.in(a).rgb());
     EXPECT_NE(shot.pixelColor(middle).rgb(), Palette::window.in(a).rgb());
   }
-  StoreLive::playWhenInactive() = false;
+  StoreLive::shared().setPlayWhenInactive(false);
   StudioMotion::setInstant(wasInstant);
   StudioAppearance::shared().setAppearance(Appearance::dark);
 }

@@ -79,6 +79,8 @@ TEST_F(MarketplacePicturesTest, DraftsDetailAndStoreTab) {
     (void)storeDefaults->set("market.tab", "store");
     MarketplaceView::Services s;
     s.account = account.get();
+    MarketRoute route;
+    s.route = &route;
     s.defaults = storeDefaults.get();
     MarketplaceView market(&sw, lib, *store, s);
     market.resize(1400, 900);

@@ -18,11 +18,11 @@ namespace {
 
 class MarketplaceViewTest : public MarketplaceFixture {
  protected:
-  void TearDown() override { MarketplaceView::pendingRoute().reset(); }
   MarketplaceView& market(QHash<QString, QString> snapshot = {}, bool accountButton = false) {
     if (!store) makeStore();
     MarketplaceView::Services s;
     s.account = account.get();
+    s.route = &route;
     s.defaults = storeDefaults.get();
     s.snapshot = std::move(snapshot);
     if (accountButton)
@@ -39,6 +39,7 @@ class MarketplaceViewTest : public MarketplaceFixture {
   int libraryLoads() const { return requestsTo("/v1/store/library"); }
 
   Switcher* sw = nullptr;
+  MarketRoute route;
   std::unique_ptr<MarketplaceView> view;
 };
 
@@ -71,26 +72,21 @@ TEST_F(MarketplaceViewTest, PendingRouteOpensAtTheNextShowing) {
   MarketplaceView& m = market();
   EXPECT_EQ(m.navigation().current().kind, StoreRoute::Case::mine);
   // Written while on screen: nothing yet.
-  MarketplaceView::pendingRoute() = StoreRoute::category("uyarilar");
+  route.pending = StoreRoute::category("uyarilar");
   EXPECT_EQ(m.navigation().current().kind, StoreRoute::Case::mine);
   m.hide();
   m.show();
   EXPECT_EQ(m.navigation().current(), StoreRoute::category("uyarilar"));
-  EXPECT_FALSE(MarketplaceView::pendingRoute());
-  // Without a switcher, showing the market does nothing but keep the route.
-  MarketplaceView::setSwitcher(nullptr);
-  MarketplaceView::showMarket(StoreRoute::category("sohbetler"));
-  EXPECT_EQ(MarketplaceView::pendingRoute(), StoreRoute::category("sohbetler"));
+  EXPECT_FALSE(route.pending);
 }
 
 TEST_F(MarketplaceViewTest, ShowMarketLeavesEditingForTheSection) {
   Switcher& s = start();
-  MarketplaceView::setSwitcher(&s);
   Navigation::of(s).setIsEditing(true);
-  MarketplaceView::showMarket(StoreRoute::category("sohbetler"));
+  MarketplaceView::showMarket(s, route, StoreRoute::category("sohbetler"));
   EXPECT_FALSE(Navigation::of(s).isEditing());
   EXPECT_EQ(Navigation::of(s).section(), AppSection::market);
-  MarketplaceView::setSwitcher(nullptr);
+  EXPECT_EQ(route.pending, StoreRoute::category("sohbetler"));
 }
 
 TEST_F(MarketplaceViewTest, BackStackAndSearchPause) {

@@ -56,9 +56,10 @@ class StoreLiveTest : public ::testing::Test {
   void SetUp() override {
     wasInstant = StudioMotion::instant();
     StudioMotion::setInstant(false);
-    StoreLive::playWhenInactive() = true;
-    StoreLive::studioBusy() = [this] { return busy; };
-    StoreLive::lowPower() = [this] { return low; };
+    saved = StoreLive::shared().services();
+    StoreLive::shared().setPlayWhenInactive(true);
+    StoreLive::shared().services().studioBusy = [this] { return busy; };
+    StoreLive::shared().services().lowPower = [this] { return low; };
     window = std::make_unique<QWidget>();
     window->resize(800, 600);
   }
@@ -66,9 +67,8 @@ class StoreLiveTest : public ::testing::Test {
     window.reset();
     StoreLive::shared().refresh();
     StudioMotion::setInstant(wasInstant);
-    StoreLive::studioBusy() = nullptr;
-    StoreLive::lowPower() = nullptr;
-    StoreLive::playWhenInactive() = false;
+    StoreLive::shared().services() = saved;
+    StoreLive::shared().setPlayWhenInactive(false);
   }
   void showWindow() {
     window->show();
@@ -81,6 +81,7 @@ class StoreLiveTest : public ::testing::Test {
   }
 
   bool wasInstant = false;
+  StoreLive::Services saved;
   bool busy = false;
   bool low = false;
   std::unique_ptr<QWidget> window;

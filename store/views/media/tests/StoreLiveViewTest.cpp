@@ -30,7 +30,7 @@ class StoreLiveViewTest : public ::testing::Test {
   void SetUp() override {
     wasInstant = StudioMotion::instant();
     StudioMotion::setInstant(false);
-    StoreLive::playWhenInactive() = true;
+    StoreLive::shared().setPlayWhenInactive(true);
     const QString path = sources.filePath("klip.mp4");
     ASSERT_TRUE(mediatest::makeTestVideo(path, 2.0, 128, 72, 30));
     QFile file(path);
@@ -42,7 +42,7 @@ class StoreLiveViewTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     StoreLive::shared().refresh();
-    StoreLive::playWhenInactive() = false;
+    StoreLive::shared().setPlayWhenInactive(false);
     StudioMotion::setInstant(wasInstant);
   }
   void showWindow() {
@@ -99,13 +99,13 @@ TEST_F(StoreLiveViewTest, StripPlaysPausesOnItsPictureAndIsRebuiltForAnotherSize
   EXPECT_EQ(firstKey, view->stripKey());
   EXPECT_EQ(view->strip()->images.front().size(), view->pixelSize());
   EXPECT_EQ(int(view->strip()->images.size()), 30);  // 2 s at 15 pictures a second
-  EXPECT_TRUE(StoreLiveClock::shared().running());
-  EXPECT_EQ(StoreLiveClock::shared().interval(), 1000 / 15);
+  EXPECT_TRUE(StoreLive::shared().clock().running());
+  EXPECT_EQ(StoreLive::shared().clock().interval(), 1000 / 15);
 
   ASSERT_TRUE(waitUntil([&] { return view->pictureIndex() >= 2; }));
   view->pause();
   const int frozen = view->pictureIndex();
-  EXPECT_FALSE(StoreLiveClock::shared().running());  // nothing else plays: the timer rests
+  EXPECT_FALSE(StoreLive::shared().clock().running());  // nothing else plays: the timer rests
   EXPECT_EQ(view->pictureIndex(), frozen);
   view->play();
   EXPECT_GE(view->pictureIndex(), frozen);
@@ -123,7 +123,7 @@ TEST_F(StoreLiveViewTest, StripPlaysPausesOnItsPictureAndIsRebuiltForAnotherSize
   view->setAddress(std::nullopt);
   EXPECT_FALSE(view->strip());
   EXPECT_FALSE(view->shown());
-  EXPECT_FALSE(StoreLiveClock::shared().running());
+  EXPECT_FALSE(StoreLive::shared().clock().running());
 }
 
 TEST_F(StoreLiveViewTest, LeadVideoPausesAndResumesAtTheSamePicture) {

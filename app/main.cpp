@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   connectStageChat(models.chat, models.stageChat);
   registerSectionPage(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {
     return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, models.vertical, parent,
-                         nullptr, nullptr, &models.stageLink);
+                         nullptr, nullptr, &models.stageLink, &models.stageServices);
   });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });

@@ -58,6 +58,7 @@
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/LiveLink.h"
+#include "studio/stage/StageServices.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Paths.h"
@@ -130,6 +131,7 @@ StudioModels::StudioModels(const Makers& makers)
       settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
       liveRoute_(std::make_unique<LiveRoute>()),
       stageLink_(std::make_unique<LiveLink>()),
+      stageServices_(std::make_unique<StageServices>()),
       // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
@@ -171,6 +173,7 @@ StudioModels::StudioModels(const Makers& makers)
       settingsRoute(*settingsRoute_),
       liveRoute(*liveRoute_),
       stageLink(*stageLink_),
+      stageServices(*stageServices_),
       // Speech, moments, 3D and live data.
       whisper(*whisper_),
       captions(*captions_),

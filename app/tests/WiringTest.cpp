@@ -84,7 +84,7 @@
 #include "output/takes/Take.h"
 #include "engine/compositor/ProgramPass.h"
 #include "vision/looks/Look.h"
-#include "studio/recordcontrols/RecordControls.h"
+#include "studio/stage/StageServices.h"
 #include "app/vcam/VirtualCamera.h"
 #include "app/StudioFiles.h"
 #include "live/golive/LiveEnvironment.h"
@@ -204,7 +204,15 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"EditorServices", [] { return EditorServices::shared().unset(); }},
       {"EditorViews", [] { return EditorViews::shared().unset(); }},
       {"EditorCanvas.ContentServices", [] { return EditorCanvas::ContentServices::shared().unset(); }},
-      {"SidePanelServices", [] { return sidePanelServices().unset(); }},
+      {"SidePanelServices", [] { return test::wiredModels().stageServices.sidePanel.unset(); }},
+      {"StageServices", [] { return test::wiredModels().stageServices.unset(); }},
+      {"SideSections", [] {
+         const SidePanelServices& panel = test::wiredModels().stageServices.sidePanel;
+         return unsetNames({{"guests", bool(panel.section(SideSection::guests))},
+                            {"moments", bool(panel.section(SideSection::moments))},
+                            {"page", bool(panel.section(SideSection::page))},
+                            {"interactions", bool(panel.section(SideSection::interactions))}});
+       }},
       {"SettingsServices", [] { return settingsServices().unset(); }},
       {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
       {"PlanningServices", [] { return studioPlanning().unset(); }},
@@ -271,12 +279,6 @@ std::vector<Seam> processHooks() {
        }},
       {"EditorRuns", [] { return unsetNames({{"installed", bool(EditorRuns::installed())}}); }},
       {"SideRail", [] { return unsetNames({{"deckCellMaker", SideRail::hasDeckCellMaker()}}); }},
-      {"SideSections", [] {
-         return unsetNames({{"guests", bool(sideSectionFactory(SideSection::guests))},
-                            {"moments", bool(sideSectionFactory(SideSection::moments))},
-                            {"page", bool(sideSectionFactory(SideSection::page))},
-                            {"interactions", bool(sideSectionFactory(SideSection::interactions))}});
-       }},
       {"SettingsPages", [] {
          QStringList names;
          for (SettingsPane pane : {SettingsPane::moments, SettingsPane::live, SettingsPane::page,
@@ -314,7 +316,6 @@ std::vector<Seam> processHooks() {
          const LookSource* kits = &test::wiredModels().looks;
          return unsetNames({{"kitLooks", LookSource::shared().get() == kits}});
        }},
-      {"RecordControls", [] { return unsetNames({{"takeEditor", hasTakeEditor()}}); }},
       // What a take logs beside its pictures and sound.
       {"TakeFeeds", [] {
          const std::function<TakeFeeds()> make = test::wiredModels().record.takeFeeds();
@@ -403,6 +404,7 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"PlanSheet.Services.deleteRoom", "a plan's invitation room is a guest room on the maker's service"},
       {"StreamPlanServices.deleteGuestRoom", "a plan's invitation room is a guest room on the maker's service"},
       {"SettingsServices.makeAccountButton", "the account button shows the maker's account"},
+      {"StageServices.account", "the account button shows the maker's account"},
       {"ShellServices.account", "the account gate is the maker's service"},
       {"ShellServices.guests", "guests come with the maker's account service"},
       {"Store.LaunchStore", "the store is the maker's service"},

@@ -39,7 +39,7 @@
 #include "store/views/StoreFront.h"
 #include "store/views/StoreNavigation.h"
 #include "studio/sidepanel/LiveRoute.h"
-#include "studio/sidepanel/SidePanelSections.h"
+#include "studio/stage/StageServices.h"
 #include "studio/stage/LiveLink.h"
 #include "support/Localized.h"
 #include "support/Version.h"
@@ -273,7 +273,8 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
 // What the stage asks reaches the screens the studio makes over the same models.
 TEST_F(StudioViewsTest, TheStagesRequestsReachTheSettingsAndTheLiveWindow) {
   StudioModels& models = test::wiredModels();
-  sidePanelServices().setSettingsPane(QStringLiteral("moments"));
+  const SidePanelServices& sidePanel = models.stageServices.sidePanel;
+  sidePanel.setSettingsPane(QStringLiteral("moments"));
   EXPECT_EQ(models.settingsRoute.pane(), SettingsPane::moments);
 
   Switcher& sw = start();
@@ -281,7 +282,7 @@ TEST_F(StudioViewsTest, TheStagesRequestsReachTheSettingsAndTheLiveWindow) {
       makeLiveCenterView(*models.live, models.liveRoute, studioLiveWindow(models), &sw, {}, true, nullptr));
   view->show();
   view->setTab(InspectorTab::details);
-  sidePanelServices().routeToGuests();
+  sidePanel.routeToGuests();
   EXPECT_EQ(view->tab(), InspectorTab::guests);
   EXPECT_FALSE(models.liveRoute.guests()) << "the open window took the request";
 

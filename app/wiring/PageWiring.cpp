@@ -142,7 +142,7 @@ decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages
   };
 }
 
-void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record) {
+void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SidePanelServices& sidePanel) {
   // The page kits' preview sheets play the page through the page view.
   PageSheetScene::shared() = std::make_shared<PageViewSheet>();
   // Their store media too, each on a page scene of its own.
@@ -156,12 +156,12 @@ void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record) {
     else show.page = id;
     take->recordShow(show, t);
   };
-  registerSideSection(SideSection::page, [&pages, &moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+  sidePanel.sections[SideSection::page] = [&pages, &moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
     auto* section = new PageSection(pages, context.actions.configurePage, parent);
     // Installed or removed page kits show up without reopening the panel.
     QObject::connect(&moments, &MomentCenter::revisionChanged, section, &PageSection::refresh);
     return section;
-  });
+  };
   registerSettingsPage(SettingsPane::page, [&pages](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new PageSettings(pages, parent);
   });

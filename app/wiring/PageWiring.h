@@ -12,8 +12,9 @@ class PageCenter;
 class PageLibrary;
 class PageModel;
 class RecordCenter;
+struct SidePanelServices;
 
-void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record);
+void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SidePanelServices& sidePanel);
 // The video editor's page segments drawn with the page view, the kits from `pages`.
 decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages);
 PageModel* studioPageModel(PageCenter& pages);

@@ -94,9 +94,10 @@ class AudioCenterMicrophone final : public VirtualMicServices {
 }  // namespace
 
 void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route,
-                  CrashReports& crashReports, LaunchFilmDirector& launchFilm, WhisperModel& whisper) {
+                  CrashReports& crashReports, LaunchFilmDirector& launchFilm, WhisperModel& whisper,
+                  SidePanelServices& sidePanel) {
   // The side panel's settings actions open the settings at their pane.
-  sidePanelServices().setSettingsPane = [&route](const QString& raw) {
+  sidePanel.setSettingsPane = [&route](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) route.setPane(*pane);
   };
   SettingsServices& n = settingsServices();

@@ -41,6 +41,7 @@
 #include "live/desk/LiveMeterEngine.h"
 #include "live/golive/LiveCenter.h"
 #include "engine/recording/RecordCenter.h"
+#include "studio/stage/StageServices.h"
 #include "platform/StudioTasks.h"
 #include "support/LogLine.h"
 #include "support/QuitSequence.h"
@@ -99,7 +100,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages(*models.pages, models.moments, models.record);
+  wirePages(*models.pages, models.moments, models.record, models.stageServices.sidePanel);
   parts.neighbours.pages = studioPageModel(*models.pages);
   wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
@@ -182,7 +183,7 @@ void wireStudioViews(StudioModels& models) {
   // The local control API for scripts and tools on this machine.
   wireControl(models);
   wireSettings(models.audio, models.record, models.camera, models.settingsRoute, models.crashReports, models.launchFilm,
-               models.whisper);
+               models.whisper, models.stageServices.sidePanel);
   // Kit lists name the creators of installed store kits.
   wireStoreCreators(models.store);
   // The editor's layer panels and what its canvas shows of the chat.

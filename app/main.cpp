@@ -32,13 +32,11 @@
 #include "diagnostics/labs/weblab/LabArguments.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "vision/visualtrack/TakeVisualTracks.h"
-#include "kits/background/editor/BackgroundEditor.h"
 #include "kits/background/editor/BackgroundItems.h"
 #include "kits/library/ItemSettings.h"
 #include "platform/HeapPolicy.h"
 #include "platform/media/MediaLog.h"
 #include "platform/vision/VisionCompute.h"
-#include "studio/sceneeditor/shell/InspectorColumn.h"
 #include "studio/sceneeditor/shell/SceneEditorView.h"
 #include "studio/widgets/StudioStyle.h"
 #include "engine/recording/RecordCenter.h"
@@ -170,20 +168,10 @@ int main(int argc, char** argv) {
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
   // Editing shows the scene editor inside the studio window.
-  registerInlineEditor([&data = models.data](Switcher& sw, int, QWidget* parent) {
-    return new SceneEditorView(sw, data, true, parent);
+  registerInlineEditor([&data = models.data, &services = models.sceneEditor](Switcher& sw, int, QWidget* parent) {
+    return new SceneEditorView(sw, data, true, parent, nullptr, nullptr, nullptr, &services);
   });
   installDataSourcesPage(models.data);
-  // With no layer selected the scene inspector edits the scene's background.
-  InspectorColumn::registerBackgroundEditor([&moments = models.moments, &backgrounds = models.backgrounds](
-                                               std::function<Background()> get,
-                                               std::function<void(const Background&)> set) {
-    auto* editor = new BackgroundEditor({std::move(get), std::move(set)},
-                                        std::make_shared<LibraryBackgroundItems>(backgrounds));
-    // Installed kit items change the tiles.
-    QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
-    return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
-  });
   registerSectionPage(AppSection::settings, [&route = models.settingsRoute](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, route, settingsServices(), parent);
   });

@@ -336,7 +336,8 @@ QWidget* StudioContents::makeSceneEditor(SwitcherModel& model, int inspectorWidt
   auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
   if (!adapter) return WindowContents::makeSceneEditor(model, inspectorWidth);
   // The editor reads and stores the inspector width itself, shared with the inline editor.
-  return new SceneEditorView(adapter->switcher(), models_.data, false);
+  return new SceneEditorView(adapter->switcher(), models_.data, false, nullptr, nullptr, nullptr, nullptr,
+                             &models_.sceneEditor);
 }
 
 double defaultSnapDelay(const QHash<QString, QString>& options) {

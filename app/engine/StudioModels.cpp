@@ -58,6 +58,7 @@
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/LiveLink.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "studio/stage/StageServices.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
@@ -132,6 +133,7 @@ StudioModels::StudioModels(const Makers& makers)
       liveRoute_(std::make_unique<LiveRoute>()),
       stageLink_(std::make_unique<LiveLink>()),
       stageServices_(std::make_unique<StageServices>()),
+      sceneEditor_(std::make_unique<SceneEditorServices>()),
       // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
@@ -174,6 +176,7 @@ StudioModels::StudioModels(const Makers& makers)
       liveRoute(*liveRoute_),
       stageLink(*stageLink_),
       stageServices(*stageServices_),
+      sceneEditor(*sceneEditor_),
       // Speech, moments, 3D and live data.
       whisper(*whisper_),
       captions(*captions_),

@@ -68,7 +68,7 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/cards/ScreenCards.h"
 #include "sources/screen/picker/ScreenPickerView.h"
-#include "studio/sceneeditor/EditorViews.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "test/support/ChildRun.h"
 #include "test/support/LogCapture.h"
 #include "test/support/FinishTask.h"
@@ -351,7 +351,7 @@ TEST_F(StudioAdaptersTest, TheEditorsScreenCardsAndPickerOpenOverTheirParent) {
   QWidget parent;
   parent.resize(400, 800);
   parent.show();
-  QWidget* cards = EditorViews::shared().screens->cards(QStringLiteral("screen:editor-ekrani"), &parent);
+  QWidget* cards = test::wiredModels().sceneEditor.views.screens->cards(QStringLiteral("screen:editor-ekrani"), &parent);
   ASSERT_NE(cards, nullptr);
   auto* self = cards->findChild<screen::SelfShareCard*>();
   auto* guard = cards->findChild<screen::SecretGuardCard*>();
@@ -367,7 +367,7 @@ TEST_F(StudioAdaptersTest, TheEditorsScreenCardsAndPickerOpenOverTheirParent) {
   EXPECT_EQ(self->y(), 0);
   EXPECT_EQ(guard->y(), self->geometry().bottom() + 1);
 
-  EditorViews::shared().screens->pick(&parent, {});
+  test::wiredModels().sceneEditor.views.screens->pick(&parent, {});
   QPointer<screen::ScreenPickerView> sheet = parent.findChild<screen::ScreenPickerView*>();
   ASSERT_TRUE(sheet);
   EXPECT_TRUE(sheet->isVisible());
@@ -800,7 +800,7 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
   EXPECT_TRUE(listed.contains(tuned));
 
   QWidget parent;
-  LensCards& cards = *EditorViews::shared().lenses;
+  LensCards& cards = *test::wiredModels().sceneEditor.views.lenses;
   const struct {
     QString id;
     bool card;

@@ -55,8 +55,7 @@
 #include "engine/compositor/lab/LabBackgrounds.h"
 #include "speech/captions/Captions.h"
 #include "engine/sceneedits/EditorServices.h"
-#include "studio/sceneeditor/EditorViews.h"
-#include "studio/sceneeditor/canvas/EditorCanvas.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "engine/recording/RecordCenter.h"
 #include "engine/renderer/RendererServices.h"
 #include "studio/sidepanel/SidePanelSections.h"
@@ -90,7 +89,6 @@
 #include "live/golive/LiveEnvironment.h"
 #include "support/UnsetNames.h"
 #include "editor/panels/EditorKitItems.h"
-#include "studio/sceneeditor/inspector/layer/ContentEditor.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>
@@ -172,7 +170,7 @@ QStringList viewServicesUnset(QWidget* page) {
 
 // The screen picker the scene editor opens to add a screen.
 QStringList screenPickerUnset(QWidget& parent) {
-  EditorViews::shared().screens->pick(&parent, {});
+  test::wiredModels().sceneEditor.views.screens->pick(&parent, {});
   return viewServicesUnset<screen::ScreenPickerView>(&parent);
 }
 
@@ -202,8 +200,8 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"EditorRendererServices", [] { return EditorRendererServices::shared().unset(); }},
       {"EditorLibraries", [] { return test::wiredModels().editorLibraries.unset(); }},
       {"EditorServices", [] { return EditorServices::shared().unset(); }},
-      {"EditorViews", [] { return EditorViews::shared().unset(); }},
-      {"EditorCanvas.ContentServices", [] { return EditorCanvas::ContentServices::shared().unset(); }},
+      {"EditorViews", [] { return test::wiredModels().sceneEditor.views.unset(); }},
+      {"EditorCanvas.ContentServices", [] { return test::wiredModels().sceneEditor.canvas.unset(); }},
       {"SidePanelServices", [] { return test::wiredModels().stageServices.sidePanel.unset(); }},
       {"StageServices", [] { return test::wiredModels().stageServices.unset(); }},
       {"SideSections", [] {
@@ -299,7 +297,6 @@ std::vector<Seam> processHooks() {
       {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
       {"MarketChat", [] { return unsetNames({{"marketChatPanel", bool(marketChatPanel())}}); }},
       {"EditorKitItems", [] { return test::wiredModels().editorKitItems.unset(); }},
-      {"ContentEditor", [] { return unsetNames({{"kindEditor", ContentEditor::hasKindEditor()}}); }},
       // The quit's steps the wiring adds before the window (the broadcast's
       // and the take's come with the window's quit wiring).
       {"QuitSequence", [] {

@@ -18,6 +18,7 @@ struct EditorLibraries;
 class LensLibrary;
 class MomentCenter;
 class PageLibrary;
+struct SceneEditorServices;
 class StudioModels;
 class TransitionLibrary;
 class VerticalOutput;
@@ -35,11 +36,14 @@ struct EditorKits {
 // show. `vertical`: the tall picture whose style the scene editor's tall
 // layout takes. `guests`: the guest centre once made (it stays empty without
 // the maker's guest service). `libraries`: what the editor's documents ask of
-// the kits, filled here.
+// the kits, filled here. `sceneEditor`: the scene editor's views of the screens,
+// lenses and 3D items, and whether its caption layers have something to show.
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries);
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
+                SceneEditorServices& sceneEditor);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
-// chat and captions, and whether the canvas's chat layers have messages to show.
+// chat and captions, the scene inspector's background editor over the installed
+// backgrounds, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);
 
 }  // namespace pellavo

@@ -145,7 +145,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   });
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
-             {models.transitions, models.lenses, models.backgrounds, models.pageKits}, models.editorLibraries);
+             {models.transitions, models.lenses, models.backgrounds, models.pageKits}, models.editorLibraries,
+             models.sceneEditor);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions, models.agentSetup);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
@@ -186,7 +187,7 @@ void wireStudioViews(StudioModels& models) {
                models.whisper, models.stageServices.sidePanel);
   // Kit lists name the creators of installed store kits.
   wireStoreCreators(models.store);
-  // The editor's layer panels and what its canvas shows of the chat.
+  // The editor's layer panels, its background editor and what its canvas shows of the chat.
   wireEditorPanels(models);
   wireLivePlanRooms(live, guests);
   // The broadcast report follows the engine and the merged chat.

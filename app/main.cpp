@@ -165,11 +165,13 @@ int main(int argc, char** argv) {
     return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, models.vertical, parent,
                          nullptr, nullptr, &models.stageLink, &models.stageServices);
   });
-  registerSectionPage(AppSection::scenes,
-                      [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
+  registerSectionPage(AppSection::scenes, [&templates = models.sceneTemplates](Switcher& sw, QWidget* parent) {
+    return new ScenesView(sw, templates.source.get(), parent);
+  });
   // Editing shows the scene editor inside the studio window.
-  registerInlineEditor([&data = models.data, &services = models.sceneEditor](Switcher& sw, int, QWidget* parent) {
-    return new SceneEditorView(sw, data, true, parent, nullptr, nullptr, nullptr, &services);
+  registerInlineEditor([&models](Switcher& sw, int, QWidget* parent) {
+    return new SceneEditorView(sw, models.data, true, parent, nullptr, models.sceneTemplates.source.get(), nullptr,
+                               &models.sceneEditor);
   });
   installDataSourcesPage(models.data);
   registerSectionPage(AppSection::settings, [&route = models.settingsRoute](Switcher& sw, QWidget* parent) {

@@ -59,6 +59,7 @@
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/sceneeditor/shell/SceneEditorServices.h"
+#include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/stage/StageServices.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
@@ -134,6 +135,7 @@ StudioModels::StudioModels(const Makers& makers)
       stageLink_(std::make_unique<LiveLink>()),
       stageServices_(std::make_unique<StageServices>()),
       sceneEditor_(std::make_unique<SceneEditorServices>()),
+      sceneTemplates_(std::make_unique<SceneTemplateServices>()),
       // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
@@ -177,6 +179,7 @@ StudioModels::StudioModels(const Makers& makers)
       stageLink(*stageLink_),
       stageServices(*stageServices_),
       sceneEditor(*sceneEditor_),
+      sceneTemplates(*sceneTemplates_),
       // Speech, moments, 3D and live data.
       whisper(*whisper_),
       captions(*captions_),

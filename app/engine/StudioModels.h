@@ -76,6 +76,7 @@ class VirtualCamera;
 class WhisperModel;
 struct AccountSettings;
 struct SceneEditorServices;
+struct SceneTemplateServices;
 struct StageServices;
 
 // Owned by main for the studio's run: made in the order one needs the other
@@ -162,6 +163,7 @@ class StudioModels {
   std::unique_ptr<LiveLink> stageLink_;
   std::unique_ptr<StageServices> stageServices_;
   std::unique_ptr<SceneEditorServices> sceneEditor_;
+  std::unique_ptr<SceneTemplateServices> sceneTemplates_;
   // The kit libraries.
   std::unique_ptr<KitLibrary> kits_;
   std::unique_ptr<PageLibrary> pageKits_;
@@ -221,6 +223,7 @@ class StudioModels {
   LiveLink& stageLink;  // the output format and broadcast phase the stage reads, which the go-live engine drives
   StageServices& stageServices;  // what the stage page reaches above it (the account control, the take's editor), filled by the wiring
   SceneEditorServices& sceneEditor;  // what the scene editors reach above them (the other areas' views), filled by the wiring
+  SceneTemplateServices& sceneTemplates;  // the new-scene gallery's layouts, the kit library's once wired, for every gallery host
   // Speech, moments, 3D and live data.
   WhisperModel& whisper;  // the on-device speech model's files, which the captions, the shorts and the silence cutter share
   Captions& captions;  // the live captions: when and what to listen to, into the caption feed

@@ -947,7 +947,7 @@ TEST(StudioQuit, ClosingTheLastWindowWhileLiveAsksBeforeQuitting) {
 // store tab the next time.
 TEST_F(StudioAdaptersTest, TheGalleryMakesTheKitLibraryOpenOnTheStoreTab) {
   const QString before = readSetting(Defaults::shared(), keys::marketTab);
-  SceneTemplateServices::shared().source->preferStoreTab();
+  test::wiredModels().sceneTemplates.source->preferStoreTab();
   EXPECT_EQ(readSetting(Defaults::shared(), keys::marketTab), QStringLiteral("store"));
   (void)writeSetting(Defaults::shared(), keys::marketTab, before);
 }

@@ -212,7 +212,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
                             {"interactions", bool(panel.section(SideSection::interactions))}});
        }},
       {"SettingsServices", [] { return settingsServices().unset(); }},
-      {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
+      {"SceneTemplateServices", [] { return test::wiredModels().sceneTemplates.unset(); }},
       {"PlanningServices", [] { return studioPlanning().unset(); }},
       {"PlanSheet.Services", [] { return studioPlanning().sheet ? studioPlanning().sheet().unset() : QStringList{"*"}; }},
       {"ShellServices", [] { return test::wiredParts().neighbours.unset(); }},

@@ -92,7 +92,7 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
   manifest.contents = {item};
   ASSERT_TRUE(KitManifest::writeIntegrity(manifest, made->second).ok());
 
-  SceneTemplateSource& source = *SceneTemplateServices::shared().source;
+  SceneTemplateSource& source = *test::wiredModels().sceneTemplates.source;
   source.reload();
   const std::vector<TemplateChoice> choices = templateChoices(source);
   const auto found = std::find_if(choices.begin(), choices.end(), [](const TemplateChoice& c) {
@@ -120,7 +120,7 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryOffersAStoreKitsLayoutsOnceAndAddsThem
   ASSERT_TRUE(manifest.locales && !manifest.locales->empty());
   ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
 
-  SceneTemplateSource& source = *SceneTemplateServices::shared().source;
+  SceneTemplateSource& source = *test::wiredModels().sceneTemplates.source;
   source.reload();
   source.reload();
   std::vector<TemplatePackage> offered;
@@ -163,7 +163,7 @@ TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDr
   const QStringList turkish{"Sohbet", "Konukla Yan Yana", "Ekran ve Köşede Kamera"};
   for (const auto& [language, titles] : {std::pair{QStringLiteral("en"), english}, std::pair{QStringLiteral("tr"), turkish}}) {
     forTesting::setRunningLanguage(language);
-    ScenesView view(sw);
+    ScenesView view(sw, test::wiredModels().sceneTemplates.source.get());
     view.openGallery();
     ASSERT_TRUE(view.gallery());
     const QStringList shown = view.gallery()->cardTitles();
@@ -177,7 +177,7 @@ TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDr
   const QList<QColor> colours{QColor(40, 200, 60), QColor(60, 80, 230), QColor(230, 160, 30)};
   for (int i = 0; i < turkish.size(); ++i) {
     SCOPED_TRACE(turkish[i].toStdString());
-    ScenesView view(sw);
+    ScenesView view(sw, test::wiredModels().sceneTemplates.source.get());
     view.openGallery();
     TemplateGallery* gallery = view.gallery();
     ASSERT_TRUE(gallery);

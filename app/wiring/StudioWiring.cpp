@@ -158,7 +158,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireRenderer(commandLine, models);
   wireKits();
   // The new-scene gallery lists the installed and draft kit scenes.
-  wireScenes(models.kits);
+  wireScenes(models.kits, models.sceneTemplates);
 }
 
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {

@@ -114,10 +114,10 @@ SceneEditorView::SceneEditorView(Switcher& sw, DataSources& data, bool embedded,
       defaults_(defaults ? *defaults : Defaults::shared()),
       services_(services ? *services : *(ownServices_ = std::make_unique<SceneEditorServices>())) {
   setObjectName(QStringLiteral("sceneEditor"));
-  if (!templates) ownTemplates_ = SceneTemplateServices::shared().source;
+  if (!templates) ownTemplates_ = std::make_shared<SceneTemplateSource>();
   templates_ = templates ? templates : ownTemplates_.get();
   setMinimumSize(embedded_ ? QSize(700, 500) : QSize(1120, 700));
-  if (!embedded_) topBar_ = new StandaloneEditorTopBar(sw_, this);
+  if (!embedded_) topBar_ = new StandaloneEditorTopBar(sw_, templates_, this);
   layers_ = new LayersPanel(sw_, this, frames);
   canvasArea_ = new QWidget(this);
   canvasArea_->setObjectName(QStringLiteral("canvasArea"));

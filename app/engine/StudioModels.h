@@ -221,8 +221,8 @@ class StudioModels {
   SettingsRoute& settingsRoute;  // the settings pane to show, which any screen may name
   LiveRoute& liveRoute;  // whether the live section opens on the guests, as the stage's side panel asks
   LiveLink& stageLink;  // the output format and broadcast phase the stage reads, which the go-live engine drives
-  StageServices& stageServices;  // what the stage page reaches above it (the account control, the take's editor), filled by the wiring
-  SceneEditorServices& sceneEditor;  // what the scene editors reach above them (the other areas' views), filled by the wiring
+  StageServices& stageServices;  // what the stage page reaches above it (the account control, the take's editor, the side panel's sections and hooks), filled by the wiring
+  SceneEditorServices& sceneEditor;  // what the scene editors reach above them (the other areas' views, the canvas's chat and captions), filled by the wiring
   SceneTemplateServices& sceneTemplates;  // the new-scene gallery's layouts, the kit library's once wired, for every gallery host
   // Speech, moments, 3D and live data.
   WhisperModel& whisper;  // the on-device speech model's files, which the captions, the shorts and the silence cutter share

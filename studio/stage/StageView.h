@@ -38,7 +38,8 @@ class StageView : public QWidget {
   // `engine`, when given, asks the monitors for a refresh after every tick.
   // `defaults` and `store` default to the shared ones; without `live` the
   // view keeps a link of its own, which no go-live engine drives; without
-  // `services` it has no account control and the saved take's folder is shown.
+  // `services` it has no account control, the saved take's folder is shown
+  // and the side panel has only its sound and chat sections.
   // `recording` is the studio's, whose notice and button the header shows;
   // `audio` the mix its side panel's sound section shows, `chat` the merged
   // chat its chat section lists, `vertical` the tall picture its tall

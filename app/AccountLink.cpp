@@ -8,7 +8,7 @@
 #include "app/updater/UpdateCenter.h"
 #include "app/shell/AppIdentity.h"
 #include "platforms/account/AccountCenter.h"
-#include "studio/stage/StageView.h"
+#include "studio/stage/StageServices.h"
 #include "platforms/account/views/AccountButton.h"
 #include "platforms/account/views/AccountGateView.h"
 #include "support/Defaults.h"
@@ -76,7 +76,7 @@ void AccountLink::installHeaderButton(StudioModels& models, SectionPages& sectio
     return button;
   };
   sections.setAccountButton(make);
-  StageView::setAccountSlot(make);
+  models.stageServices.account = make;
 }
 
 }  // namespace pellavo

@@ -33,13 +33,11 @@
 #include "diagnostics/labs/weblab/LabArguments.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "vision/visualtrack/TakeVisualTracks.h"
-#include "kits/background/editor/BackgroundEditor.h"
 #include "kits/background/editor/BackgroundItems.h"
 #include "kits/library/ItemSettings.h"
 #include "platform/HeapPolicy.h"
 #include "platform/media/MediaLog.h"
 #include "platform/vision/VisionCompute.h"
-#include "studio/sceneeditor/shell/InspectorColumn.h"
 #include "studio/sceneeditor/shell/SceneEditorView.h"
 #include "studio/widgets/StudioStyle.h"
 #include "engine/recording/RecordCenter.h"
@@ -167,25 +165,18 @@ int main(int argc, char** argv) {
   SectionPages& sections = models.held().contents.sections;
   sections.add(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {
     return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, models.vertical, parent,
-                         nullptr, nullptr, &models.stageLink);
+                         nullptr, nullptr, &models.stageLink, &models.stageServices);
   });
-  sections.add(AppSection::scenes, [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
+  sections.add(AppSection::scenes, [&templates = models.sceneTemplates](Switcher& sw, QWidget* parent) {
+    return new ScenesView(sw, templates.source.get(), parent);
+  });
   // Editing shows the scene editor inside the studio window.
-  sections.setInlineEditor([&data = models.data](Switcher& sw, int, QWidget* parent) {
-    return new SceneEditorView(sw, data, true, parent);
+  sections.setInlineEditor([&models](Switcher& sw, int, QWidget* parent) {
+    return new SceneEditorView(sw, models.data, true, parent, nullptr, models.sceneTemplates.source.get(), nullptr,
+                               &models.sceneEditor);
   });
   SettingsServices& settings = models.held().contents.settings;
   installDataSourcesPage(settings, models.data);
-  // With no layer selected the scene inspector edits the scene's background.
-  InspectorColumn::registerBackgroundEditor([&moments = models.moments, &backgrounds = models.backgrounds](
-                                               std::function<Background()> get,
-                                               std::function<void(const Background&)> set) {
-    auto* editor = new BackgroundEditor({std::move(get), std::move(set)},
-                                        std::make_shared<LibraryBackgroundItems>(backgrounds));
-    // Installed kit items change the tiles.
-    QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
-    return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
-  });
   sections.add(AppSection::settings, [&route = models.settingsRoute, &settings](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, route, settings, parent);
   });

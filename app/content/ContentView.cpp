@@ -21,7 +21,7 @@ namespace pellavo {
 
 namespace {
 
-QWidget* editorColumn(const SectionPages& pages, Switcher& sw, QWidget* parent) {
+QWidget* editorColumn(const SectionPages& pages, Switcher& sw, SceneTemplateSource* templates, QWidget* parent) {
   auto* column = new QWidget(parent);
   column->setObjectName(QStringLiteral("editorColumn"));
   auto* v = new QVBoxLayout(column);
@@ -29,7 +29,7 @@ QWidget* editorColumn(const SectionPages& pages, Switcher& sw, QWidget* parent) 
   v->setSpacing(0);
   auto* bar = new EditorBar(column);
   QObject::connect(bar, &EditorBar::doneRequested, column, [&sw] { Navigation::of(sw).setIsEditing(false); });
-  bar->setTabs(new EditorTabs(sw));
+  bar->setTabs(new EditorTabs(sw, templates));
   v->addWidget(bar);
   auto* rule = new QWidget(column);
   rule->setObjectName(QStringLiteral("editorRule"));
@@ -48,8 +48,9 @@ QWidget* editorColumn(const SectionPages& pages, Switcher& sw, QWidget* parent) 
 }  // namespace
 
 ContentView::ContentView(Switcher& sw, RailSources& sources, AVSyncCenter& measurement, LivePageRequest* liveRequest,
-                         QWidget* parent, const ContentParts& parts)
-    : QWidget(parent), sw_(sw), pages_(parts.pages ? *parts.pages : noPages_), liveRequest_(liveRequest) {
+                         QWidget* parent, const ContentParts& parts, SceneTemplateSource* templates)
+    : QWidget(parent), sw_(sw), pages_(parts.pages ? *parts.pages : noPages_), liveRequest_(liveRequest),
+      templates_(templates) {
   setObjectName(QStringLiteral("contentView"));
   setWindowTitle(QStringLiteral("Pellavo"));
   auto* row = new QHBoxLayout(this);
@@ -104,7 +105,7 @@ void ContentView::sync() {
   if (!editing && !shownEditor_ && shown_ && shownSection_ == Navigation::of(sw_).section()) return;
   QWidget* old = shown_;
   fadeOutGrab(pane_, old);
-  QWidget* next = editing ? editorColumn(pages_, sw_, pane_) : pages_.make(Navigation::of(sw_).section(), sw_, pane_);
+  QWidget* next = editing ? editorColumn(pages_, sw_, templates_, pane_) : pages_.make(Navigation::of(sw_).section(), sw_, pane_);
   stack_->addWidget(next);
   stack_->setCurrentWidget(next);
   if (old) {

@@ -19,6 +19,7 @@ class QStackedLayout;
 namespace pellavo {
 
 class AVSyncCenter;
+class SceneTemplateSource;
 class SideRail;
 class SyncSuggestionBanner;
 class Switcher;
@@ -50,9 +51,10 @@ struct ContentParts {
 class ContentView : public QWidget {
   Q_OBJECT
  public:
-  // `measurement`: the studio's sync measurement, whose suggestion the banner shows.
+  // `measurement`: the studio's sync measurement, whose suggestion the banner shows; `templates`
+  // the new-scene gallery's source the editor's tabs use (none: a plain one of their own).
   ContentView(Switcher& sw, RailSources& sources, AVSyncCenter& measurement, LivePageRequest* liveRequest = nullptr,
-              QWidget* parent = nullptr, const ContentParts& parts = {});
+              QWidget* parent = nullptr, const ContentParts& parts = {}, SceneTemplateSource* templates = nullptr);
 
   SideRail* rail() const { return rail_; }
   // The page or editor column shown now.
@@ -82,6 +84,7 @@ class ContentView : public QWidget {
   QStackedLayout* stack_;
   QPointer<QWidget> shown_;
   QPointer<LivePageRequest> liveRequest_;
+  SceneTemplateSource* templates_;
   bool shownEditor_ = false;
   std::optional<AppSection> shownSection_;
   QWidget* bannerRow_ = nullptr;

@@ -331,7 +331,7 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
     return request;
   }();
   auto* view = new ContentView(adapter->switcher(), *sources_, models_.sync, liveRequest, nullptr,
-                               {&links_.sections, links_.deckCell});
+                               {&links_.sections, links_.deckCell}, models_.sceneTemplates.source.get());
   auto actions = std::make_shared<AppLaunchActions>(view, opener, models_, links_);
   QObject::connect(view, &ContentView::appeared, view, [actions, adapter] {
     // The start task: the options, then the snapshot once they are applied.
@@ -346,7 +346,8 @@ QWidget* StudioContents::makeSceneEditor(SwitcherModel& model, int inspectorWidt
   auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
   if (!adapter) return WindowContents::makeSceneEditor(model, inspectorWidth);
   // The editor reads and stores the inspector width itself, shared with the inline editor.
-  return new SceneEditorView(adapter->switcher(), models_.data, false);
+  return new SceneEditorView(adapter->switcher(), models_.data, false, nullptr, nullptr,
+                             models_.sceneTemplates.source.get(), nullptr, &models_.sceneEditor);
 }
 
 double defaultSnapDelay(const QHash<QString, QString>& options) {

@@ -66,6 +66,9 @@
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/LiveLink.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
+#include "studio/sceneslibrary/SceneTemplates.h"
+#include "studio/stage/StageServices.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Paths.h"
@@ -144,6 +147,9 @@ StudioModels::StudioModels(const Makers& makers)
       liveRoute_(std::make_unique<LiveRoute>()),
       stageLink_(std::make_unique<LiveLink>()),
       marketRoute_(std::make_unique<MarketRoute>()),
+      stageServices_(std::make_unique<StageServices>()),
+      sceneEditor_(std::make_unique<SceneEditorServices>()),
+      sceneTemplates_(std::make_unique<SceneTemplateServices>()),
       // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
@@ -191,6 +197,9 @@ StudioModels::StudioModels(const Makers& makers)
       liveRoute(*liveRoute_),
       stageLink(*stageLink_),
       marketRoute(*marketRoute_),
+      stageServices(*stageServices_),
+      sceneEditor(*sceneEditor_),
+      sceneTemplates(*sceneTemplates_),
       // Speech, moments, 3D and live data.
       whisper(*whisper_),
       captions(*captions_),

@@ -87,6 +87,9 @@ class VerticalOutput;
 class VirtualCamera;
 class WhisperModel;
 struct AccountSettings;
+struct SceneEditorServices;
+struct SceneTemplateServices;
+struct StageServices;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -183,6 +186,9 @@ class StudioModels {
   std::unique_ptr<LiveRoute> liveRoute_;
   std::unique_ptr<LiveLink> stageLink_;
   std::unique_ptr<MarketRoute> marketRoute_;
+  std::unique_ptr<StageServices> stageServices_;
+  std::unique_ptr<SceneEditorServices> sceneEditor_;
+  std::unique_ptr<SceneTemplateServices> sceneTemplates_;
   // The kit libraries.
   std::unique_ptr<KitLibrary> kits_;
   std::unique_ptr<PageLibrary> pageKits_;
@@ -247,6 +253,9 @@ class StudioModels {
   LiveRoute& liveRoute;  // whether the live section opens on the guests, as the stage's side panel asks
   LiveLink& stageLink;  // the output format and broadcast phase the stage reads, which the go-live engine drives
   MarketRoute& marketRoute;  // the store page to open when the market next shows, which any screen may name
+  StageServices& stageServices;  // what the stage page reaches above it (the account control, the take's editor, the side panel's sections and hooks), filled by the wiring
+  SceneEditorServices& sceneEditor;  // what the scene editors reach above them (the other areas' views, the canvas's chat and captions), filled by the wiring
+  SceneTemplateServices& sceneTemplates;  // the new-scene gallery's layouts, the kit library's once wired, for every gallery host
   // Speech, moments, 3D and live data.
   WhisperModel& whisper;  // the on-device speech model's files, which the captions, the shorts and the silence cutter share
   Captions& captions;  // the live captions: when and what to listen to, into the caption feed

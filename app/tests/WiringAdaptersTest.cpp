@@ -72,7 +72,7 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/cards/ScreenCards.h"
 #include "sources/screen/picker/ScreenPickerView.h"
-#include "studio/sceneeditor/EditorViews.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "test/support/ChildRun.h"
 #include "test/support/LogCapture.h"
 #include "test/support/FinishTask.h"
@@ -372,7 +372,7 @@ TEST_F(StudioAdaptersTest, TheEditorsScreenCardsAndPickerOpenOverTheirParent) {
   QWidget parent;
   parent.resize(400, 800);
   parent.show();
-  QWidget* cards = EditorViews::shared().screens->cards(QStringLiteral("screen:editor-ekrani"), &parent);
+  QWidget* cards = test::wiredModels().sceneEditor.views.screens->cards(QStringLiteral("screen:editor-ekrani"), &parent);
   ASSERT_NE(cards, nullptr);
   auto* self = cards->findChild<screen::SelfShareCard*>();
   auto* guard = cards->findChild<screen::SecretGuardCard*>();
@@ -388,7 +388,7 @@ TEST_F(StudioAdaptersTest, TheEditorsScreenCardsAndPickerOpenOverTheirParent) {
   EXPECT_EQ(self->y(), 0);
   EXPECT_EQ(guard->y(), self->geometry().bottom() + 1);
 
-  EditorViews::shared().screens->pick(&parent, {});
+  test::wiredModels().sceneEditor.views.screens->pick(&parent, {});
   QPointer<screen::ScreenPickerView> sheet = parent.findChild<screen::ScreenPickerView*>();
   ASSERT_TRUE(sheet);
   EXPECT_TRUE(sheet->isVisible());
@@ -839,7 +839,7 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
   EXPECT_TRUE(listed.contains(tuned));
 
   QWidget parent;
-  LensCards& cards = *EditorViews::shared().lenses;
+  LensCards& cards = *test::wiredModels().sceneEditor.views.lenses;
   const struct {
     QString id;
     bool card;
@@ -983,7 +983,7 @@ TEST(StudioQuit, ClosingTheLastWindowWhileLiveAsksBeforeQuitting) {
 // store tab the next time.
 TEST_F(StudioAdaptersTest, TheGalleryMakesTheKitLibraryOpenOnTheStoreTab) {
   const QString before = readSetting(Defaults::shared(), keys::marketTab);
-  SceneTemplateServices::shared().source->preferStoreTab();
+  test::wiredModels().sceneTemplates.source->preferStoreTab();
   EXPECT_EQ(readSetting(Defaults::shared(), keys::marketTab), QStringLiteral("store"));
   (void)writeSetting(Defaults::shared(), keys::marketTab, before);
 }

@@ -30,7 +30,7 @@
 #include "sources/screen/guard/SecretGuard.h"
 #include "sources/screen/picker/ScreenPickerView.h"
 #include "store/review/ReviewCenter.h"
-#include "studio/sceneeditor/EditorViews.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "test/support/ChildRun.h"
 #include "test/support/WaitUntil.h"
 
@@ -148,7 +148,7 @@ TEST(StudioOnX11, TheScreensAreCapturedAndTheWindowsRaised) {
   // when the studio's own windows are let in or left out.
   QWidget parent;
   ASSERT_TRUE(showOnScreen(parent, QRect(0, 0, 640, 480)));
-  EditorViews::shared().screens->pick(&parent, {});
+  test::wiredModels().sceneEditor.views.screens->pick(&parent, {});
   auto* picker = parent.findChild<screen::ScreenPickerView*>();
   ASSERT_NE(picker, nullptr);
   ASSERT_TRUE(waitUntil([picker] { return !picker->cards().empty(); }));

@@ -12,7 +12,7 @@
 #include "app/vcam/VirtualCamera.h"
 #include "kits/library/ItemSettings.h"
 #include "speech/captions/Captions.h"
-#include "studio/sceneeditor/EditorViews.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "test/support/ChildRun.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
@@ -66,7 +66,7 @@ TEST(StudioHarness, TheHarnessOptionsReachTheirParts) {
 
   // "settingpoke": the lens settings demo's values change as another process would change them.
   QWidget parent;
-  ASSERT_NE(EditorViews::shared().lenses->settingsDemo(&parent), nullptr);
+  ASSERT_NE(models.sceneEditor.views.lenses->settingsDemo(&parent), nullptr);
   EXPECT_TRUE(waitUntil([] {
     return ItemSettings::shared().value(QStringLiteral("lab.lens"), QStringLiteral("style")) == QJsonValue(2);
   }));

@@ -57,8 +57,7 @@
 #include "engine/compositor/lab/LabBackgrounds.h"
 #include "speech/captions/Captions.h"
 #include "engine/sceneedits/EditorServices.h"
-#include "studio/sceneeditor/EditorViews.h"
-#include "studio/sceneeditor/canvas/EditorCanvas.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "engine/recording/RecordCenter.h"
 #include "engine/renderer/RendererServices.h"
 #include "studio/sidepanel/SidePanelSections.h"
@@ -84,13 +83,12 @@
 #include "output/takes/Take.h"
 #include "engine/compositor/ProgramPass.h"
 #include "vision/looks/Look.h"
-#include "studio/recordcontrols/RecordControls.h"
+#include "studio/stage/StageServices.h"
 #include "app/vcam/VirtualCamera.h"
 #include "app/StudioFiles.h"
 #include "live/golive/LiveEnvironment.h"
 #include "support/UnsetNames.h"
 #include "editor/panels/EditorKitItems.h"
-#include "studio/sceneeditor/inspector/layer/ContentEditor.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>
@@ -172,7 +170,7 @@ QStringList viewServicesUnset(QWidget* page) {
 
 // The screen picker the scene editor opens to add a screen.
 QStringList screenPickerUnset(QWidget& parent) {
-  EditorViews::shared().screens->pick(&parent, {});
+  test::wiredModels().sceneEditor.views.screens->pick(&parent, {});
   return viewServicesUnset<screen::ScreenPickerView>(&parent);
 }
 
@@ -204,11 +202,19 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"EditorRendererServices", [] { return test::wiredModels().editorRenderer.unset(); }},
       {"EditorLibraries", [] { return test::wiredModels().editorLibraries.unset(); }},
       {"EditorServices", [] { return EditorServices::shared().unset(); }},
-      {"EditorViews", [] { return EditorViews::shared().unset(); }},
-      {"EditorCanvas.ContentServices", [] { return EditorCanvas::ContentServices::shared().unset(); }},
-      {"SidePanelServices", [] { return sidePanelServices().unset(); }},
+      {"EditorViews", [] { return test::wiredModels().sceneEditor.views.unset(); }},
+      {"EditorCanvas.ContentServices", [] { return test::wiredModels().sceneEditor.canvas.unset(); }},
+      {"SidePanelServices", [] { return test::wiredModels().stageServices.sidePanel.unset(); }},
+      {"StageServices", [] { return test::wiredModels().stageServices.unset(); }},
+      {"SideSections", [] {
+         const SidePanelServices& panel = test::wiredModels().stageServices.sidePanel;
+         return unsetNames({{"guests", bool(panel.section(SideSection::guests))},
+                            {"moments", bool(panel.section(SideSection::moments))},
+                            {"page", bool(panel.section(SideSection::page))},
+                            {"interactions", bool(panel.section(SideSection::interactions))}});
+       }},
       {"SettingsServices", [] { return test::wiredModels().held().contents.settings.unset(); }},
-      {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
+      {"SceneTemplateServices", [] { return test::wiredModels().sceneTemplates.unset(); }},
       {"PlanningServices", [] { return studioPlanning().unset(); }},
       {"PlanSheet.Services", [] { return studioPlanning().sheet ? studioPlanning().sheet().unset() : QStringList{"*"}; }},
       {"ShellServices", [] { return test::wiredParts().neighbours.unset(); }},
@@ -287,16 +293,9 @@ std::vector<Seam> processHooks() {
                             {"capturedAreas", bool(w.capturedAreas)},
                             {"studioFrame", bool(w.studioFrame)}});
        }},
-      {"SideSections", [] {
-         return unsetNames({{"guests", bool(sideSectionFactory(SideSection::guests))},
-                            {"moments", bool(sideSectionFactory(SideSection::moments))},
-                            {"page", bool(sideSectionFactory(SideSection::page))},
-                            {"interactions", bool(sideSectionFactory(SideSection::interactions))}});
-       }},
       {"StudioLiveWindow", [] { return studioLiveWindow(test::wiredModels()).unset(); }},
       {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
       {"EditorKitItems", [] { return test::wiredModels().editorKitItems.unset(); }},
-      {"ContentEditor", [] { return unsetNames({{"kindEditor", ContentEditor::hasKindEditor()}}); }},
       // The quit's steps the wiring adds before the window (the broadcast's
       // and the take's come with the window's quit wiring).
       {"QuitSequence", [] {
@@ -313,7 +312,6 @@ std::vector<Seam> processHooks() {
          const LookSource* kits = &test::wiredModels().looks;
          return unsetNames({{"kitLooks", LookSource::shared().get() == kits}});
        }},
-      {"RecordControls", [] { return unsetNames({{"takeEditor", hasTakeEditor()}}); }},
       // What a take logs beside its pictures and sound.
       {"TakeFeeds", [] {
          const std::function<TakeFeeds()> make = test::wiredModels().record.takeFeeds();
@@ -402,6 +400,7 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"PlanSheet.Services.deleteRoom", "a plan's invitation room is a guest room on the maker's service"},
       {"StreamPlanServices.deleteGuestRoom", "a plan's invitation room is a guest room on the maker's service"},
       {"SettingsServices.makeAccountButton", "the account button shows the maker's account"},
+      {"StageServices.account", "the account button shows the maker's account"},
       {"ShellServices.account", "the account gate is the maker's service"},
       {"ShellServices.guests", "guests come with the maker's account service"},
       {"ContentLinks.launchStore", "the store is the maker's service"},

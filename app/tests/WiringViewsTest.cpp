@@ -41,7 +41,7 @@
 #include "store/views/StoreFront.h"
 #include "store/views/StoreNavigation.h"
 #include "studio/sidepanel/LiveRoute.h"
-#include "studio/sidepanel/SidePanelSections.h"
+#include "studio/stage/StageServices.h"
 #include "studio/stage/LiveLink.h"
 #include "support/Localized.h"
 #include "support/Version.h"
@@ -94,7 +94,7 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
   manifest.contents = {item};
   ASSERT_TRUE(KitManifest::writeIntegrity(manifest, made->second).ok());
 
-  SceneTemplateSource& source = *SceneTemplateServices::shared().source;
+  SceneTemplateSource& source = *test::wiredModels().sceneTemplates.source;
   source.reload();
   const std::vector<TemplateChoice> choices = templateChoices(source);
   const auto found = std::find_if(choices.begin(), choices.end(), [](const TemplateChoice& c) {
@@ -122,7 +122,7 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryOffersAStoreKitsLayoutsOnceAndAddsThem
   ASSERT_TRUE(manifest.locales && !manifest.locales->empty());
   ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
 
-  SceneTemplateSource& source = *SceneTemplateServices::shared().source;
+  SceneTemplateSource& source = *test::wiredModels().sceneTemplates.source;
   source.reload();
   source.reload();
   std::vector<TemplatePackage> offered;
@@ -165,7 +165,7 @@ TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDr
   const QStringList turkish{"Sohbet", "Konukla Yan Yana", "Ekran ve Köşede Kamera"};
   for (const auto& [language, titles] : {std::pair{QStringLiteral("en"), english}, std::pair{QStringLiteral("tr"), turkish}}) {
     forTesting::setRunningLanguage(language);
-    ScenesView view(sw);
+    ScenesView view(sw, test::wiredModels().sceneTemplates.source.get());
     view.openGallery();
     ASSERT_TRUE(view.gallery());
     const QStringList shown = view.gallery()->cardTitles();
@@ -179,7 +179,7 @@ TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDr
   const QList<QColor> colours{QColor(40, 200, 60), QColor(60, 80, 230), QColor(230, 160, 30)};
   for (int i = 0; i < turkish.size(); ++i) {
     SCOPED_TRACE(turkish[i].toStdString());
-    ScenesView view(sw);
+    ScenesView view(sw, test::wiredModels().sceneTemplates.source.get());
     view.openGallery();
     TemplateGallery* gallery = view.gallery();
     ASSERT_TRUE(gallery);
@@ -275,7 +275,8 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
 // What the stage asks reaches the screens the studio makes over the same models.
 TEST_F(StudioViewsTest, TheStagesRequestsReachTheSettingsAndTheLiveWindow) {
   StudioModels& models = test::wiredModels();
-  sidePanelServices().setSettingsPane(QStringLiteral("moments"));
+  const SidePanelServices& sidePanel = models.stageServices.sidePanel;
+  sidePanel.setSettingsPane(QStringLiteral("moments"));
   EXPECT_EQ(models.settingsRoute.pane(), SettingsPane::moments);
 
   Switcher& sw = start();
@@ -283,7 +284,7 @@ TEST_F(StudioViewsTest, TheStagesRequestsReachTheSettingsAndTheLiveWindow) {
       makeLiveCenterView(*models.live, models.liveRoute, studioLiveWindow(models), &sw, {}, true, nullptr));
   view->show();
   view->setTab(InspectorTab::details);
-  sidePanelServices().routeToGuests();
+  sidePanel.routeToGuests();
   EXPECT_EQ(view->tab(), InspectorTab::guests);
   EXPECT_FALSE(models.liveRoute.guests()) << "the open window took the request";
 

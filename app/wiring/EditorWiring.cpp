@@ -5,7 +5,7 @@
 #include "app/content/EditorPanels.h"
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
-#include "studio/sceneeditor/shell/InspectorColumn.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "app/wiring/PageWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/EditorInspectorParts.h"
@@ -17,6 +17,7 @@
 #include "guests/model/Guest.h"
 #include "guests/model/GuestCenter.h"
 #include "kits/background/BackgroundLibrary.h"
+#include "kits/background/editor/BackgroundEditor.h"
 #include "kits/interactions/EditorInteractions.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
@@ -167,7 +168,8 @@ void wireRenderer(EditorRendererServices& services, const MomentCenter& moments,
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
-                const three::ThreeStoreLink& threeStore, StudioScreens& screens, EditorRendererServices& renderer) {
+                const three::ThreeStoreLink& threeStore, StudioScreens& screens, EditorRendererServices& renderer,
+                SceneEditorServices& sceneEditor) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns(renderer);
   wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
@@ -193,7 +195,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
       if (g->slot == slot) return g->name();
     return std::nullopt;
   };
-  EditorViews& views = EditorViews::shared();
+  EditorViews& views = sceneEditor.views;
   views.screens = editorScreenViews(screens);
   views.lenses = installedLensCards(kits.lenses);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
@@ -205,7 +207,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   // The scene editor's tall layout is the one the vertical output derives.
   scene.verticalStyle = [&vertical] { return vertical.currentStyle(); };
   // A caption layer on the canvas has something to show while the demo or the feed says something.
-  EditorCanvas::ContentServices::shared().captions = [&captionSamples] {
+  sceneEditor.canvas.captions = [&captionSamples] {
     if (captionSamples.running()) return true;
     const CaptionSnapshot s = CaptionFeed::shared().snapshot();
     return !s.segments.isEmpty() || !s.live.isEmpty();
@@ -214,13 +216,23 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
 
 void wireEditorPanels(StudioModels& models) {
   // The layer inspector shows the chat, 3D and caption layers' editors as their content.
-  InspectorColumn::registerLayerPanel([&models](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+  SceneEditorServices& sceneEditor = models.sceneEditor;
+  sceneEditor.views.layerPanel = [&models](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
     if (QWidget* chat = makeChatLayerPanel(sw, id, models.demo, models.chatLooks, models.marketRoute, parent))
       return chat;
     if (QWidget* three = makeThreeLayerPanel(sw, id, models.marketRoute, parent)) return three;
     return makeCaptionLayerPanel(sw, id, models.captions, models.captionDemo, parent);
-  });
-  EditorCanvas::ContentServices::shared().chat = [&hub = models.chat, &demo = models.demo] {
+  };
+  // With no layer selected the scene inspector edits the scene's background.
+  sceneEditor.views.backgroundEditor = [&moments = models.moments, &backgrounds = models.backgrounds](
+                                           std::function<Background()> get, std::function<void(const Background&)> set) {
+    auto* editor = new BackgroundEditor({std::move(get), std::move(set)},
+                                        std::make_shared<LibraryBackgroundItems>(backgrounds));
+    // Installed kit items change the tiles.
+    QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
+    return EditorViews::BackgroundSection{editor, [editor] { editor->refresh(); }};
+  };
+  sceneEditor.canvas.chat = [&hub = models.chat, &demo = models.demo] {
     return demo.running() || !hub.messages().isEmpty();
   };
 

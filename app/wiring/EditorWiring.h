@@ -19,6 +19,7 @@ struct EditorRendererServices;
 class LensLibrary;
 class MomentCenter;
 class PageLibrary;
+struct SceneEditorServices;
 class StudioModels;
 struct StudioScreens;
 class TransitionLibrary;
@@ -44,11 +45,15 @@ struct EditorKits {
 // with, filled here and handed to the documents through `libraries`.
 // `threeStore`: the store the toolbar's 3D picker opens.
 // `screens`: the studio's screen sources, which the scene editor's screen layers pick from.
+// `sceneEditor`: the scene editor's views of the screens, lenses and 3D items,
+// and whether its caption layers have something to show.
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
-                const three::ThreeStoreLink& threeStore, StudioScreens& screens, EditorRendererServices& renderer);
+                const three::ThreeStoreLink& threeStore, StudioScreens& screens, EditorRendererServices& renderer,
+                SceneEditorServices& sceneEditor);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
-// chat and captions, and whether the canvas's chat layers have messages to show.
+// chat and captions, the scene inspector's background editor over the installed
+// backgrounds, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);
 
 }  // namespace pellavo

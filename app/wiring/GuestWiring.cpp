@@ -16,7 +16,7 @@
 #include "live/desk/LiveWidget.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
-#include "studio/sidepanel/SidePanelSections.h"
+#include "studio/stage/StageServices.h"
 #include "engine/switcher/Switcher.h"
 
 #include <QCoreApplication>
@@ -72,13 +72,14 @@ void wireGuests(StudioModels& models) {
     return values;
   };
   // The side panel's guests: "Tümü" leads to the live section's guest options.
-  registerSideSection(SideSection::guests, [&guests, &account = models.account()](const SidePanelContext& context,
-                                                                                 QWidget* parent) -> QWidget* {
+  models.stageServices.sidePanel.sections[SideSection::guests] = [&guests, &account = models.account()](
+                                                                     const SidePanelContext& context,
+                                                                     QWidget* parent) -> QWidget* {
     GuestSectionParts parts;
     parts.audio = &context.audio;
     parts.account = &account;
     return new GuestSection(guests, context.actions.guestOptions, parts, parent);
-  });
+  };
 }
 
 LiveDesk::GuestDeckMaker studioGuestDeck(GuestCenter* guests, AudioCenter& audio) {

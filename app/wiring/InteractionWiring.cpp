@@ -19,7 +19,7 @@
 #include "live/golive/LiveCenter.h"
 #include "output/takes/Take.h"
 #include "engine/recording/RecordCenter.h"
-#include "studio/sidepanel/SidePanelSections.h"
+#include "studio/stage/StageServices.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
@@ -51,11 +51,12 @@ void wireInteractions(StudioModels& models) {
                                                                                     : QStringLiteral("tr");
   InteractionCenter& ic = models.interactions;
   MomentCenter& moments = models.moments;
-  registerSideSection(SideSection::interactions, [&ic, &moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+  models.stageServices.sidePanel.sections[SideSection::interactions] = [&ic, &moments](const SidePanelContext& context,
+                                                                                       QWidget* parent) -> QWidget* {
     return new interaction::InteractionsSection(ic, &moments,
                                                 interaction::InteractionLibrary::shared(),
                                                 context.actions.configureInteractions, parent);
-  });
+  };
   LiveCenter& live = *models.live;
   registerSettingsPage(models.held().contents.settings, SettingsPane::interactions, [&ic, &moments, &live](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     return new InteractionSettings(ic, &moments,

@@ -33,7 +33,7 @@
 #include "live/window/StudioLiveWindow.h"
 #include "platform/MediaClock.h"
 #include "studio/sidepanel/LiveRoute.h"
-#include "studio/sidepanel/SidePanelSections.h"
+#include "studio/stage/StageServices.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/recording/RecordCenter.h"
@@ -164,7 +164,7 @@ void wireLiveLinks(StudioModels& models) {
   ChatModeration& moderation = *center.services().moderation;
   ChatSender& sender = *center.services().sender;
   // The stage's chat lines are moderated, and answered, like the go-live window's.
-  installStageChatModeration(models.chat, moderation, sender);
+  installStageChatModeration(models.chat, moderation, sender, models.stageServices.sidePanel);
   // What an interaction says goes out through the chat's sender.
   models.interactions.services().say = [&sender](const QString& text) { sender.send(text); };
 
@@ -172,7 +172,7 @@ void wireLiveLinks(StudioModels& models) {
       [&center] { return center.broadcast().phase().isLive() ? center.broadcast().encoder : nullptr; },
       [&center] { return center.title(); }, [&center] { return center.recordFolder(); });
   // The stage's guest options open the live section on its guests tab.
-  sidePanelServices().routeToGuests = [&route = models.liveRoute] { route.setGuests(true); };
+  models.stageServices.sidePanel.routeToGuests = [&route = models.liveRoute] { route.setGuests(true); };
 }
 
 

@@ -33,7 +33,7 @@
 #include "store/marketplace/views/MarketplaceView.h"
 #include "engine/compositor/lab/PerfLab.h"
 #include "engine/recording/RecordCenter.h"
-#include "studio/sidepanel/SidePanelSections.h"
+#include "studio/stage/StageServices.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 
@@ -127,10 +127,11 @@ void wireMoments(StudioModels& models) {
   });
   installModeEntry("replayLabFlags", [&engine](const CommandLine& line) { return ReplayLab::enter(line, engine); });
   // The side panel's moments: a click on a tile plays its moment on the program.
-  registerSideSection(SideSection::moments, [&moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+  models.stageServices.sidePanel.sections[SideSection::moments] = [&moments](const SidePanelContext& context,
+                                                                             QWidget* parent) -> QWidget* {
     return new MomentsSection(moments, context.actions.configureMoments, context.actions.momentsStore,
                               parent);
-  });
+  };
   // A moment's settings popover: its kit settings and, with sound, the sound switch.
   models.momentRows.settingsContent = [](const Moment& m, QWidget* parent) -> QWidget* {
     ItemSettingsCard::Options options;

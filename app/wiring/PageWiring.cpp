@@ -137,7 +137,8 @@ decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages
   };
 }
 
-void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SettingsServices& settings) {
+void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SettingsServices& settings,
+               SidePanelServices& sidePanel) {
   // The page kits' preview sheets play the page through the page view.
   KitPreviewServices::shared().pageSheet = [](const PageItem& item) { return pageViewSheet(item, pageSample()); };
   // Their store media too, each on a page scene of its own.
@@ -155,12 +156,12 @@ void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, S
     else show.page = id;
     take->recordShow(show, t);
   };
-  registerSideSection(SideSection::page, [&pages, &moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+  sidePanel.sections[SideSection::page] = [&pages, &moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
     auto* section = new PageSection(pages, context.actions.configurePage, parent);
     // Installed or removed page kits show up without reopening the panel.
     QObject::connect(&moments, &MomentCenter::revisionChanged, section, &PageSection::refresh);
     return section;
-  });
+  };
   registerSettingsPage(settings, SettingsPane::page, [&pages](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new PageSettings(pages, parent);
   });

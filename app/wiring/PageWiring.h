@@ -13,9 +13,11 @@ class PageLibrary;
 class PageModel;
 class RecordCenter;
 struct SettingsServices;
+struct SidePanelServices;
 
-// The settings pane goes among `settings`' pages.
-void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SettingsServices& settings);
+// The settings pane goes among `settings`' pages, the side section among `sidePanel`'s.
+void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SettingsServices& settings,
+               SidePanelServices& sidePanel);
 // The video editor's page segments drawn with the page view, the kits from `pages`.
 decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages);
 PageModel* studioPageModel(PageCenter& pages);

@@ -82,6 +82,8 @@ class KitSceneTemplates final : public SceneTemplateSource {
 
 }  // namespace
 
-void wireScenes(KitLibrary& kits) { SceneTemplateServices::shared().source = std::make_shared<KitSceneTemplates>(kits); }
+void wireScenes(KitLibrary& kits, SceneTemplateServices& templates) {
+  templates.source = std::make_shared<KitSceneTemplates>(kits);
+}
 
 }  // namespace pellavo

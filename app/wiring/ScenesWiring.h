@@ -5,7 +5,9 @@
 namespace pellavo {
 
 class KitLibrary;
+struct SceneTemplateServices;
 
-void wireScenes(KitLibrary& kits);
+// Into `templates`, the studio's, which every gallery host of the studio is handed.
+void wireScenes(KitLibrary& kits, SceneTemplateServices& templates);
 
 }  // namespace pellavo

@@ -95,9 +95,9 @@ class AudioCenterMicrophone final : public VirtualMicServices {
 
 void wireSettings(SettingsServices& n, AudioCenter& audio, RecordCenter& record, VirtualCamera& camera,
                   SettingsRoute& route, CrashReports& crashReports, LaunchFilmDirector& launchFilm,
-                  WhisperModel& whisper) {
+                  WhisperModel& whisper, SidePanelServices& sidePanel) {
   // The side panel's settings actions open the settings at their pane.
-  sidePanelServices().setSettingsPane = [&route](const QString& raw) {
+  sidePanel.setSettingsPane = [&route](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) route.setPane(*pane);
   };
   n.microphone = std::make_shared<AudioCenterMicrophone>(audio);

@@ -86,7 +86,7 @@
 #include "engine/livedata/LiveSnapshot.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "engine/recording/RecordCenter.h"
-#include "studio/recordcontrols/RecordControls.h"
+#include "studio/stage/StageServices.h"
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/LiveLink.h"
@@ -310,10 +310,10 @@ void wireShell(AppParts& parts, StudioModels& models) {
   held.videoEditor =
       std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, models.editorLibraries, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
-  setTakeEditor([editor = held.videoEditor.get()](const QString& take) {
+  models.stageServices.openTake = [editor = held.videoEditor.get()](const QString& take) {
     editor->open(take);
     return editor->editorWindow() != nullptr;
-  });
+  };
   parts.neighbours.videoEditor = held.videoEditor.get();
   // Remote guests come with the maker's service (wireGuestModel).
   parts.makeSwitcher = [&held, &models] {

@@ -42,6 +42,7 @@
 #include "live/desk/LiveMeterEngine.h"
 #include "live/golive/LiveCenter.h"
 #include "engine/recording/RecordCenter.h"
+#include "studio/stage/StageServices.h"
 #include "platform/StudioTasks.h"
 #include "support/LogLine.h"
 #include "support/QuitSequence.h"
@@ -101,7 +102,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages(*models.pages, models.moments, models.record, settings);
+  wirePages(*models.pages, models.moments, models.record, settings, models.stageServices.sidePanel);
   parts.neighbours.pages = studioPageModel(*models.pages);
   wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
@@ -147,7 +148,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
              {models.transitions, models.lenses, models.backgrounds, models.pageKits}, models.editorLibraries,
-             models.threeStore, models.held().screens, models.editorRenderer);
+             models.threeStore, models.held().screens, models.editorRenderer, models.sceneEditor);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions, models.agentSetup, models.shortsChoices);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
@@ -160,7 +161,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireRenderer(commandLine, models);
   wireKits();
   // The new-scene gallery lists the installed and draft kit scenes.
-  wireScenes(models.kits);
+  wireScenes(models.kits, models.sceneTemplates);
 }
 
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {
@@ -185,11 +186,11 @@ void wireStudioViews(StudioModels& models) {
   wireRemote(models);
   // The local control API for scripts and tools on this machine.
   wireControl(models);
-  wireSettings(models.held().contents.settings, models.audio, models.record, models.camera, models.settingsRoute, models.crashReports,
-               models.launchFilm, models.whisper);
+  wireSettings(models.held().contents.settings, models.audio, models.record, models.camera, models.settingsRoute,
+               models.crashReports, models.launchFilm, models.whisper, models.stageServices.sidePanel);
   // Kit lists name the creators of installed store kits.
   wireStoreCreators(models.store, models.moments, models.momentLibrary);
-  // The editor's layer panels and what its canvas shows of the chat.
+  // The editor's layer panels, its background editor and what its canvas shows of the chat.
   wireEditorPanels(models);
   wireLivePlanRooms(live, guests);
   // The broadcast report follows the engine and the merged chat.

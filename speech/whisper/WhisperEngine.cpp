@@ -11,19 +11,6 @@
 
 namespace pellavo {
 
-namespace {
-
-std::mutex& engineLogLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::function<void(const QString&)>& engineLog() {
-  static std::function<void(const QString&)> log;
-  return log;
-}
-
-}  // namespace
-
 QString whisperUnavailableText() { return localized("Cihaz üstü yazıya dökme bu sürümde yok"); }
 
 WhisperOptions WhisperOptions::forCutting(const QString& locale) {
@@ -81,15 +68,15 @@ std::shared_ptr<WhisperEngine> OnnxWhisperEngine::studio() {
 bool OnnxWhisperEngine::available() const { return !hub_.endpoint.isEmpty(); }
 
 void OnnxWhisperEngine::setLog(std::function<void(const QString&)> log) {
-  std::lock_guard guard(engineLogLock());
-  engineLog() = std::move(log);
+  std::lock_guard guard(logLock_);
+  log_ = std::move(log);
 }
 
 void OnnxWhisperEngine::log(const QString& line) const {
   std::function<void(const QString&)> log;
   {
-    std::lock_guard guard(engineLogLock());
-    log = engineLog();
+    std::lock_guard guard(logLock_);
+    log = log_;
   }
   if (log) log(line);
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pellavo {
@@ -124,7 +125,7 @@ class WhisperEngine {
   // The language the speech of `samples16k` is in (two letters). Blocks.
   virtual Result<QString> detectLanguage(WhisperLoaded& model, const std::vector<float>& samples16k,
                                          const WhisperOptions& options);
-  // Process-wide: the receiver of the engine's log lines; empty removes it.
+  // The receiver of this engine's log lines; empty removes it.
   virtual void setLog(std::function<void(const QString&)> log) = 0;
 };
 
@@ -154,6 +155,9 @@ class OnnxWhisperEngine final : public WhisperEngine {
  private:
   void log(const QString& line) const;
   HubAccess hub_;
+  // Set on the main thread while a load logs from a worker.
+  mutable std::mutex logLock_;
+  std::function<void(const QString&)> log_;
 };
 
 // Grows with every change of the engine that changes the words it gives, so

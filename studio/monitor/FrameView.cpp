@@ -20,8 +20,9 @@
 namespace pellavo {
 namespace {
 
-// Views of engine-made pictures that are shown now. Main thread only; a view
-// leaves the set when it is hidden or destroyed.
+// Process-wide: the views of engine-made pictures that are shown now, for the
+// one pass any engine's thread asks for. Main thread only; a view joins it
+// when shown and leaves it when hidden or destroyed.
 QSet<FrameView*>& registered() {
   static QSet<FrameView*> views;
   return views;

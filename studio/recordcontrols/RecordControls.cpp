@@ -45,27 +45,7 @@ QString gigabytesText(int64_t bytes) {
   return appLocale().toString(g, 'f', g < 10 ? 1 : 0) + QStringLiteral(" GB");
 }
 
-namespace {
-std::function<bool(const QString&)>& folderOpener() {
-  static std::function<bool(const QString&)> opener;
-  return opener;
-}
-}  // namespace
-
-void setFolderOpener(std::function<bool(const QString&)> opener) { folderOpener() = std::move(opener); }
-
-namespace {
-std::function<bool(const QString&)>& takeEditor() {
-  static std::function<bool(const QString&)> editor;
-  return editor;
-}
-}  // namespace
-
-void setTakeEditor(std::function<bool(const QString&)> editor) { takeEditor() = std::move(editor); }
-bool hasTakeEditor() { return bool(takeEditor()); }
-
 bool revealInFileManager(const QString& path) {
-  if (folderOpener()) return folderOpener()(path);
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
@@ -288,7 +268,7 @@ void RecordButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void RecordButton::showFolder(const QString& folder) {
-  if (!revealInFileManager(folder))
+  if (!(openFolder_ ? openFolder_(folder) : revealInFileManager(folder)))
     rc_.reportProblem(localized("Kayıt klasörü gösterilemedi (dosya yöneticisi yok): %@", QDir::toNativeSeparators(folder)));
 }
 
@@ -304,7 +284,7 @@ void RecordButton::act() {
     case Face::recording: rc_.stop(); break;
     case Face::saved:
       // The take opens in the editor; without one the folder is shown where the user can open it.
-      if (saved_ && !(takeEditor() && takeEditor()(*saved_))) showFolder(*saved_);
+      if (saved_ && !(openTake_ && openTake_(*saved_))) showFolder(*saved_);
       break;
     case Face::saving: break;
   }

@@ -62,6 +62,12 @@ class RecordButton : public PressButton {
 
   explicit RecordButton(RecordCenter& rc, std::optional<Demo> demo = std::nullopt, QWidget* parent = nullptr);
 
+  // What opens a saved take for editing from the "Saved" face (false: it did not open, and the
+  // folder is shown instead); none: the folder is shown.
+  void setTakeOpener(std::function<bool(const QString& take)> open) { openTake_ = std::move(open); }
+  // What shows a take's folder; the file manager (revealInFileManager) unless replaced.
+  void setFolderOpener(std::function<bool(const QString& folder)> open) { openFolder_ = std::move(open); }
+
   Face face() const;
   std::optional<QString> saved() const { return saved_; }
   // The saved face's hold ended for `folder`: it goes unless a newer take replaced it.
@@ -85,6 +91,8 @@ class RecordButton : public PressButton {
 
   RecordCenter& rc_;
   const std::optional<Demo> demo_;
+  std::function<bool(const QString&)> openTake_;
+  std::function<bool(const QString&)> openFolder_;
   std::optional<QString> saved_;
   std::optional<QString> lastSeen_;
   Face shown_ = Face::start;
@@ -131,11 +139,5 @@ class RecordNotice : public QWidget {
 // Shows the folder in the file manager (selected where it can), else opens
 // it; false when neither could be done (no file manager).
 bool revealInFileManager(const QString& path);
-// What shows a folder; the file manager by default, tests put their own in.
-void setFolderOpener(std::function<bool(const QString&)> opener);
-// What opens a saved take for editing from the button's "Saved" face (false:
-// it did not open, and the folder is shown instead); none: the folder is shown.
-void setTakeEditor(std::function<bool(const QString&)> editor);
-bool hasTakeEditor();
 
 }  // namespace pellavo

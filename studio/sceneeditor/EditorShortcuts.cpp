@@ -62,29 +62,20 @@ bool springTo(Switcher& sw, Change change) {
   return true;
 }
 
-bool acted(bool done) {
-  if (!done) EditorShortcuts::beep()();
-  return true;
-}
-
 }  // namespace
 
 EditorShortcuts::EditorShortcuts(Switcher& sw) : QObject(qApp), sw_(&sw) {}
 
-void EditorShortcuts::install(Switcher& sw) {
+EditorShortcuts* EditorShortcuts::install(Switcher& sw) {
   static EditorShortcuts* installed = nullptr;
   if (installed) {
     if (!installed->sw_) installed->sw_ = &sw;
-    return;
+    return installed;
   }
-  if (!qApp) return;
+  if (!qApp) return nullptr;
   installed = new EditorShortcuts(sw);
   qApp->installEventFilter(installed);
-}
-
-std::function<void()>& EditorShortcuts::beep() {
-  static std::function<void()> sound = [] { QApplication::beep(); };
-  return sound;
+  return installed;
 }
 
 bool EditorShortcuts::isEditorFocused() {
@@ -126,6 +117,11 @@ bool EditorShortcuts::handle(const QKeyEvent& e, QWidget* window, Switcher& sw) 
   const bool alt = mods == Qt::AltModifier;
   const bool shiftAlt = mods == (Qt::ShiftModifier | Qt::AltModifier);
   const bool selected = !sw.selection().isEmpty();
+  // An operation that could not act sounds, and still takes the key.
+  const auto acted = [this](bool done) {
+    if (!done) beep_ ? beep_() : QApplication::beep();
+    return true;
+  };
 
   if (key == Qt::Key_G && ctrl) return acted(sw.groupSelection());
   if (key == Qt::Key_G && shiftCtrl) return acted(sw.ungroupSelection());

@@ -23,13 +23,14 @@ class EditorShortcuts : public QObject {
   Q_OBJECT
  public:
   // Once per process; later calls only hand over a new switcher when the old one is gone.
-  static void install(Switcher& sw);
+  // The filter installed, null without an application.
+  static EditorShortcuts* install(Switcher& sw);
   // Decides one key of `window`; true: acted on, and the key is consumed.
-  static bool handle(const QKeyEvent& event, QWidget* window, Switcher& sw);
+  bool handle(const QKeyEvent& event, QWidget* window, Switcher& sw);
   // The active window shows the editor and no text field has the focus.
   static bool isEditorFocused();
-  // The sound of an operation that could not act; the system beep unless replaced (tests).
-  static std::function<void()>& beep();
+  // The sound of an operation that could not act; the system beep unless replaced (tests), and again with none.
+  void setBeep(std::function<void()> sound) { beep_ = std::move(sound); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,6 +39,7 @@ class EditorShortcuts : public QObject {
   explicit EditorShortcuts(Switcher& sw);
   QPointer<Switcher> sw_;
   int swallowKey_ = 0;  // the key whose press follows an override we acted on
+  std::function<void()> beep_;  // none: the system beep
 };
 
 }  // namespace pellavo

@@ -2,9 +2,12 @@
 
 namespace pellavo {
 
-EditorViews& EditorViews::shared() {
-  static EditorViews views;
-  return views;
+QStringList EditorViews::unset() const {
+  return unsetNames({{"screens", filledService(screens)},
+                     {"lenses", filledService(lenses)},
+                     {"threePicker", filledCall(threePicker, &noThreePicker)},
+                     {"layerPanel", bool(layerPanel)},
+                     {"backgroundEditor", bool(backgroundEditor)}});
 }
 
 }  // namespace pellavo

@@ -1,11 +1,13 @@
 #pragma once
 // The views of other subsystems that the scene editor shows: the screen
-// picker and a screen layer's cards, a lens's settings card and the 3D
-// picker. What the editor's operations use of those subsystems is the
-// engine's EditorServices; the widgets are here. Each has a null form that
-// offers nothing; the application fills in the real ones at start-up, and
-// tests fake them.
+// picker and a screen layer's cards, a lens's settings card, the 3D
+// picker, a kind's own layer editor and the scene's background editor. What
+// the editor's operations use of those subsystems is the engine's
+// EditorServices; the widgets are here. Each has a null form that offers
+// nothing; the wiring fills in the real ones at start-up in the studio's
+// (SceneEditorServices, a member of StudioModels), and tests fake them.
 
+#include "engine/model/Background.h"
 #include "engine/sceneedits/EditorServices.h"
 
 #include <QString>
@@ -14,9 +16,12 @@
 #include <functional>
 #include <memory>
 
+class QUuid;
 class QWidget;
 
 namespace pellavo {
+
+class Switcher;
 
 // The screen capture's views.
 class ScreenViews {
@@ -48,16 +53,20 @@ struct EditorViews {
   std::shared_ptr<LensCards> lenses = std::make_shared<LensCards>();
   // The 3D picker, handing the chosen item to `pick`; null until the studio has one.
   std::function<QWidget*(std::function<void(const InteractionItem&)> pick)> threePicker = &noThreePicker;
+  // A kind's own editor (chat, captions, 3D) for the layer with that id in the
+  // edited scene, shown as the layer's content; null when the kind has none.
+  std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)> layerPanel;
+  // The scene inspector's background editor over the edited scene's
+  // background; `refresh` reads it again after a change made elsewhere.
+  struct BackgroundSection {
+    QWidget* view = nullptr;
+    std::function<void()> refresh;
+  };
+  std::function<BackgroundSection(std::function<Background()> get, std::function<void(const Background&)> set)>
+      backgroundEditor;
 
   // The members still at their null forms, for the start-up wiring check.
-  QStringList unset() const {
-    return unsetNames({{"screens", filledService(screens)},
-                       {"lenses", filledService(lenses)},
-                       {"threePicker", filledCall(threePicker, &noThreePicker)}});
-  }
-
-  // Process-wide: the scene editor sits below the areas that answer these hooks, and the wiring fills them once for every editor.
-  static EditorViews& shared();
+  QStringList unset() const;
 };
 
 }  // namespace pellavo

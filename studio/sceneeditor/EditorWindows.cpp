@@ -1,31 +1,20 @@
 #include "studio/sceneeditor/EditorWindows.h"
 
-#include <QList>
-#include <QPointer>
 #include <QWidget>
 
 namespace pellavo {
 
 namespace {
 
-QList<QPointer<QWidget>>& editorWindows() {
-  static QList<QPointer<QWidget>> windows;
-  return windows;
-}
+// Kept on the window itself, which so says it until it is deleted.
+constexpr char kShowsEditor[] = "pellavoShowsSceneEditor";
 
 }  // namespace
 
 void registerEditorWindow(QWidget* window) {
-  auto& windows = editorWindows();
-  windows.removeAll(nullptr);
-  if (window && !windows.contains(window)) windows.append(window);
+  if (window) window->setProperty(kShowsEditor, true);
 }
 
-bool isEditorWindow(const QWidget* window) {
-  if (!window) return false;
-  for (const auto& w : editorWindows())
-    if (w == window) return true;
-  return false;
-}
+bool isEditorWindow(const QWidget* window) { return window && window->property(kShowsEditor).toBool(); }
 
 }  // namespace pellavo

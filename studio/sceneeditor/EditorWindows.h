@@ -1,7 +1,7 @@
 #pragma once
-// The one list of windows that show the scene editor (the editor window and
-// the main window while it edits inline). Windows are held weakly: a closed
-// and deleted window drops out by itself. Main thread only.
+// Which windows show the scene editor (the editor window and the main window
+// while it edits inline). Each window says so itself, from its registering
+// until it is deleted. Main thread only.
 
 class QWidget;
 

@@ -10,11 +10,6 @@
 
 namespace pellavo {
 
-SceneTemplateServices& SceneTemplateServices::shared() {
-  static SceneTemplateServices services;
-  return services;
-}
-
 namespace {
 
 icu::UnicodeString unicode(const QString& text) {

@@ -56,12 +56,11 @@ class SceneTemplateSource {
   virtual void preferStoreTab() {}
 };
 
-// The source the gallery's hosts use when none is handed to them: the plain
-// one until the studio's wiring installs the kit library's.
+// The source the studio's gallery hosts are handed (a member of StudioModels):
+// the plain one until the wiring installs the kit library's, before any host
+// is made. A host handed none keeps a plain one of its own.
 struct SceneTemplateServices {
   std::shared_ptr<SceneTemplateSource> source = std::make_shared<SceneTemplateSource>();
-  // Process-wide: the gallery sits below the kit library, and the wiring installs its source once for every gallery host.
-  static SceneTemplateServices& shared();
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     const SceneTemplateSource* held = source.get();

@@ -220,7 +220,7 @@ QWidget* emptyStateWidget(QWidget* parent, std::function<void()> create) {
 ScenesView::ScenesView(Switcher& sw, SceneTemplateSource* templates, QWidget* parent)
     : QWidget(parent), sw_(sw), templates_(templates) {
   if (!templates_) {
-    ownTemplates_ = SceneTemplateServices::shared().source;
+    ownTemplates_ = std::make_shared<SceneTemplateSource>();
     templates_ = ownTemplates_.get();
   }
   setAutoFillBackground(false);

@@ -108,7 +108,8 @@ QList<StageChatLine> shownStageChatLines(const QList<StageChatLine>& messages) {
   return messages.mid(messages.size() - ChatSection::kShownMessages);
 }
 
-ChatSection::ChatSection(Switcher& sw, StageChat& chat, QWidget* parent) : QWidget(parent), sw_(sw), chat_(chat) {
+ChatSection::ChatSection(Switcher& sw, StageChat& chat, const SidePanelServices& services, QWidget* parent)
+    : QWidget(parent), sw_(sw), chat_(chat), services_(services) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -119,7 +120,7 @@ ChatSection::ChatSection(Switcher& sw, StageChat& chat, QWidget* parent) : QWidg
   connect(link_, &QAbstractButton::clicked, this, [this] { showSection(sw_, AppSection::live); });
   column->addWidget(new PanelHeader(localized("SOHBET"), {}, link_, this));
 
-  const SidePanelServices& hooks = sidePanelServices();
+  const SidePanelServices& hooks = services_;
   if (hooks.makeChatNotice && (notice_ = hooks.makeChatNotice(this))) column->addWidget(notice_);
 
   problemsView_ = new QWidget(this);
@@ -171,7 +172,7 @@ void ChatSection::toggleOnAir(const StageChatLine& message) {
 }
 
 QMenu* ChatSection::lineMenu(const StageChatLine& message) {
-  const auto& fill = sidePanelServices().fillChatMenu;
+  const auto& fill = services_.fillChatMenu;
   if (!fill) return nullptr;
   auto* menu = new QMenu(this);
   connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);

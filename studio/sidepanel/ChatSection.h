@@ -20,6 +20,7 @@ class ChatColumn;
 class StageChat;
 class SectionLink;
 class Switcher;
+struct SidePanelServices;
 
 // The messages a chat section lists: the last 60, oldest first.
 QList<StageChatLine> shownStageChatLines(const QList<StageChatLine>& messages);
@@ -30,7 +31,8 @@ class ChatSection : public QWidget {
   static constexpr int kShownMessages = 60;
   static constexpr double kScrollSeconds = 0.2;
 
-  ChatSection(Switcher& sw, StageChat& chat, QWidget* parent = nullptr);
+  // `services` give the moderation's notice, composer and line menu; they outlive the section.
+  ChatSection(Switcher& sw, StageChat& chat, const SidePanelServices& services, QWidget* parent = nullptr);
 
   ChatColumn* column() const { return column_; }
   QScrollArea* list() const { return list_; }
@@ -58,6 +60,7 @@ class ChatSection : public QWidget {
 
   Switcher& sw_;
   StageChat& chat_;
+  const SidePanelServices& services_;
   SectionLink* link_ = nullptr;
   QWidget* problemsView_ = nullptr;
   QVBoxLayout* problemsColumn_ = nullptr;

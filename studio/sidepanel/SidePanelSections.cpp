@@ -3,28 +3,7 @@
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/Switcher.h"
 
-#include <map>
-
 namespace pellavo {
-
-namespace {
-std::map<SideSection, SideSectionFactory>& registry() {
-  static std::map<SideSection, SideSectionFactory> factories;
-  return factories;
-}
-}  // namespace
-
-void registerSideSection(SideSection section, SideSectionFactory factory) { registry()[section] = std::move(factory); }
-
-SideSectionFactory sideSectionFactory(SideSection section) {
-  const auto it = registry().find(section);
-  return it == registry().end() ? SideSectionFactory{} : it->second;
-}
-
-SidePanelServices& sidePanelServices() {
-  static SidePanelServices hooks;
-  return hooks;
-}
 
 void showSection(Switcher& sw, AppSection section) {
   // The page change animates itself; leaving the editor must come first so

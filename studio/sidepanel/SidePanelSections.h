@@ -1,6 +1,6 @@
 #pragma once
 // What the stage's side panel is made of: the sections other subsystems
-// register (an absent one takes no room), the actions the panel hands them,
+// put in (an absent one takes no room), the actions the panel hands them,
 // and the hooks the application fills for what studio code cannot reach (the
 // settings route, the on-air chat card).
 
@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class QMenu;
@@ -42,12 +43,17 @@ struct SidePanelContext {
 
 using SideSectionFactory = std::function<QWidget*(const SidePanelContext&, QWidget* parent)>;
 
-// A subsystem puts its section into the panel; the sound section is built in.
-void registerSideSection(SideSection section, SideSectionFactory factory);
-// The factory of `section`, or an empty one while it is absent.
-SideSectionFactory sideSectionFactory(SideSection section);
-
+// Filled by the wiring in the studio's one (StageServices::sidePanel), which
+// every stage's panel is handed.
 struct SidePanelServices {
+  // The sections the subsystems put into the panel; the sound section is built in.
+  std::map<SideSection, SideSectionFactory> sections;
+  // The factory of `section`, or an empty one while it is absent.
+  SideSectionFactory section(SideSection which) const {
+    const auto it = sections.find(which);
+    return it == sections.end() ? SideSectionFactory{} : it->second;
+  }
+
   // Shows the settings at a pane named by its stored text ("moments", "page", "interactions").
   std::function<void(const QString& pane)> setSettingsPane;
   // Asks the live section to open on the guests; the panel then shows the section.
@@ -71,7 +77,6 @@ struct SidePanelServices {
                        {"confirmChatBans", bool(confirmChatBans)}});
   }
 };
-SidePanelServices& sidePanelServices();
 
 // The one way a side-panel control changes section: leave scene editing
 // first, then show `section`.

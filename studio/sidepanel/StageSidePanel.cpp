@@ -29,8 +29,9 @@ class EdgeLine : public QWidget {
 
 }  // namespace
 
-StageSidePanel::StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, QWidget* parent)
-    : QWidget(parent), sw_(sw), ac_(ac), chatHub_(chat) {
+StageSidePanel::StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, const SidePanelServices& services,
+                               QWidget* parent)
+    : QWidget(parent), sw_(sw), ac_(ac), chatHub_(chat), services_(services) {
   drag_ = new WindowDragRegion(this);
 
   area_ = new QScrollArea(this);
@@ -50,7 +51,7 @@ StageSidePanel::StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, Q
   const SidePanelContext context{sw_, ac_, chatHub_, actions()};
   auto place = [&](SideSection which, int gapAfter) {
     QWidget* view = nullptr;
-    if (const SideSectionFactory make = sideSectionFactory(which)) view = make(context, stack_);
+    if (const SideSectionFactory make = services_.section(which)) view = make(context, stack_);
     else if (which == SideSection::sound) view = sound_ = new AudioSection(sw_, ac_, stack_);
     if (view) {
       sections_.insert(which, view);
@@ -69,8 +70,8 @@ StageSidePanel::StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, Q
   stack_->setAutoFillBackground(false);  // setWidget turns it on; the panel's fill shows through
   stack_->installEventFilter(this);
 
-  chat_ = new ChatSection(sw_, chatHub_, this);
-  if (const auto& confirm = sidePanelServices().confirmChatBans) confirm(chat_);
+  chat_ = new ChatSection(sw_, chatHub_, services_, this);
+  if (const auto& confirm = services_.confirmChatBans) confirm(chat_);
   edge_ = new EdgeLine(this);
   fit();
 }
@@ -81,12 +82,12 @@ SidePanelActions StageSidePanel::actions() {
 }
 
 void StageSidePanel::guestOptions() {
-  if (const auto& route = sidePanelServices().routeToGuests) route();
+  if (const auto& route = services_.routeToGuests) route();
   showSection(sw_, AppSection::live);
 }
 
 void StageSidePanel::configure(const char* pane) {
-  if (const auto& set = sidePanelServices().setSettingsPane) set(QString::fromLatin1(pane));
+  if (const auto& set = services_.setSettingsPane) set(QString::fromLatin1(pane));
   showSection(sw_, AppSection::settings);
 }
 

@@ -27,7 +27,9 @@ class StageSidePanel : public QWidget {
  public:
   static constexpr int kChatLeast = 132;
 
-  StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, QWidget* parent = nullptr);
+  // `services` as the studio's wiring fills them; they outlive the panel.
+  StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, const SidePanelServices& services,
+                 QWidget* parent = nullptr);
 
   bool chatShown() const;
   ChatSection* chat() const { return chat_; }
@@ -56,6 +58,7 @@ class StageSidePanel : public QWidget {
   Switcher& sw_;
   AudioCenter& ac_;
   StageChat& chatHub_;
+  const SidePanelServices& services_;
   QScrollArea* area_ = nullptr;
   QWidget* stack_ = nullptr;
   QWidget* stackDrag_ = nullptr;

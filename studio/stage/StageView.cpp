@@ -18,6 +18,7 @@
 #include "studio/stage/PaintedLayer.h"
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageMonitor.h"
+#include "studio/stage/StageServices.h"
 #include "audio/engine/AudioCenter.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/sidepanel/StageSidePanel.h"
@@ -54,23 +55,14 @@ void paintMonitorShadow(QPainter& p, const QRectF& r, Appearance a) {
 
 }  // namespace
 
-namespace {
-
-std::function<QWidget*(QWidget*)>& accountSlot() {
-  static std::function<QWidget*(QWidget*)> make;
-  return make;
-}
-
-}  // namespace
-
-void StageView::setAccountSlot(std::function<QWidget*(QWidget* parent)> make) { accountSlot() = std::move(make); }
-
 StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, StageChat& chat,
-                     VerticalOutput& vertical, QWidget* parent, Defaults* defaults, FrameStore* store, LiveLink* live)
+                     VerticalOutput& vertical, QWidget* parent, Defaults* defaults, FrameStore* store, LiveLink* live,
+                     StageServices* services)
     : QWidget(parent),
       sw_(sw),
       defaults_(defaults ? *defaults : Defaults::shared()),
       live_(live ? *live : *(ownLive_ = std::make_unique<LiveLink>())),
+      services_(services ? *services : *(ownServices_ = std::make_unique<StageServices>())),
       format_(live_.format()) {
   if (engine) engine->setAfterTick(&FrameView::refreshIfChanged);
 
@@ -96,13 +88,15 @@ StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, 
   auto* notice = new RecordNotice(recording, header_);
   notice->setMaximumWidth(320);
   bar->addWidget(notice);
-  bar->addWidget(new RecordButton(recording, std::nullopt, header_));
+  auto* record = new RecordButton(recording, std::nullopt, header_);
+  record->setTakeOpener([this](const QString& take) { return services_.openTake && services_.openTake(take); });
+  bar->addWidget(record);
   cameraSwitch_ = new CameraSwitch(header_);
   cameraSwitch_->setCamerasOff(sw_.cameraList().camerasOff());
   connect(cameraSwitch_, &CameraSwitch::camerasOffRequested, &sw_, [this](bool off) { sw_.cameraList().setCamerasOff(off); });
   connect(&sw_.cameraList(), &CameraList::camerasOffChanged, this, [this] { cameraSwitch_->setCamerasOff(sw_.cameraList().camerasOff()); });
   bar->addWidget(cameraSwitch_);
-  if (const auto& account = accountSlot()) bar->addWidget(account(header_));
+  if (const auto& account = services_.account) bar->addWidget(account(header_));
   for (QWidget* child : header_->findChildren<WindowDragRegion*>()) child->lower();
 
   picker_ = new FormatPicker(live_, true, this);
@@ -129,7 +123,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, 
 
   strip_ = new FilmStrip(sw_, stage::kCardWidth, stage::kStripInset, this, store);
 
-  side_ = new StageSidePanel(sw_, audio, chat, this);
+  side_ = new StageSidePanel(sw_, audio, chat, services_.sidePanel, this);
   handle_ = new PanelResizeHandle([this] { return sideWidth(); }, [this](double w) { setStoredSideWidth(w); },
                                   stage::kSideLowest, stage::kSideHighest, stage::kSideNormal, stage::kSideStep, this);
   handle_->setToolTip(localized("Paneli boyutlandırmak için sürükle; çift tıklayınca varsayılan genişliğe döner"));

@@ -27,6 +27,7 @@ class RecordCenter;
 class StageCapsule;
 class StageChat;
 class StageMonitor;
+struct StageServices;
 class Switcher;
 class VerticalMonitor;
 class VerticalOutput;
@@ -34,20 +35,18 @@ class VerticalOutput;
 class StageView : public QWidget {
   Q_OBJECT
  public:
-  // The account control at the header's trailing end; none while the studio
-  // has no account service. Set once by the application before any stage is made.
-  static void setAccountSlot(std::function<QWidget*(QWidget* parent)> make);
-
   // `engine`, when given, asks the monitors for a refresh after every tick.
   // `defaults` and `store` default to the shared ones; without `live` the
-  // view keeps a link of its own, which no go-live engine drives.
+  // view keeps a link of its own, which no go-live engine drives; without
+  // `services` it has no account control, the saved take's folder is shown
+  // and the side panel has only its sound and chat sections.
   // `recording` is the studio's, whose notice and button the header shows;
   // `audio` the mix its side panel's sound section shows, `chat` the merged
   // chat its chat section lists, `vertical` the tall picture its tall
   // monitor keeps rendering while shown.
   StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, StageChat& chat,
             VerticalOutput& vertical, QWidget* parent = nullptr, Defaults* defaults = nullptr,
-            FrameStore* store = nullptr, LiveLink* live = nullptr);
+            FrameStore* store = nullptr, LiveLink* live = nullptr, StageServices* services = nullptr);
   ~StageView() override;
 
   // The output format, through the live link (the picker sets it too).
@@ -86,6 +85,8 @@ class StageView : public QWidget {
   Defaults& defaults_;
   std::unique_ptr<LiveLink> ownLive_;  // made when none is handed in
   LiveLink& live_;
+  std::unique_ptr<StageServices> ownServices_;  // made when none is handed in
+  StageServices& services_;
   OutputFormat format_ = OutputFormat::wide;
   QWidget* header_ = nullptr;
   CameraSwitch* cameraSwitch_ = nullptr;

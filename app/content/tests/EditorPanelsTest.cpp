@@ -20,6 +20,7 @@
 #include "studio/dataviews/MetricEditor.h"
 #include "studio/dataviews/PickControls.h"
 #include "studio/sceneeditor/shell/InspectorColumn.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "studio/sceneeditor/shell/SceneEditorView.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Appearance.h"
@@ -46,13 +47,12 @@ namespace {
 
 class EditorPanelsTest : public SwitcherTest {
  protected:
-  ~EditorPanelsTest() override {
-    view.reset();
-    InspectorColumn::registerLayerPanel({});
-  }
+  ~EditorPanelsTest() override { view.reset(); }
   // The test's chat looks, which the chat layer's panel offers.
   ChatLibrary looks;
   MarketRoute market;  // where the panels' store links leave the page to open
+  // The editor's services, whose layer panels the tests fill.
+  SceneEditorServices services;
   std::unique_ptr<SceneEditorView> view;
 };
 
@@ -64,13 +64,13 @@ ChatDemo& sampleChat() {
   return *demo;
 }
 
-// The inspector's chat and 3D panels as the studio's wiring registers them,
+// The inspector's chat and 3D panels as the studio's wiring fills them in,
 // over the test's sample chat and chat looks.
-void registerPanels(const ChatLibrary& looks, MarketRoute& market) {
-  InspectorColumn::registerLayerPanel([&looks, &market](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+void registerPanels(SceneEditorServices& services, const ChatLibrary& looks, MarketRoute& market) {
+  services.views.layerPanel = [&looks, &market](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
     if (QWidget* chat = makeChatLayerPanel(sw, id, sampleChat(), looks, market, parent)) return chat;
     return makeThreeLayerPanel(sw, id, market, parent);
-  });
+  };
 }
 
 }  // namespace
@@ -94,8 +94,8 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels(looks, market);
-  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
+  registerPanels(services, looks, market);
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get(), &services);
   view->resize(1400, 860);
   view->show();
   QApplication::setActiveWindow(view.get());
@@ -163,8 +163,8 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels(looks, market);
-  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
+  registerPanels(services, looks, market);
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get(), &services);
   view->resize(1400, 860);
   view->show();
 
@@ -230,8 +230,8 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels(looks, market);
-  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
+  registerPanels(services, looks, market);
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get(), &services);
   view->resize(1400, 860);
   view->show();
   s.setSelection({three.id});

@@ -27,8 +27,7 @@
 #include "platform/picture/PictureRenderer.h"
 #include "engine/content/DrawnContent.h"
 #include "engine/sceneedits/EditorServices.h"
-#include "studio/sceneeditor/EditorViews.h"
-#include "studio/sceneeditor/canvas/EditorCanvas.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
 
@@ -77,14 +76,10 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   static void SetUpTestSuite() { installRendererContent(RendererServices::shared()); }
   void SetUp() override {
     savedScene_ = EditorServices::shared();
-    savedViews_ = EditorViews::shared();
-    savedCanvas_ = EditorCanvas::ContentServices::shared();
     if (GetParam()) wire(vertical_);
   }
   void TearDown() override {
     EditorServices::shared() = savedScene_;
-    EditorViews::shared() = savedViews_;
-    EditorCanvas::ContentServices::shared() = savedCanvas_;
   }
   bool wired() const { return GetParam(); }
   // The editor wiring over `vertical`'s tall layout style.
@@ -92,7 +87,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
-               libraries, threeStore_, screens_, renderer);
+               libraries, threeStore_, screens_, renderer, sceneEditor);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -110,6 +105,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   StudioScreens screens_;
   // What the editor's renderers draw kit pieces with, which the wiring fills.
   EditorRendererServices renderer;
+  // What the scene editor reaches above it, which the wiring fills.
+  SceneEditorServices sceneEditor;
 
  private:
   static MomentCenter::Services momentLinks(MomentLibrary& library) {
@@ -126,8 +123,6 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   WhisperModel speechModel_{WhisperModel::studioOptions()};
   Captions captions_{CaptionFeed::shared(), speechModel_};
   EditorServices savedScene_;
-  EditorViews savedViews_;
-  EditorCanvas::ContentServices savedCanvas_;
 };
 
 // Every seam the editor wiring owns is filled.
@@ -137,14 +132,16 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
               (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig", "renderer"}));
     EXPECT_EQ(renderer.unset(), (QStringList{"transition", "captions", "page", "moment", "runs"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
-    EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));
+    EXPECT_EQ(sceneEditor.views.unset(),
+              (QStringList{"screens", "lenses", "threePicker", "layerPanel", "backgroundEditor"}));
     return;
   }
   EXPECT_EQ(libraries.unset(), QStringList{});
   EXPECT_EQ(renderer.unset(), QStringList{});
   EXPECT_EQ(EditorServices::shared().unset(), QStringList{});
-  EXPECT_EQ(EditorViews::shared().unset(), QStringList{});
-  EXPECT_EQ(EditorCanvas::ContentServices::shared().unset(), QStringList{"chat"}) << "the chat's hook is the chat's";
+  EXPECT_EQ(sceneEditor.views.unset(), (QStringList{"layerPanel", "backgroundEditor"}))
+      << "the inspector's panels are the studio's models'";
+  EXPECT_EQ(sceneEditor.canvas.unset(), QStringList{"chat"}) << "the chat's hook is the chat's";
 }
 
 // Without the studio's screens, the editor's screen seams hold none, wired
@@ -155,7 +152,7 @@ TEST_P(EditorWiring, WithoutTheStudiosScreensTheEditorHasNone) {
   screens.add(ScreenSource{QStringLiteral("screen:deneme"), QStringLiteral("Ekran"), std::nullopt, std::nullopt});
   EXPECT_TRUE(screens.sources().empty());
   QWidget parent;
-  EXPECT_EQ(EditorViews::shared().screens->cards(QStringLiteral("screen:deneme"), &parent), nullptr);
+  EXPECT_EQ(sceneEditor.views.screens->cards(QStringLiteral("screen:deneme"), &parent), nullptr);
 }
 
 // "Bulanık" and "Kaldır" offer their quality levels whenever the bundled

@@ -62,9 +62,8 @@ class StageChatModeration : public ModerationFixture {
 
   StageChatModeration() {
     connectStageChat(*hub, stage);
-    installStageChatModeration(*hub, mod, *sender);
+    installStageChatModeration(*hub, mod, *sender, hooks);
   }
-  ~StageChatModeration() override { sidePanelServices() = {}; }
 
   // A Twitch line from viewer "u-<id>".
   ChatMessage twitchLine(const QString& id, const QString& text = QStringLiteral("merhaba")) {
@@ -76,7 +75,7 @@ class StageChatModeration : public ModerationFixture {
   }
   StageSidePanel& panel() {
     if (!panel_) {
-      panel_ = std::make_unique<StageSidePanel>(studio.start(), audio, stage);
+      panel_ = std::make_unique<StageSidePanel>(studio.start(), audio, stage, hooks);
       panel_->resize(300, 640);
       panel_->show();
     }
@@ -114,6 +113,7 @@ class StageChatModeration : public ModerationFixture {
   ChatFeed chatFeed;
   std::unique_ptr<ChatHub> hub = std::make_unique<ChatHub>(settings, chatFeed);
   StageChat stage;
+  SidePanelServices hooks;
   StudioSwitcher studio;
   AudioCenter audio;
   std::unique_ptr<StageSidePanel> panel_;

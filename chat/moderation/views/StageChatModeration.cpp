@@ -11,8 +11,7 @@
 
 namespace pellavo {
 
-void installStageChatModeration(ChatHub& hub, ChatModeration& mod, ChatSender& sender) {
-  SidePanelServices& hooks = sidePanelServices();
+void installStageChatModeration(ChatHub& hub, ChatModeration& mod, ChatSender& sender, SidePanelServices& hooks) {
   hooks.fillChatMenu = [&hub, &mod](QMenu& menu, const StageChatLine& line) {
     // The stage's line lacks what moderation needs (the sender, the room);
     // the hub's message has it. A line the hub no longer holds gets no menu.

@@ -10,8 +10,9 @@ namespace pellavo {
 class ChatHub;
 class ChatModeration;
 class ChatSender;
+struct SidePanelServices;
 
-// All three must live as long as the hooks stay filled.
-void installStageChatModeration(ChatHub& hub, ChatModeration& mod, ChatSender& sender);
+// Fills `hooks`; all three must live as long as the hooks stay filled.
+void installStageChatModeration(ChatHub& hub, ChatModeration& mod, ChatSender& sender, SidePanelServices& hooks);
 
 }  // namespace pellavo

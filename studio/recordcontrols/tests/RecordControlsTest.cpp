@@ -171,12 +171,12 @@ TEST_F(RecordControlsTest, NoticeShowsOnlyWithText) {
 // no second recording; once "Record" has stood a moment it works again.
 TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
   QStringList shown;
-  setFolderOpener([&](const QString& folder) {
+  RecordCenter rc(n);
+  RecordButton button(rc);
+  button.setFolderOpener([&](const QString& folder) {
     shown << folder;
     return true;
   });
-  RecordCenter rc(n);
-  RecordButton button(rc);
   button.show();
   rc.startRecording();
   feed();
@@ -192,7 +192,7 @@ TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
   // With an editor the take opens there; when it does not open, the folder is shown after all.
   QStringList edited;
   bool opens = true;
-  setTakeEditor([&](const QString& folder) {
+  button.setTakeOpener([&](const QString& folder) {
     edited << folder;
     return opens;
   });
@@ -202,7 +202,7 @@ TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
   opens = false;
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(shown.size(), 2);
-  setTakeEditor(nullptr);
+  button.setTakeOpener(nullptr);
 
   QTest::mousePress(&button, Qt::LeftButton);
   button.savedHoldEnded(take);  // the hold ends while the button is held down
@@ -215,15 +215,14 @@ TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
   EXPECT_TRUE(rc.isRecording());
   rc.stop();
   ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
-  setFolderOpener(nullptr);
 }
 
 // Without a file manager, showing the take's folder says so on the notice
 // line, naming the folder, from the click and from the context menu alike.
 TEST_F(RecordControlsTest, AFolderThatCannotBeShownIsSaid) {
-  setFolderOpener([](const QString&) { return false; });
   RecordCenter rc(n);
   RecordButton button(rc);
+  button.setFolderOpener([](const QString&) { return false; });
   button.show();
   rc.startRecording();
   feed();
@@ -234,7 +233,6 @@ TEST_F(RecordControlsTest, AFolderThatCannotBeShownIsSaid) {
   ASSERT_TRUE(rc.notice());
   EXPECT_TRUE(rc.notice()->contains(QStringLiteral("dosya yöneticisi yok")));
   EXPECT_TRUE(rc.notice()->contains(QDir::toNativeSeparators(*rc.lastTake())));
-  setFolderOpener(nullptr);
 }
 
 TEST(PulsingSymbolTest, PulsesOnlyWhileShown) {

@@ -49,14 +49,14 @@ QPointF rotated(QPointF v, double degrees) {
 
 }  // namespace
 
-EditorCanvas::ContentServices& EditorCanvas::ContentServices::shared() {
-  static ContentServices hooks;
-  return hooks;
-}
-
 EditorCanvas::EditorCanvas(Switcher& sw, const DataSources& data, Binding scene, QWidget* parent,
-                           FrameStore* frames)
-    : QWidget(parent), sw_(sw), scene_(std::move(scene)), data_(data), frames_(frames ? *frames : FrameStore::shared()) {
+                           FrameStore* frames, const ContentServices* content)
+    : QWidget(parent),
+      sw_(sw),
+      scene_(std::move(scene)),
+      data_(data),
+      frames_(frames ? *frames : FrameStore::shared()),
+      content_(content) {
   setObjectName(QStringLiteral("editorCanvas"));
   setMouseTracking(true);
   // The press decides about the focus itself: a press on the layer being
@@ -189,9 +189,8 @@ bool EditorCanvas::hasLiveContent(const Layer& layer) const {
     return data_.arrays().value(list->list.source, 0) > 0;
   if (const auto* metric = layer.kind.as<LayerKind::Metric>())
     return data_.values().contains(metric->metric.path);
-  if (layer.kind.is<LayerKind::Chat>()) return ContentServices::shared().chat && ContentServices::shared().chat();
-  if (layer.kind.is<LayerKind::Caption>())
-    return ContentServices::shared().captions && ContentServices::shared().captions();
+  if (layer.kind.is<LayerKind::Chat>()) return content_ && content_->chat && content_->chat();
+  if (layer.kind.is<LayerKind::Caption>()) return content_ && content_->captions && content_->captions();
   return true;
 }
 

@@ -39,20 +39,20 @@ class EditorCanvas : public QWidget {
     std::function<void(const StudioScene&)> set;
   };
   // Whether chat and caption layers have something to show; their models sit
-  // above this library, so the application answers. Unset: nothing yet.
+  // above this library, so the wiring answers, once for every canvas of the
+  // studio (SceneEditorServices::canvas). Unset: nothing yet.
   struct ContentServices {
     std::function<bool()> chat;
     std::function<bool()> captions;
-    // Process-wide: the canvas sits below the chat and caption models, and the wiring answers for them once for every canvas.
-    static ContentServices& shared();
     // The members still empty, for the start-up wiring check.
     QStringList unset() const { return unsetNames({{"chat", bool(chat)}, {"captions", bool(captions)}}); }
   };
   static constexpr double kPlaceholderPeriod = 1.0;
 
-  // List and metric layers have something to show once `data` holds their values.
+  // List and metric layers have something to show once `data` holds their values,
+  // chat and caption layers once `content` says so (none: not yet); `content` outlives the canvas.
   EditorCanvas(Switcher& sw, const DataSources& data, Binding scene, QWidget* parent = nullptr,
-               FrameStore* frames = nullptr);
+               FrameStore* frames = nullptr, const ContentServices* content = nullptr);
   ~EditorCanvas() override;
 
   // --- Geometry, in the area's coordinates.
@@ -123,6 +123,7 @@ class EditorCanvas : public QWidget {
   Binding scene_;
   const DataSources& data_;
   FrameStore& frames_;
+  const ContentServices* content_;
   FrameView* frame_;
   QWidget* overlay_;
   QPointer<InlineTextEditor> editor_;

@@ -13,24 +13,12 @@
 
 namespace pellavo {
 
-namespace {
-
-InspectorColumn::BackgroundEditorMaker& backgroundMaker() {
-  static InspectorColumn::BackgroundEditorMaker maker;
-  return maker;
-}
-
-}  // namespace
-
-void InspectorColumn::registerBackgroundEditor(BackgroundEditorMaker maker) { backgroundMaker() = std::move(maker); }
-
-void InspectorColumn::registerLayerPanel(LayerPanelMaker maker) { ContentEditor::registerKindEditor(std::move(maker)); }
-
 LayerTitle* InspectorColumn::layerTitle() const { return layer_ ? layer_->title() : nullptr; }
 
-InspectorColumn::InspectorColumn(Switcher& sw, DataSources& data, std::function<std::optional<StudioScene>()> scene,
+InspectorColumn::InspectorColumn(Switcher& sw, DataSources& data, const EditorViews& views,
+                                 std::function<std::optional<StudioScene>()> scene,
                                  std::function<void(const StudioScene&)> write, QWidget* parent)
-    : QWidget(parent), sw_(sw), data_(data), scene_(std::move(scene)), write_(std::move(write)) {
+    : QWidget(parent), sw_(sw), data_(data), views_(views), scene_(std::move(scene)), write_(std::move(write)) {
   setObjectName(QStringLiteral("inspectorColumn"));
   connect(&sw_, &Switcher::selectionChanged, this, &InspectorColumn::sync);
   connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &InspectorColumn::sync);
@@ -85,8 +73,8 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
     case Choice::tallScene: {
       // Each background edit is one whole-scene write, like every inspector edit.
       BackgroundSection background;
-      if (backgroundMaker())
-        background = backgroundMaker()(
+      if (views_.backgroundEditor)
+        background = views_.backgroundEditor(
             [this] {
               const std::optional<StudioScene> now = scene_();
               return now ? now->background : Background{};
@@ -132,7 +120,7 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
       break;
     }
     case Choice::layer: {
-      auto* inspector = new LayerInspector(sw_, data_, binding, *effective.begin(), this);
+      auto* inspector = new LayerInspector(sw_, data_, views_, binding, *effective.begin(), this);
       layer_ = inspector;
       frame_ = inspector->frame();
       view_ = inspector;

@@ -3,6 +3,7 @@
 // layout. One selected layer gets the layer inspector; otherwise the scene,
 // group, selection or tall placement inspector.
 
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "engine/model/StudioScene.h"
 
@@ -22,23 +23,13 @@ class InspectorColumn : public QWidget {
  public:
   // What the column shows, in the order it is decided.
   enum class Choice { layer, tallPlacement, tallScene, group, multiple, scene };
-  // A kind's own editor (chat, captions, 3D) for the layer with that id in the
-  // edited scene, shown as the layer's content; null when the kind has none.
-  // Subsystems above the editor register theirs.
-  using LayerPanelMaker = std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)>;
-  static void registerLayerPanel(LayerPanelMaker maker);
-  // The scene inspector's background editor over the edited scene's
-  // background; `refresh` reads it again after a change made elsewhere.
-  struct BackgroundSection {
-    QWidget* view = nullptr;
-    std::function<void()> refresh;
-  };
-  using BackgroundEditorMaker = std::function<BackgroundSection(
-      std::function<Background()> get, std::function<void(const Background&)> set)>;
-  static void registerBackgroundEditor(BackgroundEditorMaker maker);
+  using BackgroundSection = EditorViews::BackgroundSection;
 
-  InspectorColumn(Switcher& sw, DataSources& data, std::function<std::optional<StudioScene>()> scene,
-                  std::function<void(const StudioScene&)> write, QWidget* parent = nullptr);
+  // `views` give the kinds' layer editors, the background editor and the
+  // screen and lens cards, and outlive the column.
+  InspectorColumn(Switcher& sw, DataSources& data, const EditorViews& views,
+                  std::function<std::optional<StudioScene>()> scene, std::function<void(const StudioScene&)> write,
+                  QWidget* parent = nullptr);
 
   // The ids of the selection that name a layer or group of the edited scene.
   static Selection effectiveSelection(const StudioScene& scene, const Selection& selection);
@@ -59,6 +50,7 @@ class InspectorColumn : public QWidget {
 
   Switcher& sw_;
   DataSources& data_;
+  const EditorViews& views_;
   std::function<std::optional<StudioScene>()> scene_;
   std::function<void(const StudioScene&)> write_;
   Choice choice_ = Choice::scene;

@@ -8,6 +8,7 @@
 #include "studio/sceneeditor/EditorWindows.h"
 #include "studio/sceneeditor/canvas/EditorCanvas.h"
 #include "studio/sceneeditor/shell/InspectorColumn.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "studio/sceneeditor/shell/StandaloneEditorTopBar.h"
 #include "studio/sceneeditor/toolbar/EditorToolbar.h"
 #include "studio/sceneeditor/vertical/VerticalCards.h"
@@ -106,24 +107,28 @@ class Sheet : public QWidget {
 }  // namespace
 
 SceneEditorView::SceneEditorView(Switcher& sw, DataSources& data, bool embedded, QWidget* parent, FrameStore* frames,
-                                 SceneTemplateSource* templates, Defaults* defaults)
-    : QWidget(parent), sw_(sw), embedded_(embedded), defaults_(defaults ? *defaults : Defaults::shared()) {
+                                 SceneTemplateSource* templates, Defaults* defaults, SceneEditorServices* services)
+    : QWidget(parent),
+      sw_(sw),
+      embedded_(embedded),
+      defaults_(defaults ? *defaults : Defaults::shared()),
+      services_(services ? *services : *(ownServices_ = std::make_unique<SceneEditorServices>())) {
   setObjectName(QStringLiteral("sceneEditor"));
-  if (!templates) ownTemplates_ = SceneTemplateServices::shared().source;
+  if (!templates) ownTemplates_ = std::make_shared<SceneTemplateSource>();
   templates_ = templates ? templates : ownTemplates_.get();
   setMinimumSize(embedded_ ? QSize(700, 500) : QSize(1120, 700));
-  if (!embedded_) topBar_ = new StandaloneEditorTopBar(sw_, this);
+  if (!embedded_) topBar_ = new StandaloneEditorTopBar(sw_, templates_, this);
   layers_ = new LayersPanel(sw_, this, frames);
   canvasArea_ = new QWidget(this);
   canvasArea_->setObjectName(QStringLiteral("canvasArea"));
   EditorCanvas::Binding binding;
   binding.get = [this] { return canvasScene(); };
   binding.set = [this](const StudioScene& s) { writeCanvasScene(s); };
-  canvas_ = new EditorCanvas(sw_, data, std::move(binding), canvasArea_, frames);
+  canvas_ = new EditorCanvas(sw_, data, std::move(binding), canvasArea_, frames, &services_.canvas);
   formatSwitch_ = new EditorFormatSwitch(sw_, canvasArea_);
-  toolbar_ = new EditorToolbar(sw_, data, &defaults_, canvasArea_);
+  toolbar_ = new EditorToolbar(sw_, data, services_.views, &defaults_, canvasArea_);
   inspector_ = new InspectorColumn(
-      sw_, data, [this] { return editedScene(); }, [this](const StudioScene& s) { writeScene(s); }, this);
+      sw_, data, services_.views, [this] { return editedScene(); }, [this](const StudioScene& s) { writeScene(s); }, this);
   handle_ = new PanelResizeHandle([this] { return inspectorWidth(); }, [this](double w) { setInspectorWidth(w); },
                                   270, 460, keys::editorInspectorWidth.fallback, 1, this);
   empty_ = new EmptyState([this] { chooseTemplate(); }, this);

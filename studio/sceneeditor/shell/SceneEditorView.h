@@ -32,13 +32,16 @@ class PanelResizeHandle;
 class SceneTemplateSource;
 class StandaloneEditorTopBar;
 class Switcher;
+struct SceneEditorServices;
 
 class SceneEditorView : public QWidget {
   Q_OBJECT
  public:
-  // `data` is the live data store its canvas, toolbar and inspector read.
+  // `data` is the live data store its canvas, toolbar and inspector read; `services` what it
+  // reaches above it, the studio's (they outlive the view), or without them empty ones of its own.
   SceneEditorView(Switcher& sw, DataSources& data, bool embedded, QWidget* parent = nullptr,
-                  FrameStore* frames = nullptr, SceneTemplateSource* templates = nullptr, Defaults* defaults = nullptr);
+                  FrameStore* frames = nullptr, SceneTemplateSource* templates = nullptr, Defaults* defaults = nullptr,
+                  SceneEditorServices* services = nullptr);
   ~SceneEditorView() override;
 
   bool embedded() const { return embedded_; }
@@ -88,6 +91,8 @@ class SceneEditorView : public QWidget {
   Defaults& defaults_;
   std::shared_ptr<SceneTemplateSource> ownTemplates_;
   SceneTemplateSource* templates_;
+  std::unique_ptr<SceneEditorServices> ownServices_;  // made when none is handed in
+  SceneEditorServices& services_;
   StandaloneEditorTopBar* topBar_ = nullptr;
   LayersPanel* layers_;
   QWidget* canvasArea_;

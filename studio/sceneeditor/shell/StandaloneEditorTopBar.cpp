@@ -44,11 +44,12 @@ QString badgeText() { return localized("Şu an yayında"); }
 
 }  // namespace
 
-StandaloneEditorTopBar::StandaloneEditorTopBar(Switcher& sw, QWidget* parent) : QWidget(parent), sw_(sw) {
+StandaloneEditorTopBar::StandaloneEditorTopBar(Switcher& sw, SceneTemplateSource* templates, QWidget* parent)
+    : QWidget(parent), sw_(sw) {
   setObjectName(QStringLiteral("standaloneEditorTopBar"));
   setFixedHeight(kHeight);
   drag_ = new WindowDragRegion(this);
-  tabs_ = new EditorTabs(sw_, nullptr, this);
+  tabs_ = new EditorTabs(sw_, templates, this);
   go_ = new GoButton(this);
   dot_ = new PulsingDot(Palette::live(), 6, true, this);
   connect(go_, &QAbstractButton::clicked, this, [this] {

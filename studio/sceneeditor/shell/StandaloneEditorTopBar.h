@@ -11,6 +11,7 @@ namespace pellavo {
 class EditorTabs;
 class PressButton;
 class PulsingDot;
+class SceneTemplateSource;
 class Switcher;
 class WindowDragRegion;
 
@@ -18,7 +19,8 @@ class StandaloneEditorTopBar : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kHeight = 48;
-  explicit StandaloneEditorTopBar(Switcher& sw, QWidget* parent = nullptr);
+  // `templates` is the new-scene gallery's source its tabs use (none: a plain one of their own).
+  StandaloneEditorTopBar(Switcher& sw, SceneTemplateSource* templates, QWidget* parent = nullptr);
 
   bool showsOnAirBadge() const;
   PressButton* goButton() const { return go_; }

@@ -179,7 +179,7 @@ bool EditorTab::event(QEvent* event) {
 
 EditorTabs::EditorTabs(Switcher& sw, SceneTemplateSource* templates, QWidget* parent) : QWidget(parent), sw_(sw) {
   setObjectName(QStringLiteral("editorTabs"));
-  if (!templates) ownTemplates_ = SceneTemplateServices::shared().source;
+  if (!templates) ownTemplates_ = std::make_shared<SceneTemplateSource>();
   templates_ = templates ? templates : ownTemplates_.get();
   auto* strip = new QHBoxLayout(this);
   strip->setContentsMargins(0, 0, 0, 0);

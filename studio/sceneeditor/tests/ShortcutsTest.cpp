@@ -54,9 +54,10 @@ class ShortcutsTest : public SwitcherTest {
     };
     sw = &start();
     sw->setEditingSceneID(scene.id);
-    EditorShortcuts::install(*sw);
+    shortcuts = EditorShortcuts::install(*sw);
+    ASSERT_NE(shortcuts, nullptr);
     StudioMotion::setInstant(true);
-    EditorShortcuts::beep() = [this] { ++beeps; };
+    shortcuts->setBeep([this] { ++beeps; });
     field = new QLineEdit(&window);
     probe = new Probe(&window);
     probe->setFocusPolicy(Qt::StrongFocus);
@@ -67,7 +68,7 @@ class ShortcutsTest : public SwitcherTest {
     probe->setFocus();
   }
   void TearDown() override {
-    EditorShortcuts::beep() = [] { QApplication::beep(); };
+    if (shortcuts) shortcuts->setBeep({});
     StudioMotion::setInstant(false);
   }
   static void show(QWidget& w) {
@@ -92,6 +93,7 @@ class ShortcutsTest : public SwitcherTest {
   QLineEdit* field = nullptr;
   Probe* probe = nullptr;
   int beeps = 0;
+  EditorShortcuts* shortcuts = nullptr;
 };
 
 TEST_F(ShortcutsTest, KeysActOnTheSelectionAndBeepWhenNothingCouldBeDone) {

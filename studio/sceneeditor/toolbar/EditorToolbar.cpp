@@ -137,8 +137,9 @@ long long EditorToolbar::displayedPercent(double canvasZoom, double actualSizeZo
   return std::llround(canvasZoom / actualSizeZoom * 100);
 }
 
-EditorToolbar::EditorToolbar(Switcher& sw, DataSources& data, Defaults* defaults, QWidget* parent)
-    : QWidget(parent), sw_(sw), data_(data), defaults_(defaults ? *defaults : Defaults::shared()) {
+EditorToolbar::EditorToolbar(Switcher& sw, DataSources& data, const EditorViews& views, Defaults* defaults,
+                             QWidget* parent)
+    : QWidget(parent), sw_(sw), data_(data), views_(views), defaults_(defaults ? *defaults : Defaults::shared()) {
   setObjectName(QStringLiteral("editorToolbar"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(7, 7, 7, 7);
@@ -440,7 +441,7 @@ void EditorToolbar::addRememberedText() { sw_.addTextLayer(textKind(lastText()))
 
 void EditorToolbar::pickScreen() {
   QPointer<Switcher> sw(&sw_);
-  EditorViews::shared().screens->pick(window(), [sw](const ScreenSource& source) {
+  views_.screens->pick(window(), [sw](const ScreenSource& source) {
     if (sw) sw->addScreenLayer(source);
   });
 }
@@ -459,7 +460,7 @@ void EditorToolbar::pickData() {
 void EditorToolbar::pickThree() {
   if (picker_) return;
   QPointer<EditorToolbar> self(this);
-  QWidget* content = EditorViews::shared().threePicker([self](const InteractionItem& item) {
+  QWidget* content = views_.threePicker([self](const InteractionItem& item) {
     if (!self) return;
     self->sw_.addThreeLayer(item);
     if (self->picker_) self->picker_->dismiss();

@@ -24,6 +24,7 @@ namespace pellavo {
 class DataSources;
 class Defaults;
 class Switcher;
+struct EditorViews;
 
 class EditorToolbar : public QWidget {
   Q_OBJECT
@@ -44,8 +45,10 @@ class EditorToolbar : public QWidget {
   // canvasZoom ÷ actual size × 100, halves away from zero.
   static long long displayedPercent(double canvasZoom, double actualSizeZoom);
 
-  // `data` is the store the live-data picker lists and a new list layer's guesses read.
-  EditorToolbar(Switcher& sw, DataSources& data, Defaults* defaults = nullptr, QWidget* parent = nullptr);
+  // `data` is the store the live-data picker lists and a new list layer's guesses read;
+  // `views` give the screen and 3D pickers, and outlive the toolbar.
+  EditorToolbar(Switcher& sw, DataSources& data, const EditorViews& views, Defaults* defaults = nullptr,
+                QWidget* parent = nullptr);
   ~EditorToolbar() override;
 
   std::optional<ToolGroup> openGroup() const { return open_; }
@@ -95,6 +98,7 @@ class EditorToolbar : public QWidget {
 
   Switcher& sw_;
   DataSources& data_;
+  const EditorViews& views_;
   Defaults& defaults_;
   std::vector<ToolSlot*> slots_;
   ZoomSlot* zoom_;

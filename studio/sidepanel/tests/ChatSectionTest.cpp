@@ -16,7 +16,7 @@ using sidetest::line;
 using sidetest::SidePanelTest;
 
 TEST_F(SidePanelTest, ChatListsTheSixtyNewest) {
-  ChatSection section(*switcher, chat);
+  ChatSection section(*switcher, chat, services);
   EXPECT_FALSE(section.emptyState()->isHidden());
   for (int i = 0; i < 75; ++i) chat.post(line(QStringLiteral("m%1").arg(i)), true);
   EXPECT_TRUE(section.emptyState()->isHidden());
@@ -35,7 +35,7 @@ TEST_F(SidePanelTest, OnAirButtonPutsOnTakesOffAndMoves) {
     pushed.push_back(m ? std::optional<QString>(m->id) : std::nullopt);
   });
   for (const char* id : {"a", "b", "c"}) chat.post(line(QString::fromLatin1(id)), true);
-  ChatSection section(*switcher, chat);
+  ChatSection section(*switcher, chat, services);
   section.resize(300, 400);
   section.show();
   ChatColumn* column = section.column();
@@ -79,7 +79,7 @@ TEST_F(SidePanelTest, LineBodies) {
   moderator.mod = true;
   chat.post(moderator, true);
   chat.post(line("plain", "selam"), true);
-  ChatSection section(*switcher, chat);
+  ChatSection section(*switcher, chat, services);
   section.resize(300, 300);
   section.show();
   // The shield goes before the author, on the first line only; other lines start at the edge.
@@ -92,7 +92,7 @@ TEST_F(SidePanelTest, ChatTextIsNeverMarkupAndLongLinesStopAtThree) {
   const QString tag = QStringLiteral("<img src=\"file:///etc/passwd\">");
   chat.post(line("img", tag), true);
   chat.post(line("long", QString(QStringLiteral("uzun bir mesaj ")).repeated(40)), true);
-  ChatSection section(*switcher, chat);
+  ChatSection section(*switcher, chat, services);
   section.resize(300, 400);
   section.show();
   EXPECT_EQ(section.column()->laidOutText(0), QStringLiteral("izleyici_img  ") + tag);
@@ -105,7 +105,7 @@ TEST_F(SidePanelTest, ProblemRowsInPlatformOrder) {
                   {QStringLiteral("kick"), QStringLiteral("Bağlı")},
                   {QStringLiteral("twitch"), QStringLiteral("Bağlanıyor…")},
                   {QStringLiteral("youtube"), QStringLiteral("Sohbet kapalı")}});
-  ChatSection section(*switcher, chat);
+  ChatSection section(*switcher, chat, services);
   EXPECT_EQ(section.problemRows(),
             (QStringList{QStringLiteral("YouTube: Sohbet kapalı"), QStringLiteral("X: Bağlantı koptu")}));
   chat.setStatus({{QStringLiteral("youtube"), QStringLiteral("Bağlı")}});
@@ -114,7 +114,7 @@ TEST_F(SidePanelTest, ProblemRowsInPlatformOrder) {
 
 TEST_F(SidePanelTest, ANewMessageScrollsAndAnEditInTheMiddleDoesNot) {
   for (int i = 0; i < 40; ++i) chat.post(line(QStringLiteral("m%1").arg(i)), true);
-  ChatSection section(*switcher, chat);
+  ChatSection section(*switcher, chat, services);
   section.resize(300, 300);
   section.show();
   QScrollBar* bar = section.list()->verticalScrollBar();

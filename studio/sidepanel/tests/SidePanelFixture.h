@@ -25,7 +25,6 @@ class SidePanelTest : public test::SwitcherTest {
     start();
   }
   void TearDown() override {
-    sidePanelServices() = {};
     setInstantMotion(false);
     forTesting::setRunningLanguage(QStringLiteral("en"));
   }
@@ -41,6 +40,7 @@ class SidePanelTest : public test::SwitcherTest {
 
   std::unique_ptr<AudioCenter> ac = std::make_unique<AudioCenter>();
   StageChat chat;
+  SidePanelServices services;
 };
 
 // A chat line of that id (plain, from YouTube unless told).

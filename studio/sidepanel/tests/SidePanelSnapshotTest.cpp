@@ -52,7 +52,7 @@ TEST_F(SidePanelTest, PanelPictures) {
   }());
   sidetest::postDemoLines(chat);
   for (const auto& [appearance, word] : kAppearances) {
-    StageSidePanel panel(*switcher, *ac, chat);
+    StageSidePanel panel(*switcher, *ac, chat, services);
     setWindowAppearance(&panel, appearance);
     panel.resize(300, 860);
     panel.show();
@@ -88,7 +88,7 @@ TEST_F(SidePanelTest, PopoverAndChatPictures) {
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     window.resize(720, 640);
-    auto* panel = new StageSidePanel(*switcher, *ac, chat, &window);
+    auto* panel = new StageSidePanel(*switcher, *ac, chat, services, &window);
     panel->setGeometry(420, 0, 300, 640);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -16,7 +16,7 @@ namespace {
 using sidetest::SidePanelTest;
 
 TEST_F(SidePanelTest, ALowWindowDropsTheChatAndScrollsTheSections) {
-  StageSidePanel panel(*switcher, *ac, chat);
+  StageSidePanel panel(*switcher, *ac, chat, services);
   panel.resize(300, 900);
   panel.show();
   const int sections = panel.sectionsHeight();
@@ -48,10 +48,10 @@ TEST_F(SidePanelTest, EveryActionLeavesEditingFirst) {
       {&StageSidePanel::configureInteractions, AppSection::settings, "interactions"},
   };
   QString pane;
-  sidePanelServices().setSettingsPane = [&](const QString& p) { pane = p; };
+  services.setSettingsPane = [&](const QString& p) { pane = p; };
   int guestRoutes = 0;
-  sidePanelServices().routeToGuests = [&] { ++guestRoutes; };
-  StageSidePanel panel(*switcher, *ac, chat);
+  services.routeToGuests = [&] { ++guestRoutes; };
+  StageSidePanel panel(*switcher, *ac, chat, services);
   for (const Case& c : cases) {
     Navigation::of(*switcher).setSection(AppSection::stage);
     Navigation::of(*switcher).setIsEditing(true);
@@ -75,18 +75,18 @@ TEST_F(SidePanelTest, EveryActionLeavesEditingFirst) {
 }
 
 TEST_F(SidePanelTest, RegisteredSectionsTakeTheirPlaceAndAbsentOnesNoRoom) {
-  StageSidePanel plain(*switcher, *ac, chat);
+  StageSidePanel plain(*switcher, *ac, chat, services);
   plain.resize(300, 800);
   const int without = plain.sectionsHeight();
   EXPECT_EQ(plain.section(SideSection::moments), nullptr);
-  registerSideSection(SideSection::moments, [](const SidePanelContext&, QWidget* parent) {
+  services.sections[SideSection::moments] = [](const SidePanelContext&, QWidget* parent) {
     auto* view = new QWidget(parent);
     view->setFixedHeight(80);
     return view;
-  });
-  StageSidePanel with(*switcher, *ac, chat);
+  };
+  StageSidePanel with(*switcher, *ac, chat, services);
   with.resize(300, 800);
-  registerSideSection(SideSection::moments, {});
+  services.sections.erase(SideSection::moments);
   ASSERT_NE(with.section(SideSection::moments), nullptr);
   EXPECT_EQ(with.sectionsHeight(), without + 80);
 }

@@ -10,6 +10,8 @@
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageLayout.h"
 #include "studio/stage/StageMonitor.h"
+#include "studio/stage/StageServices.h"
+#include "studio/sidepanel/StageSidePanel.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "engine/vertical/VerticalOutput.h"
@@ -39,7 +41,7 @@ class StageViewTest : public SwitcherTest {
  protected:
   StageView& show() {
     stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, vertical,
-                                        nullptr, defaults.get(), &frames, &link);
+                                        nullptr, defaults.get(), &frames, &link, &services);
     stage->resize(1280, 800);
     stage->show();
     QCoreApplication::processEvents();
@@ -53,8 +55,32 @@ class StageViewTest : public SwitcherTest {
   AudioCenter audio;  // the side panel's sound section
   StageChat chat;  // the side panel's chat section
   VerticalOutput vertical;  // the tall monitor's picture
+  StageServices services;  // what the stage reaches above it, as the test fills it
   std::unique_ptr<StageView> stage;
 };
+
+// The account control and the side panel's sections come from the services
+// the stage is handed; a stage handed none has neither.
+TEST_F(StageViewTest, TheHeaderAndSidePanelShowWhatTheServicesGive) {
+  start();
+  services.account = [](QWidget* parent) {
+    auto* account = new QWidget(parent);
+    account->setObjectName(QStringLiteral("account"));
+    return account;
+  };
+  services.sidePanel.sections[SideSection::moments] = [](const SidePanelContext&, QWidget* parent) {
+    return new QWidget(parent);
+  };
+  StageView& v = show();
+  EXPECT_NE(v.findChild<QWidget*>(QStringLiteral("account")), nullptr);
+  auto* side = qobject_cast<StageSidePanel*>(v.sidePanel());
+  ASSERT_NE(side, nullptr);
+  EXPECT_NE(side->section(SideSection::moments), nullptr);
+
+  StageView plain(*switcher, nullptr, recording, audio, chat, vertical, nullptr, defaults.get(), &frames, &link);
+  EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("account")), nullptr);
+  EXPECT_EQ(qobject_cast<StageSidePanel*>(plain.sidePanel())->section(SideSection::moments), nullptr);
+}
 
 TEST_F(StageViewTest, FormatPickerChoosesTheMonitors) {
   writeScenes({makeScene("Bir", {textLayer("a")})});

@@ -29,11 +29,6 @@ namespace pellavo {
 
 namespace {
 
-ContentEditor::KindEditorMaker& kindMaker() {
-  static ContentEditor::KindEditorMaker maker;
-  return maker;
-}
-
 QWidget* titled(const QString& title, std::initializer_list<QWidget*> parts) {
   auto* body = new QWidget;
   auto* column = plainColumn(body, 10);
@@ -48,12 +43,9 @@ QString oneImageFile() {
 
 }  // namespace
 
-void ContentEditor::registerKindEditor(KindEditorMaker maker) { kindMaker() = std::move(maker); }
-bool ContentEditor::hasKindEditor() { return bool(kindMaker()); }
-
-ContentEditor::ContentEditor(Switcher& sw, DataSources& data, ValueBinding<Layer> layer, bool pickingScreen,
-                             QWidget* parent)
-    : LayerSectionView(std::move(layer), parent), sw_(sw), data_(data), pickingScreen_(pickingScreen) {
+ContentEditor::ContentEditor(Switcher& sw, DataSources& data, const EditorViews& views, ValueBinding<Layer> layer,
+                             bool pickingScreen, QWidget* parent)
+    : LayerSectionView(std::move(layer), parent), sw_(sw), data_(data), views_(views), pickingScreen_(pickingScreen) {
   setObjectName(QStringLiteral("contentEditor"));
   connect(&sw_.cameraList(), &CameraList::camerasChanged, this, [this] {
     if (source_) buildSourceMenu();
@@ -110,7 +102,7 @@ void ContentEditor::adoptPickedScreen(const ScreenSource& source) {
 void ContentEditor::openScreenPicker() {
   pickingScreen_ = true;
   QPointer<ContentEditor> self(this);
-  EditorViews::shared().screens->pick(window(), [self](const ScreenSource& source) {
+  views_.screens->pick(window(), [self](const ScreenSource& source) {
     if (!self) return;
     self->pickingScreen_ = false;
     self->adoptPickedScreen(source);
@@ -346,8 +338,8 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
     return;
   }
   // Chat, captions and 3D: the owning subsystem's editor, which follows the scene itself.
-  if (kindMaker())
-    if (QWidget* editor = kindMaker()(sw_, layer.id, nullptr)) {
+  if (views_.layerPanel)
+    if (QWidget* editor = views_.layerPanel(sw_, layer.id, nullptr)) {
       kind_ = editor;
       column->addWidget(editor);
     }

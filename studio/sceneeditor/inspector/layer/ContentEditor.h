@@ -22,21 +22,17 @@ class StudioSlider;
 class SwitchRow;
 class Switcher;
 class TextBox;
+struct EditorViews;
 struct ScreenSource;
 struct CameraInfo;
 
 class ContentEditor : public LayerSectionView {
   Q_OBJECT
  public:
-  // A kind's own editor for a layer of the edited scene (chat, captions, 3D),
-  // registered by the subsystem above the editor that owns it; null for the other kinds.
-  using KindEditorMaker = std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)>;
-  static void registerKindEditor(KindEditorMaker maker);
-  static bool hasKindEditor();
-
-  // `data` is the store the live-data editors and pickers list.
-  ContentEditor(Switcher& sw, DataSources& data, ValueBinding<Layer> layer, bool pickingScreen = false,
-                QWidget* parent = nullptr);
+  // `data` is the store the live-data editors and pickers list; `views` give the
+  // screen picker and the kinds' own editors (chat, captions, 3D), and outlive the editor.
+  ContentEditor(Switcher& sw, DataSources& data, const EditorViews& views, ValueBinding<Layer> layer,
+                bool pickingScreen = false, QWidget* parent = nullptr);
 
   // The source menu's label for a source id.
   QString sourceTitle(const QString& sourceID) const;
@@ -70,6 +66,7 @@ class ContentEditor : public LayerSectionView {
   void buildSourceMenu();
   Switcher& sw_;
   DataSources& data_;
+  const EditorViews& views_;
   bool pickingScreen_;
   MenuButton* source_ = nullptr;
   SegmentedPicker* width_ = nullptr;

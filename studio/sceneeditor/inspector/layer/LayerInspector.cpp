@@ -18,8 +18,9 @@
 
 namespace pellavo {
 
-LayerInspector::LayerInspector(Switcher& sw, DataSources& data, SceneBinding scene, QUuid id, QWidget* parent)
-    : QWidget(parent), sw_(sw), data_(data), scene_(std::move(scene)), id_(id) {
+LayerInspector::LayerInspector(Switcher& sw, DataSources& data, const EditorViews& views, SceneBinding scene, QUuid id,
+                               QWidget* parent)
+    : QWidget(parent), sw_(sw), data_(data), views_(views), scene_(std::move(scene)), id_(id) {
   setObjectName(QStringLiteral("layerInspector"));
   placeholder_ = Layer::make(QUuid::createUuid(), QString(), LayerKind(LayerKind::Shape{}), NRect{0, 0, 0, 0});
   const Layer shown = layerBinding().get();
@@ -110,7 +111,7 @@ void LayerInspector::build() {
         break;
       }
       case LayerSection::content:
-        content_ = new ContentEditor(sw_, data_, binding, false);
+        content_ = new ContentEditor(sw_, data_, views_, binding, false);
         refreshers_.push_back([c = content_] { c->refresh(); });
         widget = content_;
         break;
@@ -120,12 +121,12 @@ void LayerInspector::build() {
         widget = backdrop_;
         break;
       case LayerSection::lens:
-        lens_ = new LensPicker(binding, services.lenses, EditorViews::shared().lenses);
+        lens_ = new LensPicker(binding, services.lenses, views_.lenses);
         refreshers_.push_back([l = lens_] { l->refresh(); });
         widget = lens_;
         break;
       case LayerSection::selfShare:
-        widget = EditorViews::shared().screens->cards(layer.sourceID().value_or(QString()), nullptr);
+        widget = views_.screens->cards(layer.sourceID().value_or(QString()), nullptr);
         if (widget) widget->setObjectName(QStringLiteral("screenCards"));
         break;
       case LayerSection::filter:

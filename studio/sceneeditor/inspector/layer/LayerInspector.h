@@ -28,11 +28,14 @@ class LookEditor;
 class MotionEditor;
 class SimplePlacementCard;
 class Switcher;
+struct EditorViews;
 
 class LayerInspector : public QWidget {
   Q_OBJECT
  public:
-  LayerInspector(Switcher& sw, DataSources& data, SceneBinding scene, QUuid id, QWidget* parent = nullptr);
+  // `views` give the screen, lens and kinds' cards, and outlive the inspector.
+  LayerInspector(Switcher& sw, DataSources& data, const EditorViews& views, SceneBinding scene, QUuid id,
+                 QWidget* parent = nullptr);
 
   // The layer with the inspector's id, or the placeholder (fresh id, empty name).
   ValueBinding<Layer> layerBinding() const;
@@ -62,6 +65,7 @@ class LayerInspector : public QWidget {
 
   Switcher& sw_;
   DataSources& data_;
+  const EditorViews& views_;
   SceneBinding scene_;
   QUuid id_;
   Layer placeholder_;

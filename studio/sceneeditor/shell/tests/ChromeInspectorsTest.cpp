@@ -71,6 +71,7 @@ class ChromeInspectors : public SwitcherTest {
 
   QHash<QString, QUuid> ids;
   std::vector<QUuid> groups;
+  EditorViews views;  // the other areas' views the column shows, none unless a test gives one
 };
 
 void expectFrame(const NRect& f, double x, double y) {
@@ -168,7 +169,7 @@ TEST_F(ChromeInspectors, GroupingTurnsTheSelectionIntoTheGroupInspector) {
   Switcher& s = open({box("L", {0.1, 0.1, 0.2, 0.2}), box("A", {0.4, 0.2, 0.1, 0.1}), box("B", {0.6, 0.3, 0.1, 0.2})},
                      {{"A", "B"}});
   InspectorColumn column(
-      s, data, [&s] { return s.editingScene(); },
+      s, data, views, [&s] { return s.editingScene(); },
       [&s](const StudioScene& scene) { s.sceneList().updateScene(scene); });
   column.resize(300, 800);
   s.setSelection({ids["L"], groups[0]});
@@ -319,16 +320,15 @@ TEST_F(ChromeInspectors, TheSceneInspectorCarriesTheRegisteredBackgroundEditorAn
   std::function<Background()> get;
   std::function<void(const Background&)> set;
   int refreshed = 0;
-  InspectorColumn::registerBackgroundEditor(
-      [&](std::function<Background()> g, std::function<void(const Background&)> w) {
-        get = std::move(g);
-        set = std::move(w);
-        auto* view = new QWidget;
-        view->setObjectName("backgroundStandIn");
-        return InspectorColumn::BackgroundSection{view, [&refreshed] { ++refreshed; }};
-      });
+  views.backgroundEditor = [&](std::function<Background()> g, std::function<void(const Background&)> w) {
+    get = std::move(g);
+    set = std::move(w);
+    auto* view = new QWidget;
+    view->setObjectName("backgroundStandIn");
+    return InspectorColumn::BackgroundSection{view, [&refreshed] { ++refreshed; }};
+  };
   InspectorColumn column(
-      s, data, [&s] { return s.editingScene(); },
+      s, data, views, [&s] { return s.editingScene(); },
       [&s](const StudioScene& scene) { s.sceneList().updateScene(scene); });
   column.resize(300, 800);
   ASSERT_EQ(column.choice(), InspectorColumn::Choice::scene);
@@ -346,7 +346,6 @@ TEST_F(ChromeInspectors, TheSceneInspectorCarriesTheRegisteredBackgroundEditorAn
   const StudioScene written = *s.editingScene();
   set(night);
   EXPECT_EQ(*s.editingScene(), written);
-  InspectorColumn::registerBackgroundEditor({});
 }
 
 // An inspector made while the studio is dark and then shown in the light

@@ -91,13 +91,12 @@ class InspectorSnapshot : public SwitcherTest {
     StudioMotion::setInstant(true);
     EditorServices::shared().looks = std::make_shared<SnapLooks>();
     EditorServices::shared().lenses = std::make_shared<SnapLenses>();
-    EditorViews::shared().lenses = std::make_shared<SnapLensCards>();
+    views.lenses = std::make_shared<SnapLensCards>();
   }
   ~InspectorSnapshot() override {
     inspector.reset();
     EditorServices::shared().looks = std::make_shared<EditorLooks>();
     EditorServices::shared().lenses = std::make_shared<EditorLenses>();
-    EditorViews::shared().lenses = std::make_shared<LensCards>();
     StudioAppearance::shared().setAppearance(Appearance::dark);
     StudioMotion::setInstant(false);
   }
@@ -108,7 +107,7 @@ class InspectorSnapshot : public SwitcherTest {
     s.setEditingSceneID(scene.id);
     SceneBinding binding{[this] { return switcher->editingScene(); },
                          [this](const StudioScene& sc) { switcher->sceneList().updateScene(sc); }};
-    inspector = std::make_unique<LayerInspector>(s, data, binding, id);
+    inspector = std::make_unique<LayerInspector>(s, data, views, binding, id);
     QObject::connect(&s.sceneList(), &SceneList::scenesChanged, inspector.get(), [this] { inspector->refresh(); });
   }
   // The whole column, however tall, in both appearances: the light one
@@ -144,6 +143,7 @@ class InspectorSnapshot : public SwitcherTest {
     return drawn[0];
   }
   StudioScene scene;
+  EditorViews views;  // the lens cards the snapshots show
   std::unique_ptr<LayerInspector> inspector;
 };
 
@@ -174,7 +174,7 @@ TEST_F(InspectorSnapshot, CameraScreenTextAndMetricLayers) {
     inspector.reset();
     SceneBinding binding{[this] { return switcher->editingScene(); },
                          [this](const StudioScene& sc) { switcher->sceneList().updateScene(sc); }};
-    inspector = std::make_unique<LayerInspector>(*switcher, data, binding, layer);
+    inspector = std::make_unique<LayerInspector>(*switcher, data, views, binding, layer);
     write(inspector.get(), QString::fromLatin1(name));
   }
   FrameStore::shared().remove(QStringLiteral("av:snap"));

@@ -3,7 +3,7 @@
 // binding and the inspector choice.
 
 #include "engine/sceneedits/EditorServices.h"
-#include "studio/sceneeditor/EditorViews.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "studio/sceneeditor/canvas/EditorCanvas.h"
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
@@ -35,13 +35,15 @@ class ShellTest : public SwitcherTest {
     return start();
   }
   SceneEditorView& show(bool embedded, QSize size = {1400, 860}) {
-    view = std::make_unique<SceneEditorView>(*switcher, data, embedded, nullptr, &frames, nullptr, defaults.get());
+    view = std::make_unique<SceneEditorView>(*switcher, data, embedded, nullptr, &frames, nullptr, defaults.get(),
+                                             &services);
     view->resize(size);
     view->show();
     QApplication::processEvents();
     return *view;
   }
   ~ShellTest() override { view.reset(); }
+  SceneEditorServices services;  // the other areas' views, none unless a test gives one
   std::unique_ptr<SceneEditorView> view;
 };
 
@@ -271,7 +273,7 @@ TEST_F(ShellTest, AScreenLayerShowsItsCardsAndAdoptsAPickedSource) {
   auto added = std::make_shared<AddedScreens>();
   auto screens = std::make_shared<PickingScreens>();
   EditorServices::shared().screens = added;
-  EditorViews::shared().screens = screens;
+  services.views.screens = screens;
   Layer screen = Layer::make("Ekran 1", LayerKind::Source{"screen:OLD"}, {0.1, 0.1, 0.4, 0.4});
   Layer camera = Layer::make("Kamera", LayerKind::Source{"camera:1"}, {0.5, 0.1, 0.4, 0.4});
   const StudioScene scene = makeScene("S", {screen, camera});
@@ -302,5 +304,4 @@ TEST_F(ShellTest, AScreenLayerShowsItsCardsAndAdoptsAPickedSource) {
   EXPECT_EQ(adopted->name.toStdString(), "bash");
   EXPECT_EQ(adopted->frame, screen.frame);
   EditorServices::shared().screens = std::make_shared<ScreenSources>();
-  EditorViews::shared().screens = std::make_shared<ScreenViews>();
 }

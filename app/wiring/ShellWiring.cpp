@@ -119,7 +119,6 @@ class StudioSwitcherServices final : public KitTransitionServices {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
-  ~StudioSwitcherServices() override { QObject::disconnect(quit_); }
   QStringList unset() const override { return unsetMethods<StudioSwitcherServices>(); }
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return record_.isRecording(); }
@@ -163,7 +162,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
     // A driver's thread ends while the application and its network stack still
     // exist, and a test pattern's (it draws with the application's fonts into
     // the frame store that the engine's taps read) before either goes.
-    quit_ = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitContext_, [this] {
       for (const QString& kind : CameraList::addableCameras()) actionCameras_.stopDriver(kind);
       quitting_ = true;
       for (auto& [id, pattern] : patterns_) pattern->stop();
@@ -211,7 +210,6 @@ class StudioSwitcherServices final : public KitTransitionServices {
   const std::unique_ptr<RemoteServer>& remote_;  // empty in the command-line modes
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
-  QMetaObject::Connection quit_;  // let go when the services end with the models, after the quit
   std::mutex sinksLock_;
   std::map<QString, ActionCameraServices::Sink> sinks_;
   CameraFormatNotices& cameraNotices_;  // before the drivers, whose USB roads hear it
@@ -226,6 +224,9 @@ class StudioSwitcherServices final : public KitTransitionServices {
       if (sink) sink(report);
     });
   }};
+  // The quit's stop of the drivers and patterns is let go with the services
+  // when they end with the models after the quit: declared last, it goes first.
+  QObject quitContext_;
 };
 
 namespace {

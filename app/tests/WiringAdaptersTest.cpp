@@ -504,8 +504,8 @@ TEST_F(StudioAdaptersTest, TheThreePickersStoreButtonOpensTheStoreOverTheShellsS
   ASSERT_TRUE(wiredModels().threeStore.open);
   wiredModels().threeStore.open();
   EXPECT_EQ(Navigation::of(sw).section(), AppSection::market);
-  EXPECT_EQ(MarketplaceView::pendingRoute(), StoreRoute::category(QStringLiteral("etkilesimler")));
-  MarketplaceView::pendingRoute().reset();
+  EXPECT_EQ(wiredModels().marketRoute.pending, StoreRoute::category(QStringLiteral("etkilesimler")));
+  wiredModels().marketRoute.pending.reset();
 }
 
 // A store kit installed on this computer: the editor's effects library,

@@ -72,6 +72,7 @@ void wireInteractions(StudioModels& models) {
     StudioEngineServices services;
     services.moments = &engine;
     services.liveOverlay = liveOverlayLayer(overlay);
+    services.interactions = ic.exchange();
     services.tracking = StudioTracking::shared();
     return RunTakeLab::runTakeFlags(
         line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds, libraries});

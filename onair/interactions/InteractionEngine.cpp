@@ -50,16 +50,6 @@ std::optional<QString> jsonText(const QVariant& value) {
 
 }  // namespace
 
-std::mutex& interactionOverlayLock() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
-
-double& interactionTallWantedAt() {
-  static double at = -100;
-  return at;
-}
-
 namespace {
 
 // The script's own 3D layer, as the engine paces and budgets it.
@@ -263,8 +253,10 @@ void InteractionEngine::renderViews() {
     tallBox = s_.tallBox;
     anchor = s_.anchor;
     tallAnchorText = s_.tallAnchor;
-    std::lock_guard overlay(interactionOverlayLock());
-    tallAt = interactionTallWantedAt();
+    if (parts_.exchange) {
+      std::lock_guard overlay(parts_.exchange->lock);
+      tallAt = parts_.exchange->tallWantedAt;
+    }
   }
   const double now = MediaClock::now();
   if (auto v = script_->view(wideBox.width(), wideBox.height(), anchor)) {

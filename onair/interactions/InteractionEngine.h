@@ -92,7 +92,8 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
     // The studio is on air, which mutes a simulated run's sounds; written by the centre that made
     // the engine, read on its queue. None: never.
     std::shared_ptr<const std::atomic<bool>> onAir;
-    // Says when the tall picture wants the views; none: never, so no tall view is rendered.
+    // Says when the tall picture wants the views and takes the run's lines to a
+    // recording take; none: no tall view is rendered and nothing is recorded.
     std::shared_ptr<InteractionExchange> exchange;
     static Parts standard();
   };
@@ -190,6 +191,7 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
   double frameScale();
 
  private:
+  InteractionRecord* recorder() const { return parts_.exchange ? &parts_.exchange->record : nullptr; }
   InteractionEngine(const InteractionItem& item, const QVariantMap& settings, bool simulated, QString recordKey,
                     std::optional<InteractionPlace> recordPlace, bool recordScene, Parts parts);
   std::optional<QString> boot(const QString& source);

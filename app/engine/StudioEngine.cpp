@@ -107,9 +107,10 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
     return scene.shown;
   };
   // Running interactions draw in their placed boxes on the wide and the tall picture.
-  const auto interactions = [](bool tall) {
-    return [tall](const Picture& picture, double time, int width, int height) {
-      return interaction::InteractionCenter::overlay(picture, tall, width, height, time);
+  const auto interactions = [exchange = services.interactions](bool tall) -> ProgramPass::Layer {
+    if (!exchange) return {};
+    return [exchange, tall](const Picture& picture, double time, int width, int height) {
+      return interaction::InteractionCenter::overlay(*exchange, picture, tall, width, height, time);
     };
   };
   if (!options.programPass.liveOverlay) options.programPass.liveOverlay = services.liveOverlay;

@@ -28,6 +28,9 @@ class VerticalOutput;
 namespace MomentEngine {
 class Engine;
 }
+namespace interaction {
+struct InteractionExchange;
+}
 
 // Null members: the application's own (no go-live model: no dropped-frame figures).
 struct StudioEngineServices {
@@ -48,6 +51,8 @@ struct StudioEngineServices {
   MomentEngine::Engine* moments = nullptr;
   // The on-air cards over the wide and the tall picture; none: no cards.
   ProgramPass::Layer liveOverlay;
+  // The running interactions' placed boxes, drawn on the wide and the tall picture; none: none drawn.
+  std::shared_ptr<interaction::InteractionExchange> interactions;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"live", bool(live)},
@@ -57,7 +62,8 @@ struct StudioEngineServices {
                        {"vertical", bool(vertical)},
                        {"framer", bool(framer)},
                        {"moments", bool(moments)},
-                       {"liveOverlay", bool(liveOverlay)}});
+                       {"liveOverlay", bool(liveOverlay)},
+                       {"interactions", bool(interactions)}});
   }
 };
 

@@ -29,6 +29,7 @@
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/interactions/InteractionCenter.h"
+#include "onair/three/ThreeHost.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "editor/document/EditorLibraries.h"
@@ -349,6 +350,8 @@ std::vector<Seam> processHooks() {
                             {"engine.framer", setup.services.framer == &models.framer},
                             {"engine.moments", setup.services.moments == &models.momentEngine},
                             {"engine.tracking", setup.services.tracking != nullptr},
+                            {"engine.interactions", setup.services.interactions == models.interactions.exchange()},
+                            {"three.interactions", three::ThreeHost::shared().exchange() == models.interactions.exchange()},
                             {"cameras.sound", setup.cameraSound == &models.audio},
                             {"live.vertical", models.live->services().vertical == &models.vertical},
                             {"guests.audio", guests && guests->audio() == &models.audio},

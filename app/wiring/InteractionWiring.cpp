@@ -72,6 +72,7 @@ void wireInteractions(StudioModels& models) {
     StudioEngineServices services;
     services.moments = &engine;
     services.liveOverlay = liveOverlayLayer(overlay);
+    services.interactions = ic.exchange();
     services.tracking = StudioTracking::shared();
     return RunTakeLab::runTakeFlags(
         line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds, libraries});
@@ -94,9 +95,9 @@ void wireInteractions(StudioModels& models) {
   }
 
   RecordCenter& record = models.record;
-  record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
+  record.setAttachTake([inner = record.attachTake(), exchange = ic.exchange()](const std::shared_ptr<Take>& take) {
     std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
-    std::function<void()> runs = interaction::attachInteractionRuns(take);
+    std::function<void()> runs = interaction::attachInteractionRuns(exchange, take);
     return [detach, runs] {
       runs();
       if (detach) detach();

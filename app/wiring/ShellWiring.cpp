@@ -279,6 +279,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.services.framer = &models.framer;
   setup.services.moments = &models.momentEngine;
   setup.services.liveOverlay = liveOverlayLayer(models.overlay);
+  setup.services.interactions = models.interactions.exchange();
   setup.services.tracking = StudioTracking::shared();
   return setup;
 }

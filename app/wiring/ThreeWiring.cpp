@@ -27,6 +27,7 @@ void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
   auto& links = models.interactions.services();
   links.threeRunning = [&host] { return host.hasSlots(); };
   links.threeReceive = [&host](const interaction::ViewerEvent& event) { host.deliver(event); };
+  host.setExchange(models.interactions.exchange());
   // Engine queues end while the application still exists.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&host] { host.stopAll(); });
 }

@@ -49,22 +49,23 @@ int main(int argc, char** argv) {
     if (engine->startError()) return 1;
     list.emplace_back(InteractionPlace{QString::fromLatin1(at), 0.32, 0.5, 0.035}, engine);
   }
+  InteractionExchange exchange;
   {
-    std::lock_guard guard(InteractionCenter::overlayLock());
-    InteractionCenter::placed() = list;
+    std::lock_guard guard(exchange.lock);
+    exchange.placed = list;
   }
   const double W = 1920, H = 1080;
   const Picture background = Picture::color(PictureColor{0.1, 0.1, 0.11, 1}).cropped(RectF(0, 0, W, H));
   PictureRenderer renderer(WorkingSpace::srgb, 0);
   // The scripts lay out for the boxes the first frames tell them, and fake chat fills the bars.
   for (int i = 0; i < 45; ++i) {
-    (void)renderer.renderImage(InteractionCenter::overlay(background, false, W, H, MediaClock::now()), RectF(0, 0, W, H));
+    (void)renderer.renderImage(InteractionCenter::overlay(exchange, background, false, W, H, MediaClock::now()), RectF(0, 0, W, H));
     std::this_thread::sleep_for(std::chrono::milliseconds(33));
   }
   std::vector<double> overlayMs, withMs, withoutMs;
   for (int i = 0; i < 300; ++i) {
     const auto a = std::chrono::steady_clock::now();
-    const Picture out = InteractionCenter::overlay(background, false, W, H, MediaClock::now());
+    const Picture out = InteractionCenter::overlay(exchange, background, false, W, H, MediaClock::now());
     const auto b = std::chrono::steady_clock::now();
     (void)renderer.renderImage(out, RectF(0, 0, W, H));
     const auto c = std::chrono::steady_clock::now();
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
   std::printf("reference: under 3 ms a frame at 1080p\n");
   for (auto& [place, engine] : list) engine->stop();
   {
-    std::lock_guard guard(InteractionCenter::overlayLock());
-    InteractionCenter::placed().clear();
+    std::lock_guard guard(exchange.lock);
+    exchange.placed.clear();
   }
   return 0;
 }

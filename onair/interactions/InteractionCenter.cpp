@@ -81,13 +81,8 @@ InteractionCenter::~InteractionCenter() {
   // Engines let go outside the overlay lock: one that goes joins its queue,
   // whose view rendering may be waiting for that lock.
   std::vector<std::pair<InteractionPlace, std::shared_ptr<InteractionEngine>>> old;
-  std::lock_guard guard(overlayLock());
-  old.swap(placed());
-}
-
-std::vector<std::pair<InteractionPlace, std::shared_ptr<InteractionEngine>>>& InteractionCenter::placed() {
-  static auto* list = new std::vector<std::pair<InteractionPlace, std::shared_ptr<InteractionEngine>>>;
-  return *list;
+  std::lock_guard guard(exchange_->lock);
+  old.swap(exchange_->placed);
 }
 
 QVariantMap InteractionCenter::settingsValues(const InteractionItem& item) {
@@ -104,6 +99,7 @@ InteractionRun* InteractionCenter::start(const InteractionItem& item, std::optio
   const QString recordKey = QStringLiteral("ix:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
   parts.onAir = onAir_;
+  parts.exchange = exchange_;
   auto engine = InteractionEngine::create(item, *source, values, simulated, recordKey, place, false, std::move(parts));
   auto* run = new InteractionRun(item, place, simulated, engine, this);
   run->allowChat_ = chat == false ? false : item.permissions.contains(QStringLiteral("chat"));
@@ -184,8 +180,8 @@ void InteractionCenter::publishPlaces() {
   std::vector<std::pair<InteractionPlace, std::shared_ptr<InteractionEngine>>> list;
   for (Run* run : std::as_const(runs_)) list.emplace_back(run->place(), run->engineRef());
   {
-    std::lock_guard guard(overlayLock());
-    list.swap(placed());
+    std::lock_guard guard(exchange_->lock);
+    list.swap(exchange_->placed);
   }
   // The previous list goes here, outside the lock (see the destructor).
 }

@@ -153,11 +153,11 @@ class InteractionCenter : public QObject {
   static QVariantMap settingsValues(const InteractionItem& item);
   static void flattenValue(const QVariant& value, const QString& key, int depth, DataValues& out);
 
-  // Every placed interaction drawn over `picture` (W × H, the wide or the tall output).
-  static Picture overlay(const Picture& picture, bool tall, int width, int height, double time);
-  static std::mutex& overlayLock() { return interactionOverlayLock(); }
-  // Under overlayLock().
-  static std::vector<std::pair<InteractionPlace, std::shared_ptr<Engine>>>& placed();
+  // Every interaction placed in `exchange` drawn over `picture` (W × H, the wide or the tall output).
+  static Picture overlay(InteractionExchange& exchange, const Picture& picture, bool tall, int width, int height,
+                         double time);
+  // What the overlay and the engines read of this centre; the compositor holds it as long as it draws.
+  const std::shared_ptr<InteractionExchange>& exchange() const { return exchange_; }
 
   // Native polls.
   QCoro::Task<void> openTwitchPoll(QPointer<Run> run, Engine::PollRequest poll);
@@ -173,6 +173,7 @@ class InteractionCenter : public QObject {
   void pumpPolls(Run* run, const Engine::OutputSnapshot& out);
 
   Services links_;
+  std::shared_ptr<InteractionExchange> exchange_ = std::make_shared<InteractionExchange>();
   // Whether the studio is on air, as the last pump read it; shared with the engines this
   // centre made, whose simulated runs it mutes on their queues.
   std::shared_ptr<std::atomic<bool>> onAir_ = std::make_shared<std::atomic<bool>>(false);

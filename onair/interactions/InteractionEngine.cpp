@@ -50,16 +50,6 @@ std::optional<QString> jsonText(const QVariant& value) {
 
 }  // namespace
 
-std::mutex& interactionOverlayLock() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
-
-double& interactionTallWantedAt() {
-  static double at = -100;
-  return at;
-}
-
 namespace {
 
 // The script's own 3D layer, as the engine paces and budgets it.
@@ -176,8 +166,8 @@ std::optional<QString> InteractionEngine::boot(const QString& source) {
   }
   // Checking for a take and registering apart would let a take start in
   // between, list no such engine and get no start line from it either.
-  if (InteractionRecord::registerEngine(shared_from_this()))
-    if (auto line = startRecord()) InteractionRecord::record(*line, began_);
+  if (InteractionRecord* r = recorder(); r && r->registerEngine(shared_from_this()))
+    if (auto line = startRecord()) r->record(*line, began_);
   script_->call(QStringLiteral("start"), {settings_});
   if (auto e = script_->takeError()) return e;
   renderViews();
@@ -263,8 +253,10 @@ void InteractionEngine::renderViews() {
     tallBox = s_.tallBox;
     anchor = s_.anchor;
     tallAnchorText = s_.tallAnchor;
-    std::lock_guard overlay(interactionOverlayLock());
-    tallAt = interactionTallWantedAt();
+    if (parts_.exchange) {
+      std::lock_guard overlay(parts_.exchange->lock);
+      tallAt = parts_.exchange->tallWantedAt;
+    }
   }
   const double now = MediaClock::now();
   if (auto v = script_->view(wideBox.width(), wideBox.height(), anchor)) {
@@ -403,13 +395,14 @@ void InteractionEngine::playSounds(const std::vector<InteractionScript::Sound>& 
 }
 
 void InteractionEngine::recordInput(const QString& fn, const QVariantList& args) {
-  if (!InteractionRecord::listening()) return;
+  InteractionRecord* r = recorder();
+  if (!r || !r->listening()) return;
   TakeFormat::Run run;
   run.op = QStringLiteral("in");
   run.key = recordKey_;
   run.fn = fn;
   run.args = jsonText(args);
-  InteractionRecord::record(run);
+  r->record(run);
 }
 
 void InteractionEngine::post(std::function<void(InteractionScript&)> body) {
@@ -428,7 +421,7 @@ void InteractionEngine::callScript(const QString& fn, const QVariantList& args) 
 }
 
 std::optional<TakeFormat::Run> InteractionEngine::startRecord() {
-  if (!InteractionRecord::listening()) return std::nullopt;
+  if (InteractionRecord* r = recorder(); !r || !r->listening()) return std::nullopt;
   TakeFormat::Run run;
   run.op = QStringLiteral("start");
   run.key = recordKey_;
@@ -453,12 +446,13 @@ void InteractionEngine::setPlace(const InteractionPlace& place) {
     std::lock_guard guard(lock_);
     s_.recordPlace = place;
   }
-  if (!InteractionRecord::listening()) return;
+  InteractionRecord* r = recorder();
+  if (!r || !r->listening()) return;
   TakeFormat::Run run;
   run.op = QStringLiteral("place");
   run.key = recordKey_;
   run.place = placeJson(place);
-  InteractionRecord::record(run);
+  r->record(run);
 }
 
 void InteractionEngine::stop() {
@@ -469,11 +463,13 @@ void InteractionEngine::stop() {
     s_.framePending = true;
     s_.stopped = true;
   }
-  InteractionRecord::unregisterEngine(this);
-  TakeFormat::Run run;
-  run.op = QStringLiteral("stop");
-  run.key = recordKey_;
-  InteractionRecord::record(run);
+  if (InteractionRecord* r = recorder()) {
+    r->unregisterEngine(this);
+    TakeFormat::Run run;
+    run.op = QStringLiteral("stop");
+    run.key = recordKey_;
+    r->record(run);
+  }
   std::weak_ptr<InteractionEngine> weak = weak_from_this();
   queue_->async([weak] {
     auto self = weak.lock();

@@ -8,9 +8,10 @@
 // outputs that ask for them, within a cost budget (InteractionFrames.cpp).
 //
 // Made through create() and held by its owner in a shared_ptr; queued work
-// and timers hold it weakly. Lock order: the engine's lock, then the overlay
-// lock; never the other way round.
+// and timers hold it weakly. Lock order: the engine's lock, then the
+// exchange's lock; never the other way round.
 
+#include "onair/interactions/InteractionExchange.h"
 #include "kits/interactions/InteractionItem.h"
 #include "kits/interactions/InteractionRenderer.h"
 #include "kits/interactions/InteractionScript.h"
@@ -47,10 +48,6 @@ class ThreeFrames {
   virtual double gpuMs() const = 0;  // smoothed, of the graphics host
   virtual std::optional<Picture> currentImage() const = 0;
 };
-
-// Shared with the overlay and the centre (the centre's own names forward here).
-std::mutex& interactionOverlayLock();
-double& interactionTallWantedAt();  // under the overlay lock
 
 class InteractionEngine : public std::enable_shared_from_this<InteractionEngine> {
  public:
@@ -95,6 +92,9 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
     // The studio is on air, which mutes a simulated run's sounds; written by the centre that made
     // the engine, read on its queue. None: never.
     std::shared_ptr<const std::atomic<bool>> onAir;
+    // Says when the tall picture wants the views and takes the run's lines to a
+    // recording take; none: no tall view is rendered and nothing is recorded.
+    std::shared_ptr<InteractionExchange> exchange;
     static Parts standard();
   };
   // Process-wide: the interface language handed to scripts ("tr" or "en"), the
@@ -191,6 +191,7 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
   double frameScale();
 
  private:
+  InteractionRecord* recorder() const { return parts_.exchange ? &parts_.exchange->record : nullptr; }
   InteractionEngine(const InteractionItem& item, const QVariantMap& settings, bool simulated, QString recordKey,
                     std::optional<InteractionPlace> recordPlace, bool recordScene, Parts parts);
   std::optional<QString> boot(const QString& source);

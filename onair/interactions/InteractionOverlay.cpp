@@ -11,12 +11,13 @@
 
 namespace pellavo::interaction {
 
-Picture InteractionCenter::overlay(const Picture& picture, bool tall, int width, int height, double time) {
+Picture InteractionCenter::overlay(InteractionExchange& exchange, const Picture& picture, bool tall, int width,
+                                   int height, double time) {
   std::vector<std::pair<InteractionPlace, std::shared_ptr<InteractionEngine>>> list;
   {
-    std::lock_guard guard(overlayLock());
-    if (tall) interactionTallWantedAt() = time;
-    list = placed();
+    std::lock_guard guard(exchange.lock);
+    if (tall) exchange.tallWantedAt = time;
+    list = exchange.placed;
   }
   if (list.empty()) return picture;
   const double W = width, H = height;

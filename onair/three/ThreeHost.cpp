@@ -175,7 +175,10 @@ std::shared_ptr<ThreeHost::Engine> ThreeHost::runningEngine(const QString& key, 
     return nullptr;
   }
   const QVariantMap values = settings(resolved->first, spec.values);
-  auto engine = Engine::create(resolved->first, resolved->second, values, false, key, std::nullopt, true);
+  Engine::Parts parts = Engine::Parts::standard();
+  parts.exchange = exchange();
+  auto engine =
+      Engine::create(resolved->first, resolved->second, values, false, key, std::nullopt, true, std::move(parts));
   {
     std::lock_guard guard(lock_);
     failed_.remove(key);
@@ -414,6 +417,16 @@ std::optional<Picture> ThreeHost::still(const QString& key, const Spec& spec, do
   if (stills_.size() > kMaxStills) stills_.clear();
   stills_.insert(stillKey, picture);
   return picture;
+}
+
+void ThreeHost::setExchange(std::shared_ptr<interaction::InteractionExchange> exchange) {
+  std::lock_guard guard(lock_);
+  exchange_ = std::move(exchange);
+}
+
+std::shared_ptr<interaction::InteractionExchange> ThreeHost::exchange() {
+  std::lock_guard guard(lock_);
+  return exchange_;
 }
 
 }  // namespace pellavo::three

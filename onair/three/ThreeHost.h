@@ -82,6 +82,10 @@ class ThreeHost : public ThreeFrameSource {
   // The engines of the key and of its portrait key, in that order.
   std::vector<std::shared_ptr<Engine>> engines(const QString& key);
   SerialQueue& queue() { return *queue_; }  // where sweeps run
+  // The studio's interaction exchange, handed to every engine started after
+  // (they render their tall view while the tall picture wants it); none: never.
+  void setExchange(std::shared_ptr<interaction::InteractionExchange> exchange);
+  std::shared_ptr<interaction::InteractionExchange> exchange();
 
  private:
   struct Slot {
@@ -104,6 +108,7 @@ class ThreeHost : public ThreeFrameSource {
   QHash<QString, std::pair<interaction::InteractionItem, QString>> direct_;
   QHash<QString, std::optional<interaction::InteractionItem>> described_;
   std::unique_ptr<SerialQueue> queue_;
+  std::shared_ptr<interaction::InteractionExchange> exchange_;
 };
 
 }  // namespace pellavo::three

@@ -8,6 +8,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: the library's stand-in for the desktop's browser, which only tests put in; empty: xdg-open.
 std::function<bool(const QUrl&)>& installed() {
   static std::function<bool(const QUrl&)> opener;
   return opener;

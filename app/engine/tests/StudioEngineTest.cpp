@@ -271,7 +271,10 @@ TEST(StudioEngine, ProgramPicturesReachTheBodyTrackerAndTheFrameHistory) {
 // picture, through the layer the studio engine installs.
 TEST(StudioEngine, RunningInteractionsDrawInTheirBoxOnTheProgram) {
   FakeMediaClock clock(3.0e9);
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  StudioEngineServices services;
+  auto exchange = std::make_shared<interaction::InteractionExchange>();
+  services.interactions = exchange;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(), services);
   CompositorState state;
   state.program = programScene({});
   engine->setState(state);
@@ -282,8 +285,8 @@ TEST(StudioEngine, RunningInteractionsDrawInTheirBoxOnTheProgram) {
   auto run = interaction::InteractionEngine::create(item, script, {}, false, QStringLiteral("ix:program"), std::nullopt, false);
   ASSERT_FALSE(run->startError());
   {
-    std::lock_guard guard(interaction::InteractionCenter::overlayLock());
-    interaction::InteractionCenter::placed() = {{InteractionPlace{QStringLiteral("topLeft"), 0.25, 0.25, 0}, run}};
+    std::lock_guard guard(exchange->lock);
+    exchange->placed = {{InteractionPlace{QStringLiteral("topLeft"), 0.25, 0.25, 0}, run}};
   }
   for (int i = 0; i < 30; ++i) {
     clock.advance(1.0 / 30);
@@ -296,8 +299,8 @@ TEST(StudioEngine, RunningInteractionsDrawInTheirBoxOnTheProgram) {
   EXPECT_EQ(programGrey(w / 8, h / 8), 255);
   EXPECT_LT(programGrey(w / 2, h / 2), 128);
   {
-    std::lock_guard guard(interaction::InteractionCenter::overlayLock());
-    interaction::InteractionCenter::placed().clear();
+    std::lock_guard guard(exchange->lock);
+    exchange->placed.clear();
   }
   run->stop();
 }

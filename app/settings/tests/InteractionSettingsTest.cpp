@@ -105,9 +105,10 @@ TEST_F(InteractionPaneFixture, PlaceAndSizeMoveARunningRunAtOnce) {
   block->choosePlace(QStringLiteral("topLeft"));
   EXPECT_EQ(run->place().at, QStringLiteral("topLeft"));
   {
-    std::lock_guard guard(interaction::InteractionCenter::overlayLock());
-    ASSERT_EQ(interaction::InteractionCenter::placed().size(), 1u);
-    EXPECT_EQ(interaction::InteractionCenter::placed().front().first.at, QStringLiteral("topLeft"));
+    interaction::InteractionExchange& exchange = *t.center.exchange();
+    std::lock_guard guard(exchange.lock);
+    ASSERT_EQ(exchange.placed.size(), 1u);
+    EXPECT_EQ(exchange.placed.front().first.at, QStringLiteral("topLeft"));
   }
   block->setSize(1.5);
   EXPECT_NEAR(run->place().w, 1.2, 1e-9);  // stored as computed, above 1

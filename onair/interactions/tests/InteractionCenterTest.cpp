@@ -253,8 +253,8 @@ TEST_F(InteractionCenterFixture, EndingAllLetsGoOfEveryEngineAtOnce) {
   EXPECT_FALSE(t.center.timerRunning());
   // A tick already running on the engine's own queue holds it until the tick ends.
   EXPECT_TRUE(test::waitUntil([&] { return engine.expired(); }, 5));
-  std::lock_guard guard(InteractionCenter::overlayLock());
-  EXPECT_TRUE(InteractionCenter::placed().empty());
+  std::lock_guard guard(t.center.exchange()->lock);
+  EXPECT_TRUE(t.center.exchange()->placed.empty());
 }
 
 }  // namespace

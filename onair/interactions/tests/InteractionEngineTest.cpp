@@ -280,47 +280,54 @@ struct RecordSink {
       lines.push_back({run, time});
     };
   }
-  std::vector<std::shared_ptr<InteractionEngine>> install() {
-    std::lock_guard guard(InteractionRecord::lock());
-    return InteractionRecord::setSink(sink());
+  std::vector<std::shared_ptr<InteractionEngine>> install(InteractionRecord& record) {
+    std::lock_guard guard(record.lock());
+    return record.setSink(sink());
   }
-  static void remove() {
-    std::lock_guard guard(InteractionRecord::lock());
-    (void)InteractionRecord::setSink({});
+  static void remove(InteractionRecord& record) {
+    std::lock_guard guard(record.lock());
+    (void)record.setSink({});
   }
 };
 
+// Engines that record into `exchange`.
+InteractionEngine::Parts recordingParts(const std::shared_ptr<InteractionExchange>& exchange) {
+  InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
+  parts.exchange = exchange;
+  return parts;
+}
+
 TEST(InteractionRecord, DropsWithoutASinkStampsAndReplaces) {
   FakeMediaClock clock(200);
-  RecordSink::remove();
+  InteractionRecord record;
   TakeFormat::Run line;
   line.op = QStringLiteral("in");
   line.key = QStringLiteral("ix:a");
-  InteractionRecord::record(line);  // nobody listens: nothing to see, nothing breaks
+  record.record(line);  // nobody listens: nothing to see, nothing breaks
   RecordSink first, second;
-  (void)first.install();
-  InteractionRecord::record(line);
-  InteractionRecord::record(line, 12.5);
+  (void)first.install(record);
+  record.record(line);
+  record.record(line, 12.5);
   ASSERT_EQ(first.lines.size(), 2u);
   EXPECT_EQ(first.lines[0].time, 200);
   EXPECT_EQ(first.lines[1].time, 12.5);
-  (void)second.install();
-  InteractionRecord::record(line);
+  (void)second.install(record);
+  record.record(line);
   EXPECT_EQ(first.lines.size(), 2u);
   EXPECT_EQ(second.lines.size(), 1u);
-  RecordSink::remove();
+  RecordSink::remove(record);
 }
 
 TEST(InteractionRecord, ATakeStartingLateGetsTheStartLineAndDeadEnginesGo) {
-  RecordSink::remove();
-  auto kept = makeEngine(testItem("kit:t/kalan"), countingScript());
-  auto gone = makeEngine(testItem("kit:t/giden"), countingScript());
+  auto exchange = std::make_shared<InteractionExchange>();
+  auto kept = makeEngine(testItem("kit:t/kalan"), countingScript(), false, recordingParts(exchange));
+  auto gone = makeEngine(testItem("kit:t/giden"), countingScript(), false, recordingParts(exchange));
   const InteractionEngine* goneRaw = gone.get();
   EXPECT_FALSE(kept->startRecord());  // no take: no line is even built
   gone->queue().sync([] {});
   gone.reset();
   RecordSink sink;
-  const auto live = sink.install();
+  const auto live = sink.install(exchange->record);
   EXPECT_TRUE(std::find(live.begin(), live.end(), kept) != live.end());
   for (const auto& e : live) EXPECT_NE(e.get(), goneRaw);
   const auto start = kept->startRecord();
@@ -334,7 +341,7 @@ TEST(InteractionRecord, ATakeStartingLateGetsTheStartLineAndDeadEnginesGo) {
   kept->recordInput(QStringLiteral("action"), {QStringLiteral("bitir")});
   kept->setPlace(InteractionPlace{QStringLiteral("topLeft"), 0.3, 0.4, 0.03});
   kept->stop();
-  RecordSink::remove();
+  RecordSink::remove(exchange->record);
   ASSERT_EQ(sink.lines.size(), 3u);
   EXPECT_EQ(sink.lines[0].run.op, QStringLiteral("in"));
   EXPECT_EQ(sink.lines[0].run.args, QStringLiteral("[\"bitir\"]"));
@@ -354,16 +361,17 @@ namespace {
 TEST(InteractionTakes, ATakeRecordsTheRunsThatAreOn) {
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("Kayıt"));
-  auto run = makeEngine(testItem("kit:t/kayit"), countingScript());
+  auto exchange = std::make_shared<InteractionExchange>();
+  auto run = makeEngine(testItem("kit:t/kayit"), countingScript(), false, recordingParts(exchange));
   auto take = Take::init(folder, QStringLiteral("Kayıt"), false, {1920, 1080}, false);
   ASSERT_TRUE(take);
   take->start({});
-  const std::function<void()> detach = attachInteractionRuns(take);
+  const std::function<void()> detach = attachInteractionRuns(exchange, take);
   run->recordInput(QStringLiteral("action"), {QStringLiteral("bitir")});
   run->setPlace(InteractionPlace{QStringLiteral("topLeft"), 0.3, 0.4, 0.03});
   run->stop();
   detach();
-  EXPECT_FALSE(InteractionRecord::listening());
+  EXPECT_FALSE(exchange->record.listening());
   std::atomic<bool> done{false};
   take->stop(0, [&](const Result<QString>&) { done = true; });
   ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));

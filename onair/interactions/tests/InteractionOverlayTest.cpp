@@ -31,10 +31,11 @@ struct OverlayFixture : ::testing::Test {
   void TearDown() override {
     std::vector<std::pair<InteractionPlace, std::shared_ptr<InteractionEngine>>> old;
     {
-      std::lock_guard guard(InteractionCenter::overlayLock());
-      old.swap(InteractionCenter::placed());
+      std::lock_guard guard(exchange->lock);
+      old.swap(exchange->placed);
     }
   }
+  std::shared_ptr<InteractionExchange> exchange = std::make_shared<InteractionExchange>();
   std::shared_ptr<InteractionEngine> engine(bool three, std::shared_ptr<FakeThree> layer = nullptr) {
     InteractionItem item = testItem(three ? "kit:t/uc" : "kit:t/iki");
     item.three = three;
@@ -45,9 +46,9 @@ struct OverlayFixture : ::testing::Test {
     e->queue().sync([] {});
     return e;
   }
-  static void place(const InteractionPlace& p, const std::shared_ptr<InteractionEngine>& e) {
-    std::lock_guard guard(InteractionCenter::overlayLock());
-    InteractionCenter::placed() = {{p, e}};
+  void place(const InteractionPlace& p, const std::shared_ptr<InteractionEngine>& e) {
+    std::lock_guard guard(exchange->lock);
+    exchange->placed = {{p, e}};
   }
   static QSizeF wideBox(InteractionEngine& e) {
     std::lock_guard guard(e.lock());
@@ -58,7 +59,7 @@ struct OverlayFixture : ::testing::Test {
 };
 
 TEST_F(OverlayFixture, NothingPlacedLeavesThePictureAsItIs) {
-  EXPECT_EQ(InteractionCenter::overlay(frame, false, 1920, 1080, 1).id(), frame.id());
+  EXPECT_EQ(InteractionCenter::overlay(*exchange, frame, false, 1920, 1080, 1).id(), frame.id());
 }
 
 TEST_F(OverlayFixture, BoxesAreInUnitsOfA1080HighCanvas) {
@@ -70,7 +71,7 @@ TEST_F(OverlayFixture, BoxesAreInUnitsOfA1080HighCanvas) {
     double k;
   } outputs[] = {{1920, 1080, 1}, {3840, 2160, 2}};
   for (const auto& o : outputs) {
-    (void)InteractionCenter::overlay(frame, false, o.w, o.h, clock.now());
+    (void)InteractionCenter::overlay(*exchange, frame, false, o.w, o.h, clock.now());
     EXPECT_EQ(wideBox(*e), QSizeF(577, 433)) << o.w;
     std::lock_guard guard(e->lock());
     EXPECT_EQ(e->shared().pixelK, o.k);
@@ -88,12 +89,12 @@ TEST_F(OverlayFixture, TallOutputsSetTheirAnchorAndAreRemembered) {
   } cases[] = {{"TOP-left", "top"}, {"topRight", "top"}, {"bottom", "bottom"}, {"center", "bottom"}};
   for (const auto& c : cases) {
     place(InteractionPlace{QString::fromUtf8(c.at), 0.3, 0.4, 0.03}, e);
-    (void)InteractionCenter::overlay(frame, true, 1080, 1920, 321);
+    (void)InteractionCenter::overlay(*exchange, frame, true, 1080, 1920, 321);
     std::lock_guard guard(e->lock());
     EXPECT_EQ(e->shared().tallAnchor, QString::fromUtf8(c.anchor)) << c.at;
   }
-  std::lock_guard guard(InteractionCenter::overlayLock());
-  EXPECT_EQ(interactionTallWantedAt(), 321);
+  std::lock_guard guard(exchange->lock);
+  EXPECT_EQ(exchange->tallWantedAt, 321);
   e->stop();
 }
 
@@ -104,25 +105,25 @@ TEST_F(OverlayFixture, AThreeBoxGrowsAtOnceAndShrinksOnlyAfterASecond) {
   const InteractionPlace big{QStringLiteral("right"), 0.5, 0.5, 0.03};
   const InteractionPlace small{QStringLiteral("right"), 0.25, 0.25, 0.03};
   place(small, e);
-  (void)InteractionCenter::overlay(frame, false, 1920, 1080, clock.now());
+  (void)InteractionCenter::overlay(*exchange, frame, false, 1920, 1080, clock.now());
   const QSizeF smallBox = wideBox(*e);
   place(big, e);
-  (void)InteractionCenter::overlay(frame, false, 1920, 1080, clock.now());
+  (void)InteractionCenter::overlay(*exchange, frame, false, 1920, 1080, clock.now());
   const QSizeF bigBox = wideBox(*e);
   EXPECT_GT(bigBox.width(), smallBox.width());
   place(small, e);
   clock.advance(0.5);
-  (void)InteractionCenter::overlay(frame, false, 1920, 1080, clock.now());
+  (void)InteractionCenter::overlay(*exchange, frame, false, 1920, 1080, clock.now());
   EXPECT_EQ(wideBox(*e), bigBox);
   clock.advance(0.6);
-  (void)InteractionCenter::overlay(frame, false, 1920, 1080, clock.now());
+  (void)InteractionCenter::overlay(*exchange, frame, false, 1920, 1080, clock.now());
   EXPECT_EQ(wideBox(*e), smallBox);
 
   // The larger output keeps the pixel scale while it draws at least once a second.
   place(big, e);
-  (void)InteractionCenter::overlay(frame, false, 3840, 2160, clock.now());
+  (void)InteractionCenter::overlay(*exchange, frame, false, 3840, 2160, clock.now());
   clock.advance(0.5);
-  (void)InteractionCenter::overlay(frame, false, 1920, 1080, clock.now());
+  (void)InteractionCenter::overlay(*exchange, frame, false, 1920, 1080, clock.now());
   {
     std::lock_guard guard(e->lock());
     EXPECT_EQ(e->shared().pixelK, 2);
@@ -146,7 +147,7 @@ TEST_F(OverlayFixture, AThreeFrameCoversItsBoxAndIsCutAtTheSides) {
   // A 400 × 400 box in the middle of a 1000 × 1000 canvas.
   place(InteractionPlace{QStringLiteral("center"), 0.4, 0.4, 0}, e);
   const Picture black = Picture::color(PictureColor{0, 0, 0, 1}).cropped(RectF(0, 0, 1000, 1000));
-  const Picture out = InteractionCenter::overlay(black, false, 1000, 1000, clock.now());
+  const Picture out = InteractionCenter::overlay(*exchange, black, false, 1000, 1000, clock.now());
   PictureRenderer renderer(WorkingSpace::srgb, 0);
   const QImage image = renderer.renderImage(out, RectF(0, 0, 1000, 1000));
   // Scaled by 0.8 to 800 × 400 and centred: 200 px cut each side, so 40 px of blue remain.

@@ -1,4 +1,5 @@
 #include "app/wiring/GuardWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/UnderLock.h"
 
 #include "app/engine/StudioModels.h"
@@ -85,8 +86,9 @@ class StudioGuardLink final : public SecretGuardServices {
 }  // namespace
 
 void wireSecretGuard(AppParts& parts, StudioModels& models, SettingsServices& settings) {
-  static StudioBlurAll blurAll(models);
-  parts.neighbours.secretGuard = &blurAll;
+  std::unique_ptr<SecretGuardModel>& blurAll = models.held().blurAll;
+  blurAll = std::make_unique<StudioBlurAll>(models);
+  parts.neighbours.secretGuard = blurAll.get();
   settings.secretGuard = std::make_shared<StudioGuardLink>(models);
   // The text recognisers live on the guard's queues; the recognition library
   // reports any still alive when its globals go at exit. Ending the queues

@@ -69,6 +69,8 @@ struct StudioModels::Held {
   std::unique_ptr<FolderVideoEditor> videoEditor;
   std::unique_ptr<AccountLink> account;
   std::unique_ptr<StudioGuestModel> guests;
+  // The shell's blur-all over the models' secret guard, made by wireSecretGuard.
+  std::unique_ptr<SecretGuardModel> blurAll;
   // What the window contents reach above them: filled by the review and store wiring.
   ContentLinks contents;
   // What the store section reaches beyond the store: filled by the agent wiring.

@@ -320,17 +320,18 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
   if (!adapter) return WindowContents::makeContentView(model, opener);
   if (!sources_)
     sources_ = std::make_unique<StudioRailSources>(*models_.live, models_.audio, models_.settingsRoute, links_.settings);
-  // A plan's "Göster" or start asks for the live page; the store's flag is taken at once.
-  static LivePageRequest* liveRequest = [&plans = models_.streamPlans] {
-    auto* request = new LivePageRequest;
-    QObject::connect(&plans, &StreamPlans::showLiveChanged, request, [request, &plans] {
-      if (!plans.showLive()) return;
-      plans.setShowLive(false);
-      request->setPending(true);
-    });
-    return request;
-  }();
-  auto* view = new ContentView(adapter->switcher(), *sources_, models_.sync, liveRequest, nullptr,
+  // A plan's "Göster" or start asks for the live page; the store's flag is
+  // taken at once. One request for these models, held as long as they are.
+  if (!liveRequest_) {
+    liveRequest_ = std::make_unique<LivePageRequest>();
+    QObject::connect(&models_.streamPlans, &StreamPlans::showLiveChanged, liveRequest_.get(),
+                     [request = liveRequest_.get(), &plans = models_.streamPlans] {
+                       if (!plans.showLive()) return;
+                       plans.setShowLive(false);
+                       request->setPending(true);
+                     });
+  }
+  auto* view = new ContentView(adapter->switcher(), *sources_, models_.sync, liveRequest_.get(), nullptr,
                                {&links_.sections, links_.deckCell}, models_.sceneTemplates.source.get());
   auto actions = std::make_shared<AppLaunchActions>(view, opener, models_, links_);
   QObject::connect(view, &ContentView::appeared, view, [actions, adapter] {

@@ -16,6 +16,7 @@ namespace pellavo {
 
 class Switcher;
 class RailSources;
+class LivePageRequest;
 class StudioModels;
 
 class SwitcherAdapter : public SwitcherModel {
@@ -90,6 +91,7 @@ class StudioContents : public WindowContents {
   StudioModels& models_;
   ContentLinks& links_;
   std::unique_ptr<RailSources> sources_;
+  std::unique_ptr<LivePageRequest> liveRequest_;
 };
 
 // The wait before the snapshot when "snapdelay" is not given: 1.5 s, later

@@ -102,9 +102,8 @@ void wireReview(StudioModels& models) {
   };
 }
 
-ReviewModel* studioReviewModel(ReviewCenter& review) {
-  static StudioReviewModel* model = new StudioReviewModel(review);
-  return model;
+std::unique_ptr<ReviewModel> makeStudioReviewModel(ReviewCenter& review) {
+  return std::make_unique<StudioReviewModel>(review);
 }
 
 std::function<void()> reviewQueueOpener(ReviewCenter& review) {

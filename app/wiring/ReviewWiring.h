@@ -5,6 +5,7 @@
 // menu's review queue. Main thread.
 
 #include <functional>
+#include <memory>
 
 namespace pellavo {
 
@@ -15,8 +16,8 @@ class StudioModels;
 // The review centre's hooks; once, before the first window (and before the
 // engine in `models` is made: its hooks reach it when they run).
 void wireReview(StudioModels& models);
-// The shell's review model over the studio's review centre (made once, kept for the process).
-ReviewModel* studioReviewModel(ReviewCenter& review);
+// The shell's review model over the studio's review centre, held with the models' other neighbours.
+std::unique_ptr<ReviewModel> makeStudioReviewModel(ReviewCenter& review);
 // What the account menu's "İnceleme Kuyruğu…" runs.
 std::function<void()> reviewQueueOpener(ReviewCenter& review);
 

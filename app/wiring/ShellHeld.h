@@ -71,6 +71,8 @@ struct StudioModels::Held {
   std::unique_ptr<StudioGuestModel> guests;
   // The shell's blur-all over the models' secret guard, made by wireSecretGuard.
   std::unique_ptr<SecretGuardModel> blurAll;
+  // The shell's review model over the review centre, made by wireShell.
+  std::unique_ptr<ReviewModel> review;
   // What the window contents reach above them: filled by the review and store wiring.
   ContentLinks contents;
   // What the store section reaches beyond the store: filled by the agent wiring.

@@ -290,7 +290,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
   parts.neighbours.crash = &held.crashReports;
   // Review addresses and the review window's requests go to the review centre.
   wireReview(models);
-  parts.neighbours.review = studioReviewModel(models.review);
+  held.review = makeStudioReviewModel(models.review);
+  parts.neighbours.review = held.review.get();
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
   installModeEntry("crashLabFlags",
                    [&reports = models.crashReports](const CommandLine& line) { return crashLabFlags(line, reports); });

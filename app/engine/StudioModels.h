@@ -42,6 +42,7 @@ class ChatDemo;
 class ChatHub;
 class ChatLibrary;
 class ControlServer;
+class ControlServices;
 class CrashReports;
 class DataSources;
 class DBusPlanNotifier;
@@ -74,6 +75,7 @@ class PageLibrary;
 class PlanPanel;
 class RecordCenter;
 class RemoteServer;
+class RemoteServices;
 class ReviewCenter;
 class RTMPServer;
 class SecretGuard;
@@ -318,6 +320,9 @@ class StudioModels {
 
   // The outside controllers, made by wireRemote and wireControl once the studio runs (the phone
   // server reads the keychain, which the command-line modes leave alone); ended before the models they press.
+  // What the two servers ask of the studio, made by the wiring with them and ended after them.
+  std::unique_ptr<RemoteServices> remoteServices;
+  std::unique_ptr<ControlServices> controlServices;
   std::unique_ptr<RemoteServer> remote;        // the phone server and the remote model both controllers press
   std::unique_ptr<ControlServer> control;      // the local control API, another transport over the remote model
   std::unique_ptr<StreamDeckLink> streamDeck;  // the Stream Deck plug-in's link to the control API

@@ -439,7 +439,7 @@ TEST_F(StudioRemoteTest, TheSettingsHearThePhoneSwitchedAndTheStartListens) {
 
   phoneServer().stopListening();
   ASSERT_FALSE(phoneServer().listening());
-  studioRemoteStart(wiredModels())->start();
+  wiredParts().neighbours.remote->start();
   EXPECT_TRUE(phoneServer().listening());
 }
 
@@ -545,7 +545,7 @@ TEST_F(StudioRemoteTest, ThePhoneConnectsAndStopsTheAccountChats) {
 TEST_F(StudioRemoteTest, TheStartsControlServerListens) {
   controlServer().stop();
   ASSERT_FALSE(controlServer().listening());
-  studioControlStart(wiredModels())->start();
+  wiredParts().neighbours.control->start();
   EXPECT_TRUE(controlServer().listening());
 }
 

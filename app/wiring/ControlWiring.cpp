@@ -19,18 +19,16 @@ namespace pellavo {
 
 namespace {
 
-GuestCenter* guestCenter = nullptr;
-
 class StudioControlServices final : public ControlServices {
  public:
-  StudioControlServices(ChatHub& chat, interaction::InteractionCenter& interactions)
-      : chat_(chat), interactions_(interactions) {}
+  StudioControlServices(ChatHub& chat, interaction::InteractionCenter& interactions, GuestCenter* guests)
+      : chat_(chat), interactions_(interactions), guests_(guests) {}
   QStringList unset() const override { return unsetMethods<StudioControlServices>(); }
   QList<ChatMessage> chatMessages() override { return chat_.messages(); }
   QList<int> guestSeats() override {
     QList<int> seats;
-    if (!guestCenter) return seats;
-    for (const Guest* g : guestCenter->guests()) seats << g->slot;
+    if (!guests_) return seats;
+    for (const Guest* g : guests_->guests()) seats << g->slot;
     return seats;
   }
   std::vector<Interaction> interactions() override {
@@ -49,6 +47,7 @@ class StudioControlServices final : public ControlServices {
  private:
   ChatHub& chat_;
   interaction::InteractionCenter& interactions_;
+  GuestCenter* guests_;  // none without the maker's guest service
 };
 
 // Asked by the start task, which runs once wireControl has made the server.
@@ -68,13 +67,13 @@ class StudioControlStart final : public ServerModel {
 }  // namespace
 
 void wireControl(StudioModels& models) {
-  static StudioControlServices services(models.chat, models.interactions);
-  guestCenter = models.guestsOn() ? models.guests.get() : nullptr;
+  models.controlServices = std::make_unique<StudioControlServices>(models.chat, models.interactions,
+                                                                    models.guestsOn() ? models.guests.get() : nullptr);
   models.control = std::make_unique<ControlServer>(*models.remote);
   models.streamDeck = std::make_unique<StreamDeckLink>(*models.control);
   ControlServer& control = *models.control;
   StreamDeckLink& streamDeck = *models.streamDeck;
-  control.setServices(&services);
+  control.setServices(models.controlServices.get());
   // A renewed key reaches an installed Stream Deck plug-in at once.
   control.relink = [&streamDeck] { streamDeck.reconnect(); };
   registerSettingsPage(models.held().contents.settings, SettingsPane::api, [&control, &streamDeck](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
@@ -82,9 +81,8 @@ void wireControl(StudioModels& models) {
   });
 }
 
-ServerModel* studioControlStart(StudioModels& models) {
-  static StudioControlStart start(models.control);
-  return &start;
+std::unique_ptr<ServerModel> makeStudioControlStart(StudioModels& models) {
+  return std::make_unique<StudioControlStart>(models.control);
 }
 
 }  // namespace pellavo

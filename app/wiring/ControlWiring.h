@@ -1,6 +1,8 @@
 #pragma once
 // The local control API joined to the studio: its services and the start task.
 
+#include <memory>
+
 namespace pellavo {
 
 class ServerModel;
@@ -14,6 +16,6 @@ void wireControl(StudioModels& models);
 
 // The start task's control server, `models.control` once wireControl made it:
 // it hands over the studio and starts listening when the user allowed local tools.
-ServerModel* studioControlStart(StudioModels& models);
+std::unique_ptr<ServerModel> makeStudioControlStart(StudioModels& models);
 
 }  // namespace pellavo

@@ -78,9 +78,8 @@ class StudioMomentModel : public MomentModel {
 
 }  // namespace
 
-MomentModel* studioMomentModel(MomentCenter& center) {
-  static StudioMomentModel model(center);
-  return &model;
+std::unique_ptr<MomentModel> makeStudioMomentModel(MomentCenter& center) {
+  return std::make_unique<StudioMomentModel>(center);
 }
 
 PerfLabContext studioPerfLabContext(StudioModels& models) {

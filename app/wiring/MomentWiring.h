@@ -8,6 +8,8 @@
 
 #include "engine/compositor/lab/PerfLab.h"
 
+#include <memory>
+
 namespace pellavo {
 
 class MomentCenter;
@@ -19,6 +21,6 @@ void wireMoments(StudioModels& models);
 // moment tiles' load check and the background kits, over the studio's models.
 PerfLabContext studioPerfLabContext(StudioModels& models);
 // The moment centre as the studio menus and the start task see it.
-MomentModel* studioMomentModel(MomentCenter& center);
+std::unique_ptr<MomentModel> makeStudioMomentModel(MomentCenter& center);
 
 }  // namespace pellavo

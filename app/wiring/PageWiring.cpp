@@ -123,10 +123,7 @@ std::optional<Picture> editorPage(const PageLibrary& pages, PageReplays& replays
 
 }  // namespace
 
-PageModel* studioPageModel(PageCenter& pages) {
-  static StudioPageModel model(pages);
-  return &model;
-}
+std::unique_ptr<PageModel> makeStudioPageModel(PageCenter& pages) { return std::make_unique<StudioPageModel>(pages); }
 
 decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages) {
   return [&pages, replays = std::make_shared<PageReplays>()](const Picture& program, const EditorEdit::TitleItem& item,

@@ -5,6 +5,8 @@
 
 #include "editor/render/EditorRendererServices.h"
 
+#include <memory>
+
 namespace pellavo {
 
 class MomentCenter;
@@ -20,6 +22,6 @@ void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, S
                SidePanelServices& sidePanel);
 // The video editor's page segments drawn with the page view, the kits from `pages`.
 decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages);
-PageModel* studioPageModel(PageCenter& pages);
+std::unique_ptr<PageModel> makeStudioPageModel(PageCenter& pages);
 
 }  // namespace pellavo

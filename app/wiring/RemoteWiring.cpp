@@ -461,18 +461,17 @@ void wireRemote(StudioModels& models) {
   models.remote = std::make_unique<RemoteServer>();
   RemoteServer& remote = *models.remote;
   // The moderation and the sender are the go-live centre's, installed by wireLiveLinks before this.
-  static StudioRemoteServices services(remote, models.audio, *models.live, guests, models.chat, models.overlay,
-                                       *models.pages, models.moments, models.interactions, models.captions,
-                                       models.lenses, models.looks, *models.live->services().moderation,
-                                       *models.live->services().sender, models);
-  remote.setServices(&services);
+  models.remoteServices = std::make_unique<StudioRemoteServices>(
+      remote, models.audio, *models.live, guests, models.chat, models.overlay, *models.pages, models.moments,
+      models.interactions, models.captions, models.lenses, models.looks, *models.live->services().moderation,
+      *models.live->services().sender, models);
+  remote.setServices(models.remoteServices.get());
   models.held().contents.settings.remote = std::make_shared<StudioRemoteLink>(remote);
   models.held().contents.deckCell = [&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); };
 }
 
-ServerModel* studioRemoteStart(StudioModels& models) {
-  static StudioRemoteStart start(models.remote);
-  return &start;
+std::unique_ptr<ServerModel> makeStudioRemoteStart(StudioModels& models) {
+  return std::make_unique<StudioRemoteStart>(models.remote);
 }
 
 }  // namespace pellavo

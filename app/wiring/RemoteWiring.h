@@ -2,6 +2,8 @@
 // The remote-control model and the phone server joined to the studio's landed
 // services, the start task and the settings.
 
+#include <memory>
+
 namespace pellavo {
 
 class ServerModel;
@@ -15,6 +17,6 @@ void wireRemote(StudioModels& models);
 
 // The start task's remote server, `models.remote` once wireRemote made it: it
 // hands over the studio and starts listening when the user allowed the phone.
-ServerModel* studioRemoteStart(StudioModels& models);
+std::unique_ptr<ServerModel> makeStudioRemoteStart(StudioModels& models);
 
 }  // namespace pellavo

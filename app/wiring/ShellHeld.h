@@ -19,6 +19,10 @@
 
 namespace pellavo {
 
+namespace updater {
+class UpdateOffers;
+}
+
 class AccountLink;
 class StudioSwitcherServices;
 class Switcher;
@@ -71,8 +75,14 @@ struct StudioModels::Held {
   std::unique_ptr<StudioGuestModel> guests;
   // The shell's blur-all over the models' secret guard, made by wireSecretGuard.
   std::unique_ptr<SecretGuardModel> blurAll;
-  // The shell's review model over the review centre, made by wireShell.
+  // The shell's neighbours over the review, moment and page centres and the two servers' start, made
+  // by the shell's and studio's wiring, and the account's update offers, made by wireAccountGate.
   std::unique_ptr<ReviewModel> review;
+  std::unique_ptr<MomentModel> moments;
+  std::unique_ptr<PageModel> pages;
+  std::unique_ptr<ServerModel> remoteStart;
+  std::unique_ptr<ServerModel> controlStart;
+  std::unique_ptr<updater::UpdateOffers> updateOffers;
   // What the window contents reach above them: filled by the review and store wiring.
   ContentLinks contents;
   // What the store section reaches beyond the store: filled by the agent wiring.

@@ -335,9 +335,11 @@ void wireShell(AppParts& parts, StudioModels& models) {
   // The launch film: whether it plays, its sound loaded before any window, its hook on the main window.
   installLaunchFilm(parts, models.launchFilm);
   // The start task hands the phone server the studio and starts it when allowed ...
-  parts.neighbours.remote = studioRemoteStart(models);
+  held.remoteStart = makeStudioRemoteStart(models);
+  parts.neighbours.remote = held.remoteStart.get();
   // ... and the local control API, after it.
-  parts.neighbours.control = studioControlStart(models);
+  held.controlStart = makeStudioControlStart(models);
+  parts.neighbours.control = held.controlStart.get();
 }
 
 void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()> activate) {
@@ -350,8 +352,8 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   // Staff accounts find the review queue in the account menu.
   AccountLink::installHeaderButton(models, held.contents.sections, reviewQueueOpener(models.review));
   models.crashReports.setServiceBase([&models] { return models.account().base(); });
-  static updater::AccountUpdateOffers updateOffers(models.account());
-  models.updates().setOffers(&updateOffers);
+  held.updateOffers = std::make_unique<updater::AccountUpdateOffers>(models.account());
+  models.updates().setOffers(held.updateOffers.get());
 }
 
 void wireMainWindow(StudioModels& models, QWidget& window) {

@@ -98,12 +98,14 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireLiveCenter(models);
   wireCaptions(models);
   wireMoments(models);
-  parts.neighbours.moments = studioMomentModel(models.moments);
+  models.held().moments = makeStudioMomentModel(models.moments);
+  parts.neighbours.moments = models.held().moments.get();
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
   wirePages(*models.pages, models.moments, models.record, settings, models.stageServices.sidePanel);
-  parts.neighbours.pages = studioPageModel(*models.pages);
+  models.held().pages = makeStudioPageModel(*models.pages);
+  parts.neighbours.pages = models.held().pages.get();
   wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
   installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record, &pages = models.pageKits,

@@ -118,6 +118,8 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
   InteractionEngine& operator=(const InteractionEngine&) = delete;
 
   const InteractionItem& item() const { return item_; }
+  // What its sounds play by, as its parts gave it.
+  const std::shared_ptr<const ItemSettingsHold>& itemSettings() const { return parts_.itemSettings; }
   const std::optional<QString>& startError() const { return startError_; }
   const QString& recordKey() const { return recordKey_; }
   bool simulated() const { return bool(sim_); }

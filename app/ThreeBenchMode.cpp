@@ -3,7 +3,6 @@
 #include "onair/interactions/InteractionEngine.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "kits/interactions/InteractionItem.h"
-#include "kits/library/ItemSettings.h"
 #include "kits/previews/KitStandin.h"
 #include "kits/scripthost/three/ThreeLayer.h"
 #include "kits/validation/KitReport.h"
@@ -149,7 +148,6 @@ std::optional<int> runThreeBench(const CommandLine& line) {
   if (!(fps > 0)) fps = 30;
   const int frames = std::max(0, int(seconds * fps));
   defaultsFrozen = true;
-  ItemSettings::shared().transient = true;
 
   KitReport report;
   const auto parsed = readLabInteraction(path, QStringLiteral("bench:"), report);

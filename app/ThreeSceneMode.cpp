@@ -8,7 +8,6 @@
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
-#include "kits/library/ItemSettings.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/previews/KitStandin.h"
 #include "kits/scripthost/three/ThreeLayer.h"
@@ -131,7 +130,6 @@ std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& bac
   const ThreeSceneArgs& args = *parsed;
   prepareHeadlessLab();
   defaultsFrozen = true;
-  ItemSettings::shared().transient = true;
   const QDir out(QFileInfo(args.folder).absoluteFilePath());
   (void)QDir().mkpath(out.path());
 

@@ -34,7 +34,6 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "vision/visualtrack/TakeVisualTracks.h"
 #include "kits/background/editor/BackgroundItems.h"
-#include "kits/library/ItemSettings.h"
 #include "platform/HeapPolicy.h"
 #include "platform/media/MediaLog.h"
 #include "platform/vision/VisionCompute.h"
@@ -185,8 +184,6 @@ int main(int argc, char** argv) {
   registerAgentPage(models);
   registerStorePage(models);
   FontLibrary::shared().registerUserFonts();
-  // Kit item settings follow what the kit tool server's process changes from the start.
-  ItemSettings::shared();
   pellavo.willFinishLaunching(uiSnapshotOptions());
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));
   MainWindow& window = pellavo.showMainWindow();

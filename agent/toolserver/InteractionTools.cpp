@@ -1,11 +1,14 @@
 #include "agent/toolserver/InteractionTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolState.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/interactions/InteractionReplay.h"
 #include "kits/library/ItemSettings.h"
+#include "support/Defaults.h"
 #include "support/KitLanguage.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -241,6 +244,15 @@ QJsonObject setInteractionSettings(const QJsonObject& arguments, const Interacti
                     item.title + QStringLiteral(". Pellavo uses them the next time it starts.")};
   lines << trialRun(item, library, settings.values(item.id));
   return toolText(lines.join(QLatin1Char('\n')), false);
+}
+
+ItemSettings& ToolState::itemSettings() {
+  if (!itemSettings_) {
+    itemSettings_ = std::make_shared<ItemSettings>(Defaults::shared(), true);
+    // Other processes' changes arrive on the main thread.
+    if (auto* app = QCoreApplication::instance()) itemSettings_->moveToThread(app->thread());
+  }
+  return *itemSettings_;
 }
 
 }  // namespace pellavo

@@ -1,16 +1,18 @@
 #pragma once
 // What the kit tools keep across calls of one tool server: how an effect
 // shader's test frame is drawn and timed and what a look's frame costs (the
-// preview renderer unless a test puts in a fixed cost), and the strength the
-// look pictures are drawn at.
+// preview renderer unless a test puts in a fixed cost), the strength the
+// look pictures are drawn at, and the kit items' saved settings.
 
 #include "kits/previews/KitPreview.h"
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace pellavo {
 
+class ItemSettings;
 class KitShader;
 struct Look;
 
@@ -26,6 +28,14 @@ struct ToolState {
   double lookAmount = 1;
 
   static double standinLookCost(const Look& look);
+
+  // The kit items' saved settings the interaction tools list and change: the
+  // server's own, on the shared defaults and following the other studio
+  // processes' changes, made at the first of those calls.
+  ItemSettings& itemSettings();
+
+ private:
+  std::shared_ptr<ItemSettings> itemSettings_;
 };
 
 }  // namespace pellavo

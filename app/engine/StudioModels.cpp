@@ -30,6 +30,7 @@
 #include "guests/views/GuestDoorPanel.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/lens/LensLibrary.h"
+#include "kits/library/ItemSettings.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
@@ -112,6 +113,8 @@ StudioModels::StudioModels(const Makers& makers)
       // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
       makeGuard_(makers.guard),
+      // Follows what the kit tool server's process changes from the start.
+      itemSettings_(std::make_unique<ItemSettings>(Defaults::shared(), true)),
       // Read and test-run here, on the main thread, not on the first frame that needs them.
       chatLooks_(std::make_unique<ChatLibrary>()),
       alertLooks_(std::make_unique<AlertLibrary>()),
@@ -129,12 +132,13 @@ StudioModels::StudioModels(const Makers& makers)
       demo_(makers.demo(*chat_)),
       stageChat_(std::make_unique<StageChat>()),
       captionDemo_(makers.captionDemo()),
-      overlay_(makers.overlay(*alertLooks_)),
+      overlay_(makers.overlay(*alertLooks_, *itemSettings_)),
       record_(makers.record(*audio_)),
-      moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_)),
+      moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_,
+                              *itemSettings_)),
       momentRows_(std::make_unique<MomentRowServices>()),
       threeStore_(std::make_unique<three::ThreeStoreLink>()),
-      interactions_(makers.interactions(*moments_, *data_)),
+      interactions_(makers.interactions(*moments_, *data_, *itemSettings_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
       vertical_(std::make_unique<VerticalOutput>()),
@@ -215,6 +219,7 @@ StudioModels::StudioModels(const Makers& makers)
       alertLooks(*alertLooks_),
       momentLibrary(*momentLibrary_),
       looks(*looks_),
+      itemSettings(*itemSettings_),
       // The store and account group.
       store(*store_),
       crashReports(*crashReports_),
@@ -244,7 +249,11 @@ StudioModels::StudioModels(const Makers& makers)
 // The members end in the reverse order of their declaration: the shell's
 // neighbours first, then the windows and controllers over the models, and the
 // live data sources last; the moment centre's hooks are taken off before any.
-StudioModels::~StudioModels() { unhookMoments_(*looks_); }
+StudioModels::~StudioModels() {
+  unhookMoments_(*looks_);
+  // The item settings end after the moment centre; no change they report reaches it meanwhile.
+  itemSettings_->onChange = nullptr;
+}
 
 updater::UpdateCenter& StudioModels::updates() {
   if (!updates_)

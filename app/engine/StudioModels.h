@@ -53,6 +53,7 @@ struct EditorLibraries;
 struct EditorRendererServices;
 class GuestCenter;
 class InspectorFolds;
+class ItemSettings;
 class GuestDoorPanel;
 class GuestReturn;
 class KitLibrary;
@@ -115,14 +116,15 @@ class StudioModels {
     std::function<std::unique_ptr<ChatHub>()> chat;
     std::function<std::unique_ptr<ChatDemo>(ChatHub&)> demo;
     std::function<std::unique_ptr<CaptionDemo>()> captionDemo;
-    std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&)> overlay;
+    std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&)> overlay;
     std::function<std::unique_ptr<RecordCenter>(AudioCenter&)> record;
     std::function<std::unique_ptr<MomentCenter>(LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
-                                                MomentTriggers&, LookLibrary&, MomentLibrary&)>
+                                                MomentTriggers&, LookLibrary&, MomentLibrary&, ItemSettings&)>
         moments;
-    // Run first by the destructor: takes off the hooks `moments` left on the process's settings and libraries.
+    // Run first by the destructor: takes off the hooks `moments` left on the process's libraries.
     std::function<void(LookLibrary&)> unhookMoments;
-    std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&)> interactions;
+    std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&, ItemSettings&)>
+        interactions;
     std::function<std::unique_ptr<VirtualCamera>()> camera;
     std::function<std::unique_ptr<LensLibrary>(MomentCenter&)> lenses;
     std::function<std::unique_ptr<TransitionLibrary>(MomentCenter&)> transitions;
@@ -147,6 +149,9 @@ class StudioModels {
   std::once_flag guardOnce_;
   std::unique_ptr<SecretGuard> guard_;
   std::atomic<SecretGuard*> guardMade_{nullptr};
+  // The kit items' saved settings: before the overlay, the moment and interaction centres and the
+  // 3D host's engines that read them, and ended after them.
+  std::unique_ptr<ItemSettings> itemSettings_;
   // The kit libraries of the chat, alert and colour looks: before the overlay,
   // the chat layers and the moment centre that use them, and so ended after them.
   std::unique_ptr<ChatLibrary> chatLooks_;
@@ -273,6 +278,7 @@ class StudioModels {
   AlertLibrary& alertLooks;  // the built-in and installed alert looks, whose chosen one the overlay draws
   MomentLibrary& momentLibrary;  // the installed moments, which the moment engine plays and the moment lists show
   LookLibrary& looks;  // the installed colour looks, which Look::find resolves for the renderers and the pickers list
+  ItemSettings& itemSettings;  // the user's values for kit items' settings, their sounds and levels, which the kit tool server changes too
   // The store and account group.
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
   CrashReports& crashReports;  // the earlier runs' crash reports, offered or sent at start

@@ -162,7 +162,7 @@ void runLiveWindows(const QString& folder, MomentCenter& moments, DataSources& d
 }
 
 void writePictures(const QString& folder, const LabModels& models) {
-  ItemSettings& item = ItemSettings::shared();
+  ItemSettings& item = models.itemSettings;
   item.transient = true;
   const std::vector<KitSetting> settings = settingsLabSample();
   {
@@ -174,7 +174,7 @@ void writePictures(const QString& folder, const LabModels& models) {
   for (const bool dark : {true, false}) {
     useAppearance(dark);
     windowPNG(QStringLiteral("oge-ayarlari-") + lookName(dark),
-              labPage(pageHeader(SettingsPane::transition), itemCardPage(settings)), dark, folder, kPageWidth);
+              labPage(pageHeader(SettingsPane::transition), itemCardPage(item, settings)), dark, folder, kPageWidth);
   }
   for (const bool dark : {true, false}) {
     useAppearance(dark);
@@ -194,7 +194,8 @@ void writePictures(const QString& folder, const LabModels& models) {
     // and the store have nowhere to go.
     auto* pane = new QWidget;
     auto* live = new LiveSettings(models.triggers, models.moments, models.momentLibrary,
-                                  Defaults::shared(), liveSettingsLinks(models.liveWindow, models.chat, nullptr, models.alerts, [] {}, pane));
+                                  Defaults::shared(), liveSettingsLinks(models.liveWindow, models.chat, nullptr, models.alerts,
+                                                                        models.itemSettings, [] {}, pane));
     windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live, pane),
               dark, folder, kPageWidth);
   }
@@ -230,7 +231,7 @@ QWidget* pageHeader(SettingsPane pane) {
   return header;
 }
 
-QWidget* itemCardPage(const std::vector<KitSetting>& settings) {
+QWidget* itemCardPage(ItemSettings& store, const std::vector<KitSetting>& settings) {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
@@ -242,7 +243,7 @@ QWidget* itemCardPage(const std::vector<KitSetting>& settings) {
   options.hasSound = true;
   options.soundLevel = true;
   column->addWidget(caption);
-  column->addWidget(new ItemSettingsCard(ItemSettings::shared(), QStringLiteral("lab"), settings, options, {}, page));
+  column->addWidget(new ItemSettingsCard(store, QStringLiteral("lab"), settings, options, {}, page));
   return page;
 }
 

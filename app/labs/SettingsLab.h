@@ -15,6 +15,7 @@
 class QWidget;
 
 namespace pellavo {
+class ItemSettings;
 class MomentLibrary;
 }
 
@@ -27,8 +28,8 @@ int settingsLab(const QString& folder, const LabModels& models);
 std::vector<KitSetting> settingsLabSample();
 // A pane's title over its note, as the settings window names the pane.
 QWidget* pageHeader(SettingsPane pane);
-// The caption over the item settings card of the item "lab".
-QWidget* itemCardPage(const std::vector<KitSetting>& settings);
+// The caption over the item settings card of the item "lab", with its values in `store`.
+QWidget* itemCardPage(ItemSettings& store, const std::vector<KitSetting>& settings);
 // Hides the library's second moment (saved, listener called) so that the
 // table shows both kinds of row; a library of fewer moments stays as it is.
 void hideSecondMoment(MomentLibrary& library);

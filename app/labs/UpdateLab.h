@@ -18,6 +18,7 @@ namespace pellavo {
 class AlertLibrary;
 class ChatHub;
 class DataSources;
+class ItemSettings;
 class KitLibrary;
 class LiveWidget;
 class MomentCenter;
@@ -42,6 +43,7 @@ struct LabModels {
   AlertLibrary& alerts;  // whose looks the live page offers
   MomentLibrary& momentLibrary;  // the installed moments the settings pages list, order and hide
   const MomentRowServices& momentRows;  // what the studio puts into the moments page's rows
+  ItemSettings& itemSettings;  // the kit items' values, which the settings lab's cards show and change
 };
 
 // One flag of the table: its arguments, and the lab; null for a lab not built

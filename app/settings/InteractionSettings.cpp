@@ -118,11 +118,12 @@ InteractionItemBlock::InteractionItemBlock(InteractionItem item, InteractionCent
     note->setContentsMargins(30, 0, 0, 0);
     column->addWidget(note);
   }
-  if (!item_.settings.empty()) {
+  // The values live in the centre's item settings; a centre without them has none to show.
+  if (ItemSettings* stored = ic_.itemSettings(); stored && !item_.settings.empty()) {
     ItemSettingsCard::Options options;
     options.hasSound = !item_.sounds.empty();
     options.soundLevel = true;
-    column->addWidget(new ItemSettingsCard(ItemSettings::shared(), item_.id, item_.settings, options, {}, this));
+    column->addWidget(new ItemSettingsCard(*stored, item_.id, item_.settings, options, {}, this));
   }
 
   auto* card = new SettingsCard(this);

@@ -862,11 +862,12 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
   EXPECT_EQ(shown->geometry().topLeft(), QPoint(0, 0));
   EXPECT_EQ(shown->width(), 360);
   // Outside the snapshot harness nothing changes the demo's values behind it.
-  const QJsonObject values = ItemSettings::shared().values(QStringLiteral("lab.lens"));
+  const ItemSettings& stored = test::wiredModels().itemSettings;
+  const QJsonObject values = stored.values(QStringLiteral("lab.lens"));
   bool queued = false;
   QTimer::singleShot(0, demo, [&queued] { queued = true; });
   EXPECT_TRUE(waitUntil([&] { return queued; }));
-  EXPECT_EQ(ItemSettings::shared().values(QStringLiteral("lab.lens")), values);
+  EXPECT_EQ(stored.values(QStringLiteral("lab.lens")), values);
 
   (void)library.remove(plain);
   (void)library.remove(tuned);

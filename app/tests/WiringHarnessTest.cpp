@@ -67,8 +67,9 @@ TEST(StudioHarness, TheHarnessOptionsReachTheirParts) {
   // "settingpoke": the lens settings demo's values change as another process would change them.
   QWidget parent;
   ASSERT_NE(models.sceneEditor.views.lenses->settingsDemo(&parent), nullptr);
-  EXPECT_TRUE(waitUntil([] {
-    return ItemSettings::shared().value(QStringLiteral("lab.lens"), QStringLiteral("style")) == QJsonValue(2);
+  EXPECT_TRUE(waitUntil([&models] {
+    std::lock_guard guard(models.itemSettings.lock);
+    return models.itemSettings.value(QStringLiteral("lab.lens"), QStringLiteral("style")) == QJsonValue(2);
   }));
 
   EXPECT_TRUE(waitUntil([&] {

@@ -352,6 +352,7 @@ std::vector<Seam> processHooks() {
                             {"engine.tracking", setup.services.tracking != nullptr},
                             {"engine.interactions", setup.services.interactions == models.interactions.exchange()},
                             {"three.interactions", three::ThreeHost::shared().exchange() == models.interactions.exchange()},
+                            {"three.itemSettings", three::ThreeHost::shared().itemSettings() == models.itemSettings.hold()},
                             {"cameras.sound", setup.cameraSound == &models.audio},
                             {"live.vertical", models.live->services().vertical == &models.vertical},
                             {"guests.audio", guests && guests->audio() == &models.audio},
@@ -452,10 +453,11 @@ TEST(WiringDefaultInstall, EverySeamIsFilledButTheListedMembers) {
   EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The studio's models end with their owner, and the process-wide settings
-// and kit libraries are left with no hook into them: a change reported later
-// (another studio process changes an item's settings) reaches no centre that
-// has gone. A process of its own, whose models are its only ones.
+// The studio's models end with their owner, and the process-wide kit
+// libraries are left with no hook into them: a change reported later reaches
+// no centre that has gone. The item settings end with the models, after the
+// centres: an engine still holding them (on its queue, or made by the 3D host)
+// reads nothing more. A process of its own, whose models are its only ones.
 TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
   if (!qEnvironmentVariableIsSet("PELLAVO_MODELS_CHILD")) {
     const test::ChildRun run = test::runTestsInChild("StudioModelsEnd.*", QProcessEnvironment::systemEnvironment(),
@@ -463,13 +465,13 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     return;
   }
-  const auto hooked = [] {
-    return std::vector<bool>{bool(ItemSettings::shared().onChange),
-                             bool(interaction::InteractionLibrary::shared().onChange)};
-  };
+  std::shared_ptr<const ItemSettingsHold> settings;
   {
     StudioModels models(studioModelMakers());
-    EXPECT_EQ(hooked(), std::vector<bool>(2, true)) << "the moment centre follows the settings and the libraries";
+    EXPECT_TRUE(models.itemSettings.onChange) << "the moment centre follows the item settings";
+    EXPECT_TRUE(interaction::InteractionLibrary::shared().onChange) << "and the interaction library";
+    settings = models.itemSettings.hold();
+    EXPECT_TRUE(settings->read([](const ItemSettings&) {}));
     // The lens, transition and look libraries are the models' own and end with
     // them; a change they report, queued to the centre, still reaches its lists.
     QCoreApplication::processEvents();
@@ -481,10 +483,8 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
     QCoreApplication::processEvents();
     EXPECT_EQ(models.moments.revision(), before + 3);
   }
-  EXPECT_EQ(hooked(), std::vector<bool>(2, false));
-  ItemSettings::shared().transient = true;
-  ItemSettings::shared().change(QStringLiteral("lab"), QStringLiteral("power"), QJsonValue(1.0));
-  QCoreApplication::processEvents();
+  EXPECT_FALSE(interaction::InteractionLibrary::shared().onChange);
+  EXPECT_FALSE(settings->read([](const ItemSettings&) {}));
 }
 
 // The wiring makes the models, and installs the modes that run over them

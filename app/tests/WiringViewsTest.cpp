@@ -427,8 +427,9 @@ TEST_F(StudioViewsTest, AnEditOfATakeWithoutItsMomentSetupPlaysTheUsersMomentSet
   KitLibraryEntry entry;
   entry.id = MomentLibrary::itemID(QStringLiteral("deneme.an"), QStringLiteral("moments/alkis.json"));
   const QString id = wiredModels().momentLibrary.installLoaded(entry, moment, false).id;
-  ItemSettings::shared().set(id, QStringLiteral("guc"), QJsonValue(0.9));
-  ItemSettings::shared().set(id, QStringLiteral("#sound"), QJsonValue(false));
+  ItemSettings& stored = wiredModels().itemSettings;
+  stored.set(id, QStringLiteral("guc"), QJsonValue(0.9));
+  stored.set(id, QStringLiteral("#sound"), QJsonValue(false));
 
   QTemporaryDir take;
   editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
@@ -442,9 +443,9 @@ TEST_F(StudioViewsTest, AnEditOfATakeWithoutItsMomentSetupPlaysTheUsersMomentSet
   EXPECT_EQ(config->muted, std::vector<QString>{id});
 
   // The sound on again: no moment is muted.
-  ItemSettings::shared().set(id, QStringLiteral("#sound"), std::nullopt);
+  stored.set(id, QStringLiteral("#sound"), std::nullopt);
   EXPECT_TRUE(doc->snapshot()->momentConfig->muted.empty());
-  ItemSettings::shared().set(id, QStringLiteral("guc"), std::nullopt);
+  stored.set(id, QStringLiteral("guc"), std::nullopt);
   (void)wiredModels().momentLibrary.remove(id);
 }
 

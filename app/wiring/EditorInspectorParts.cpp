@@ -91,19 +91,17 @@ const std::vector<KitSetting>& demoSettings() {
   return settings;
 }
 
-ItemSettingsCard* demoCard(QWidget* parent) {
-  return new ItemSettingsCard(ItemSettings::shared(), QStringLiteral("lab.lens"), demoSettings(), {false, false, true},
-                              [] {}, parent);
+ItemSettingsCard* demoCard(ItemSettings& store, QWidget* parent) {
+  return new ItemSettingsCard(store, QStringLiteral("lab.lens"), demoSettings(), {false, false, true}, [] {}, parent);
 }
 
 // "settingpoke" with seconds: after that long, three values change as another
 // process would change them, and the card shows them.
-void pokeDemoSettings(QWidget* holder) {
+void pokeDemoSettings(ItemSettings& store, QWidget* holder) {
   bool ok = false;
   const double seconds = uiSnapshotOptions().value(QStringLiteral("settingpoke")).toDouble(&ok);
   if (!uiSnapshotOptions().contains(QStringLiteral("settingpoke")) || !ok) return;
-  QTimer::singleShot(int(seconds * 1000), holder, [holder] {
-    ItemSettings& store = ItemSettings::shared();
+  QTimer::singleShot(int(seconds * 1000), holder, [&store, holder] {
     const QString item = QStringLiteral("lab.lens");
     const std::pair<const char*, double> values[] = {{"style", 2}, {"dots", 0.8}, {"frame", 0}};
     for (const auto& [key, value] : values) {
@@ -115,7 +113,7 @@ void pokeDemoSettings(QWidget* holder) {
     }
     // The card reads the store when it is made.
     for (auto* old : holder->findChildren<ItemSettingsCard*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
-    holder->layout()->addWidget(demoCard(holder));
+    holder->layout()->addWidget(demoCard(store, holder));
   });
 }
 
@@ -143,23 +141,24 @@ class InstalledLenses final : public EditorLenses {
 // An installed lens's settings, as the kit settings card shows them.
 class InstalledLensCards final : public LensCards {
  public:
-  explicit InstalledLensCards(const LensLibrary& library) : library_(library) {}
+  InstalledLensCards(const LensLibrary& library, ItemSettings& store) : library_(library), store_(store) {}
   QWidget* settingsCard(const QString& lensID, QWidget* parent) override {
     const auto item = library_.item(lensID);
     if (!item || item->settings.empty()) return nullptr;
-    return new ItemSettingsCard(ItemSettings::shared(), lensID, item->settings, {false, false, true}, [] {}, parent);
+    return new ItemSettingsCard(store_, lensID, item->settings, {false, false, true}, [] {}, parent);
   }
   QWidget* settingsDemo(QWidget* parent) override {
     auto* holder = new QWidget(parent);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(demoCard(holder));
-    pokeDemoSettings(holder);
+    column->addWidget(demoCard(store_, holder));
+    pokeDemoSettings(store_, holder);
     return holder;
   }
 
  private:
   const LensLibrary& library_;
+  ItemSettings& store_;
 };
 
 }  // namespace
@@ -170,8 +169,8 @@ std::shared_ptr<EditorLenses> installedEditorLenses(const LensLibrary& library) 
   return std::make_shared<InstalledLenses>(library);
 }
 
-std::shared_ptr<LensCards> installedLensCards(const LensLibrary& library) {
-  return std::make_shared<InstalledLensCards>(library);
+std::shared_ptr<LensCards> installedLensCards(const LensLibrary& library, ItemSettings& itemSettings) {
+  return std::make_shared<InstalledLensCards>(library, itemSettings);
 }
 
 }  // namespace pellavo

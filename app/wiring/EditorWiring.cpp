@@ -138,16 +138,17 @@ void wireLibraries(EditorLibraries& libraries, const MomentCenter& moments, cons
   };
 }
 
-void wireRenderer(EditorRendererServices& services, const MomentCenter& moments, const TransitionLibrary& transitions) {
+void wireRenderer(EditorRendererServices& services, const MomentCenter& moments, const TransitionLibrary& transitions,
+                  const ItemSettings& itemSettings) {
   // The kernel and values the switcher would run the kit with; the edit's
   // own parameters and settings are laid over them by the renderer.
   services.transition =
-      [&transitions](const QString& id) -> std::optional<EditorRendererServices::KitTransitionPieces> {
+      [&transitions, &itemSettings](const QString& id) -> std::optional<EditorRendererServices::KitTransitionPieces> {
     const auto item = transitions.item(id);
     if (!item) return std::nullopt;
     const TransitionKitRun run = transitionKitRun(*item);
     if (!run.shader) return std::nullopt;
-    const QJsonObject values = ItemSettings::shared().values(id);
+    const QJsonObject values = itemSettings.values(id);
     const KitSet set = KitSetting::shaderValues(item->settings, values);
     EditorRendererServices::KitTransitionPieces pieces;
     pieces.shader = run.shader;
@@ -171,11 +172,13 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
                 const three::ThreeStoreLink& threeStore, StudioScreens& screens, EditorRendererServices& renderer,
                 SceneEditorServices& sceneEditor) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
-  installRecordedRuns(renderer);
+  installRecordedRuns(renderer, kits.itemSettings.hold());
   wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
   libraries.momentConfig = [&moments] { return moments.liveConfig(); };
   libraries.renderer = &renderer;
-  wireRenderer(renderer, moments, kits.transitions);
+  // The inspector's sound switch of a moment.
+  libraries.itemSettings = &kits.itemSettings;
+  wireRenderer(renderer, moments, kits.transitions, kits.itemSettings);
   renderer.page = editorPageDrawer(kits.pages);
   EditorServices& scene = EditorServices::shared();
   scene.images = std::make_shared<ImageFileDialog>();
@@ -197,7 +200,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   };
   EditorViews& views = sceneEditor.views;
   views.screens = editorScreenViews(screens);
-  views.lenses = installedLensCards(kits.lenses);
+  views.lenses = installedLensCards(kits.lenses, kits.itemSettings);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
   views.threePicker = [&threeStore](std::function<void(const InteractionItem&)> pick) -> QWidget* {
     return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {

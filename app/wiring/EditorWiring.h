@@ -14,6 +14,7 @@ class CaptionDemo;
 
 class Captions;
 class GuestCenter;
+class ItemSettings;
 struct EditorLibraries;
 struct EditorRendererServices;
 class LensLibrary;
@@ -28,12 +29,13 @@ namespace three {
 struct ThreeStoreLink;
 }
 
-// The installed kit items that the editors name, pick and draw.
+// The installed kit items that the editors name, pick and draw, and the user's values of their settings.
 struct EditorKits {
   const TransitionLibrary& transitions;
   const LensLibrary& lenses;
   const BackgroundLibrary& backgrounds;
   const PageLibrary& pages;
+  ItemSettings& itemSettings;
 };
 
 // `moments`: installed kit items raise its revision, which the scene editor

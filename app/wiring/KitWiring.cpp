@@ -68,19 +68,19 @@ std::vector<TransitionStyle> KitTransitionServices::kitTransitionStyles() { retu
 std::vector<float> KitTransitionServices::kitShaderValues(const TransitionKitRun& run) {
   const auto item = transitions_.item(run.id);
   if (!item) return {};
-  const KitSet set = KitSetting::shaderValues(item->settings, ItemSettings::shared().values(run.id));
+  const KitSet set = KitSetting::shaderValues(item->settings, itemSettings_.values(run.id));
   return std::vector<float>(set.begin(), set.end());
 }
 
 std::optional<KitTextValue> KitTransitionServices::kitTextValue(const TransitionKitRun& run) {
   const auto item = transitions_.item(run.id);
   if (!item) return std::nullopt;
-  return KitSetting::textValue(item->settings, ItemSettings::shared().values(run.id));
+  return KitSetting::textValue(item->settings, itemSettings_.values(run.id));
 }
 
-bool KitTransitionServices::itemSoundOn(const QString& id) { return ItemSettings::shared().soundOn(id); }
+bool KitTransitionServices::itemSoundOn(const QString& id) { return itemSettings_.soundOn(id); }
 
-double KitTransitionServices::itemLevel(const QString& id) { return ItemSettings::shared().level(id); }
+double KitTransitionServices::itemLevel(const QString& id) { return itemSettings_.level(id); }
 
 void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, float gain) {
   const auto item = transitions_.item(run.id);

@@ -10,6 +10,7 @@ namespace MomentEngine {
 class Engine;
 }
 class BackgroundLibrary;
+class ItemSettings;
 class LensLibrary;
 class LookLibrary;
 class MomentLibrary;
@@ -25,11 +26,11 @@ struct FocusLabSheets;
 
 // The switcher's services for installed kit transitions: it offers them after
 // fade and cut, hands the chosen one to the compositor with the user's values
-// for its settings and plays its sound.
+// for its settings (in `itemSettings`) and plays its sound.
 class KitTransitionServices : public VirtualCameraServices {
  public:
-  KitTransitionServices(VirtualCamera& camera, const TransitionLibrary& transitions)
-      : VirtualCameraServices(camera), transitions_(transitions) {}
+  KitTransitionServices(VirtualCamera& camera, const TransitionLibrary& transitions, const ItemSettings& itemSettings)
+      : VirtualCameraServices(camera), transitions_(transitions), itemSettings_(itemSettings) {}
   std::vector<TransitionStyle> kitTransitionStyles() override;
   std::vector<float> kitShaderValues(const TransitionKitRun& run) override;
   std::optional<KitTextValue> kitTextValue(const TransitionKitRun& run) override;
@@ -39,6 +40,7 @@ class KitTransitionServices : public VirtualCameraServices {
 
  private:
   const TransitionLibrary& transitions_;
+  const ItemSettings& itemSettings_;
 };
 
 // Main thread. The settings pane's list of `transitions`, removed through

@@ -13,7 +13,7 @@
 namespace pellavo {
 
 LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, LiveOverlay* overlay, AlertLibrary& alerts,
-                                       std::function<void()> openStore, QWidget* pane) {
+                                       ItemSettings& itemSettings, std::function<void()> openStore, QWidget* pane) {
   LiveSettingsServices links;
   links.liveWindowAuto = [&liveWindow] { return liveWindow.autoOpen(); };
   links.setLiveWindowAuto = [&liveWindow](bool on) { liveWindow.setAutoOpen(on); };
@@ -36,13 +36,13 @@ LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, Liv
     if (overlay) overlay->pushAlert(message);
   };
   links.openStore = std::move(openStore);
-  links.lookSettings = [&alerts](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
+  links.lookSettings = [&alerts, &itemSettings](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
     const auto look = alerts.find(info.id);
     if (!look) return nullptr;
     ItemSettingsCard::Options options;
     options.hasSound = !look->sounds.empty();
     options.soundLevel = true;
-    return new ItemSettingsCard(ItemSettings::shared(), look->id, look->settings, options, {}, parent);
+    return new ItemSettingsCard(itemSettings, look->id, look->settings, options, {}, parent);
   };
   links.watch = [&liveWindow, &hub, pane](std::function<void()> changed) {
     QObject::connect(&liveWindow, &LiveWidget::autoOpenChanged, pane, changed);

@@ -13,14 +13,15 @@ namespace pellavo {
 
 class AlertLibrary;
 class ChatHub;
+class ItemSettings;
 class LiveOverlay;
 class LiveWidget;
 
 // `liveWindow` answers the floating live window's switch, `hub` the alert
 // switch; the sample alert goes on `overlay` (none: it has nowhere to go);
-// `alerts` holds the looks to choose from; `openStore` opens the store; `pane`
+// `alerts` holds the looks to choose from, `itemSettings` their values; `openStore` opens the store; `pane`
 // is the page the links watch from, whose end ends the watching.
 LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, LiveOverlay* overlay, AlertLibrary& alerts,
-                                       std::function<void()> openStore, QWidget* pane);
+                                       ItemSettings& itemSettings, std::function<void()> openStore, QWidget* pane);
 
 }  // namespace pellavo

@@ -67,7 +67,9 @@ std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub) { return std::make_unique<C
 
 std::unique_ptr<CaptionDemo> makeCaptionDemo() { return std::make_unique<CaptionDemo>(CaptionFeed::shared()); }
 
-std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts) { return std::make_unique<LiveOverlay>(&alerts); }
+std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings) {
+  return std::make_unique<LiveOverlay>(&alerts, &settings);
+}
 
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   RecordServices n;
@@ -87,7 +89,7 @@ std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library)
 
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
                                                MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks,
-                                               MomentLibrary& library) {
+                                               MomentLibrary& library, ItemSettings& settings) {
   MomentCenter::Services links;
   links.engine = &engine;
   links.library = &library;
@@ -98,14 +100,14 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
   links.effectVolume = [](float v) { SFX::shared().volume.store(v); };
   links.playLocally = [](bool on) { SFX::shared().playLocally.store(on); };
   links.armFrameHistory = [](bool on) { FrameHistory::shared().armed.store(on); };
-  links.itemValues = [](const QString& id) { return ItemSettings::shared().values(id); };
+  links.itemValues = [&settings](const QString& id) { return settings.values(id); };
   // sweepUnused: the store client joins from above (setSweepUnused).
   links.alertShown = [&overlay](std::function<void(const ChatMessage&)> hook) {
     overlay.setOnAlertShown(std::move(hook));
   };
   auto owned = std::make_unique<MomentCenter>(std::move(links));
   MomentCenter* made = owned.get();
-  ItemSettings::shared().onChange = [made] {
+  settings.onChange = [made] {
     QMetaObject::invokeMethod(made, [made] {
       made->applyItemSettings();
       made->raiseRevision();
@@ -118,21 +120,21 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
 }
 
 void unhookMomentCenter(LookLibrary& looks) {
-  // The settings and the process's libraries outlive the studio's models; a
-  // change they report later must not reach a centre that has gone.
-  ItemSettings::shared().onChange = nullptr;
+  // The process's libraries outlive the studio's models; a change they report
+  // later must not reach a centre that has gone.
   looks.setOnChange({});
   // Nothing draws any more; Look::find no longer reaches the library that ends.
   if (LookSource::shared().get() == &looks) LookSource::install(nullptr);
   interaction::InteractionLibrary::shared().onChange = nullptr;
 }
 
-std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data) {
+std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data,
+                                                                      ItemSettings& settings) {
   interaction::InteractionCenter::Services links;
   // `say` comes with the chat's sender, made once the go-live centre is (wireLiveLinks).
   links.fireMoment = [&moments](const QString& id) { moments.fire(id); };
   links.values = [&data](const DataValues& values) { data.setInteractionValues(values); };
-  return std::make_unique<interaction::InteractionCenter>(std::move(links));
+  return std::make_unique<interaction::InteractionCenter>(std::move(links), &settings);
 }
 
 // The helper installed beside this binary, which must be of this very build.

@@ -17,6 +17,7 @@ class Captions;
 class ChatDemo;
 class ChatHub;
 class DataSources;
+class ItemSettings;
 class LiveOverlay;
 class LookLibrary;
 class MomentCenter;
@@ -39,22 +40,26 @@ std::unique_ptr<SecretGuard> makeSecretGuard();
 std::unique_ptr<ChatHub> makeChatHub();
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();
-std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts);
+// Alert sounds play as `settings` switch and level them.
+std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings);
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
 // The live engine over the moment library.
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library);
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
 std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library);
-// A change of `looks` raises the centre's revision.
+// A change of `looks` raises the centre's revision; one of `settings` also applies them.
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
                                                MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks,
-                                               MomentLibrary& library);
-// The hooks makeMomentCenter left on the process's settings and kit libraries
-// go, and the looks' source the renderer wiring installed over `looks`.
+                                               MomentLibrary& library, ItemSettings& settings);
+// The hooks makeMomentCenter left on the process's kit libraries go, and the
+// looks' source the renderer wiring installed over `looks`; the models take
+// their item settings' hook off themselves.
 void unhookMomentCenter(LookLibrary& looks);
-// The interactions' published values become `data`'s "etkilesim." values.
-std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data);
+// The interactions' published values become `data`'s "etkilesim." values; their
+// stored values, sound switches and levels come from `settings`.
+std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data,
+                                                                      ItemSettings& settings);
 std::unique_ptr<VirtualCamera> makeVirtualCamera();
 
 // The makers above, the kit libraries' and the shell's neighbours', as the models' constructor takes them:

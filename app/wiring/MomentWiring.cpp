@@ -110,8 +110,8 @@ void wireMoments(StudioModels& models) {
                                       &window = *models.liveWidget, &kits = models.kits,
                                       &store = models.store, &data = models.data,
                                       &alerts = models.alertLooks, &library,
-                                      &rows = models.momentRows](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts, library, rows});
+                                      &rows = models.momentRows, &settings = models.itemSettings](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts, library, rows, settings});
   });
   MomentEngine::Engine& engine = models.momentEngine;
   // The take that records moment requests, which come from any thread; a copy shares what it watches.
@@ -132,18 +132,18 @@ void wireMoments(StudioModels& models) {
                               parent);
   };
   // A moment's settings popover: its kit settings and, with sound, the sound switch.
-  models.momentRows.settingsContent = [](const Moment& m, QWidget* parent) -> QWidget* {
+  models.momentRows.settingsContent = [&settings = models.itemSettings](const Moment& m, QWidget* parent) -> QWidget* {
     ItemSettingsCard::Options options;
     options.hasSound = m.clip || !m.layers.empty();
-    return new ItemSettingsCard(ItemSettings::shared(), m.id, m.settings, options, {}, parent);
+    return new ItemSettingsCard(settings, m.id, m.settings, options, {}, parent);
   };
   // A moment of the video editor's inspector: its kit settings inline, the inspector's own sound switch beside them.
   VideoEditorWindows::Services editor = VideoEditorWindows::services();
-  editor.kitSettingsCard =
-      [](const QString& id, const std::vector<KitSetting>& settings, std::function<void()> changed) -> QWidget* {
+  editor.kitSettingsCard = [&stored = models.itemSettings](const QString& id, const std::vector<KitSetting>& settings,
+                                                            std::function<void()> changed) -> QWidget* {
         ItemSettingsCard::Options options;
         options.compact = true;
-        return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
+        return new ItemSettingsCard(stored, id, settings, options, std::move(changed));
       };
   VideoEditorWindows::setHooks(std::move(editor));
   registerSettingsPage(models.held().contents.settings, SettingsPane::moments,
@@ -177,10 +177,11 @@ void wireMoments(StudioModels& models) {
   });
   registerSettingsPage(models.held().contents.settings, SettingsPane::live, [&moments, &library, &triggers = models.momentTriggers, &window = *models.liveWidget,
                                              &hub = models.chat, &overlay = models.overlay,
-                                             &alerts = models.alertLooks, &market = models.marketRoute](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+                                             &alerts = models.alertLooks, &market = models.marketRoute,
+                                             &settings = models.itemSettings](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
-        window, hub, &overlay, alerts,
+        window, hub, &overlay, alerts, settings,
         [&sw, &market] { MarketplaceView::showMarket(sw, market, StoreRoute::category(QStringLiteral("uyarilar"))); },
         parent);
     return new LiveSettings(triggers, moments, library, Defaults::shared(),

@@ -8,6 +8,7 @@
 #include "kits/background/KitBackgroundThreeDraw.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/renderer/RendererServices.h"
+#include "kits/library/ItemSettings.h"
 #include "support/CommandLine.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,8 @@ void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
   links.threeRunning = [&host] { return host.hasSlots(); };
   links.threeReceive = [&host](const interaction::ViewerEvent& event) { host.deliver(event); };
   host.setExchange(models.interactions.exchange());
+  // Its engines play by the items' sound switches and levels, and by nothing once the models end.
+  host.setItemSettings(models.itemSettings.hold());
   // Engine queues end while the application still exists.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&host] { host.stopAll(); });
 }

@@ -31,6 +31,7 @@
 namespace pellavo {
 
 class AlertLibrary;
+class ItemSettings;
 struct AlertItem;
 struct AlertPlan;
 
@@ -38,7 +39,9 @@ class LiveOverlay {
  public:
   // `alerts`: the looks whose chosen one draws the alerts while no look is set
   // (setAlertItem) and plays their sounds; none, only a set look draws.
-  explicit LiveOverlay(const AlertLibrary* alerts = nullptr) : alerts_(alerts) {}
+  // `settings`: the user's values, sound switches and levels of the looks; none, as authored.
+  explicit LiveOverlay(const AlertLibrary* alerts = nullptr, const ItemSettings* settings = nullptr)
+      : alerts_(alerts), settings_(settings) {}
 
   struct Timed {
     ChatMessage msg;
@@ -122,6 +125,7 @@ class LiveOverlay {
   std::optional<FreeFrame> freeFrame_;
   std::shared_ptr<const AlertItem> alertItem_;
   const AlertLibrary* alerts_;
+  const ItemSettings* settings_;
   RecordHook onRecord_;
   AlertHook onAlertShown_;
 };

@@ -3,6 +3,7 @@
 // look's script repaints at most 30 times a second.
 
 #include "chat/overlay/LiveOverlay.h"
+#include "kits/library/ItemSettings.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "support/LogLine.h"
 
@@ -31,7 +32,8 @@ std::optional<LiveOverlay::Resolved> LiveOverlay::resolveAlertPlan(const Timed& 
     if (alertPlan_ && alertPlan_->key == key) return alertPlan_->resolved;
   }
   // The script's own lock only: the overlay's lock is never held around a script call.
-  auto plan = look->script->plan(alert.msg, look->settingsObject(), width / scale, height / scale, scale);
+  const QVariantMap values = look->settingsObject(settings_ ? settings_->values(look->id) : QJsonObject());
+  auto plan = look->script->plan(alert.msg, values, width / scale, height / scale, scale);
   if (!plan) {
     if (auto error = look->script->takeError()) logLine(QStringLiteral("[uyarı] ") + look->title + QStringLiteral(": ") + *error);
     return std::nullopt;

@@ -78,9 +78,20 @@ int soundTracks(const EditorDocument& doc) {
   return count;
 }
 
-void setSound(const QString& moment, std::optional<bool> on) {
-  ItemSettings::shared().change(moment, QLatin1String(ItemSettings::kSoundKey),
-                                on ? std::optional<QJsonValue>(*on) : std::nullopt);
+void setSound(ItemSettings& settings, const QString& moment, std::optional<bool> on) {
+  settings.change(moment, QLatin1String(ItemSettings::kSoundKey), on ? std::optional<QJsonValue>(*on) : std::nullopt);
+}
+
+// The item settings the editor's moments follow (the studio's), whose changes
+// stay in memory from now on; none, counted as a failed check.
+ItemSettings* labItemSettings(Run& run) {
+  ItemSettings* settings = run.libraries->itemSettings;
+  if (!settings) {
+    run.check(false, QStringLiteral("öğe ayarları bağlanmamış"));
+    return nullptr;
+  }
+  settings->transient = true;
+  return settings;
 }
 
 // The edit's whole sound at 48 kHz, both channels averaged.
@@ -107,8 +118,9 @@ void faceTrial(Run& run, const Moment& moment, const QString& picture) {
     return;
   }
   EditorDocument& doc = *document;
-  ItemSettings& settings = ItemSettings::shared();
-  settings.transient = true;
+  ItemSettings* stored = labItemSettings(run);
+  if (!stored) return;
+  ItemSettings& settings = *stored;
   doc.setPlayhead(1.0);
   doc.operations().addMoment(moment.id);
   const QString& n = moment.title;
@@ -148,11 +160,11 @@ void faceTrial(Run& run, const Moment& moment, const QString& picture) {
                                                  QStringLiteral(" ses katmanı çizelgede (anın başladığı yerde ") +
                                                  QString::number(tracks) + QStringLiteral(" iz)"));
   if (sounds > 0) {
-    setSound(moment.id, false);
+    setSound(settings, moment.id, false);
     doc.bumpRevision();
     run.check(soundTracks(doc) < tracks, QStringLiteral("anın sesi kapatılınca ses izleri kalktı"));
   }
-  setSound(moment.id, std::nullopt);
+  setSound(settings, moment.id, std::nullopt);
   if (drawn) labWritePNG(*drawn, QStringLiteral("an-") + QString(n).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".png"), run.work);
 
   if (moment.settings.empty()) return;
@@ -177,8 +189,9 @@ void soundTrial(Run& run, const Moment& moment) {
     return;
   }
   EditorDocument& doc = *document;
-  ItemSettings::shared().transient = true;
-  setSound(moment.id, false);
+  ItemSettings* settings = labItemSettings(run);
+  if (!settings) return;
+  setSound(*settings, moment.id, false);
   doc.setPlayhead(2.0);
   doc.operations().addMoment(moment.id);
   for (const EditorItem& item : doc.selection())
@@ -191,7 +204,7 @@ void soundTrial(Run& run, const Moment& moment) {
             moment.title + QString::asprintf(": ses efekti videonun sesinde (anın içinde %.0f Hz, dışında %.0f Hz; "
                                              "kaynak 440 Hz)",
                                              inside, outside));
-  setSound(moment.id, std::nullopt);
+  setSound(*settings, moment.id, std::nullopt);
 }
 
 }  // namespace

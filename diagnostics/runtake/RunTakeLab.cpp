@@ -211,7 +211,8 @@ int run(const Arguments& a, const Studio& studio) {
   (void)QDir().mkpath(a.out);
   const QDir out(a.out);
   qputenv("PELLAVO_PROJECTS_DIR", out.filePath(QStringLiteral("projeler")).toUtf8());
-  ItemSettings::shared().transient = true;
+  // The studio's item settings, which the take's runs read, change only in memory.
+  if (ItemSettings* settings = studio.interactions.itemSettings()) settings->transient = true;
 
   const auto threeItem = loadItem(a.three);
   if (!threeItem) return 1;

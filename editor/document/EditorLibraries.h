@@ -18,6 +18,7 @@
 
 namespace pellavo {
 
+class ItemSettings;
 struct Moment;
 struct EditorRendererServices;
 struct PageItem;
@@ -53,6 +54,9 @@ struct EditorLibraries {
   // What the document's renderers draw with; it outlives the document and
   // rides along in every snapshot. None: the kit pieces are left out.
   const EditorRendererServices* renderer = nullptr;
+  // The user's values of kit items, where the inspector's sound switch of a
+  // moment writes; it outlives the document. None: no sound switch is offered.
+  ItemSettings* itemSettings = nullptr;
 
   // The answers of a document opened outside the studio (tests, benches): none to every question.
   static const EditorLibraries& none();
@@ -71,7 +75,8 @@ struct EditorLibraries {
                        {"momentKit", bool(momentKit)},
                        {"backgrounds", bool(backgrounds)},
                        {"momentConfig", bool(momentConfig)},
-                       {"renderer", renderer != nullptr}});
+                       {"renderer", renderer != nullptr},
+                       {"itemSettings", itemSettings != nullptr}});
   }
 };
 

@@ -21,9 +21,11 @@ void InspectorSections::setMomentLength(const QString& key, double length) {
 }
 
 void InspectorSections::setMomentSound(bool on, const QString& momentID) {
+  ItemSettings* settings = doc_.libraries().itemSettings;
+  if (!settings) return;
   // Kept with the effect wherever it is used: no undo step, not in the project.
-  ItemSettings::shared().change(momentID, QString::fromLatin1(ItemSettings::kSoundKey),
-                                on ? std::nullopt : std::optional<QJsonValue>(false));
+  settings->change(momentID, QString::fromLatin1(ItemSettings::kSoundKey),
+                   on ? std::nullopt : std::optional<QJsonValue>(false));
   doc_.bumpRevision();
 }
 
@@ -57,15 +59,18 @@ void InspectorSections::momentInspector(QVBoxLayout* column, const QString& key)
   }
   const EditorLibraries& libraries = doc_.libraries();
   const std::optional<Moment> moment = libraries.momentKit ? libraries.momentKit(row->momentID) : std::nullopt;
-  // Kit settings need the studio's settings card; a run without one shows the sound switch alone.
-  if (moment && (moment->clip || !moment->layers.empty() || (!moment->settings.empty() && kitSettingsCard_))) {
+  // Kit settings need the studio's settings card, the sound switch its item settings; a run with
+  // only one shows that one.
+  ItemSettings* settings = libraries.itemSettings;
+  const bool sounding = moment && settings && (moment->clip || !moment->layers.empty());
+  if (sounding || (moment && !moment->settings.empty() && kitSettingsCard_)) {
     const Moment m = *moment;
-    foldSection(column, localized("Ayarlar"), [this, m](QVBoxLayout* c) {
-      if (m.clip || !m.layers.empty()) {
+    foldSection(column, localized("Ayarlar"), [this, m, sounding, settings](QVBoxLayout* c) {
+      if (sounding) {
         auto* sound = new SwitchRow(localized("Ses"));
         sound->setObjectName(sound->text());
         sound->setFont(gfx::uiFont(12));
-        sound->setChecked(ItemSettings::shared().soundOn(m.id));
+        sound->setChecked(settings->soundOn(m.id));
         const QString id = m.id;
         connect(sound, &QAbstractButton::clicked, this, [this, id](bool on) { setMomentSound(on, id); });
         c->addWidget(sound);

@@ -2,6 +2,7 @@
 
 #include "onair/three/ThreeEditorRuns.h"
 #include "kits/interactions/PlaceStore.h"
+#include "kits/library/ItemSettings.h"
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
 #include "support/LogLine.h"
@@ -68,6 +69,7 @@ struct RecordedRuns::Player {
 
   Life life;
   std::optional<ThreeBox> spec;
+  std::shared_ptr<const ItemSettingsHold> itemSettings;
   std::unique_ptr<SerialQueue> queue;  // the viewer's stepping; none in export
   std::mutex lock;
   std::shared_ptr<InteractionReplay> replay;  // drawn from
@@ -107,7 +109,11 @@ struct RecordedRuns::Player {
     Loaded l{found->item, found->source, {}, std::nullopt};
     const QJsonDocument settings =
         life.run.settings ? QJsonDocument::fromJson(life.run.settings->toUtf8()) : QJsonDocument();
-    l.settings = settings.isObject() ? settings.object().toVariantMap() : three::storedSettings(l.item);
+    QJsonObject stored;
+    if (!settings.isObject() && itemSettings)
+      (void)itemSettings->read([&](const ItemSettings& s) { stored = s.values(l.item.id); });
+    l.settings = settings.isObject() ? settings.object().toVariantMap()
+                                     : interaction::InteractionItem::settingsValues(l.item.settings, stored);
     if (life.run.store) {
       const QJsonDocument store = QJsonDocument::fromJson(life.run.store->toUtf8());
       if (store.isObject()) {
@@ -286,8 +292,10 @@ std::vector<RecordedRuns::Life> RecordedRuns::lives(const Lines& runs) {
   return out;
 }
 
-RecordedRuns::RecordedRuns(const Lines& runs, bool exact, double clockStart)
-    : hub_(std::make_shared<Hub>()), lives_(lives(runs)), clockStart_(clockStart), exact_(exact) {
+RecordedRuns::RecordedRuns(const Lines& runs, bool exact, double clockStart,
+                           std::shared_ptr<const ItemSettingsHold> itemSettings)
+    : hub_(std::make_shared<Hub>()), itemSettings_(std::move(itemSettings)), lives_(lives(runs)),
+      clockStart_(clockStart), exact_(exact) {
   hub_->runs = this;
 }
 
@@ -362,6 +370,7 @@ std::shared_ptr<RecordedRuns::Player> RecordedRuns::player(size_t index, const L
   auto p = std::make_shared<Player>();
   p->life = life;
   p->spec = spec;
+  p->itemSettings = itemSettings_;
   if (!exact_) p->queue = std::make_unique<SerialQueue>("editor.run");
   p->ready = [hub = std::weak_ptr<Hub>(hub_)] {
     auto h = hub.lock();
@@ -483,9 +492,9 @@ std::optional<ThreeFrameSource::Frame> RecordedRuns::threeFrame(QString key, con
   return f;
 }
 
-void installRecordedRuns(EditorRendererServices& services) {
-  services.runs = [](const EditorRuns::Lines& runs, bool exact, double clockStart) {
-    return std::make_unique<RecordedRuns>(runs, exact, clockStart);
+void installRecordedRuns(EditorRendererServices& services, std::shared_ptr<const ItemSettingsHold> itemSettings) {
+  services.runs = [itemSettings](const EditorRuns::Lines& runs, bool exact, double clockStart) {
+    return std::make_unique<RecordedRuns>(runs, exact, clockStart, itemSettings);
   };
 }
 

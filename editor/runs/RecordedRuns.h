@@ -30,6 +30,7 @@
 
 namespace pellavo {
 
+class ItemSettingsHold;
 class SerialQueue;
 
 class RecordedRuns : public EditorRuns {
@@ -55,7 +56,9 @@ class RecordedRuns : public EditorRuns {
 
   static std::vector<Life> lives(const Lines& runs);
 
-  RecordedRuns(const Lines& runs, bool exact, double clockStart);
+  // `itemSettings`: the values a run recorded without its settings starts with, over the authored ones; none: as authored.
+  RecordedRuns(const Lines& runs, bool exact, double clockStart,
+               std::shared_ptr<const ItemSettingsHold> itemSettings = nullptr);
   ~RecordedRuns() override;
 
   bool hasLives() const override { return !lives_.empty(); }
@@ -85,6 +88,7 @@ class RecordedRuns : public EditorRuns {
 
   struct Hub;
   std::shared_ptr<Hub> hub_;
+  std::shared_ptr<const ItemSettingsHold> itemSettings_;
   std::vector<Life> lives_;
   double clockStart_ = 0;
   bool exact_ = false;
@@ -95,7 +99,7 @@ class RecordedRuns : public EditorRuns {
   std::vector<Life> extra_;
 };
 
-// Installs the factory every editor renderer with a take uses.
-void installRecordedRuns(EditorRendererServices& services);
+// Installs the factory every editor renderer with a take uses, whose runs read `itemSettings`.
+void installRecordedRuns(EditorRendererServices& services, std::shared_ptr<const ItemSettingsHold> itemSettings);
 
 }  // namespace pellavo

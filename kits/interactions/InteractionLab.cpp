@@ -2,7 +2,6 @@
 
 #include "kits/interactions/InteractionItem.h"
 #include "kits/interactions/InteractionReplay.h"
-#include "kits/library/ItemSettings.h"
 #include "platform/picture/PictureRenderer.h"
 #include "support/Defaults.h"
 #include "support/DefaultsFrozen.h"
@@ -95,7 +94,6 @@ std::optional<int> interactionLabFlags(const CommandLine& line) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   (void)QDir().mkpath(a.folder);
   defaultsFrozen = true;
-  ItemSettings::shared().transient = true;
 
   const QFileInfo docInfo(a.document);
   const QString folder = docInfo.absolutePath();

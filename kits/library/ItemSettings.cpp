@@ -5,7 +5,6 @@
 #include "support/ProcessSwitches.h"
 #include "support/SettingsKeys.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -27,13 +26,16 @@ std::map<QString, QJsonObject> readAll(const Defaults& defaults) {
 
 }  // namespace
 
-ItemSettings& ItemSettings::shared() {
-  static ItemSettings* instance = [] {
-    auto* settings = new ItemSettings(Defaults::shared(), true);
-    if (auto* app = QCoreApplication::instance()) settings->moveToThread(app->thread());
-    return settings;
-  }();
-  return *instance;
+bool ItemSettingsHold::read(const std::function<void(const ItemSettings&)>& read) const {
+  std::lock_guard guard(lock_);
+  if (!settings_) return false;
+  read(*settings_);
+  return true;
+}
+
+void ItemSettingsHold::release() {
+  std::lock_guard guard(lock_);
+  settings_ = nullptr;
 }
 
 ItemSettings::ItemSettings(Defaults& defaults, bool listen, QObject* parent) : QObject(parent), defaults_(defaults) {
@@ -55,7 +57,7 @@ ItemSettings::ItemSettings(Defaults& defaults, bool listen, QObject* parent) : Q
   ownBusName_ = bus.baseService();
 }
 
-ItemSettings::~ItemSettings() = default;
+ItemSettings::~ItemSettings() { hold_->release(); }
 
 QJsonObject ItemSettings::values(const QString& itemID) const {
   std::lock_guard guard(lock);

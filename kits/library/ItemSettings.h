@@ -7,7 +7,7 @@
 // The kit tool server runs as a second process of the same executable. After
 // it stores values it calls announce(): the settings file is flushed, then a
 // D-Bus session signal (kitSettingsChanged) tells every other studio process
-// to take the new "kit.settings" from the file. The process's instance is on
+// to take the new "kit.settings" from the file. The studio's instance is on
 // the shared defaults and listens on the session bus, from the main thread.
 
 #include <QJsonObject>
@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -26,6 +27,25 @@ class QDBusMessage;
 namespace pellavo {
 
 class Defaults;
+class ItemSettings;
+
+// What a reader that may outlive the settings keeps (interaction engines on
+// their queues, which the 3D host also makes from render threads): it reads
+// them while they exist, and nothing once they have ended.
+class ItemSettingsHold {
+ public:
+  explicit ItemSettingsHold(const ItemSettings& settings) : settings_(&settings) {}
+  // Runs `read` over the settings, with the hold's lock held (the settings'
+  // own may be taken inside); false, without running it, once they ended.
+  bool read(const std::function<void(const ItemSettings&)>& read) const;
+
+ private:
+  friend class ItemSettings;
+  void release();  // waits for a read under way
+
+  mutable std::mutex lock_;
+  const ItemSettings* settings_;
+};
 
 class ItemSettings : public QObject {
   Q_OBJECT
@@ -37,11 +57,13 @@ class ItemSettings : public QObject {
   static constexpr const char* kBusInterface = "io.pellavo.Pellavo";
   static constexpr const char* kBusSignal = "kitSettingsChanged";
 
-  // Process-wide: render and interaction queues read it under its lock until the process ends (made on first use).
-  static ItemSettings& shared();
   // `listen` joins the session bus for other processes' changes.
   ItemSettings(Defaults& defaults, bool listen, QObject* parent = nullptr);
+  // Lets go of the hold first, so that no reader through it sees these settings end.
   ~ItemSettings() override;
+
+  // For readers on other threads that may outlive these settings.
+  std::shared_ptr<const ItemSettingsHold> hold() const { return hold_; }
 
   // Guards the values; never held while onChange runs.
   mutable std::mutex lock;
@@ -81,6 +103,7 @@ class ItemSettings : public QObject {
   Defaults& defaults_;
   std::map<QString, QJsonObject> values_;
   QString ownBusName_;
+  std::shared_ptr<ItemSettingsHold> hold_ = std::make_shared<ItemSettingsHold>(*this);
 };
 
 }  // namespace pellavo

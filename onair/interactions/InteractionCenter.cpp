@@ -74,7 +74,8 @@ void InteractionRun::sendSaid(const QStringList& lines, const std::function<void
   if (say) say(line);
 }
 
-InteractionCenter::InteractionCenter(Services links, QObject* parent) : QObject(parent), links_(std::move(links)) {}
+InteractionCenter::InteractionCenter(Services links, ItemSettings* settings, QObject* parent)
+    : QObject(parent), links_(std::move(links)), settings_(settings) {}
 
 InteractionCenter::~InteractionCenter() {
   for (Run* run : std::as_const(runs_)) run->engine().stop();
@@ -85,8 +86,8 @@ InteractionCenter::~InteractionCenter() {
   old.swap(exchange_->placed);
 }
 
-QVariantMap InteractionCenter::settingsValues(const InteractionItem& item) {
-  return InteractionItem::settingsValues(item.settings, ItemSettings::shared().values(item.id));
+QVariantMap InteractionCenter::settingsValues(const InteractionItem& item, const ItemSettings* settings) {
+  return InteractionItem::settingsValues(item.settings, settings ? settings->values(item.id) : QJsonObject());
 }
 
 InteractionRun* InteractionCenter::start(const InteractionItem& item, std::optional<QVariantMap> settings,
@@ -94,12 +95,13 @@ InteractionRun* InteractionCenter::start(const InteractionItem& item, std::optio
   const std::optional<QString> source =
       links_.script ? links_.script(item.id) : InteractionLibrary::shared().script(item.id);
   if (!source) return nullptr;
-  const QVariantMap values = settings ? *settings : settingsValues(item);
+  const QVariantMap values = settings ? *settings : settingsValues(item, settings_);
   const InteractionPlace place = loadPlace(item.id, item.place);
   const QString recordKey = QStringLiteral("ix:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
   parts.onAir = onAir_;
   parts.exchange = exchange_;
+  if (settings_) parts.itemSettings = settings_->hold();
   auto engine = InteractionEngine::create(item, *source, values, simulated, recordKey, place, false, std::move(parts));
   auto* run = new InteractionRun(item, place, simulated, engine, this);
   run->allowChat_ = chat == false ? false : item.permissions.contains(QStringLiteral("chat"));

@@ -34,6 +34,7 @@
 #include <vector>
 
 namespace pellavo {
+class ItemSettings;
 struct ChatMessage;
 }
 
@@ -123,9 +124,12 @@ class InteractionCenter : public QObject {
     }
   };
 
-  explicit InteractionCenter(Services links = {}, QObject* parent = nullptr);
+  // `settings`: the user's values of the items, which runs start with, and their sound switches
+  // and levels, which the engines play by; none: as authored. It outlives the centre.
+  explicit InteractionCenter(Services links = {}, ItemSettings* settings = nullptr, QObject* parent = nullptr);
   ~InteractionCenter() override;
   Services& services() { return links_; }
+  ItemSettings* itemSettings() const { return settings_; }
 
   const QList<Run*>& runs() const { return runs_; }
   bool timerRunning() const { return timer_ != nullptr; }
@@ -149,8 +153,8 @@ class InteractionCenter : public QObject {
   // The last published values.
   const DataValues& values() const { return values_; }
 
-  // The item's stored setting values in the types its script expects.
-  static QVariantMap settingsValues(const InteractionItem& item);
+  // The item's setting values in the types its script expects: those stored in `settings` over the authored ones.
+  static QVariantMap settingsValues(const InteractionItem& item, const ItemSettings* settings);
   static void flattenValue(const QVariant& value, const QString& key, int depth, DataValues& out);
 
   // Every interaction placed in `exchange` drawn over `picture` (W × H, the wide or the tall output).
@@ -173,6 +177,7 @@ class InteractionCenter : public QObject {
   void pumpPolls(Run* run, const Engine::OutputSnapshot& out);
 
   Services links_;
+  ItemSettings* settings_;
   std::shared_ptr<InteractionExchange> exchange_ = std::make_shared<InteractionExchange>();
   // Whether the studio is on air, as the last pump read it; shared with the engines this
   // centre made, whose simulated runs it mutes on their queues.

@@ -354,15 +354,14 @@ void InteractionEngine::deliver(const ViewerEvent& event) {
 
 void InteractionEngine::playSounds(const std::vector<InteractionScript::Sound>& sounds) {
   if (sounds.empty()) return;
-  ItemSettings& settings = ItemSettings::shared();
-  const double level = settings.level(item_.id);
+  double level = 1;
   bool switchOn = true;
-  {
-    std::lock_guard guard(settings.lock);
-    const QJsonValue v = settings.value(item_.id, QStringLiteral("#sound"));
-    if (v.isDouble() && v.toDouble() == 0) switchOn = false;
-    if (v.isBool() && !v.toBool()) switchOn = false;
-  }
+  // Settings that have ended (the studio quits) play nothing more.
+  if (parts_.itemSettings && !parts_.itemSettings->read([&](const ItemSettings& settings) {
+        level = settings.level(item_.id);
+        switchOn = settings.soundOn(item_.id);
+      }))
+    switchOn = false;
   // Trial runs stay off the air while a broadcast goes out.
   const bool muted = sim_ && parts_.onAir && parts_.onAir->load();
   const SoundPlayer& player = parts_.sounds;

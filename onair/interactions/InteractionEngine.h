@@ -33,6 +33,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo {
+class ItemSettingsHold;
+}
+
 namespace pellavo::interaction {
 
 // The part of a 3D layer that the engine paces and budgets; the 3D layer
@@ -95,6 +99,8 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
     // Says when the tall picture wants the views and takes the run's lines to a
     // recording take; none: no tall view is rendered and nothing is recorded.
     std::shared_ptr<InteractionExchange> exchange;
+    // The user's sound switch and level of the item, read on the queue; none: as authored.
+    std::shared_ptr<const ItemSettingsHold> itemSettings;
     static Parts standard();
   };
   // Process-wide: the interface language handed to scripts ("tr" or "en"), the
@@ -112,6 +118,8 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
   InteractionEngine& operator=(const InteractionEngine&) = delete;
 
   const InteractionItem& item() const { return item_; }
+  // What its sounds play by, as its parts gave it.
+  const std::shared_ptr<const ItemSettingsHold>& itemSettings() const { return parts_.itemSettings; }
   const std::optional<QString>& startError() const { return startError_; }
   const QString& recordKey() const { return recordKey_; }
   bool simulated() const { return bool(sim_); }

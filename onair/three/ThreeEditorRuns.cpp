@@ -1,6 +1,5 @@
 #include "onair/three/ThreeEditorRuns.h"
 
-#include "onair/interactions/InteractionCenter.h"
 #include "onair/interactions/InteractionEngine.h"
 #include "onair/three/ThreeHost.h"
 #include "kits/interactions/InteractionLibrary.h"
@@ -26,10 +25,6 @@ std::optional<QString> layerSettingsJSON(const ThreeBox& spec) {
   if (!found) return std::nullopt;
   const QJsonObject object = QJsonObject::fromVariantMap(ThreeHost::settings(found->first, spec.values));
   return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QVariantMap storedSettings(const interaction::InteractionItem& item) {
-  return interaction::InteractionCenter::settingsValues(item);
 }
 
 QString replayLanguage() { return interaction::InteractionEngine::language(); }

@@ -26,8 +26,6 @@ std::optional<RecordedItem> resolveRecordedItem(const QString& itemID, const std
 // The settings of the asking layer's item as a JSON object's text; none when
 // the item cannot be found.
 std::optional<QString> layerSettingsJSON(const ThreeBox& spec);
-// The item's own settings with the values the user stored for it.
-QVariantMap storedSettings(const interaction::InteractionItem& item);
 // The language recorded items speak in replays, the same as on air.
 QString replayLanguage();
 // The replay's last 3D frame; none for items without 3D or before a frame.

@@ -177,6 +177,7 @@ std::shared_ptr<ThreeHost::Engine> ThreeHost::runningEngine(const QString& key, 
   const QVariantMap values = settings(resolved->first, spec.values);
   Engine::Parts parts = Engine::Parts::standard();
   parts.exchange = exchange();
+  parts.itemSettings = itemSettings();
   auto engine =
       Engine::create(resolved->first, resolved->second, values, false, key, std::nullopt, true, std::move(parts));
   {
@@ -427,6 +428,16 @@ void ThreeHost::setExchange(std::shared_ptr<interaction::InteractionExchange> ex
 std::shared_ptr<interaction::InteractionExchange> ThreeHost::exchange() {
   std::lock_guard guard(lock_);
   return exchange_;
+}
+
+void ThreeHost::setItemSettings(std::shared_ptr<const ItemSettingsHold> settings) {
+  std::lock_guard guard(lock_);
+  itemSettings_ = std::move(settings);
+}
+
+std::shared_ptr<const ItemSettingsHold> ThreeHost::itemSettings() {
+  std::lock_guard guard(lock_);
+  return itemSettings_;
 }
 
 }  // namespace pellavo::three

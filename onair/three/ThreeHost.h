@@ -86,6 +86,9 @@ class ThreeHost : public ThreeFrameSource {
   // (they render their tall view while the tall picture wants it); none: never.
   void setExchange(std::shared_ptr<interaction::InteractionExchange> exchange);
   std::shared_ptr<interaction::InteractionExchange> exchange();
+  // The studio's item settings, by whose sound switches and levels the engines started after play; none: as authored.
+  void setItemSettings(std::shared_ptr<const ItemSettingsHold> settings);
+  std::shared_ptr<const ItemSettingsHold> itemSettings();
 
  private:
   struct Slot {
@@ -109,6 +112,7 @@ class ThreeHost : public ThreeFrameSource {
   QHash<QString, std::optional<interaction::InteractionItem>> described_;
   std::unique_ptr<SerialQueue> queue_;
   std::shared_ptr<interaction::InteractionExchange> exchange_;
+  std::shared_ptr<const ItemSettingsHold> itemSettings_;
 };
 
 }  // namespace pellavo::three

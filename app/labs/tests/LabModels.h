@@ -8,6 +8,7 @@
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "engine/livedata/DataSources.h"
+#include "kits/library/ItemSettings.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "live/desk/LiveWidget.h"
@@ -63,7 +64,10 @@ struct LabStudio {
   DataSources data{QString()};
   AlertLibrary alerts;
   MomentRowServices momentRows;
-  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store, data, alerts, library, momentRows}; }
+  ItemSettings itemSettings{Defaults::shared(), false};
+  UpdateLab::LabModels models() {
+    return {moments, triggers, hub, liveWindow, kits, store, data, alerts, library, momentRows, itemSettings};
+  }
 };
 
 }  // namespace pellavo::test

@@ -51,7 +51,7 @@ TEST(SettingsLab, WritesTheSevenPagesAndTheCardShowsTheStoredValue) {
 
   const std::vector<KitSetting> sample = UpdateLab::settingsLabSample();
   ASSERT_EQ(sample.size(), 4u);
-  std::unique_ptr<QWidget> page(UpdateLab::itemCardPage(sample));
+  std::unique_ptr<QWidget> page(UpdateLab::itemCardPage(studio.itemSettings, sample));
   auto* card = page->findChild<ItemSettingsCard*>();
   ASSERT_NE(card, nullptr);
   QWidget* power = card->controlFor(QStringLiteral("power"));

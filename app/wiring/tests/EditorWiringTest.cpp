@@ -21,6 +21,7 @@
 #include "editor/render/EditorRendererServices.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/lens/LensLibrary.h"
+#include "kits/library/ItemSettings.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -86,8 +87,9 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   void wire(VerticalOutput& vertical) {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
-               libraries, threeStore_, screens_, renderer, sceneEditor);
+    wireEditor(moments_, captions_, captionSamples_, vertical, noGuests,
+               {transitions_, lenses_, backgrounds_, pages_, itemSettings_}, libraries, threeStore_, screens_, renderer,
+               sceneEditor);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -97,6 +99,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   BackgroundLibrary backgrounds_{kitsRoot_.path()};
   PageLibrary pages_{kitsRoot_.path()};
   MomentLibrary momentKits_{kitsRoot_.path()};
+  ItemSettings itemSettings_{Defaults::shared(), false};
   // What the editor's documents ask of those kits, which the wiring fills.
   EditorLibraries libraries;
   // The store the 3D picker's button opens: none here.
@@ -129,7 +132,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
 TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
     EXPECT_EQ(libraries.unset(),
-              (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig", "renderer"}));
+              (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig", "renderer",
+                           "itemSettings"}));
     EXPECT_EQ(renderer.unset(), (QStringList{"transition", "captions", "page", "moment", "runs"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(sceneEditor.views.unset(),

@@ -9,6 +9,7 @@
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/StudioMotion.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QLineEdit>
@@ -41,8 +42,13 @@ using inspectortest::snapshot;
 
 // A held moment "tut" (0.2 s in, 0.5 s out) and a plain one "zip".
 struct Moments {
+  // The sound switches the inspector writes, apart from the user's.
+  QTemporaryDir settingsDir;
+  Defaults defaults{settingsDir.path() + "/defaults.json", {}};
+  ItemSettings settings{defaults, false};
   EditorLibraries libraries;
   Moments() {
+    libraries.itemSettings = &settings;
     libraries.moment = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
       EditorLibraries::Facts f;
       f.title = id == "tut" ? "Tut" : "Zıp";
@@ -256,9 +262,9 @@ TEST(ItemInspectors, AHeldMomentsLengthIsSetAndAMomentMovesToThePlayhead) {
 
   // The sound switch's write: off stores false, on removes it again.
   column->setMomentSound(false, "lab.zip");
-  EXPECT_FALSE(ItemSettings::shared().soundOn("lab.zip"));
+  EXPECT_FALSE(moments.settings.soundOn("lab.zip"));
   column->setMomentSound(true, "lab.zip");
-  EXPECT_TRUE(ItemSettings::shared().values("lab.zip").isEmpty());
+  EXPECT_TRUE(moments.settings.values("lab.zip").isEmpty());
 }
 
 // The sound switch and kit settings live with the moment effect, outside the edit.
@@ -295,11 +301,11 @@ TEST(ItemInspectors, AMomentsSettingsAreItsSoundSwitchAndItsKitCard) {
   const size_t depth = doc.history().undoDepth();
   const int revision = doc.revision();
   column.click(localized("Ses"));
-  EXPECT_FALSE(ItemSettings::shared().soundOn("lab.sesli"));
+  EXPECT_FALSE(moments.settings.soundOn("lab.sesli"));
   EXPECT_FALSE(column.find<QAbstractButton>(localized("Ses"))->isChecked());
   EXPECT_GT(doc.revision(), revision);
   column.click(localized("Ses"));
-  EXPECT_TRUE(ItemSettings::shared().values("lab.sesli").isEmpty());
+  EXPECT_TRUE(moments.settings.values("lab.sesli").isEmpty());
   EXPECT_EQ(doc.history().undoDepth(), depth);
 
   doc.operations().addMoment("lab.ayarli");

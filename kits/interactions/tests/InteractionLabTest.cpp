@@ -1,5 +1,4 @@
 #include "kits/interactions/InteractionLab.h"
-#include "kits/library/ItemSettings.h"
 #include "support/Defaults.h"
 #include "support/DefaultsFrozen.h"
 
@@ -34,7 +33,6 @@ std::pair<std::optional<int>, QString> runLab(const QStringList& args) {
   close(saved);
   std::fclose(file);
   defaultsFrozen = false;
-  ItemSettings::shared().transient = false;
   QFile f(path);
   (void)f.open(QIODevice::ReadOnly);
   return {status, QString::fromUtf8(f.readAll())};

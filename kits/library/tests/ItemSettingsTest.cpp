@@ -68,6 +68,26 @@ TEST(ItemSettings, ReservedKeysAndStoredValues) {
   EXPECT_TRUE(settings.values(kItem).isEmpty());
 }
 
+// A reader on another thread keeps the hold, which may outlive the settings:
+// it reads them while they exist and reads nothing once they ended.
+TEST(ItemSettings, AHoldReadsNothingOnceTheSettingsEnded) {
+  QTemporaryDir dir;
+  Defaults defaults(dir.path() + "/defaults.json", {});
+  std::shared_ptr<const ItemSettingsHold> hold;
+  {
+    ItemSettings settings(defaults, false);
+    settings.transient = true;
+    settings.change(kItem, "#level", 0.5);
+    hold = settings.hold();
+    double level = 0;
+    EXPECT_TRUE(hold->read([&](const ItemSettings& s) { level = s.level(kItem); }));
+    EXPECT_EQ(level, 0.5);
+  }
+  bool ran = false;
+  EXPECT_FALSE(hold->read([&](const ItemSettings&) { ran = true; }));
+  EXPECT_FALSE(ran);
+}
+
 TEST(ItemSettings, MalformedStoreReadsAsEmpty) {
   QTemporaryDir dir;
   const QString path = dir.path() + "/defaults.json";

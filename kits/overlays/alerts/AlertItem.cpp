@@ -1,6 +1,5 @@
 #include "kits/overlays/alerts/AlertItem.h"
 
-#include "kits/library/ItemSettings.h"
 #include "kits/overlays/message/KitMessage.h"
 #include "kits/validation/AssetNames.h"
 #include "support/KitLanguage.h"
@@ -64,8 +63,8 @@ std::optional<Clip> AlertItem::sound(const ChatMessage& message) const {
   return std::nullopt;
 }
 
-QVariantMap AlertItem::settingsObject() const {
-  return AlertScript::settingsObject(settings, ItemSettings::shared().values(id));
+QVariantMap AlertItem::settingsObject(const QJsonObject& stored) const {
+  return AlertScript::settingsObject(settings, stored);
 }
 
 std::optional<AlertItem> AlertItem::parse(const QJsonValue& document, const QString& id, const KitResolver* resolver,
@@ -143,7 +142,8 @@ std::optional<AlertItem> AlertItem::parse(const QJsonValue& document, const QStr
 
     for (const ChatMessage& sample : sampleChatMessages()) {
       const QString kind = kindOf(sample);
-      const QVariantMap s = item.settingsObject();
+      // Checked as authored: the values a user stores later are the player's to survive.
+      const QVariantMap s = item.settingsObject({});
       const auto plan = item.script->plan(sample, s, 1920, 1080, 0.5);
       if (!plan) {
         const auto error = item.script->takeError();

@@ -10,6 +10,7 @@
 #include "kits/validation/KitReport.h"
 #include "platforms/chatmessage/ChatMessage.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QSet>
@@ -39,8 +40,8 @@ struct AlertItem {
                                         KitReport& report);
   // The clip for the message's event kind, else the "*" clip.
   std::optional<Clip> sound(const ChatMessage& message) const;
-  // The settings object `s` with the values stored for this item.
-  QVariantMap settingsObject() const;
+  // The settings object `s` with `stored`, the values the user stored for this item, over the authored ones.
+  QVariantMap settingsObject(const QJsonObject& stored) const;
 };
 
 // The sound event names, in the order the documents list them.

@@ -3,6 +3,8 @@
 
 #include "onair/interactions/InteractionCenter.h"
 #include "kits/interactions/InteractionLibrary.h"
+#include "kits/library/ItemSettings.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,15 +51,16 @@ function view(box) {
 }
 
 // A centre whose library holds the given scripts by item id and that keeps
-// what it would send, fire and publish.
+// what it would send, fire and publish; the items' values are its own, never saved.
 struct TestCenter {
   QHash<QString, QString> scripts;
   QStringList said, fired;
   DataValues values;
   bool onAir = false;
+  ItemSettings settings{Defaults::shared(), false};
   InteractionCenter center;
 
-  TestCenter() : center(services()) {}
+  TestCenter() : center(services(), &settings) { settings.transient = true; }
   InteractionCenter::Services services() {
     InteractionCenter::Services l;
     l.script = [this](const QString& id) -> std::optional<QString> {

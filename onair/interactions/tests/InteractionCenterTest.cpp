@@ -214,6 +214,26 @@ TEST_F(InteractionCenterFixture, PublishedValuesLeaveOutUnderscoreKeys) {
   EXPECT_TRUE(t.values.isEmpty());
 }
 
+// A run started without values of its own takes those stored in the centre's
+// item settings, and its engine plays its sounds by them.
+TEST_F(InteractionCenterFixture, ARunTakesTheStoredValuesAndPlaysByTheCentresSettings) {
+  InteractionItem item = testItem("kit:t/ayarli");
+  KitSetting length;
+  length.id = QStringLiteral("sure");
+  length.kind = KitSetting::Slider{};
+  length.number = 45;
+  item.settings = {length};
+  t.settings.change(item.id, QStringLiteral("sure"), QJsonValue(12));
+  t.scripts.insert(item.id, QStringLiteral("var sure = 0; function start(s) { sure = s.sure; }"
+                                           "function view(b) { return {nodes: [], data: {sure: sure}}; }"));
+  InteractionRun* run = t.center.start(item, std::nullopt, false);
+  ASSERT_NE(run, nullptr);
+  t.center.pump();
+  EXPECT_EQ(t.values.value("etkilesim.ayarli.sure"), DataValue(12.0));
+  EXPECT_EQ(run->engine().itemSettings(), t.settings.hold());
+  t.center.end(run);
+}
+
 TEST_F(InteractionCenterFixture, ChatLinesOfALiveRunGoThroughTheSender) {
   InteractionRun* run = startWith(testItem("kit:t/yaz", {"chat"}), false, true);
   act(run, "say");

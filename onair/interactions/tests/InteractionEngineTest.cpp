@@ -5,6 +5,7 @@
 #include "output/takes/Take.h"
 #include "output/takes/TakeReader.h"
 #include "platform/MediaClock.h"
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,7 @@ TEST(InteractionEngine, CleanerCutsBlanksAndBlockedWords) {
 }
 
 TEST(InteractionEngine, SettingsValuesTakeStoredValuesOfTheRightType) {
-  ItemSettings& store = ItemSettings::shared();
+  ItemSettings store(Defaults::shared(), false);
   store.transient = true;
   InteractionItem item = testItem("kit:t/ayar");
   KitSetting toggle;
@@ -161,10 +162,10 @@ TEST(InteractionEngine, SettingsValuesTakeStoredValuesOfTheRightType) {
   slider.number = 45;
   item.settings = {toggle, slider};
   store.change(item.id, QStringLiteral("acik"), QJsonValue(0.4));
-  const QVariantMap values = InteractionCenter::settingsValues(item);
+  const QVariantMap values = InteractionCenter::settingsValues(item, &store);
   EXPECT_EQ(values.value("acik"), QVariant(false));
   EXPECT_EQ(values.value("sure").toDouble(), 45);
-  store.change(item.id, QStringLiteral("acik"), std::nullopt);
+  EXPECT_EQ(InteractionCenter::settingsValues(item, nullptr).value("acik"), QVariant(true));
 }
 
 TEST(InteractionEngine, LoopsStartOnceStopOnceAndEndTogether) {
@@ -238,6 +239,53 @@ function view(b) { return {nodes: []}; })JS"), c.simulated, parts);
     e->stop();
     e->queue().sync([] {});
     EXPECT_EQ(played, c.played) << "simulated " << c.simulated << ", on air " << c.onAir;
+  }
+}
+
+// A sound plays by the item's switch and level in the settings the engine was
+// handed, as authored without any, and not at all once those settings ended
+// (an engine may outlive the studio's models on its queue).
+TEST(InteractionEngine, SoundsFollowTheItemsSwitchAndLevelWhileItsSettingsExist) {
+  struct Case {
+    const char* name;
+    bool handed;
+    std::optional<QJsonValue> sound, level;
+    bool ended;
+    std::vector<float> played;
+  };
+  const Case cases[] = {
+      {"none handed", false, std::nullopt, std::nullopt, false, {1.0f}},
+      {"nothing stored", true, std::nullopt, std::nullopt, false, {1.0f}},
+      {"quieter", true, std::nullopt, QJsonValue(0.5), false, {0.5f}},
+      {"switched off", true, QJsonValue(false), QJsonValue(0.5), false, {}},
+      {"switched off as 0", true, QJsonValue(0), std::nullopt, false, {}},
+      {"settings ended", true, std::nullopt, std::nullopt, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InteractionItem item = testItem("kit:t/ayarli-ses");
+    Clip clip;
+    clip.id = QStringLiteral("a.wav");
+    item.sounds.emplace(QStringLiteral("a.wav"), clip);
+    auto store = std::make_unique<ItemSettings>(Defaults::shared(), false);
+    store->transient = true;
+    store->change(item.id, QString::fromLatin1(ItemSettings::kSoundKey), c.sound);
+    store->change(item.id, QString::fromLatin1(ItemSettings::kLevelKey), c.level);
+    std::vector<float> played;
+    InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
+    parts.sounds.once = [&played](const Clip&, float gain) { played.push_back(gain); };
+    parts.sounds.loop = [](const Clip&, const QString&, bool, double, double) {};
+    if (c.handed) parts.itemSettings = store->hold();
+    auto e = makeEngine(item, QStringLiteral(R"JS(
+function action(id) { S.sound("a.wav"); }
+function view(b) { return {nodes: []}; })JS"), false, parts);
+    ASSERT_FALSE(e->startError());
+    if (c.ended) store.reset();
+    e->callScript(QStringLiteral("action"), {QStringLiteral("x")});
+    e->queue().sync([] {});
+    e->stop();
+    e->queue().sync([] {});
+    EXPECT_EQ(played, c.played);
   }
 }
 

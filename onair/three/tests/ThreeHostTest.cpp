@@ -4,9 +4,11 @@
 #include "onair/three/ThreeHost.h"
 
 #include "kits/interactions/InteractionReplay.h"
+#include "kits/library/ItemSettings.h"
 #include "kits/scripthost/three/ThreeLayer.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"
 
@@ -103,6 +105,17 @@ TEST_F(ThreeHostTest, FirstLiveRequestStartsASlotThatShowsFramesAndTakesEvents) 
   EXPECT_NE(next, engine);
   settle(next);
   EXPECT_EQ(saved(next, "started"), QStringLiteral("3"));
+}
+
+// Engines started once the studio's item settings are handed over play their
+// sounds by them; those started before, as authored.
+TEST_F(ThreeHostTest, EnginesStartedAfterTheItemSettingsAreHandedPlayByThem) {
+  ItemSettings settings(Defaults::shared(), false);
+  host_.threeFrame("L", spec_, nullptr, 400, 300, 1, true);
+  EXPECT_EQ(host_.engines("L").at(0)->itemSettings(), nullptr);
+  host_.setItemSettings(settings.hold());
+  host_.threeFrame("M", spec_, nullptr, 400, 300, 1, true);
+  EXPECT_EQ(host_.engines("M").at(0)->itemSettings(), settings.hold());
 }
 
 TEST_F(ThreeHostTest, BoxFollowsTheLargestRecentRequest) {

@@ -135,7 +135,7 @@ TEST(AlertLibraryShipped, TheBuiltInKartLookParsesAndPlans) {
   ASSERT_TRUE(kart);
   EXPECT_EQ(kart->id, "builtin:alert/kart");
   for (const ChatMessage& m : sampleChatMessages()) {
-    const auto plan = kart->script->plan(m, kart->settingsObject(), 1920, 1080, 1);
+    const auto plan = kart->script->plan(m, kart->settingsObject({}), 1920, 1080, 1);
     ASSERT_TRUE(plan) << m.id.toStdString();
     EXPECT_TRUE(plan->glass);
     EXPECT_EQ(plan->from, AlertPlan::From::top);

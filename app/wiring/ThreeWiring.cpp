@@ -28,8 +28,8 @@ void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
   links.threeRunning = [&host] { return host.hasSlots(); };
   links.threeReceive = [&host](const interaction::ViewerEvent& event) { host.deliver(event); };
   host.setExchange(models.interactions.exchange());
-  // Engine queues end while the application still exists.
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&host] { host.stopAll(); });
+  // Engine queues end while the application still exists, and a frame asked after starts none.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&host] { host.close(); });
 }
 
 void attachThreeStore(Switcher& sw, three::ThreeStoreLink& store, MarketRoute& market) {

@@ -57,6 +57,7 @@ ThreeHost::~ThreeHost() {
   // sweep already under way finish.
   {
     std::lock_guard guard(lock_);
+    closed_ = true;
     if (sweeper_) queue_->cancel(*sweeper_);
     sweeper_.reset();
   }
@@ -137,6 +138,7 @@ std::shared_ptr<ThreeHost::Engine> ThreeHost::runningEngine(const QString& key, 
   std::shared_ptr<Engine> existing;
   {
     std::lock_guard guard(lock_);
+    if (closed_) return nullptr;
     auto it = slots_.find(key);
     if (it != slots_.end() && it->spec == spec) {
       it->used = now;
@@ -179,11 +181,21 @@ std::shared_ptr<ThreeHost::Engine> ThreeHost::runningEngine(const QString& key, 
   parts.exchange = exchange();
   auto engine =
       Engine::create(resolved->first, resolved->second, values, false, key, std::nullopt, true, std::move(parts));
+  bool late = false;
   {
     std::lock_guard guard(lock_);
-    failed_.remove(key);
-    slots_.insert(key, Slot{engine, spec, now});
-    startSweeper();
+    late = closed_;
+    if (!late) {
+      failed_.remove(key);
+      slots_.insert(key, Slot{engine, spec, now});
+      startSweeper();
+    }
+  }
+  if (late) {
+    // Closed while this one was made: nobody would stop it.
+    engine->stop();
+    engine->queue().sync([] {});
+    return nullptr;
   }
   logLine(QStringLiteral("[3d] sahnede başladı: ") + spec.item);
   return engine;
@@ -359,6 +371,16 @@ void ThreeHost::stopAll() {
   // would end on that thread, detached, and could still be drawing while the
   // process quits. Waiting here makes the last reference ours.
   for (auto& e : all) e->queue().sync([] {});
+}
+
+void ThreeHost::close() {
+  {
+    std::lock_guard guard(lock_);
+    closed_ = true;
+    if (sweeper_) queue_->cancel(*sweeper_);
+    sweeper_.reset();
+  }
+  stopAll();
 }
 
 bool ThreeHost::hasSlots() {

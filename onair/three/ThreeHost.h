@@ -73,6 +73,10 @@ class ThreeHost : public ThreeFrameSource {
   void registerBackground(const KitBackgroundThree& three, const QString& source);
   void deliver(const interaction::ViewerEvent& event);
   void stopAll();
+  // Stops every engine for good (the quit, and the destructor): a render
+  // thread that still asks for a 3D layer afterwards starts none, so no
+  // engine runs on past the studio's models.
+  void close();
   void sweep();
 
   bool hasSlots();
@@ -101,6 +105,7 @@ class ThreeHost : public ThreeFrameSource {
   void startSweeper();                                      // lock held
 
   std::mutex lock_;
+  bool closed_ = false;
   QHash<QString, Slot> slots_;
   QHash<QString, Failure> failed_;
   std::optional<SerialQueue::TimerId> sweeper_;

@@ -174,6 +174,23 @@ TEST_F(ThreeHostTest, ABrokenScriptIsReportedAndLeftStopped) {
   EXPECT_FALSE(host_.hasSlot("B")) << "not restarted on every frame";
 }
 
+// The quit closes the host while render threads may still ask for 3D layers:
+// what ran is stopped, and a later request, live or not, starts nothing.
+TEST_F(ThreeHostTest, AClosedHostStopsItsEnginesAndStartsNoMore) {
+  host_.threeFrame("L", spec_, nullptr, 400, 300, 1, true);
+  auto engine = host_.engines("L").at(0);
+  host_.close();
+  EXPECT_FALSE(host_.hasSlots());
+  {
+    std::lock_guard guard(engine->lock());
+    EXPECT_TRUE(engine->shared().stopped);
+  }
+  EXPECT_FALSE(host_.threeFrame("L", spec_, nullptr, 400, 300, 1, true));
+  EXPECT_FALSE(host_.threeFrame("M", spec_, nullptr, 400, 800, 1, true));
+  EXPECT_FALSE(host_.hasSlots()) << "a frame asked after the close started an engine";
+  EXPECT_FALSE(host_.sweeping());
+}
+
 TEST_F(ThreeHostTest, StillsAreRenderedOnceAndCached) {
   ThreeHost::stills() = true;
   auto first = host_.threeFrame("S", spec_, nullptr, 160, 90, 1, true);

@@ -47,6 +47,7 @@
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "onair/moments/views/MomentRowServices.h"
+#include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreePicker.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "platforms/account/AccountCenter.h"
@@ -134,6 +135,7 @@ StudioModels::StudioModels(const Makers& makers)
       moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_)),
       momentRows_(std::make_unique<MomentRowServices>()),
       threeStore_(std::make_unique<three::ThreeStoreLink>()),
+      threeHost_(std::make_unique<three::ThreeHost>()),
       interactions_(makers.interactions(*moments_, *data_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
@@ -184,6 +186,7 @@ StudioModels::StudioModels(const Makers& makers)
       moments(*moments_),
       momentRows(*momentRows_),
       threeStore(*threeStore_),
+      threeHost(*threeHost_),
       interactions(*interactions_),
       review(*review_),
       // The outputs, the tall picture and the sound effects.

@@ -20,6 +20,7 @@ namespace MomentEngine {
 class Engine;
 }
 namespace three {
+class ThreeHost;
 struct ThreeStoreLink;
 }
 namespace updater {
@@ -173,6 +174,8 @@ class StudioModels {
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<MomentRowServices> momentRows_;
   std::unique_ptr<three::ThreeStoreLink> threeStore_;
+  // The 3D host: before the interaction centre that asks it, and ended after it.
+  std::unique_ptr<three::ThreeHost> threeHost_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
   // The outputs, the tall picture and the sound effects.
@@ -240,6 +243,7 @@ class StudioModels {
   MomentCenter& moments;
   MomentRowServices& momentRows;  // what the moment wiring puts into the settings page's moment rows
   three::ThreeStoreLink& threeStore;  // the store the scene editor's 3D picker opens, over the studio's switcher
+  three::ThreeHost& threeHost;  // the 3D scene layers' engines, which the renderers draw through and the inspector reads
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
   // The outputs, the tall picture and the sound effects.

@@ -189,7 +189,7 @@ TEST(StudioLoopEnd, TheThreeEnginesStopWhileTheApplicationStillExists) {
   }
   if (!three::loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
   wireStudioOnce();
-  three::ThreeHost& host = three::ThreeHost::shared();
+  three::ThreeHost& host = wiredModels().threeHost;
   interaction::InteractionItem item;
   item.id = QStringLiteral("test:kup");
   item.three = true;
@@ -200,6 +200,9 @@ TEST(StudioLoopEnd, TheThreeEnginesStopWhileTheApplicationStillExists) {
   ASSERT_TRUE(host.hasSlot(QStringLiteral("katman")));
   QTimer::singleShot(0, qApp, &QCoreApplication::quit);
   QCoreApplication::exec();
+  EXPECT_FALSE(host.hasSlots());
+  // A render thread that asks after the quit starts no engine that nothing would stop.
+  (void)host.threeFrame(QStringLiteral("katman"), spec, nullptr, 320, 180, 1, true);
   EXPECT_FALSE(host.hasSlots());
 }
 

@@ -351,7 +351,7 @@ std::vector<Seam> processHooks() {
                             {"engine.moments", setup.services.moments == &models.momentEngine},
                             {"engine.tracking", setup.services.tracking != nullptr},
                             {"engine.interactions", setup.services.interactions == models.interactions.exchange()},
-                            {"three.interactions", three::ThreeHost::shared().exchange() == models.interactions.exchange()},
+                            {"three.interactions", models.threeHost.exchange() == models.interactions.exchange()},
                             {"cameras.sound", setup.cameraSound == &models.audio},
                             {"live.vertical", models.live->services().vertical == &models.vertical},
                             {"guests.audio", guests && guests->audio() == &models.audio},

@@ -168,10 +168,10 @@ void wireRenderer(EditorRendererServices& services, const MomentCenter& moments,
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
-                const three::ThreeStoreLink& threeStore, StudioScreens& screens, EditorRendererServices& renderer,
-                SceneEditorServices& sceneEditor) {
+                const three::ThreeStoreLink& threeStore, three::ThreeHost& threeHost, StudioScreens& screens,
+                EditorRendererServices& renderer, SceneEditorServices& sceneEditor) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
-  installRecordedRuns(renderer);
+  installRecordedRuns(renderer, threeHost);
   wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
   libraries.momentConfig = [&moments] { return moments.liveConfig(); };
   libraries.renderer = &renderer;
@@ -220,7 +220,7 @@ void wireEditorPanels(StudioModels& models) {
   sceneEditor.views.layerPanel = [&models](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
     if (QWidget* chat = makeChatLayerPanel(sw, id, models.demo, models.chatLooks, models.marketRoute, parent))
       return chat;
-    if (QWidget* three = makeThreeLayerPanel(sw, id, models.marketRoute, parent)) return three;
+    if (QWidget* three = makeThreeLayerPanel(sw, id, models.threeHost, models.marketRoute, parent)) return three;
     return makeCaptionLayerPanel(sw, id, models.captions, models.captionDemo, parent);
   };
   // With no layer selected the scene inspector edits the scene's background.

@@ -66,7 +66,7 @@ void wireInteractions(StudioModels& models) {
 
   // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.
   installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine,
-                                    &backgrounds = models.backgrounds,
+                                    &backgrounds = models.backgrounds, &threeHost = models.threeHost,
                                     &libraries = models.editorLibraries,
                                     &overlay = models.overlay](const CommandLine& line) {
     StudioEngineServices services;
@@ -75,7 +75,7 @@ void wireInteractions(StudioModels& models) {
     services.interactions = ic.exchange();
     services.tracking = StudioTracking::shared();
     return RunTakeLab::runTakeFlags(
-        line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds, libraries});
+        line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds, threeHost, libraries});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

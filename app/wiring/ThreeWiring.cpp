@@ -16,10 +16,10 @@
 namespace pellavo {
 
 void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
-  three::ThreeHost& host = three::ThreeHost::shared();
-  three::ThreeHost::stills() = commandLine.has(QStringLiteral("--mcp")) || commandLine.has(QStringLiteral("--kitrender"));
-  // The host lives for the process; the services only borrow it.
-  RendererServices::shared().three = std::shared_ptr<ThreeFrameSource>(&host, [](ThreeFrameSource*) {});
+  three::ThreeHost& host = models.threeHost;
+  host.setStills(commandLine.has(QStringLiteral("--mcp")) || commandLine.has(QStringLiteral("--kitrender")));
+  // Renderers may outlive the models: what they hold answers nothing once the host is closed.
+  RendererServices::shared().three = host.frames();
   // Three.js backgrounds register their scene on every frame they draw.
   KitBackgroundThreeHost::shared().registerItem = [&host](const KitBackgroundThree& three, const QString& source) {
     host.registerBackground(three, source);

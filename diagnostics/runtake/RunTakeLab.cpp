@@ -218,7 +218,7 @@ int run(const Arguments& a, const Studio& studio) {
   const auto interactionItem = loadItem(a.interaction);
   if (!interactionItem) return 1;
 
-  three::ThreeHost& host = three::ThreeHost::shared();
+  three::ThreeHost& host = studio.threeHost;
   host.registerDirect(threeItem->first, threeItem->second);
   // The interaction is no installed item: its run finds its script here.
   interaction::InteractionCenter& center = studio.interactions;

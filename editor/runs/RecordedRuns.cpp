@@ -66,6 +66,7 @@ struct RecordedRuns::Player {
     std::optional<QHash<QString, QString>> store;
   };
 
+  three::ThreeHost* host = nullptr;  // where the item is found again; the runs' own
   Life life;
   std::optional<ThreeBox> spec;
   std::unique_ptr<SerialQueue> queue;  // the viewer's stepping; none in export
@@ -102,7 +103,7 @@ struct RecordedRuns::Player {
     if (loaded) return loaded;
     const QString id = spec ? spec->item : life.run.item.value_or(QString());
     const std::optional<QString> path = spec ? spec->path : life.run.path;
-    auto found = three::resolveRecordedItem(id, path);
+    auto found = three::resolveRecordedItem(*host, id, path);
     if (!found) return std::nullopt;
     Loaded l{found->item, found->source, {}, std::nullopt};
     const QJsonDocument settings =
@@ -286,8 +287,8 @@ std::vector<RecordedRuns::Life> RecordedRuns::lives(const Lines& runs) {
   return out;
 }
 
-RecordedRuns::RecordedRuns(const Lines& runs, bool exact, double clockStart)
-    : hub_(std::make_shared<Hub>()), lives_(lives(runs)), clockStart_(clockStart), exact_(exact) {
+RecordedRuns::RecordedRuns(three::ThreeHost& host, const Lines& runs, bool exact, double clockStart)
+    : host_(host), hub_(std::make_shared<Hub>()), lives_(lives(runs)), clockStart_(clockStart), exact_(exact) {
   hub_->runs = this;
 }
 
@@ -360,6 +361,7 @@ std::shared_ptr<RecordedRuns::Player> RecordedRuns::player(size_t index, const L
     return it->second;
   }
   auto p = std::make_shared<Player>();
+  p->host = &host_;
   p->life = life;
   p->spec = spec;
   if (!exact_) p->queue = std::make_unique<SerialQueue>("editor.run");
@@ -431,7 +433,7 @@ std::pair<RecordedRuns::Life, size_t> RecordedRuns::syntheticLife(const QString&
   run.item = spec.item;
   run.path = spec.path;
   run.seed = kSeed;
-  run.settings = three::layerSettingsJSON(spec);
+  run.settings = three::layerSettingsJSON(host_, spec);
   run.scene = true;
   extra_.push_back(Life{key, clockStart_, std::nullopt, run, {}, {}});
   synthetic_.insert(key, extra_.size() - 1);
@@ -483,9 +485,9 @@ std::optional<ThreeFrameSource::Frame> RecordedRuns::threeFrame(QString key, con
   return f;
 }
 
-void installRecordedRuns(EditorRendererServices& services) {
-  services.runs = [](const EditorRuns::Lines& runs, bool exact, double clockStart) {
-    return std::make_unique<RecordedRuns>(runs, exact, clockStart);
+void installRecordedRuns(EditorRendererServices& services, three::ThreeHost& host) {
+  services.runs = [&host](const EditorRuns::Lines& runs, bool exact, double clockStart) {
+    return std::make_unique<RecordedRuns>(host, runs, exact, clockStart);
   };
 }
 

@@ -31,6 +31,9 @@
 namespace pellavo {
 
 class SerialQueue;
+namespace three {
+class ThreeHost;
+}
 
 class RecordedRuns : public EditorRuns {
  public:
@@ -55,7 +58,8 @@ class RecordedRuns : public EditorRuns {
 
   static std::vector<Life> lives(const Lines& runs);
 
-  RecordedRuns(const Lines& runs, bool exact, double clockStart);
+  // The runs' items are found again through `host` (its own and registered items first).
+  RecordedRuns(three::ThreeHost& host, const Lines& runs, bool exact, double clockStart);
   ~RecordedRuns() override;
 
   bool hasLives() const override { return !lives_.empty(); }
@@ -84,6 +88,7 @@ class RecordedRuns : public EditorRuns {
   void ask(const std::shared_ptr<Player>& p, double r, QSize size, const AudioBands* audio);
 
   struct Hub;
+  three::ThreeHost& host_;
   std::shared_ptr<Hub> hub_;
   std::vector<Life> lives_;
   double clockStart_ = 0;
@@ -95,7 +100,7 @@ class RecordedRuns : public EditorRuns {
   std::vector<Life> extra_;
 };
 
-// Installs the factory every editor renderer with a take uses.
-void installRecordedRuns(EditorRendererServices& services);
+// Installs the factory every editor renderer with a take uses, its runs' items found through `host`.
+void installRecordedRuns(EditorRendererServices& services, three::ThreeHost& host);
 
 }  // namespace pellavo

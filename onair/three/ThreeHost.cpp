@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <shared_mutex>
 
 namespace pellavo::three {
 
@@ -45,14 +46,33 @@ size_t specHash(const ThreeBox& spec) {
 
 }  // namespace
 
-ThreeHost& ThreeHost::shared() {
-  static ThreeHost* host = new ThreeHost;  // asked by render threads until the process ends
-  return *host;
-}
+// Renderers keep copies of their services, and some (the kit previews') live
+// until the process ends; they hold this instead of the host. Closing waits
+// for a frame under way to return.
+class ThreeHost::Gate : public ThreeFrameSource {
+ public:
+  explicit Gate(ThreeHost* host) : host_(host) {}
+  std::optional<Frame> frame(const QString& layerID, const ThreeBox& box, const AudioBands& audio, double width,
+                             double height, double scale, double time, bool live) override {
+    std::shared_lock guard(lock_);
+    if (!host_) return std::nullopt;
+    return host_->frame(layerID, box, audio, width, height, scale, time, live);
+  }
+  void shut() {
+    std::unique_lock guard(lock_);
+    host_ = nullptr;
+  }
 
-ThreeHost::ThreeHost() : queue_(std::make_unique<SerialQueue>("three.host")) {}
+ private:
+  std::shared_mutex lock_;
+  ThreeHost* host_;
+};
+
+ThreeHost::ThreeHost()
+    : gate_(std::make_shared<Gate>(this)), queue_(std::make_unique<SerialQueue>("three.host")) {}
 
 ThreeHost::~ThreeHost() {
+  gate_->shut();
   // No sweep may run once the queue is going: cancel the timer, then let a
   // sweep already under way finish.
   {
@@ -65,11 +85,8 @@ ThreeHost::~ThreeHost() {
   stopAll();
   queue_.reset();
 }
+std::shared_ptr<ThreeFrameSource> ThreeHost::frames() { return gate_; }
 
-std::atomic<bool>& ThreeHost::stills() {
-  static std::atomic<bool> on{false};
-  return on;
-}
 std::atomic<int64_t>& ThreeHost::framesAsked() {
   static std::atomic<int64_t> n{0};
   return n;
@@ -94,7 +111,7 @@ std::optional<ThreeFrameSource::Frame> ThreeHost::frame(const QString& layerID, 
 std::optional<Picture> ThreeHost::threeFrame(QString key, const Spec& spec, const AudioBands* audio, double width,
                                              double height, double scale, bool start) {
   if (height > 1.02 * width) key += kPortrait;
-  if (stills()) return still(key, spec, width, height, scale);
+  if (stillsOnly_) return still(key, spec, width, height, scale);
   if (!start) {
     std::lock_guard guard(lock_);
     if (!slots_.contains(key)) return std::nullopt;
@@ -374,6 +391,7 @@ void ThreeHost::stopAll() {
 }
 
 void ThreeHost::close() {
+  gate_->shut();
   {
     std::lock_guard guard(lock_);
     closed_ = true;

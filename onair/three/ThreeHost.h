@@ -43,13 +43,14 @@ class ThreeHost : public ThreeFrameSource {
   using Spec = ThreeBox;
   using Engine = interaction::InteractionEngine;
 
-  // Process-wide: a cross-thread cache of running 3D engines and stills, asked on render threads, swept on its queue.
-  static ThreeHost& shared();
   ThreeHost();
   ~ThreeHost() override;
 
-  // Set once at start in the tool-server and kit-render modes.
-  static std::atomic<bool>& stills();
+  // Still pictures instead of engines: set once at start in the tool-server and kit-render modes.
+  void setStills(bool on) { stillsOnly_ = on; }
+  // What renderers hold to reach this host: it answers no frame once the host
+  // is closed, so a renderer that outlives the host never reaches it.
+  std::shared_ptr<ThreeFrameSource> frames();
   static std::atomic<int64_t>& framesAsked();
   static std::atomic<int64_t>& framesEmpty();
 
@@ -104,6 +105,10 @@ class ThreeHost : public ThreeFrameSource {
   std::shared_ptr<Engine> removeSlot(const QString& key);  // lock held
   void startSweeper();                                      // lock held
 
+  class Gate;
+
+  std::shared_ptr<Gate> gate_;
+  std::atomic<bool> stillsOnly_{false};
   std::mutex lock_;
   bool closed_ = false;
   QHash<QString, Slot> slots_;

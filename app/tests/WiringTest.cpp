@@ -68,7 +68,7 @@
 #include "app/content/StudioContent.h"
 #include "editor/inspector/EditorInspector.h"
 #include "engine/compositor/lab/PerfLab.h"
-#include "kits/background/KitBackgroundThreeDraw.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/page/PageCheck.h"
 #include "live/desk/LiveDesk.h"
@@ -258,6 +258,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
          return s ? s->unset() : QStringList{"*"};
        }},
       {"ReviewCenter.Services", [] { return test::wiredModels().review.services().unset(); }},
+      {"KitBackgroundThreeHost", [] { return test::wiredModels().backgrounds.threeHost.unset(); }},
       {"ContentLinks", [] { return test::wiredModels().held().contents.unset(); }},
       {"StorePageLinks", [] { return test::wiredModels().held().storePage.unset(); }},
       {"SettingsPages", [] {
@@ -280,8 +281,6 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
 // keep them: no seam's `unset()` sees them.
 std::vector<Seam> processHooks() {
   return {
-      {"KitBackgroundThreeHost",
-       [] { return unsetNames({{"registerItem", bool(KitBackgroundThreeHost::shared().registerItem)}}); }},
       {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
       {"LiveDesk", [] {
          StudioModels& models = test::wiredModels();

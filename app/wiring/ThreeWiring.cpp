@@ -5,7 +5,7 @@
 #include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreePicker.h"
 #include "app/content/EditorPanels.h"
-#include "kits/background/KitBackgroundThreeDraw.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/renderer/RendererServices.h"
 #include "support/CommandLine.h"
@@ -21,7 +21,7 @@ void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
   // Renderers may outlive the models: what they hold answers nothing once the host is closed.
   RendererServices::shared().three = host.frames();
   // Three.js backgrounds register their scene on every frame they draw.
-  KitBackgroundThreeHost::shared().registerItem = [&host](const KitBackgroundThree& three, const QString& source) {
+  models.backgrounds.threeHost.registerItem = [&host](const KitBackgroundThree& three, const QString& source) {
     host.registerBackground(three, source);
   };
   auto& links = models.interactions.services();

@@ -29,6 +29,7 @@
 #include "guests/peer/GuestReturn.h"
 #include "guests/views/GuestDoorPanel.h"
 #include "kits/background/BackgroundLibrary.h"
+#include "kits/interactions/InteractionLibrary.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/looks/LookLibrary.h"
@@ -118,6 +119,7 @@ StudioModels::StudioModels(const Makers& makers)
       alertLooks_(std::make_unique<AlertLibrary>()),
       looks_(std::make_unique<LookLibrary>(KitLibrary::rootURL())),
       momentLibrary_(std::make_unique<MomentLibrary>(KitLibrary::rootURL())),
+      interactionLibrary_(std::make_unique<interaction::InteractionLibrary>(KitLibrary::rootURL())),
       audio_(makers.audio()),
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
@@ -135,8 +137,8 @@ StudioModels::StudioModels(const Makers& makers)
       moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_)),
       momentRows_(std::make_unique<MomentRowServices>()),
       threeStore_(std::make_unique<three::ThreeStoreLink>()),
-      threeHost_(std::make_unique<three::ThreeHost>()),
-      interactions_(makers.interactions(*moments_, *data_)),
+      threeHost_(std::make_unique<three::ThreeHost>(*interactionLibrary_)),
+      interactions_(makers.interactions(*moments_, *data_, *interactionLibrary_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
       vertical_(std::make_unique<VerticalOutput>()),
@@ -217,6 +219,7 @@ StudioModels::StudioModels(const Makers& makers)
       chatLooks(*chatLooks_),
       alertLooks(*alertLooks_),
       momentLibrary(*momentLibrary_),
+      interactionLibrary(*interactionLibrary_),
       looks(*looks_),
       // The store and account group.
       store(*store_),
@@ -247,7 +250,7 @@ StudioModels::StudioModels(const Makers& makers)
 // The members end in the reverse order of their declaration: the shell's
 // neighbours first, then the windows and controllers over the models, and the
 // live data sources last; the moment centre's hooks are taken off before any.
-StudioModels::~StudioModels() { unhookMoments_(*looks_); }
+StudioModels::~StudioModels() { unhookMoments_(*looks_, *interactionLibrary_); }
 
 updater::UpdateCenter& StudioModels::updates() {
   if (!updates_)

@@ -15,6 +15,7 @@ namespace pellavo {
 
 namespace interaction {
 class InteractionCenter;
+class InteractionLibrary;
 }
 namespace MomentEngine {
 class Engine;
@@ -119,9 +120,12 @@ class StudioModels {
     std::function<std::unique_ptr<MomentCenter>(LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
                                                 MomentTriggers&, LookLibrary&, MomentLibrary&)>
         moments;
-    // Run first by the destructor: takes off the hooks `moments` left on the process's settings and libraries.
-    std::function<void(LookLibrary&)> unhookMoments;
-    std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&)> interactions;
+    // Run first by the destructor: takes off the hooks `moments` and `interactions` left on the process's
+    // settings and on the libraries.
+    std::function<void(LookLibrary&, interaction::InteractionLibrary&)> unhookMoments;
+    std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&,
+                                                                  interaction::InteractionLibrary&)>
+        interactions;
     std::function<std::unique_ptr<VirtualCamera>()> camera;
     std::function<std::unique_ptr<LensLibrary>(MomentCenter&)> lenses;
     std::function<std::unique_ptr<TransitionLibrary>(MomentCenter&)> transitions;
@@ -133,7 +137,7 @@ class StudioModels {
  private:
   // Made first, once the makers are checked (one left empty ends the process, named), and run
   // first by the destructor.
-  std::function<void(LookLibrary&)> unhookMoments_;
+  std::function<void(LookLibrary&, interaction::InteractionLibrary&)> unhookMoments_;
 
   // Declared before the references that name them and so made first and ended last.
   // The live data sources: before the interactions, the go-live engine and the
@@ -153,6 +157,8 @@ class StudioModels {
   std::unique_ptr<LookLibrary> looks_;
   // The installed moments: before the moment engine and triggers that look them up.
   std::unique_ptr<MomentLibrary> momentLibrary_;
+  // The installed interactions: before the interaction centre, the 3D host and their engines.
+  std::unique_ptr<interaction::InteractionLibrary> interactionLibrary_;
   // The account group: the maker's account, before the review and the store that reach it
   // and so ended after them; made on first use.
   std::unique_ptr<AccountSettings> accountSettings_;
@@ -274,6 +280,7 @@ class StudioModels {
   ChatLibrary& chatLooks;  // the built-in and installed chat looks, which the chat layers draw and their panel offers
   AlertLibrary& alertLooks;  // the built-in and installed alert looks, whose chosen one the overlay draws
   MomentLibrary& momentLibrary;  // the installed moments, which the moment engine plays and the moment lists show
+  interaction::InteractionLibrary& interactionLibrary;  // the installed interactions and 3D items, which the centre and the 3D host run
   LookLibrary& looks;  // the installed colour looks, which Look::find resolves for the renderers and the pickers list
   // The store and account group.
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages

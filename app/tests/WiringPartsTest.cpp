@@ -147,7 +147,7 @@ TEST_F(StudioPartsTest, ARemovedInteractionsRunsEndBeforeItsLibraryLetsItGo) {
   TestInteraction installed;
   ASSERT_TRUE(installed.added);
   interaction::InteractionCenter& center = wiredModels().interactions;
-  const auto item = interaction::InteractionLibrary::shared().item(installed.id);
+  const auto item = wiredModels().interactionLibrary.item(installed.id);
   ASSERT_TRUE(item);
   ASSERT_NE(center.start(*item, std::nullopt, true), nullptr);
   std::optional<bool> listedAtTheEnd;
@@ -155,12 +155,12 @@ TEST_F(StudioPartsTest, ARemovedInteractionsRunsEndBeforeItsLibraryLetsItGo) {
     const bool running = std::any_of(center.runs().begin(), center.runs().end(),
                                      [&](const auto* run) { return run->item.id == installed.id; });
     if (!running && !listedAtTheEnd)
-      listedAtTheEnd = interaction::InteractionLibrary::shared().item(installed.id).has_value();
+      listedAtTheEnd = wiredModels().interactionLibrary.item(installed.id).has_value();
   });
   EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("interaction")].remove(installed.id));
   QObject::disconnect(&center, &interaction::InteractionCenter::runsChanged, &center, nullptr);
   EXPECT_EQ(listedAtTheEnd, std::optional(true));
-  EXPECT_FALSE(interaction::InteractionLibrary::shared().item(installed.id));
+  EXPECT_FALSE(wiredModels().interactionLibrary.item(installed.id));
 }
 
 // The start loads the page cursors' pictures before any page is drawn. A

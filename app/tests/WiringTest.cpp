@@ -462,25 +462,24 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     return;
   }
-  const auto hooked = [] {
-    return std::vector<bool>{bool(ItemSettings::shared().onChange),
-                             bool(interaction::InteractionLibrary::shared().onChange)};
-  };
+  const auto hooked = [] { return bool(ItemSettings::shared().onChange); };
   {
     StudioModels models(studioModelMakers());
-    EXPECT_EQ(hooked(), std::vector<bool>(2, true)) << "the moment centre follows the settings and the libraries";
-    // The lens, transition and look libraries are the models' own and end with
+    EXPECT_TRUE(hooked()) << "the moment centre follows the settings";
+    // The lens, transition, look and interaction libraries are the models' own and end with
     // them; a change they report, queued to the centre, still reaches its lists.
     QCoreApplication::processEvents();
     const int before = models.moments.revision();
     models.lenses.onChange();
     models.transitions.onChange();
     models.looks.onChange();
+    ASSERT_TRUE(models.interactionLibrary.onChange);
+    models.interactionLibrary.onChange();
     EXPECT_EQ(models.moments.revision(), before) << "queued, not run on the reporting thread";
     QCoreApplication::processEvents();
-    EXPECT_EQ(models.moments.revision(), before + 3);
+    EXPECT_EQ(models.moments.revision(), before + 4);
   }
-  EXPECT_EQ(hooked(), std::vector<bool>(2, false));
+  EXPECT_FALSE(hooked());
   ItemSettings::shared().transient = true;
   ItemSettings::shared().change(QStringLiteral("lab"), QStringLiteral("power"), QJsonValue(1.0));
   QCoreApplication::processEvents();

@@ -181,7 +181,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   scene.images = std::make_shared<ImageFileDialog>();
   scene.captions = std::make_shared<CaptionsOn>(captions);
   scene.screens = editorScreenSources(screens);
-  scene.interactions = interaction::editorInteractionLibrary();
+  scene.interactions = interaction::editorInteractionLibrary(threeHost.library());
   scene.looks = installedEditorLooks();
   scene.lenses = installedEditorLenses(kits.lenses);
   scene.matte = std::make_shared<CameraMatte>();
@@ -199,8 +199,8 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   views.screens = editorScreenViews(screens);
   views.lenses = installedLensCards(kits.lenses);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
-  views.threePicker = [&threeStore](std::function<void(const InteractionItem&)> pick) -> QWidget* {
-    return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {
+  views.threePicker = [&threeStore, &installed = threeHost.library()](std::function<void(const InteractionItem&)> pick) -> QWidget* {
+    return new three::ThreePicker(three::threeItems(installed), [pick](const interaction::InteractionItem& item) {
       if (pick) pick(InteractionItem{item.id, item.title, item.place});
     }, threeStore);
   };

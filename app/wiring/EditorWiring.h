@@ -45,7 +45,8 @@ struct EditorKits {
 // the kits, filled here; `renderer`: what their renderers draw kit pieces
 // with, filled here and handed to the documents through `libraries`.
 // `threeStore`: the store the toolbar's 3D picker opens; `threeHost`: where the
-// editor's replays of recorded 3D runs find their items again.
+// editor's replays of recorded 3D runs find their items again, over the
+// installed interactions the 3D picker lists and the 3D template looks up.
 // `screens`: the studio's screen sources, which the scene editor's screen layers pick from.
 // `sceneEditor`: the scene editor's views of the screens, lenses and 3D items,
 // and whether its caption layers have something to show.

@@ -154,7 +154,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
-                  models.alertLooks, models.looks, models.momentLibrary},
+                  models.alertLooks, models.looks, models.momentLibrary, models.interactionLibrary},
                  models.held().screens);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);

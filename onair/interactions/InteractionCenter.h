@@ -123,9 +123,11 @@ class InteractionCenter : public QObject {
     }
   };
 
-  explicit InteractionCenter(Services links = {}, QObject* parent = nullptr);
+  // Runs items installed in `library` (or those `links.script` answers), which outlives the centre.
+  explicit InteractionCenter(const InteractionLibrary& library, Services links = {}, QObject* parent = nullptr);
   ~InteractionCenter() override;
   Services& services() { return links_; }
+  const InteractionLibrary& library() const { return library_; }
 
   const QList<Run*>& runs() const { return runs_; }
   bool timerRunning() const { return timer_ != nullptr; }
@@ -172,6 +174,7 @@ class InteractionCenter : public QObject {
  private:
   void pumpPolls(Run* run, const Engine::OutputSnapshot& out);
 
+  const InteractionLibrary& library_;
   Services links_;
   std::shared_ptr<InteractionExchange> exchange_ = std::make_shared<InteractionExchange>();
   // Whether the studio is on air, as the last pump read it; shared with the engines this

@@ -35,6 +35,8 @@
 
 namespace pellavo::interaction {
 
+class InteractionLibrary;
+
 // The part of a 3D layer that the engine paces and budgets; the 3D layer
 // implements it.
 class ThreeFrames {
@@ -95,6 +97,7 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
     // Says when the tall picture wants the views and takes the run's lines to a
     // recording take; none: no tall view is rendered and nothing is recorded.
     std::shared_ptr<InteractionExchange> exchange;
+    const InteractionLibrary* library = nullptr;  // where a recorded run's document is found; none: not named
     static Parts standard();
   };
   // Process-wide: the interface language handed to scripts ("tr" or "en"), the

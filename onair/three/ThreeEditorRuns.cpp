@@ -14,7 +14,7 @@ std::optional<RecordedItem> resolveRecordedItem(ThreeHost& host, const QString& 
                                                 const std::optional<QString>& path) {
   if (auto found = host.resolve(itemID, path)) return RecordedItem{found->first, found->second};
   if (itemID.isEmpty()) return std::nullopt;
-  const interaction::InteractionLibrary& library = interaction::InteractionLibrary::shared();
+  const interaction::InteractionLibrary& library = host.library();
   auto item = library.item(itemID);
   if (!item) return std::nullopt;
   auto source = library.script(itemID);

@@ -68,8 +68,8 @@ class ThreeHost::Gate : public ThreeFrameSource {
   ThreeHost* host_;
 };
 
-ThreeHost::ThreeHost()
-    : gate_(std::make_shared<Gate>(this)), queue_(std::make_unique<SerialQueue>("three.host")) {}
+ThreeHost::ThreeHost(const interaction::InteractionLibrary& library)
+    : library_(library), gate_(std::make_shared<Gate>(this)), queue_(std::make_unique<SerialQueue>("three.host")) {}
 
 ThreeHost::~ThreeHost() {
   gate_->shut();
@@ -196,6 +196,7 @@ std::shared_ptr<ThreeHost::Engine> ThreeHost::runningEngine(const QString& key, 
   const QVariantMap values = settings(resolved->first, spec.values);
   Engine::Parts parts = Engine::Parts::standard();
   parts.exchange = exchange();
+  parts.library = &library_;
   auto engine =
       Engine::create(resolved->first, resolved->second, values, false, key, std::nullopt, true, std::move(parts));
   bool late = false;
@@ -265,9 +266,8 @@ std::optional<std::pair<InteractionItem, QString>> ThreeHost::resolve(const QStr
     auto it = direct_.constFind(itemID);
     if (it != direct_.constEnd()) return *it;
   }
-  auto& library = interaction::InteractionLibrary::shared();
-  if (auto installed = library.item(itemID); installed && installed->three) {
-    if (auto source = library.script(itemID)) return std::make_pair(*installed, *source);
+  if (auto installed = library_.item(itemID); installed && installed->three) {
+    if (auto source = library_.script(itemID)) return std::make_pair(*installed, *source);
   }
   if (!path) return std::nullopt;
   QFile file(*path);
@@ -294,7 +294,7 @@ QVariantMap ThreeHost::settings(const InteractionItem& item, const std::optional
 }
 
 std::optional<InteractionItem> ThreeHost::item(const QString& itemID, const std::optional<QString>& path) {
-  if (auto installed = interaction::InteractionLibrary::shared().item(itemID); installed && installed->three)
+  if (auto installed = library_.item(itemID); installed && installed->three)
     return installed;
   const QString cacheKey = path.value_or(itemID);
   {

@@ -16,6 +16,7 @@
 #include "onair/interactions/InteractionEngine.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
+#include "kits/interactions/InteractionLibrary.h"
 #include "platform/SerialQueue.h"
 #include "engine/model/LiveBoxes.h"
 #include "engine/renderer/RendererServices.h"
@@ -43,8 +44,10 @@ class ThreeHost : public ThreeFrameSource {
   using Spec = ThreeBox;
   using Engine = interaction::InteractionEngine;
 
-  ThreeHost();
+  // Installed 3D items are found in `library`, which outlives the host.
+  explicit ThreeHost(const interaction::InteractionLibrary& library);
   ~ThreeHost() override;
+  const interaction::InteractionLibrary& library() const { return library_; }
 
   // Still pictures instead of engines: set once at start in the tool-server and kit-render modes.
   void setStills(bool on) { stillsOnly_ = on; }
@@ -107,6 +110,7 @@ class ThreeHost : public ThreeFrameSource {
 
   class Gate;
 
+  const interaction::InteractionLibrary& library_;
   std::shared_ptr<Gate> gate_;
   std::atomic<bool> stillsOnly_{false};
   std::mutex lock_;

@@ -52,7 +52,10 @@ class EditorPanelsTest : public SwitcherTest {
   // The test's chat looks, which the chat layer's panel offers.
   ChatLibrary looks;
   MarketRoute market;  // where the panels' store links leave the page to open
-  three::ThreeHost host;  // what the 3D layer's inspector shows of the layer's run
+  // The installed interactions the 3D layer's inspector offers, and what it shows of the layer's run.
+  QTemporaryDir kitsRoot;
+  interaction::InteractionLibrary library{kitsRoot.path()};
+  three::ThreeHost host{library};
   // The editor's services, whose layer panels the tests fill.
   SceneEditorServices services;
   std::unique_ptr<SceneEditorView> view;
@@ -218,7 +221,6 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
     "settings": [{"id": "hiz", "name": {"tr": "Hız", "en": "Speed"}, "type": "slider", "min": 0, "max": 5, "default": 1}],
     "actions": [{"id": "sifirla", "name": {"tr": "Sıfırla", "en": "Reset"}, "symbol": "arrow.counterclockwise"}]})");
   put("zar.json", head + R"("name": {"tr": "Zar", "en": "Zar"}})");
-  auto& library = interaction::InteractionLibrary::shared();
   for (const char* name : {"kup.json", "zar.json"}) {
     KitLibraryEntry entry;
     entry.id = interaction::InteractionLibrary::kitID("kutu", name);

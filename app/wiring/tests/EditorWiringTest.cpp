@@ -102,7 +102,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   EditorLibraries libraries;
   // The store the 3D picker's button opens: none here.
   three::ThreeStoreLink threeStore_;
-  three::ThreeHost threeHost_;  // where the editor's replays find their 3D items
+  interaction::InteractionLibrary interactions_{kitsRoot_.path()};
+  three::ThreeHost threeHost_{interactions_};  // where the editor's replays and 3D picker find their items
   // The studio's screens, none made: no screen sources and no captures.
   StudioScreens screens_;
   // What the editor's renderers draw kit pieces with, which the wiring fills.

@@ -160,7 +160,8 @@ class RecordedRunsTest : public ::testing::Test {
   }
 
   QTemporaryDir root_;
-  three::ThreeHost host_;  // where the runs find the test's items
+  interaction::InteractionLibrary library_{root_.path() + "/Packages"};  // nothing installed
+  three::ThreeHost host_{library_};  // where the runs find the test's items
   ThreeBox spec_;
 };
 

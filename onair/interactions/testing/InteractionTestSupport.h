@@ -55,9 +55,11 @@ struct TestCenter {
   QStringList said, fired;
   DataValues values;
   bool onAir = false;
+  QTemporaryDir packages;
+  InteractionLibrary library{packages.path()};  // nothing installed: the scripts above answer
   InteractionCenter center;
 
-  TestCenter() : center(services()) {}
+  TestCenter() : center(library, services()) {}
   InteractionCenter::Services services() {
     InteractionCenter::Services l;
     l.script = [this](const QString& id) -> std::optional<QString> {

@@ -123,7 +123,8 @@ class ThreeBackgroundTest : public ::testing::Test {
 
   QTemporaryDir root_;
   std::optional<KitBackgroundItem> item_;
-  ThreeHost host_;
+  interaction::InteractionLibrary library_{root_.path() + "/Packages"};  // nothing installed
+  ThreeHost host_{library_};
   KitBackgroundThreeHost link_;
   KitBackgroundPlayer player_;
   QString key_;

@@ -58,7 +58,8 @@ class ThreeHostTest : public ::testing::Test {
   QTemporaryDir root_;
   InteractionItem item_;
   ThreeBox spec_;
-  ThreeHost host_;
+  interaction::InteractionLibrary library_{root_.path() + "/Packages"};  // nothing installed
+  ThreeHost host_{library_};
 };
 
 TEST_F(ThreeHostTest, FirstLiveRequestStartsASlotThatShowsFramesAndTakesEvents) {
@@ -194,7 +195,7 @@ TEST_F(ThreeHostTest, AClosedHostStopsItsEnginesAndStartsNoMore) {
   // A renderer's hold on a host that has ended reaches nothing.
   std::shared_ptr<ThreeFrameSource> kept;
   {
-    ThreeHost ended;
+    ThreeHost ended(library_);
     ended.registerDirect(item_, QString::fromUtf8(kCube));
     kept = ended.frames();
   }

@@ -11,6 +11,7 @@
 #include "app/wiring/EditorInspectorParts.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreePicker.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/runs/RecordedRuns.h"

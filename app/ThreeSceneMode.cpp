@@ -124,7 +124,7 @@ std::optional<QString> besideDocument(const QString& path, const QString& name) 
 
 }  // namespace
 
-std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds) {
+std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds, three::ThreeHost& host) {
   const auto parsed = ThreeSceneArgs::parse(line.arguments());
   if (!parsed) return std::nullopt;
   const ThreeSceneArgs& args = *parsed;
@@ -158,7 +158,7 @@ std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& bac
       printLine(QStringLiteral("katman okunamadı: ") + report.summary());
       return 1;
     }
-    three::ThreeHost::shared().registerDirect(item->first, item->second);
+    host.registerDirect(item->first, item->second);
     Layer layer;
     layer.id = QUuid::createUuid();
     layer.name = item->first.title;
@@ -211,7 +211,6 @@ std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& bac
   printLine(QStringLiteral("3D yok: sahne ") + timingSummaryAfterWarmup(without.times) + QStringLiteral("; planlı ") +
             QString::number(without.planned) + QLatin1Char('/') + QString::number(without.frames));
   const Pass with = runPass(scene, args, pictures, pool, out);
-  auto& host = three::ThreeHost::shared();
   const int running = host.slotCount();
   printLine(QStringLiteral("3D var: sahne ") + timingSummaryAfterWarmup(with.times) + QStringLiteral("; planlı ") +
             QString::number(with.planned) + QLatin1Char('/') + QString::number(with.frames) +

@@ -10,9 +10,13 @@
 namespace pellavo {
 
 class BackgroundLibrary;
+namespace three {
+class ThreeHost;
+}
 class CommandLine;
 
-// A --bg document is held in `backgrounds`, through which the renderer resolves it.
-std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds);
+// A --bg document is held in `backgrounds`, through which the renderer resolves it; the
+// 3D parts run in `host`, the one the studio's renderers draw through.
+std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds, three::ThreeHost& host);
 
 }  // namespace pellavo

@@ -1,6 +1,7 @@
 #include "agent/toolserver/Server.h"
 
 #include "agent/toolserver/ToolCatalogue.h"
+#include "kits/interactions/InteractionLibrary.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/guide/KitDocs.h"
 #include "support/LogLine.h"
@@ -62,6 +63,15 @@ QString serverInstructions() {
 }
 
 Server::Server(Writer out) : out_(std::move(out)) {}
+
+Server::~Server() = default;
+
+const interaction::InteractionLibrary& Server::interactions() {
+  std::call_once(interactionsOnce_, [this] {
+    interactions_ = std::make_unique<interaction::InteractionLibrary>(KitLibrary::rootURL());
+  });
+  return *interactions_;
+}
 
 void Server::write(const QJsonObject& message) {
   // Compact JSON holds no line break, and Qt never escapes "/".

@@ -13,10 +13,15 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace pellavo {
+
+namespace interaction {
+class InteractionLibrary;
+}
 
 class Server {
  public:
@@ -24,6 +29,7 @@ class Server {
   using Writer = std::function<void(const QByteArray&)>;
 
   explicit Server(Writer out);
+  ~Server();
 
   // One input line without its line feed.
   void handle(const QByteArray& line);
@@ -41,6 +47,8 @@ class Server {
   const std::optional<QString>& client() const { return client_; }
   // What the kit tools keep between calls.
   ToolState& state() { return state_; }
+  // The installed interactions, read at the first call that asks for them (on any thread).
+  const interaction::InteractionLibrary& interactions();
 
  private:
   QJsonObject initialize(const QJsonObject& params);
@@ -57,6 +65,8 @@ class Server {
   std::deque<QByteArray> cancelledOrder_;
   std::optional<QString> client_;
   ToolState state_;
+  std::once_flag interactionsOnce_;
+  std::unique_ptr<interaction::InteractionLibrary> interactions_;
 };
 
 // The protocol versions this server speaks, newest (the one offered) first.

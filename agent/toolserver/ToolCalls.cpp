@@ -34,9 +34,9 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   if (name == QLatin1String("add_shader")) return addShader(arguments, state_);
   if (const auto call = kindCall(name)) return runKindCall(*call, arguments, state_);
   if (name == QLatin1String("list_interactions"))
-    return listInteractions(interaction::InteractionLibrary::shared(), state_.itemSettings());
+    return listInteractions(interactions(), state_.itemSettings());
   if (name == QLatin1String("set_interaction_settings"))
-    return setInteractionSettings(arguments, interaction::InteractionLibrary::shared(), state_.itemSettings());
+    return setInteractionSettings(arguments, interactions(), state_.itemSettings());
   if (name == QLatin1String("list_drafts")) return listDrafts();
   if (name == QLatin1String("get_draft")) return getDraft(arguments);
   return std::nullopt;

@@ -57,7 +57,8 @@ void openMarketCategory(Switcher& sw, MarketRoute& market, const QString& catego
   MarketplaceView::showMarket(sw, market, StoreRoute::category(category));
 }
 
-QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, MarketRoute& market, QWidget* parent) {
+QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, three::ThreeHost& host, MarketRoute& market,
+                             QWidget* parent) {
   if (!threeOf(sw.editingScene(), layerID)) return nullptr;
   QPointer<Switcher> owner(&sw);
   three::ThreeLayerEditor::Binding binding;
@@ -85,7 +86,7 @@ QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, MarketRoute& ma
   binding.openStore = [owner, &market] {
     if (owner) openThreeStore(*owner, market);
   };
-  auto* panel = new three::ThreeLayerEditor(std::move(binding), layerID, three::ThreeHost::shared(), parent);
+  auto* panel = new three::ThreeLayerEditor(std::move(binding), layerID, host, parent);
   // An undo or another view may change the layer while the panel is open.
   QObject::connect(&sw.sceneList(), &SceneList::scenesChanged, panel, [panel] { panel->refresh(); });
   return panel;

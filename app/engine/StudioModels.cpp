@@ -29,6 +29,7 @@
 #include "guests/peer/GuestReturn.h"
 #include "guests/views/GuestDoorPanel.h"
 #include "kits/background/BackgroundLibrary.h"
+#include "kits/interactions/InteractionLibrary.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/library/KitLibrary.h"
@@ -48,6 +49,7 @@
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "onair/moments/views/MomentRowServices.h"
+#include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreePicker.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "platforms/account/AccountCenter.h"
@@ -120,6 +122,7 @@ StudioModels::StudioModels(const Makers& makers)
       alertLooks_(std::make_unique<AlertLibrary>()),
       looks_(std::make_unique<LookLibrary>(KitLibrary::rootURL())),
       momentLibrary_(std::make_unique<MomentLibrary>(KitLibrary::rootURL())),
+      interactionLibrary_(std::make_unique<interaction::InteractionLibrary>(KitLibrary::rootURL())),
       audio_(makers.audio()),
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
@@ -138,7 +141,8 @@ StudioModels::StudioModels(const Makers& makers)
                               *itemSettings_)),
       momentRows_(std::make_unique<MomentRowServices>()),
       threeStore_(std::make_unique<three::ThreeStoreLink>()),
-      interactions_(makers.interactions(*moments_, *data_, *itemSettings_)),
+      threeHost_(std::make_unique<three::ThreeHost>(*interactionLibrary_)),
+      interactions_(makers.interactions(*moments_, *data_, *itemSettings_, *interactionLibrary_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
       vertical_(std::make_unique<VerticalOutput>()),
@@ -188,6 +192,7 @@ StudioModels::StudioModels(const Makers& makers)
       moments(*moments_),
       momentRows(*momentRows_),
       threeStore(*threeStore_),
+      threeHost(*threeHost_),
       interactions(*interactions_),
       review(*review_),
       // The outputs, the tall picture and the sound effects.
@@ -218,6 +223,7 @@ StudioModels::StudioModels(const Makers& makers)
       chatLooks(*chatLooks_),
       alertLooks(*alertLooks_),
       momentLibrary(*momentLibrary_),
+      interactionLibrary(*interactionLibrary_),
       looks(*looks_),
       itemSettings(*itemSettings_),
       // The store and account group.
@@ -250,7 +256,7 @@ StudioModels::StudioModels(const Makers& makers)
 // neighbours first, then the windows and controllers over the models, and the
 // live data sources last; the moment centre's hooks are taken off before any.
 StudioModels::~StudioModels() {
-  unhookMoments_(*looks_);
+  unhookMoments_(*looks_, *interactionLibrary_);
   // The item settings end after the moment centre; no change they report reaches it meanwhile.
   itemSettings_->onChange = nullptr;
 }

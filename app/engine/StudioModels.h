@@ -15,11 +15,13 @@ namespace pellavo {
 
 namespace interaction {
 class InteractionCenter;
+class InteractionLibrary;
 }
 namespace MomentEngine {
 class Engine;
 }
 namespace three {
+class ThreeHost;
 struct ThreeStoreLink;
 }
 namespace updater {
@@ -121,9 +123,10 @@ class StudioModels {
     std::function<std::unique_ptr<MomentCenter>(LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
                                                 MomentTriggers&, LookLibrary&, MomentLibrary&, ItemSettings&)>
         moments;
-    // Run first by the destructor: takes off the hooks `moments` left on the process's libraries.
-    std::function<void(LookLibrary&)> unhookMoments;
-    std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&, ItemSettings&)>
+    // Run first by the destructor: takes off the hooks `moments` and `interactions` left on the libraries.
+    std::function<void(LookLibrary&, interaction::InteractionLibrary&)> unhookMoments;
+    std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&, ItemSettings&,
+                                                                  interaction::InteractionLibrary&)>
         interactions;
     std::function<std::unique_ptr<VirtualCamera>()> camera;
     std::function<std::unique_ptr<LensLibrary>(MomentCenter&)> lenses;
@@ -136,7 +139,7 @@ class StudioModels {
  private:
   // Made first, once the makers are checked (one left empty ends the process, named), and run
   // first by the destructor.
-  std::function<void(LookLibrary&)> unhookMoments_;
+  std::function<void(LookLibrary&, interaction::InteractionLibrary&)> unhookMoments_;
 
   // Declared before the references that name them and so made first and ended last.
   // The live data sources: before the interactions, the go-live engine and the
@@ -159,6 +162,8 @@ class StudioModels {
   std::unique_ptr<LookLibrary> looks_;
   // The installed moments: before the moment engine and triggers that look them up.
   std::unique_ptr<MomentLibrary> momentLibrary_;
+  // The installed interactions: before the interaction centre, the 3D host and their engines.
+  std::unique_ptr<interaction::InteractionLibrary> interactionLibrary_;
   // The account group: the maker's account, before the review and the store that reach it
   // and so ended after them; made on first use.
   std::unique_ptr<AccountSettings> accountSettings_;
@@ -180,6 +185,8 @@ class StudioModels {
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<MomentRowServices> momentRows_;
   std::unique_ptr<three::ThreeStoreLink> threeStore_;
+  // The 3D host: before the interaction centre that asks it, and ended after it.
+  std::unique_ptr<three::ThreeHost> threeHost_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
   // The outputs, the tall picture and the sound effects.
@@ -247,6 +254,7 @@ class StudioModels {
   MomentCenter& moments;
   MomentRowServices& momentRows;  // what the moment wiring puts into the settings page's moment rows
   three::ThreeStoreLink& threeStore;  // the store the scene editor's 3D picker opens, over the studio's switcher
+  three::ThreeHost& threeHost;  // the 3D scene layers' engines, which the renderers draw through and the inspector reads
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
   // The outputs, the tall picture and the sound effects.
@@ -277,6 +285,7 @@ class StudioModels {
   ChatLibrary& chatLooks;  // the built-in and installed chat looks, which the chat layers draw and their panel offers
   AlertLibrary& alertLooks;  // the built-in and installed alert looks, whose chosen one the overlay draws
   MomentLibrary& momentLibrary;  // the installed moments, which the moment engine plays and the moment lists show
+  interaction::InteractionLibrary& interactionLibrary;  // the installed interactions and 3D items, which the centre and the 3D host run
   LookLibrary& looks;  // the installed colour looks, which Look::find resolves for the renderers and the pickers list
   ItemSettings& itemSettings;  // the user's values for kit items' settings, their sounds and levels, which the kit tool server changes too
   // The store and account group.

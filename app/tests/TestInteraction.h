@@ -30,11 +30,11 @@ class TestInteraction {
     entry.folder = package;
     entry.origin.package = QStringLiteral("kutu");
     entry.origin.item = QStringLiteral("interactions/oyun.json");
-    added = interaction::InteractionLibrary::shared().add(entry, false) != nullptr;
+    added = wiredModels().interactionLibrary.add(entry, false) != nullptr;
   }
   ~TestInteraction() {
     wiredModels().interactions.endAll();
-    (void)interaction::InteractionLibrary::shared().remove(id);
+    (void)wiredModels().interactionLibrary.remove(id);
   }
 
   const QString id = interaction::InteractionLibrary::kitID(QStringLiteral("kutu"), QStringLiteral("interactions/oyun.json"));

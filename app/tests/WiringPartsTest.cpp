@@ -147,7 +147,7 @@ TEST_F(StudioPartsTest, ARemovedInteractionsRunsEndBeforeItsLibraryLetsItGo) {
   TestInteraction installed;
   ASSERT_TRUE(installed.added);
   interaction::InteractionCenter& center = wiredModels().interactions;
-  const auto item = interaction::InteractionLibrary::shared().item(installed.id);
+  const auto item = wiredModels().interactionLibrary.item(installed.id);
   ASSERT_TRUE(item);
   ASSERT_NE(center.start(*item, std::nullopt, true), nullptr);
   std::optional<bool> listedAtTheEnd;
@@ -155,12 +155,12 @@ TEST_F(StudioPartsTest, ARemovedInteractionsRunsEndBeforeItsLibraryLetsItGo) {
     const bool running = std::any_of(center.runs().begin(), center.runs().end(),
                                      [&](const auto* run) { return run->item.id == installed.id; });
     if (!running && !listedAtTheEnd)
-      listedAtTheEnd = interaction::InteractionLibrary::shared().item(installed.id).has_value();
+      listedAtTheEnd = wiredModels().interactionLibrary.item(installed.id).has_value();
   });
   EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("interaction")].remove(installed.id));
   QObject::disconnect(&center, &interaction::InteractionCenter::runsChanged, &center, nullptr);
   EXPECT_EQ(listedAtTheEnd, std::optional(true));
-  EXPECT_FALSE(interaction::InteractionLibrary::shared().item(installed.id));
+  EXPECT_FALSE(wiredModels().interactionLibrary.item(installed.id));
 }
 
 // The start loads the page cursors' pictures before any page is drawn. A
@@ -189,7 +189,7 @@ TEST(StudioLoopEnd, TheThreeEnginesStopWhileTheApplicationStillExists) {
   }
   if (!three::loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
   wireStudioOnce();
-  three::ThreeHost& host = three::ThreeHost::shared();
+  three::ThreeHost& host = wiredModels().threeHost;
   interaction::InteractionItem item;
   item.id = QStringLiteral("test:kup");
   item.three = true;
@@ -200,6 +200,9 @@ TEST(StudioLoopEnd, TheThreeEnginesStopWhileTheApplicationStillExists) {
   ASSERT_TRUE(host.hasSlot(QStringLiteral("katman")));
   QTimer::singleShot(0, qApp, &QCoreApplication::quit);
   QCoreApplication::exec();
+  EXPECT_FALSE(host.hasSlots());
+  // A render thread that asks after the quit starts no engine that nothing would stop.
+  (void)host.threeFrame(QStringLiteral("katman"), spec, nullptr, 320, 180, 1, true);
   EXPECT_FALSE(host.hasSlots());
 }
 

@@ -568,7 +568,7 @@ TEST_F(StudioRemoteTest, ARunningInteractionEndsWhenItIsRemoved) {
       EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("interaction")].remove(installed.id));
       EXPECT_FALSE(remote.runningInteractions().contains(installed.id));
     } else {
-      ASSERT_TRUE(interaction::InteractionLibrary::shared().remove(installed.id));
+      ASSERT_TRUE(wiredModels().interactionLibrary.remove(installed.id));
       EXPECT_TRUE(waitUntil([&] { return !remote.runningInteractions().contains(installed.id); }));
     }
   }

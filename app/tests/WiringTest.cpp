@@ -68,7 +68,7 @@
 #include "app/content/StudioContent.h"
 #include "editor/inspector/EditorInspector.h"
 #include "engine/compositor/lab/PerfLab.h"
-#include "kits/background/KitBackgroundThreeDraw.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/page/PageCheck.h"
 #include "live/desk/LiveDesk.h"
@@ -258,6 +258,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
          return s ? s->unset() : QStringList{"*"};
        }},
       {"ReviewCenter.Services", [] { return test::wiredModels().review.services().unset(); }},
+      {"KitBackgroundThreeHost", [] { return test::wiredModels().backgrounds.threeHost.unset(); }},
       {"ContentLinks", [] { return test::wiredModels().held().contents.unset(); }},
       {"StorePageLinks", [] { return test::wiredModels().held().storePage.unset(); }},
       {"SettingsPages", [] {
@@ -280,8 +281,6 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
 // keep them: no seam's `unset()` sees them.
 std::vector<Seam> processHooks() {
   return {
-      {"KitBackgroundThreeHost",
-       [] { return unsetNames({{"registerItem", bool(KitBackgroundThreeHost::shared().registerItem)}}); }},
       {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
       {"LiveDesk", [] {
          StudioModels& models = test::wiredModels();
@@ -351,8 +350,8 @@ std::vector<Seam> processHooks() {
                             {"engine.moments", setup.services.moments == &models.momentEngine},
                             {"engine.tracking", setup.services.tracking != nullptr},
                             {"engine.interactions", setup.services.interactions == models.interactions.exchange()},
-                            {"three.interactions", three::ThreeHost::shared().exchange() == models.interactions.exchange()},
-                            {"three.itemSettings", three::ThreeHost::shared().itemSettings() == models.itemSettings.hold()},
+                            {"three.interactions", models.threeHost.exchange() == models.interactions.exchange()},
+                            {"three.itemSettings", models.threeHost.itemSettings() == models.itemSettings.hold()},
                             {"cameras.sound", setup.cameraSound == &models.audio},
                             {"live.vertical", models.live->services().vertical == &models.vertical},
                             {"guests.audio", guests && guests->audio() == &models.audio},
@@ -453,11 +452,10 @@ TEST(WiringDefaultInstall, EverySeamIsFilledButTheListedMembers) {
   EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The studio's models end with their owner, and the process-wide kit
-// libraries are left with no hook into them: a change reported later reaches
-// no centre that has gone. The item settings end with the models, after the
-// centres: an engine still holding them (on its queue, or made by the 3D host)
-// reads nothing more. A process of its own, whose models are its only ones.
+// The studio's models end with their owner, the kit libraries after the
+// centres that follow them: a change reported meanwhile reaches no centre that
+// has gone. An engine still holding the item settings (on its queue, or made by
+// the 3D host) reads nothing more. A process of its own, whose models are its only ones.
 TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
   if (!qEnvironmentVariableIsSet("PELLAVO_MODELS_CHILD")) {
     const test::ChildRun run = test::runTestsInChild("StudioModelsEnd.*", QProcessEnvironment::systemEnvironment(),
@@ -469,21 +467,21 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
   {
     StudioModels models(studioModelMakers());
     EXPECT_TRUE(models.itemSettings.onChange) << "the moment centre follows the item settings";
-    EXPECT_TRUE(interaction::InteractionLibrary::shared().onChange) << "and the interaction library";
     settings = models.itemSettings.hold();
     EXPECT_TRUE(settings->read([](const ItemSettings&) {}));
-    // The lens, transition and look libraries are the models' own and end with
+    // The lens, transition, look and interaction libraries are the models' own and end with
     // them; a change they report, queued to the centre, still reaches its lists.
     QCoreApplication::processEvents();
     const int before = models.moments.revision();
     models.lenses.onChange();
     models.transitions.onChange();
     models.looks.onChange();
+    ASSERT_TRUE(models.interactionLibrary.onChange);
+    models.interactionLibrary.onChange();
     EXPECT_EQ(models.moments.revision(), before) << "queued, not run on the reporting thread";
     QCoreApplication::processEvents();
-    EXPECT_EQ(models.moments.revision(), before + 3);
+    EXPECT_EQ(models.moments.revision(), before + 4);
   }
-  EXPECT_FALSE(interaction::InteractionLibrary::shared().onChange);
   EXPECT_FALSE(settings->read([](const ItemSettings&) {}));
 }
 

@@ -36,7 +36,7 @@ class StudioControlServices final : public ControlServices {
     for (const interaction::InteractionRun* run : interactions_.runs())
       running.insert(run->item.id);
     std::vector<Interaction> out;
-    for (const interaction::InteractionItem& item : interaction::InteractionLibrary::shared().items()) {
+    for (const interaction::InteractionItem& item : interactions_.library().items()) {
       QStringList actions;
       for (const interaction::InteractionAction& a : item.actions) actions << a.id;
       out.push_back({item.id, item.title, actions, running.contains(item.id)});

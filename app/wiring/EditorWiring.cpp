@@ -11,6 +11,7 @@
 #include "app/wiring/EditorInspectorParts.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreePicker.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/runs/RecordedRuns.h"
@@ -169,10 +170,10 @@ void wireRenderer(EditorRendererServices& services, const MomentCenter& moments,
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
-                const three::ThreeStoreLink& threeStore, StudioScreens& screens, EditorRendererServices& renderer,
-                SceneEditorServices& sceneEditor) {
+                const three::ThreeStoreLink& threeStore, three::ThreeHost& threeHost, StudioScreens& screens,
+                EditorRendererServices& renderer, SceneEditorServices& sceneEditor) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
-  installRecordedRuns(renderer, kits.itemSettings.hold());
+  installRecordedRuns(renderer, threeHost, kits.itemSettings.hold());
   wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
   libraries.momentConfig = [&moments] { return moments.liveConfig(); };
   libraries.renderer = &renderer;
@@ -184,7 +185,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   scene.images = std::make_shared<ImageFileDialog>();
   scene.captions = std::make_shared<CaptionsOn>(captions);
   scene.screens = editorScreenSources(screens);
-  scene.interactions = interaction::editorInteractionLibrary();
+  scene.interactions = interaction::editorInteractionLibrary(threeHost.library());
   scene.looks = installedEditorLooks();
   scene.lenses = installedEditorLenses(kits.lenses);
   scene.matte = std::make_shared<CameraMatte>();
@@ -202,8 +203,8 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   views.screens = editorScreenViews(screens);
   views.lenses = installedLensCards(kits.lenses, kits.itemSettings);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
-  views.threePicker = [&threeStore](std::function<void(const InteractionItem&)> pick) -> QWidget* {
-    return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {
+  views.threePicker = [&threeStore, &installed = threeHost.library()](std::function<void(const InteractionItem&)> pick) -> QWidget* {
+    return new three::ThreePicker(three::threeItems(installed), [pick](const interaction::InteractionItem& item) {
       if (pick) pick(InteractionItem{item.id, item.title, item.place});
     }, threeStore);
   };
@@ -223,7 +224,7 @@ void wireEditorPanels(StudioModels& models) {
   sceneEditor.views.layerPanel = [&models](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
     if (QWidget* chat = makeChatLayerPanel(sw, id, models.demo, models.chatLooks, models.marketRoute, parent))
       return chat;
-    if (QWidget* three = makeThreeLayerPanel(sw, id, models.marketRoute, parent)) return three;
+    if (QWidget* three = makeThreeLayerPanel(sw, id, models.threeHost, models.marketRoute, parent)) return three;
     return makeCaptionLayerPanel(sw, id, models.captions, models.captionDemo, parent);
   };
   // With no layer selected the scene inspector edits the scene's background.

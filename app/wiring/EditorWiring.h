@@ -26,6 +26,7 @@ struct StudioScreens;
 class TransitionLibrary;
 class VerticalOutput;
 namespace three {
+class ThreeHost;
 struct ThreeStoreLink;
 }
 
@@ -45,14 +46,16 @@ struct EditorKits {
 // the maker's guest service). `libraries`: what the editor's documents ask of
 // the kits, filled here; `renderer`: what their renderers draw kit pieces
 // with, filled here and handed to the documents through `libraries`.
-// `threeStore`: the store the toolbar's 3D picker opens.
+// `threeStore`: the store the toolbar's 3D picker opens; `threeHost`: where the
+// editor's replays of recorded 3D runs find their items again, over the
+// installed interactions the 3D picker lists and the 3D template looks up.
 // `screens`: the studio's screen sources, which the scene editor's screen layers pick from.
 // `sceneEditor`: the scene editor's views of the screens, lenses and 3D items,
 // and whether its caption layers have something to show.
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
-                const three::ThreeStoreLink& threeStore, StudioScreens& screens, EditorRendererServices& renderer,
-                SceneEditorServices& sceneEditor);
+                const three::ThreeStoreLink& threeStore, three::ThreeHost& threeHost, StudioScreens& screens,
+                EditorRendererServices& renderer, SceneEditorServices& sceneEditor);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, the scene inspector's background editor over the installed
 // backgrounds, and whether the canvas's chat layers have messages to show.

@@ -51,22 +51,23 @@ void wireInteractions(StudioModels& models) {
                                                                                     : QStringLiteral("tr");
   InteractionCenter& ic = models.interactions;
   MomentCenter& moments = models.moments;
-  models.stageServices.sidePanel.sections[SideSection::interactions] = [&ic, &moments](const SidePanelContext& context,
-                                                                                       QWidget* parent) -> QWidget* {
+  interaction::InteractionLibrary& library = models.interactionLibrary;
+  models.stageServices.sidePanel.sections[SideSection::interactions] = [&ic, &moments, &library](const SidePanelContext& context,
+                                                                                                 QWidget* parent) -> QWidget* {
     return new interaction::InteractionsSection(ic, &moments,
-                                                interaction::InteractionLibrary::shared(),
+                                                library,
                                                 context.actions.configureInteractions, parent);
   };
   LiveCenter& live = *models.live;
-  registerSettingsPage(models.held().contents.settings, SettingsPane::interactions, [&ic, &moments, &live](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(models.held().contents.settings, SettingsPane::interactions, [&ic, &moments, &live, &library](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     return new InteractionSettings(ic, &moments,
-                                   interaction::InteractionLibrary::shared(),
+                                   library,
                                    interactionSettingsLinks(live, [&sw] { openStore(sw); }), parent);
   });
 
   // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.
   installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine,
-                                    &backgrounds = models.backgrounds,
+                                    &backgrounds = models.backgrounds, &threeHost = models.threeHost,
                                     &libraries = models.editorLibraries,
                                     &overlay = models.overlay](const CommandLine& line) {
     StudioEngineServices services;
@@ -75,21 +76,21 @@ void wireInteractions(StudioModels& models) {
     services.interactions = ic.exchange();
     services.tracking = StudioTracking::shared();
     return RunTakeLab::runTakeFlags(
-        line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds, libraries});
+        line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds, threeHost, libraries});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });
   // A kit removed from the library ends its runs; the centre raises the revision after every library change.
-  QObject::connect(&moments, &MomentCenter::revisionChanged, &ic, [&ic] {
+  QObject::connect(&moments, &MomentCenter::revisionChanged, &ic, [&ic, &library] {
     const QList<interaction::InteractionRun*> runs = ic.runs();
     for (interaction::InteractionRun* run : runs)
-      if (!interaction::InteractionLibrary::shared().item(run->item.id)) ic.end(run);
+      if (!library.item(run->item.id)) ic.end(run);
   });
 
   // The snapshot harness's "interaction=live" or "=sim": the first installed item starts once the studio shows.
   if (const QString how = uiSnapshotOptions().value(QStringLiteral("interaction")); !how.isEmpty()) {
-    QTimer::singleShot(600, &ic, [&ic, how] {
-      const auto items = interaction::InteractionLibrary::shared().items();
+    QTimer::singleShot(600, &ic, [&ic, &library, how] {
+      const auto items = library.items();
       if (!items.empty()) ic.start(items.front(), std::nullopt, how == QLatin1String("sim"));
     });
   }

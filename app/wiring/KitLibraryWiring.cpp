@@ -155,7 +155,7 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
   s.ports[QStringLiteral("background")] = templatePort(libraries.backgrounds, "[arka plan] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("page")] = templatePort(libraries.pages, "[sayfa] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("interaction")] =
-      templatePort(interaction::InteractionLibrary::shared(), "[etkileşim] kaldırıldı: ", &moments);
+      templatePort(libraries.interactions, "[etkileşim] kaldırıldı: ", &moments);
   // Pages and interactions leave through the store, which takes a page off
   // the air and ends the interaction's runs before their library lets them go.
   s.ports[QStringLiteral("page")].remove = [&store](const QString& id) { return store.removePage(id); };

@@ -23,6 +23,9 @@ class StoreCenter;
 struct StudioScreens;
 class Switcher;
 class TransitionLibrary;
+namespace interaction {
+class InteractionLibrary;
+}
 
 // The studio's lens and transition libraries, whose changes raise the revision of `moments`.
 std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments);
@@ -37,6 +40,7 @@ struct KitPortLibraries {
   AlertLibrary& alertLooks;
   LookLibrary& looks;
   MomentLibrary& moments;
+  interaction::InteractionLibrary& interactions;
 };
 // `moments`: removals that change what the kit lists show raise its revision;
 // pages and interactions leave through `store`, which releases unused packages;

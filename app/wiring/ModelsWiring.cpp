@@ -115,26 +115,28 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
   };
   const auto revise = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
   looks.setOnChange(revise);
-  interaction::InteractionLibrary::shared().onChange = revise;
   return owned;
 }
 
-void unhookMomentCenter(LookLibrary& looks) {
-  // The process's libraries outlive the studio's models; a change they report
-  // later must not reach a centre that has gone.
+void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& interactions) {
+  // The looks and interactions end after the moment centre; a change they
+  // report meanwhile must not reach a centre that has gone.
   looks.setOnChange({});
   // Nothing draws any more; Look::find no longer reaches the library that ends.
   if (LookSource::shared().get() == &looks) LookSource::install(nullptr);
-  interaction::InteractionLibrary::shared().onChange = nullptr;
+  interactions.onChange = nullptr;
 }
 
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data,
-                                                                      ItemSettings& settings) {
+                                                                      ItemSettings& settings,
+                                                                      interaction::InteractionLibrary& library) {
   interaction::InteractionCenter::Services links;
   // `say` comes with the chat's sender, made once the go-live centre is (wireLiveLinks).
   links.fireMoment = [&moments](const QString& id) { moments.fire(id); };
   links.values = [&data](const DataValues& values) { data.setInteractionValues(values); };
-  return std::make_unique<interaction::InteractionCenter>(std::move(links), &settings);
+  MomentCenter* made = &moments;
+  library.onChange = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
+  return std::make_unique<interaction::InteractionCenter>(library, std::move(links), &settings);
 }
 
 // The helper installed beside this binary, which must be of this very build.

@@ -31,6 +31,7 @@ class SecretGuard;
 class VirtualCamera;
 namespace interaction {
 class InteractionCenter;
+class InteractionLibrary;
 }
 
 std::unique_ptr<AudioCenter> makeAudioCenter();
@@ -52,14 +53,16 @@ std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library)
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
                                                MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks,
                                                MomentLibrary& library, ItemSettings& settings);
-// The hooks makeMomentCenter left on the process's kit libraries go, and the
-// looks' source the renderer wiring installed over `looks`; the models take
-// their item settings' hook off themselves.
-void unhookMomentCenter(LookLibrary& looks);
-// The interactions' published values become `data`'s "etkilesim." values; their
-// stored values, sound switches and levels come from `settings`.
+// The hooks makeMomentCenter and makeInteractionCenter left on the kit
+// libraries go, and the looks' source the renderer wiring installed over
+// `looks`; the models take their item settings' hook off themselves.
+void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& interactions);
+// The interactions' published values become `data`'s "etkilesim." values;
+// their stored values, sound switches and levels come from `settings`; a
+// change of `library` raises the moment centre's revision, which the runs follow.
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data,
-                                                                      ItemSettings& settings);
+                                                                      ItemSettings& settings,
+                                                                      interaction::InteractionLibrary& library);
 std::unique_ptr<VirtualCamera> makeVirtualCamera();
 
 // The makers above, the kit libraries' and the shell's neighbours', as the models' constructor takes them:

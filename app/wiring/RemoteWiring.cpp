@@ -291,7 +291,7 @@ class StudioRemoteServices final : public RemoteServices {
 
   std::vector<Interaction> interactions() override {
     std::vector<Interaction> out;
-    for (const interaction::InteractionItem& item : interaction::InteractionLibrary::shared().items()) {
+    for (const interaction::InteractionItem& item : interactions_.library().items()) {
       Interaction i{item.id, item.title, item.symbol, {}};
       for (const interaction::InteractionAction& a : item.actions) i.actions.push_back({a.id, a.title, a.symbol});
       out.push_back(std::move(i));
@@ -306,7 +306,7 @@ class StudioRemoteServices final : public RemoteServices {
   }
   void pressInteraction(const QString& id, const std::optional<QString>& action) override {
     // An id nothing installs presses nothing.
-    if (const auto item = interaction::InteractionLibrary::shared().item(id)) press(id, *item, action);
+    if (const auto item = interactions_.library().item(id)) press(id, *item, action);
   }
 
   bool blurAll() override {

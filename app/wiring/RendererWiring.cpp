@@ -33,7 +33,8 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   // Animated kit backgrounds that a scene names by document path play behind it.
   auto backgroundKits = std::make_shared<StudioBackgroundKits>(
-      [&backgrounds = models.backgrounds](const Background& b) { return backgrounds.resolve(b); });
+      [&backgrounds = models.backgrounds](const Background& b) { return backgrounds.resolve(b); },
+      &models.backgrounds.threeHost);
   installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::move(backgroundKits));
 }
 

@@ -76,9 +76,10 @@ void wireReview(StudioModels& models) {
   s.momentId = [](const QString& package, const QString& path) { return MomentLibrary::itemID(package, path); };
   s.fireMoment = [&moments = models.moments](const QString& id) { moments.fire(id); };
   s.removeMoment = [&library = models.momentLibrary](const QString& id) { (void)library.remove(id); };
-  s.startInteraction = [&center = models.interactions](const QString& package, const QString& path) {
+  s.startInteraction = [&center = models.interactions, &library = models.interactionLibrary](const QString& package,
+                                                                                           const QString& path) {
     const QString id = interaction::InteractionLibrary::kitID(package, path);
-    const auto item = interaction::InteractionLibrary::shared().item(id);
+    const auto item = library.item(id);
     if (!item) return false;
     const QList<interaction::InteractionRun*> running = center.runs();
     for (interaction::InteractionRun* run : running)

@@ -188,8 +188,8 @@ void wireStoreRemoval(StudioModels& models) {
     const auto removed = pages.remove(id);
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
-  r.takeInteraction = [](const QString& id) -> std::optional<KitLibraryEntry> {
-    const auto removed = interaction::InteractionLibrary::shared().remove(id);
+  r.takeInteraction = [&library = models.interactionLibrary](const QString& id) -> std::optional<KitLibraryEntry> {
+    const auto removed = library.remove(id);
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
   r.takeTransition = [&transitions = models.transitions](const QString& id) -> std::optional<KitLibraryEntry> {

@@ -150,13 +150,14 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
              {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.itemSettings},
-             models.editorLibraries, models.threeStore, models.held().screens, models.editorRenderer, models.sceneEditor);
+             models.editorLibraries, models.threeStore, models.threeHost, models.held().screens, models.editorRenderer,
+             models.sceneEditor);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions, models.agentSetup, models.shortsChoices);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
-                  models.alertLooks, models.looks, models.momentLibrary},
+                  models.alertLooks, models.looks, models.momentLibrary, models.interactionLibrary},
                  models.held().screens);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);

@@ -5,7 +5,7 @@
 #include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreePicker.h"
 #include "app/content/EditorPanels.h"
-#include "kits/background/KitBackgroundThreeDraw.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/renderer/RendererServices.h"
 #include "kits/library/ItemSettings.h"
@@ -17,12 +17,12 @@
 namespace pellavo {
 
 void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
-  three::ThreeHost& host = three::ThreeHost::shared();
-  three::ThreeHost::stills() = commandLine.has(QStringLiteral("--mcp")) || commandLine.has(QStringLiteral("--kitrender"));
-  // The host lives for the process; the services only borrow it.
-  RendererServices::shared().three = std::shared_ptr<ThreeFrameSource>(&host, [](ThreeFrameSource*) {});
+  three::ThreeHost& host = models.threeHost;
+  host.setStills(commandLine.has(QStringLiteral("--mcp")) || commandLine.has(QStringLiteral("--kitrender")));
+  // Renderers may outlive the models: what they hold answers nothing once the host is closed.
+  RendererServices::shared().three = host.frames();
   // Three.js backgrounds register their scene on every frame they draw.
-  KitBackgroundThreeHost::shared().registerItem = [&host](const KitBackgroundThree& three, const QString& source) {
+  models.backgrounds.threeHost.registerItem = [&host](const KitBackgroundThree& three, const QString& source) {
     host.registerBackground(three, source);
   };
   auto& links = models.interactions.services();
@@ -31,8 +31,8 @@ void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
   host.setExchange(models.interactions.exchange());
   // Its engines play by the items' sound switches and levels, and by nothing once the models end.
   host.setItemSettings(models.itemSettings.hold());
-  // Engine queues end while the application still exists.
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&host] { host.stopAll(); });
+  // Engine queues end while the application still exists, and a frame asked after starts none.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&host] { host.close(); });
 }
 
 void attachThreeStore(Switcher& sw, three::ThreeStoreLink& store, MarketRoute& market) {

@@ -219,14 +219,15 @@ int run(const Arguments& a, const Studio& studio) {
   const auto interactionItem = loadItem(a.interaction);
   if (!interactionItem) return 1;
 
-  three::ThreeHost& host = three::ThreeHost::shared();
+  three::ThreeHost& host = studio.threeHost;
   host.registerDirect(threeItem->first, threeItem->second);
   // The interaction is no installed item: its run finds its script here.
   interaction::InteractionCenter& center = studio.interactions;
   center.services().script = [id = interactionItem->first.id, source = interactionItem->second,
-                           inner = center.services().script](const QString& wanted) -> std::optional<QString> {
+                           inner = center.services().script,
+                           &library = center.library()](const QString& wanted) -> std::optional<QString> {
     if (wanted == id) return source;
-    return inner ? inner(wanted) : interaction::InteractionLibrary::shared().script(wanted);
+    return inner ? inner(wanted) : library.script(wanted);
   };
   host.registerDirect(interactionItem->first, interactionItem->second);
 

@@ -24,6 +24,9 @@ class RecordCenter;
 namespace pellavo::interaction {
 class InteractionCenter;
 }
+namespace pellavo::three {
+class ThreeHost;
+}
 
 namespace pellavo::RunTakeLab {
 
@@ -52,6 +55,8 @@ struct Studio {
   RecordCenter& record;
   // The installed backgrounds, which the renderer resolves the take's scene background through.
   BackgroundLibrary& backgrounds;
+  // The 3D host the studio's renderers draw the take's 3D layer through.
+  three::ThreeHost& threeHost;
   // What the editor's document of the take asks of the kit libraries.
   const EditorLibraries& libraries;
 };

@@ -67,6 +67,7 @@ struct RecordedRuns::Player {
     std::optional<QHash<QString, QString>> store;
   };
 
+  three::ThreeHost* host = nullptr;  // where the item is found again; the runs' own
   Life life;
   std::optional<ThreeBox> spec;
   std::shared_ptr<const ItemSettingsHold> itemSettings;
@@ -104,7 +105,7 @@ struct RecordedRuns::Player {
     if (loaded) return loaded;
     const QString id = spec ? spec->item : life.run.item.value_or(QString());
     const std::optional<QString> path = spec ? spec->path : life.run.path;
-    auto found = three::resolveRecordedItem(id, path);
+    auto found = three::resolveRecordedItem(*host, id, path);
     if (!found) return std::nullopt;
     Loaded l{found->item, found->source, {}, std::nullopt};
     const QJsonDocument settings =
@@ -292,9 +293,9 @@ std::vector<RecordedRuns::Life> RecordedRuns::lives(const Lines& runs) {
   return out;
 }
 
-RecordedRuns::RecordedRuns(const Lines& runs, bool exact, double clockStart,
+RecordedRuns::RecordedRuns(three::ThreeHost& host, const Lines& runs, bool exact, double clockStart,
                            std::shared_ptr<const ItemSettingsHold> itemSettings)
-    : hub_(std::make_shared<Hub>()), itemSettings_(std::move(itemSettings)), lives_(lives(runs)),
+    : host_(host), hub_(std::make_shared<Hub>()), itemSettings_(std::move(itemSettings)), lives_(lives(runs)),
       clockStart_(clockStart), exact_(exact) {
   hub_->runs = this;
 }
@@ -368,6 +369,7 @@ std::shared_ptr<RecordedRuns::Player> RecordedRuns::player(size_t index, const L
     return it->second;
   }
   auto p = std::make_shared<Player>();
+  p->host = &host_;
   p->life = life;
   p->spec = spec;
   p->itemSettings = itemSettings_;
@@ -440,7 +442,7 @@ std::pair<RecordedRuns::Life, size_t> RecordedRuns::syntheticLife(const QString&
   run.item = spec.item;
   run.path = spec.path;
   run.seed = kSeed;
-  run.settings = three::layerSettingsJSON(spec);
+  run.settings = three::layerSettingsJSON(host_, spec);
   run.scene = true;
   extra_.push_back(Life{key, clockStart_, std::nullopt, run, {}, {}});
   synthetic_.insert(key, extra_.size() - 1);
@@ -492,9 +494,10 @@ std::optional<ThreeFrameSource::Frame> RecordedRuns::threeFrame(QString key, con
   return f;
 }
 
-void installRecordedRuns(EditorRendererServices& services, std::shared_ptr<const ItemSettingsHold> itemSettings) {
-  services.runs = [itemSettings](const EditorRuns::Lines& runs, bool exact, double clockStart) {
-    return std::make_unique<RecordedRuns>(runs, exact, clockStart, itemSettings);
+void installRecordedRuns(EditorRendererServices& services, three::ThreeHost& host,
+                         std::shared_ptr<const ItemSettingsHold> itemSettings) {
+  services.runs = [&host, itemSettings](const EditorRuns::Lines& runs, bool exact, double clockStart) {
+    return std::make_unique<RecordedRuns>(host, runs, exact, clockStart, itemSettings);
   };
 }
 

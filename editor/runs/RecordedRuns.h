@@ -32,6 +32,9 @@ namespace pellavo {
 
 class ItemSettingsHold;
 class SerialQueue;
+namespace three {
+class ThreeHost;
+}
 
 class RecordedRuns : public EditorRuns {
  public:
@@ -56,8 +59,9 @@ class RecordedRuns : public EditorRuns {
 
   static std::vector<Life> lives(const Lines& runs);
 
+  // The runs' items are found again through `host` (its own and registered items first).
   // `itemSettings`: the values a run recorded without its settings starts with, over the authored ones; none: as authored.
-  RecordedRuns(const Lines& runs, bool exact, double clockStart,
+  RecordedRuns(three::ThreeHost& host, const Lines& runs, bool exact, double clockStart,
                std::shared_ptr<const ItemSettingsHold> itemSettings = nullptr);
   ~RecordedRuns() override;
 
@@ -87,6 +91,7 @@ class RecordedRuns : public EditorRuns {
   void ask(const std::shared_ptr<Player>& p, double r, QSize size, const AudioBands* audio);
 
   struct Hub;
+  three::ThreeHost& host_;
   std::shared_ptr<Hub> hub_;
   std::shared_ptr<const ItemSettingsHold> itemSettings_;
   std::vector<Life> lives_;
@@ -99,7 +104,9 @@ class RecordedRuns : public EditorRuns {
   std::vector<Life> extra_;
 };
 
-// Installs the factory every editor renderer with a take uses, whose runs read `itemSettings`.
-void installRecordedRuns(EditorRendererServices& services, std::shared_ptr<const ItemSettingsHold> itemSettings);
+// Installs the factory every editor renderer with a take uses, its runs' items found through `host` and
+// their values read from `itemSettings`.
+void installRecordedRuns(EditorRendererServices& services, three::ThreeHost& host,
+                         std::shared_ptr<const ItemSettingsHold> itemSettings);
 
 }  // namespace pellavo

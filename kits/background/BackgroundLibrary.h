@@ -5,6 +5,7 @@
 // or by the style name of the older animated backgrounds.
 
 #include "kits/background/KitBackgroundItem.h"
+#include "kits/background/KitBackgroundThreeDraw.h"
 #include "kits/library/KitItemLibrary.h"
 
 #include <QString>
@@ -24,6 +25,10 @@ class BackgroundLibrary : public KitItemLibrary<KitBackgroundItem> {
   std::optional<QString> documentPath(const QString& id) const;
   // The item title an older scene's motion style stood for, or none.
   static std::optional<QString> legacyMotionTitle(const QString& style);
+
+  // How the three.js backgrounds of this library, drawn by the renderer and the
+  // editor's tiles, reach the 3D host; filled once by the host's owner.
+  KitBackgroundThreeHost threeHost;
 };
 
 }  // namespace pellavo

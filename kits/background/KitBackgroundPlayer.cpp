@@ -171,7 +171,7 @@ std::optional<Picture> KitBackgroundPlayer::render(const KitBackgroundItem& item
     three.audio.spectrum = r.spectrum;
     three.audio.spectrum.resize(48, 0.f);
     three.values = r.values;
-    return drawKitBackgroundThree(item, three, threeSource.get(), threeHost.get());
+    return drawKitBackgroundThree(item, three, threeSource.get(), threeHost);
   }
   if (item.mesh) {
     const Clock clock = advance(stateKey(item), r);
@@ -206,7 +206,10 @@ std::optional<Picture> KitBackgroundPlayer::renderFast(const KitBackgroundItem& 
   return picture;
 }
 
-StudioBackgroundKits::StudioBackgroundKits(Resolver resolver) : resolver_(std::move(resolver)) {}
+StudioBackgroundKits::StudioBackgroundKits(Resolver resolver, const KitBackgroundThreeHost* threeHost)
+    : resolver_(std::move(resolver)) {
+  player_.threeHost = threeHost;
+}
 
 std::optional<KitBackgroundItems::Item> StudioBackgroundKits::resolve(const Background& background) {
   if (background.kind != Background::Kind::animated) return std::nullopt;

@@ -43,10 +43,10 @@ class KitBackgroundPlayer {
   // Replaces the computed phase handed to the drawing (offline previews).
   std::optional<double> debugPhase;
 
-  // Where 3D scenes are registered and drawn; none: the shared link and the
-  // renderer's 3D host.
+  // Where 3D scenes are drawn (none: the renderer's 3D host) and registered
+  // (none: nowhere); the link is its owner's, who keeps it for the player's life.
   std::shared_ptr<ThreeFrameSource> threeSource;
-  std::shared_ptr<const KitBackgroundThreeHost> threeHost;
+  const KitBackgroundThreeHost* threeHost = nullptr;
   double threeTime = 0;  // of the last 3D request
 
   // The frame over exactly the rectangle with the ground colour under the
@@ -87,7 +87,8 @@ class StudioBackgroundKits : public KitBackgroundItems {
  public:
   using Resolver = std::function<std::shared_ptr<const KitBackgroundItem>(const Background&)>;
   // Through `resolver` (the studio's: its library of installed backgrounds); unset, none resolves.
-  explicit StudioBackgroundKits(Resolver resolver);
+  // Three.js backgrounds register their scene through `threeHost` (none: nowhere), which outlives this.
+  explicit StudioBackgroundKits(Resolver resolver, const KitBackgroundThreeHost* threeHost = nullptr);
 
   std::optional<Item> resolve(const Background& background) override;
   std::optional<Picture> render(const Item& item, const Inputs& inputs) override;

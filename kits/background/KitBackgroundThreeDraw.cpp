@@ -4,11 +4,6 @@
 
 namespace pellavo {
 
-KitBackgroundThreeHost& KitBackgroundThreeHost::shared() {
-  static KitBackgroundThreeHost host;
-  return host;
-}
-
 QString threeColorText(const RGBA& c) {
   const auto channel = [](double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * 255); };
   return QStringLiteral("#%1%2%3")
@@ -63,8 +58,7 @@ std::optional<Picture> drawKitBackgroundThree(const KitBackgroundItem& item, con
                                               ThreeFrameSource* source, const KitBackgroundThreeHost* host) {
   if (!item.three || !item.threeSource) return std::nullopt;
   if (!(r.rect.width() > 8) || !(r.rect.height() > 8)) return std::nullopt;
-  const KitBackgroundThreeHost& link = host ? *host : KitBackgroundThreeHost::shared();
-  if (link.registerItem) link.registerItem(*item.three, *item.threeSource);
+  if (host && host->registerItem) host->registerItem(*item.three, *item.threeSource);
   std::shared_ptr<ThreeFrameSource> held;
   if (!source) {
     held = RendererServices::shared().three;

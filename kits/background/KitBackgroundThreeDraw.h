@@ -6,7 +6,9 @@
 #include "kits/background/KitBackgroundItem.h"
 #include "engine/model/values/KitValue.h"
 #include "engine/renderer/RendererServices.h"
+#include "support/UnsetNames.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -16,13 +18,13 @@
 namespace pellavo {
 
 // How backgrounds reach the 3D host, which sits above the kits. The host's
-// owner fills this once at start.
+// owner fills this once at start; the background library keeps it for the
+// players that draw the installed backgrounds.
 struct KitBackgroundThreeHost {
   // Makes the item and its script known to the host under the item's id; an
   // unchanged source changes nothing.
   std::function<void(const KitBackgroundThree&, const QString& source)> registerItem;
-  // Process-wide: the backgrounds sit below the 3D host, whose owner fills this hook once for every background.
-  static KitBackgroundThreeHost& shared();
+  QStringList unset() const { return unsetNames({{"registerItem", bool(registerItem)}}); }
 };
 
 // "#RRGGBB" of a colour, each channel × 255 cut to an integer.
@@ -46,7 +48,8 @@ QString kitBackgroundThreeKey(const QString& itemID, const RGBA& base, const RGB
 
 // The background's picture over exactly `rect`; none while the host has no
 // frame yet or the item has no script (the caller draws the ground colour).
-// `source` none: the renderer's 3D host; `host` none: the shared one.
+// `source` none: the renderer's 3D host; `host` none: the item is not registered
+// (the host knows it already or draws nothing).
 std::optional<Picture> drawKitBackgroundThree(const KitBackgroundItem& item, const KitBackgroundThreeRequest& request,
                                               ThreeFrameSource* source = nullptr,
                                               const KitBackgroundThreeHost* host = nullptr);

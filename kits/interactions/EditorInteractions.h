@@ -8,6 +8,9 @@
 
 namespace pellavo::interaction {
 
-std::shared_ptr<::pellavo::InteractionLibrary> editorInteractionLibrary();
+class InteractionLibrary;
+
+// Over `library`, which outlives what the editor holds of it.
+std::shared_ptr<::pellavo::InteractionLibrary> editorInteractionLibrary(const InteractionLibrary& library);
 
 }  // namespace pellavo::interaction

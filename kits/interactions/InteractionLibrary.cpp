@@ -5,11 +5,6 @@
 
 namespace pellavo::interaction {
 
-InteractionLibrary& InteractionLibrary::shared() {
-  static InteractionLibrary* library = new InteractionLibrary(KitLibrary::rootURL());  // for the process
-  return *library;
-}
-
 InteractionLibrary::InteractionLibrary(const QString& root)
     : KitItemLibrary(root,
                      KitItemKind{kitKindIndexFile(QStringLiteral("interaction")),

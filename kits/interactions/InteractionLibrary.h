@@ -22,8 +22,6 @@ struct InstalledInteraction {
 
 class InteractionLibrary : public KitItemLibrary<InstalledInteraction> {
  public:
-  // Process-wide: the 3D host, itself one per process, and the interaction queues read it until the process ends.
-  static InteractionLibrary& shared();
   // Reads the index in `root`.
   explicit InteractionLibrary(const QString& root);
 

@@ -4,7 +4,6 @@
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
-#include "kits/interactions/InteractionLibrary.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "platforms/account/Platform.h"
@@ -122,7 +121,6 @@ TakeFeeds::ChatState chatTakeState(const ChatFeed& feed) {
 }
 
 void installChatOnAir(ChatHub& hub, LiveOverlay& overlay) {
-  (void)interaction::InteractionLibrary::shared();
   // Whatever puts a message on air or takes it down (the stage's on-air
   // button, a deletion) goes through the hub's highlighted message.
   QObject::connect(&hub, &ChatHub::highlightedChanged, &hub,

@@ -74,8 +74,9 @@ void InteractionRun::sendSaid(const QStringList& lines, const std::function<void
   if (say) say(line);
 }
 
-InteractionCenter::InteractionCenter(Services links, ItemSettings* settings, QObject* parent)
-    : QObject(parent), links_(std::move(links)), settings_(settings) {}
+InteractionCenter::InteractionCenter(const InteractionLibrary& library, Services links, ItemSettings* settings,
+                                     QObject* parent)
+    : QObject(parent), library_(library), links_(std::move(links)), settings_(settings) {}
 
 InteractionCenter::~InteractionCenter() {
   for (Run* run : std::as_const(runs_)) run->engine().stop();
@@ -93,7 +94,7 @@ QVariantMap InteractionCenter::settingsValues(const InteractionItem& item, const
 InteractionRun* InteractionCenter::start(const InteractionItem& item, std::optional<QVariantMap> settings,
                                          bool simulated, std::optional<bool> chat, std::optional<bool> moments) {
   const std::optional<QString> source =
-      links_.script ? links_.script(item.id) : InteractionLibrary::shared().script(item.id);
+      links_.script ? links_.script(item.id) : library_.script(item.id);
   if (!source) return nullptr;
   const QVariantMap values = settings ? *settings : settingsValues(item, settings_);
   const InteractionPlace place = loadPlace(item.id, item.place);
@@ -102,6 +103,7 @@ InteractionRun* InteractionCenter::start(const InteractionItem& item, std::optio
   parts.onAir = onAir_;
   parts.exchange = exchange_;
   if (settings_) parts.itemSettings = settings_->hold();
+  parts.library = &library_;
   auto engine = InteractionEngine::create(item, *source, values, simulated, recordKey, place, false, std::move(parts));
   auto* run = new InteractionRun(item, place, simulated, engine, this);
   run->allowChat_ = chat == false ? false : item.permissions.contains(QStringLiteral("chat"));

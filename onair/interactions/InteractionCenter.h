@@ -124,12 +124,15 @@ class InteractionCenter : public QObject {
     }
   };
 
+  // Runs items installed in `library` (or those `links.script` answers), which outlives the centre.
   // `settings`: the user's values of the items, which runs start with, and their sound switches
   // and levels, which the engines play by; none: as authored. It outlives the centre.
-  explicit InteractionCenter(Services links = {}, ItemSettings* settings = nullptr, QObject* parent = nullptr);
+  explicit InteractionCenter(const InteractionLibrary& library, Services links = {}, ItemSettings* settings = nullptr,
+                             QObject* parent = nullptr);
   ~InteractionCenter() override;
   Services& services() { return links_; }
   ItemSettings* itemSettings() const { return settings_; }
+  const InteractionLibrary& library() const { return library_; }
 
   const QList<Run*>& runs() const { return runs_; }
   bool timerRunning() const { return timer_ != nullptr; }
@@ -176,6 +179,7 @@ class InteractionCenter : public QObject {
  private:
   void pumpPolls(Run* run, const Engine::OutputSnapshot& out);
 
+  const InteractionLibrary& library_;
   Services links_;
   ItemSettings* settings_;
   std::shared_ptr<InteractionExchange> exchange_ = std::make_shared<InteractionExchange>();

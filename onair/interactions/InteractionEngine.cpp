@@ -426,7 +426,7 @@ std::optional<TakeFormat::Run> InteractionEngine::startRecord() {
   run.key = recordKey_;
   run.item = item_.id;
   if (!item_.id.startsWith(QLatin1String("bg3d:"))) {
-    if (const auto entry = InteractionLibrary::shared().entry(item_.id))
+    if (const auto entry = parts_.library ? parts_.library->entry(item_.id) : std::nullopt)
       run.path = entry->documentPath();
   }
   run.seed = seed_;

@@ -39,6 +39,8 @@ class ItemSettingsHold;
 
 namespace pellavo::interaction {
 
+class InteractionLibrary;
+
 // The part of a 3D layer that the engine paces and budgets; the 3D layer
 // implements it.
 class ThreeFrames {
@@ -101,6 +103,7 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
     std::shared_ptr<InteractionExchange> exchange;
     // The user's sound switch and level of the item, read on the queue; none: as authored.
     std::shared_ptr<const ItemSettingsHold> itemSettings;
+    const InteractionLibrary* library = nullptr;  // where a recorded run's document is found; none: not named
     static Parts standard();
   };
   // Process-wide: the interface language handed to scripts ("tr" or "en"), the

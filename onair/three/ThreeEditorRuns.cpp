@@ -9,10 +9,11 @@
 
 namespace pellavo::three {
 
-std::optional<RecordedItem> resolveRecordedItem(const QString& itemID, const std::optional<QString>& path) {
-  if (auto found = ThreeHost::shared().resolve(itemID, path)) return RecordedItem{found->first, found->second};
+std::optional<RecordedItem> resolveRecordedItem(ThreeHost& host, const QString& itemID,
+                                                const std::optional<QString>& path) {
+  if (auto found = host.resolve(itemID, path)) return RecordedItem{found->first, found->second};
   if (itemID.isEmpty()) return std::nullopt;
-  const interaction::InteractionLibrary& library = interaction::InteractionLibrary::shared();
+  const interaction::InteractionLibrary& library = host.library();
   auto item = library.item(itemID);
   if (!item) return std::nullopt;
   auto source = library.script(itemID);
@@ -20,8 +21,8 @@ std::optional<RecordedItem> resolveRecordedItem(const QString& itemID, const std
   return RecordedItem{*item, *source};
 }
 
-std::optional<QString> layerSettingsJSON(const ThreeBox& spec) {
-  auto found = ThreeHost::shared().resolve(spec.item, spec.path);
+std::optional<QString> layerSettingsJSON(ThreeHost& host, const ThreeBox& spec) {
+  auto found = host.resolve(spec.item, spec.path);
   if (!found) return std::nullopt;
   const QJsonObject object = QJsonObject::fromVariantMap(ThreeHost::settings(found->first, spec.values));
   return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));

@@ -21,11 +21,14 @@ struct RecordedItem {
   QString source;
 };
 
+class ThreeHost;
+
 // None when neither the 3D host nor the interaction library knows the item.
-std::optional<RecordedItem> resolveRecordedItem(const QString& itemID, const std::optional<QString>& path);
+std::optional<RecordedItem> resolveRecordedItem(ThreeHost& host, const QString& itemID,
+                                                const std::optional<QString>& path);
 // The settings of the asking layer's item as a JSON object's text; none when
 // the item cannot be found.
-std::optional<QString> layerSettingsJSON(const ThreeBox& spec);
+std::optional<QString> layerSettingsJSON(ThreeHost& host, const ThreeBox& spec);
 // The language recorded items speak in replays, the same as on air.
 QString replayLanguage();
 // The replay's last 3D frame; none for items without 3D or before a frame.

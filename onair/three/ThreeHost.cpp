@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <shared_mutex>
 
 namespace pellavo::three {
 
@@ -45,18 +46,38 @@ size_t specHash(const ThreeBox& spec) {
 
 }  // namespace
 
-ThreeHost& ThreeHost::shared() {
-  static ThreeHost* host = new ThreeHost;  // asked by render threads until the process ends
-  return *host;
-}
+// Renderers keep copies of their services, and some (the kit previews') live
+// until the process ends; they hold this instead of the host. Closing waits
+// for a frame under way to return.
+class ThreeHost::Gate : public ThreeFrameSource {
+ public:
+  explicit Gate(ThreeHost* host) : host_(host) {}
+  std::optional<Frame> frame(const QString& layerID, const ThreeBox& box, const AudioBands& audio, double width,
+                             double height, double scale, double time, bool live) override {
+    std::shared_lock guard(lock_);
+    if (!host_) return std::nullopt;
+    return host_->frame(layerID, box, audio, width, height, scale, time, live);
+  }
+  void shut() {
+    std::unique_lock guard(lock_);
+    host_ = nullptr;
+  }
 
-ThreeHost::ThreeHost() : queue_(std::make_unique<SerialQueue>("three.host")) {}
+ private:
+  std::shared_mutex lock_;
+  ThreeHost* host_;
+};
+
+ThreeHost::ThreeHost(const interaction::InteractionLibrary& library)
+    : library_(library), gate_(std::make_shared<Gate>(this)), queue_(std::make_unique<SerialQueue>("three.host")) {}
 
 ThreeHost::~ThreeHost() {
+  gate_->shut();
   // No sweep may run once the queue is going: cancel the timer, then let a
   // sweep already under way finish.
   {
     std::lock_guard guard(lock_);
+    closed_ = true;
     if (sweeper_) queue_->cancel(*sweeper_);
     sweeper_.reset();
   }
@@ -64,11 +85,8 @@ ThreeHost::~ThreeHost() {
   stopAll();
   queue_.reset();
 }
+std::shared_ptr<ThreeFrameSource> ThreeHost::frames() { return gate_; }
 
-std::atomic<bool>& ThreeHost::stills() {
-  static std::atomic<bool> on{false};
-  return on;
-}
 std::atomic<int64_t>& ThreeHost::framesAsked() {
   static std::atomic<int64_t> n{0};
   return n;
@@ -93,7 +111,7 @@ std::optional<ThreeFrameSource::Frame> ThreeHost::frame(const QString& layerID, 
 std::optional<Picture> ThreeHost::threeFrame(QString key, const Spec& spec, const AudioBands* audio, double width,
                                              double height, double scale, bool start) {
   if (height > 1.02 * width) key += kPortrait;
-  if (stills()) return still(key, spec, width, height, scale);
+  if (stillsOnly_) return still(key, spec, width, height, scale);
   if (!start) {
     std::lock_guard guard(lock_);
     if (!slots_.contains(key)) return std::nullopt;
@@ -137,6 +155,7 @@ std::shared_ptr<ThreeHost::Engine> ThreeHost::runningEngine(const QString& key, 
   std::shared_ptr<Engine> existing;
   {
     std::lock_guard guard(lock_);
+    if (closed_) return nullptr;
     auto it = slots_.find(key);
     if (it != slots_.end() && it->spec == spec) {
       it->used = now;
@@ -178,13 +197,24 @@ std::shared_ptr<ThreeHost::Engine> ThreeHost::runningEngine(const QString& key, 
   Engine::Parts parts = Engine::Parts::standard();
   parts.exchange = exchange();
   parts.itemSettings = itemSettings();
+  parts.library = &library_;
   auto engine =
       Engine::create(resolved->first, resolved->second, values, false, key, std::nullopt, true, std::move(parts));
+  bool late = false;
   {
     std::lock_guard guard(lock_);
-    failed_.remove(key);
-    slots_.insert(key, Slot{engine, spec, now});
-    startSweeper();
+    late = closed_;
+    if (!late) {
+      failed_.remove(key);
+      slots_.insert(key, Slot{engine, spec, now});
+      startSweeper();
+    }
+  }
+  if (late) {
+    // Closed while this one was made: nobody would stop it.
+    engine->stop();
+    engine->queue().sync([] {});
+    return nullptr;
   }
   logLine(QStringLiteral("[3d] sahnede başladı: ") + spec.item);
   return engine;
@@ -237,9 +267,8 @@ std::optional<std::pair<InteractionItem, QString>> ThreeHost::resolve(const QStr
     auto it = direct_.constFind(itemID);
     if (it != direct_.constEnd()) return *it;
   }
-  auto& library = interaction::InteractionLibrary::shared();
-  if (auto installed = library.item(itemID); installed && installed->three) {
-    if (auto source = library.script(itemID)) return std::make_pair(*installed, *source);
+  if (auto installed = library_.item(itemID); installed && installed->three) {
+    if (auto source = library_.script(itemID)) return std::make_pair(*installed, *source);
   }
   if (!path) return std::nullopt;
   QFile file(*path);
@@ -266,7 +295,7 @@ QVariantMap ThreeHost::settings(const InteractionItem& item, const std::optional
 }
 
 std::optional<InteractionItem> ThreeHost::item(const QString& itemID, const std::optional<QString>& path) {
-  if (auto installed = interaction::InteractionLibrary::shared().item(itemID); installed && installed->three)
+  if (auto installed = library_.item(itemID); installed && installed->three)
     return installed;
   const QString cacheKey = path.value_or(itemID);
   {
@@ -360,6 +389,17 @@ void ThreeHost::stopAll() {
   // would end on that thread, detached, and could still be drawing while the
   // process quits. Waiting here makes the last reference ours.
   for (auto& e : all) e->queue().sync([] {});
+}
+
+void ThreeHost::close() {
+  gate_->shut();
+  {
+    std::lock_guard guard(lock_);
+    closed_ = true;
+    if (sweeper_) queue_->cancel(*sweeper_);
+    sweeper_.reset();
+  }
+  stopAll();
 }
 
 bool ThreeHost::hasSlots() {

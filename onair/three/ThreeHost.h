@@ -16,6 +16,7 @@
 #include "onair/interactions/InteractionEngine.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
+#include "kits/interactions/InteractionLibrary.h"
 #include "platform/SerialQueue.h"
 #include "engine/model/LiveBoxes.h"
 #include "engine/renderer/RendererServices.h"
@@ -43,13 +44,16 @@ class ThreeHost : public ThreeFrameSource {
   using Spec = ThreeBox;
   using Engine = interaction::InteractionEngine;
 
-  // Process-wide: a cross-thread cache of running 3D engines and stills, asked on render threads, swept on its queue.
-  static ThreeHost& shared();
-  ThreeHost();
+  // Installed 3D items are found in `library`, which outlives the host.
+  explicit ThreeHost(const interaction::InteractionLibrary& library);
   ~ThreeHost() override;
+  const interaction::InteractionLibrary& library() const { return library_; }
 
-  // Set once at start in the tool-server and kit-render modes.
-  static std::atomic<bool>& stills();
+  // Still pictures instead of engines: set once at start in the tool-server and kit-render modes.
+  void setStills(bool on) { stillsOnly_ = on; }
+  // What renderers hold to reach this host: it answers no frame once the host
+  // is closed, so a renderer that outlives the host never reaches it.
+  std::shared_ptr<ThreeFrameSource> frames();
   static std::atomic<int64_t>& framesAsked();
   static std::atomic<int64_t>& framesEmpty();
 
@@ -73,6 +77,10 @@ class ThreeHost : public ThreeFrameSource {
   void registerBackground(const KitBackgroundThree& three, const QString& source);
   void deliver(const interaction::ViewerEvent& event);
   void stopAll();
+  // Stops every engine for good (the quit, and the destructor): a render
+  // thread that still asks for a 3D layer afterwards starts none, so no
+  // engine runs on past the studio's models.
+  void close();
   void sweep();
 
   bool hasSlots();
@@ -103,7 +111,13 @@ class ThreeHost : public ThreeFrameSource {
   std::shared_ptr<Engine> removeSlot(const QString& key);  // lock held
   void startSweeper();                                      // lock held
 
+  class Gate;
+
+  const interaction::InteractionLibrary& library_;
+  std::shared_ptr<Gate> gate_;
+  std::atomic<bool> stillsOnly_{false};
   std::mutex lock_;
+  bool closed_ = false;
   QHash<QString, Slot> slots_;
   QHash<QString, Failure> failed_;
   std::optional<SerialQueue::TimerId> sweeper_;

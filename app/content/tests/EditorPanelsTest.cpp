@@ -7,6 +7,7 @@
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/editor/EditorChip.h"
+#include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreeLayerEditor.h"
 #include "onair/three/views/ThreePicker.h"
 #include "kits/interactions/InteractionLibrary.h"
@@ -51,6 +52,10 @@ class EditorPanelsTest : public SwitcherTest {
   // The test's chat looks, which the chat layer's panel offers.
   ChatLibrary looks;
   MarketRoute market;  // where the panels' store links leave the page to open
+  // The installed interactions the 3D layer's inspector offers, and what it shows of the layer's run.
+  QTemporaryDir kitsRoot;
+  interaction::InteractionLibrary library{kitsRoot.path()};
+  three::ThreeHost host{library};
   // The editor's services, whose layer panels the tests fill.
   SceneEditorServices services;
   std::unique_ptr<SceneEditorView> view;
@@ -66,10 +71,11 @@ ChatDemo& sampleChat() {
 
 // The inspector's chat and 3D panels as the studio's wiring fills them in,
 // over the test's sample chat and chat looks.
-void registerPanels(SceneEditorServices& services, const ChatLibrary& looks, MarketRoute& market) {
-  services.views.layerPanel = [&looks, &market](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+void registerPanels(SceneEditorServices& services, const ChatLibrary& looks, three::ThreeHost& host,
+                    MarketRoute& market) {
+  services.views.layerPanel = [&looks, &host, &market](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
     if (QWidget* chat = makeChatLayerPanel(sw, id, sampleChat(), looks, market, parent)) return chat;
-    return makeThreeLayerPanel(sw, id, market, parent);
+    return makeThreeLayerPanel(sw, id, host, market, parent);
   };
 }
 
@@ -94,7 +100,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels(services, looks, market);
+  registerPanels(services, looks, host, market);
   view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get(), &services);
   view->resize(1400, 860);
   view->show();
@@ -163,7 +169,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels(services, looks, market);
+  registerPanels(services, looks, host, market);
   view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get(), &services);
   view->resize(1400, 860);
   view->show();
@@ -215,7 +221,6 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
     "settings": [{"id": "hiz", "name": {"tr": "Hız", "en": "Speed"}, "type": "slider", "min": 0, "max": 5, "default": 1}],
     "actions": [{"id": "sifirla", "name": {"tr": "Sıfırla", "en": "Reset"}, "symbol": "arrow.counterclockwise"}]})");
   put("zar.json", head + R"("name": {"tr": "Zar", "en": "Zar"}})");
-  auto& library = interaction::InteractionLibrary::shared();
   for (const char* name : {"kup.json", "zar.json"}) {
     KitLibraryEntry entry;
     entry.id = interaction::InteractionLibrary::kitID("kutu", name);
@@ -230,7 +235,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  registerPanels(services, looks, market);
+  registerPanels(services, looks, host, market);
   view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get(), &services);
   view->resize(1400, 860);
   view->show();

@@ -8,6 +8,7 @@
 
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreePicker.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
@@ -88,8 +89,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests,
-               {transitions_, lenses_, backgrounds_, pages_, itemSettings_}, libraries, threeStore_, screens_, renderer,
-               sceneEditor);
+               {transitions_, lenses_, backgrounds_, pages_, itemSettings_}, libraries, threeStore_, threeHost_, screens_,
+               renderer, sceneEditor);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -104,6 +105,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   EditorLibraries libraries;
   // The store the 3D picker's button opens: none here.
   three::ThreeStoreLink threeStore_;
+  interaction::InteractionLibrary interactions_{kitsRoot_.path()};
+  three::ThreeHost threeHost_{interactions_};  // where the editor's replays and 3D picker find their items
   // The studio's screens, none made: no screen sources and no captures.
   StudioScreens screens_;
   // What the editor's renderers draw kit pieces with, which the wiring fills.

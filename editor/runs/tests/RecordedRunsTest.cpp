@@ -136,15 +136,15 @@ class RecordedRunsTest : public ::testing::Test {
     InteractionItem cube;
     cube.id = QStringLiteral("test:runs-cube");
     cube.three = true;
-    three::ThreeHost::shared().registerDirect(cube, QString::fromUtf8(kCube));
+    host_.registerDirect(cube, QString::fromUtf8(kCube));
     InteractionItem panel;
     panel.id = QStringLiteral("test:runs-panel");
     panel.place = InteractionPlace{QStringLiteral("center"), 1, 1, 0};
-    three::ThreeHost::shared().registerDirect(panel, QString::fromUtf8(kPanel));
+    host_.registerDirect(panel, QString::fromUtf8(kPanel));
     spec_.item = cube.id;
     InteractionItem stored = cube;
     stored.id = QStringLiteral("test:runs-stored");
-    three::ThreeHost::shared().registerDirect(stored, QString::fromUtf8(kStored));
+    host_.registerDirect(stored, QString::fromUtf8(kStored));
   }
   void TearDown() override { qunsetenv("PELLAVO_KIT_ROOT"); }
 
@@ -160,12 +160,14 @@ class RecordedRunsTest : public ::testing::Test {
   }
 
   QTemporaryDir root_;
+  interaction::InteractionLibrary library_{root_.path() + "/Packages"};  // nothing installed
+  three::ThreeHost host_{library_};  // where the runs find the test's items
   ThreeBox spec_;
 };
 
 TEST_F(RecordedRunsTest, ExportDrawsTheCubeAsItsInputsLeftItAndSeeksBackRebuild) {
   if (!three::loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
-  RecordedRuns runs(cubeLines(), true, 0);
+  RecordedRuns runs(host_, cubeLines(), true, 0);
   const auto before = cubeAt(runs, 11);
   ASSERT_TRUE(before);
   EXPECT_TRUE(reddish(*before)) << std::hex << *before;
@@ -200,7 +202,7 @@ TEST_F(RecordedRunsTest, ARunStartsWithItsRecordedStoreAndSettings) {
     TakeFormat::Run run = start(QStringLiteral("S"), QStringLiteral("test:runs-stored"), true);
     run.store = c.store;
     run.settings = c.settings;
-    RecordedRuns runs({{0, run}}, true, 0);
+    RecordedRuns runs(host_, {{0, run}}, true, 0);
     const auto f = runs.threeFrame(QStringLiteral("S"), ThreeBox{run.item.value(), {}, {}}, nullptr, 160, 90, 1, 1,
                                    false);
     ASSERT_TRUE(f);
@@ -210,10 +212,10 @@ TEST_F(RecordedRunsTest, ARunStartsWithItsRecordedStoreAndSettings) {
 
 TEST_F(RecordedRunsTest, KeysWithoutARunAreMadeUpInExportOnly) {
   if (!three::loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
-  RecordedRuns viewer(cubeLines(), false, 100);
+  RecordedRuns viewer(host_, cubeLines(), false, 100);
   EXPECT_FALSE(cubeAt(viewer, 111, QStringLiteral("other")));
   EXPECT_EQ(viewer.madeUp(), 0u);
-  RecordedRuns exact(cubeLines(), true, 100);
+  RecordedRuns exact(host_, cubeLines(), true, 100);
   const auto made = cubeAt(exact, 103, QStringLiteral("other"));
   ASSERT_TRUE(made) << "export replays the layer as if it started with the take";
   EXPECT_TRUE(reddish(*made));
@@ -228,7 +230,7 @@ TEST_F(RecordedRunsTest, KeysWithoutARunAreMadeUpInExportOnly) {
 
 TEST_F(RecordedRunsTest, TheViewerNeverWaitsAndSaysWhenASeekCaughtUp) {
   if (!three::loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
-  auto runs = std::make_shared<RecordedRuns>(cubeLines(), false, 0);
+  auto runs = std::make_shared<RecordedRuns>(host_, cubeLines(), false, 0);
   std::atomic<int> ready{0};
   runs->onReady = [&ready] { ready += 1; };
   EXPECT_FALSE(cubeAt(*runs, 13)) << "the first request only starts the replay";
@@ -251,7 +253,7 @@ TEST_F(RecordedRunsTest, TheViewerNeverWaitsAndSaysWhenASeekCaughtUp) {
 // on every frame of playback.
 TEST_F(RecordedRunsTest, TheViewerReportsJumpsOnly) {
   const EditorRuns::Lines lines{{10, start(QStringLiteral("P"), QStringLiteral("test:runs-panel"), false)}};
-  auto runs = std::make_shared<RecordedRuns>(lines, false, 0);
+  auto runs = std::make_shared<RecordedRuns>(host_, lines, false, 0);
   std::atomic<int> ready{0};
   runs->onReady = [&ready] { ready += 1; };
   const Picture black = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, 320, 180));
@@ -280,7 +282,7 @@ TEST_F(RecordedRunsTest, OverlayRunsDrawInTheirPlaceAndMissingItemsLogOnce) {
       {10, start(QStringLiteral("gone"), QStringLiteral("test:not-installed"), false)},
   };
   test::LogCapture log;
-  RecordedRuns runs(lines, true, 0);
+  RecordedRuns runs(host_, lines, true, 0);
   const RectF canvas(0, 0, 320, 180);
   const Picture black = Picture::color({0, 0, 0, 1}).cropped(canvas);
   struct Case {

@@ -20,6 +20,8 @@ std::optional<QString> LibraryBackgroundItems::legacyTitle(const QString& style)
   return BackgroundLibrary::legacyMotionTitle(style);
 }
 
+const KitBackgroundThreeHost* LibraryBackgroundItems::threeHost() const { return &library_.threeHost; }
+
 void applyBackgroundItem(const KitBackgroundItem& item, Background& background, const BackgroundItems& items) {
   bool paletteMatches = false;
   for (const auto& palette : item.palettes)

@@ -16,6 +16,7 @@
 namespace pellavo {
 
 class BackgroundLibrary;
+struct KitBackgroundThreeHost;
 
 class BackgroundItems {
  public:
@@ -27,6 +28,8 @@ class BackgroundItems {
   virtual std::optional<QString> itemPath(const QString& /*id*/) const { return std::nullopt; }
   virtual Ptr resolve(const Background& /*background*/) const { return nullptr; }
   virtual std::optional<QString> legacyTitle(const QString& /*style*/) const { return std::nullopt; }
+  // Where the tiles of three.js backgrounds register their scene; none: nowhere.
+  virtual const KitBackgroundThreeHost* threeHost() const { return nullptr; }
 };
 
 // Over a library of installed backgrounds.
@@ -38,6 +41,7 @@ class LibraryBackgroundItems : public BackgroundItems {
   std::optional<QString> itemPath(const QString& id) const override;
   Ptr resolve(const Background& background) const override;
   std::optional<QString> legacyTitle(const QString& style) const override;
+  const KitBackgroundThreeHost* threeHost() const override;
 
  private:
   const BackgroundLibrary& library() const { return library_; }

@@ -236,7 +236,7 @@ void MotionBackgroundEditor::rebuild(const Tiles& t, const Background& bg) {
     const bool current = t.current && item->id == t.current->id;
     auto* tile = new MotionTile(item, current ? bg : tileBackground(*item), current, [this, item] {
       edit([&](Background& b) { applyBackgroundItem(*item, b, *items_); });
-    });
+    }, items_->threeHost());
     tile->setObjectName(item->id);
     gridLayout_->addWidget(tile, i / columns, i % columns);
     tileViews_.push_back(tile);

@@ -27,9 +27,10 @@ const PictureRenderer& tileRenderer() {
   return renderer;
 }
 
-std::unique_ptr<KitBackgroundRuntime> makeTileRuntime(std::shared_ptr<const KitBackgroundItem> item) {
+std::unique_ptr<KitBackgroundRuntime> makeTileRuntime(std::shared_ptr<const KitBackgroundItem> item,
+                                                      const KitBackgroundThreeHost* threeHost = nullptr) {
   // The tile's own player, which draws this one item whatever the library holds.
-  auto kits = std::make_shared<StudioBackgroundKits>([item](const Background&) { return item; });
+  auto kits = std::make_shared<StudioBackgroundKits>([item](const Background&) { return item; }, threeHost);
   return std::make_unique<StudioKitBackgrounds>(std::make_shared<KitShaders>(), kits);
 }
 
@@ -92,7 +93,7 @@ void MotionPreview::paintEvent(QPaintEvent*) {
 // ---- MotionTile
 
 MotionTile::MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background shown, bool selected,
-                       std::function<void()> action, QWidget* parent)
+                       std::function<void()> action, const KitBackgroundThreeHost* threeHost, QWidget* parent)
     : PressButton(0.98, parent), item_(std::move(item)), selected_(selected) {
   setToolTip(item_->note);
   setCursor(Qt::PointingHandCursor);
@@ -100,7 +101,12 @@ MotionTile::MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  preview_ = new MotionPreview(item_, std::move(shown), this);
+  MotionPreview::RuntimeMaker runtime;
+  if (threeHost)
+    runtime = [threeHost](std::shared_ptr<const KitBackgroundItem> shownItem) {
+      return makeTileRuntime(std::move(shownItem), threeHost);
+    };
+  preview_ = new MotionPreview(item_, std::move(shown), this, std::move(runtime));
   connect(this, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
     if (!selected_ && action) action();
   });

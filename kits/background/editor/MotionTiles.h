@@ -19,6 +19,7 @@
 namespace pellavo {
 
 class KitBackgroundRuntime;
+struct KitBackgroundThreeHost;
 
 // The live picture of one item: at most 12 frames a second at 384 × 216.
 class MotionPreview : public QWidget {
@@ -60,8 +61,10 @@ class MotionPreview : public QWidget {
 class MotionTile : public PressButton {
   Q_OBJECT
  public:
+  // A three.js background's preview registers its scene through `threeHost` (none: nowhere).
   MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background shown, bool selected,
-             std::function<void()> action, QWidget* parent = nullptr);
+             std::function<void()> action, const KitBackgroundThreeHost* threeHost = nullptr,
+             QWidget* parent = nullptr);
   void update(const Background& shown, bool selected);
   bool selected() const { return selected_; }
   MotionPreview* preview() const { return preview_; }

@@ -5,6 +5,7 @@
 #include "kits/background/editor/BackgroundEditor.h"
 #include "kits/background/editor/MotionBackgroundEditor.h"
 #include "kits/background/editor/MotionTiles.h"
+#include "kits/background/KitBackgroundThreeDraw.h"
 #include "studio/color/ColorField.h"
 #include "studio/widgets/SegmentedTabs.h"
 #include "engine/renderer/RendererServices.h"
@@ -459,6 +460,30 @@ TEST_F(BackgroundEditorTest, TilesHintsAndChoiceCaptions) {
   view.tileViews()[2]->click();
   EXPECT_EQ(bg.itemID, QStringLiteral("kit:p/grid"));
   EXPECT_TRUE(view.tileViews()[2]->selected());
+}
+
+// A three.js background's tile plays through the 3D host: its scene reaches
+// the host through the link its items name, and without one goes nowhere.
+TEST_F(BackgroundEditorTest, AThreeTileRegistersItsSceneThroughTheItemsLink) {
+  struct ThreeItems : FakeItems {
+    KitBackgroundThreeHost link;
+    const KitBackgroundThreeHost* threeHost() const override { return &link; }
+  };
+  auto with = std::make_shared<ThreeItems>();
+  KitBackgroundItem item = *with->list[0];
+  item.three = KitBackgroundThree{QStringLiteral("bg3d:aurora"), item.title, {}, {}, {}, {}};
+  item.threeSource = QStringLiteral("function frame(t) {}");
+  with->list[0] = std::make_shared<const KitBackgroundItem>(item);
+  QStringList registered;
+  with->link.registerItem = [&registered](const KitBackgroundThree& three, const QString&) {
+    registered << three.id;
+  };
+  MotionBackgroundEditor view(binding(), with);
+  ASSERT_EQ(view.tileViews().size(), 3u);
+  (void)view.tileViews()[0]->preview()->renderFrame();
+  EXPECT_EQ(registered, QStringList{QStringLiteral("bg3d:aurora")});
+  (void)view.tileViews()[1]->preview()->renderFrame();
+  EXPECT_EQ(registered.size(), 1) << "a pixel background registers nothing";
 }
 
 // A runtime that cannot draw: the tile shows its base colour.

@@ -58,9 +58,11 @@ struct TestCenter {
   DataValues values;
   bool onAir = false;
   ItemSettings settings{Defaults::shared(), false};
+  QTemporaryDir packages;
+  InteractionLibrary library{packages.path()};  // nothing installed: the scripts above answer
   InteractionCenter center;
 
-  TestCenter() : center(services(), &settings) { settings.transient = true; }
+  TestCenter() : center(library, services(), &settings) { settings.transient = true; }
   InteractionCenter::Services services() {
     InteractionCenter::Services l;
     l.script = [this](const QString& id) -> std::optional<QString> {

@@ -1,4 +1,5 @@
 #include "onair/interactions/InteractionCenter.h"
+#include "onair/interactions/InteractionRecord.h"
 #include "onair/interactions/testing/InteractionTestSupport.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "platform/MediaClock.h"
@@ -275,6 +276,39 @@ TEST_F(InteractionCenterFixture, EndingAllLetsGoOfEveryEngineAtOnce) {
   EXPECT_TRUE(test::waitUntil([&] { return engine.expired(); }, 5));
   std::lock_guard guard(t.center.exchange()->lock);
   EXPECT_TRUE(t.center.exchange()->placed.empty());
+}
+
+// With no script hook the centre runs what its library installs, and a take
+// recording the run is told which document the item came from, so the
+// editor finds it again.
+TEST_F(InteractionCenterFixture, AnInstalledItemRunsFromTheLibraryAndItsRecordedStartNamesItsDocument) {
+  testing::TestLibrary installed(1);
+  InteractionCenter center(*installed.library);
+  const QString id = InteractionLibrary::kitID("local.test", "interactions/oyun0.json");
+  const auto item = installed.library->item(id);
+  ASSERT_TRUE(item);
+  std::mutex m;
+  std::vector<TakeFormat::Run> lines;
+  InteractionRecord& record = center.exchange()->record;
+  {
+    std::lock_guard guard(record.lock());
+    (void)record.setSink([&](const TakeFormat::Run& line, double) {
+      std::lock_guard g(m);
+      lines.push_back(line);
+    });
+  }
+  InteractionRun* run = center.start(*item, std::nullopt, true);
+  ASSERT_NE(run, nullptr);
+  EXPECT_FALSE(run->error());
+  center.end(run);
+  {
+    std::lock_guard guard(record.lock());
+    (void)record.setSink({});
+  }
+  std::lock_guard g(m);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().op, QStringLiteral("start"));
+  EXPECT_EQ(lines.front().path, installed.library->entry(id)->documentPath());
 }
 
 }  // namespace

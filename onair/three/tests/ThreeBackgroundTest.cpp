@@ -66,11 +66,10 @@ class ThreeBackgroundTest : public ::testing::Test {
     item_ = KitBackgroundItem::loadPath(package.filePath("backgrounds/spin.json"));
     ASSERT_TRUE(item_ && item_->three && item_->threeSource);
     player_.threeSource = std::shared_ptr<ThreeFrameSource>(&host_, [](ThreeFrameSource*) {});
-    auto link = std::make_shared<KitBackgroundThreeHost>();
-    link->registerItem = [this](const KitBackgroundThree& three, const QString& source) {
+    link_.registerItem = [this](const KitBackgroundThree& three, const QString& source) {
       host_.registerBackground(three, source);
     };
-    player_.threeHost = link;
+    player_.threeHost = &link_;
     key_ = kitBackgroundThreeKey(item_->three->id, kBase, kAccent, kitBackgroundThreeValues({}, kBase, kAccent));
   }
   void TearDown() override {
@@ -124,7 +123,9 @@ class ThreeBackgroundTest : public ::testing::Test {
 
   QTemporaryDir root_;
   std::optional<KitBackgroundItem> item_;
-  ThreeHost host_;
+  interaction::InteractionLibrary library_{root_.path() + "/Packages"};  // nothing installed
+  ThreeHost host_{library_};
+  KitBackgroundThreeHost link_;
   KitBackgroundPlayer player_;
   QString key_;
 };

@@ -60,7 +60,8 @@ class ThreeHostTest : public ::testing::Test {
   QTemporaryDir root_;
   InteractionItem item_;
   ThreeBox spec_;
-  ThreeHost host_;
+  interaction::InteractionLibrary library_{root_.path() + "/Packages"};  // nothing installed
+  ThreeHost host_{library_};
 };
 
 TEST_F(ThreeHostTest, FirstLiveRequestStartsASlotThatShowsFramesAndTakesEvents) {
@@ -187,18 +188,45 @@ TEST_F(ThreeHostTest, ABrokenScriptIsReportedAndLeftStopped) {
   EXPECT_FALSE(host_.hasSlot("B")) << "not restarted on every frame";
 }
 
+// The quit closes the host while render threads may still ask for 3D layers:
+// what ran is stopped, and a later request, live or not, starts nothing.
+TEST_F(ThreeHostTest, AClosedHostStopsItsEnginesAndStartsNoMore) {
+  const std::shared_ptr<ThreeFrameSource> renderer = host_.frames();
+  renderer->frame("L", spec_, {}, 400, 300, 1, 0, true);
+  auto engine = host_.engines("L").at(0);
+  host_.close();
+  EXPECT_FALSE(host_.hasSlots());
+  {
+    std::lock_guard guard(engine->lock());
+    EXPECT_TRUE(engine->shared().stopped);
+  }
+  EXPECT_FALSE(host_.threeFrame("L", spec_, nullptr, 400, 300, 1, true));
+  EXPECT_FALSE(host_.threeFrame("M", spec_, nullptr, 400, 800, 1, true));
+  EXPECT_FALSE(renderer->frame("L", spec_, {}, 400, 300, 1, 0, true));
+  EXPECT_FALSE(host_.hasSlots()) << "a frame asked after the close started an engine";
+  EXPECT_FALSE(host_.sweeping());
+  // A renderer's hold on a host that has ended reaches nothing.
+  std::shared_ptr<ThreeFrameSource> kept;
+  {
+    ThreeHost ended(library_);
+    ended.registerDirect(item_, QString::fromUtf8(kCube));
+    kept = ended.frames();
+  }
+  EXPECT_FALSE(kept->frame("L", spec_, {}, 400, 300, 1, 0, true));
+}
+
 TEST_F(ThreeHostTest, StillsAreRenderedOnceAndCached) {
-  ThreeHost::stills() = true;
+  host_.setStills(true);
   auto first = host_.threeFrame("S", spec_, nullptr, 160, 90, 1, true);
-  ThreeHost::stills() = false;
+  host_.setStills(false);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->extent().width(), 160);
   EXPECT_FALSE(host_.hasSlot("S")) << "stills run no engine";
   // The same request again answers the cached picture without a script.
   host_.registerDirect(item_, "throw new Error('not run again');");
-  ThreeHost::stills() = true;
+  host_.setStills(true);
   auto again = host_.threeFrame("S", spec_, nullptr, 160, 90, 1, true);
-  ThreeHost::stills() = false;
+  host_.setStills(false);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->id(), first->id());
 }

@@ -214,7 +214,7 @@ std::optional<interaction::InteractionItem> ThreeLayerEditor::resolved() const {
 void ThreeLayerEditor::fillMenu() {
   QMenu* menu = menu_->menu();
   menu->clear();
-  for (const interaction::InteractionItem& item : threeItems()) {
+  for (const interaction::InteractionItem& item : threeItems(host_.library())) {
     QAction* entry = menu->addAction(item.title, this, [this, item] { chooseItem(item); });
     entry->setData(item.id);
   }
@@ -227,7 +227,7 @@ void ThreeLayerEditor::chooseItem(const interaction::InteractionItem& item) {
   if (const auto old = host_.item(current.item, current.path); old && name == old->title) name = item.title;
   ThreeBox box;
   box.item = item.id;
-  if (const auto entry = interaction::InteractionLibrary::shared().entry(item.id))
+  if (const auto entry = host_.library().entry(item.id))
     box.path = QDir(entry->folder).filePath(entry->origin.item);
   // The previous item's settings mean nothing to the new one, nor to the same one chosen again.
   box.values = std::nullopt;

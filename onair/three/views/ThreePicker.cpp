@@ -15,9 +15,9 @@
 
 namespace pellavo::three {
 
-std::vector<interaction::InteractionItem> threeItems() {
+std::vector<interaction::InteractionItem> threeItems(const interaction::InteractionLibrary& library) {
   std::vector<interaction::InteractionItem> out;
-  for (auto& item : interaction::InteractionLibrary::shared().items())
+  for (auto& item : library.items())
     if (item.three) out.push_back(std::move(item));
   return out;
 }

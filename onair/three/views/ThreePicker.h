@@ -13,10 +13,14 @@
 #include <functional>
 #include <vector>
 
+namespace pellavo::interaction {
+class InteractionLibrary;
+}
+
 namespace pellavo::three {
 
-// The installed items whose script draws in 3D, in library order.
-std::vector<interaction::InteractionItem> threeItems();
+// The items of `library` whose script draws in 3D, in library order.
+std::vector<interaction::InteractionItem> threeItems(const interaction::InteractionLibrary& library);
 
 class ThreePickerRow : public PressButton {
   Q_OBJECT

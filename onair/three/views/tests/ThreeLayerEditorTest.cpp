@@ -74,7 +74,8 @@ class ThreeLayerEditorTest : public ::testing::Test {
     put("anket.json", document("Anket", false, kSettings, kActions));
     put("zar.json", document("Zar", true, "", kActions));
     put("duz.json", document("Düz", true, "", ""));
-    auto& library = interaction::InteractionLibrary::shared();
+    library_ = new interaction::InteractionLibrary(packages);
+    auto& library = *library_;
     for (const char* name : {"kup.json", "anket.json", "zar.json", "duz.json"}) {
       KitLibraryEntry entry;
       entry.id = interaction::InteractionLibrary::kitID("deneme", name);
@@ -86,6 +87,7 @@ class ThreeLayerEditorTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     qunsetenv("PELLAVO_KIT_ROOT");
+    delete library_;
     delete root_;
   }
   void TearDown() override { host.stopAll(); }
@@ -112,7 +114,8 @@ class ThreeLayerEditorTest : public ::testing::Test {
   static QString folder() { return root_->path() + "/Packages/deneme"; }
 
   static inline QTemporaryDir* root_ = nullptr;
-  ThreeHost host;
+  static inline interaction::InteractionLibrary* library_ = nullptr;  // the installed items the menu lists
+  ThreeHost host{*library_};
   QUuid layer = QUuid::createUuid();
   ThreeBox box;
   QString name;

@@ -22,6 +22,7 @@
 #include "editor/render/EditorRendererServices.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
+#include "engine/sceneedits/EditorServices.h"
 #include "engine/recording/RecordCenter.h"
 #include "engine/vertical/AutoFramer.h"
 #include "engine/vertical/VerticalOutput.h"
@@ -149,6 +150,7 @@ StudioModels::StudioModels(const Makers& makers)
       marketRoute_(std::make_unique<MarketRoute>()),
       stageServices_(std::make_unique<StageServices>()),
       sceneEditor_(std::make_unique<SceneEditorServices>()),
+      sceneEdits_(std::make_unique<EditorServices>()),
       sceneTemplates_(std::make_unique<SceneTemplateServices>()),
       // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
@@ -199,6 +201,7 @@ StudioModels::StudioModels(const Makers& makers)
       marketRoute(*marketRoute_),
       stageServices(*stageServices_),
       sceneEditor(*sceneEditor_),
+      sceneEdits(*sceneEdits_),
       sceneTemplates(*sceneTemplates_),
       // Speech, moments, 3D and live data.
       whisper(*whisper_),

@@ -50,6 +50,7 @@ struct EditorClipboard;
 struct EditorKitItems;
 struct EditorLibraries;
 struct EditorRendererServices;
+struct EditorServices;
 class GuestCenter;
 class InspectorFolds;
 class GuestDoorPanel;
@@ -188,6 +189,7 @@ class StudioModels {
   std::unique_ptr<MarketRoute> marketRoute_;
   std::unique_ptr<StageServices> stageServices_;
   std::unique_ptr<SceneEditorServices> sceneEditor_;
+  std::unique_ptr<EditorServices> sceneEdits_;
   std::unique_ptr<SceneTemplateServices> sceneTemplates_;
   // The kit libraries.
   std::unique_ptr<KitLibrary> kits_;
@@ -255,6 +257,7 @@ class StudioModels {
   MarketRoute& marketRoute;  // the store page to open when the market next shows, which any screen may name
   StageServices& stageServices;  // what the stage page reaches above it (the account control, the take's editor, the side panel's sections and hooks), filled by the wiring
   SceneEditorServices& sceneEditor;  // what the scene editors reach above them (the other areas' views, the canvas's chat and captions), filled by the wiring
+  EditorServices& sceneEdits;  // what the switcher's editing commands and the scene editors ask above them (image chooser, screens, looks, tall style…), filled by wireEditor
   SceneTemplateServices& sceneTemplates;  // the new-scene gallery's layouts, the kit library's once wired, for every gallery host
   // Speech, moments, 3D and live data.
   WhisperModel& whisper;  // the on-device speech model's files, which the captions, the shorts and the silence cutter share

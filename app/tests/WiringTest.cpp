@@ -202,7 +202,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
       {"EditorRendererServices", [] { return test::wiredModels().editorRenderer.unset(); }},
       {"EditorLibraries", [] { return test::wiredModels().editorLibraries.unset(); }},
-      {"EditorServices", [] { return EditorServices::shared().unset(); }},
+      {"EditorServices", [] { return test::wiredModels().sceneEdits.unset(); }},
       {"EditorViews", [] { return test::wiredModels().sceneEditor.views.unset(); }},
       {"EditorCanvas.ContentServices", [] { return test::wiredModels().sceneEditor.canvas.unset(); }},
       {"SidePanelServices", [] { return test::wiredModels().stageServices.sidePanel.unset(); }},
@@ -345,7 +345,8 @@ std::vector<Seam> processHooks() {
          StudioModels& models = test::wiredModels();
          const GuestCenter* guests = models.guests.get();
          const StudioSwitcherSetup setup = studioSwitcherSetup(models);
-         return unsetNames({{"engine.live", setup.services.live == models.live.get()},
+         return unsetNames({{"switcher.editor", setup.switcher.editor == &models.sceneEdits},
+                            {"engine.live", setup.services.live == models.live.get()},
                             {"engine.vertical", setup.services.vertical == &models.vertical},
                             {"engine.framer", setup.services.framer == &models.framer},
                             {"engine.moments", setup.services.moments == &models.momentEngine},

@@ -273,6 +273,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   // The system cameras behind the camera list, the engine fed by the running services.
   StudioSwitcherSetup setup;
   setup.switcher.services = &switcherServices(models);
+  setup.switcher.editor = &models.sceneEdits;
   setup.cameraSound = &models.audio;
   setup.services.live = models.live.get();
   setup.services.vertical = &models.vertical;

@@ -148,7 +148,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
              {models.transitions, models.lenses, models.backgrounds, models.pageKits}, models.editorLibraries,
-             models.threeStore, models.held().screens, models.editorRenderer, models.sceneEditor);
+             models.threeStore, models.held().screens, models.editorRenderer, models.sceneEditor,
+             models.sceneEdits);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions, models.agentSetup, models.shortsChoices);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.

@@ -75,11 +75,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
  protected:
   static void SetUpTestSuite() { installRendererContent(RendererServices::shared()); }
   void SetUp() override {
-    savedScene_ = EditorServices::shared();
     if (GetParam()) wire(vertical_);
-  }
-  void TearDown() override {
-    EditorServices::shared() = savedScene_;
   }
   bool wired() const { return GetParam(); }
   // The editor wiring over `vertical`'s tall layout style.
@@ -87,7 +83,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
-               libraries, threeStore_, screens_, renderer, sceneEditor);
+               libraries, threeStore_, screens_, renderer, sceneEditor, sceneEdits);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -107,6 +103,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   EditorRendererServices renderer;
   // What the scene editor reaches above it, which the wiring fills.
   SceneEditorServices sceneEditor;
+  // What the switcher's editing commands and the scene editors ask above them, which the wiring fills.
+  EditorServices sceneEdits;
 
  private:
   static MomentCenter::Services momentLinks(MomentLibrary& library) {
@@ -122,7 +120,6 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   // A caption layer added in the scene editor turns these on.
   WhisperModel speechModel_{WhisperModel::studioOptions()};
   Captions captions_{CaptionFeed::shared(), speechModel_};
-  EditorServices savedScene_;
 };
 
 // Every seam the editor wiring owns is filled.
@@ -131,14 +128,14 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
     EXPECT_EQ(libraries.unset(),
               (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig", "renderer"}));
     EXPECT_EQ(renderer.unset(), (QStringList{"transition", "captions", "page", "moment", "runs"}));
-    EXPECT_EQ(EditorServices::shared().unset().size(), 10);
+    EXPECT_EQ(sceneEdits.unset().size(), 10);
     EXPECT_EQ(sceneEditor.views.unset(),
               (QStringList{"screens", "lenses", "threePicker", "layerPanel", "backgroundEditor"}));
     return;
   }
   EXPECT_EQ(libraries.unset(), QStringList{});
   EXPECT_EQ(renderer.unset(), QStringList{});
-  EXPECT_EQ(EditorServices::shared().unset(), QStringList{});
+  EXPECT_EQ(sceneEdits.unset(), QStringList{});
   EXPECT_EQ(sceneEditor.views.unset(), (QStringList{"layerPanel", "backgroundEditor"}))
       << "the inspector's panels are the studio's models'";
   EXPECT_EQ(sceneEditor.canvas.unset(), QStringList{"chat"}) << "the chat's hook is the chat's";
@@ -148,7 +145,7 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
 // as with their quiet defaults: a screen the editor adds is not kept, and a
 // screen layer has no cards.
 TEST_P(EditorWiring, WithoutTheStudiosScreensTheEditorHasNone) {
-  ScreenSources& screens = *EditorServices::shared().screens;
+  ScreenSources& screens = *sceneEdits.screens;
   screens.add(ScreenSource{QStringLiteral("screen:deneme"), QStringLiteral("Ekran"), std::nullopt, std::nullopt});
   EXPECT_TRUE(screens.sources().empty());
   QWidget parent;
@@ -166,7 +163,7 @@ TEST_P(EditorWiring, TheLayerInspectorOffersQualityWithTheBundledSegmentation) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     qputenv("PELLAVO_MODELS", models.path().toLocal8Bit());
-    EXPECT_EQ(EditorServices::shared().matte->modelAvailable(), wired() && bundled) << bundled;
+    EXPECT_EQ(sceneEdits.matte->modelAvailable(), wired() && bundled) << bundled;
   }
   if (before.isEmpty()) qunsetenv("PELLAVO_MODELS");
   else qputenv("PELLAVO_MODELS", before);
@@ -178,7 +175,7 @@ TEST_P(EditorWiring, TheSceneEditorsTallLayoutFollowsTheVerticalOutput) {
   VerticalOutput camera;
   ASSERT_EQ(camera.currentStyle(), VerticalLayout::Style::camera);
   if (wired()) wire(camera);
-  EXPECT_EQ(EditorServices::shared().verticalStyle(),
+  EXPECT_EQ(sceneEdits.verticalStyle(),
             wired() ? VerticalLayout::Style::camera : VerticalLayout::Style::automatic);
 }
 

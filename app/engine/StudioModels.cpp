@@ -20,6 +20,7 @@
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/panels/EditorEffects.h"
 #include "editor/render/EditorRendererServices.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/sceneedits/EditorServices.h"
@@ -174,6 +175,7 @@ StudioModels::StudioModels(const Makers& makers)
       editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
       editorClipboard_(std::make_unique<EditorClipboard>()),
       editorFolds_(std::make_unique<InspectorFolds>(Defaults::shared())),
+      editorWindows_(std::make_unique<VideoEditorWindows>()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -233,6 +235,7 @@ StudioModels::StudioModels(const Makers& makers)
       editorEffects(*editorEffects_),
       editorClipboard(*editorClipboard_),
       editorFolds(*editorFolds_),
+      editorWindows(*editorWindows_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.

@@ -84,6 +84,7 @@ class StoreCenter;
 class StreamDeckLink;
 class StreamPlans;
 class TransitionLibrary;
+class VideoEditorWindows;
 class VerticalOutput;
 class VirtualCamera;
 class WhisperModel;
@@ -215,6 +216,7 @@ class StudioModels {
   std::unique_ptr<EditorEffects> editorEffects_;
   std::unique_ptr<EditorClipboard> editorClipboard_;
   std::unique_ptr<InspectorFolds> editorFolds_;
+  std::unique_ptr<VideoEditorWindows> editorWindows_;
 
  public:
   explicit StudioModels(const Makers& makers);
@@ -293,6 +295,7 @@ class StudioModels {
   EditorEffects& editorEffects;    // its effects catalogue over those items and the store
   EditorClipboard& editorClipboard;  // its clipboard of timeline items, copied in one window and pasted in another
   InspectorFolds& editorFolds;  // its inspector's shut sections, shut in every window alike and kept across launches
+  VideoEditorWindows& editorWindows;  // its open windows by folder and their hooks, filled by the wiring
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task

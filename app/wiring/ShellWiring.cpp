@@ -311,7 +311,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
   editorDesktop.clipboard = &models.editorClipboard;
   editorDesktop.folds = &models.editorFolds;
   held.videoEditor =
-      std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, models.editorLibraries, editorDesktop);
+      std::make_unique<FolderVideoEditor>(models.editorWindows, models.record, models.editorEffects, models.editorLibraries,
+                                          editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
   models.stageServices.openTake = [editor = held.videoEditor.get()](const QString& take) {
     editor->open(take);

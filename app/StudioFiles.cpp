@@ -54,7 +54,7 @@ FolderVideoEditor::FolderVideoEditor(VideoEditorWindows& windows, RecordCenter& 
 }
 
 FolderVideoEditor::~FolderVideoEditor() {
-  for (EditorWindow* w : windows_.all()) delete w;
+  windows_.closeAll();
 }
 
 EditorWindow* FolderVideoEditor::editorWindow() const { return static_cast<EditorWindow*>(window_.data()); }

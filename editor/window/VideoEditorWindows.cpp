@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace pellavo {
 
@@ -98,8 +99,10 @@ VideoEditorWindows::VideoEditorWindows() = default;
 
 VideoEditorWindows::VideoEditorWindows(Services hooks) : hooks_(std::move(hooks)) {}
 
-VideoEditorWindows::~VideoEditorWindows() {
-  for (const QPointer<EditorWindow>& w : std::vector<QPointer<EditorWindow>>(made_)) delete w.data();
+VideoEditorWindows::~VideoEditorWindows() { closeAll(); }
+
+void VideoEditorWindows::closeAll() {
+  for (const QPointer<EditorWindow>& w : std::exchange(made_, {})) delete w.data();
 }
 
 void VideoEditorWindows::setHooks(Services hooks) { hooks_ = std::move(hooks); }

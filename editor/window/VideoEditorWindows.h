@@ -140,6 +140,9 @@ class VideoEditorWindows {
   EditorWindow* editor(const QWidget* window) const;
   // The windows open now (tests, the studio's close).
   std::vector<EditorWindow*> all() const;
+  // Deletes every window made here, a closed one whose deletion is still due
+  // too, so that their documents save while what they read is still there.
+  void closeAll();
 
   // The folder panel, starting in `startFolder`, then `open` of the chosen folder.
   EditorWindow* openRecordingOrProject(const QString& startFolder);

@@ -160,6 +160,28 @@ TEST(EditorWindows, OpenTable) {
   EXPECT_FALSE(alerts.windows.isEditorWindow(nullptr));
 }
 
+// A window tells the registry that made it when it goes: the registry's end
+// deletes every window it made, one closed but not yet deleted too.
+TEST(EditorWindows, EndingTheirRegistryDeletesEveryWindowItMade) {
+  installRendererContent(RendererServices::shared());
+  QTemporaryDir dir;
+  const QString one = dir.filePath("Bir"), two = dir.filePath("Iki");
+  for (const QString& take : {one, two})
+    editortest::writeTake(take, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}});
+  QPointer<EditorWindow> open, closed;
+  {
+    Alerts alerts;
+    open = alerts.windows.open(one);
+    closed = alerts.windows.open(two);
+    ASSERT_TRUE(open && closed);
+    closed->close();
+    ASSERT_TRUE(closed) << "its deletion is still due";
+    EXPECT_EQ(alerts.windows.all(), std::vector<EditorWindow*>{open.data()});
+  }
+  EXPECT_FALSE(open);
+  EXPECT_FALSE(closed);
+}
+
 class EditorWindowProject : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -37,11 +37,11 @@ FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
   return d;
 }
 
-FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, const EditorLibraries& libraries,
-                                     Desktop desktop)
-    : rc_(rc), desktop_(std::move(desktop)) {
+FolderVideoEditor::FolderVideoEditor(VideoEditorWindows& windows, RecordCenter& rc, EditorEffects& effects,
+                                     const EditorLibraries& libraries, Desktop desktop)
+    : windows_(windows), rc_(rc), desktop_(std::move(desktop)) {
   // The shorts members come from the shorts wiring and stay as they are.
-  VideoEditorWindows::Services services = VideoEditorWindows::services();
+  VideoEditorWindows::Services services = windows_.services();
   services.alert = desktop_.alert;
   services.chooseExport = desktop_.chooseExport;
   services.soundDevice = desktop_.soundDevice;
@@ -50,11 +50,11 @@ FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, c
   services.libraries = &libraries;
   services.clipboard = desktop_.clipboard;
   services.folds = desktop_.folds;
-  VideoEditorWindows::setHooks(std::move(services));
+  windows_.setHooks(std::move(services));
 }
 
 FolderVideoEditor::~FolderVideoEditor() {
-  for (EditorWindow* w : VideoEditorWindows::all()) delete w;
+  windows_.closeAll();
 }
 
 EditorWindow* FolderVideoEditor::editorWindow() const { return static_cast<EditorWindow*>(window_.data()); }
@@ -73,8 +73,8 @@ QString FolderVideoEditor::recordingsFolder() const {
 }
 
 void FolderVideoEditor::open(const QString& recording) {
-  const bool fresh = VideoEditorWindows::window(recording) == nullptr;
-  EditorWindow* w = VideoEditorWindows::open(recording);
+  const bool fresh = windows_.window(recording) == nullptr;
+  EditorWindow* w = windows_.open(recording);
   window_ = w;
   if (!w) {
     logLine(QStringLiteral("[düzenleyici] kayıt açılamadı: %1").arg(recording));
@@ -92,22 +92,22 @@ void FolderVideoEditor::exportEdit() {
 }
 
 void FolderVideoEditor::newProject() {
-  if (EditorWindow* w = VideoEditorWindows::newProject()) window_ = w;
+  if (EditorWindow* w = windows_.newProject()) window_ = w;
 }
 
 void FolderVideoEditor::openVideos() {
-  if (EditorWindow* w = VideoEditorWindows::newProjectFromVideos()) window_ = w;
+  if (EditorWindow* w = windows_.newProjectFromVideos()) window_ = w;
 }
 
 bool FolderVideoEditor::chooseMediaFilesFor(QWidget* window) {
-  EditorWindow* editor = VideoEditorWindows::editor(window ? window->window() : nullptr);
+  EditorWindow* editor = windows_.editor(window ? window->window() : nullptr);
   if (!editor) return false;
   chooseMediaFiles(editor->document(), MediaImportPlacement::none, editor);
   return true;
 }
 
 void FolderVideoEditor::openRecordingOrProject() {
-  if (EditorWindow* w = VideoEditorWindows::openRecordingOrProject(recordingsFolder())) window_ = w;
+  if (EditorWindow* w = windows_.openRecordingOrProject(recordingsFolder())) window_ = w;
 }
 
 }  // namespace pellavo

@@ -24,6 +24,7 @@ struct EditorLibraries;
 class InspectorFolds;
 class EditorWindow;
 class RecordCenter;
+class VideoEditorWindows;
 
 class StudioRecords final : public RecordModel {
  public:
@@ -56,8 +57,9 @@ class FolderVideoEditor final : public VideoEditorModel {
     static Desktop standard();
   };
   // `effects`: the studio's effects catalogue, which every editor window lists.
-  FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, const EditorLibraries& libraries,
-                    Desktop desktop = Desktop::standard());
+  // `windows`: the editor windows it opens and whose desktop hooks it fills.
+  FolderVideoEditor(VideoEditorWindows& windows, RecordCenter& rc, EditorEffects& effects,
+                    const EditorLibraries& libraries, Desktop desktop = Desktop::standard());
   // Closes the editor windows, so their documents write pending saves before the studio ends.
   ~FolderVideoEditor() override;
 
@@ -84,6 +86,7 @@ class FolderVideoEditor final : public VideoEditorModel {
   const Desktop& desktop() const { return desktop_; }
 
  private:
+  VideoEditorWindows& windows_;
   RecordCenter& rc_;
   Desktop desktop_;
   QPointer<QWidget> window_;  // an EditorWindow

@@ -20,8 +20,10 @@
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/panels/EditorEffects.h"
 #include "editor/render/EditorRendererServices.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
+#include "engine/sceneedits/EditorServices.h"
 #include "engine/recording/RecordCenter.h"
 #include "engine/vertical/AutoFramer.h"
 #include "engine/vertical/VerticalOutput.h"
@@ -157,6 +159,7 @@ StudioModels::StudioModels(const Makers& makers)
       marketRoute_(std::make_unique<MarketRoute>()),
       stageServices_(std::make_unique<StageServices>()),
       sceneEditor_(std::make_unique<SceneEditorServices>()),
+      sceneEdits_(std::make_unique<EditorServices>()),
       sceneTemplates_(std::make_unique<SceneTemplateServices>()),
       // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
@@ -180,6 +183,7 @@ StudioModels::StudioModels(const Makers& makers)
       editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
       editorClipboard_(std::make_unique<EditorClipboard>()),
       editorFolds_(std::make_unique<InspectorFolds>(Defaults::shared())),
+      editorWindows_(std::make_unique<VideoEditorWindows>()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -208,6 +212,7 @@ StudioModels::StudioModels(const Makers& makers)
       marketRoute(*marketRoute_),
       stageServices(*stageServices_),
       sceneEditor(*sceneEditor_),
+      sceneEdits(*sceneEdits_),
       sceneTemplates(*sceneTemplates_),
       // Speech, moments, 3D and live data.
       whisper(*whisper_),
@@ -241,6 +246,7 @@ StudioModels::StudioModels(const Makers& makers)
       editorEffects(*editorEffects_),
       editorClipboard(*editorClipboard_),
       editorFolds(*editorFolds_),
+      editorWindows(*editorWindows_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.

@@ -53,6 +53,7 @@ struct EditorClipboard;
 struct EditorKitItems;
 struct EditorLibraries;
 struct EditorRendererServices;
+struct EditorServices;
 class GuestCenter;
 class InspectorFolds;
 class ItemSettings;
@@ -88,6 +89,7 @@ class StoreCenter;
 class StreamDeckLink;
 class StreamPlans;
 class TransitionLibrary;
+class VideoEditorWindows;
 class VerticalOutput;
 class VirtualCamera;
 class WhisperModel;
@@ -202,6 +204,7 @@ class StudioModels {
   std::unique_ptr<MarketRoute> marketRoute_;
   std::unique_ptr<StageServices> stageServices_;
   std::unique_ptr<SceneEditorServices> sceneEditor_;
+  std::unique_ptr<EditorServices> sceneEdits_;
   std::unique_ptr<SceneTemplateServices> sceneTemplates_;
   // The kit libraries.
   std::unique_ptr<KitLibrary> kits_;
@@ -227,6 +230,7 @@ class StudioModels {
   std::unique_ptr<EditorEffects> editorEffects_;
   std::unique_ptr<EditorClipboard> editorClipboard_;
   std::unique_ptr<InspectorFolds> editorFolds_;
+  std::unique_ptr<VideoEditorWindows> editorWindows_;
 
  public:
   explicit StudioModels(const Makers& makers);
@@ -270,6 +274,7 @@ class StudioModels {
   MarketRoute& marketRoute;  // the store page to open when the market next shows, which any screen may name
   StageServices& stageServices;  // what the stage page reaches above it (the account control, the take's editor, the side panel's sections and hooks), filled by the wiring
   SceneEditorServices& sceneEditor;  // what the scene editors reach above them (the other areas' views, the canvas's chat and captions), filled by the wiring
+  EditorServices& sceneEdits;  // what the switcher's editing commands and the scene editors ask above them (image chooser, screens, looks, tall style…), filled by wireEditor
   SceneTemplateServices& sceneTemplates;  // the new-scene gallery's layouts, the kit library's once wired, for every gallery host
   // Speech, moments, 3D and live data.
   WhisperModel& whisper;  // the on-device speech model's files, which the captions, the shorts and the silence cutter share
@@ -307,6 +312,7 @@ class StudioModels {
   EditorEffects& editorEffects;    // its effects catalogue over those items and the store
   EditorClipboard& editorClipboard;  // its clipboard of timeline items, copied in one window and pasted in another
   InspectorFolds& editorFolds;  // its inspector's shut sections, shut in every window alike and kept across launches
+  VideoEditorWindows& editorWindows;  // its open windows by folder and their hooks, filled by the wiring
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task

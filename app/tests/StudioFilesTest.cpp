@@ -74,7 +74,8 @@ struct FileMenu {
   EditorEffects effects{kitItems};
   StudioRecords records{rc};
   Desk desk;
-  FolderVideoEditor editor{rc, effects, EditorLibraries::none(), desk.desktop()};
+  VideoEditorWindows windows;
+  FolderVideoEditor editor{windows, rc, effects, EditorLibraries::none(), desk.desktop()};
   ShellServices services = [this] {
     ShellServices n;
     n.records = &records;
@@ -168,7 +169,8 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  FolderVideoEditor editor(rc, effects, EditorLibraries::none(), desk.desktop());
+  VideoEditorWindows windows;
+  FolderVideoEditor editor(windows, rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
   EXPECT_EQ(editor.document()->edit().clips.size(), 1u);
@@ -201,7 +203,8 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  FolderVideoEditor editor(rc, effects, EditorLibraries::none(), desk.desktop());
+  VideoEditorWindows windows;
+  FolderVideoEditor editor(windows, rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
   QPointer<QWidget> window = editor.editorWindow();
@@ -241,7 +244,8 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  FolderVideoEditor editor(rc, effects, EditorLibraries::none(), desk.desktop());
+  VideoEditorWindows windows;
+  FolderVideoEditor editor(windows, rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   EditorWindow* window = editor.editorWindow();
   ASSERT_TRUE(window);

@@ -136,7 +136,7 @@ void writePlate(const QString& source, const QDateTime& date) {
 // What the editor's matte row shows of a camera's plate is the plate's own
 // state: none, learned on a date, or found moved since that date.
 TEST_F(StudioAdaptersTest, TheEditorsMatteShowsEachCamerasPlate) {
-  EditorMatte& matte = *EditorServices::shared().matte;
+  EditorMatte& matte = *wiredModels().sceneEdits.matte;
   const QDateTime learned = QDateTime::fromMSecsSinceEpoch(1700000000000, QTimeZone::utc());
   using Kind = EditorMatte::Plate::Kind;
   const struct {
@@ -164,7 +164,7 @@ TEST_F(StudioAdaptersTest, TheEditorsMatteShowsEachCamerasPlate) {
 // The editor's learn button learns the camera's plate, and its row shows each
 // step: the countdown's seconds, the capture's share, then the plate's date.
 TEST_F(StudioAdaptersTest, TheEditorsMatteLearnsACamerasPlateStepByStep) {
-  EditorMatte& matte = *EditorServices::shared().matte;
+  EditorMatte& matte = *wiredModels().sceneEdits.matte;
   matte::MattePlate& plates = *matte::MattePlate::shared();
   using Kind = EditorMatte::Plate::Kind;
   const QString source = QStringLiteral("av:plaka-ogren");
@@ -352,13 +352,13 @@ TEST_F(StudioAdaptersTest, ThePageModelOpensNamesAndClosesTheInstalledPage) {
 // editor lists the shared sources back.
 TEST_F(StudioAdaptersTest, TheEditorsScreensAreTheStudiosSharedSources) {
   const QString id = QStringLiteral("screen:editor-ekrani");
-  EditorServices::shared().screens->add({id, QStringLiteral("Ekran 2"), QSizeF(1920, 1080), QSizeF(1920, 1080)});
+  wiredModels().sceneEdits.screens->add({id, QStringLiteral("Ekran 2"), QSizeF(1920, 1080), QSizeF(1920, 1080)});
   const auto& shared = wiredModels().held().screens.sources->sources();
   const auto added = std::find_if(shared.begin(), shared.end(), [&](const screen::ScreenSource& s) { return s.id == id; });
   ASSERT_NE(added, shared.end());
   EXPECT_EQ(added->name, QStringLiteral("Ekran 2"));
   EXPECT_EQ(added->kind, screen::ScreenSource::Kind::display);
-  const auto listed = EditorServices::shared().screens->sources();
+  const auto listed = wiredModels().sceneEdits.screens->sources();
   const auto back = std::find_if(listed.begin(), listed.end(), [&](const ScreenSource& s) { return s.id == id; });
   ASSERT_NE(back, listed.end());
   EXPECT_EQ(back->name, QStringLiteral("Ekran 2"));
@@ -437,7 +437,7 @@ TEST_F(StudioAdaptersTest, TheEditorsLookPickerListsTheKitLooks) {
   look.category = LookCategory::retro;
   look.grade = [](LookRGB c) { return LookRGB{c[0] * 0.9f, c[1] * 0.8f, c[2] * 0.7f}; };
   ASSERT_TRUE(wiredModels().looks.installItem(entry, look, false));
-  const auto looks = EditorServices::shared().looks->looks();
+  const auto looks = wiredModels().sceneEdits.looks->looks();
   const auto found = std::find_if(looks.begin(), looks.end(), [&](const EditorLook& l) { return l.id == entry.id; });
   ASSERT_NE(found, looks.end());
   EXPECT_EQ(found->title, QStringLiteral("Eski film"));
@@ -445,7 +445,7 @@ TEST_F(StudioAdaptersTest, TheEditorsLookPickerListsTheKitLooks) {
 
   // A layer's look is found by its id and graded onto the layer's picture;
   // an id nothing installs, and a picture with nothing in it, give nothing.
-  EditorLooks& editor = *EditorServices::shared().looks;
+  EditorLooks& editor = *wiredModels().sceneEdits.looks;
   ASSERT_TRUE(editor.find(entry.id));
   EXPECT_EQ(editor.find(entry.id)->title, QStringLiteral("Eski film"));
   EXPECT_FALSE(editor.find(QStringLiteral("kit:kutu/yok")));
@@ -834,7 +834,7 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
   ASSERT_TRUE(install(tuned, QStringLiteral("Ayarlı"), true));
 
   QStringList listed;
-  for (const EditorLens& l : EditorServices::shared().lenses->lenses()) listed << l.id;
+  for (const EditorLens& l : wiredModels().sceneEdits.lenses->lenses()) listed << l.id;
   EXPECT_TRUE(listed.contains(plain));
   EXPECT_TRUE(listed.contains(tuned));
 

@@ -242,7 +242,7 @@ TEST(StudioOnPulse, TheVirtualMicrophoneIsMadeAndTheEditorPlaysOnTheMonitor) {
   ASSERT_TRUE(waitUntil([] { return findAudioDevice(QStringLiteral("kulaklik")).has_value(); }));
   ASSERT_NE(defaultOutputUID(), QStringLiteral("kulaklik"));
   models.audio.setMonitorUID(QStringLiteral("kulaklik"));
-  const auto& sound = VideoEditorWindows::services().soundDevice;
+  const auto& sound = models.editorWindows.services().soundDevice;
   ASSERT_TRUE(sound);
   const std::optional<AudioDevice> device = sound();
   ASSERT_TRUE(device);

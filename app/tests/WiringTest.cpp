@@ -202,7 +202,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
       {"EditorRendererServices", [] { return test::wiredModels().editorRenderer.unset(); }},
       {"EditorLibraries", [] { return test::wiredModels().editorLibraries.unset(); }},
-      {"EditorServices", [] { return EditorServices::shared().unset(); }},
+      {"EditorServices", [] { return test::wiredModels().sceneEdits.unset(); }},
       {"EditorViews", [] { return test::wiredModels().sceneEditor.views.unset(); }},
       {"EditorCanvas.ContentServices", [] { return test::wiredModels().sceneEditor.canvas.unset(); }},
       {"SidePanelServices", [] { return test::wiredModels().stageServices.sidePanel.unset(); }},
@@ -233,7 +233,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"ScreenPickerView", [&parent] { return screenPickerUnset(parent); }},
       {"SecretGuard", [] { return test::wiredModels().guard().services().unset(); }},
       {"PerfLabContext", [] { return studioPerfLabContext(test::wiredModels()).unset(); }},
-      {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
+      {"VideoEditorWindows.Services", [] { return test::wiredModels().editorWindows.services().unset(); }},
       {"CameraPageServices", [&] { return viewServicesUnset<CamerasView>(test::wiredModels().held().contents.sections.make(AppSection::cameras, sw, &parent)); }},
       {"LiveSettingsServices", [&] { return viewServicesUnset<LiveSettings>(makeSettingsPage(SettingsPane::live, sw, test::wiredModels().held().contents.settings, &parent)); }},
       {"InteractionSettingsServices", [&] { return viewServicesUnset<InteractionSettings>(makeSettingsPage(SettingsPane::interactions, sw, test::wiredModels().held().contents.settings, &parent)); }},
@@ -344,7 +344,8 @@ std::vector<Seam> processHooks() {
          StudioModels& models = test::wiredModels();
          const GuestCenter* guests = models.guests.get();
          const StudioSwitcherSetup setup = studioSwitcherSetup(models);
-         return unsetNames({{"engine.live", setup.services.live == models.live.get()},
+         return unsetNames({{"switcher.editor", setup.switcher.editor == &models.sceneEdits},
+                            {"engine.live", setup.services.live == models.live.get()},
                             {"engine.vertical", setup.services.vertical == &models.vertical},
                             {"engine.framer", setup.services.framer == &models.framer},
                             {"engine.moments", setup.services.moments == &models.momentEngine},
@@ -494,9 +495,9 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   ASSERT_NE(models.guests, nullptr);
   EXPECT_TRUE(models.guestsOn());
   // The parts told the engine through a seam hear the models' one mix, not one of their own.
-  EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
-  EXPECT_EQ(VideoEditorWindows::services().effects, &models.editorEffects);
-  EXPECT_EQ(VideoEditorWindows::services().libraries, &models.editorLibraries);
+  EXPECT_EQ(models.editorWindows.services().audio, &models.audio);
+  EXPECT_EQ(models.editorWindows.services().effects, &models.editorEffects);
+  EXPECT_EQ(models.editorWindows.services().libraries, &models.editorLibraries);
   for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags",
                            "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
                            "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",

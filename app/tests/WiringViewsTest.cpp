@@ -381,7 +381,8 @@ TEST_F(StudioViewsTest, AnEditsShortsSearchAndCaptionInTheCaptionsLanguage) {
   editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
   auto doc = EditorDocument::open(take.path(), wiredModels().editorLibraries);
   ASSERT_TRUE(doc);
-  const VideoEditorWindows::Services& editor = VideoEditorWindows::services();
+  VideoEditorWindows& windows = wiredModels().editorWindows;
+  const VideoEditorWindows::Services& editor = windows.services();
   ASSERT_TRUE(editor.canFindShorts);
   (void)editor.canFindShorts(*doc);
   shorts::ShortsCenter& center = shorts::shortsCenter(*doc, wiredModels().agentSetup, wiredModels().shortsChoices);
@@ -392,6 +393,11 @@ TEST_F(StudioViewsTest, AnEditsShortsSearchAndCaptionInTheCaptionsLanguage) {
   EXPECT_TRUE(center.speechSide.tools().whisperLanguage);
   ASSERT_TRUE(center.speechSide.modelBusy);
   EXPECT_EQ(center.speechSide.modelBusy(), shorts::ShortsCenter::SpeechSide::busy(wiredModels().whisper));
+  // A made short opens in the studio's editor windows.
+  ASSERT_TRUE(center.openFolder);
+  center.openFolder(take.path());
+  const std::unique_ptr<EditorWindow> opened(windows.window(take.path()));
+  EXPECT_NE(opened, nullptr);
   Captions& captions = wiredModels().captions;
   const QString was = captions.language();
   const QString detect = Captions::detectLanguage();

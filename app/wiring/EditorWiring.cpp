@@ -171,7 +171,7 @@ void wireRenderer(EditorRendererServices& services, const MomentCenter& moments,
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
                 const three::ThreeStoreLink& threeStore, three::ThreeHost& threeHost, StudioScreens& screens,
-                EditorRendererServices& renderer, SceneEditorServices& sceneEditor) {
+                EditorRendererServices& renderer, SceneEditorServices& sceneEditor, EditorServices& sceneEdits) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns(renderer, threeHost, kits.itemSettings.hold());
   wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
@@ -181,19 +181,18 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   libraries.itemSettings = &kits.itemSettings;
   wireRenderer(renderer, moments, kits.transitions, kits.itemSettings);
   renderer.page = editorPageDrawer(kits.pages);
-  EditorServices& scene = EditorServices::shared();
-  scene.images = std::make_shared<ImageFileDialog>();
-  scene.captions = std::make_shared<CaptionsOn>(captions);
-  scene.screens = editorScreenSources(screens);
-  scene.interactions = interaction::editorInteractionLibrary(threeHost.library());
-  scene.looks = installedEditorLooks();
-  scene.lenses = installedEditorLenses(kits.lenses);
-  scene.matte = std::make_shared<CameraMatte>();
-  scene.watchKits = [&moments](QObject* context, std::function<void()> changed) {
+  sceneEdits.images = std::make_shared<ImageFileDialog>();
+  sceneEdits.captions = std::make_shared<CaptionsOn>(captions);
+  sceneEdits.screens = editorScreenSources(screens);
+  sceneEdits.interactions = interaction::editorInteractionLibrary(threeHost.library());
+  sceneEdits.looks = installedEditorLooks();
+  sceneEdits.lenses = installedEditorLenses(kits.lenses);
+  sceneEdits.matte = std::make_shared<CameraMatte>();
+  sceneEdits.watchKits = [&moments](QObject* context, std::function<void()> changed) {
     return QObject::connect(&moments, &MomentCenter::revisionChanged, context, std::move(changed));
   };
   // The toolbar's guest rows name the guest holding each slot.
-  scene.guestName = [&guests](int slot) -> std::optional<QString> {
+  sceneEdits.guestName = [&guests](int slot) -> std::optional<QString> {
     if (!guests) return std::nullopt;
     for (const Guest* g : guests->guests())
       if (g->slot == slot) return g->name();
@@ -209,7 +208,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
     }, threeStore);
   };
   // The scene editor's tall layout is the one the vertical output derives.
-  scene.verticalStyle = [&vertical] { return vertical.currentStyle(); };
+  sceneEdits.verticalStyle = [&vertical] { return vertical.currentStyle(); };
   // A caption layer on the canvas has something to show while the demo or the feed says something.
   sceneEditor.canvas.captions = [&captionSamples] {
     if (captionSamples.running()) return true;

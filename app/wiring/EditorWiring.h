@@ -17,6 +17,7 @@ class GuestCenter;
 class ItemSettings;
 struct EditorLibraries;
 struct EditorRendererServices;
+struct EditorServices;
 class LensLibrary;
 class MomentCenter;
 class PageLibrary;
@@ -51,11 +52,12 @@ struct EditorKits {
 // installed interactions the 3D picker lists and the 3D template looks up.
 // `screens`: the studio's screen sources, which the scene editor's screen layers pick from.
 // `sceneEditor`: the scene editor's views of the screens, lenses and 3D items,
-// and whether its caption layers have something to show.
+// and whether its caption layers have something to show. `sceneEdits`: what
+// the switcher's editing commands and the scene editors ask above them, filled here.
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries,
                 const three::ThreeStoreLink& threeStore, three::ThreeHost& threeHost, StudioScreens& screens,
-                EditorRendererServices& renderer, SceneEditorServices& sceneEditor);
+                EditorRendererServices& renderer, SceneEditorServices& sceneEditor, EditorServices& sceneEdits);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, the scene inspector's background editor over the installed
 // backgrounds, and whether the canvas's chat layers have messages to show.

@@ -138,14 +138,14 @@ void wireMoments(StudioModels& models) {
     return new ItemSettingsCard(settings, m.id, m.settings, options, {}, parent);
   };
   // A moment of the video editor's inspector: its kit settings inline, the inspector's own sound switch beside them.
-  VideoEditorWindows::Services editor = VideoEditorWindows::services();
+  VideoEditorWindows::Services editor = models.editorWindows.services();
   editor.kitSettingsCard = [&stored = models.itemSettings](const QString& id, const std::vector<KitSetting>& settings,
                                                             std::function<void()> changed) -> QWidget* {
         ItemSettingsCard::Options options;
         options.compact = true;
         return new ItemSettingsCard(stored, id, settings, options, std::move(changed));
       };
-  VideoEditorWindows::setHooks(std::move(editor));
+  models.editorWindows.setHooks(std::move(editor));
   registerSettingsPage(models.held().contents.settings, SettingsPane::moments,
                        [&moments, &library, &data = models.data, &rows = models.momentRows](
                            Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {

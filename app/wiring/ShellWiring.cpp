@@ -273,6 +273,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   // The system cameras behind the camera list, the engine fed by the running services.
   StudioSwitcherSetup setup;
   setup.switcher.services = &switcherServices(models);
+  setup.switcher.editor = &models.sceneEdits;
   setup.cameraSound = &models.audio;
   setup.services.live = models.live.get();
   setup.services.vertical = &models.vertical;
@@ -311,7 +312,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
   editorDesktop.clipboard = &models.editorClipboard;
   editorDesktop.folds = &models.editorFolds;
   held.videoEditor =
-      std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, models.editorLibraries, editorDesktop);
+      std::make_unique<FolderVideoEditor>(models.editorWindows, models.record, models.editorEffects, models.editorLibraries,
+                                          editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
   models.stageServices.openTake = [editor = held.videoEditor.get()](const QString& take) {
     editor->open(take);

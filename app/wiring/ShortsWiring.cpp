@@ -24,10 +24,12 @@ namespace pellavo {
 
 namespace {
 
-// A document's shorts centre, hearing and captioning in the live captions' language.
+// A document's shorts centre, hearing and captioning in the live captions' language,
+// its made shorts opening in the studio's editor windows.
 shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, AgentSetup& agents,
-                                   AIChoiceStore& choices) {
+                                   AIChoiceStore& choices, VideoEditorWindows& windows) {
   shorts::ShortsCenter& center = shorts::shortsCenter(doc, agents, choices);
+  center.openFolder = [&windows](const QString& folder) { windows.open(folder); };
   // With "Detect" the speech is analysed as "auto" and the search takes the
   // language Whisper tells; the short's captions need one of their own
   // until then: the interface's.
@@ -45,24 +47,24 @@ shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, Agen
 // The harness's way into a find of the windowed studio ("shortfind=FOLDER"):
 // the take or project opens in the video editor and, once the agents are
 // known, its find starts with the engine in the settings, as the panel's button does.
-void startHarnessFind(Captions& captions, AgentSetup& setup, AIChoiceStore& choices) {
+void startHarnessFind(Captions& captions, AgentSetup& setup, AIChoiceStore& choices, VideoEditorWindows& windows) {
   const QHash<QString, QString>& options = uiSnapshotOptions();
   if (!options.contains(QStringLiteral("shortfind"))) return;
   const QString folder = options.value(QStringLiteral("shortfind"));
-  QTimer::singleShot(0, qApp, [folder, &captions, &setup, &choices] {
-    EditorWindow* window = VideoEditorWindows::open(folder);
+  QTimer::singleShot(0, qApp, [folder, &captions, &setup, &choices, &windows] {
+    EditorWindow* window = windows.open(folder);
     if (!window) {
       logLine(QStringLiteral("[kisa] arama için açılamadı: ") + folder);
       return;
     }
     QPointer<EditorWindow> guard(window);
     auto* once = new QObject(window);
-    const auto start = [guard, once, &setup, &captions, &choices] {
+    const auto start = [guard, once, &setup, &captions, &choices, &windows] {
       if (!guard || once->property("started").toBool() || setup.scanning() || setup.phase() != AgentSetup::Phase::done)
         return;
       once->setProperty("started", true);
       once->deleteLater();
-      studioShorts(guard->document(), captions, setup, choices).run();
+      studioShorts(guard->document(), captions, setup, choices, windows).run();
       logLine("[kisa] sınama araması başladı");
     };
     QObject::connect(&setup, &AgentSetup::changed, once, start);
@@ -78,15 +80,16 @@ void startHarnessFind(Captions& captions, AgentSetup& setup, AIChoiceStore& choi
 // panel also runs a find, plays the first short's preview and makes that
 // short, which opens in an editor of its own and is exported from there
 // before every editor closes; "captions" turns live captions on at the start.
-void startHarnessEditorRound(Captions& captions, AgentSetup& agents, AIChoiceStore& choices) {
+void startHarnessEditorRound(Captions& captions, AgentSetup& agents, AIChoiceStore& choices,
+                             VideoEditorWindows& windows) {
   const QString video = uiSnapshotOptions().value(QStringLiteral("editorround"));
   if (uiSnapshotOptions().contains(QStringLiteral("captions"))) captions.setEnabled(true);
   if (video.isEmpty()) return;
   bool given = false;
   const double at = uiSnapshotOptions().value(QStringLiteral("editorroundat")).toDouble(&given);
   const bool find = uiSnapshotOptions().contains(QStringLiteral("editorroundfind"));
-  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find, &captions, &agents, &choices] {
-    EditorWindow* window = VideoEditorWindows::createProjectWithMedia({video});
+  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find, &captions, &agents, &choices, &windows] {
+    EditorWindow* window = windows.createProjectWithMedia({video});
     if (!window) {
       logLine(QStringLiteral("[kisa] düzenleyici turu açılamadı: ") + video);
       return;
@@ -106,9 +109,9 @@ void startHarnessEditorRound(Captions& captions, AgentSetup& agents, AIChoiceSto
     }
     // The find, the preview and the making each wait for the step before; a
     // step that does not come within two minutes still ends the round.
-    shorts::ShortsCenter& center = studioShorts(window->document(), captions, agents, choices);
+    shorts::ShortsCenter& center = studioShorts(window->document(), captions, agents, choices, windows);
     auto* steps = new QObject(window);
-    const auto step = [guard, steps, &center, finish] {
+    const auto step = [guard, steps, &center, finish, &windows] {
       if (!guard) return;
       const int at = steps->property("step").toInt();
       if (at == 0 && center.state.kind == shorts::ShortsState::Kind::done && !center.results.empty()) {
@@ -123,7 +126,7 @@ void startHarnessEditorRound(Captions& captions, AgentSetup& agents, AIChoiceSto
       } else if (at == 1 && center.made.contains(center.results.front().id)) {
         logLine("[kisa] sınama kısası yapıldı");
         steps->setProperty("step", 2);
-        EditorWindow* made = VideoEditorWindows::open(center.made.value(center.results.front().id));
+        EditorWindow* made = windows.open(center.made.value(center.results.front().id));
         if (!made) {
           QTimer::singleShot(0, guard, finish);
           return;
@@ -149,20 +152,21 @@ void startHarnessEditorRound(Captions& captions, AgentSetup& agents, AIChoiceSto
 
 }  // namespace
 
-void wireShorts(Captions& captions, AgentSetup& agents, AIChoiceStore& choices) {
-  VideoEditorWindows::Services services = VideoEditorWindows::services();
+void wireShorts(Captions& captions, AgentSetup& agents, AIChoiceStore& choices, VideoEditorWindows& windows) {
+  VideoEditorWindows::Services services = windows.services();
   services.captionLanguage = [&captions] { return captions.language(); };
   services.whisper = &captions.speechModel();
   // Deciding whether the button shows makes the document's controller, as opening it would.
-  services.canFindShorts = [&captions, &agents, &choices](EditorDocument& doc) {
-    return studioShorts(doc, captions, agents, choices).canFindShorts();
+  services.canFindShorts = [&captions, &agents, &choices, &windows](EditorDocument& doc) {
+    return studioShorts(doc, captions, agents, choices, windows).canFindShorts();
   };
-  services.shortsPanel = [&captions, &agents, &choices](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
-                                                        std::function<void()> close, QWidget* parent) -> QWidget* {
-    shorts::ShortsCenter& center = studioShorts(doc, captions, agents, choices);
+  services.shortsPanel = [&captions, &agents, &choices, &windows](EditorDocument& doc, EditorPlayer& player,
+                                                                  EditorPalette palette, std::function<void()> close,
+                                                                  QWidget* parent) -> QWidget* {
+    shorts::ShortsCenter& center = studioShorts(doc, captions, agents, choices, windows);
     // The panel's own preview model, made once with the panel and released with it; it
     // plays where the editor's sound plays.
-    const auto sound = VideoEditorWindows::services().soundDevice;
+    const auto sound = windows.services().soundDevice;
     auto* preview = new ShortPreviewModel(sound ? sound() : std::nullopt);
     shorts::ShortsPanelEnvironment env;
     env.agents = &agents;
@@ -172,9 +176,9 @@ void wireShorts(Captions& captions, AgentSetup& agents, AIChoiceStore& choices) 
     preview->setParent(panel);
     return panel;
   };
-  VideoEditorWindows::setHooks(std::move(services));
-  startHarnessFind(captions, agents, choices);
-  startHarnessEditorRound(captions, agents, choices);
+  windows.setHooks(std::move(services));
+  startHarnessFind(captions, agents, choices, windows);
+  startHarnessEditorRound(captions, agents, choices, windows);
 }
 
 }  // namespace pellavo

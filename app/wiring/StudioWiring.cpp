@@ -116,9 +116,9 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.looks, models.pageKits,
                      models.store, models.editorKitItems, models.momentLibrary, settings);
   // The editor labs open their windows over the studio's effects catalogue.
-  installModeEntry("editorWindowFlags", [&effects = models.editorEffects,
-                                         &libraries = models.editorLibraries](const CommandLine& line) {
-    return EditorWindowLab::editorWindowFlags(line, effects, libraries);
+  installModeEntry("editorWindowFlags", [&effects = models.editorEffects, &libraries = models.editorLibraries,
+                                         &windows = models.editorWindows](const CommandLine& line) {
+    return EditorWindowLab::editorWindowFlags(line, effects, libraries, windows);
   });
   installModeEntry("mediaLabFlags", [&effects = models.editorEffects,
                                      &libraries = models.editorLibraries](const CommandLine& line) {
@@ -151,9 +151,9 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
              {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.itemSettings},
              models.editorLibraries, models.threeStore, models.threeHost, models.held().screens, models.editorRenderer,
-             models.sceneEditor);
+             models.sceneEditor, models.sceneEdits);
   // The editor's shorts button and the shorts panel over its window.
-  wireShorts(models.captions, models.agentSetup, models.shortsChoices);
+  wireShorts(models.captions, models.agentSetup, models.shortsChoices, models.editorWindows);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,

@@ -9,6 +9,7 @@
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "kits/moments/Moment.h"
 #include "kits/shader/KitShader.h"
 #include "studio/widgets/Appearance.h"

@@ -34,6 +34,7 @@ class EditorEffects;
 struct EditorLibraries;
 class EditorRenderer;
 class EditorWindow;
+class VideoEditorWindows;
 struct CompositionTrack;
 struct EditorEdit;
 struct Moment;
@@ -94,7 +95,9 @@ struct Run {
   std::unique_ptr<EditorDocument> connection;
   // The speed project "Hız", kept open for its page-view, card and layer checks.
   std::unique_ptr<EditorDocument> speed;
-  // The editor window opened on the main project for the window checks, over the studio's catalogue.
+  // The editor window opened on the main project for the window checks, over the studio's catalogue,
+  // in the lab's own windows, which close it when the run ends.
+  std::unique_ptr<VideoEditorWindows> windows;
   EditorWindow* window = nullptr;
   EditorEffects* effects = nullptr;
   const EditorLibraries* libraries = nullptr;

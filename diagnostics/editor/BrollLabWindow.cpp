@@ -216,8 +216,8 @@ bool windowChecks(Run& run) {
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  VideoEditorWindows::setHooks(std::move(hooks));
-  run.window = VideoEditorWindows::open(folder, QRect(80, 60, 1440, 900));
+  run.windows = std::make_unique<VideoEditorWindows>(std::move(hooks));
+  run.window = run.windows->open(folder, QRect(80, 60, 1440, 900));
   if (!run.window) {
     run.check(false, QStringLiteral("pencere açılamadı"));
     return true;

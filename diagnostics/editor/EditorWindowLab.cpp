@@ -300,17 +300,17 @@ std::optional<double> secondsOf(const char* name) {
 }  // namespace
 
 std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects,
-                                     const EditorLibraries& libraries) {
+                                     const EditorLibraries& libraries, const VideoEditorWindows& studio) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--editorwindow"));
   if (at < 0 || at + 2 >= args.size()) return std::nullopt;
   EditorLab::prepareRun();
   (void)QDir().mkpath(args[at + 2]);
-  return editorWindow(args[at + 1], args[at + 2], effects, libraries);
+  return editorWindow(args[at + 1], args[at + 2], effects, libraries, studio);
 }
 
 int editorWindow(const QString& folder, const QString& output, EditorEffects& effects,
-                 const EditorLibraries& libraries) {
+                 const EditorLibraries& libraries, const VideoEditorWindows& studio) {
   EditorLab::prepareRun();
   const bool light = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIGHT");
   const QString suffix = shotSuffix(light);
@@ -332,9 +332,10 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   // The sheet saves where the run says, without asking.
   if (!saveTo.isEmpty()) hooks.chooseExport = [saveTo](QWidget*, const QString&) { return saveTo; };
   // The shorts panel as the studio wired it, over this window's take.
-  hooks.canFindShorts = VideoEditorWindows::services().canFindShorts;
-  hooks.shortsPanel = VideoEditorWindows::services().shortsPanel;
-  VideoEditorWindows::setHooks(std::move(hooks));
+  hooks.canFindShorts = studio.services().canFindShorts;
+  hooks.shortsPanel = studio.services().shortsPanel;
+  // The lab's own windows, after the speech model they hear with and closed before it.
+  VideoEditorWindows windows(std::move(hooks));
 
   LiveStudio live;
   const bool withLive = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIVE");
@@ -346,8 +347,8 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
     keeper = std::make_unique<EditorLab::EditKeeper>(folder, QStringLiteral("edit.json.pencere"));
 
   const double t0 = monotonicNow();
-  VideoEditorWindows::open(folder, QRect(80, 60, 1440, 900));
-  EditorWindow* window = VideoEditorWindows::window(folder);
+  windows.open(folder, QRect(80, 60, 1440, 900));
+  EditorWindow* window = windows.window(folder);
   if (!window) {
     print(QStringLiteral("açılamadı"));
     live.stop();
@@ -377,7 +378,7 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   lookShots(*window, output, QStringLiteral("pencere-"), QStringLiteral("-1440"), light);
   // The look check sees the shorts panel over the take as well, opened in
   // each look as a user opens it.
-  if (gfx::lookCheckRun() && VideoEditorWindows::services().shortsPanel) {
+  if (gfx::lookCheckRun() && windows.services().shortsPanel) {
     for (const bool look : {light, !light}) {
       setLook(look);
       applyLook(*window, look);

@@ -23,18 +23,20 @@ namespace pellavo {
 class EditorEffects;
 struct EditorLibraries;
 class EditorWindow;
+class VideoEditorWindows;
 
 namespace EditorWindowLab {
 
 // None when the flag is absent or too few values follow it. `effects`: the
 // studio's catalogue, which the windows' libraries list; `libraries`: what
-// their documents ask of the kit libraries.
+// their documents ask of the kit libraries; `studio`: the studio's windows,
+// whose shorts hooks the lab's own window takes.
 std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects,
-                                     const EditorLibraries& libraries);
+                                     const EditorLibraries& libraries, const VideoEditorWindows& studio);
 std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries);
 
 int editorWindow(const QString& folder, const QString& output, EditorEffects& effects,
-                 const EditorLibraries& libraries);
+                 const EditorLibraries& libraries, const VideoEditorWindows& studio);
 int mediaLab(const QString& output, const QStringList& media, EditorEffects& effects,
              const EditorLibraries& libraries);
 

@@ -100,9 +100,9 @@ int mediaLab(const QString& output, const QStringList& media, EditorEffects& eff
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  VideoEditorWindows::setHooks(std::move(hooks));
-  VideoEditorWindows::open(*folder, QRect(80, 60, 1440, 900));
-  EditorWindow* window = VideoEditorWindows::window(*folder);
+  VideoEditorWindows windows(std::move(hooks));
+  windows.open(*folder, QRect(80, 60, 1440, 900));
+  EditorWindow* window = windows.window(*folder);
   if (!window) {
     print(QStringLiteral("açılamadı"));
     return 1;

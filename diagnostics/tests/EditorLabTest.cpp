@@ -10,6 +10,7 @@
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/panels/EditorEffects.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "diagnostics/runtake/RunTakeLab.h"
 #include "diagnostics/runtake/RunTakeTiming.h"
 #include "output/rtmp/testing/Peers.h"
@@ -159,7 +160,9 @@ TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
   EXPECT_FALSE(projectTestFlags(CommandLine({"a.mp4", "--projecttest"}), EditorLibraries::none()));
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  EXPECT_FALSE(EditorWindowLab::editorWindowFlags(CommandLine({"--editorwindow", "/tmp/kayit"}), effects, EditorLibraries::none()));
+  const VideoEditorWindows studio;
+  EXPECT_FALSE(EditorWindowLab::editorWindowFlags(CommandLine({"--editorwindow", "/tmp/kayit"}), effects,
+                                                  EditorLibraries::none(), studio));
   EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"}), effects, EditorLibraries::none()));
 }
 

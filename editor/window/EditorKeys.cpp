@@ -25,7 +25,7 @@ namespace {
 
 class EditorKeyFilter final : public QObject {
  public:
-  using QObject::QObject;
+  explicit EditorKeyFilter(const VideoEditorWindows& windows) : windows_(windows) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -34,7 +34,7 @@ class EditorKeyFilter final : public QObject {
     QWidget* focus = QApplication::focusWidget();
     // A key reaches the filter once for every widget it travels up through: only its first receiver counts.
     if (!widget || (focus ? widget != focus : !widget->isWindow())) return false;
-    EditorWindow* w = VideoEditorWindows::editor(widget->window());
+    EditorWindow* w = windows_.editor(widget->window());
     if (!w) return false;
     // A sheet over the window (the caption text editor) keeps the keys to itself.
     for (const InWindowSheet* sheet : w->findChildren<InWindowSheet*>(Qt::FindDirectChildrenOnly))
@@ -46,22 +46,22 @@ class EditorKeyFilter final : public QObject {
       return false;
     return VideoEditorWindows::handleKey(*w, static_cast<QKeyEvent&>(*event));
   }
+
+ private:
+  const VideoEditorWindows& windows_;
 };
 
 bool keysModal(EditorWindow& window) { return window.view().exportSheetShown(); }
 
 }  // namespace
 
-namespace VideoEditorWindows {
-
-void installKeyMonitor() {
-  static EditorKeyFilter* filter = nullptr;
-  if (filter || !qApp) return;
-  filter = new EditorKeyFilter(qApp);
-  qApp->installEventFilter(filter);
+void VideoEditorWindows::installKeyMonitor() {
+  if (keys_ || !qApp) return;
+  keys_ = std::make_unique<EditorKeyFilter>(*this);
+  qApp->installEventFilter(keys_.get());
 }
 
-std::vector<double> editPoints(const EditorDocument& doc) {
+std::vector<double> VideoEditorWindows::editPoints(const EditorDocument& doc) {
   const EditorTimeline& t = doc.timeline();
   std::vector<double> points{0, doc.duration()};
   for (const auto& c : t.clips) points.insert(points.end(), {c.ds, c.de});
@@ -75,7 +75,7 @@ std::vector<double> editPoints(const EditorDocument& doc) {
   return points;
 }
 
-double nextEditPoint(const EditorDocument& doc) {
+double VideoEditorWindows::nextEditPoint(const EditorDocument& doc) {
   const double fps = doc.fps() > 0 ? doc.fps() : 30;
   const double last = std::max(doc.duration() - 1 / fps, 0.0);
   for (double p : editPoints(doc))
@@ -83,7 +83,7 @@ double nextEditPoint(const EditorDocument& doc) {
   return last;
 }
 
-double previousEditPoint(const EditorDocument& doc) {
+double VideoEditorWindows::previousEditPoint(const EditorDocument& doc) {
   const double fps = doc.fps() > 0 ? doc.fps() : 30;
   double best = 0;
   for (double p : editPoints(doc))
@@ -91,7 +91,7 @@ double previousEditPoint(const EditorDocument& doc) {
   return best;
 }
 
-void toggleMute(EditorDocument& doc) {
+void VideoEditorWindows::toggleMute(EditorDocument& doc) {
   using Kind = EditorItem::Kind;
   const auto flip = [](EditorEdit::AudioMix& m) { m.muted = !m.muted; };
   for (const EditorItem& item : doc.selection()) {
@@ -108,7 +108,7 @@ void toggleMute(EditorDocument& doc) {
   }
 }
 
-void playSelection(EditorDocument& doc, EditorPlayer& player) {
+void VideoEditorWindows::playSelection(EditorDocument& doc, EditorPlayer& player) {
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (const EditorItem& item : doc.selection()) {
     const auto widen = [&](double a, double b) {
@@ -154,7 +154,7 @@ void playSelection(EditorDocument& doc, EditorPlayer& player) {
   else player.play(1);
 }
 
-bool handleKey(EditorWindow& window, const QKeyEvent& event) {
+bool VideoEditorWindows::handleKey(EditorWindow& window, const QKeyEvent& event) {
   EditorDocument& doc = window.document();
   EditorPlayer& player = window.player();
   const Qt::KeyboardModifiers mods =
@@ -287,5 +287,4 @@ bool handleKey(EditorWindow& window, const QKeyEvent& event) {
   return false;
 }
 
-}  // namespace VideoEditorWindows
 }  // namespace pellavo

@@ -199,9 +199,10 @@ double EditorView::inspectorWidth() {
   return findSetting(editorDefaults(), keys::editorInspectorWidth).value_or(272);
 }
 
-EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport,
-                       AudioCenter* audio, EditorEffects& effects, InspectorFolds& folds, QWidget* parent)
-    : QWidget(parent), doc_(doc), player_(player), choose_(std::move(chooseExport)) {
+EditorView::EditorView(const VideoEditorWindows& windows, EditorDocument& doc, EditorPlayer& player,
+                       EditorExportView::ChoosePath chooseExport, AudioCenter* audio, EditorEffects& effects,
+                       InspectorFolds& folds, QWidget* parent)
+    : QWidget(parent), windows_(windows), doc_(doc), player_(player), choose_(std::move(chooseExport)) {
   setObjectName(QStringLiteral("editorView"));
   auto* lib = new EditorBarButton(gfx::symbol("sidebar.left"), QString(), false, this);
   lib->setObjectName(QStringLiteral("libraryToggle"));
@@ -319,7 +320,7 @@ void EditorView::setDark(bool dark) {
 }
 
 void EditorView::refreshShortsButton() {
-  const auto& canFind = VideoEditorWindows::services().canFindShorts;
+  const auto& canFind = windows_.services().canFindShorts;
   const bool shown = canFind && canFind(doc_);
   if (shown != !shorts_->isHidden()) {
     shorts_->setVisible(shown);
@@ -332,7 +333,7 @@ void EditorView::openShorts() {
     shortsPanel_->raise();
     return;
   }
-  const auto& make = VideoEditorWindows::services().shortsPanel;
+  const auto& make = windows_.services().shortsPanel;
   if (!make) return;
   QPointer<EditorView> self(this);
   shortsPanel_ = make(doc_, player_, palette_, [self] {

@@ -32,6 +32,7 @@ class EditorLibraryPanel;
 class EditorPlayer;
 class EditorTimelinePanel;
 class EditorViewerPanel;
+class VideoEditorWindows;
 
 // The editor's panel chrome: a filled card with a hairline, and the
 // translucent capsule of floating bars.
@@ -78,7 +79,8 @@ class EditorView final : public QWidget {
   // `audio`: the studio's engine the viewer watches for a failing device; none, no watch.
   // `effects`: the studio's effects catalogue the library and the timeline's drops read.
   // `folds`: the inspector's shut sections, shared with the studio's other editor windows.
-  EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport, AudioCenter* audio,
+  // `windows`: the windows' hooks, whose shorts members give the top bar's shorts button and panel.
+  EditorView(const VideoEditorWindows& windows, EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport, AudioCenter* audio,
              EditorEffects& effects, InspectorFolds& folds, QWidget* parent);
   ~EditorView() override;
 
@@ -125,6 +127,7 @@ class EditorView final : public QWidget {
   void refreshBar();
   void refreshShortsButton();
 
+  const VideoEditorWindows& windows_;
   EditorDocument& doc_;
   EditorPlayer& player_;
   // Handed to the panels, which hear and send them; the destructor ends those panels first.

@@ -32,67 +32,40 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace pellavo {
 
 namespace {
-
-struct WindowsState {
-  QMap<QString, QPointer<EditorWindow>> registry;
-  VideoEditorWindows::Services hooks;
-  bool monitor = false;
-};
-
-WindowsState& windowsState() {
-  static WindowsState s;
-  return s;
-}
 
 QString folderKey(const QString& folder) {
   const QString canonical = QFileInfo(folder).canonicalFilePath();
   return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
 }
 
-// A window's cutter hears speech in the language its hooks name.
-std::unique_ptr<SilenceCutter> newSilenceCutter(EditorDocument& doc) {
-  SilenceCutter::Options options;
-  options.language = windowsState().hooks.captionLanguage;
-  if (WhisperModel* whisper = windowsState().hooks.whisper)
-    options.tools = [whisper] { return SilenceCutter::Tools::standard(*whisper); };
-  return std::make_unique<SilenceCutter>(doc, std::move(options));
-}
-
-void editorAlert(const QString& message, const QString& detail) {
-  auto& hooks = windowsState().hooks;
-  if (hooks.alert) {
-    hooks.alert(message, detail);
-    return;
-  }
-  QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, QApplication::activeWindow());
-  box.setInformativeText(detail);
-  box.exec();
-}
-
 }  // namespace
 
-EditorWindow::EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<AudioDevice> device,
-                           EditorExportView::ChoosePath chooseExport, std::unique_ptr<SilenceCutter> silence)
-    : QWidget(nullptr, Qt::Window), folder_(folderKey(doc->folder())), doc_(std::move(doc)),
+EditorWindow::EditorWindow(VideoEditorWindows& windows, std::unique_ptr<EditorDocument> doc,
+                           std::optional<AudioDevice> device, EditorExportView::ChoosePath chooseExport,
+                           std::unique_ptr<SilenceCutter> silence)
+    : QWidget(nullptr, Qt::Window), windows_(windows), folder_(folderKey(doc->folder())), doc_(std::move(doc)),
       player_(std::make_unique<EditorPlayer>(*doc_, std::move(device))), silence_(std::move(silence)) {
   if (!silence_) {
-    silence_ = newSilenceCutter(*doc_);
+    silence_ = windows_.newSilenceCutter(*doc_);
     doc_->operations().setSilence(silence_.get());
   }
   setObjectName(QStringLiteral("editorWindow"));
   setWindowTitle(doc_->projectTitle().isEmpty() ? QFileInfo(doc_->folder()).completeBaseName() : doc_->projectTitle());
   setMinimumSize(1040, 700);
-  InspectorFolds* folds = VideoEditorWindows::services().folds;
+  const VideoEditorWindows::Services& hooks = windows_.services();
+  InspectorFolds* folds = hooks.folds;
   if (!folds) {
     ownFolds_ = std::make_unique<InspectorFolds>(Defaults::shared());
     folds = ownFolds_.get();
   }
-  view_ = new EditorView(*doc_, *player_, std::move(chooseExport), VideoEditorWindows::services().audio,
-                         *VideoEditorWindows::services().effects, *folds, this);
-  view_->inspector().setKitSettingsCard(VideoEditorWindows::services().kitSettingsCard);
+  view_ = new EditorView(windows_, *doc_, *player_, std::move(chooseExport), hooks.audio, *hooks.effects, *folds, this);
+  view_->inspector().setKitSettingsCard(hooks.kitSettingsCard);
   auto* fill = new QVBoxLayout(this);
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(view_);
@@ -102,7 +75,7 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<Au
 }
 
 EditorWindow::~EditorWindow() {
-  VideoEditorWindows::windowWillClose(folder_);
+  windows_.windowWillClose(folder_);
   // An analysis under way stops at its next step while the rest goes.
   silence_->cancel();
   delete view_;  // its panels read the player and the document
@@ -115,52 +88,72 @@ EditorWindow::~EditorWindow() {
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
-  VideoEditorWindows::windowWillClose(folder_);
+  windows_.windowWillClose(folder_);
   silence_->cancel();
   player_->close();
   QWidget::closeEvent(event);
   deleteLater();
 }
 
-namespace VideoEditorWindows {
+VideoEditorWindows::VideoEditorWindows() = default;
 
-void setHooks(Services hooks) { windowsState().hooks = std::move(hooks); }
-const Services& services() { return windowsState().hooks; }
+VideoEditorWindows::VideoEditorWindows(Services hooks) : hooks_(std::move(hooks)) {}
 
-namespace {
+VideoEditorWindows::~VideoEditorWindows() { closeAll(); }
+
+void VideoEditorWindows::closeAll() {
+  for (const QPointer<EditorWindow>& w : std::exchange(made_, {})) delete w.data();
+}
+
+void VideoEditorWindows::setHooks(Services hooks) { hooks_ = std::move(hooks); }
+
+// A window's cutter hears speech in the language its hooks name.
+std::unique_ptr<SilenceCutter> VideoEditorWindows::newSilenceCutter(EditorDocument& doc) const {
+  SilenceCutter::Options options;
+  options.language = hooks_.captionLanguage;
+  if (WhisperModel* whisper = hooks_.whisper)
+    options.tools = [whisper] { return SilenceCutter::Tools::standard(*whisper); };
+  return std::make_unique<SilenceCutter>(doc, std::move(options));
+}
+
+void VideoEditorWindows::alert(const QString& message, const QString& detail) const {
+  if (hooks_.alert) {
+    hooks_.alert(message, detail);
+    return;
+  }
+  QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, QApplication::activeWindow());
+  box.setInformativeText(detail);
+  box.exec();
+}
 
 // Windows opened where nothing installed the studio's libraries (the editor's
 // own tests) answer none, as a document outside the studio does.
-const EditorLibraries& windowLibraries() {
-  const EditorLibraries* libraries = services().libraries;
-  return libraries ? *libraries : EditorLibraries::none();
+const EditorLibraries& VideoEditorWindows::libraries() const {
+  return hooks_.libraries ? *hooks_.libraries : EditorLibraries::none();
 }
 
-}  // namespace
-
-EditorWindow* window(const QString& folder) {
-  auto& reg = windowsState().registry;
-  const auto it = reg.constFind(folderKey(folder));
-  return it == reg.constEnd() ? nullptr : it->data();
+EditorWindow* VideoEditorWindows::window(const QString& folder) const {
+  const auto it = registry_.constFind(folderKey(folder));
+  return it == registry_.constEnd() ? nullptr : it->data();
 }
 
-bool isEditorWindow(const QWidget* w) { return editor(w) != nullptr; }
+bool VideoEditorWindows::isEditorWindow(const QWidget* w) const { return editor(w) != nullptr; }
 
-EditorWindow* editor(const QWidget* w) {
+EditorWindow* VideoEditorWindows::editor(const QWidget* w) const {
   if (!w) return nullptr;
-  for (const auto& entry : std::as_const(windowsState().registry))
+  for (const auto& entry : registry_)
     if (entry && entry.data() == w) return entry.data();
   return nullptr;
 }
 
-std::vector<EditorWindow*> all() {
+std::vector<EditorWindow*> VideoEditorWindows::all() const {
   std::vector<EditorWindow*> out;
-  for (const auto& entry : std::as_const(windowsState().registry))
+  for (const auto& entry : registry_)
     if (entry) out.push_back(entry.data());
   return out;
 }
 
-EditorWindow* openRecordingOrProject(const QString& startFolder) {
+EditorWindow* VideoEditorWindows::openRecordingOrProject(const QString& startFolder) {
   QFileDialog dialog(QApplication::activeWindow(),
                      localized("Düzenlemek istediğin kaydın klasörünü ya da projeyi seç."), startFolder);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -170,16 +163,16 @@ EditorWindow* openRecordingOrProject(const QString& startFolder) {
   return open(dialog.selectedFiles().front());
 }
 
-EditorWindow* newProject() {
+EditorWindow* VideoEditorWindows::newProject() {
   const auto folder = EditorDocument::createProject(localized("Yeni Proje"), {});
   if (!folder) {
-    editorAlert(localized("Proje oluşturulamadı."), localized("Videolar klasörüne yazılamıyor olabilir."));
+    alert(localized("Proje oluşturulamadı."), localized("Videolar klasörüne yazılamıyor olabilir."));
     return nullptr;
   }
   return open(*folder);
 }
 
-QString mediaNameFilter() {
+QString VideoEditorWindows::mediaNameFilter() {
   QStringList globs;
   for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
     const QString name = type.name();
@@ -191,7 +184,7 @@ QString mediaNameFilter() {
   return localized("Videolar ve sesler") + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-EditorWindow* newProjectFromVideos() {
+EditorWindow* VideoEditorWindows::newProjectFromVideos() {
   QFileDialog dialog(QApplication::activeWindow(),
                      localized("Düzenlemek istediğin videoları seç; sırayla zaman çizelgesine konur."));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -202,7 +195,7 @@ EditorWindow* newProjectFromVideos() {
   return createProjectWithMedia(dialog.selectedFiles());
 }
 
-EditorWindow* createProjectWithMedia(const QStringList& files) {
+EditorWindow* VideoEditorWindows::createProjectWithMedia(const QStringList& files) {
   if (files.isEmpty()) return nullptr;
   // The files are read before the project exists; that can take a moment for many.
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -210,7 +203,7 @@ EditorWindow* createProjectWithMedia(const QStringList& files) {
   QApplication::restoreOverrideCursor();
   // Files of which none could be read would leave an empty project named after one of them.
   const bool empty = folder && [&] {
-    const auto doc = EditorDocument::open(*folder, windowLibraries());
+    const auto doc = EditorDocument::open(*folder, libraries());
     return !doc || doc->edit().media.empty();
   }();
   if (!folder || empty) {
@@ -221,16 +214,16 @@ EditorWindow* createProjectWithMedia(const QStringList& files) {
       (void)QFile::remove(dir.filePath(kEditFile));
       (void)QDir().rmdir(*folder);
     }
-    editorAlert(localized("Proje oluşturulamadı."),
+    alert(localized("Proje oluşturulamadı."),
                 localized("Videolar okunamadı ya da Videolar klasörüne yazılamıyor."));
     return nullptr;
   }
   return open(*folder);
 }
 
-void windowWillClose(const QString& folder) { windowsState().registry.remove(folder); }
+void VideoEditorWindows::windowWillClose(const QString& folder) { registry_.remove(folder); }
 
-EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
+EditorWindow* VideoEditorWindows::open(const QString& folder, std::optional<QRect> frame) {
   const QString key = folderKey(folder);
   if (EditorWindow* w = window(key)) {
     w->show();
@@ -241,30 +234,32 @@ EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
   const QDir dir(key);
   if (!dir.exists(QStringLiteral("take.json")) && !dir.exists(QStringLiteral("proje.json")) &&
       !dir.exists(QStringLiteral("kisa.json"))) {
-    editorAlert(localized("Bu klasör bir Pellavo kaydı ya da projesi değil."),
+    alert(localized("Bu klasör bir Pellavo kaydı ya da projesi değil."),
                 localized("Bir kayıt klasörü ya da .pellavo projesi seç."));
     return nullptr;
   }
   if (dir.exists(QStringLiteral("take.json")) && TakeReader::isEmptyTake(key)) {
-    editorAlert(localized("Kayıt boş kaldı."),
+    alert(localized("Kayıt boş kaldı."),
                 localized("Kayıt, dosyaya tek bir görüntü yazılmadan bitti; düzenlenecek bir şey yok. Kaynakları klasöründe duruyor."));
     return nullptr;
   }
-  auto doc = EditorDocument::open(key, windowLibraries());
+  auto doc = EditorDocument::open(key, libraries());
   if (!doc) {
-    editorAlert(localized("Açılamadı."), localized("Kayıt yarıda kalmış ya da proje bozulmuş olabilir."));
+    alert(localized("Açılamadı."), localized("Kayıt yarıda kalmış ya da proje bozulmuş olabilir."));
     return nullptr;
   }
   installKeyMonitor();
   // A short laid out on its first opening cuts its silences through the cutter.
   auto silence = newSilenceCutter(*doc);
   doc->operations().setSilence(silence.get());
-  if (EditorClipboard* clipboard = windowsState().hooks.clipboard) doc->operations().shareClipboard(*clipboard);
+  if (EditorClipboard* clipboard = hooks_.clipboard) doc->operations().shareClipboard(*clipboard);
   doc->operations().prepareShort();
-  auto& hooks = windowsState().hooks;
-  auto* w = new EditorWindow(std::move(doc), hooks.soundDevice ? hooks.soundDevice() : std::nullopt,
-                             hooks.chooseExport ? hooks.chooseExport : EditorExportView::standardChooser(),
+  auto* w = new EditorWindow(*this, std::move(doc), hooks_.soundDevice ? hooks_.soundDevice() : std::nullopt,
+                             hooks_.chooseExport ? hooks_.chooseExport : EditorExportView::standardChooser(),
                              std::move(silence));
+  made_.erase(std::remove_if(made_.begin(), made_.end(), [](const QPointer<EditorWindow>& m) { return m.isNull(); }),
+              made_.end());
+  made_.emplace_back(w);
   // The rectangle is the window's frame: a window moved by its position keeps
   // its title bar there. Without a frame of its own the window fills the
   // screen's free area as the window manager maximises it, title bar and
@@ -279,7 +274,7 @@ EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
   }
   w->move(rect.topLeft());
   w->resize(rect.size());
-  windowsState().registry.insert(key, w);
+  registry_.insert(key, w);
   if (maximise) w->showMaximized();
   else w->show();
   w->raise();
@@ -293,5 +288,4 @@ EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
   return w;
 }
 
-}  // namespace VideoEditorWindows
 }  // namespace pellavo

@@ -11,7 +11,9 @@
 #include "editor/export/EditorExportView.h"
 #include "editor/panelkit/EditorPalette.h"
 
+#include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -35,14 +37,16 @@ class EditorView;
 class InspectorFolds;
 struct KitSetting;
 class SilenceCutter;
+class VideoEditorWindows;
 class WhisperModel;
 
 class EditorWindow final : public QWidget {
   Q_OBJECT
  public:
   // The document's silence cutter comes along when it prepared the document
-  // (a short's first opening); the window makes one otherwise.
-  EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<AudioDevice> device,
+  // (a short's first opening); the window makes one otherwise. `windows`
+  // registers it and outlives it.
+  EditorWindow(VideoEditorWindows& windows, std::unique_ptr<EditorDocument> doc, std::optional<AudioDevice> device,
                EditorExportView::ChoosePath chooseExport, std::unique_ptr<SilenceCutter> silence = nullptr);
   ~EditorWindow() override;
 
@@ -56,6 +60,7 @@ class EditorWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  VideoEditorWindows& windows_;
   QString folder_;
   std::unique_ptr<EditorDocument> doc_;
   std::unique_ptr<EditorPlayer> player_;
@@ -65,89 +70,115 @@ class EditorWindow final : public QWidget {
   EditorView* view_ = nullptr;
 };
 
-namespace VideoEditorWindows {
+// The windows open now, by folder, with the hooks they meet the desktop and
+// the studio through and the key filter that serves them all. The studio's
+// is one of its models, filled by the wiring; labs and tests make their own.
+// Main thread only.
+class VideoEditorWindows {
+ public:
+  // How the windows meet the desktop; tests replace the alert and the chooser.
+  struct Services {
+    std::function<void(const QString& message, const QString& detail)> alert;
+    EditorExportView::ChoosePath chooseExport;
+    std::function<std::optional<AudioDevice>()> soundDevice;
+    // The shorts feature sits above the editor: whether a document's recording
+    // can be searched for shorts (the top bar's button), and the panel laid
+    // over the window's content; `close` takes it away again.
+    std::function<bool(EditorDocument&)> canFindShorts;
+    std::function<QWidget*(EditorDocument&, EditorPlayer&, EditorPalette, std::function<void()> close, QWidget* parent)>
+        shortsPanel;
+    // The studio's engine, whose device that keeps dropping out the viewer marks.
+    AudioCenter* audio = nullptr;
+    // The language the silence cutter hears speech in: the live captions'.
+    std::function<QString()> captionLanguage = {};
+    // The studio's speech model, through which the silence cutter hears with Whisper; none, without it.
+    WhisperModel* whisper = nullptr;
+    // The studio's effects catalogue, one for every window.
+    EditorEffects* effects = nullptr;
+    // The studio's kit libraries, which every document opened here reads.
+    const EditorLibraries* libraries = nullptr;
+    // The studio's editor clipboard, which every document opened here copies into and pastes from.
+    EditorClipboard* clipboard = nullptr;
+    // The studio's shut inspector sections, which every window shows alike.
+    InspectorFolds* folds = nullptr;
+    // A moment's kit settings card in the inspector, with the studio's item settings behind it.
+    std::function<QWidget*(const QString& itemID, const std::vector<KitSetting>& settings, std::function<void()> changed)>
+        kitSettingsCard;
+    // The members still empty, for the start-up wiring check.
+    QStringList unset() const {
+      return unsetNames({{"alert", bool(alert)},
+                         {"chooseExport", bool(chooseExport)},
+                         {"soundDevice", bool(soundDevice)},
+                         {"canFindShorts", bool(canFindShorts)},
+                         {"shortsPanel", bool(shortsPanel)},
+                         {"audio", audio != nullptr},
+                         {"captionLanguage", bool(captionLanguage)},
+                         {"whisper", whisper != nullptr},
+                         {"effects", effects != nullptr},
+                         {"libraries", libraries != nullptr},
+                         {"clipboard", clipboard != nullptr},
+                         {"folds", folds != nullptr},
+                         {"kitSettingsCard", bool(kitSettingsCard)}});
+    }
+  };
 
-// How the windows meet the desktop; tests replace the alert and the chooser.
-struct Services {
-  std::function<void(const QString& message, const QString& detail)> alert;
-  EditorExportView::ChoosePath chooseExport;
-  std::function<std::optional<AudioDevice>()> soundDevice;
-  // The shorts feature sits above the editor: whether a document's recording
-  // can be searched for shorts (the top bar's button), and the panel laid
-  // over the window's content; `close` takes it away again.
-  std::function<bool(EditorDocument&)> canFindShorts;
-  std::function<QWidget*(EditorDocument&, EditorPlayer&, EditorPalette, std::function<void()> close, QWidget* parent)>
-      shortsPanel;
-  // The studio's engine, whose device that keeps dropping out the viewer marks.
-  AudioCenter* audio = nullptr;
-  // The language the silence cutter hears speech in: the live captions'.
-  std::function<QString()> captionLanguage = {};
-  // The studio's speech model, through which the silence cutter hears with Whisper; none, without it.
-  WhisperModel* whisper = nullptr;
-  // The studio's effects catalogue, one for every window.
-  EditorEffects* effects = nullptr;
-  // The studio's kit libraries, which every document opened here reads.
-  const EditorLibraries* libraries = nullptr;
-  // The studio's editor clipboard, which every document opened here copies into and pastes from.
-  EditorClipboard* clipboard = nullptr;
-  // The studio's shut inspector sections, which every window shows alike.
-  InspectorFolds* folds = nullptr;
-  // A moment's kit settings card in the inspector, with the studio's item settings behind it.
-  std::function<QWidget*(const QString& itemID, const std::vector<KitSetting>& settings, std::function<void()> changed)>
-      kitSettingsCard;
-  // The members still empty, for the start-up wiring check.
-  QStringList unset() const {
-    return unsetNames({{"alert", bool(alert)},
-                       {"chooseExport", bool(chooseExport)},
-                       {"soundDevice", bool(soundDevice)},
-                       {"canFindShorts", bool(canFindShorts)},
-                       {"shortsPanel", bool(shortsPanel)},
-                       {"audio", audio != nullptr},
-                       {"captionLanguage", bool(captionLanguage)},
-                       {"whisper", whisper != nullptr},
-                       {"effects", effects != nullptr},
-                       {"libraries", libraries != nullptr},
-                       {"clipboard", clipboard != nullptr},
-                       {"folds", folds != nullptr},
-                       {"kitSettingsCard", bool(kitSettingsCard)}});
-  }
+  VideoEditorWindows();
+  explicit VideoEditorWindows(Services hooks);
+  // Closes the windows still open (their documents save) and takes the key filter off.
+  ~VideoEditorWindows();
+  VideoEditorWindows(const VideoEditorWindows&) = delete;
+  VideoEditorWindows& operator=(const VideoEditorWindows&) = delete;
+
+  void setHooks(Services hooks);
+  const Services& services() const { return hooks_; }
+
+  // Opens the folder in its window, or brings its window forward. None (after
+  // an alert) when the folder is no recording or project or does not open.
+  EditorWindow* open(const QString& folder, std::optional<QRect> frame = std::nullopt);
+  EditorWindow* window(const QString& folder) const;
+  bool isEditorWindow(const QWidget* window) const;
+  EditorWindow* editor(const QWidget* window) const;
+  // The windows open now (tests, the studio's close).
+  std::vector<EditorWindow*> all() const;
+  // Deletes every window made here, a closed one whose deletion is still due
+  // too, so that their documents save while what they read is still there.
+  void closeAll();
+
+  // The folder panel, starting in `startFolder`, then `open` of the chosen folder.
+  EditorWindow* openRecordingOrProject(const QString& startFolder);
+
+  // A new empty project in the projects folder, opened; none after an alert.
+  EditorWindow* newProject();
+  // The file panel for videos and sounds, then `createProjectWithMedia` of the chosen files.
+  EditorWindow* newProjectFromVideos();
+  // A project placing `files` in their order, titled after the first, opened;
+  // none after an alert.
+  EditorWindow* createProjectWithMedia(const QStringList& files);
+  // The panel's filter: every video and sound type the system knows.
+  static QString mediaNameFilter();
+
+  // The close handler: forgets the window of the folder.
+  void windowWillClose(const QString& folder);
+  // A document's silence cutter, hearing in the language the hooks name.
+  std::unique_ptr<SilenceCutter> newSilenceCutter(EditorDocument& doc) const;
+
+  void installKeyMonitor();
+  // True when the key was the editor's.
+  static bool handleKey(EditorWindow& window, const QKeyEvent& event);
+  static std::vector<double> editPoints(const EditorDocument& doc);
+  static double nextEditPoint(const EditorDocument& doc);
+  static double previousEditPoint(const EditorDocument& doc);
+  static void toggleMute(EditorDocument& doc);
+  static void playSelection(EditorDocument& doc, EditorPlayer& player);
+
+ private:
+  void alert(const QString& message, const QString& detail) const;
+  const EditorLibraries& libraries() const;
+
+  QMap<QString, QPointer<EditorWindow>> registry_;
+  // Every window made here, closed ones too until they are deleted: none may outlive the registry it tells.
+  std::vector<QPointer<EditorWindow>> made_;
+  Services hooks_;
+  std::unique_ptr<QObject> keys_;  // the key filter on the application, once a window opened
 };
-void setHooks(Services hooks);
-const Services& services();
-
-// Opens the folder in its window, or brings its window forward. None (after
-// an alert) when the folder is no recording or project or does not open.
-EditorWindow* open(const QString& folder, std::optional<QRect> frame = std::nullopt);
-EditorWindow* window(const QString& folder);
-bool isEditorWindow(const QWidget* window);
-EditorWindow* editor(const QWidget* window);
-// The windows open now (tests, the studio's close).
-std::vector<EditorWindow*> all();
-
-// The folder panel, starting in `startFolder`, then `open` of the chosen folder.
-EditorWindow* openRecordingOrProject(const QString& startFolder);
-
-// A new empty project in the projects folder, opened; none after an alert.
-EditorWindow* newProject();
-// The file panel for videos and sounds, then `createProjectWithMedia` of the chosen files.
-EditorWindow* newProjectFromVideos();
-// A project placing `files` in their order, titled after the first, opened;
-// none after an alert.
-EditorWindow* createProjectWithMedia(const QStringList& files);
-// The panel's filter: every video and sound type the system knows.
-QString mediaNameFilter();
-
-// The close handler: forgets the window of the folder.
-void windowWillClose(const QString& folder);
-
-void installKeyMonitor();
-// True when the key was the editor's.
-bool handleKey(EditorWindow& window, const QKeyEvent& event);
-std::vector<double> editPoints(const EditorDocument& doc);
-double nextEditPoint(const EditorDocument& doc);
-double previousEditPoint(const EditorDocument& doc);
-void toggleMute(EditorDocument& doc);
-void playSelection(EditorDocument& doc, EditorPlayer& player);
-
-}  // namespace VideoEditorWindows
 }  // namespace pellavo

@@ -2,8 +2,10 @@
 // What the scene editor's operations use of subsystems the studio may not
 // link: the image file panel, the vertical output's style, live captions,
 // screen sources and the interaction library. Each has a null form that
-// offers nothing; the application fills in the real ones at start-up, and
-// tests fake them. The views of those subsystems that the editor shows
+// offers nothing; the wiring fills the studio's one (a member of
+// StudioModels), which its switcher carries to the editing operations and the
+// scene editor's views; a switcher given none keeps null ones, and tests fake
+// them in their own. The views of those subsystems that the editor shows
 // belong to the studio's scene editor, above: this area holds no widget.
 
 #include "engine/sceneedits/InteractionPlace.h"
@@ -185,9 +187,6 @@ struct EditorServices {
                        {"guestName", filledCall(guestName, &noGuest)},
                        {"verticalStyle", filledCall(verticalStyle, &automaticStyle)}});
   }
-
-  // Process-wide: the scene editor's engine side sits below the areas that answer these hooks, and the wiring fills them once for every editor.
-  static EditorServices& shared();
 };
 
 }  // namespace pellavo

@@ -4,6 +4,7 @@
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
+#include "engine/sceneedits/EditorServices.h"
 #include "engine/scenes/ScenesFile.h"
 #include "engine/switcher/QuitSignals.h"
 #include "support/Defaults.h"
@@ -54,6 +55,7 @@ Switcher::Switcher(SwitcherSetup setup, QObject* parent)
                          return std::make_shared<EngineLink>();
                        })),
       services_(pick(setup.services, ownServices_, [] { return std::make_unique<SwitcherServices>(); })),
+      editor_(pick(setup.editor, ownEditor_, [] { return std::make_unique<EditorServices>(); })),
       cameraProvider_(pick(setup.cameras, ownCameraProvider_,
                            [&]() -> std::shared_ptr<CameraProvider> {
                              if (setup.ownedCameras) return setup.ownedCameras;

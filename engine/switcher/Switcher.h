@@ -34,6 +34,7 @@ namespace pellavo {
 
 class DataSources;
 class Defaults;
+struct EditorServices;
 class FrameStore;
 struct ScreenSource;
 struct InteractionItem;
@@ -50,6 +51,7 @@ struct SwitcherSetup {
   Defaults* defaults = nullptr;
   FrameEngineServices* compositor = nullptr;
   SwitcherServices* services = nullptr;
+  EditorServices* editor = nullptr;  // what its editing commands and the scene editors over it ask above them
   CameraProvider* cameras = nullptr;
   // Handed over for the switcher's lifetime; used where the pointer above is null.
   std::shared_ptr<FrameEngineServices> ownedCompositor;
@@ -74,6 +76,9 @@ class Switcher : public QObject {
   // ---- The scene list, its file and its history.
   SceneList& sceneList() { return *sceneList_; }
   const SceneList& sceneList() const { return *sceneList_; }
+
+  // What the editing commands and the scene editors over this switcher ask of the areas above.
+  EditorServices& editorServices() { return editor_; }
 
   // ---- Program, preview, takes, and the output and transition settings.
   ProgramPreview& program() { return *program_; }
@@ -231,10 +236,12 @@ class Switcher : public QObject {
   Defaults& defaults_;
   std::shared_ptr<FrameEngineServices> ownCompositor_;
   std::unique_ptr<SwitcherServices> ownServices_;
+  std::unique_ptr<EditorServices> ownEditor_;
   std::shared_ptr<CameraProvider> ownCameraProvider_;
   std::unique_ptr<SwitcherTimers> ownTimers_;
   FrameEngineServices& compositor_;
   SwitcherServices& services_;
+  EditorServices& editor_;
   CameraProvider& cameraProvider_;
   SwitcherTimers& timers_;
   FrameStore& frames_;

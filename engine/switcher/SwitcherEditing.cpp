@@ -22,8 +22,8 @@ std::optional<double> turnedBy(std::optional<double> rotation, double degrees) {
   return r;
 }
 
-StudioScene tallCopy(const StudioScene& wide) {
-  return VerticalLayout::derive(wide, EditorServices::shared().verticalStyle(), VerticalLayout::wholePicture, 0);
+StudioScene tallCopy(const StudioScene& wide, VerticalLayout::Style style) {
+  return VerticalLayout::derive(wide, style, VerticalLayout::wholePicture, 0);
 }
 
 }  // namespace
@@ -124,13 +124,13 @@ bool Switcher::nudgeSelection(double dx, double dy) {
       layer.frame.y += dy;
     }
   } else {
-    StudioScene tall = tallCopy(scene);
+    StudioScene tall = tallCopy(scene, editor_.verticalStyle());
     for (Layer& layer : tall.layers) {
       if (!movable.contains(layer.id)) continue;
       layer.frame.x += dx;
       layer.frame.y += dy;
     }
-    syncVerticalPlacement(tall, scene, EditorServices::shared().verticalStyle());
+    syncVerticalPlacement(tall, scene, editor_.verticalStyle());
   }
   sceneList_->updateScene(scene);
   return true;
@@ -144,7 +144,7 @@ bool Switcher::rotateSelectedLayers(bool fit, double degrees) {
   const double width = editVertical_ ? 1080 : 1920;
   const double height = editVertical_ ? 1920 : 1080;
   StudioScene scene = *edited;
-  StudioScene working = editVertical_ ? tallCopy(scene) : scene;
+  StudioScene working = editVertical_ ? tallCopy(scene, editor_.verticalStyle()) : scene;
   for (Layer& layer : working.layers) {
     if (!movable.contains(layer.id)) continue;
     layer.rotation = turnedBy(layer.rotation, degrees);
@@ -153,7 +153,7 @@ bool Switcher::rotateSelectedLayers(bool fit, double degrees) {
   if (!editVertical_) {
     scene = working;
   } else {
-    if (fit) syncVerticalPlacement(working, scene, EditorServices::shared().verticalStyle());
+    if (fit) syncVerticalPlacement(working, scene, editor_.verticalStyle());
     // One rotation serves both layouts.
     for (Layer& layer : scene.layers) {
       if (!movable.contains(layer.id)) continue;

@@ -51,7 +51,7 @@ void Switcher::addTextLayer(int kind) {
 
 void Switcher::addShapeLayer(int kind) { insertLayers({newlayers::shape(newlayers::shapeKind(kind))}); }
 
-void Switcher::addImageLayers() { addImageLayers(EditorServices::shared().images->chooseImages()); }
+void Switcher::addImageLayers() { addImageLayers(editor_.images->chooseImages()); }
 
 void Switcher::addImageLayers(const QStringList& paths) {
   std::vector<Layer> layers;
@@ -82,11 +82,11 @@ void Switcher::addChatLayer() { insertLayers({newlayers::chat()}); }
 void Switcher::addCaptionLayer() {
   const std::optional<StudioScene> scene = editingScene();
   insertLayers({newlayers::caption(scene ? scene->layers : std::vector<Layer>{})});
-  EditorServices::shared().captions->enableForCaptionLayer();
+  editor_.captions->enableForCaptionLayer();
 }
 
 void Switcher::addScreenLayer(const ScreenSource& source) {
-  EditorServices::shared().screens->add(source);
+  editor_.screens->add(source);
   insertLayers({newlayers::screen(source.id, source.name, source.contentSize, source.displaySize)});
 }
 
@@ -101,7 +101,7 @@ void Switcher::addDataTextLayer(const newlayers::DataPick& pick, const DataSourc
 void Switcher::addThreeLayer(const InteractionItem& item) {
   // The item's files sit in its own folder inside the kit package's.
   std::optional<QString> folder;
-  if (const std::optional<InteractionLibrary::Entry> entry = EditorServices::shared().interactions->entry(item.id))
+  if (const std::optional<InteractionLibrary::Entry> entry = editor_.interactions->entry(item.id))
     folder = entry->origin.item.isEmpty() ? QDir(entry->folder).path() : QDir(entry->folder).filePath(entry->origin.item);
   insertLayers({newlayers::three(item.id, item.title, item.place, folder)});
 }

@@ -307,9 +307,9 @@ class ShortsCenter final : public QObject {
 
   // ---- Making shorts (from `mediaWords` and `mediaVisual`, which the find
   // run of a plain project leaves)
-  // Where a made short opens (the editor's window when unset), the live
-  // captions' language (required), and a fresh face detector per make (the
-  // on-device one when unset).
+  // Where a made short opens (the studio's editor windows; nowhere when
+  // unset), the live captions' language (required), and a fresh face detector
+  // per make (the on-device one when unset).
   std::function<void(const QString& folder)> openFolder;
   std::function<QString()> captionLanguage;
   std::function<std::unique_ptr<FaceFinder>()> faceFinders;

@@ -3,7 +3,6 @@
 // opened in the editor on request; and making all listed candidates.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/window/VideoEditorWindows.h"
 #include "output/takes/TakeReader.h"
 #include "shorts/engine/ShortsCenter.h"
 #include "shorts/making/ShortTitle.h"
@@ -127,10 +126,7 @@ QString ShortsCenter::openingTitleFor(const ShortFinder::Candidate& candidate) c
 
 void ShortsCenter::openInEditor(const ShortFinder::Candidate& candidate) {
   if (const auto it = made.constFind(candidate.id); it != made.constEnd()) {
-    if (openFolder)
-      openFolder(*it);
-    else
-      VideoEditorWindows::open(*it);
+    if (openFolder) openFolder(*it);
     return;
   }
   (void)make(candidate, true);
@@ -223,10 +219,7 @@ void ShortsCenter::finishMaking(const ShortFinder::Candidate& candidate, const s
   existing = ShortInfo::list(baseFolder);
   emit changed();
   if (open) {
-    if (openFolder)
-      openFolder(*folder);
-    else
-      VideoEditorWindows::open(*folder);
+    if (openFolder) openFolder(*folder);
   }
 }
 

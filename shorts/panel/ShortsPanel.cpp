@@ -1,7 +1,6 @@
 #include "shorts/panel/ShortsPanel.h"
 
 #include "agent/core/AgentSetup.h"
-#include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/Symbols.h"
 #include "shorts/panel/ShortsHeader.h"
 #include "shorts/panel/ShortsHelpers.h"
@@ -90,7 +89,10 @@ ShortsPanel::ShortsPanel(ShortsCenter& center, EditorPlayer* player, EditorPalet
   if (!env_.engines)
     env_.engines = [agents] { return availableShortEngines(agents ? agents->installs() : std::vector<AgentInstall>{}); };
   if (!env_.store) env_.store = center_.choices() ? center_.choices() : ownStore_.get();
-  if (!env_.openFolder) env_.openFolder = [](const QString& folder) { VideoEditorWindows::open(folder); };
+  if (!env_.openFolder)
+    env_.openFolder = [&center = center_](const QString& folder) {
+      if (center.openFolder) center.openFolder(folder);
+    };
   if (!env_.run) env_.run = [](ShortsCenter& c) { c.run(); };
   if (!env_.agentVersion)
     env_.agentVersion = [agents](AgentKind kind) -> std::optional<QString> {

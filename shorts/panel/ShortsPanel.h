@@ -48,7 +48,7 @@ struct ShortsPanelEnvironment {
   std::function<std::vector<ShortEngine>()> engines;                   // the usable engines, in order
   std::function<std::optional<QString>(AgentKind)> agentVersion;       // the installed tool's version
   AIChoiceStore* store = nullptr;                                      // the shorts choices; else the controller's
-  std::function<void(const QString& folder)> openFolder;               // a made short's editor window
+  std::function<void(const QString& folder)> openFolder;               // a made short's editor window; else the centre's
   // The preview column's content (the next sections' player and controls),
   // and what the panel asks of the preview: pause, load a candidate, seek.
   std::function<QWidget*(ShortsCenter&, QWidget* parent)> previewArea;

@@ -124,7 +124,7 @@ void CanvasZoom::zoomToSelection(Switcher& sw) {
   std::optional<StudioScene> scene = sw.editingScene();
   // The tall canvas shows the layout the vertical output derives now, so the selection is framed there.
   if (scene && sw.editVertical()) {
-    *scene = VerticalLayout::derive(*scene, EditorServices::shared().verticalStyle(), VerticalLayout::wholePicture, 0);
+    *scene = VerticalLayout::derive(*scene, sw.editorServices().verticalStyle(), VerticalLayout::wholePicture, 0);
   }
   std::optional<NRect> r;
   if (scene) {

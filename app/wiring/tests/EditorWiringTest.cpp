@@ -77,11 +77,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
  protected:
   static void SetUpTestSuite() { installRendererContent(RendererServices::shared()); }
   void SetUp() override {
-    savedScene_ = EditorServices::shared();
     if (GetParam()) wire(vertical_);
-  }
-  void TearDown() override {
-    EditorServices::shared() = savedScene_;
   }
   bool wired() const { return GetParam(); }
   // The editor wiring over `vertical`'s tall layout style.
@@ -90,7 +86,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests,
                {transitions_, lenses_, backgrounds_, pages_, itemSettings_}, libraries, threeStore_, threeHost_, screens_,
-               renderer, sceneEditor);
+               renderer, sceneEditor, sceneEdits);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -113,6 +109,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   EditorRendererServices renderer;
   // What the scene editor reaches above it, which the wiring fills.
   SceneEditorServices sceneEditor;
+  // What the switcher's editing commands and the scene editors ask above them, which the wiring fills.
+  EditorServices sceneEdits;
 
  private:
   static MomentCenter::Services momentLinks(MomentLibrary& library) {
@@ -128,7 +126,6 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   // A caption layer added in the scene editor turns these on.
   WhisperModel speechModel_{WhisperModel::studioOptions()};
   Captions captions_{CaptionFeed::shared(), speechModel_};
-  EditorServices savedScene_;
 };
 
 // Every seam the editor wiring owns is filled.
@@ -138,14 +135,14 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
               (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig", "renderer",
                            "itemSettings"}));
     EXPECT_EQ(renderer.unset(), (QStringList{"transition", "captions", "page", "moment", "runs"}));
-    EXPECT_EQ(EditorServices::shared().unset().size(), 10);
+    EXPECT_EQ(sceneEdits.unset().size(), 10);
     EXPECT_EQ(sceneEditor.views.unset(),
               (QStringList{"screens", "lenses", "threePicker", "layerPanel", "backgroundEditor"}));
     return;
   }
   EXPECT_EQ(libraries.unset(), QStringList{});
   EXPECT_EQ(renderer.unset(), QStringList{});
-  EXPECT_EQ(EditorServices::shared().unset(), QStringList{});
+  EXPECT_EQ(sceneEdits.unset(), QStringList{});
   EXPECT_EQ(sceneEditor.views.unset(), (QStringList{"layerPanel", "backgroundEditor"}))
       << "the inspector's panels are the studio's models'";
   EXPECT_EQ(sceneEditor.canvas.unset(), QStringList{"chat"}) << "the chat's hook is the chat's";
@@ -155,7 +152,7 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
 // as with their quiet defaults: a screen the editor adds is not kept, and a
 // screen layer has no cards.
 TEST_P(EditorWiring, WithoutTheStudiosScreensTheEditorHasNone) {
-  ScreenSources& screens = *EditorServices::shared().screens;
+  ScreenSources& screens = *sceneEdits.screens;
   screens.add(ScreenSource{QStringLiteral("screen:deneme"), QStringLiteral("Ekran"), std::nullopt, std::nullopt});
   EXPECT_TRUE(screens.sources().empty());
   QWidget parent;
@@ -173,7 +170,7 @@ TEST_P(EditorWiring, TheLayerInspectorOffersQualityWithTheBundledSegmentation) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     qputenv("PELLAVO_MODELS", models.path().toLocal8Bit());
-    EXPECT_EQ(EditorServices::shared().matte->modelAvailable(), wired() && bundled) << bundled;
+    EXPECT_EQ(sceneEdits.matte->modelAvailable(), wired() && bundled) << bundled;
   }
   if (before.isEmpty()) qunsetenv("PELLAVO_MODELS");
   else qputenv("PELLAVO_MODELS", before);
@@ -185,7 +182,7 @@ TEST_P(EditorWiring, TheSceneEditorsTallLayoutFollowsTheVerticalOutput) {
   VerticalOutput camera;
   ASSERT_EQ(camera.currentStyle(), VerticalLayout::Style::camera);
   if (wired()) wire(camera);
-  EXPECT_EQ(EditorServices::shared().verticalStyle(),
+  EXPECT_EQ(sceneEdits.verticalStyle(),
             wired() ? VerticalLayout::Style::camera : VerticalLayout::Style::automatic);
 }
 

@@ -54,15 +54,10 @@ struct Windows {
   EditorEffects effects{kitItems};
   QTemporaryDir dir;
   QString exportTo = dir.filePath("out.mp4");
-  Windows() {
-    VideoEditorWindows::setHooks({.alert = [](const QString&, const QString&) {},
-                                  .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
-                                  .effects = &effects});
-  }
-  ~Windows() {
-    for (EditorWindow* w : VideoEditorWindows::all()) delete w;
-    VideoEditorWindows::setHooks({});
-  }
+  // Closes what a failed case leaves open before the catalogue goes.
+  VideoEditorWindows editor{{.alert = [](const QString&, const QString&) {},
+                             .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
+                             .effects = &effects}};
 };
 
 TEST(EditorLifetime, AClosedWindowLeavesNoThreadAndNoObjectBehind) {
@@ -97,7 +92,7 @@ TEST(EditorLifetime, AClosedWindowLeavesNoThreadAndNoObjectBehind) {
   for (const Case& c : cases) {
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
-      EditorWindow* w = VideoEditorWindows::open(*folder, QRect(80, 60, 1440, 900));
+      EditorWindow* w = windows.editor.open(*folder, QRect(80, 60, 1440, 900));
       ASSERT_NE(w, nullptr);
       QPointer<EditorDocument> doc = &w->document();
       QPointer<EditorPlayer> player = &w->player();
@@ -116,7 +111,7 @@ TEST(EditorLifetime, AClosedWindowLeavesNoThreadAndNoObjectBehind) {
       EXPECT_FALSE(doc);
       EXPECT_FALSE(player);
       EXPECT_FALSE(silence);
-      EXPECT_EQ(VideoEditorWindows::window(*folder), nullptr);
+      EXPECT_EQ(windows.editor.window(*folder), nullptr);
       EXPECT_EQ(added(before, editorThreads()), "");
       const auto saved = EditorDocument::open(*folder, EditorLibraries::none());
       ASSERT_NE(saved, nullptr);

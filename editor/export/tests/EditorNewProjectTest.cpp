@@ -42,14 +42,9 @@ struct ProjectAlerts {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   QStringList seen;
-  ProjectAlerts() {
-    VideoEditorWindows::setHooks(
-        {.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; }, .effects = &effects});
-  }
-  ~ProjectAlerts() {
-    for (EditorWindow* w : VideoEditorWindows::all()) delete w;
-    VideoEditorWindows::setHooks({});
-  }
+  // Closes the windows a test opened before the catalogue goes.
+  VideoEditorWindows windows{
+      {.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; }, .effects = &effects}};
 };
 
 // Answers the next file panel that shows: `choose` picks in it, then it is accepted; without it it is cancelled.
@@ -83,16 +78,16 @@ QString makeProjectVideo(const QString& file, const char* size) {
 TEST(EditorNewProject, AnEmptyProjectIsMadeInTheProjectsFolderAndOpened) {
   ProjectsFolder projects;
   ProjectAlerts alerts;
-  EditorWindow* first = VideoEditorWindows::newProject();
+  EditorWindow* first = alerts.windows.newProject();
   ASSERT_NE(first, nullptr) << alerts.seen.join('\n').toStdString();
   EXPECT_TRUE(alerts.seen.isEmpty());
   const QString name = localized("Yeni Proje");
   EXPECT_EQ(QFileInfo(first->folder()).fileName(), name + ".pellavo");
   EXPECT_EQ(QFileInfo(first->folder()).absolutePath(), QFileInfo(projects.root()).canonicalFilePath());
   EXPECT_TRUE(first->document().edit().clips.empty());
-  EXPECT_TRUE(VideoEditorWindows::isEditorWindow(first));
+  EXPECT_TRUE(alerts.windows.isEditorWindow(first));
   // A second one does not take the first one's folder.
-  EditorWindow* second = VideoEditorWindows::newProject();
+  EditorWindow* second = alerts.windows.newProject();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
   EXPECT_EQ(QFileInfo(second->folder()).fileName(), name + " 2.pellavo");
@@ -105,16 +100,16 @@ TEST(EditorNewProject, AProjectsFolderThatCannotBeMadeIsSaid) {
   plain.close();
   ProjectsFolder projects(dir.filePath("dosya/Projeler"));
   ProjectAlerts alerts;
-  EXPECT_EQ(VideoEditorWindows::newProject(), nullptr);
+  EXPECT_EQ(alerts.windows.newProject(), nullptr);
   EXPECT_EQ(alerts.seen, QStringList{localized("Proje oluşturulamadı.") + " / " +
                                      localized("Videolar klasörüne yazılamıyor olabilir.")});
   alerts.seen.clear();
   const QString video = makeProjectVideo(dir.filePath("ton.mp4"), "320x180");
   ASSERT_FALSE(video.isEmpty());
-  EXPECT_EQ(VideoEditorWindows::createProjectWithMedia({video}), nullptr);
+  EXPECT_EQ(alerts.windows.createProjectWithMedia({video}), nullptr);
   EXPECT_EQ(alerts.seen, QStringList{localized("Proje oluşturulamadı.") + " / " +
                                      localized("Videolar okunamadı ya da Videolar klasörüne yazılamıyor.")});
-  EXPECT_TRUE(VideoEditorWindows::all().empty());
+  EXPECT_TRUE(alerts.windows.all().empty());
 }
 
 TEST(EditorNewProject, ChosenVideosBecomeAProjectNamedAfterTheFirst) {
@@ -129,12 +124,12 @@ TEST(EditorNewProject, ChosenVideosBecomeAProjectNamedAfterTheFirst) {
   // Cancelling the panel makes nothing.
   QStringList titles;
   answerPanel(&titles, {});
-  EXPECT_EQ(VideoEditorWindows::newProjectFromVideos(), nullptr);
+  EXPECT_EQ(alerts.windows.newProjectFromVideos(), nullptr);
   EXPECT_EQ(titles, QStringList{localized("Düzenlemek istediğin videoları seç; sırayla zaman çizelgesine konur.")});
   EXPECT_FALSE(QFileInfo::exists(projects.root()) && !QDir(projects.root()).isEmpty());
 
   answerPanel(nullptr, {wide, tall});
-  EditorWindow* w = VideoEditorWindows::newProjectFromVideos();
+  EditorWindow* w = alerts.windows.newProjectFromVideos();
   ASSERT_NE(w, nullptr) << alerts.seen.join('\n').toStdString();
   EXPECT_EQ(QFileInfo(w->folder()).fileName(), "Gezi günü.pellavo");
   const EditorDocument& doc = w->document();
@@ -155,7 +150,7 @@ TEST(EditorNewProject, ChosenVideosBecomeAProjectNamedAfterTheFirst) {
   junk.close();
   alerts.seen.clear();
   const QStringList before = QDir(projects.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  EXPECT_EQ(VideoEditorWindows::createProjectWithMedia({junk.fileName()}), nullptr);
+  EXPECT_EQ(alerts.windows.createProjectWithMedia({junk.fileName()}), nullptr);
   EXPECT_EQ(alerts.seen, QStringList{localized("Proje oluşturulamadı.") + " / " +
                                      localized("Videolar okunamadı ya da Videolar klasörüne yazılamıyor.")});
   EXPECT_EQ(QDir(projects.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);

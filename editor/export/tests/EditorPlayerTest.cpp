@@ -14,6 +14,7 @@
 #include "editor/player/EditorPlayerView.h"
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/window/EditorView.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "platform/MediaClock.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "engine/content/DrawnContent.h"
@@ -332,7 +333,8 @@ TEST_F(PlayerProject, TheWindowsTimelineDrawsThumbnailsAndTheWaveform) {
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
   InspectorFolds folds(Defaults::shared());
-  EditorView window(*doc, player, {}, nullptr, effects, folds, nullptr);
+  const VideoEditorWindows windows;
+  EditorView window(windows, *doc, player, {}, nullptr, effects, folds, nullptr);
   window.resize(1100, 720);
   window.show();
   EditorTimelinePanel& timeline = window.timeline();

@@ -61,18 +61,17 @@ class StageProject : public ::testing::Test {
   void open(const char* size, bool sound = false) {
     installRendererContent(RendererServices::shared());
     StudioMotion::setInstant(true);
-    VideoEditorWindows::setHooks({.alert = [](const QString&, const QString&) {}, .audio = &audio, .effects = &effects});
+    windows.setHooks({.alert = [](const QString&, const QString&) {}, .audio = &audio, .effects = &effects});
     const QString file = makeViewerVideo(dir.filePath("ton.mp4"), size, sound);
     ASSERT_FALSE(file.isEmpty());
     const auto folder = EditorDocument::createProject("Sahne", {file}, dir.path());
     ASSERT_TRUE(folder);
-    w = VideoEditorWindows::open(*folder, QRect(80, 60, 1440, 900));
+    w = windows.open(*folder, QRect(80, 60, 1440, 900));
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return w->player().itemReady() && !w->player().seekPending(); }, 30));
   }
   void TearDown() override {
-    for (EditorWindow* x : VideoEditorWindows::all()) delete x;
-    VideoEditorWindows::setHooks({});
+    for (EditorWindow* x : windows.all()) delete x;
     StudioMotion::setInstant(false);
   }
   EditorStageHandles& handles() { return w->view().viewer().handles(); }
@@ -91,6 +90,7 @@ class StageProject : public ::testing::Test {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   QTemporaryDir dir;
+  VideoEditorWindows windows;
   EditorWindow* w = nullptr;
 };
 
@@ -222,17 +222,16 @@ TEST(StageRecording, TheRecordingsOwnClipsHaveNoOutline) {
   installRendererContent(RendererServices::shared());
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  VideoEditorWindows::setHooks({.alert = [](const QString&, const QString&) {}, .effects = &effects});
+  VideoEditorWindows windows({.alert = [](const QString&, const QString&) {}, .effects = &effects});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
-  EditorWindow* w = VideoEditorWindows::open(dir.path(), QRect(80, 60, 1440, 900));
+  EditorWindow* w = windows.open(dir.path(), QRect(80, 60, 1440, 900));
   ASSERT_NE(w, nullptr);
   EditorDocument& doc = w->document();
   ASSERT_FALSE(doc.timeline().clips.empty());
   doc.setSelection({EditorItem::clip(doc.timeline().clips.front().id)});
   EXPECT_FALSE(w->view().viewer().handles().target());
   delete w;
-  VideoEditorWindows::setHooks({});
 }
 
 TEST_F(StageProject, TheFormatOfferFitsTheProjectToTheVideoOrKeepsItAndIsRemembered) {
@@ -273,7 +272,7 @@ TEST_F(StageProject, TheFormatOfferFitsTheProjectToTheVideoOrKeepsItAndIsRemembe
   w = nullptr;
   ASSERT_TRUE(readProjectInfo(folder).ok());
   EXPECT_TRUE(readProjectInfo(folder)->formatChosen.value_or(false));
-  EditorWindow* again = VideoEditorWindows::open(folder, QRect(80, 60, 1440, 900));
+  EditorWindow* again = windows.open(folder, QRect(80, 60, 1440, 900));
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->document().formatSuggestion());
   EXPECT_EQ(again->document().output(), output);

@@ -51,15 +51,10 @@ struct Alerts {
   EditorEffects effects{kitItems};
   QStringList seen;
   QString exportTo;
-  Alerts() {
-    VideoEditorWindows::setHooks({.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; },
-                                  .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
-                                  .effects = &effects});
-  }
-  ~Alerts() {
-    for (EditorWindow* w : VideoEditorWindows::all()) delete w;
-    VideoEditorWindows::setHooks({});
-  }
+  // Closes the windows a test opened before the catalogue goes.
+  VideoEditorWindows windows{{.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; },
+                              .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
+                              .effects = &effects}};
 };
 
 QString makeClip(const QTemporaryDir& dir, double seconds) {
@@ -131,12 +126,12 @@ TEST(EditorWindows, OpenTable) {
                         Case{"a broken project", broken, false, "Açılamadı."}}) {
     SCOPED_TRACE(c.name);
     alerts.seen.clear();
-    EditorWindow* w = VideoEditorWindows::open(c.folder);
+    EditorWindow* w = alerts.windows.open(c.folder);
     EXPECT_EQ(w != nullptr, c.opens);
-    EXPECT_EQ(VideoEditorWindows::window(c.folder) != nullptr, c.opens);
+    EXPECT_EQ(alerts.windows.window(c.folder) != nullptr, c.opens);
     if (c.opens) {
       EXPECT_TRUE(alerts.seen.isEmpty());
-      EXPECT_TRUE(VideoEditorWindows::isEditorWindow(w));
+      EXPECT_TRUE(alerts.windows.isEditorWindow(w));
       EXPECT_TRUE(w->isVisible());
     } else {
       ASSERT_EQ(alerts.seen.size(), 1);
@@ -144,13 +139,13 @@ TEST(EditorWindows, OpenTable) {
     }
   }
   // Another spelling of the same folder brings its window, with no second document.
-  EditorWindow* first = VideoEditorWindows::window(take);
-  EXPECT_EQ(VideoEditorWindows::open(take + "/../Kayıt/."), first);
-  EXPECT_EQ(VideoEditorWindows::all().size(), 2u);
+  EditorWindow* first = alerts.windows.window(take);
+  EXPECT_EQ(alerts.windows.open(take + "/../Kayıt/."), first);
+  EXPECT_EQ(alerts.windows.all().size(), 2u);
   // Closing forgets it; opening again makes a fresh window.
   first->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(VideoEditorWindows::window(take), nullptr);
+  EXPECT_EQ(alerts.windows.window(take), nullptr);
   // The folder panel opens what is chosen in it.
   QTimer::singleShot(0, [&] {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -159,10 +154,32 @@ TEST(EditorWindows, OpenTable) {
         QMetaObject::invokeMethod(panel, "accept");
       }
   });
-  EditorWindow* again = VideoEditorWindows::openRecordingOrProject(dir.path());
+  EditorWindow* again = alerts.windows.openRecordingOrProject(dir.path());
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again, VideoEditorWindows::window(take));
-  EXPECT_FALSE(VideoEditorWindows::isEditorWindow(nullptr));
+  EXPECT_EQ(again, alerts.windows.window(take));
+  EXPECT_FALSE(alerts.windows.isEditorWindow(nullptr));
+}
+
+// A window tells the registry that made it when it goes: the registry's end
+// deletes every window it made, one closed but not yet deleted too.
+TEST(EditorWindows, EndingTheirRegistryDeletesEveryWindowItMade) {
+  installRendererContent(RendererServices::shared());
+  QTemporaryDir dir;
+  const QString one = dir.filePath("Bir"), two = dir.filePath("Iki");
+  for (const QString& take : {one, two})
+    editortest::writeTake(take, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}});
+  QPointer<EditorWindow> open, closed;
+  {
+    Alerts alerts;
+    open = alerts.windows.open(one);
+    closed = alerts.windows.open(two);
+    ASSERT_TRUE(open && closed);
+    closed->close();
+    ASSERT_TRUE(closed) << "its deletion is still due";
+    EXPECT_EQ(alerts.windows.all(), std::vector<EditorWindow*>{open.data()});
+  }
+  EXPECT_FALSE(open);
+  EXPECT_FALSE(closed);
 }
 
 class EditorWindowProject : public ::testing::Test {
@@ -173,7 +190,7 @@ class EditorWindowProject : public ::testing::Test {
     ASSERT_FALSE(file.isEmpty());
     const auto folder = EditorDocument::createProject("Pencere", {file}, dir.path());
     ASSERT_TRUE(folder);
-    w = VideoEditorWindows::open(*folder, QRect(80, 60, 1440, 900));
+    w = alerts.windows.open(*folder, QRect(80, 60, 1440, 900));
     ASSERT_NE(w, nullptr);
     w->activateWindow();
     (void)QTest::qWaitForWindowActive(w);
@@ -562,7 +579,7 @@ TEST(EditorViewer, TheBoxTakesTheProjectsShapeAndAsksForItsRenderSize) {
   QTemporaryDir dir;
   const auto project = EditorDocument::createProject("Dikey", {}, dir.path());
   ASSERT_TRUE(project);
-  EditorWindow* w = VideoEditorWindows::open(*project, QRect(80, 60, 1440, 900));
+  EditorWindow* w = alerts.windows.open(*project, QRect(80, 60, 1440, 900));
   ASSERT_NE(w, nullptr);
   w->document().setOutputSize(1080, 1920);
   QApplication::processEvents();

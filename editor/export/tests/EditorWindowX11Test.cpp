@@ -32,19 +32,19 @@ namespace {
 void runProbe() {
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  VideoEditorWindows::setHooks(
+  VideoEditorWindows windows(
       {.alert = [](const QString& m, const QString& d) { std::printf("alert %s / %s\n", qPrintable(m), qPrintable(d)); },
        .effects = &effects});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {103, 0}});
-  EditorWindow* w = VideoEditorWindows::open(dir.path());
+  EditorWindow* w = windows.open(dir.path());
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   const QRect free = w->screen()->availableGeometry();
   std::printf("window %llu %d %d %d %d\n", static_cast<unsigned long long>(w->winId()), free.x(), free.y(), free.width(),
               free.height());
   std::fflush(stdout);
-  const bool closed = test::waitUntil([&] { return VideoEditorWindows::window(dir.path()) == nullptr; }, 60);
+  const bool closed = test::waitUntil([&] { return windows.window(dir.path()) == nullptr; }, 60);
   std::printf(closed ? "closed\n" : "still open\n");
   std::fflush(stdout);
 }

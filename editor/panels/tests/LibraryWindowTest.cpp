@@ -82,7 +82,7 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   VideoEditorWindows::Services hooks;
   hooks.alert = [](const QString&, const QString&) {};
   hooks.effects = &effects;
-  VideoEditorWindows::setHooks(std::move(hooks));
+  VideoEditorWindows windows(std::move(hooks));
 
   QTemporaryDir dir;
   const QString a = dir.filePath("bir.mp4"), b = dir.filePath("iki.mp4");
@@ -90,7 +90,7 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   ASSERT_TRUE(mediatest::makeTestVideo(b, 2, 320, 180, 30));
   const auto folder = EditorDocument::createProject("Kütüphane", {}, dir.path());
   ASSERT_TRUE(folder);
-  EditorWindow* w = VideoEditorWindows::open(*folder, QRect(60, 40, 1440, 900));
+  EditorWindow* w = windows.open(*folder, QRect(60, 40, 1440, 900));
   ASSERT_TRUE(w);
   EditorDocument& doc = w->document();
   EditorLibraryPanel& library = w->view().library();
@@ -135,6 +135,5 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   EXPECT_TRUE(test::waitUntil([&] { return saturationAtCentre(w->view()) < 12; }, 30));
   snapshot(w, "library-window-look");
 
-  for (EditorWindow* open : VideoEditorWindows::all()) delete open;
-  VideoEditorWindows::setHooks({});
+  for (EditorWindow* open : windows.all()) delete open;
 }

@@ -58,6 +58,7 @@ Switcher& SwitcherTest::start() {
   setup.defaults = defaults.get();
   setup.compositor = compositorLink ? compositorLink : &compositor;
   setup.services = &services;
+  setup.editor = &editorServices;
   setup.cameras = &cameras;
   setup.timers = &timers;
   setup.frames = &frames;

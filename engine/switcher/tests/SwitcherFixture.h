@@ -7,6 +7,7 @@
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
+#include "engine/sceneedits/EditorServices.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 
@@ -169,6 +170,7 @@ class SwitcherTest : public ::testing::Test {
   FakeCompositor compositor;
   FrameEngineServices* compositorLink = nullptr;  // the engine instead of the fake
   FakeServices services;
+  EditorServices editorServices;  // the null forms, which a test replaces with its fakes
   FakeCameras cameras;
   ManualTimers timers;
   FrameStore frames;

@@ -79,14 +79,12 @@ struct EditorHooks {
                            QWidget* parent) -> QWidget* {
       return new ShortsPanel(shortsCenter(doc, agents, choices), &player, palette, std::move(close), {}, parent);
     };
-    VideoEditorWindows::setHooks(std::move(s));
-  }
-  ~EditorHooks() {
-    for (EditorWindow* w : VideoEditorWindows::all()) delete w;
-    VideoEditorWindows::setHooks({});
+    windows.setHooks(std::move(s));
   }
   AgentSetup agents;
   AIChoiceStore choices{AIChoiceStore::shortsKeys()};
+  // After what its shorts panels use, so that its windows close first.
+  VideoEditorWindows windows;
 };
 
 TEST(ShortsEditorSide, ButtonShowsWhereShortsCanBeFound) {
@@ -110,7 +108,7 @@ TEST(ShortsEditorSide, ButtonShowsWhereShortsCanBeFound) {
     bool shown;
   };
   for (const Case& c : {Case{speech, true}, Case{silent, false}, Case{made, false}, Case{*imported, true}}) {
-    EditorWindow* w = VideoEditorWindows::open(c.folder);
+    EditorWindow* w = hooks.windows.open(c.folder);
     ASSERT_TRUE(w) << c.folder.toStdString();
     EXPECT_EQ(!w->view().shortsButton()->isHidden(), c.shown) << c.folder.toStdString();
     EXPECT_TRUE(w->view().shortsButton()->isEnabled()) << c.folder.toStdString();
@@ -125,8 +123,8 @@ TEST(ShortsEditorSide, ButtonOpensThePanelInItsOwnWindowAndCloseRemovesIt) {
   const QString one = dir.filePath("Bir"), two = dir.filePath("İki");
   writeSpeechTake(one);
   writeSpeechTake(two);
-  EditorWindow* a = VideoEditorWindows::open(one);
-  EditorWindow* b = VideoEditorWindows::open(two);
+  EditorWindow* a = hooks.windows.open(one);
+  EditorWindow* b = hooks.windows.open(two);
   ASSERT_TRUE(a && b);
   a->resize(1300, 860);
   a->view().shortsButton()->click();
@@ -152,7 +150,7 @@ TEST(ShortsEditorSide, ButtonOpensThePanelInItsOwnWindowAndCloseRemovesIt) {
 TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
   StudioMotion::setInstant(true);
   EditorHooks hooks;
-  VideoEditorWindows::Services s = VideoEditorWindows::services();
+  VideoEditorWindows::Services s = hooks.windows.services();
   s.shortsPanel = [&agents = hooks.agents, &choices = hooks.choices](EditorDocument& doc, EditorPlayer& player,
                                                                      EditorPalette palette, std::function<void()> close,
                                                                      QWidget* parent) -> QWidget* {
@@ -160,14 +158,14 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
     (new ShortPreviewModel(std::nullopt))->setParent(panel);  // as the studio's wiring makes it
     return panel;
   };
-  VideoEditorWindows::setHooks(std::move(s));
+  hooks.windows.setHooks(std::move(s));
   QTemporaryDir dir;
   const QString folder = dir.filePath("Bir");
   writeSpeechTake(folder);
   const int before = CompositionPlayer::live();
   for (const bool panelFirst : {true, false}) {
     SCOPED_TRACE(panelFirst ? "the panel closed first" : "the window closed with the panel open");
-    EditorWindow* w = VideoEditorWindows::open(folder);
+    EditorWindow* w = hooks.windows.open(folder);
     ASSERT_TRUE(w);
     w->view().openShorts();
     ASSERT_TRUE(w->view().shortsPanel());
@@ -184,7 +182,7 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(VideoEditorWindows::all().size(), 0u);
+    EXPECT_EQ(hooks.windows.all().size(), 0u);
     EXPECT_EQ(CompositionPlayer::live(), before);
     EXPECT_FALSE(preview) << "the preview model";
     EXPECT_TRUE(center.expired()) << "the document and its shorts controller";
@@ -199,11 +197,11 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
 TEST(ShortsEditorSide, TheEditorsKeysDoNotActBehindThePanel) {
   StudioMotion::setInstant(true);
   EditorHooks hooks;
-  VideoEditorWindows::installKeyMonitor();
+  hooks.windows.installKeyMonitor();
   QTemporaryDir dir;
   const QString folder = dir.filePath("Kayıt");
   writeSpeechTake(folder);
-  EditorWindow* w = VideoEditorWindows::open(folder);
+  EditorWindow* w = hooks.windows.open(folder);
   ASSERT_TRUE(w);
   w->document().setInPoint(4.0);
   w->view().shortsButton()->click();

@@ -87,10 +87,10 @@ TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
   s.canFindShorts = [&agents, &choices](EditorDocument& doc) {
     return shortsCenter(doc, agents, choices).canFindShorts();
   };
-  VideoEditorWindows::setHooks(std::move(s));
+  VideoEditorWindows windows(std::move(s));
   const QString folder = QDir(f.home.path()).filePath("Recording");
   writeSpeechTake(folder);
-  EditorWindow* w = VideoEditorWindows::open(folder);
+  EditorWindow* w = windows.open(folder);
   ASSERT_TRUE(w);
   w->resize(1400, 860);
   for (bool dark : {true, false}) {
@@ -98,7 +98,6 @@ TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
     write(w, dark ? "editor-topbar-shorts-dark" : "editor-topbar-shorts-light");
   }
   delete w;
-  VideoEditorWindows::setHooks({});
 }
 
 TEST_F(ShortsPictures, Panel) {

@@ -148,14 +148,13 @@ TEST_F(CanvasZoomTest, ZoomToSelectionInTheTallLayoutFollowsTheVerticalStyle) {
   Navigation::of(s).editScene(id);
   s.setEditVertical(true);
   s.setSelection({camera.id});
-  const auto before = EditorServices::shared().verticalStyle;
   struct Case {
     VerticalLayout::Style style;
     bool centred;  // the camera covers the whole tall picture
   };
   for (const Case c : {Case{VerticalLayout::Style::camera, true}, Case{VerticalLayout::Style::automatic, false}}) {
     SCOPED_TRACE(c.centred ? "camera" : "automatic");
-    EditorServices::shared().verticalStyle = [style = c.style] { return style; };
+    editorServices.verticalStyle = [style = c.style] { return style; };
     Navigation::of(s).canvasBase = QSizeF(540, 960);
     Navigation::of(s).canvasAreaRect = QRectF(0, 0, 660, 1160);
     Navigation::of(s).setCanvasZoom(3);
@@ -165,7 +164,6 @@ TEST_F(CanvasZoomTest, ZoomToSelectionInTheTallLayoutFollowsTheVerticalStyle) {
     if (c.centred) EXPECT_NEAR(Navigation::of(s).canvasPan().height(), 0, 1e-6);
     else EXPECT_LT(Navigation::of(s).canvasPan().height(), -100) << "the camera sits below the middle";
   }
-  EditorServices::shared().verticalStyle = before;
 }
 
 // An editor window: the canvas area is (100, 50, 400, 300) in its content.

@@ -166,7 +166,7 @@ void SceneEditorView::writeScene(const StudioScene& scene) { sw_.sceneList().upd
 std::optional<StudioScene> SceneEditorView::canvasScene() const {
   std::optional<StudioScene> scene = editedScene();
   if (!scene || !sw_.editVertical()) return scene;
-  return VerticalLayout::derive(*scene, EditorServices::shared().verticalStyle(), VerticalLayout::wholePicture, 0);
+  return VerticalLayout::derive(*scene, sw_.editorServices().verticalStyle(), VerticalLayout::wholePicture, 0);
 }
 
 void SceneEditorView::writeCanvasScene(const StudioScene& scene) {
@@ -177,7 +177,7 @@ void SceneEditorView::writeCanvasScene(const StudioScene& scene) {
   const std::optional<StudioScene> current = editedScene();
   if (!current) return;
   StudioScene wide = *current;
-  syncVerticalPlacement(scene, wide, EditorServices::shared().verticalStyle());
+  syncVerticalPlacement(scene, wide, sw_.editorServices().verticalStyle());
   if (!(wide == *current)) writeScene(wide);
 }
 

@@ -29,7 +29,6 @@ class ChosenFiles final : public ImageFileChooser {
 
 class TemplatesTest : public SwitcherTest {
  protected:
-  ~TemplatesTest() override { EditorServices::shared().images = std::make_shared<ImageFileChooser>(); }
   Switcher& open() {
     StudioScene scene = makeScene("S", {Layer::make("A", LayerKind::Shape{}, NRect{0, 0, 1, 1})});
     writeScenes({scene});
@@ -258,7 +257,7 @@ TEST_F(TemplatesTest, PicturesFromFilesKeepTheirShapeAndSkipUnreadableFiles) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("no picture");
   f.close();
-  EditorServices::shared().images = std::make_shared<ChosenFiles>(QStringList{wide, bad});
+  editorServices.images = std::make_shared<ChosenFiles>(QStringList{wide, bad});
   Switcher& s = open();
   s.addImageLayers();
   const StudioScene scene = *s.editingScene();
@@ -272,7 +271,7 @@ TEST_F(TemplatesTest, PicturesFromFilesKeepTheirShapeAndSkipUnreadableFiles) {
   EXPECT_EQ(layer.fit, Layer::Fit::fit);
   EXPECT_EQ(s.selection(), Selection{layer.id});
 
-  EditorServices::shared().images = std::make_shared<ChosenFiles>(QStringList{bad});
+  editorServices.images = std::make_shared<ChosenFiles>(QStringList{bad});
   s.addImageLayers();
   EXPECT_EQ(s.editingScene()->layers.size(), 2u);
 }
@@ -281,7 +280,7 @@ TEST_F(TemplatesTest, AVideoFileBecomesAPictureLayerOfItsShape) {
   QTemporaryDir picked;
   const QString clip = picked.filePath("klip.mp4");
   ASSERT_TRUE(mediatest::makeTestVideo(clip, 0.5, 320, 80, 10));
-  EditorServices::shared().images = std::make_shared<ChosenFiles>(QStringList{clip});
+  editorServices.images = std::make_shared<ChosenFiles>(QStringList{clip});
   Switcher& s = open();
   s.addImageLayers();
   ASSERT_EQ(s.editingScene()->layers.size(), 2u);
@@ -353,7 +352,7 @@ class SeenScreens final : public ScreenSources {
 
 TEST_F(TemplatesTest, AScreenIsRegisteredAndPlacedByItsShape) {
   auto screens = std::make_shared<SeenScreens>();
-  EditorServices::shared().screens = screens;
+  editorServices.screens = screens;
   Switcher& s = open();
   s.addScreenLayer({"screen:1", "Ekran", std::nullopt, std::nullopt});
   EXPECT_EQ(last().frame, (NRect{0.04, 0.06, 0.72, 0.648}));
@@ -363,7 +362,6 @@ TEST_F(TemplatesTest, AScreenIsRegisteredAndPlacedByItsShape) {
   s.setEditingSceneID(std::nullopt);
   s.addScreenLayer({"screen:3", "Pencere", std::nullopt, std::nullopt});
   EXPECT_EQ(screens->added, (QStringList{"screen:1", "screen:2", "screen:3"}));
-  EditorServices::shared().screens = std::make_shared<ScreenSources>();
 }
 
 TEST_F(TemplatesTest, WithoutAnEditedSceneNothingIsAdded) {
@@ -393,7 +391,7 @@ class KnownItems final : public InteractionLibrary {
 };
 
 TEST_F(TemplatesTest, A3DItemSitsWhereItsBoxIsAndFindsItsFolder) {
-  EditorServices::shared().interactions = std::make_shared<KnownItems>();
+  editorServices.interactions = std::make_shared<KnownItems>();
   Switcher& s = open();
   s.addThreeLayer({"zar", "Zar", InteractionPlace{"top-right", 0.3, 0.4, 0.03}});
   const Layer dice = last();
@@ -408,7 +406,6 @@ TEST_F(TemplatesTest, A3DItemSitsWhereItsBoxIsAndFindsItsFolder) {
   // An item the library does not know has no folder.
   s.addThreeLayer({"yok", "Yok", InteractionPlace{"center", 0.5, 0.5, 0}});
   EXPECT_EQ(last().kind.as<LayerKind::Three>()->box.path, std::nullopt);
-  EditorServices::shared().interactions = std::make_shared<InteractionLibrary>();
 }
 
 TEST(InteractionPlaceTest, BoxesAreWholePixelsAroundThePlace) {

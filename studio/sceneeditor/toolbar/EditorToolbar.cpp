@@ -327,7 +327,7 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
       panel->addRow(new ToolMenuDivider);
       for (int n = 1; n <= 4; ++n)
         panel->addRow(new ToolMenuRow(false, QStringLiteral("person.crop.square"), localized("Konuk %lld", (long long)n),
-                                      EditorServices::shared().guestName(n), [self, n] {
+                                      sw_.editorServices().guestName(n), [self, n] {
                                         if (!self) return;
                                         self->setOpen(std::nullopt);
                                         self->sw_.addGuestLayer(n);

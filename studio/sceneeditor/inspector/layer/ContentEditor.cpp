@@ -36,8 +36,8 @@ QWidget* titled(const QString& title, std::initializer_list<QWidget*> parts) {
   return new PanelSection(title, body);
 }
 
-QString oneImageFile() {
-  const QStringList chosen = EditorServices::shared().images->chooseImage();
+QString oneImageFile(ImageFileChooser& images) {
+  const QStringList chosen = images.chooseImage();
   return chosen.isEmpty() ? QString() : chosen.first();
 }
 
@@ -77,7 +77,7 @@ ValueBinding<T> ContentEditor::payload(T (*read)(const Case&), void (*write)(Cas
 QString ContentEditor::sourceTitle(const QString& sourceID) const {
   for (const CameraInfo& camera : sw_.cameraList().cameras())
     if (camera.id == sourceID) return camera.name;
-  for (const ScreenSource& screen : EditorServices::shared().screens->sources())
+  for (const ScreenSource& screen : sw_.editorServices().screens->sources())
     if (screen.id == sourceID) return screen.name;
   return localized("Kaynak seç");
 }
@@ -95,7 +95,7 @@ void ContentEditor::pickScreen(const ScreenSource& source) {
 }
 
 void ContentEditor::adoptPickedScreen(const ScreenSource& source) {
-  EditorServices::shared().screens->add(source);
+  sw_.editorServices().screens->add(source);
   pickScreen(source);
 }
 
@@ -146,7 +146,7 @@ void ContentEditor::buildSourceMenu() {
     menu->addAction(camera.name, this, [this, picked] { pickCamera(picked); });
   }
   menu->addSection(localized("Ekran Paylaşımı"));
-  for (const ScreenSource& screen : EditorServices::shared().screens->sources()) {
+  for (const ScreenSource& screen : sw_.editorServices().screens->sources()) {
     const ScreenSource picked = screen;
     menu->addAction(screen.name, this, [this, picked] { pickScreen(picked); });
   }
@@ -313,7 +313,8 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
   if (layer.kind.is<K::Image>()) {
     auto* editor = new ImageSourceEditor(payload<K::Image, QString>([](const K::Image& i) { return i.path; },
                                                                     [](K::Image& i, const QString& v) { i.path = v; }),
-                                         ds, oneImageFile, nullptr, AnimatedMedia::isVideoFile);
+                                         ds, [&services = sw_.editorServices()] { return oneImageFile(*services.images); },
+                                         nullptr, AnimatedMedia::isVideoFile);
     kind_ = editor;
     column->addWidget(editor);
     onRefresh([editor](const Layer&) { editor->refresh(); });

@@ -189,11 +189,11 @@ void PictureTile::paintLabel(QPainter& p, const QRectF& box) {
 
 // ---- FilterPicker
 
-FilterPicker::FilterPicker(ValueBinding<Layer> layer, std::shared_ptr<EditorLooks> looks, QWidget* parent)
-    : LayerSectionView(std::move(layer), parent), lookSource_(std::move(looks)), looks_(*lookSource_) {
+FilterPicker::FilterPicker(ValueBinding<Layer> layer, const EditorServices& services, QWidget* parent)
+    : LayerSectionView(std::move(layer), parent), lookSource_(services.looks), looks_(*lookSource_) {
   setObjectName(QStringLiteral("filterPicker"));
   // Installed or removed looks change the grid.
-  kits_ = EditorServices::shared().watchKits(this, [this] {
+  kits_ = services.watchKits(this, [this] {
     QTimer::singleShot(0, this, [this] {
       refresh();
       restartThumbnails();

@@ -48,7 +48,8 @@ class FilterPicker : public LayerSectionView {
   Q_OBJECT
  public:
   using Category = EditorLook::Category;
-  FilterPicker(ValueBinding<Layer> layer, std::shared_ptr<EditorLooks> looks, QWidget* parent = nullptr);
+  // The looks and the kits' changes come from `services`.
+  FilterPicker(ValueBinding<Layer> layer, const EditorServices& services, QWidget* parent = nullptr);
   ~FilterPicker() override;
 
   static const std::vector<Category>& categories();

@@ -100,7 +100,7 @@ void LayerInspector::build() {
   const Layer layer = layerBinding().get();
   shown_ = layerSections(layer, sw_.editVertical());
   const ValueBinding<Layer> binding = layerBinding();
-  EditorServices& services = EditorServices::shared();
+  EditorServices& services = sw_.editorServices();
   for (LayerSection s : shown_) {
     QWidget* widget = nullptr;
     switch (s) {
@@ -121,7 +121,7 @@ void LayerInspector::build() {
         widget = backdrop_;
         break;
       case LayerSection::lens:
-        lens_ = new LensPicker(binding, services.lenses, views_.lenses);
+        lens_ = new LensPicker(binding, services, views_.lenses);
         refreshers_.push_back([l = lens_] { l->refresh(); });
         widget = lens_;
         break;
@@ -130,7 +130,7 @@ void LayerInspector::build() {
         if (widget) widget->setObjectName(QStringLiteral("screenCards"));
         break;
       case LayerSection::filter:
-        filter_ = new FilterPicker(binding, services.looks);
+        filter_ = new FilterPicker(binding, services);
         refreshers_.push_back([f = filter_] { f->refresh(); });
         widget = filter_;
         break;

@@ -21,11 +21,11 @@ QColor tintOf(uint32_t rgb) { return QColor::fromRgb(int((rgb >> 16) & 0xFF), in
 
 }  // namespace
 
-LensPicker::LensPicker(ValueBinding<Layer> layer, std::shared_ptr<EditorLenses> lenses,
+LensPicker::LensPicker(ValueBinding<Layer> layer, const EditorServices& services,
                        std::shared_ptr<LensCards> cards, QWidget* parent)
-    : LayerSectionView(std::move(layer), parent), lenses_(std::move(lenses)), cards_(std::move(cards)) {
+    : LayerSectionView(std::move(layer), parent), lenses_(services.lenses), cards_(std::move(cards)) {
   setObjectName(QStringLiteral("lensPicker"));
-  kits_ = EditorServices::shared().watchKits(this, [this] { QTimer::singleShot(0, this, [this] { refresh(); }); });
+  kits_ = services.watchKits(this, [this] { QTimer::singleShot(0, this, [this] { refresh(); }); });
   refresh();
 }
 

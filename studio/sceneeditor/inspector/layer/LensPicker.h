@@ -16,7 +16,8 @@ class StudioSlider;
 class LensPicker : public LayerSectionView {
   Q_OBJECT
  public:
-  LensPicker(ValueBinding<Layer> layer, std::shared_ptr<EditorLenses> lenses, std::shared_ptr<LensCards> cards,
+  // The lenses and the kits' changes come from `services`.
+  LensPicker(ValueBinding<Layer> layer, const EditorServices& services, std::shared_ptr<LensCards> cards,
              QWidget* parent = nullptr);
 
   static bool matches(const QString& reference, const EditorLens& lens, const std::optional<QString>& legacyTitle);

@@ -89,14 +89,12 @@ class InspectorSnapshot : public SwitcherTest {
  protected:
   InspectorSnapshot() {
     StudioMotion::setInstant(true);
-    EditorServices::shared().looks = std::make_shared<SnapLooks>();
-    EditorServices::shared().lenses = std::make_shared<SnapLenses>();
+    editorServices.looks = std::make_shared<SnapLooks>();
+    editorServices.lenses = std::make_shared<SnapLenses>();
     views.lenses = std::make_shared<SnapLensCards>();
   }
   ~InspectorSnapshot() override {
     inspector.reset();
-    EditorServices::shared().looks = std::make_shared<EditorLooks>();
-    EditorServices::shared().lenses = std::make_shared<EditorLenses>();
     StudioAppearance::shared().setAppearance(Appearance::dark);
     StudioMotion::setInstant(false);
   }
@@ -165,7 +163,7 @@ TEST_F(InspectorSnapshot, CameraScreenTextAndMetricLayers) {
   FilterPicker* filter = inspector->filter();
   ASSERT_NE(filter, nullptr);
   auto thumbs = FilterPicker::makeThumbnails(cam.kind, {"kit:pkg/sicak", "kit:pkg/soguk", "kit:pkg/noir"},
-                                             EditorServices::shared().looks);
+                                             editorServices.looks);
   ASSERT_TRUE(thumbs);
   filter->mergeThumbnails(*thumbs);
   write(inspector.get(), QStringLiteral("katman-kamera"));

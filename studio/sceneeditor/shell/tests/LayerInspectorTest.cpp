@@ -40,9 +40,6 @@ class InspectorTest : public SwitcherTest {
   InspectorTest() { StudioMotion::setInstant(true); }
   ~InspectorTest() override {
     view.reset();
-    EditorServices::shared().looks = std::make_shared<EditorLooks>();
-    EditorServices::shared().lenses = std::make_shared<EditorLenses>();
-    EditorServices::shared().matte = std::make_shared<EditorMatte>();
     StudioMotion::setInstant(false);
   }
   LayerInspector* open(std::vector<Layer> layers, const QUuid& selected, bool tall = false) {
@@ -295,7 +292,7 @@ TEST_F(InspectorTest, PlacementPresetsSizeAndQuarterTurns) {
 
 TEST_F(InspectorTest, BackdropAndLook) {
   auto matte = std::make_shared<StatusMatte>();
-  EditorServices::shared().matte = matte;
+  editorServices.matte = matte;
   const Layer cam = camera();
   LayerInspector* inspector = open({cam}, cam.id);
   BackdropEditor* backdrop = inspector->backdrop();
@@ -375,8 +372,8 @@ TEST_F(InspectorTest, BackdropAndLook) {
 }
 
 TEST_F(InspectorTest, FilterAndLensTiles) {
-  EditorServices::shared().looks = std::make_shared<TwoLooks>();
-  EditorServices::shared().lenses = std::make_shared<OneLens>();
+  editorServices.looks = std::make_shared<TwoLooks>();
+  editorServices.lenses = std::make_shared<OneLens>();
   Layer cam = camera();
   LayerInspector* inspector = open({cam}, cam.id);
   FilterPicker* filter = inspector->filter();
@@ -403,8 +400,8 @@ TEST_F(InspectorTest, FilterAndLensTiles) {
   EXPECT_FALSE(filter->isSelected(QStringLiteral("kit:pkg/sicak")));
   EXPECT_FALSE(filter->chips().empty()) << "installed filters are grouped";
   // With no looks installed: "Yok" and the store hint, and no groups to pick from.
-  EditorServices::shared().looks = std::make_shared<EditorLooks>();
-  FilterPicker bare({[this, &cam] { return stored(cam.id); }, [](const Layer&) {}}, EditorServices::shared().looks);
+  editorServices.looks = std::make_shared<EditorLooks>();
+  FilterPicker bare({[this, &cam] { return stored(cam.id); }, [](const Layer&) {}}, editorServices);
   EXPECT_EQ(bare.tiles().size(), 1u);
   EXPECT_TRUE(bare.chips().empty());
   EXPECT_EQ(bare.emptyText(),
@@ -442,7 +439,7 @@ TEST_F(InspectorTest, FilterAndLensTiles) {
 }
 
 TEST_F(InspectorTest, FilterThumbnailsArriveWhileShownAndStopWhenHidden) {
-  EditorServices::shared().looks = std::make_shared<TwoLooks>();
+  editorServices.looks = std::make_shared<TwoLooks>();
   putPicture(FrameStore::shared(), QStringLiteral("thumb:live"), 320, 180);
   const Layer cam = camera(QStringLiteral("thumb:live"));
   LayerInspector* inspector = open({cam}, cam.id);

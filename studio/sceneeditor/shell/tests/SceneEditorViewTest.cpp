@@ -272,7 +272,7 @@ struct PickingScreens : ScreenViews {
 TEST_F(ShellTest, AScreenLayerShowsItsCardsAndAdoptsAPickedSource) {
   auto added = std::make_shared<AddedScreens>();
   auto screens = std::make_shared<PickingScreens>();
-  EditorServices::shared().screens = added;
+  editorServices.screens = added;
   services.views.screens = screens;
   Layer screen = Layer::make("Ekran 1", LayerKind::Source{"screen:OLD"}, {0.1, 0.1, 0.4, 0.4});
   Layer camera = Layer::make("Kamera", LayerKind::Source{"camera:1"}, {0.5, 0.1, 0.4, 0.4});
@@ -303,5 +303,4 @@ TEST_F(ShellTest, AScreenLayerShowsItsCardsAndAdoptsAPickedSource) {
   EXPECT_EQ(adopted->sourceID(), QStringLiteral("screen:NEW"));
   EXPECT_EQ(adopted->name.toStdString(), "bash");
   EXPECT_EQ(adopted->frame, screen.frame);
-  EditorServices::shared().screens = std::make_shared<ScreenSources>();
 }

@@ -61,7 +61,7 @@ QString serverInstructions() {
       "items themselves when the user publishes (get_guide topic \"package\"); you never make them by hand. ");
 }
 
-Server::Server(Writer out) : out_(std::move(out)) {}
+Server::Server(Writer out, KitPreviews& previews) : out_(std::move(out)), state_(previews) {}
 
 void Server::write(const QJsonObject& message) {
   // Compact JSON holds no line break, and Qt never escapes "/".

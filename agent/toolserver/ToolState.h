@@ -15,6 +15,11 @@ class KitShader;
 struct Look;
 
 struct ToolState {
+  explicit ToolState(KitPreviews& previews) : previews(previews) {}
+
+  // What the kit previews draw with: the studio's, or a headless mode's own.
+  KitPreviews& previews;
+
   using EffectPreview = std::function<KitShaderPreview(const KitShader&, const std::array<float, 4>& p, double time)>;
 
   EffectPreview effectPreview = [](const KitShader& shader, const std::array<float, 4>& p, double time) {

@@ -199,7 +199,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"KitPreviewRows", previewRowsUnset},
       {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
       {"KitDocumentRows", documentRowsUnset},
-      {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
+      {"KitSceneServices", [] { return test::wiredModels().kitPreviews.scenes.unset(); }},
       {"EditorRendererServices", [] { return test::wiredModels().editorRenderer.unset(); }},
       {"EditorLibraries", [] { return test::wiredModels().editorLibraries.unset(); }},
       {"EditorServices", [] { return EditorServices::shared().unset(); }},
@@ -502,7 +502,8 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags",
                            "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
                            "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
-                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags", "focusLabFlags"}) {
+                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags", "focusLabFlags",
+                           "kitModeFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

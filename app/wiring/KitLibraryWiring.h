@@ -13,6 +13,7 @@ class BackgroundLibrary;
 class ChatLibrary;
 class DataSources;
 class KitLibrary;
+struct KitSceneServices;
 class LensLibrary;
 class LookLibrary;
 class MomentCenter;
@@ -40,9 +41,11 @@ struct KitPortLibraries {
 };
 // `moments`: removals that change what the kit lists show raise its revision;
 // pages and interactions leave through `store`, which releases unused packages;
-// a kit scene's web sources join `data`; a kit scene's screen is the first of `screens`.
+// a kit scene's web sources join `data`; a kit scene's screen is the first of `screens`;
+// a package scene is read with `sceneChecks`.
 void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
-                    const KitPortLibraries& libraries, const StudioScreens& screens);
+                    const KitPortLibraries& libraries, const StudioScreens& screens,
+                    const KitSceneServices& sceneChecks);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher);

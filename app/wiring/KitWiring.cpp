@@ -1,5 +1,6 @@
 #include "app/wiring/KitWiring.h"
 
+#include "agent/toolserver/KitCommandLine.h"
 #include "app/CommandLineModes.h"
 #include "app/settings/SettingsServices.h"
 #include "audio/sfx/SFX.h"
@@ -89,7 +90,8 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
 
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
-                        EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings) {
+                        EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings,
+                        KitPreviews& previews) {
   settings.transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
   // The editor's library lists the installed items of each kit library in its own order.
   kitItems.moments = [&momentKits] {
@@ -134,7 +136,7 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
   };
   // Each kind's preview sheet, for the kit modes and the tool server.
   installTransitionPreviewKind();
-  installScenePreviewKind();
+  installScenePreviewKind(previews);
   installChatPreviewKinds(moments);
   KitPreviewServices& services = KitPreviewServices::shared();
   services.momentSheet = [&moments](const Moment& moment) { return KitChatPreview::momentSheet(moment, moments); };
@@ -144,15 +146,16 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
   services.busyChatCost = [](const ChatLookItem& look) { return KitChatPreview::chatCost(look).milliseconds; };
 }
 
-void wireKits() {
+void wireKits(KitPreviews& previews) {
   // Kit scenes added from packages name shaders and background kits that must still read here.
-  KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; },
-                             [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
-                               const auto item = KitBackgroundItem::loadPath(path);
-                               if (!item) return std::nullopt;
-                               return KitSceneBackgroundItem{item->base, item->accent, item->speed, item->settings,
-                                                             item->assets};
-                             }});
+  previews.scenes.shaderCompiles = [](const QString& path) { return KitShader::load(path) != nullptr; };
+  previews.scenes.loadBackground = [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
+    const auto item = KitBackgroundItem::loadPath(path);
+    if (!item) return std::nullopt;
+    return KitSceneBackgroundItem{item->base, item->accent, item->speed, item->settings, item->assets};
+  };
+  // The kit modes and the kit tool server draw with the studio's previews.
+  installModeEntry("kitModeFlags", [&previews](const CommandLine& line) { return runKitCommandLine(line, previews); });
   // Kit previews track their placeholder people with the lens tracker.
   KitPreviewServices::shared().lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
                                               const std::vector<KitMore::Point>& previous) {

@@ -98,7 +98,8 @@ std::optional<QByteArray> encodeClip(const std::vector<QImage>& pictures, QSize 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   QGuiApplication app(argc, argv);
-  installScenePreviewKind();
+  const KitPreviews previews;
+  installScenePreviewKind(previews);
   installTransitionPreviewKind();
   MomentEngine::Engine moments(false, {});
   installChatPreviewKinds(moments);

@@ -48,8 +48,9 @@ PageMessage PageMessage::sample(int i, const QString& text, const QStringList& a
   return m;
 }
 
-KitBinding placeholderBinding(const std::optional<QString>& home) {
+KitBinding placeholderBinding(const KitPreviews& previews, const std::optional<QString>& home) {
   KitBinding binding;
+  binding.checks = previews.scenes;
   binding.camera = [](int n) { return QStringLiteral("kit-cam-") + QString::number(n); };
   binding.guest = [](int n) { return QStringLiteral("kit-cam-") + QString::number(n + 1); };
   binding.cutout = [](int n) { return QStringLiteral("kit-cut-") + QString::number(n); };
@@ -124,7 +125,8 @@ bool KitPreview::scriptFailure(const QString& label, CanvasScript* script, KitRe
   return true;
 }
 
-std::optional<StudioScene> KitPreview::loadScene(const QString& folder, const QString& file) {
+std::optional<StudioScene> KitPreview::loadScene(const KitPreviews& previews, const QString& folder,
+                                                 const QString& file) {
   auto report = std::make_shared<KitReport>();
   auto refuse = [&]() -> std::optional<StudioScene> {
     const QString line = QStringLiteral("  sahne okunamadı: ") + file + QStringLiteral(" · ") + report->summary();
@@ -152,7 +154,7 @@ std::optional<StudioScene> KitPreview::loadScene(const QString& folder, const QS
     return refuse();
   }
   std::lock_guard guard(previewLock());
-  const KitBinding binding = placeholderBinding(folder);
+  const KitBinding binding = placeholderBinding(previews, folder);
   const QJsonValue value = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
   auto result = KitSceneResult::parse(value, binding, report);
   if (!result || !report->isValid()) return refuse();

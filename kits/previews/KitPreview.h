@@ -14,6 +14,7 @@
 #include "kits/library/KitManifest.h"
 #include "kits/moments/Moment.h"
 #include "kits/scenes/KitScene.h"
+#include "kits/scenes/KitSceneServices.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "platform/picture/Picture.h"
 #include "engine/model/StudioScene.h"
@@ -101,8 +102,17 @@ struct KitPreviewServices {
   }
 };
 
-// Puts the scene kind's promotional shot and store clip in its row.
-void installScenePreviewKind();
+// The kit previews' own state: one per studio (StudioModels), per headless
+// mode that draws without one and per test, handed by reference to whatever
+// draws a kit preview.
+struct KitPreviews {
+  // The checks of the scenes previews read (KitBinding::checks); the wiring fills them.
+  KitSceneServices scenes;
+};
+
+// Puts the scene kind's promotional shot and store clip in its row; its
+// scenes are read with `previews`' checks, which must outlive the kind table's use.
+void installScenePreviewKind(const KitPreviews& previews);
 // An item's sheet as one JPEG: its kind's own picture, else the contact sheet
 // of its captioned frames; none for a kind without a sheet.
 std::optional<QByteArray> kitItemSheet(const KitManifest::Item& item, const QString& folder);
@@ -130,8 +140,8 @@ struct PageMessage {
 
 // The binding of every preview (KitBinding.placeholders, also known as
 // KitBinding.preview): slots to placeholder sources, assets inside the
-// package folder when it is known.
-KitBinding placeholderBinding(const std::optional<QString>& home = std::nullopt);
+// package folder when it is known, the previews' scene checks.
+KitBinding placeholderBinding(const KitPreviews& previews, const std::optional<QString>& home = std::nullopt);
 
 // A JSON number (true and false count as 1 and 0); none for anything else.
 std::optional<double> jsonNumber(const QJsonObject& object, const QString& key);
@@ -201,7 +211,7 @@ class KitPreview {
   // --- Utilities.
   static const QImage& backdrop();
   static bool scriptFailure(const QString& label, CanvasScript* script, KitReport& report);
-  static std::optional<StudioScene> loadScene(const QString& folder, const QString& file);
+  static std::optional<StudioScene> loadScene(const KitPreviews& previews, const QString& folder, const QString& file);
 
   // --- Pictures.
   static std::optional<QByteArray> contactSheet(const std::vector<CaptionedPicture>& pictures);

@@ -63,7 +63,7 @@ std::optional<double> finiteNumber(const QJsonObject& job, const char* key) {
 }
 
 // A moment job over the single placeholder camera or the scene it names.
-void runMomentJob(const KitRenderJob& job, const QString& folder, double startTime) {
+void runMomentJob(KitPreviews& previews, const KitRenderJob& job, const QString& folder, double startTime) {
   if (!job.builtin.isEmpty()) {
     // No moments are built into this studio.
     sayLine(QStringLiteral("yerleşik an yok: ") + job.builtin);
@@ -89,7 +89,7 @@ void runMomentJob(const KitRenderJob& job, const QString& folder, double startTi
   }
   const Moment& moment = parsed->moment;
   std::optional<StudioScene> over;
-  if (job.over) over = KitPreview::loadScene(job.over->first, job.over->second);
+  if (job.over) over = KitPreview::loadScene(previews, job.over->first, job.over->second);
   const StudioScene base = over ? *over : KitPreview::testScene();
 
   const double length = moment.hold ? moment.hold->attack + job.hold + moment.hold->release : moment.duration;
@@ -211,8 +211,8 @@ std::optional<KitJobFile> parseKitJobFile(const QByteArray& bytes) {
   return file;
 }
 
-int runSceneJob(const KitRenderJob& job, const QString& folder, double startTime) {
-  const auto scene = KitPreview::loadScene(job.package, job.scene);
+int runSceneJob(KitPreviews& previews, const KitRenderJob& job, const QString& folder, double startTime) {
+  const auto scene = KitPreview::loadScene(previews, job.package, job.scene);
   if (!scene) return 0;
   const int count = job.frameCount();
   const double canvasW = job.vertical ? 1080 : 1920;
@@ -273,7 +273,7 @@ void publishKitRenderSamples() {
   publishLiveData(std::move(v), DataCounts{});
 }
 
-bool runKitRenderJobs(const QString& path) {
+bool runKitRenderJobs(KitPreviews& previews, const QString& path) {
   QFile file(path);
   const auto jobs = file.open(QIODevice::ReadOnly) ? parseKitJobFile(file.readAll()) : std::nullopt;
   if (!jobs) {
@@ -293,12 +293,12 @@ bool runKitRenderJobs(const QString& path) {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     if (job.kind == KitRenderJob::Kind::scene) {
-      const int frames = runSceneJob(job, folder, startTime);
+      const int frames = runSceneJob(previews, job, folder, startTime);
       if (frames > 0)
         sayLine(QStringLiteral("sahne ") + job.name + QStringLiteral(": ") + QString::number(frames) +
                 QStringLiteral(" kare"));
     } else {
-      runMomentJob(job, folder, startTime);
+      runMomentJob(previews, job, folder, startTime);
     }
   }
   return true;

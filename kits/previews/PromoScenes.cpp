@@ -47,12 +47,12 @@ std::optional<QImage> drawScene(const StudioScene& scene, double w, double h, do
   return image;
 }
 
-std::optional<StudioScene> readScene(const KitManifest::Item& item, const QString& folder) {
+std::optional<StudioScene> readScene(const KitPreviews& previews, const KitManifest::Item& item, const QString& folder) {
   const auto document = kitItemDocument(item, folder);
   if (!document) return std::nullopt;
   std::lock_guard guard(previewLock());
   const auto report = std::make_shared<KitReport>();
-  auto result = KitSceneResult::parse(*document, placeholderBinding(folder), report);
+  auto result = KitSceneResult::parse(*document, placeholderBinding(previews, folder), report);
   if (!result || !report->isValid()) return std::nullopt;
   return std::move(result->scene);
 }
@@ -139,16 +139,16 @@ std::vector<QImage> KitPreview::sceneClip(const StudioScene& scene, int width, i
   return sealLoop(out, clipSeam(QStringLiteral("scene")));
 }
 
-void installScenePreviewKind() {
+void installScenePreviewKind(const KitPreviews& previews) {
   KitPreviewKind& kind = *kitSceneKind().previews;
-  kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
-                  int height, int fps) -> std::vector<ClipFrame> {
-    const auto scene = readScene(item, folder);
+  kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
+                           int width, int height, int fps) -> std::vector<ClipFrame> {
+    const auto scene = readScene(previews, item, folder);
     return scene ? KitPreview::sceneShot(*scene, several, width, height, fps) : std::vector<ClipFrame>{};
   };
-  kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
-                   int height) -> std::vector<QImage> {
-    const auto scene = readScene(item, folder);
+  kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                            int height) -> std::vector<QImage> {
+    const auto scene = readScene(previews, item, folder);
     return scene ? KitPreview::sceneClip(*scene, width, height) : std::vector<QImage>{};
   };
 }

@@ -30,9 +30,9 @@ namespace {
 // table without a row here is missing its tools, which the kind table's test catches.
 std::vector<KindTools> makeKindTools() {
   const KindTools rows[] = {
-      {"scene", "sahne", "Saved \"", "scene", false, [](const QJsonObject& a, ToolState&) { return validateScene(a); },
-       [](const QJsonObject& a, ToolState&) { return previewScene(a); },
-       [](const QJsonObject& a, ToolState&) { return saveScene(a); }, nullptr},
+      {"scene", "sahne", "Saved \"", "scene", false, [](const QJsonObject& a, ToolState& s) { return validateScene(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return previewScene(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return saveScene(a, s.previews); }, nullptr},
       {"moment", "an", "Saved moment \"", "moment", false,
        [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::validate, a); },
        [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::preview, a); },

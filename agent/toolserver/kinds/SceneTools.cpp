@@ -54,7 +54,7 @@ struct CheckedScene {
   std::optional<QJsonObject> refusal;
 };
 
-CheckedScene checkScene(const QJsonObject& arguments, bool saving) {
+CheckedScene checkScene(const QJsonObject& arguments, bool saving, const KitPreviews& previews) {
   CheckedScene checked;
   auto readDocument = [&]() -> bool {
     const auto document = documentArgument(arguments, QStringLiteral("scene"));
@@ -76,9 +76,9 @@ CheckedScene checkScene(const QJsonObject& arguments, bool saving) {
   };
   // A save names its draft first; the checks read the document first.
   if (saving ? !(readDraft() && readDocument()) : !(readDocument() && readDraft())) return checked;
-  checked.result = KitSceneResult::parse(checked.document, placeholderBinding(checked.draft), checked.report);
+  checked.result = KitSceneResult::parse(checked.document, placeholderBinding(previews, checked.draft), checked.report);
   if (checked.report->isValid())
-    checked.english = englishCheck(checked.document, placeholderBinding(checked.draft), *checked.report);
+    checked.english = englishCheck(checked.document, placeholderBinding(previews, checked.draft), *checked.report);
   return checked;
 }
 
@@ -96,16 +96,16 @@ QJsonObject textItem(const QString& text) {
 
 }  // namespace
 
-QJsonObject validateScene(const QJsonObject& arguments) {
-  const CheckedScene checked = checkScene(arguments, false);
+QJsonObject validateScene(const QJsonObject& arguments, const KitPreviews& previews) {
+  const CheckedScene checked = checkScene(arguments, false, previews);
   if (checked.refusal) return *checked.refusal;
   QString text = checked.report->summary();
   if (checked.result) text += QLatin1Char('\n') + sceneFacts(*checked.result);
   return toolText(text, !checked.report->isValid());
 }
 
-QJsonObject previewScene(const QJsonObject& arguments) {
-  const CheckedScene checked = checkScene(arguments, false);
+QJsonObject previewScene(const QJsonObject& arguments, const KitPreviews& previews) {
+  const CheckedScene checked = checkScene(arguments, false, previews);
   if (checked.refusal) return *checked.refusal;
   if (!checked.result || !checked.report->isValid()) return toolText(checked.report->summary(), true);
   const QJsonValue given = arguments.value(QLatin1String("format"));
@@ -137,8 +137,8 @@ QJsonObject previewScene(const QJsonObject& arguments) {
   return toolContent(content, false);
 }
 
-QJsonObject saveScene(const QJsonObject& arguments) {
-  const CheckedScene checked = checkScene(arguments, true);
+QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews) {
+  const CheckedScene checked = checkScene(arguments, true, previews);
   if (checked.refusal) return *checked.refusal;
   if (!checked.result || !checked.report->isValid())
     return toolText(QStringLiteral("Not saved.\n") + checked.report->summary(), true);

@@ -174,7 +174,8 @@ class KindToolsTest : public ::testing::Test {
   QTemporaryDir root_;
   QString draft_;
   std::vector<QByteArray> lines_;
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }};
+  KitPreviews previews_;
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_};
 };
 
 }  // namespace

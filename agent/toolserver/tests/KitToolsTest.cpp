@@ -87,7 +87,8 @@ class KitToolsTest : public ::testing::Test {
 
   QTemporaryDir root_;
   std::vector<QByteArray> lines_;
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }};
+  KitPreviews previews_;
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_};
 };
 
 // A lower third over camera 1; `title` is the text layer's value, `more` extra layer members.

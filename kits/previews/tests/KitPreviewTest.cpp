@@ -262,12 +262,13 @@ TEST_F(Previews, LoadSceneStaysInsideThePackage) {
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("{ not json");
   bad.close();
-  const auto scene = KitPreview::loadScene(dir.path(), QStringLiteral("good.json"));
+  const KitPreviews previews;
+  const auto scene = KitPreview::loadScene(previews, dir.path(), QStringLiteral("good.json"));
   ASSERT_TRUE(scene);
   ASSERT_FALSE(scene->layers.empty());
   EXPECT_EQ(scene->layers.front().sourceID(), QStringLiteral("kit-cam-1"));
   for (const char* name : {"bad.json", "missing.json", "../good.json", "scenes/good.json", "/etc/passwd"})
-    EXPECT_FALSE(KitPreview::loadScene(dir.path(), QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(KitPreview::loadScene(previews, dir.path(), QString::fromLatin1(name))) << name;
 }
 
 TEST_F(Previews, BackdropIsAFullFrameGradient) {

@@ -567,7 +567,8 @@ TEST_F(Sheets, PreviewModeWritesSheetsAndPictures) {
   }
   ASSERT_TRUE(writeJsonFile(folder + QStringLiteral("/manifest.json"), m.toJson()).ok());
   const QString out = dir.filePath(QStringLiteral("out"));
-  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder, out})), std::optional(0));
+  KitPreviews previews;
+  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder, out}), previews), std::optional(0));
   auto image = [&](const char* name) { return QImage(QDir(out).filePath(QLatin1String(name))); };
   EXPECT_EQ(image("look-soluk-sayfa.jpg").size(), QSize(1920, 780));
   EXPECT_EQ(image("look-soluk-resim.jpg").size(), QSize(1920, 1080));

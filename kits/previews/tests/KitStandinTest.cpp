@@ -98,13 +98,16 @@ TEST_F(Standin, IdentifiersGivePicturesOnlyWithASlotNumber) {
 }
 
 TEST_F(Standin, GuestsShowTheNextCamerasPerson) {
-  const KitBinding binding = placeholderBinding();
+  KitPreviews previews;
+  previews.scenes.shaderCompiles = [](const QString&) { return true; };
+  const KitBinding binding = placeholderBinding(previews);
   EXPECT_EQ(binding.guest(1), QStringLiteral("kit-cam-2"));
   EXPECT_EQ(binding.camera(3), QStringLiteral("kit-cam-3"));
   EXPECT_EQ(binding.cutout(2), QStringLiteral("kit-cut-2"));
   EXPECT_EQ(binding.screen(1), QStringLiteral("screen:kit-1"));
   EXPECT_FALSE(binding.asset);
-  EXPECT_TRUE(placeholderBinding(QStringLiteral("/tmp")).asset);
+  EXPECT_TRUE(binding.checks.shaderCompiles);  // the previews' scene checks
+  EXPECT_TRUE(placeholderBinding(previews, QStringLiteral("/tmp")).asset);
 }
 
 TEST_F(Standin, OverrideOfOnlyCommasIsUnset) {

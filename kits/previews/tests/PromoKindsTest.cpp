@@ -303,7 +303,7 @@ class PromoPackages : public PromoKinds {
   void SetUp() override {
     PromoKinds::SetUp();
     saved_.emplace();
-    installScenePreviewKind();
+    installScenePreviewKind(previews_);
     installTransitionPreviewKind();
     KitSheets::registerKinds();
   }
@@ -311,6 +311,7 @@ class PromoPackages : public PromoKinds {
     saved_.reset();
     PromoKinds::TearDown();
   }
+  KitPreviews previews_;
   std::optional<KitPreviewsKept> saved_;
 };
 

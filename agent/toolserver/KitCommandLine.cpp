@@ -154,7 +154,7 @@ void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previ
   if (moment && momentReport->errors().empty()) (void)moments.check(read, {}, *momentReport);
   printLine(QStringLiteral("kılavuzdaki örnek an: ") + momentReport->summary());
   if (folder && moment && momentReport->errors().empty())
-    if (const auto& sheet = KitPreviewServices::shared().momentSheet)
+    if (const auto& sheet = previews.services.momentSheet)
       writePicture(*folder, QStringLiteral("ornek-an.jpg"), sheet(moment->moment));
 
   if (!folder || !scene || !sceneReport->errors().empty()) return;

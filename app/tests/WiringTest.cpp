@@ -195,7 +195,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"RecordCenter", [] { return test::wiredModels().record.services().unset(); }},
       {"RendererServices", [] { return RendererServices::shared().unset(); }},
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
-      {"KitPreviewServices", [] { return KitPreviewServices::shared().unset(); }},
+      {"KitPreviewServices", [] { return test::wiredModels().kitPreviews.services.unset(); }},
       {"KitPreviewRows", previewRowsUnset},
       {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
       {"KitDocumentRows", documentRowsUnset},

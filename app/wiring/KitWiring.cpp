@@ -122,8 +122,8 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
     return out;
   };
   // Moment renders of the kit modes are drawn the way the live engine draws them.
-  KitPreviewServices::shared().drawMoment = [&moments](const KitPreviewServices::MomentDraw& draw, const Picture& frame,
-                                                       int width, int height) {
+  previews.services.drawMoment = [&moments](const KitPreviewServices::MomentDraw& draw, const Picture& frame,
+                                            int width, int height) {
     MomentEngine::Engine::PoseInput input;
     input.pose = draw.pose;
     input.face = MomentEngine::Face{draw.focus, draw.size};
@@ -135,11 +135,13 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
     return moments.renderPose(input, frame, width, height);
   };
   // Each kind's preview sheet, for the kit modes and the tool server.
-  installTransitionPreviewKind();
+  installTransitionPreviewKind(previews);
   installScenePreviewKind(previews);
-  installChatPreviewKinds(moments);
-  KitPreviewServices& services = KitPreviewServices::shared();
-  services.momentSheet = [&moments](const Moment& moment) { return KitChatPreview::momentSheet(moment, moments); };
+  installChatPreviewKinds(moments, previews);
+  KitPreviewServices& services = previews.services;
+  services.momentSheet = [&moments, &previews](const Moment& moment) {
+    return KitChatPreview::momentSheet(previews, moment, moments);
+  };
   services.chatSamples = [] { return ChatDemo::samples(); };
   services.chatSheet = [](const ChatLookItem& look) { return KitChatPreview::chatSheet(look); };
   services.alertSheet = [](const AlertItem& alert) { return KitChatPreview::alertSheet(alert); };
@@ -157,19 +159,17 @@ void wireKits(KitPreviews& previews) {
   // The kit modes and the kit tool server draw with the studio's previews.
   installModeEntry("kitModeFlags", [&previews](const CommandLine& line) { return runKitCommandLine(line, previews); });
   // Kit previews track their placeholder people with the lens tracker.
-  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
-                                              const std::vector<KitMore::Point>& previous) {
+  previews.services.lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
+                                   const std::vector<KitMore::Point>& previous) {
     return LensTrack::still(picture, wants, previous);
   };
-  KitPreviewServices::shared().lensMask = [](const PixelBuffer& buffer, const RectF& rect) {
-    return lensPersonMask(buffer, rect);
-  };
-  KitPreviewServices::shared().bodyMore = [](const PixelBufferRef& picture,
-                                             const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
+  previews.services.lensMask = [](const PixelBuffer& buffer, const RectF& rect) { return lensPersonMask(buffer, rect); };
+  previews.services.bodyMore = [](const PixelBufferRef& picture,
+                                  const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
     return LensTrack::still(picture, {true, true, false}, previous).more;
   };
   // Looks, lenses, backgrounds and interactions draw their own preview sheets.
-  KitSheets::registerKinds();
+  KitSheets::registerKinds(previews);
   // Every kind's documents are read and checked through its row of the kind table.
   installKitKindDocuments();
   // The interactions' focus lab draws the kits' preview sheets.

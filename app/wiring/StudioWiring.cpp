@@ -103,7 +103,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages(*models.pages, models.moments, models.record, settings, models.stageServices.sidePanel);
+  wirePages(*models.pages, models.moments, models.record, settings, models.stageServices.sidePanel,
+            models.kitPreviews);
   parts.neighbours.pages = studioPageModel(*models.pages);
   wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.

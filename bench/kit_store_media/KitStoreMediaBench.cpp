@@ -100,9 +100,9 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const KitPreviews previews;
   installScenePreviewKind(previews);
-  installTransitionPreviewKind();
+  installTransitionPreviewKind(previews);
   MomentEngine::Engine moments(false, {});
-  installChatPreviewKinds(moments);
+  installChatPreviewKinds(moments, previews);
   QTemporaryDir dir;
   const QString folder = dir.filePath("pkg");
   if (!makePackage(folder)) return 1;
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     momentBytes = size_t(momentClip->size());
 
     start = std::chrono::steady_clock::now();
-    const auto cutClip = encodeClip(KitPreview::transitionClip(transition, QSize(320, 180)), QSize(320, 180));
+    const auto cutClip = encodeClip(KitPreview::transitionClip(previews, transition, QSize(320, 180)), QSize(320, 180));
     if (!cutClip) return 1;
     cut.push_back(secondsSince(start) * 1000);
     cutBytes = size_t(cutClip->size());

@@ -59,19 +59,26 @@ KitKindItem checkLook(const KitKindItem& item, const KitCheckRequest& request, K
   return KitKindItem::of(KitLookFindings{cost});
 }
 
-KitKindItem checkLens(const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
+// The previews a check was handed; without one, previews that track nothing and have no sample chat.
+const KitPreviews& previewsOf(const KitCheckRequest& request) {
+  static const KitPreviews none;
+  return request.previews ? *request.previews : none;
+}
+
+KitKindItem checkLens(const KitKindItem& item, const KitCheckRequest& request, KitReport& report) {
   const auto* held = item.as<KitLensItem>();
   if (!held) return {};
   const KitLensItem& lens = *held;
   KitLensFindings found;
-  found.input = KitPreview::lensInput(lens.track, kLensCheckTime);
+  found.input = KitPreview::lensInput(previewsOf(request), lens.track, kLensCheckTime);
   found.cost = lens.qualityCheck(Picture::fromImage(found.input.camera), found.input.result, found.input.mask, report);
   return KitKindItem::of(std::move(found));
 }
 
 // A 3D background is replayed: a script that fails or draws nothing makes it invalid.
-void checkThree(const KitBackgroundItem& item, KitBackgroundFindings& found, KitReport& report) {
-  found.three = KitSheets::threeSheet(item);
+void checkThree(const KitPreviews& previews, const KitBackgroundItem& item, KitBackgroundFindings& found,
+                KitReport& report) {
+  found.three = KitSheets::threeSheet(previews, item);
   const KitSheets::ThreePreview& three = *found.three;
   const QString at = QStringLiteral("three");
   if (three.error) KitObject::error(report, at, *three.error);
@@ -88,7 +95,7 @@ KitKindItem checkBackground(const KitKindItem& item, const KitCheckRequest& requ
   const KitBackgroundItem& background = *held;
   KitBackgroundFindings found;
   if (background.three) {
-    checkThree(background, found, report);
+    checkThree(previewsOf(request), background, found, report);
     return KitKindItem::of(std::move(found));
   }
   std::optional<std::vector<float>> tried;
@@ -118,13 +125,14 @@ QString eventKind(const ChatMessage& message) {
 
 // Every sample message drawn once, each one the script cannot draw an error;
 // a look that draws them all is timed on a busy chat.
-KitKindItem checkChat(const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
+KitKindItem checkChat(const KitKindItem& item, const KitCheckRequest& request, KitReport& report) {
   const auto* held = item.as<ChatLookItem>();
   if (!held) return {};
   const ChatLookItem& look = *held;
   KitChatFindings found;
   if (!look.script) return KitKindItem::of(found);
-  const auto& samples = KitPreviewServices::shared().chatSamples;
+  const KitPreviewServices& services = previewsOf(request).services;
+  const auto& samples = services.chatSamples;
   ChatLook& script = *look.script;
   const ChatLookStyle style = ChatLookStyle::from(ChatBox{});
   for (const ChatMessage& message : samples ? samples() : QList<ChatMessage>{}) {
@@ -145,7 +153,7 @@ KitKindItem checkChat(const KitKindItem& item, const KitCheckRequest&, KitReport
                          failure.value_or(QStringLiteral("it must return {height, draw(c)}")));
   }
   if (!report.isValid()) return KitKindItem::of(found);
-  const auto& cost = KitPreviewServices::shared().busyChatCost;
+  const auto& cost = services.busyChatCost;
   found.busyCost = cost ? cost(look) : 0;
   return KitKindItem::of(found);
 }

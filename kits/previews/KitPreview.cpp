@@ -29,11 +29,6 @@ std::recursive_mutex& previewLock() {
   return lock;
 }
 
-KitPreviewServices& KitPreviewServices::shared() {
-  static KitPreviewServices services;
-  return services;
-}
-
 PageMessage PageMessage::sample(int i, const QString& text, const QStringList& authors) {
   PageMessage m;
   m.id = QStringLiteral("m") + QString::number(i);
@@ -81,16 +76,6 @@ SceneRenderer& KitPreview::renderer() {
 std::shared_ptr<PictureRenderer> KitPreview::srgb() { return SharedCI::shared().context(SharedCI::Space::srgb); }
 
 NRect KitPreview::fullFraming(const QString&, double, double) { return {0, 0, 1, 1}; }
-
-QJsonObject& KitPreview::previewSettings() {
-  static QJsonObject values;
-  return values;
-}
-
-std::vector<KitMore::Point>& KitPreview::previewHands() {
-  static std::vector<KitMore::Point> hands;
-  return hands;
-}
 
 QString KitPreview::handsText(const std::vector<KitMore::Point>& hands) {
   QStringList points;

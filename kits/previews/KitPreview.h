@@ -51,8 +51,9 @@ struct KitTransitionItem;
 
 std::recursive_mutex& previewLock();
 
-// What previews use of trackers that live elsewhere; their owners set these
-// at start-up. An empty function gives the default record.
+// What previews use of trackers and drawings that live elsewhere: a member
+// of the kit previews (KitPreviews), which the wiring fills. An empty function
+// gives the default record.
 struct KitPreviewServices {
   // The tracked face and hands of a still picture.
   std::function<std::optional<KitMore>(const PixelBufferRef&, const std::vector<KitMore::Point>& previous)> bodyMore;
@@ -85,8 +86,6 @@ struct KitPreviewServices {
   std::function<double(const ChatLookItem&)> busyChatCost;
   // A page kit's sheet, played through the page view on the sample data; unset, none.
   std::function<std::vector<CaptionedPicture>(const PageItem&)> pageSheet;
-  // Process-wide: the kit previews sit below the chat, alert, page and 3D areas that answer these hooks, and the wiring fills them once.
-  static KitPreviewServices& shared();
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"bodyMore", bool(bodyMore)},
@@ -108,6 +107,13 @@ struct KitPreviewServices {
 struct KitPreviews {
   // The checks of the scenes previews read (KitBinding::checks); the wiring fills them.
   KitSceneServices scenes;
+  // The trackers and drawings above the previews; the wiring fills them.
+  KitPreviewServices services;
+  // What the kit tool server sets for the next preview: the setting values
+  // shown instead of the stored ones, and where placeholder hands are drawn
+  // (uv, origin at the top left). Read and written under previewLock().
+  QJsonObject settings;
+  std::vector<KitMore::Point> hands;
 };
 
 // Puts the scene kind's promotional shot and store clip in its row; its
@@ -198,11 +204,6 @@ class KitPreview {
   static std::shared_ptr<PictureRenderer> srgb();
   // The framing of portrait previews: always the whole camera picture.
   static NRect fullFraming(const QString& source, double aspect, double time);
-  // What the kit tool server sets for the next preview: the setting values
-  // shown instead of the stored ones, and where placeholder hands are drawn
-  // (uv, origin at the top left). Read and written under previewLock().
-  static QJsonObject& previewSettings();
-  static std::vector<KitMore::Point>& previewHands();
   static QString handsText(const std::vector<KitMore::Point>& hands);
   static bool isMovingImageName(const QString& path);
   // The render time of clock-driven previews: the media clock plus 90 s.
@@ -226,8 +227,9 @@ class KitPreview {
   static KitShaderPreview renderScene(const KitShader& shader, const std::array<float, 4>& p = {0.5f, 0.5f, 0.5f, 0.5f},
                                       double time = 1.3);
   static std::optional<QByteArray> motionStrip(const StudioScene& scene);
-  static std::optional<KitMore> standinTracking(int n, double time);
-  static KitLensInput lensInput(const LensTrack::Wants& wants, double time);
+  // Placeholder camera n tracked by the previews' trackers, around their hands.
+  static std::optional<KitMore> standinTracking(const KitPreviews& previews, int n, double time);
+  static KitLensInput lensInput(const KitPreviews& previews, const LensTrack::Wants& wants, double time);
   static StudioScene testScene();
 
   // --- Clips.
@@ -265,18 +267,19 @@ class KitPreview {
                                              const QString& packageID);
   static constexpr qsizetype kItemVideoLimit = 307'200;
 
-  // --- Transitions and strips of eight tiles (TransitionSheets.h).
+  // --- Transitions and strips of eight tiles (TransitionSheets.h), the
+  // stand-ins tracked with `previews`' trackers.
   static std::vector<std::function<std::optional<QImage>()>> transitionFrames(
-      const KitTransitionItem& item, QSize size, double fps, double rest,
+      const KitPreviews& previews, const KitTransitionItem& item, QSize size, double fps, double rest,
       std::function<double(double)> standin = nullptr);
-  static std::optional<QImage> transitionFrame(const KitTransitionFrame& frame);
+  static std::optional<QImage> transitionFrame(const KitPreviews& previews, const KitTransitionFrame& frame);
   static KitTransitionClipPlan transitionClipPlan(double seconds);
   // The frames of a transition's store clip at that size, 30 fps, over
   // placeholder cameras that run back and forth so the clip loops.
-  static std::vector<QImage> transitionClip(const KitTransitionItem& item, QSize size);
+  static std::vector<QImage> transitionClip(const KitPreviews& previews, const KitTransitionItem& item, QSize size);
   static KitMore pastFrames(const KitMore& record, const KitTransitionItem& item, const Picture& picture,
                             double localTime, const RectF& rect);
-  static std::optional<QByteArray> transitionSheet(const KitTransitionItem& item);
+  static std::optional<QByteArray> transitionSheet(const KitPreviews& previews, const KitTransitionItem& item);
   static Picture cameraBackdrop(double width, double height, double time);
   static QImage stripTile(const Picture& frame);
   static std::optional<QByteArray> stripSheet(const std::vector<std::pair<QString, QImage>>& tiles);

@@ -169,39 +169,39 @@ std::optional<QByteArray> KitPreview::motionStrip(const StudioScene& scene) {
   return encodeImage(canvas, 0.86);
 }
 
-std::optional<KitMore> KitPreview::standinTracking(int n, double time) {
+std::optional<KitMore> KitPreview::standinTracking(const KitPreviews& previews, int n, double time) {
   std::lock_guard guard(previewLock());
   const QString id = QStringLiteral("kit-cam-") + QString::number(n);
   PixelBufferRef picture = KitStandin::bindSources(id, time);
   if (!picture) return std::nullopt;
   auto clip = KitStandin::video(n);
-  const std::vector<KitMore::Point> hands = previewHands();
+  const std::vector<KitMore::Point> hands = previews.hands;
   const QString key =
       QString::number(n) + u'@' + QString::number(clip ? clip->frameIndex(time) : -1) + u'@' + handsText(hands);
   auto& s = tracking();
   if (auto hit = s.tracking.find(key); hit != s.tracking.end()) return *hit;
   KitMore more;
-  if (const auto& track = KitPreviewServices::shared().bodyMore)
+  if (const auto& track = previews.services.bodyMore)
     if (auto tracked = track(picture, hands)) more = *tracked;
   if (s.tracking.size() > 600) s.tracking.clear();
   s.tracking.insert(key, more);
   return more;
 }
 
-KitLensInput KitPreview::lensInput(const LensTrack::Wants& wants, double time) {
+KitLensInput KitPreview::lensInput(const KitPreviews& previews, const LensTrack::Wants& wants, double time) {
   std::lock_guard guard(previewLock());
   auto& s = tracking();
   auto clip = KitStandin::video(1);
   const QString key = QString::number(clip ? clip->frameIndex(time) : -1) + u'|' +
                       QString::number(int(wants.face)) + QString::number(int(wants.hands)) +
-                      QString::number(int(wants.body)) + u'|' + handsText(previewHands());
+                      QString::number(int(wants.body)) + u'|' + handsText(previews.hands);
   if (s.lensKey == key && s.lens) return *s.lens;
   KitLensInput input;
   input.camera = KitStandin::cameraFrames(time).first;
   PixelBufferRef picture = KitStandin::bindSources(QStringLiteral("kit-cam-1"), time);
   if (!picture) return input;  // the default record, the cache untouched
-  const auto& services = KitPreviewServices::shared();
-  if (services.lensTrack) input.result = services.lensTrack(picture, wants, previewHands());
+  const KitPreviewServices& services = previews.services;
+  if (services.lensTrack) input.result = services.lensTrack(picture, wants, previews.hands);
   if (services.lensMask) input.mask = services.lensMask(*picture, RectF{0, 0, 1920, 1080});
   ++s.lensRuns;
   s.lensKey = key;

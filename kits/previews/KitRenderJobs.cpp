@@ -111,7 +111,7 @@ void runMomentJob(KitPreviews& previews, const KitRenderJob& job, const QString&
     feedSources(base, t);
     Picture frame = renderer.render(base, true, 1920, 1080, startTime + 90 + t).cropped(canvas);
     const double a = t - job.lead;
-    if (a >= 0 && a <= length && KitPreviewServices::shared().drawMoment) {
+    if (a >= 0 && a <= length && previews.services.drawMoment) {
       KitPreviewServices::MomentDraw draw;
       draw.moment = &moment;
       draw.level = moment.hold ? kitMomentLevel(a, moment.hold->attack, job.hold, moment.hold->release) : 1;
@@ -119,13 +119,13 @@ void runMomentJob(KitPreviews& previews, const KitRenderJob& job, const QString&
       draw.time = a;
       draw.focus = QPointF(0.5, 0.58);
       draw.size = QSizeF(0.13, 0.27);
-      if (const auto tracked = KitPreview::standinTracking(1, t); tracked && tracked->faceOn > 0) {
+      if (const auto tracked = KitPreview::standinTracking(previews, 1, t); tracked && tracked->faceOn > 0) {
         draw.focus = QPointF(tracked->face.x, 1 - tracked->face.y);
         draw.size = QSizeF(tracked->faceSize.x, tracked->faceSize.y);
       }
       draw.text = text;
       draw.values = values;
-      frame = KitPreviewServices::shared().drawMoment(draw, frame, 1920, 1080).cropped(canvas);
+      frame = previews.services.drawMoment(draw, frame, 1920, 1080).cropped(canvas);
     }
     writeFrame(frame, 1920, 1080, job.width, folder, k);
   }

@@ -47,18 +47,20 @@ class KitSheets {
                                              int tileHeight, double quality = 0.9);
 
   // --- Lenses.
-  static std::optional<QByteArray> lensSheet(const KitLensItem& item);
-  static std::optional<QByteArray> lensPicture(const KitLensItem& item);
+  // The lens sheets and clips track the stand-ins with `previews`' trackers.
+  static std::optional<QByteArray> lensSheet(const KitPreviews& previews, const KitLensItem& item);
+  static std::optional<QByteArray> lensPicture(const KitPreviews& previews, const KitLensItem& item);
   // The six tiles of the lens sheet before they are laid out.
-  static std::vector<Tile> lensTiles(const KitLensItem& item);
+  static std::vector<Tile> lensTiles(const KitPreviews& previews, const KitLensItem& item);
 
   // --- Looks.
   // Grey ramp, three rows of hues and six skin tones; empty on failure.
   static Picture testChart();
   static std::optional<QByteArray> lookSheet(const Look& look, double strength);
   static std::vector<Tile> lookTiles(const Look& look, double strength);
-  static std::optional<QByteArray> lookCloseUp(const Look& look, double strength);
-  static std::optional<QByteArray> lookPicture(const Look& look);
+  // Around the face `previews`' tracker finds in the stand-in.
+  static std::optional<QByteArray> lookCloseUp(const KitPreviews& previews, const Look& look, double strength);
+  static std::optional<QByteArray> lookPicture(const KitPreviews& previews, const Look& look);
   // The graded camera right of x over the plain camera left of it, a white bar of
   // `bar` px on the split; at 1920 × 1080.
   static Picture lookSplit(const Look& look, const Picture& camera, double time, double x, double bar);
@@ -69,10 +71,11 @@ class KitSheets {
   static std::vector<QImage> lookClip(const Look& look, int width, int height);
   // A lens's promotional shot: it fades in from 0.5 s to 1.1 s and stays, for
   // 3 s (5.5 s when it is the package's only item).
-  static std::vector<ClipFrame> lensShot(const KitLensItem& item, bool several, int width, int height, int fps);
+  static std::vector<ClipFrame> lensShot(const KitPreviews& previews, const KitLensItem& item, bool several, int width,
+                                         int height, int fps);
   // A lens's store clip: 96 frames, in from 0.25 s to 0.75 s and out from 2.25 s
   // to 2.75 s, over a camera that runs forth and back.
-  static std::vector<QImage> lensClip(const KitLensItem& item, int width, int height);
+  static std::vector<QImage> lensClip(const KitPreviews& previews, const KitLensItem& item, int width, int height);
   // The close-up rectangle (top-left origin) for a face, or the fixed one.
   static QRectF closeUpRect(const std::optional<KitMore>& face);
   // How far the item picture moves the person right (negative: left).
@@ -88,9 +91,10 @@ class KitSheets {
     bool lightBase = false;
   };
   static const std::vector<BackgroundFrame>& backgroundFrames();
-  static std::vector<CaptionedPicture> backgroundPictures(const KitBackgroundItem& item);
-  static std::optional<QByteArray> backgroundSheet(const KitBackgroundItem& item);
-  static std::optional<QByteArray> backgroundPicture(const KitBackgroundItem& item);
+  // With the setting values `previews` holds for the next preview.
+  static std::vector<CaptionedPicture> backgroundPictures(const KitPreviews& previews, const KitBackgroundItem& item);
+  static std::optional<QByteArray> backgroundSheet(const KitPreviews& previews, const KitBackgroundItem& item);
+  static std::optional<QByteArray> backgroundPicture(const KitPreviews& previews, const KitBackgroundItem& item);
   // A background's promotional shot: 3.5 s (7 s alone) from 4 s in, to
   // simulated music; one player and phase for the shot, so the frames are
   // drawn once each, in order. Empty for a 3D background this build cannot play.
@@ -145,11 +149,11 @@ class KitSheets {
     std::vector<CaptionedPicture> pictures;
     std::shared_ptr<interaction::InteractionReplay> replay;  // none when the script machine could not be made
   };
-  // One replay through the rows; the sound plays before `silence` (always
-  // when `alwaysPlaying`).
-  static ThreeRun threeFrames(const std::vector<ThreeRow>& rows, double silence, bool alwaysPlaying,
-                              const interaction::InteractionItem& item, const QString& source, const RGBA& base,
-                              const RGBA& accent);
+  // One replay through the rows, with the setting values `previews` holds for
+  // the next preview; the sound plays before `silence` (always when `alwaysPlaying`).
+  static ThreeRun threeFrames(const KitPreviews& previews, const std::vector<ThreeRow>& rows, double silence,
+                              bool alwaysPlaying, const interaction::InteractionItem& item, const QString& source,
+                              const RGBA& base, const RGBA& accent);
   struct ThreePreview {
     std::vector<CaptionedPicture> pictures;
     struct {
@@ -158,7 +162,7 @@ class KitSheets {
     bool noCost = true;
     std::optional<QString> error;  // of the first run; "not a 3D background" without 3D
   };
-  static ThreePreview threeSheet(const KitBackgroundItem& item);
+  static ThreePreview threeSheet(const KitPreviews& previews, const KitBackgroundItem& item);
   // The background's 3D section as the interaction item its script runs as.
   static interaction::InteractionItem threeBackgroundItem(const KitBackgroundThree& three);
 
@@ -173,8 +177,9 @@ class KitSheets {
                                            const std::optional<QString>& exact = std::nullopt);
   static std::optional<QByteArray> limitedSheet(const std::vector<CaptionedPicture>& frames);
 
-  // Fills the preview functions of the look, lens, background and interaction rows of the kind table.
-  static void registerKinds();
+  // Fills the preview functions of the look, lens, background and interaction rows of the kind table;
+  // they draw with `previews`, which must outlive the kind table's use.
+  static void registerKinds(const KitPreviews& previews);
 };
 
 }  // namespace pellavo

@@ -141,7 +141,7 @@ std::vector<CaptionedPicture> captioned(std::vector<KitSheets::Tile> tiles) {
 
 }  // namespace
 
-void KitSheets::registerKinds() {
+void KitSheets::registerKinds(const KitPreviews& previews) {
   auto row = [](const QString& id) -> KitPreviewKind& { return *kitKind(id)->previews; };
   {
     KitPreviewKind& kind = row(QStringLiteral("look"));
@@ -153,9 +153,9 @@ void KitSheets::registerKinds() {
       const auto look = readLook(item, folder);
       return look ? lookSheet(*look, 1) : std::nullopt;
     };
-    kind.picture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
       const auto look = readLook(item, folder);
-      return look ? lookPicture(*look) : std::nullopt;
+      return look ? lookPicture(previews, *look) : std::nullopt;
     };
     kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
                     int height, int fps) -> std::vector<ClipFrame> {
@@ -170,40 +170,40 @@ void KitSheets::registerKinds() {
   }
   {
     KitPreviewKind& kind = row(QStringLiteral("lens"));
-    kind.sheet = [](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
       const auto lens = readLens(item, folder);
-      return lens ? captioned(lensTiles(*lens)) : std::vector<CaptionedPicture>{};
+      return lens ? captioned(lensTiles(previews, *lens)) : std::vector<CaptionedPicture>{};
     };
-    kind.sheetPicture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    kind.sheetPicture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
       const auto lens = readLens(item, folder);
-      return lens ? lensSheet(*lens) : std::nullopt;
+      return lens ? lensSheet(previews, *lens) : std::nullopt;
     };
-    kind.picture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
       const auto lens = readLens(item, folder);
-      return lens ? lensPicture(*lens) : std::nullopt;
+      return lens ? lensPicture(previews, *lens) : std::nullopt;
     };
-    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
-                    int height, int fps) -> std::vector<ClipFrame> {
+    kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
+                             int width, int height, int fps) -> std::vector<ClipFrame> {
       const auto lens = readLens(item, folder);
-      return lens ? lensShot(*lens, several, width, height, fps) : std::vector<ClipFrame>{};
+      return lens ? lensShot(previews, *lens, several, width, height, fps) : std::vector<ClipFrame>{};
     };
-    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
-                     int height) -> std::vector<QImage> {
+    kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                              int height) -> std::vector<QImage> {
       const auto lens = readLens(item, folder);
-      return lens ? lensClip(*lens, width, height) : std::vector<QImage>{};
+      return lens ? lensClip(previews, *lens, width, height) : std::vector<QImage>{};
     };
   }
   {
     KitPreviewKind& kind = row(QStringLiteral("background"));
-    kind.sheet = [](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
       const auto background = readBackground(item, folder);
       if (!background) return std::vector<CaptionedPicture>{};
-      if (background->three && background->threeSource) return threeSheet(*background).pictures;
-      return backgroundPictures(*background);
+      if (background->three && background->threeSource) return threeSheet(previews, *background).pictures;
+      return backgroundPictures(previews, *background);
     };
-    kind.picture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
       const auto background = readBackground(item, folder);
-      return background ? backgroundPicture(*background) : std::nullopt;
+      return background ? backgroundPicture(previews, *background) : std::nullopt;
     };
     kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
                     int height, int fps) -> std::vector<ClipFrame> {

@@ -236,19 +236,19 @@ KitChatPreview::Cost KitChatPreview::chatCost(const ChatLookItem& look) {
   return cost;
 }
 
-void installChatPreviewKinds(MomentEngine::Engine& moments) {
+void installChatPreviewKinds(MomentEngine::Engine& moments, const KitPreviews& previews) {
   auto resolver = [](const QString& folder) {
     return [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
   };
   kitKind(QStringLiteral("moment"))->previews->sheetPicture =
-      [resolver, &moments](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+      [resolver, &moments, &previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
     const auto document = kitItemDocument(item, folder);
     if (!document) return std::nullopt;
     const KitAssetLookup lookup = resolver(folder);
     KitReport report;
     const auto parsed = parseMomentKit(*document, packageOf(folder), &lookup, report);
     if (!parsed || !report.errors().empty()) return std::nullopt;
-    return KitChatPreview::momentSheet(parsed->moment, moments);
+    return KitChatPreview::momentSheet(previews, parsed->moment, moments);
   };
   auto moment = [resolver](const KitManifest::Item& item, const QString& folder,
                            const QString& id) -> std::optional<Moment> {
@@ -261,15 +261,16 @@ void installChatPreviewKinds(MomentEngine::Engine& moments) {
     return std::move(parsed->moment);
   };
   KitPreviewKind& momentKind = *kitKind(QStringLiteral("moment"))->previews;
-  momentKind.promo = [moment](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool,
-                              int width, int height, int fps) -> std::vector<ClipFrame> {
+  momentKind.promo = [moment, &previews](const KitManifest::Item& item, const QString& folder,
+                                         const QString& packageID, bool, int width, int height,
+                                         int fps) -> std::vector<ClipFrame> {
     const auto parsed = moment(item, folder, QStringLiteral("kit:promo/") + packageID);
-    return parsed ? KitChatPreview::momentShot(*parsed, width, height, fps) : std::vector<ClipFrame>{};
+    return parsed ? KitChatPreview::momentShot(previews, *parsed, width, height, fps) : std::vector<ClipFrame>{};
   };
-  momentKind.frames = [moment](const KitManifest::Item& item, const QString& folder, const QString& packageID,
-                               int width, int height) -> std::vector<QImage> {
+  momentKind.frames = [moment, &previews](const KitManifest::Item& item, const QString& folder,
+                                          const QString& packageID, int width, int height) -> std::vector<QImage> {
     const auto parsed = moment(item, folder, QStringLiteral("kit:onizleme/") + packageID);
-    return parsed ? KitChatPreview::momentClip(*parsed, width, height) : std::vector<QImage>{};
+    return parsed ? KitChatPreview::momentClip(previews, *parsed, width, height) : std::vector<QImage>{};
   };
   auto chatLook = [resolver](const KitManifest::Item& item, const QString& folder,
                              const std::optional<QString>& id = std::nullopt) -> std::optional<ChatLookItem> {

@@ -41,13 +41,16 @@ class KitChatPreview {
   };
   static std::vector<MomentFrame> momentFrames(const Moment& moment);
   // 1920 × 600: four by two frames of 480 × 270 over caption bands, drawn
-  // by `engine` with the texts the user gave its moments.
-  static std::optional<QByteArray> momentSheet(const Moment& moment, MomentEngine::Engine& engine);
+  // by `engine` with the texts the user gave its moments, the stand-in's face
+  // tracked and the trial settings taken from `previews`.
+  static std::optional<QByteArray> momentSheet(const KitPreviews& previews, const Moment& moment,
+                                               MomentEngine::Engine& engine);
 
   // The promotional shot of a moment: it fires 0.4 s into the shot on
   // placeholder camera 1 and 0.4 s of plain camera follow it; a hold moment
   // is held for 3.5 s.
-  static std::vector<ClipFrame> momentShot(const Moment& moment, int width, int height, int fps);
+  static std::vector<ClipFrame> momentShot(const KitPreviews& previews, const Moment& moment, int width, int height,
+                                           int fps);
   // A moment's strength `m` seconds in: 1 without a hold; with one, eased in
   // over the attack, full for `held` seconds and eased out over the release.
   static double momentLevel(const Moment& moment, double m, double held);
@@ -59,7 +62,7 @@ class KitChatPreview {
   static MomentClipPlan momentClipPlan(const Moment& moment);
   // The store clip of a moment: round(30 P) frames over a camera running
   // forth and back, a long moment played faster to fit.
-  static std::vector<QImage> momentClip(const Moment& moment, int width, int height);
+  static std::vector<QImage> momentClip(const KitPreviews& previews, const Moment& moment, int width, int height);
 
   // --- Sample chat.
   static constexpr int kTimelineLength = 24;
@@ -99,7 +102,7 @@ class KitChatPreview {
 };
 
 // Registers the moment, chat look and alert sheets by item type; moments are
-// drawn by `moments`, which must outlive the kind table's use.
-void installChatPreviewKinds(MomentEngine::Engine& moments);
+// drawn by `moments` with `previews`, which must outlive the kind table's use.
+void installChatPreviewKinds(MomentEngine::Engine& moments, const KitPreviews& previews);
 
 }  // namespace pellavo

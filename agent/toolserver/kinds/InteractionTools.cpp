@@ -38,7 +38,7 @@ KitKindItem readInteraction(const KindInput& input, const std::shared_ptr<KitRep
   return readItem(interactionKind(), input.document, input.id, input.draft, report);
 }
 
-CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb verb) {
+CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb verb, const KitPreviews& previews) {
   CheckedInteraction checked;
   checked.input = kindInput(arguments, interactionKind());
   if (checked.input.refusal) {
@@ -52,7 +52,7 @@ CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb
     return checked;
   }
   // The 14 s play with simulated chat.
-  checked.run = *checkItem(interactionKind(), checked.read, {}, *checked.report).as<KitSheets::InteractionRun>();
+  checked.run = *checkItem(interactionKind(), checked.read, {}, *checked.report, previews).as<KitSheets::InteractionRun>();
   if (!checked.report->isValid()) {
     checked.refusal = invalidItem(*checked.report, verb);
     return checked;
@@ -150,14 +150,14 @@ QString interactionThreeCost(double scriptMs, double gpuMs) {
   return text;
 }
 
-QJsonObject validateInteraction(const QJsonObject& arguments) {
-  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::validate);
+QJsonObject validateInteraction(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::validate, previews);
   if (checked.refusal) return *checked.refusal;
   return toolText(checked.report->summary() + QLatin1Char('\n') + interactionLine(checked), false);
 }
 
-QJsonObject previewInteraction(const QJsonObject& arguments) {
-  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::preview);
+QJsonObject previewInteraction(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::preview, previews);
   if (checked.refusal) return *checked.refusal;
   const auto& pictures = checked.run.pictures;
   const auto sheet = pictures.empty() ? std::nullopt : previewSheet(pictures);
@@ -172,8 +172,8 @@ QJsonObject previewInteraction(const QJsonObject& arguments) {
   return textAndPictures(text, {sheet, english.sheet});
 }
 
-QJsonObject saveInteraction(const QJsonObject& arguments) {
-  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::save);
+QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const InteractionItem& interaction = *checked.item;
   const auto& pictures = checked.run.pictures;

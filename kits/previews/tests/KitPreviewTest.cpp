@@ -175,36 +175,36 @@ TEST_F(Previews, ShaderPreviewAndCost) {
 }
 
 TEST_F(Previews, TrackingIsCachedPerFrameAndTheCacheEmptiesPastSixHundred) {
+  KitPreviews previews;
   KitPreview::resetTrackingForTesting(601);
-  ASSERT_TRUE(KitPreview::standinTracking(1, 0));
+  ASSERT_TRUE(KitPreview::standinTracking(previews, 1, 0));
   EXPECT_EQ(KitPreview::trackingCacheSize(), 1);
-  ASSERT_TRUE(KitPreview::standinTracking(1, 3));  // no video: the same frame
+  ASSERT_TRUE(KitPreview::standinTracking(previews, 1, 3));  // no video: the same frame
   EXPECT_EQ(KitPreview::trackingCacheSize(), 1);
   int runs = 0;
-  KitPreviewServices::shared().lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&,
-                                               const std::vector<KitMore::Point>&) {
+  previews.services.lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&,
+                                    const std::vector<KitMore::Point>&) {
     ++runs;
     return LensTrack::Result{};
   };
-  const KitLensInput first = KitPreview::lensInput({true, false, false}, 0);
-  const KitLensInput second = KitPreview::lensInput({true, false, false}, 2);
-  KitPreviewServices::shared().lensTrack = nullptr;
+  const KitLensInput first = KitPreview::lensInput(previews, {true, false, false}, 0);
+  const KitLensInput second = KitPreview::lensInput(previews, {true, false, false}, 2);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(first.camera.size(), QSize(1920, 1080));
   EXPECT_EQ(second.camera.cacheKey(), first.camera.cacheKey());
   // Hands drawn elsewhere are another key.
-  KitPreview::previewHands() = {{0.3f, 0.6f}};
-  ASSERT_TRUE(KitPreview::standinTracking(1, 0));
+  previews.hands = {{0.3f, 0.6f}};
+  ASSERT_TRUE(KitPreview::standinTracking(previews, 1, 0));
   EXPECT_EQ(KitPreview::trackingCacheSize(), 2);
-  KitPreview::previewHands().clear();
   KitPreview::resetTrackingForTesting();
 }
 
 TEST_F(Previews, NoOtherThreadPreviewsWhileAPreviewRuns) {
+  KitPreviews previews;
   KitPreview::resetTrackingForTesting();
   std::optional<bool> otherGotIn;
-  KitPreviewServices::shared().lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&,
-                                               const std::vector<KitMore::Point>&) {
+  previews.services.lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&,
+                                    const std::vector<KitMore::Point>&) {
     std::thread other([&] {
       const bool in = previewLock().try_lock();
       if (in) previewLock().unlock();
@@ -213,8 +213,7 @@ TEST_F(Previews, NoOtherThreadPreviewsWhileAPreviewRuns) {
     other.join();
     return LensTrack::Result{};
   };
-  (void)KitPreview::lensInput({false, true, false}, 0);
-  KitPreviewServices::shared().lensTrack = nullptr;
+  (void)KitPreview::lensInput(previews, {false, true, false}, 0);
   ASSERT_TRUE(otherGotIn.has_value());
   EXPECT_FALSE(*otherGotIn);
   // Once the preview has returned, the lock is free again.

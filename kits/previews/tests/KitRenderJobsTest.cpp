@@ -60,10 +60,7 @@ QStringList picturesIn(const QString& folder) { return QDir(folder).entryList({"
 class KitRenderJobsTest : public ::testing::Test {
  protected:
   KitRenderJobsTest() { KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{}); }
-  ~KitRenderJobsTest() override {
-    KitStandin::resetForTesting(std::nullopt, std::nullopt);
-    KitPreviewServices::shared().drawMoment = nullptr;
-  }
+  ~KitRenderJobsTest() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
   QString package() const { return dir.filePath("pkg"); }
   QString out() const { return dir.filePath("out"); }
   // A job file of these jobs into out().
@@ -167,8 +164,7 @@ TEST_F(KitRenderJobsTest, MomentJobsDrawTheMomentBetweenLeadAndTail) {
     std::optional<QString> text;
   };
   std::vector<Drawn> drawn;
-  KitPreviewServices::shared().drawMoment = [&](const KitPreviewServices::MomentDraw& d, const Picture& frame, int,
-                                                int) {
+  previews.services.drawMoment = [&](const KitPreviewServices::MomentDraw& d, const Picture& frame, int, int) {
     drawn.push_back({d.moment->title, d.time, d.level, d.text});
     return frame;
   };

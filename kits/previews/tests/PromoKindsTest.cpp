@@ -304,8 +304,8 @@ class PromoPackages : public PromoKinds {
     PromoKinds::SetUp();
     saved_.emplace();
     installScenePreviewKind(previews_);
-    installTransitionPreviewKind();
-    KitSheets::registerKinds();
+    installTransitionPreviewKind(previews_);
+    KitSheets::registerKinds(previews_);
   }
   void TearDown() override {
     saved_.reset();

@@ -37,6 +37,7 @@ class ChatKitPreviews : public ::testing::Test {
   void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
   FakeMediaClock clock{5000};
   MomentEngine::Engine moments{false, {}};
+  KitPreviews previews;
 };
 
 Moment flashing(std::optional<Moment::Hold> hold = std::nullopt) {
@@ -80,8 +81,8 @@ TEST_F(ChatKitPreviews, MomentFrameTimes) {
 }
 
 TEST_F(ChatKitPreviews, MomentSheetHasEightFramesDrawnByTheEngine) {
-  const auto plain = KitChatPreview::momentSheet(flashing(), moments);
-  const auto held = KitChatPreview::momentSheet(flashing(Moment::Hold{0.2, 0.6, std::nullopt}), moments);
+  const auto plain = KitChatPreview::momentSheet(previews, flashing(), moments);
+  const auto held = KitChatPreview::momentSheet(previews, flashing(Moment::Hold{0.2, 0.6, std::nullopt}), moments);
   ASSERT_TRUE(plain && held);
   const QImage sheet = QImage::fromData(*plain, "JPEG");
   const QImage heldSheet = QImage::fromData(*held, "JPEG");
@@ -267,7 +268,7 @@ std::vector<QImage> drawAll(const std::vector<ClipFrame>& shot) {
 
 // A 2 s moment fires 0.4 s in: 67 frames at 24 fps, the flash on frames 10 to 57 only.
 TEST_F(ChatKitPreviews, MomentShotFiresAfterItsLead) {
-  const auto frames = drawAll(KitChatPreview::momentShot(flashing(), 960, 540, 24));
+  const auto frames = drawAll(KitChatPreview::momentShot(previews, flashing(), 960, 540, 24));
   ASSERT_EQ(frames.size(), 67u);
   for (size_t i = 0; i < frames.size(); ++i) {
     ASSERT_EQ(frames[i].size(), QSize(960, 540)) << i;
@@ -275,7 +276,7 @@ TEST_F(ChatKitPreviews, MomentShotFiresAfterItsLead) {
     EXPECT_EQ(centreLightness(frames[i]) > 245, flash) << i;
   }
   // A hold moment is held 3.5 s between its attack and release.
-  EXPECT_EQ(KitChatPreview::momentShot(flashing(Moment::Hold{0.3, 0.5, std::nullopt}), 960, 540, 24).size(),
+  EXPECT_EQ(KitChatPreview::momentShot(previews, flashing(Moment::Hold{0.3, 0.5, std::nullopt}), 960, 540, 24).size(),
             122u);  // round(24 · (0.3 + 3.5 + 0.5 + 0.8))
 }
 
@@ -313,17 +314,17 @@ TEST_F(ChatKitPreviews, MomentClipPlans) {
     EXPECT_NEAR(plan.held, row.held, 1e-9);
     EXPECT_NEAR(plan.speed, row.speed, 1e-9);
     EXPECT_NEAR(plan.length, row.length, 1e-9);
-    const auto clip = KitChatPreview::momentClip(row.moment, 320, 180);
+    const auto clip = KitChatPreview::momentClip(previews, row.moment, 320, 180);
     ASSERT_EQ(clip.size(), row.frames);
     EXPECT_EQ(clip[0].size(), QSize(320, 180));
     EXPECT_LT(centreLightness(clip[0]), 245) << "the camera leads the moment";
     EXPECT_GT(centreLightness(clip[clip.size() / 2]), 200) << "the moment plays mid-clip";
   }
   // Only the long hold is faded back to its first frame.
-  const auto faded = KitChatPreview::momentClip(flashing(Moment::Hold{2, 2, std::nullopt}), 320, 180);
+  const auto faded = KitChatPreview::momentClip(previews, flashing(Moment::Hold{2, 2, std::nullopt}), 320, 180);
   EXPECT_LT(test::colourDistance(faded.back(), faded.front()), 1);
-  const auto plain = KitChatPreview::momentClip(flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180);
-  EXPECT_EQ(plain.back(), KitChatPreview::momentClip(flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180).back());
+  const auto plain = KitChatPreview::momentClip(previews, flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180);
+  EXPECT_EQ(plain.back(), KitChatPreview::momentClip(previews, flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180).back());
 }
 
 TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
@@ -356,7 +357,7 @@ TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
 // The moment and chat look kinds as the package videos reach them, encoded.
 TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
   const KitPreviewsKept saved;
-  installChatPreviewKinds(moments);
+  installChatPreviewKinds(moments, previews);
   QTemporaryDir dir;
   const QString folder = dir.path();
   QDir().mkpath(folder + "/assets");

@@ -138,7 +138,7 @@ void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previ
       printLine(QStringLiteral("kılavuzdaki örnek shader (") + name + QStringLiteral("): HATA\n") + *failure);
       continue;
     }
-    const KitShaderPreview preview = KitPreview::renderScene(*std::get<std::shared_ptr<const KitShader>>(compiled));
+    const KitShaderPreview preview = KitPreview::renderScene(previews, *std::get<std::shared_ptr<const KitShader>>(compiled));
     printLine(QStringLiteral("kılavuzdaki örnek shader (") + name + QStringLiteral("): derlendi · ") +
               QString::number(preview.cost, 'f', 1) + QStringLiteral(" ms/kare"));
     if (folder) writePicture(*folder, QStringLiteral("ornek-shader-") + name + QStringLiteral(".jpg"), preview.jpeg);
@@ -158,8 +158,8 @@ void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previ
       writePicture(*folder, QStringLiteral("ornek-an.jpg"), sheet(moment->moment));
 
   if (!folder || !scene || !sceneReport->errors().empty()) return;
-  writePicture(*folder, QStringLiteral("ornek.jpg"), KitPreview::sceneStill(scene->scene, false, 1280));
-  writePicture(*folder, QStringLiteral("ornek-9x16.jpg"), KitPreview::sceneStill(scene->scene, true, 540));
+  writePicture(*folder, QStringLiteral("ornek.jpg"), KitPreview::sceneStill(previews, scene->scene, false, 1280));
+  writePicture(*folder, QStringLiteral("ornek-9x16.jpg"), KitPreview::sceneStill(previews, scene->scene, true, 540));
   printLine(QStringLiteral("önizlemeler: ") + *folder);
 }
 

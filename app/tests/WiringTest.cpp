@@ -197,7 +197,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
       {"KitPreviewServices", [] { return test::wiredModels().kitPreviews.services.unset(); }},
       {"KitPreviewRows", previewRowsUnset},
-      {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
+      {"FocusLabSheets", [] { return focusLabSheets(test::wiredModels().kitPreviews).unset(); }},
       {"KitDocumentRows", documentRowsUnset},
       {"KitSceneServices", [] { return test::wiredModels().kitPreviews.scenes.unset(); }},
       {"EditorRendererServices", [] { return test::wiredModels().editorRenderer.unset(); }},

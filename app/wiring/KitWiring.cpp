@@ -143,9 +143,11 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
     return KitChatPreview::momentSheet(previews, moment, moments);
   };
   services.chatSamples = [] { return ChatDemo::samples(); };
-  services.chatSheet = [](const ChatLookItem& look) { return KitChatPreview::chatSheet(look); };
-  services.alertSheet = [](const AlertItem& alert) { return KitChatPreview::alertSheet(alert); };
-  services.busyChatCost = [](const ChatLookItem& look) { return KitChatPreview::chatCost(look).milliseconds; };
+  services.chatSheet = [&previews](const ChatLookItem& look) { return KitChatPreview::chatSheet(previews, look); };
+  services.alertSheet = [&previews](const AlertItem& alert) { return KitChatPreview::alertSheet(previews, alert); };
+  services.busyChatCost = [&previews](const ChatLookItem& look) {
+    return KitChatPreview::chatCost(previews, look).milliseconds;
+  };
 }
 
 void wireKits(KitPreviews& previews) {
@@ -174,14 +176,16 @@ void wireKits(KitPreviews& previews) {
   installKitKindDocuments();
   // The interactions' focus lab draws the kits' preview sheets.
   installModeEntry("focusLabFlags",
-                   [](const CommandLine& line) { return interaction::focusLabFlags(line, focusLabSheets()); });
+                   [&previews](const CommandLine& line) {
+                     return interaction::focusLabFlags(line, focusLabSheets(previews));
+                   });
 }
 
-interaction::FocusLabSheets focusLabSheets() {
+interaction::FocusLabSheets focusLabSheets(const KitPreviews& previews) {
   interaction::FocusLabSheets sheets;
-  sheets.sheet = [](const interaction::InteractionItem& item, const QString& source) {
+  sheets.sheet = [&previews](const interaction::InteractionItem& item, const QString& source) {
     std::vector<std::pair<QString, Picture>> frames;
-    for (CaptionedPicture& frame : KitSheets::interactionSheet(item, source).pictures)
+    for (CaptionedPicture& frame : KitSheets::interactionSheet(previews, item, source).pictures)
       frames.emplace_back(std::move(frame.caption), std::move(frame.picture));
     return frames;
   };

@@ -54,8 +54,8 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
 // What kit scenes check and what kit previews track and draw, into `previews`; the kit modes
 // and the focus lab's mode.
 void wireKits(KitPreviews& previews);
-// What the interactions' focus lab draws: the kits' preview sheets.
-interaction::FocusLabSheets focusLabSheets();
+// What the interactions' focus lab draws: the kits' preview sheets, with `previews`.
+interaction::FocusLabSheets focusLabSheets(const KitPreviews& previews);
 // The engine lab's background check over `backgrounds`.
 LabBackgroundServices labBackgroundServices(const BackgroundLibrary& backgrounds);
 

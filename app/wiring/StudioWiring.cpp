@@ -157,7 +157,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
                   models.alertLooks, models.looks, models.momentLibrary},
-                 models.held().screens, models.kitPreviews.scenes);
+                 models.held().screens, models.kitPreviews);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);

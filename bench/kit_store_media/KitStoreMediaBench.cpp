@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   if (!manifest || manifest->contents.size() != 2) return 1;
   const KitTransitionItem transition = cutTransition();
 
-  (void)KitPreview::sceneStill(KitPreview::testScene(), false, 320);  // placeholders drawn and cached once
+  (void)KitPreview::sceneStill(previews, KitPreview::testScene(), false, 320);  // placeholders drawn and cached once
   std::vector<double> scene, moment, cut, video;
   size_t sceneBytes = 0, momentBytes = 0, cutBytes = 0, videoBytes = 0;
   for (int i = 0; i < rounds; ++i) {

@@ -67,10 +67,13 @@ std::optional<double> jsonNumber(const QJsonObject& object, const QString& key) 
 
 // --- Shared values.
 
-SceneRenderer& KitPreview::renderer() {
+KitPreviews::KitPreviews() = default;
+KitPreviews::~KitPreviews() = default;
+
+SceneRenderer& KitPreviews::renderer() const {
   std::lock_guard guard(previewLock());
-  static SceneRenderer* shared = new SceneRenderer();  // lives to the end of the process
-  return *shared;
+  if (!renderer_) renderer_ = std::make_unique<SceneRenderer>();
+  return *renderer_;
 }
 
 std::shared_ptr<PictureRenderer> KitPreview::srgb() { return SharedCI::shared().context(SharedCI::Space::srgb); }

@@ -3,10 +3,11 @@
 // motion strips over placeholder sources, effect shader previews with their
 // cost, contact sheets and JPEG pictures, and H.264 MP4 clips of frame lists.
 //
-// Previews share one scene renderer, the placeholder entries of the frame
-// store and the placeholder caches. Every public entry point takes the one
-// process-wide recursive previewLock(), so previews from the main thread and
-// from background work never interleave.
+// Previews draw with the scene renderer of the KitPreviews they are handed
+// and share the placeholder entries of the frame store and the placeholder
+// caches. Every public entry point takes the one process-wide recursive
+// previewLock(), so previews from the main thread and from background work
+// never interleave.
 
 #include "support/UnsetNames.h"
 #include "kits/lens/LensTrack.h"
@@ -105,6 +106,15 @@ struct KitPreviewServices {
 // mode that draws without one and per test, handed by reference to whatever
 // draws a kit preview.
 struct KitPreviews {
+  KitPreviews();
+  ~KitPreviews();
+  KitPreviews(const KitPreviews&) = delete;
+  KitPreviews& operator=(const KitPreviews&) = delete;
+
+  // The scene renderer every preview draws with, made on first use (under
+  // previewLock()), once the wiring has filled the renderer's services.
+  SceneRenderer& renderer() const;
+
   // The checks of the scenes previews read (KitBinding::checks); the wiring fills them.
   KitSceneServices scenes;
   // The trackers and drawings above the previews; the wiring fills them.
@@ -114,6 +124,9 @@ struct KitPreviews {
   // (uv, origin at the top left). Read and written under previewLock().
   QJsonObject settings;
   std::vector<KitMore::Point> hands;
+
+ private:
+  mutable std::unique_ptr<SceneRenderer> renderer_;
 };
 
 // Puts the scene kind's promotional shot and store clip in its row; its
@@ -200,7 +213,6 @@ struct KitClipSettings {
 class KitPreview {
  public:
   // --- Shared values.
-  static SceneRenderer& renderer();
   static std::shared_ptr<PictureRenderer> srgb();
   // The framing of portrait previews: always the whole camera picture.
   static NRect fullFraming(const QString& source, double aspect, double time);
@@ -223,10 +235,12 @@ class KitPreview {
 
   // --- Scenes and shaders.
   static std::optional<KitSceneTimes> sceneTimes(const StudioScene& scene);
-  static std::optional<QByteArray> sceneStill(const StudioScene& scene, bool portrait, int width);
-  static KitShaderPreview renderScene(const KitShader& shader, const std::array<float, 4>& p = {0.5f, 0.5f, 0.5f, 0.5f},
-                                      double time = 1.3);
-  static std::optional<QByteArray> motionStrip(const StudioScene& scene);
+  // Drawn with `previews`' renderer.
+  static std::optional<QByteArray> sceneStill(const KitPreviews& previews, const StudioScene& scene, bool portrait,
+                                              int width);
+  static KitShaderPreview renderScene(const KitPreviews& previews, const KitShader& shader,
+                                      const std::array<float, 4>& p = {0.5f, 0.5f, 0.5f, 0.5f}, double time = 1.3);
+  static std::optional<QByteArray> motionStrip(const KitPreviews& previews, const StudioScene& scene);
   // Placeholder camera n tracked by the previews' trackers, around their hands.
   static std::optional<KitMore> standinTracking(const KitPreviews& previews, int n, double time);
   static KitLensInput lensInput(const KitPreviews& previews, const LensTrack::Wants& wants, double time);
@@ -249,13 +263,14 @@ class KitPreview {
   // --- Scene shots and clips (PromoScenes.cpp).
   // A scene's promotional shot over placeholder sources: 3 s when it shares
   // the video, else 5 s; frames W × round(1080 W / 1920).
-  static std::vector<ClipFrame> sceneShot(const StudioScene& scene, bool several, int width, int height, int fps);
+  static std::vector<ClipFrame> sceneShot(const KitPreviews& previews, const StudioScene& scene, bool several, int width,
+                                          int height, int fps);
   // Seconds a clip waits for the scene's entrances to settle: the longest
   // one-shot motion plus 0.3 s, 0 without one.
   static double sceneLeadIn(const StudioScene& scene);
   // A scene's store clip: 108 frames after the lead-in over cameras running
   // forth and back, folded to 90; a portrait size draws the portrait layout.
-  static std::vector<QImage> sceneClip(const StudioScene& scene, int width, int height);
+  static std::vector<QImage> sceneClip(const KitPreviews& previews, const StudioScene& scene, int width, int height);
 
   // --- Package videos for the store, from the frames of the item kinds.
   // The promotional video of a package: up to six items (backgrounds only
@@ -280,7 +295,7 @@ class KitPreview {
   static KitMore pastFrames(const KitMore& record, const KitTransitionItem& item, const Picture& picture,
                             double localTime, const RectF& rect);
   static std::optional<QByteArray> transitionSheet(const KitPreviews& previews, const KitTransitionItem& item);
-  static Picture cameraBackdrop(double width, double height, double time);
+  static Picture cameraBackdrop(const KitPreviews& previews, double width, double height, double time);
   static QImage stripTile(const Picture& frame);
   static std::optional<QByteArray> stripSheet(const std::vector<std::pair<QString, QImage>>& tiles);
 

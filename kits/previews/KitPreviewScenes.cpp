@@ -100,10 +100,11 @@ std::optional<KitSceneTimes> KitPreview::sceneTimes(const StudioScene& scene) {
   return times;
 }
 
-std::optional<QByteArray> KitPreview::sceneStill(const StudioScene& scene, bool portrait, int width) {
+std::optional<QByteArray> KitPreview::sceneStill(const KitPreviews& previews, const StudioScene& scene, bool portrait,
+                                                 int width) {
   std::lock_guard guard(previewLock());
   if (width <= 0) return std::nullopt;
-  SceneRenderer& shared = renderer();
+  SceneRenderer& shared = previews.renderer();
   const auto times = sceneTimes(scene);
   shared.motionClock = times ? times->hero : 1'000'000.0;
   const double now = MediaClock::now();
@@ -120,13 +121,14 @@ std::optional<QByteArray> KitPreview::sceneStill(const StudioScene& scene, bool 
   return encodeImage(scaledBitmap(render, w, h, s, width, outH), 0.86);
 }
 
-KitShaderPreview KitPreview::renderScene(const KitShader& shader, const std::array<float, 4>& p, double time) {
+KitShaderPreview KitPreview::renderScene(const KitPreviews& previews, const KitShader& shader,
+                                         const std::array<float, 4>& p, double time) {
   std::lock_guard guard(previewLock());
   KitShaderPreview out;
   const StudioScene scene = testScene();
   bindSourceLayers(scene, 0);
   const Picture render =
-      renderer().render(scene, true, 1920, 1080, MediaClock::now()).cropped(RectF{0, 0, 1920, 1080});
+      previews.renderer().render(scene, true, 1920, 1080, MediaClock::now()).cropped(RectF{0, 0, 1920, 1080});
   auto context = srgb();
   out.cost = std::max(0.0, shader.measureCost(render, *context));
   const Picture applied =
@@ -137,7 +139,7 @@ KitShaderPreview KitPreview::renderScene(const KitShader& shader, const std::arr
   return out;
 }
 
-std::optional<QByteArray> KitPreview::motionStrip(const StudioScene& scene) {
+std::optional<QByteArray> KitPreview::motionStrip(const KitPreviews& previews, const StudioScene& scene) {
   std::lock_guard guard(previewLock());
   const auto times = sceneTimes(scene);
   if (!times) return std::nullopt;
@@ -151,7 +153,7 @@ std::optional<QByteArray> KitPreview::motionStrip(const StudioScene& scene) {
   painter.setFont(font);
   const QFontMetricsF metrics(font);
   const int level = static_cast<int>(std::lround(0.86 * 255));
-  SceneRenderer& shared = renderer();
+  SceneRenderer& shared = previews.renderer();
   for (int i = 0; i < 4; ++i) {
     const double t = times->times[static_cast<size_t>(i)];
     shared.motionClock = t;
@@ -197,7 +199,7 @@ KitLensInput KitPreview::lensInput(const KitPreviews& previews, const LensTrack:
                       QString::number(int(wants.body)) + u'|' + handsText(previews.hands);
   if (s.lensKey == key && s.lens) return *s.lens;
   KitLensInput input;
-  input.camera = KitStandin::cameraFrames(time).first;
+  input.camera = KitStandin::cameraFrames(previews, time).first;
   PixelBufferRef picture = KitStandin::bindSources(QStringLiteral("kit-cam-1"), time);
   if (!picture) return input;  // the default record, the cache untouched
   const KitPreviewServices& services = previews.services;

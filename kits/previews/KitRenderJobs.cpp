@@ -103,7 +103,7 @@ void runMomentJob(KitPreviews& previews, const KitRenderJob& job, const QString&
   const std::vector<float> values(set.begin(), set.end());
 
   std::lock_guard guard(previewLock());
-  SceneRenderer& renderer = KitPreview::renderer();
+  SceneRenderer& renderer = previews.renderer();
   const RectF canvas{0, 0, 1920, 1080};
   for (int k = 0; k < count; ++k) {
     const double t = k / job.fps;
@@ -219,7 +219,7 @@ int runSceneJob(KitPreviews& previews, const KitRenderJob& job, const QString& f
   const double canvasH = job.vertical ? 1920 : 1080;
 
   std::lock_guard guard(previewLock());
-  SceneRenderer& renderer = KitPreview::renderer();
+  SceneRenderer& renderer = previews.renderer();
   for (int k = 0; k < count; ++k) {
     double t = job.from + k / job.fps;
     if (count == 1) {

@@ -56,8 +56,8 @@ class KitSheets {
   // --- Looks.
   // Grey ramp, three rows of hues and six skin tones; empty on failure.
   static Picture testChart();
-  static std::optional<QByteArray> lookSheet(const Look& look, double strength);
-  static std::vector<Tile> lookTiles(const Look& look, double strength);
+  static std::optional<QByteArray> lookSheet(const KitPreviews& previews, const Look& look, double strength);
+  static std::vector<Tile> lookTiles(const KitPreviews& previews, const Look& look, double strength);
   // Around the face `previews`' tracker finds in the stand-in.
   static std::optional<QByteArray> lookCloseUp(const KitPreviews& previews, const Look& look, double strength);
   static std::optional<QByteArray> lookPicture(const KitPreviews& previews, const Look& look);
@@ -66,9 +66,10 @@ class KitSheets {
   static Picture lookSplit(const Look& look, const Picture& camera, double time, double x, double bar);
   // A look's promotional shot: the split swings once across the camera in 3 s
   // (5 s when it is the package's only item).
-  static std::vector<ClipFrame> lookShot(const Look& look, bool several, int width, int height, int fps);
+  static std::vector<ClipFrame> lookShot(const KitPreviews& previews, const Look& look, bool several, int width, int height,
+                                         int fps);
   // A look's store clip: 90 frames, one swing over a camera that runs forth and back.
-  static std::vector<QImage> lookClip(const Look& look, int width, int height);
+  static std::vector<QImage> lookClip(const KitPreviews& previews, const Look& look, int width, int height);
   // A lens's promotional shot: it fades in from 0.5 s to 1.1 s and stays, for
   // 3 s (5.5 s when it is the package's only item).
   static std::vector<ClipFrame> lensShot(const KitPreviews& previews, const KitLensItem& item, bool several, int width,
@@ -111,8 +112,8 @@ class KitSheets {
     std::shared_ptr<interaction::InteractionReplay> replay;  // none when the script machine could not be made
   };
   // The script sees `language` as S.lang; none: the app's language.
-  static InteractionRun interactionSheet(const interaction::InteractionItem& item, const QString& source,
-                                         const std::optional<QString>& language = std::nullopt);
+  static InteractionRun interactionSheet(const KitPreviews& previews, const interaction::InteractionItem& item,
+                                         const QString& source, const std::optional<QString>& language = std::nullopt);
   static std::shared_ptr<interaction::InteractionReplay> interactionReplay(const QJsonValue& document,
                                                                            const QString& folder,
                                                                            const QString& identifier);
@@ -123,11 +124,13 @@ class KitSheets {
   // An interaction's promotional shot: 4.4 s (7.4 s alone) of the replay
   // from 0.6 s, its first action pressed at 3.5 s (5.5 s). The frames share
   // the replay and are drawn once each, in order.
-  static std::vector<ClipFrame> interactionShot(const std::shared_ptr<interaction::InteractionReplay>& replay,
+  static std::vector<ClipFrame> interactionShot(const KitPreviews& previews,
+                                                const std::shared_ptr<interaction::InteractionReplay>& replay,
                                                 bool several, int width, int height, int fps);
   // An interaction's store clip: 120 frames of the replay from 2.5 s over a
   // camera running forth and back, faded back to the first frame.
-  static std::vector<QImage> interactionClip(interaction::InteractionReplay& replay, int width, int height);
+  static std::vector<QImage> interactionClip(const KitPreviews& previews, interaction::InteractionReplay& replay,
+                                             int width, int height);
   // --- Backgrounds drawn by a three.js script.
   // Seconds of 3D frames drawn before a shown one; earlier frames only run
   // the script. Enough for a picture that builds on the frames before it to

@@ -22,8 +22,8 @@ namespace {
 
 constexpr RectF kFrame{0, 0, 1920, 1080};
 
-Picture camera(int n, double time) {
-  const auto pictures = KitStandin::cameraPictures(time);
+Picture camera(const KitPreviews& previews, int n, double time) {
+  const auto pictures = KitStandin::cameraPictures(previews, time);
   return n == 1 ? pictures.first : pictures.second;
 }
 
@@ -159,11 +159,11 @@ QString KitSheets::strengthCaption(const QString& title, double strength, const 
   return title + QStringLiteral(" at ") + QString::number(percent) + QStringLiteral("% · ") + label;
 }
 
-std::vector<KitSheets::Tile> KitSheets::lookTiles(const Look& look, double strength) {
+std::vector<KitSheets::Tile> KitSheets::lookTiles(const KitPreviews& previews, const Look& look, double strength) {
   std::lock_guard guard(previewLock());
   const std::pair<QString, Picture> sources[3] = {
-      {QStringLiteral("person 1"), camera(1, 0)},
-      {QStringLiteral("person 2"), camera(2, 0)},
+      {QStringLiteral("person 1"), camera(previews, 1, 0)},
+      {QStringLiteral("person 2"), camera(previews, 2, 0)},
       {QStringLiteral("chart: gray ramp, hues, skin tones"), testChart()}};
   std::vector<Tile> tiles;
   for (const auto& [label, picture] : sources) tiles.push_back({QStringLiteral("original · ") + label, picture});
@@ -173,10 +173,10 @@ std::vector<KitSheets::Tile> KitSheets::lookTiles(const Look& look, double stren
   return tiles;
 }
 
-std::optional<QByteArray> KitSheets::lookSheet(const Look& look, double strength) {
+std::optional<QByteArray> KitSheets::lookSheet(const KitPreviews& previews, const Look& look, double strength) {
   std::lock_guard guard(previewLock());
   std::vector<std::optional<Tile>> tiles;
-  for (Tile& tile : lookTiles(look, strength)) {
+  for (Tile& tile : lookTiles(previews, look, strength)) {
     // A chart that could not be drawn leaves its place grey.
     if (tile.picture.isEmpty()) tiles.emplace_back(std::nullopt);
     else tiles.emplace_back(std::move(tile));
@@ -199,7 +199,7 @@ double KitSheets::pictureShift(const std::optional<KitMore>& face) {
 
 std::optional<QByteArray> KitSheets::lookCloseUp(const KitPreviews& previews, const Look& look, double strength) {
   std::lock_guard guard(previewLock());
-  const Picture original = camera(1, 0);
+  const Picture original = camera(previews, 1, 0);
   const Picture graded = Look::apply(original, look, false, strength, 1.3);
   const QRectF box = closeUpRect(standinFace(previews));
   if (box.isEmpty()) return std::nullopt;
@@ -213,7 +213,7 @@ std::optional<QByteArray> KitSheets::lookPicture(const KitPreviews& previews, co
   std::lock_guard guard(previewLock());
   const double shift = pictureShift(standinFace(previews));
   // Edge pixels carry on past the frame, so a moved person never shows a black edge.
-  const Picture shifted = camera(1, 0).clampedToExtent().translated(shift, 0).cropped(kFrame);
+  const Picture shifted = camera(previews, 1, 0).clampedToExtent().translated(shift, 0).cropped(kFrame);
   const Picture graded = Look::apply(shifted, look, false, 1, 1.3);
   const Picture line = Picture::color(PictureColor::white()).multipliedAlpha(0.92).cropped(RectF{958.5, 0, 3, 1080});
   const Picture picture =
@@ -228,7 +228,8 @@ Picture KitSheets::lookSplit(const Look& look, const Picture& camera, double tim
   return line.compositedOver(right.compositedOver(camera)).cropped(kFrame);
 }
 
-std::vector<ClipFrame> KitSheets::lookShot(const Look& look, bool several, int width, int height, int fps) {
+std::vector<ClipFrame> KitSheets::lookShot(const KitPreviews& previews, const Look& look, bool several, int width,
+                                           int height, int fps) {
   std::vector<ClipFrame> out;
   if (fps <= 0) return out;
   {
@@ -239,16 +240,16 @@ std::vector<ClipFrame> KitSheets::lookShot(const Look& look, bool several, int w
   const int count = int(std::floor(length * fps + 1e-9));
   const auto shared = std::make_shared<const Look>(look);
   for (int i = 0; i < count; ++i)
-    out.push_back([=](double) -> std::optional<QImage> {
+    out.push_back([=, &previews](double) -> std::optional<QImage> {
       std::lock_guard guard(previewLock());
       const double t = double(i) / fps;
       const double x = (0.5 + 0.32 * std::sin(-2 * std::numbers::pi * t / length)) * 1920;
-      return KitPreview::fitPicture(lookSplit(*shared, camera(1, t), t, x, 3), kFrame, width, height);
+      return KitPreview::fitPicture(lookSplit(*shared, camera(previews, 1, t), t, x, 3), kFrame, width, height);
     });
   return out;
 }
 
-std::vector<QImage> KitSheets::lookClip(const Look& look, int width, int height) {
+std::vector<QImage> KitSheets::lookClip(const KitPreviews& previews, const Look& look, int width, int height) {
   std::lock_guard guard(previewLock());
   {
     std::lock_guard cubes(LookCubes::shared().lock);
@@ -259,7 +260,7 @@ std::vector<QImage> KitSheets::lookClip(const Look& look, int width, int height)
     const double t = i / 30.0;
     const double r = std::fmod(t, 3.0);
     const double x = (0.5 + 0.32 * std::sin(-2 * std::numbers::pi * t / 3)) * 1920;
-    const Picture frame = lookSplit(look, camera(1, std::min(r, 3 - r)), t, x, 8);
+    const Picture frame = lookSplit(look, camera(previews, 1, std::min(r, 3 - r)), t, x, 8);
     if (auto fitted = KitPreview::fitPicture(frame, kFrame, width, height))
       out.push_back(std::move(*fitted));
   }

@@ -105,7 +105,7 @@ std::optional<QImage> KitPreview::transitionFrame(const KitPreviews& previews, c
   if (p <= 0 && f.last) f.last->image.reset();
 
   const double u = f.standin ? f.standin(t) : t;
-  const auto [camera1, camera2] = KitStandin::cameraPictures(u);
+  const auto [camera1, camera2] = KitStandin::cameraPictures(previews, u);
   const Picture& from = back ? camera2 : camera1;
   const Picture& to = back ? camera1 : camera2;
   const double local = std::max(s, 0.0);
@@ -184,10 +184,10 @@ std::optional<QByteArray> KitPreview::transitionSheet(const KitPreviews& preview
   if (shader && shader->feedback) {
     const double steps = std::round(30 * item.seconds);
     const int n = steps < 9 || std::isnan(steps) ? 8 : static_cast<int>(std::min(steps, 100'000.0));
-    Picture c = KitStandin::cameraPictures(0).first;
+    Picture c = KitStandin::cameraPictures(previews, 0).first;
     for (int i = 0; i <= n; ++i) {
       const double p = double(i) / n, t = item.seconds * p;
-      const auto [a, b] = KitStandin::cameraPictures(t);
+      const auto [a, b] = KitStandin::cameraPictures(previews, t);
       const auto [ra, rb] = records(a, t);
       const QImage drawn = bitmap(kernelFrame(item, a, b, c, kFrame, p, t, ra, rb, settings, text), kFrame);
       if (drawn.isNull()) continue;
@@ -202,7 +202,7 @@ std::optional<QByteArray> KitPreview::transitionSheet(const KitPreviews& preview
     const double q = kTransitionSheetProgress[k], t = item.seconds * q;
     QImage frame = kept[k];
     if (frame.isNull()) {
-      const auto [a, b] = KitStandin::cameraPictures(t);
+      const auto [a, b] = KitStandin::cameraPictures(previews, t);
       const auto [ra, rb] = records(a, t);
       frame = bitmap(kernelFrame(item, a, b, a, kFrame, q, t, ra, rb, settings, text), kFrame);
     }
@@ -212,9 +212,9 @@ std::optional<QByteArray> KitPreview::transitionSheet(const KitPreviews& preview
   return stripSheet(tiles);
 }
 
-Picture KitPreview::cameraBackdrop(double width, double height, double time) {
+Picture KitPreview::cameraBackdrop(const KitPreviews& previews, double width, double height, double time) {
   std::lock_guard guard(previewLock());
-  const Picture camera = KitStandin::cameraPictures(time).first;
+  const Picture camera = KitStandin::cameraPictures(previews, time).first;
   const RectF canvas{0, 0, width, height};
   const RectF extent = camera.extent();
   if (camera.isEmpty() || !extent.isFinite() || extent.width() <= 0 || extent.height() <= 0)

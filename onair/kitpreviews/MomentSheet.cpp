@@ -50,7 +50,7 @@ std::optional<QByteArray> KitChatPreview::momentSheet(const KitPreviews& preview
   std::lock_guard guard(previewLock());
   const QString camera = QStringLiteral("kit-cam-1");
   const StudioScene scene = KitPreview::testScene();
-  SceneRenderer& renderer = KitPreview::renderer();
+  SceneRenderer& renderer = previews.renderer();
 
   // The tool server's trial values, when it set any, over the defaults.
   const QJsonObject& trial = previews.settings;

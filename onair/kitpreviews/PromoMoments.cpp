@@ -64,7 +64,7 @@ struct MomentRun {
                               int height) {
     const QString camera = QStringLiteral("kit-cam-1");
     const RectF canvas{0, 0, 1920, 1080};
-    SceneRenderer& renderer = KitPreview::renderer();
+    SceneRenderer& renderer = previews.renderer();
     renderer.motionClock = 30 + t;
     if (PixelBufferRef picture = KitStandin::bindSources(camera, cameraTime)) FrameStore::shared().put(picture, camera);
     Picture picture = renderer.render(scene, true, 1920, 1080, base + t).cropped(canvas);

@@ -113,7 +113,7 @@ struct EnglishPlay {
   std::optional<QJsonObject> refusal;
 };
 
-EnglishPlay englishPlay(const KindInput& input) {
+EnglishPlay englishPlay(const KitPreviews& previews, const KindInput& input) {
   EnglishPlay play;
   std::vector<CaptionedPicture> pictures;
   {
@@ -121,7 +121,7 @@ EnglishPlay englishPlay(const KindInput& input) {
     const KitKindItem read = readInteraction(input, std::make_shared<KitReport>());
     const auto* parsed = read.as<std::pair<InteractionItem, QString>>();
     if (!parsed) return play;
-    const KitSheets::InteractionRun run = KitSheets::interactionSheet(parsed->first, parsed->second,
+    const KitSheets::InteractionRun run = KitSheets::interactionSheet(previews, parsed->first, parsed->second,
                                                                       QStringLiteral("en"));
     if (run.replay && run.replay->error) {
       play.refusal =
@@ -162,7 +162,7 @@ QJsonObject previewInteraction(const QJsonObject& arguments, KitPreviews& previe
   const auto& pictures = checked.run.pictures;
   const auto sheet = pictures.empty() ? std::nullopt : previewSheet(pictures);
   if (!sheet) return toolText(interactionKind().undrawn(), true);
-  const EnglishPlay english = englishPlay(checked.input);
+  const EnglishPlay english = englishPlay(previews, checked.input);
   if (english.refusal) return *english.refusal;
   const QString text =
       QStringList{checked.report->summary(), interactionLine(checked), sheetText(pictures),
@@ -179,7 +179,7 @@ QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews)
   const auto& pictures = checked.run.pictures;
   const auto sheet = pictures.empty() ? std::nullopt : previewSheet(pictures);
   if (!sheet) return toolText(interactionKind().undrawn(), true);
-  const EnglishPlay english = englishPlay(checked.input);
+  const EnglishPlay english = englishPlay(previews, checked.input);
   if (english.refusal) return *english.refusal;
   const auto document = serialisedDocument(checked.input.document);
   if (!document) return toolText(interactionKind().notWritten(), true);

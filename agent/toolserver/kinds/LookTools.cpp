@@ -19,7 +19,9 @@
 
 namespace pellavo {
 
-double ToolState::standinLookCost(const Look& look) { return kitStandinLookCost(look); }
+double ToolState::standinLookCost(const KitPreviews& previews, const Look& look) {
+  return kitStandinLookCost(previews, look);
+}
 
 namespace {
 
@@ -80,7 +82,7 @@ struct LookPictures {
 };
 
 LookPictures draw(const KitPreviews& previews, const Look& look, double amount) {
-  return {KitSheets::lookSheet(look, amount), KitSheets::lookCloseUp(previews, look, amount)};
+  return {KitSheets::lookSheet(previews, look, amount), KitSheets::lookCloseUp(previews, look, amount)};
 }
 
 QJsonObject withPictures(const QString& text, const LookPictures& pictures) {

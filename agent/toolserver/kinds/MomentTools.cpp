@@ -71,12 +71,12 @@ std::optional<QByteArray> draw(const CheckedMoment& checked, const KitPreviews& 
 }
 
 // The sheet is the moment's store picture; a moment with a shader is timed on the stand-in scene.
-SheetSave kept(const CheckedMoment& checked, const std::optional<QByteArray>& sheet, const KitPreviews&) {
+SheetSave kept(const CheckedMoment& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews) {
   const Moment& moment = checked.item->moment;
   SheetSave save{checked.input.draft, checked.input.document, {}};
   save.item.title = moment.title;
   save.item.features = checked.item->features;
-  if (sheet && moment.shader) save.item.features.insert(kitLoadTag(KitPreview::renderScene(*moment.shader).cost));
+  if (sheet && moment.shader) save.item.features.insert(kitLoadTag(KitPreview::renderScene(previews, *moment.shader).cost));
   save.item.on = moment.events;
   return save;
 }

@@ -34,6 +34,7 @@ class Previews : public ::testing::Test {
   void SetUp() override { KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{}); }
   void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
   FakeMediaClock clock{5000};
+  KitPreviews previews;
 };
 
 TEST_F(Previews, ContactSheetsHaveRowsOfThree) {
@@ -138,10 +139,10 @@ TEST_F(Previews, SceneTimesFollowMotionsAndMovingMedia) {
 
 TEST_F(Previews, StillsComeInLandscapeAndPortraitSizes) {
   StudioScene scene = KitPreview::testScene();
-  const QImage landscape = decode(KitPreview::sceneStill(scene, false, 1280));
+  const QImage landscape = decode(KitPreview::sceneStill(previews, scene, false, 1280));
   EXPECT_EQ(landscape.size(), QSize(1280, 720));
-  EXPECT_EQ(KitPreview::renderer().motionClock, 1'000'000.0);
-  const QImage portrait = decode(KitPreview::sceneStill(scene, true, 540));
+  EXPECT_EQ(previews.renderer().motionClock, 1'000'000.0);
+  const QImage portrait = decode(KitPreview::sceneStill(previews, scene, true, 540));
   EXPECT_EQ(portrait.size(), QSize(540, 960));
   landscape.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("still-landscape.png")));
   portrait.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("still-portrait.png")));
@@ -152,12 +153,12 @@ TEST_F(Previews, StillsComeInLandscapeAndPortraitSizes) {
 
 TEST_F(Previews, MotionStripShowsFourTimes) {
   StudioScene scene = KitPreview::testScene();
-  EXPECT_FALSE(KitPreview::motionStrip(scene));
+  EXPECT_FALSE(KitPreview::motionStrip(previews, scene));
   scene.layers.push_back(motionLayer(4.0, 1.0, false));
-  const QImage strip = decode(KitPreview::motionStrip(scene));
+  const QImage strip = decode(KitPreview::motionStrip(previews, scene));
   ASSERT_EQ(strip.size(), QSize(1920, 300));
   strip.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("motion-strip.png")));
-  EXPECT_NEAR(*KitPreview::renderer().motionClock, 0.97 * 4, 1e-9);
+  EXPECT_NEAR(*previews.renderer().motionClock, 0.97 * 4, 1e-9);
 }
 
 TEST_F(Previews, ShaderPreviewAndCost) {
@@ -167,7 +168,7 @@ TEST_F(Previews, ShaderPreviewAndCost) {
       "  return float4(c.g, c.r, c.b, c.a);\n}\n"));
   const auto* shader = std::get_if<std::shared_ptr<const KitShader>>(&compiled);
   ASSERT_TRUE(shader) << std::get<QString>(compiled).toStdString();
-  const KitShaderPreview preview = KitPreview::renderScene(**shader);
+  const KitShaderPreview preview = KitPreview::renderScene(previews, **shader);
   EXPECT_GE(preview.cost, 0);
   const QImage picture = decode(preview.jpeg);
   EXPECT_EQ(picture.size(), QSize(960, 540));
@@ -175,7 +176,6 @@ TEST_F(Previews, ShaderPreviewAndCost) {
 }
 
 TEST_F(Previews, TrackingIsCachedPerFrameAndTheCacheEmptiesPastSixHundred) {
-  KitPreviews previews;
   KitPreview::resetTrackingForTesting(601);
   ASSERT_TRUE(KitPreview::standinTracking(previews, 1, 0));
   EXPECT_EQ(KitPreview::trackingCacheSize(), 1);
@@ -200,7 +200,6 @@ TEST_F(Previews, TrackingIsCachedPerFrameAndTheCacheEmptiesPastSixHundred) {
 }
 
 TEST_F(Previews, NoOtherThreadPreviewsWhileAPreviewRuns) {
-  KitPreviews previews;
   KitPreview::resetTrackingForTesting();
   std::optional<bool> otherGotIn;
   previews.services.lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&,
@@ -261,7 +260,6 @@ TEST_F(Previews, LoadSceneStaysInsideThePackage) {
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("{ not json");
   bad.close();
-  const KitPreviews previews;
   const auto scene = KitPreview::loadScene(previews, dir.path(), QStringLiteral("good.json"));
   ASSERT_TRUE(scene);
   ASSERT_FALSE(scene->layers.empty());

@@ -89,14 +89,14 @@ KitMore faceAt(float x, float y, float height) {
 
 TEST_F(Sheets, LookSheetShowsOriginalsOverGradedPeopleAndChart) {
   for (const auto& [strength, percent] : {std::pair{1.0, "100%"}, {0.25, "25%"}, {0.125, "13%"}}) {
-    const auto tiles = KitSheets::lookTiles(swapLook(), strength);
+    const auto tiles = KitSheets::lookTiles(previews, swapLook(), strength);
     ASSERT_EQ(tiles.size(), 6u);
     EXPECT_EQ(tiles[0].caption, QStringLiteral("original · person 1"));
     EXPECT_EQ(tiles[2].caption, QStringLiteral("original · chart: gray ramp, hues, skin tones"));
     EXPECT_EQ(tiles[3].caption, QStringLiteral("Takas at ") + QLatin1String(percent) + QStringLiteral(" · person 1"));
     EXPECT_EQ(tiles[4].caption, QStringLiteral("Takas at ") + QLatin1String(percent) + QStringLiteral(" · person 2"));
   }
-  const auto tiles = KitSheets::lookTiles(swapLook(), 1);
+  const auto tiles = KitSheets::lookTiles(previews, swapLook(), 1);
   for (int column = 0; column < 3; ++column) {
     SCOPED_TRACE(column);
     EXPECT_GT(meanDistance(pixels(tiles[size_t(column)].picture), pixels(tiles[size_t(column + 3)].picture)), 4)
@@ -108,10 +108,10 @@ TEST_F(Sheets, LookSheetShowsOriginalsOverGradedPeopleAndChart) {
   EXPECT_GT(chart.pixelColor(100, 380).red(), chart.pixelColor(100, 380).blue());
   EXPECT_GT(graded.pixelColor(100, 380).blue(), graded.pixelColor(100, 380).red());
 
-  const QImage sheet = decode(KitSheets::lookSheet(swapLook(), 1));
+  const QImage sheet = decode(KitSheets::lookSheet(previews, swapLook(), 1));
   ASSERT_EQ(sheet.size(), QSize(1920, 780));
   EXPECT_GT(meanDistance(sheet.copy(0, 0, 1920, 360), sheet.copy(0, 390, 1920, 360)), 4);
-  save(KitSheets::lookSheet(swapLook(), 0.5), QStringLiteral("look-sheet.jpg"));
+  save(KitSheets::lookSheet(previews, swapLook(), 0.5), QStringLiteral("look-sheet.jpg"));
 }
 
 TEST_F(Sheets, TestChartPatches) {
@@ -156,7 +156,7 @@ TEST_F(Sheets, CloseUpRectangleAndPictureShift) {
 TEST_F(Sheets, LookCloseUpSplitsUngradedAndGraded) {
   const QImage plain = decode(KitSheets::lookCloseUp(previews, swapLook(), 1));
   ASSERT_EQ(plain.size(), QSize(720, 540)) << "no face tracker: the fixed rectangle";
-  const QImage camera = KitStandin::cameraFrames(0).first.copy(600, 210, 720, 540);
+  const QImage camera = KitStandin::cameraFrames(previews, 0).first.copy(600, 210, 720, 540);
   EXPECT_LT(meanDistance(plain.copy(0, 0, 360, 540), camera.copy(0, 0, 360, 540)), 6) << "left half ungraded";
   EXPECT_GT(meanDistance(plain.copy(360, 0, 360, 540), camera.copy(360, 0, 360, 540)), 6) << "right half graded";
   save(KitSheets::lookCloseUp(previews, swapLook(), 1), QStringLiteral("look-closeup.jpg"));
@@ -168,7 +168,7 @@ TEST_F(Sheets, LookCloseUpSplitsUngradedAndGraded) {
 }
 
 TEST_F(Sheets, LookPictureIsSplitAtTheMiddleWithRepeatedEdges) {
-  const QImage camera = KitStandin::cameraFrames(0).first.convertToFormat(QImage::Format_RGBA8888);
+  const QImage camera = KitStandin::cameraFrames(previews, 0).first.convertToFormat(QImage::Format_RGBA8888);
   const QImage still = decode(KitSheets::lookPicture(previews, swapLook()));
   ASSERT_EQ(still.size(), QSize(1920, 1080));
   for (int y : {100, 540, 1000}) {
@@ -197,13 +197,13 @@ TEST_F(Sheets, LookPictureIsSplitAtTheMiddleWithRepeatedEdges) {
 // The look's shot and clip: the split starts in the middle, swings left, and
 // the plain camera stays left of it.
 TEST_F(Sheets, LookShotAndClipSwingTheSplit) {
-  EXPECT_EQ(KitSheets::lookShot(swapLook(), true, 960, 540, 24).size(), 72u);
-  const auto shot = KitSheets::lookShot(swapLook(), false, 960, 540, 24);
+  EXPECT_EQ(KitSheets::lookShot(previews, swapLook(), true, 960, 540, 24).size(), 72u);
+  const auto shot = KitSheets::lookShot(previews, swapLook(), false, 960, 540, 24);
   ASSERT_EQ(shot.size(), 120u);
   const auto first = shot[0](0), quarter = shot[30](0);  // 0 s: x = 960; 1.25 s: x = 345.6
   ASSERT_TRUE(first && quarter);
   EXPECT_EQ(first->size(), QSize(960, 540));
-  const QImage camera = KitStandin::cameraFrames(0).first.convertToFormat(QImage::Format_RGBA8888).scaled(960, 540);
+  const QImage camera = KitStandin::cameraFrames(previews, 0).first.convertToFormat(QImage::Format_RGBA8888).scaled(960, 540);
   const QImage plain = first->convertToFormat(QImage::Format_RGBA8888);
   EXPECT_GT(plain.pixelColor(480, 270).lightness(), 200) << "the bar on the split";
   EXPECT_LT(meanDistance(plain.copy(0, 0, 400, 540), camera.copy(0, 0, 400, 540)), 4) << "ungraded left";
@@ -212,10 +212,10 @@ TEST_F(Sheets, LookShotAndClipSwingTheSplit) {
   swung.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("look-shot-1.25s.png")));
   EXPECT_GT(meanDistance(swung.copy(200, 0, 120, 540), camera.copy(200, 0, 120, 540)), 4) << "graded after the swing";
 
-  const auto clip = KitSheets::lookClip(swapLook(), 320, 180);
+  const auto clip = KitSheets::lookClip(previews, swapLook(), 320, 180);
   ASSERT_EQ(clip.size(), 90u);
   EXPECT_EQ(clip[0].size(), QSize(320, 180));
-  const auto portrait = KitSheets::lookClip(swapLook(), 180, 320);
+  const auto portrait = KitSheets::lookClip(previews, swapLook(), 180, 320);
   ASSERT_EQ(portrait.size(), 90u);
   EXPECT_EQ(portrait[0].size(), QSize(180, 320));  // letterboxed
   EXPECT_EQ(portrait[0].pixelColor(90, 5).lightness(), 0);
@@ -375,7 +375,7 @@ std::pair<InteractionItem, QString> poll() {
 TEST_F(Sheets, InteractionSheetPlaysTheSimulatedChat) {
   const auto [item, source] = poll();
   ASSERT_FALSE(item.actions.empty());
-  const auto run = KitSheets::interactionSheet(item, source);
+  const auto run = KitSheets::interactionSheet(previews, item, source);
   ASSERT_TRUE(run.replay);
   EXPECT_FALSE(run.replay->error) << run.replay->error.value_or(QString()).toStdString();
   ASSERT_EQ(run.pictures.size(), 7u);
@@ -386,12 +386,12 @@ TEST_F(Sheets, InteractionSheetPlaysTheSimulatedChat) {
   EXPECT_EQ(run.pictures[6].caption, QStringLiteral("14 s"));
   EXPECT_EQ(run.pictures[4].picture.extent(), (RectF{0, 0, 1080, 1920}));
   const QImage first = pixels(run.pictures[0].picture), later = pixels(run.pictures[2].picture);
-  const QImage camera = KitStandin::cameraFrames(0).first;
+  const QImage camera = KitStandin::cameraFrames(previews, 0).first;
   EXPECT_GT(meanDistance(first, camera), 1) << "the overlay is drawn over the camera";
   EXPECT_GT(meanDistance(first, later), 0.05) << "the chat moves the overlay on";
 
   // The same item and script give the same frames.
-  const auto again = KitSheets::interactionSheet(item, source);
+  const auto again = KitSheets::interactionSheet(previews, item, source);
   ASSERT_EQ(again.pictures.size(), run.pictures.size());
   for (size_t i = 0; i < run.pictures.size(); ++i)
     EXPECT_EQ(pixels(again.pictures[i].picture, again.pictures[i].picture.extent()),
@@ -400,12 +400,12 @@ TEST_F(Sheets, InteractionSheetPlaysTheSimulatedChat) {
 
   InteractionItem quiet = item;
   quiet.actions.clear();
-  const auto six = KitSheets::interactionSheet(quiet, source);
+  const auto six = KitSheets::interactionSheet(previews, quiet, source);
   ASSERT_EQ(six.pictures.size(), 6u);
   EXPECT_EQ(six.pictures[5].caption, QStringLiteral("14 s"));
 
   // A script that does not load keeps its error; the frames are drawn all the same.
-  const auto broken = KitSheets::interactionSheet(item, QStringLiteral("function start( {"));
+  const auto broken = KitSheets::interactionSheet(previews, item, QStringLiteral("function start( {"));
   if (broken.replay) {
     EXPECT_TRUE(broken.replay->error);
     EXPECT_EQ(broken.pictures.size(), 7u);
@@ -463,7 +463,7 @@ TEST_F(Sheets, CoverBoxesFrameThePlace) {
   auto replay = interaction::InteractionReplay::create(item, source, QStringLiteral("en"), 42, {}, true);
   ASSERT_TRUE(replay);
   replay->advance(8, QSize(1920, 1080), std::nullopt);
-  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(0).first);
+  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(previews, 0).first);
   const QImage plain = pixels(KitSheets::interactionFrame(*replay, camera, std::nullopt));
   EXPECT_EQ(plain, pixels(replay->composite(camera, false, 1920, 1080).cropped(RectF{0, 0, 1920, 1080})));
   // A box crops and enlarges: the cover is no longer the camera picture.
@@ -569,7 +569,7 @@ TEST_F(Sheets, PreviewModeWritesSheetsAndPictures) {
   EXPECT_EQ(image("interaction-anket-sayfa.jpg").size(), QSize(1920, 1170));
   const QImage cover = image("interaction-anket-resim.jpg");
   ASSERT_EQ(cover.size(), QSize(1920, 1080));
-  EXPECT_GT(meanDistance(cover, KitStandin::cameraFrames(0).first), 20) << "the store cover, not the camera";
+  EXPECT_GT(meanDistance(cover, KitStandin::cameraFrames(previews, 0).first), 20) << "the store cover, not the camera";
 }
 
 }  // namespace

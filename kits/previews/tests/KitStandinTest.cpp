@@ -33,6 +33,7 @@ class Standin : public ::testing::Test {
  protected:
   void SetUp() override { KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{}); }
   void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
+  KitPreviews previews;
 };
 
 TEST(StandinVideo, FrameIndexPlaysForwardsAndBack) {
@@ -98,7 +99,6 @@ TEST_F(Standin, IdentifiersGivePicturesOnlyWithASlotNumber) {
 }
 
 TEST_F(Standin, GuestsShowTheNextCamerasPerson) {
-  KitPreviews previews;
   previews.scenes.shaderCompiles = [](const QString&) { return true; };
   const KitBinding binding = placeholderBinding(previews);
   EXPECT_EQ(binding.guest(1), QStringLiteral("kit-cam-2"));
@@ -198,10 +198,10 @@ TEST_F(Standin, TheDrawnScreenFollowsItsGeometry) {
 }
 
 TEST_F(Standin, CameraFramesAreRenderedOnceWithoutVideos) {
-  const auto first = KitStandin::cameraFrames(0);
+  const auto first = KitStandin::cameraFrames(previews, 0);
   ASSERT_EQ(first.first.size(), QSize(1920, 1080));
   ASSERT_EQ(first.second.size(), QSize(1920, 1080));
-  const auto later = KitStandin::cameraFrames(12.5);
+  const auto later = KitStandin::cameraFrames(previews, 12.5);
   EXPECT_EQ(later.first.cacheKey(), first.first.cacheKey());
   // Camera 1 fills the frame with its person: the face sits at the centre.
   EXPECT_TRUE(near(first.first.pixelColor(960, 1080 - 1 - int(0.58 * 1080)), 0.78, 0.64, 0.55, 0.05));

@@ -145,7 +145,7 @@ TEST_F(ThreeSheets, InteractionSheetOfA3DItemShowsTheCube) {
   KitReport report;
   const auto parsed = InteractionItem::parse(document, QStringLiteral("kit:onizleme/kup3d"), &assets, report, false);
   ASSERT_TRUE(parsed);
-  const auto run = KitSheets::interactionSheet(parsed->first, parsed->second);
+  const auto run = KitSheets::interactionSheet(previews, parsed->first, parsed->second);
   ASSERT_TRUE(run.replay);
   EXPECT_FALSE(run.replay->error) << run.replay->error.value_or(QString()).toStdString();
   ASSERT_GE(run.pictures.size(), 4u);

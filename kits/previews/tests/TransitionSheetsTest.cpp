@@ -77,7 +77,7 @@ class TransitionSheets : public ::testing::Test {
  protected:
   void SetUp() override {
     KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{});
-    const auto [one, two] = KitStandin::cameraFrames(0);
+    const auto [one, two] = KitStandin::cameraFrames(previews, 0);
     camera1 = small(one);
     camera2 = small(two);
     ASSERT_FALSE(same(camera1, camera2));
@@ -226,7 +226,7 @@ TEST_F(TransitionSheets, SheetRunsFromCameraOneToCameraTwo) {
   ASSERT_EQ(sheet.size(), QSize(1920, 600));
   sheet.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("transition-sheet.png")));
   EXPECT_EQ(kernel.calls.size(), 6u);  // progress 0 and 1 never reach the kernel
-  const auto [one, two] = KitStandin::cameraFrames(0);
+  const auto [one, two] = KitStandin::cameraFrames(previews, 0);
   const QImage tile1 = KitPreview::stripTile(Picture::fromImage(one));
   const QImage tile8 = KitPreview::stripTile(Picture::fromImage(two));
   auto cell = [&](int k) { return sheet.copy(480 * (k % 4), 300 * (k / 4), 480, 270).convertToFormat(tile1.format()); };
@@ -267,7 +267,7 @@ TEST_F(TransitionSheets, AVideoTransitionWithoutItsVideoShowsCameraOneOnTheMiddl
   ASSERT_TRUE(jpeg);
   EXPECT_TRUE(kernel.calls.empty());
   const QImage sheet = QImage::fromData(*jpeg, "JPEG");
-  const QImage tile1 = KitPreview::stripTile(Picture::fromImage(KitStandin::cameraFrames(0).first));
+  const QImage tile1 = KitPreview::stripTile(Picture::fromImage(KitStandin::cameraFrames(previews, 0).first));
   for (int k = 1; k < 7; ++k) {
     const QImage cell = sheet.copy(480 * (k % 4), 300 * (k / 4), 480, 270).convertToFormat(tile1.format());
     EXPECT_LT(previewtest::differingShare(cell, tile1, 14), 0.03) << k;

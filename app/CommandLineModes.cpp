@@ -1,6 +1,5 @@
 #include "app/CommandLineModes.h"
 
-#include "agent/toolserver/KitCommandLine.h"
 #include "agent/views/lab/AIPickerLab.h"
 #include "app/ShortFramingCheck.h"
 #include "app/SilenceUpgradeCheck.h"
@@ -101,7 +100,7 @@ std::optional<int> liveTestModes(const CommandLine& line) {
 // executable where only it links the entry's library, or by the wiring that
 // makes the studio's models where the entry runs over them (installModeEntry).
 ModeEntry entries[] = {
-    {"kitModeFlags", runKitCommandLine},
+    {"kitModeFlags", nullptr},
     {"matteLabFlags", matte::matteLabFlags},
     {"formatLabFlags", formatLabFlags},
     {"chatLabFlags", chatLabModes},

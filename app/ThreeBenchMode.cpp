@@ -3,6 +3,7 @@
 #include "onair/interactions/InteractionEngine.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "kits/interactions/InteractionItem.h"
+#include "kits/previews/KitPreview.h"
 #include "kits/previews/KitStandin.h"
 #include "kits/scripthost/three/ThreeLayer.h"
 #include "kits/validation/KitReport.h"
@@ -163,7 +164,8 @@ std::optional<int> runThreeBench(const CommandLine& line) {
     printLine(QStringLiteral("GPU yok"));
     return 1;
   }
-  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(0).first);
+  const KitPreviews previews;
+  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(previews, 0).first);
   const RectF ce = camera.extent();
   const double cover = std::max(kWidth / ce.width(), kHeight / ce.height());
   const Picture background = camera.transformed(AffineTransform::scale(cover, cover)).cropped(RectF(0, 0, kWidth, kHeight));

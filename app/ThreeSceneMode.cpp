@@ -9,6 +9,7 @@
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/previews/KitPreview.h"
 #include "kits/previews/KitStandin.h"
 #include "kits/scripthost/three/ThreeLayer.h"
 #include "kits/validation/KitReport.h"
@@ -134,7 +135,8 @@ std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& bac
   (void)QDir().mkpath(out.path());
 
   const QString cameraPath = out.filePath(QStringLiteral("ornek-yayin.jpg"));
-  writeJpeg(KitStandin::cameraFrames(0).first, cameraPath, 90);
+  const KitPreviews previews;
+  writeJpeg(KitStandin::cameraFrames(previews, 0).first, cameraPath, 90);
 
   StudioScene scene;
   scene.id = QUuid::createUuid();

@@ -117,13 +117,13 @@ int packKit(const QString& folder, const QString& archive) {
   return 0;
 }
 
-void checkGuideExamples(const std::optional<QString>& folder) {
+void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previews) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   publishSamples();
 
   const auto sceneReport = std::make_shared<KitReport>();
   const auto scene = KitSceneResult::parse(exampleDocument(QStringLiteral("start"), "## A complete scene"),
-                                           placeholderBinding(), sceneReport);
+                                           placeholderBinding(previews), sceneReport);
   printLine(QStringLiteral("kılavuzdaki örnek: ") + sceneReport->summary());
 
   // The guide's two shader examples, under the names their pictures take.
@@ -138,7 +138,7 @@ void checkGuideExamples(const std::optional<QString>& folder) {
       printLine(QStringLiteral("kılavuzdaki örnek shader (") + name + QStringLiteral("): HATA\n") + *failure);
       continue;
     }
-    const KitShaderPreview preview = KitPreview::renderScene(*std::get<std::shared_ptr<const KitShader>>(compiled));
+    const KitShaderPreview preview = KitPreview::renderScene(previews, *std::get<std::shared_ptr<const KitShader>>(compiled));
     printLine(QStringLiteral("kılavuzdaki örnek shader (") + name + QStringLiteral("): derlendi · ") +
               QString::number(preview.cost, 'f', 1) + QStringLiteral(" ms/kare"));
     if (folder) writePicture(*folder, QStringLiteral("ornek-shader-") + name + QStringLiteral(".jpg"), preview.jpeg);
@@ -154,33 +154,33 @@ void checkGuideExamples(const std::optional<QString>& folder) {
   if (moment && momentReport->errors().empty()) (void)moments.check(read, {}, *momentReport);
   printLine(QStringLiteral("kılavuzdaki örnek an: ") + momentReport->summary());
   if (folder && moment && momentReport->errors().empty())
-    if (const auto& sheet = KitPreviewServices::shared().momentSheet)
+    if (const auto& sheet = previews.services.momentSheet)
       writePicture(*folder, QStringLiteral("ornek-an.jpg"), sheet(moment->moment));
 
   if (!folder || !scene || !sceneReport->errors().empty()) return;
-  writePicture(*folder, QStringLiteral("ornek.jpg"), KitPreview::sceneStill(scene->scene, false, 1280));
-  writePicture(*folder, QStringLiteral("ornek-9x16.jpg"), KitPreview::sceneStill(scene->scene, true, 540));
+  writePicture(*folder, QStringLiteral("ornek.jpg"), KitPreview::sceneStill(previews, scene->scene, false, 1280));
+  writePicture(*folder, QStringLiteral("ornek-9x16.jpg"), KitPreview::sceneStill(previews, scene->scene, true, 540));
   printLine(QStringLiteral("önizlemeler: ") + *folder);
 }
 
-std::optional<int> runKitCommandLine(const CommandLine& line) {
+std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previews) {
   const QStringList& args = line.arguments();
   if (const qsizetype at = args.indexOf(QLatin1String("--kitcheck")); at >= 0) {
-    checkGuideExamples(at + 1 < args.size() ? std::optional<QString>(args[at + 1]) : std::nullopt);
+    checkGuideExamples(at + 1 < args.size() ? std::optional<QString>(args[at + 1]) : std::nullopt, previews);
     return 0;
   }
-  if (after(args, "--kitrender", 1)) return kitModeFlags(line);
+  if (after(args, "--kitrender", 1)) return kitModeFlags(line, previews);
   if (const auto a = after(args, "--kitpack", 2)) return packKit(a->at(0), a->at(1));
-  if (after(args, "--kitpromo", 2)) return kitModeFlags(line);
+  if (after(args, "--kitpromo", 2)) return kitModeFlags(line, previews);
   if (after(args, "--kitpreviews", 2)) {
     publishSamples();
-    return kitModeFlags(line);
+    return kitModeFlags(line, previews);
   }
   if (args.contains(QLatin1String("--mcp"))) {
     publishSamples();
     // Agents write both languages; a one-language text is reported to them.
     KitObject::setRequireBothLanguages(true);
-    return runToolServer();
+    return runToolServer(previews);
   }
   return std::nullopt;
 }

@@ -16,9 +16,11 @@
 namespace pellavo {
 
 class CommandLine;
+struct KitPreviews;
 
-// The mode's exit status, or none when no kit mode applies.
-std::optional<int> runKitCommandLine(const CommandLine& line);
+// The mode's exit status, or none when no kit mode applies; the previews
+// draw with `previews`.
+std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previews);
 
 // Packs `folder` into `archive` (through a temporary file beside it, so a
 // failure leaves neither) and prints the outcome line; the exit status.
@@ -26,7 +28,7 @@ int packKit(const QString& folder, const QString& archive);
 
 // Prints one verdict line per worked example of the guide (scene, the two
 // shaders, moment); with a folder also writes their pictures there.
-void checkGuideExamples(const std::optional<QString>& folder);
+void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previews);
 
 // The fenced code blocks of the guide text's section under `heading` (a
 // "## " line), in order; empty when the section is missing.

@@ -62,7 +62,7 @@ QString serverInstructions() {
       "items themselves when the user publishes (get_guide topic \"package\"); you never make them by hand. ");
 }
 
-Server::Server(Writer out) : out_(std::move(out)) {}
+Server::Server(Writer out, KitPreviews& previews) : out_(std::move(out)), state_(previews) {}
 
 Server::~Server() = default;
 

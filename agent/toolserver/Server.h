@@ -28,7 +28,8 @@ class Server {
   // Takes the bytes of one whole reply line, line feed included.
   using Writer = std::function<void(const QByteArray&)>;
 
-  explicit Server(Writer out);
+  // The tools draw with `previews`, which must outlive the server.
+  Server(Writer out, KitPreviews& previews);
   ~Server();
 
   // One input line without its line feed.

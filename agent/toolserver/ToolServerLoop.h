@@ -15,14 +15,15 @@
 namespace pellavo {
 
 class Server;
+struct KitPreviews;
 
 // The longest request line taken. A longer one is answered with an error and
 // skipped up to its line feed, so an endless line holds neither memory nor
 // the requests behind it.
 inline constexpr qsizetype kMaxRequestLine = 16 * 1024 * 1024;
 
-// Runs until end of input on fd 0; the mode's exit status.
-int runToolServer();
+// Runs until end of input on fd 0, drawing with `previews`; the mode's exit status.
+int runToolServer(KitPreviews& previews);
 
 struct ToolLineHandlers {
   // Each request line, in order, on the serving thread.

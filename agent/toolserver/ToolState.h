@@ -17,17 +17,25 @@ class KitShader;
 struct Look;
 
 struct ToolState {
+  explicit ToolState(KitPreviews& previews) : previews(previews) {}
+
+  // What the kit previews draw with: the studio's, or a headless mode's own.
+  KitPreviews& previews;
+
   using EffectPreview = std::function<KitShaderPreview(const KitShader&, const std::array<float, 4>& p, double time)>;
 
-  EffectPreview effectPreview = [](const KitShader& shader, const std::array<float, 4>& p, double time) {
-    return KitPreview::renderScene(shader, p, time);
+  EffectPreview effectPreview = [&previews = previews](const KitShader& shader, const std::array<float, 4>& p,
+                                                        double time) {
+    return KitPreview::renderScene(previews, shader, p, time);
   };
   // Milliseconds of one 1080p frame over the stand-in camera.
-  std::function<double(const Look&)> lookCost = standinLookCost;
+  std::function<double(const Look&)> lookCost = [&previews = previews](const Look& look) {
+    return standinLookCost(previews, look);
+  };
   // 1 unless preview_look asked for less; save_look puts it back.
   double lookAmount = 1;
 
-  static double standinLookCost(const Look& look);
+  static double standinLookCost(const KitPreviews& previews, const Look& look);
 
   // The kit items' saved settings the interaction tools list and change: the
   // server's own, on the shared defaults and following the other studio

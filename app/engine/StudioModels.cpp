@@ -39,6 +39,7 @@
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "kits/page/PageLibrary.h"
+#include "kits/previews/KitPreview.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveWidget.h"
@@ -162,6 +163,7 @@ StudioModels::StudioModels(const Makers& makers)
       sceneEdits_(std::make_unique<EditorServices>()),
       sceneTemplates_(std::make_unique<SceneTemplateServices>()),
       // The kit libraries.
+      kitPreviews_(std::make_unique<KitPreviews>()),
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
       lenses_(makers.lenses(*moments_)),
@@ -220,6 +222,7 @@ StudioModels::StudioModels(const Makers& makers)
       momentEngine(*momentEngine_),
       momentTriggers(*momentTriggers_),
       // The kit libraries.
+      kitPreviews(*kitPreviews_),
       kits(*kits_),
       pageKits(*pageKits_),
       lenses(*lenses_),

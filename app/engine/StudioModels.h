@@ -60,6 +60,7 @@ class ItemSettings;
 class GuestDoorPanel;
 class GuestReturn;
 class KitLibrary;
+struct KitPreviews;
 class LaunchFilmDirector;
 class LensLibrary;
 class LiveCenter;
@@ -206,7 +207,8 @@ class StudioModels {
   std::unique_ptr<SceneEditorServices> sceneEditor_;
   std::unique_ptr<EditorServices> sceneEdits_;
   std::unique_ptr<SceneTemplateServices> sceneTemplates_;
-  // The kit libraries.
+  // The kit libraries, after the kit previews that their kinds' rows draw with.
+  std::unique_ptr<KitPreviews> kitPreviews_;
   std::unique_ptr<KitLibrary> kits_;
   std::unique_ptr<PageLibrary> pageKits_;
   std::unique_ptr<LensLibrary> lenses_;
@@ -282,6 +284,7 @@ class StudioModels {
   MomentEngine::Engine& momentEngine;  // plays the fired and held moments over the program pictures
   MomentTriggers& momentTriggers;  // the stream events bound to moments, which fire them in the moment centre
   // The kit libraries.
+  KitPreviews& kitPreviews;  // what the kit previews check and draw with, for the kinds' rows, the kit modes and the tool server
   KitLibrary& kits;  // the drafts as listed, and the adding of package items to the studio
   PageLibrary& pageKits;  // the installed page kits, which the page centre, the editor and the store read
   LensLibrary& lenses;  // the installed lenses, which the renderer draws and the moment centre's lists follow

@@ -195,11 +195,11 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"RecordCenter", [] { return test::wiredModels().record.services().unset(); }},
       {"RendererServices", [] { return RendererServices::shared().unset(); }},
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
-      {"KitPreviewServices", [] { return KitPreviewServices::shared().unset(); }},
+      {"KitPreviewServices", [] { return test::wiredModels().kitPreviews.services.unset(); }},
       {"KitPreviewRows", previewRowsUnset},
-      {"FocusLabSheets", [] { return focusLabSheets().unset(); }},
+      {"FocusLabSheets", [] { return focusLabSheets(test::wiredModels().kitPreviews).unset(); }},
       {"KitDocumentRows", documentRowsUnset},
-      {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
+      {"KitSceneServices", [] { return test::wiredModels().kitPreviews.scenes.unset(); }},
       {"EditorRendererServices", [] { return test::wiredModels().editorRenderer.unset(); }},
       {"EditorLibraries", [] { return test::wiredModels().editorLibraries.unset(); }},
       {"EditorServices", [] { return test::wiredModels().sceneEdits.unset(); }},
@@ -501,7 +501,8 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags",
                            "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
                            "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
-                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags", "focusLabFlags"}) {
+                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags", "focusLabFlags",
+                           "kitModeFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

@@ -144,7 +144,7 @@ std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) 
 }
 
 void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
-                    const KitPortLibraries& libraries, const StudioScreens& screens) {
+                    const KitPortLibraries& libraries, const StudioScreens& screens, const KitPreviews& previews) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use: none (nothing known) until the switcher is made and attached.
   s.sceneOrigins = [] { return std::optional<std::vector<SceneOrigin>>(); };
@@ -171,13 +171,14 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
   };
   s.addDataSource = [&data](const DataSource& source) { data.add(source); };
   s.firstScreenSource = [&screens] { return firstScreenSourceID(screens); };
-  s.readScene = [](const QString& folder, const QString& itemPath, const QStringList& cameraIDs,
-                   const std::optional<QString>& screen) -> Result<KitLibraryServices::SceneRead> {
-    Result<KitSceneResult> read = readPackageScene(folder, itemPath, packageSceneBinding(folder, cameraIDs, screen));
+  s.readScene = [&sceneChecks = previews.scenes](const QString& folder, const QString& itemPath, const QStringList& cameraIDs,
+                               const std::optional<QString>& screen) -> Result<KitLibraryServices::SceneRead> {
+    Result<KitSceneResult> read =
+        readPackageScene(folder, itemPath, packageSceneBinding(sceneChecks, folder, cameraIDs, screen));
     if (!read) return read.failure();
     return KitLibraryServices::SceneRead{std::move(read->scene), read->cameras, read->screens, std::move(read->sources)};
   };
-  s.measureShader = [](const KitShader& shader) { return KitPreview::renderScene(shader).cost; };
+  s.measureShader = [&previews](const KitShader& shader) { return KitPreview::renderScene(previews, shader).cost; };
   installAssetChecks(s);
 }
 

@@ -1,5 +1,6 @@
 #include "app/wiring/KitWiring.h"
 
+#include "agent/toolserver/KitCommandLine.h"
 #include "app/CommandLineModes.h"
 #include "app/settings/SettingsServices.h"
 #include "audio/sfx/SFX.h"
@@ -89,7 +90,8 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
 
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
-                        EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings) {
+                        EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings,
+                        KitPreviews& previews) {
   settings.transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
   // The editor's library lists the installed items of each kit library in its own order.
   kitItems.moments = [&momentKits] {
@@ -120,8 +122,8 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
     return out;
   };
   // Moment renders of the kit modes are drawn the way the live engine draws them.
-  KitPreviewServices::shared().drawMoment = [&moments](const KitPreviewServices::MomentDraw& draw, const Picture& frame,
-                                                       int width, int height) {
+  previews.services.drawMoment = [&moments](const KitPreviewServices::MomentDraw& draw, const Picture& frame,
+                                            int width, int height) {
     MomentEngine::Engine::PoseInput input;
     input.pose = draw.pose;
     input.face = MomentEngine::Face{draw.focus, draw.size};
@@ -133,52 +135,57 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
     return moments.renderPose(input, frame, width, height);
   };
   // Each kind's preview sheet, for the kit modes and the tool server.
-  installTransitionPreviewKind();
-  installScenePreviewKind();
-  installChatPreviewKinds(moments);
-  KitPreviewServices& services = KitPreviewServices::shared();
-  services.momentSheet = [&moments](const Moment& moment) { return KitChatPreview::momentSheet(moment, moments); };
+  installTransitionPreviewKind(previews);
+  installScenePreviewKind(previews);
+  installChatPreviewKinds(moments, previews);
+  KitPreviewServices& services = previews.services;
+  services.momentSheet = [&moments, &previews](const Moment& moment) {
+    return KitChatPreview::momentSheet(previews, moment, moments);
+  };
   services.chatSamples = [] { return ChatDemo::samples(); };
-  services.chatSheet = [](const ChatLookItem& look) { return KitChatPreview::chatSheet(look); };
-  services.alertSheet = [](const AlertItem& alert) { return KitChatPreview::alertSheet(alert); };
-  services.busyChatCost = [](const ChatLookItem& look) { return KitChatPreview::chatCost(look).milliseconds; };
+  services.chatSheet = [&previews](const ChatLookItem& look) { return KitChatPreview::chatSheet(previews, look); };
+  services.alertSheet = [&previews](const AlertItem& alert) { return KitChatPreview::alertSheet(previews, alert); };
+  services.busyChatCost = [&previews](const ChatLookItem& look) {
+    return KitChatPreview::chatCost(previews, look).milliseconds;
+  };
 }
 
-void wireKits() {
+void wireKits(KitPreviews& previews) {
   // Kit scenes added from packages name shaders and background kits that must still read here.
-  KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; },
-                             [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
-                               const auto item = KitBackgroundItem::loadPath(path);
-                               if (!item) return std::nullopt;
-                               return KitSceneBackgroundItem{item->base, item->accent, item->speed, item->settings,
-                                                             item->assets};
-                             }});
+  previews.scenes.shaderCompiles = [](const QString& path) { return KitShader::load(path) != nullptr; };
+  previews.scenes.loadBackground = [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
+    const auto item = KitBackgroundItem::loadPath(path);
+    if (!item) return std::nullopt;
+    return KitSceneBackgroundItem{item->base, item->accent, item->speed, item->settings, item->assets};
+  };
+  // The kit modes and the kit tool server draw with the studio's previews.
+  installModeEntry("kitModeFlags", [&previews](const CommandLine& line) { return runKitCommandLine(line, previews); });
   // Kit previews track their placeholder people with the lens tracker.
-  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
-                                              const std::vector<KitMore::Point>& previous) {
+  previews.services.lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,
+                                   const std::vector<KitMore::Point>& previous) {
     return LensTrack::still(picture, wants, previous);
   };
-  KitPreviewServices::shared().lensMask = [](const PixelBuffer& buffer, const RectF& rect) {
-    return lensPersonMask(buffer, rect);
-  };
-  KitPreviewServices::shared().bodyMore = [](const PixelBufferRef& picture,
-                                             const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
+  previews.services.lensMask = [](const PixelBuffer& buffer, const RectF& rect) { return lensPersonMask(buffer, rect); };
+  previews.services.bodyMore = [](const PixelBufferRef& picture,
+                                  const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
     return LensTrack::still(picture, {true, true, false}, previous).more;
   };
   // Looks, lenses, backgrounds and interactions draw their own preview sheets.
-  KitSheets::registerKinds();
+  KitSheets::registerKinds(previews);
   // Every kind's documents are read and checked through its row of the kind table.
   installKitKindDocuments();
   // The interactions' focus lab draws the kits' preview sheets.
   installModeEntry("focusLabFlags",
-                   [](const CommandLine& line) { return interaction::focusLabFlags(line, focusLabSheets()); });
+                   [&previews](const CommandLine& line) {
+                     return interaction::focusLabFlags(line, focusLabSheets(previews));
+                   });
 }
 
-interaction::FocusLabSheets focusLabSheets() {
+interaction::FocusLabSheets focusLabSheets(const KitPreviews& previews) {
   interaction::FocusLabSheets sheets;
-  sheets.sheet = [](const interaction::InteractionItem& item, const QString& source) {
+  sheets.sheet = [&previews](const interaction::InteractionItem& item, const QString& source) {
     std::vector<std::pair<QString, Picture>> frames;
-    for (CaptionedPicture& frame : KitSheets::interactionSheet(item, source).pictures)
+    for (CaptionedPicture& frame : KitSheets::interactionSheet(previews, item, source).pictures)
       frames.emplace_back(std::move(frame.caption), std::move(frame.picture));
     return frames;
   };

@@ -18,6 +18,7 @@ class PageLibrary;
 class TransitionLibrary;
 class StoreCenter;
 struct EditorKitItems;
+struct KitPreviews;
 struct SettingsServices;
 struct LabBackgroundServices;
 namespace interaction {
@@ -46,14 +47,17 @@ class KitTransitionServices : public VirtualCameraServices {
 // Main thread. The settings pane's list of `transitions`, removed through
 // `store`, the installed items the editor's library lists, into `kitItems`
 // (its lenses, looks, pages and moments from `lenses`, `looks`, `pages` and `momentKits`), and the kit
-// modes' moment drawing, by the studio's moment engine; the pane's list goes into `settings`.
+// modes' moment drawing, by the studio's moment engine; the pane's list goes into `settings`; the
+// kinds' previews draw with `previews`.
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
                         const LookLibrary& looks, const PageLibrary& pages, StoreCenter& store,
-                        EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings);
-// What kit scenes check and what kit previews track and draw, and the focus lab's mode.
-void wireKits();
-// What the interactions' focus lab draws: the kits' preview sheets.
-interaction::FocusLabSheets focusLabSheets();
+                        EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings,
+                        KitPreviews& previews);
+// What kit scenes check and what kit previews track and draw, into `previews`; the kit modes
+// and the focus lab's mode.
+void wireKits(KitPreviews& previews);
+// What the interactions' focus lab draws: the kits' preview sheets, with `previews`.
+interaction::FocusLabSheets focusLabSheets(const KitPreviews& previews);
 // The engine lab's background check over `backgrounds`.
 LabBackgroundServices labBackgroundServices(const BackgroundLibrary& backgrounds);
 

@@ -135,11 +135,11 @@ decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages
 }
 
 void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SettingsServices& settings,
-               SidePanelServices& sidePanel) {
+               SidePanelServices& sidePanel, KitPreviews& previews) {
   // The page kits' preview sheets play the page through the page view.
-  KitPreviewServices::shared().pageSheet = [](const PageItem& item) { return pageViewSheet(item, pageSample()); };
+  previews.services.pageSheet = [](const PageItem& item) { return pageViewSheet(item, pageSample()); };
   // Their store media too, each on a page scene of its own.
-  installPagePreviewKind();
+  installPagePreviewKind(previews);
   // The take that records the page operations; the scene reports from the
   // main thread and from the compositor's. A copy shares what it watches.
   RecordingTake recording;

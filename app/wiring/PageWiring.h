@@ -14,12 +14,14 @@ class PageCenter;
 class PageLibrary;
 class PageModel;
 class RecordCenter;
+struct KitPreviews;
 struct SettingsServices;
 struct SidePanelServices;
 
-// The settings pane goes among `settings`' pages, the side section among `sidePanel`'s.
+// The settings pane goes among `settings`' pages, the side section among `sidePanel`'s,
+// the page kits' preview sheet into `previews`.
 void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SettingsServices& settings,
-               SidePanelServices& sidePanel);
+               SidePanelServices& sidePanel, KitPreviews& previews);
 // The video editor's page segments drawn with the page view, the kits from `pages`.
 decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages);
 std::unique_ptr<PageModel> makeStudioPageModel(PageCenter& pages);

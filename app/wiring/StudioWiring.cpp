@@ -38,6 +38,7 @@
 #include "diagnostics/labs/shorts/ShortLabs.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/account/views/AccountButton.h"
+#include "kits/previews/KitPreview.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveMeterEngine.h"
 #include "live/golive/LiveCenter.h"
@@ -103,7 +104,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages(*models.pages, models.moments, models.record, settings, models.stageServices.sidePanel);
+  wirePages(*models.pages, models.moments, models.record, settings, models.stageServices.sidePanel,
+            models.kitPreviews);
   models.held().pages = makeStudioPageModel(*models.pages);
   parts.neighbours.pages = models.held().pages.get();
   wireTakeChat(models.record, models.overlay);
@@ -114,7 +116,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   });
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.looks, models.pageKits,
-                     models.store, models.editorKitItems, models.momentLibrary, settings);
+                     models.store, models.editorKitItems, models.momentLibrary, settings, models.kitPreviews);
   // The editor labs open their windows over the studio's effects catalogue.
   installModeEntry("editorWindowFlags", [&effects = models.editorEffects, &libraries = models.editorLibraries,
                                          &windows = models.editorWindows](const CommandLine& line) {
@@ -158,11 +160,11 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
                   models.alertLooks, models.looks, models.momentLibrary, models.interactionLibrary},
-                 models.held().screens);
+                 models.held().screens, models.kitPreviews);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
-  wireKits();
+  wireKits(models.kitPreviews);
   // The new-scene gallery lists the installed and draft kit scenes.
   wireScenes(models.kits, models.sceneTemplates);
 }

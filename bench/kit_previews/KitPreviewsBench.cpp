@@ -24,6 +24,7 @@ double msSince(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   QGuiApplication app(argc, argv);
+  const KitPreviews previews;
   StudioScene scene = KitPreview::testScene();
   Layer moving = Layer::make(QStringLiteral("kutu"), LayerKind::Shape{}, NRect{0.1, 0.1, 0.2, 0.2});
   LayerMotion motion;
@@ -32,14 +33,14 @@ int main(int argc, char** argv) {
   moving.motion = motion;
   scene.layers.push_back(moving);
 
-  (void)KitPreview::sceneStill(scene, false, 1280);  // placeholders drawn and cached once
+  (void)KitPreview::sceneStill(previews, scene, false, 1280);  // placeholders drawn and cached once
   std::vector<double> still, strip, clip;
   for (int i = 0; i < rounds; ++i) {
     auto start = std::chrono::steady_clock::now();
-    if (!KitPreview::sceneStill(scene, false, 1280)) return 1;
+    if (!KitPreview::sceneStill(previews, scene, false, 1280)) return 1;
     still.push_back(msSince(start));
     start = std::chrono::steady_clock::now();
-    if (!KitPreview::motionStrip(scene)) return 1;
+    if (!KitPreview::motionStrip(previews, scene)) return 1;
     strip.push_back(msSince(start));
   }
   std::vector<ClipFrame> frames;

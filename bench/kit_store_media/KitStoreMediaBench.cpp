@@ -98,10 +98,11 @@ std::optional<QByteArray> encodeClip(const std::vector<QImage>& pictures, QSize 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   QGuiApplication app(argc, argv);
-  installScenePreviewKind();
-  installTransitionPreviewKind();
+  const KitPreviews previews;
+  installScenePreviewKind(previews);
+  installTransitionPreviewKind(previews);
   MomentEngine::Engine moments(false, {});
-  installChatPreviewKinds(moments);
+  installChatPreviewKinds(moments, previews);
   QTemporaryDir dir;
   const QString folder = dir.filePath("pkg");
   if (!makePackage(folder)) return 1;
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
   if (!manifest || manifest->contents.size() != 2) return 1;
   const KitTransitionItem transition = cutTransition();
 
-  (void)KitPreview::sceneStill(KitPreview::testScene(), false, 320);  // placeholders drawn and cached once
+  (void)KitPreview::sceneStill(previews, KitPreview::testScene(), false, 320);  // placeholders drawn and cached once
   std::vector<double> scene, moment, cut, video;
   size_t sceneBytes = 0, momentBytes = 0, cutBytes = 0, videoBytes = 0;
   for (int i = 0; i < rounds; ++i) {
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     momentBytes = size_t(momentClip->size());
 
     start = std::chrono::steady_clock::now();
-    const auto cutClip = encodeClip(KitPreview::transitionClip(transition, QSize(320, 180)), QSize(320, 180));
+    const auto cutClip = encodeClip(KitPreview::transitionClip(previews, transition, QSize(320, 180)), QSize(320, 180));
     if (!cutClip) return 1;
     cut.push_back(secondsSince(start) * 1000);
     cutBytes = size_t(cutClip->size());

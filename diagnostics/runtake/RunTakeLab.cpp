@@ -14,6 +14,7 @@
 #include "kits/interactions/InteractionItem.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/library/ItemSettings.h"
+#include "kits/previews/KitPreview.h"
 #include "kits/previews/KitStandin.h"
 #include "kits/validation/KitReport.h"
 #include "output/encoder/LiveEncoder.h"
@@ -232,7 +233,8 @@ int run(const Arguments& a, const Studio& studio) {
   host.registerDirect(interactionItem->first, interactionItem->second);
 
   const QString cameraPath = out.filePath(QStringLiteral("ornek.jpg"));
-  const QImage camera = KitStandin::cameraFrames(0).first;
+  const KitPreviews previews;
+  const QImage camera = KitStandin::cameraFrames(previews, 0).first;
   if (!camera.isNull()) (void)camera.convertToFormat(QImage::Format_RGB32).save(cameraPath, "jpg");
 
   StudioScene scene = testScene(cameraPath, threeItem->first);

@@ -35,13 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!decoded.isEmpty() && pellavo::decodeBase64Loosely(QString::fromLatin1(decoded.toBase64())) != decoded)
     std::abort();
   int replies = 0;
+  pellavo::KitPreviews previews;
   pellavo::Server server([&replies](const QByteArray& bytes) {
     ++replies;
     if (!bytes.endsWith('\n') || bytes.count('\n') != 1) std::abort();
     const QJsonDocument reply = QJsonDocument::fromJson(bytes);
     if (!reply.isObject() || reply.object().value(QLatin1String("jsonrpc")) != QJsonValue(QStringLiteral("2.0")))
       std::abort();
-  });
+  }, previews);
   int lines = 0;
   pellavo::LineReader reader(pellavo::kMaxRequestLine);
   const auto line = [&](const QByteArray& text) {

@@ -17,6 +17,7 @@
 namespace pellavo {
 
 class KitReport;
+struct KitPreviews;
 
 // An asset name of a document found as a file; none for a name it does not find.
 using KitAssetLookup = std::function<std::optional<QString>(const QString& name)>;
@@ -55,6 +56,9 @@ struct KitCheckRequest {
   // A frame's cost already measured by the caller; unset, a kind that
   // judges its cost measures it itself.
   std::optional<double> frameCost;
+  // What the checks draw the stand-ins with (kits/previews): their trackers,
+  // sample chat and trial settings; none, the checks run with none of them.
+  const KitPreviews* previews = nullptr;
 };
 
 // The functions of one kind's documents; empty until the owner fills them.

@@ -18,12 +18,12 @@ constexpr RGBA kLightBase{242.0 / 255, 241.0 / 255, 238.0 / 255, 1};
 constexpr RGBA kLightAccent{30.0 / 255, 107.0 / 255, 1, 1};
 
 // One frame on a player of its own, so no beat clock carries over between frames.
-std::optional<Picture> renderBackground(const KitBackgroundItem& item, double t, bool playing, const RGBA& base,
-                                        const RGBA& accent) {
+std::optional<Picture> renderBackground(const KitPreviews& previews, const KitBackgroundItem& item, double t,
+                                        bool playing, const RGBA& base, const RGBA& accent) {
   std::vector<float> settings;
   if (!item.settings.empty()) {
     // The values an author tries in a preview; empty everywhere else.
-    const KitSet set = KitSetting::shaderValues(item.settings, KitPreview::previewSettings());
+    const KitSet set = KitSetting::shaderValues(item.settings, previews.settings);
     settings.assign(set.begin(), set.end());
   }
   KitBackgroundPlayer player;
@@ -50,30 +50,30 @@ const std::vector<KitSheets::BackgroundFrame>& KitSheets::backgroundFrames() {
   return frames;
 }
 
-std::vector<CaptionedPicture> KitSheets::backgroundPictures(const KitBackgroundItem& item) {
+std::vector<CaptionedPicture> KitSheets::backgroundPictures(const KitPreviews& previews, const KitBackgroundItem& item) {
   std::lock_guard guard(previewLock());
   std::vector<CaptionedPicture> pictures;
   for (const BackgroundFrame& frame : backgroundFrames()) {
-    const auto picture = renderBackground(item, frame.time, frame.playing, frame.lightBase ? kLightBase : item.base,
+    const auto picture = renderBackground(previews, item, frame.time, frame.playing, frame.lightBase ? kLightBase : item.base,
                                           frame.lightBase ? kLightAccent : item.accent);
     if (picture) pictures.push_back({frame.caption, *picture});
   }
   return pictures;
 }
 
-std::optional<QByteArray> KitSheets::backgroundSheet(const KitBackgroundItem& item) {
+std::optional<QByteArray> KitSheets::backgroundSheet(const KitPreviews& previews, const KitBackgroundItem& item) {
   std::lock_guard guard(previewLock());
-  return KitPreview::contactSheet(backgroundPictures(item));
+  return KitPreview::contactSheet(backgroundPictures(previews, item));
 }
 
-std::optional<QByteArray> KitSheets::backgroundPicture(const KitBackgroundItem& item) {
+std::optional<QByteArray> KitSheets::backgroundPicture(const KitPreviews& previews, const KitBackgroundItem& item) {
   std::lock_guard guard(previewLock());
   if (const auto source = threeBackgroundSource(item, 1920, 1080)) {
     const Picture picture = (*source)(4);
     if (picture.isEmpty()) return std::nullopt;
     return KitPreview::encodeJPEG(picture);
   }
-  const auto picture = renderBackground(item, 6.4, true, item.base, item.accent);
+  const auto picture = renderBackground(previews, item, 6.4, true, item.base, item.accent);
   if (!picture) return std::nullopt;
   return KitPreview::encodeJPEG(*picture, 0.9);
 }

@@ -77,10 +77,10 @@ Picture KitSheets::interactionFrame(InteractionReplay& replay, const Picture& pi
   return cover.cropped(kInteractionSheetFrame);
 }
 
-KitSheets::InteractionRun KitSheets::interactionSheet(const InteractionItem& item, const QString& source,
-                                                      const std::optional<QString>& language) {
+KitSheets::InteractionRun KitSheets::interactionSheet(const KitPreviews& previews, const InteractionItem& item,
+                                                      const QString& source, const std::optional<QString>& language) {
   std::lock_guard guard(previewLock());
-  const auto cameras = KitStandin::cameraFrames(0);
+  const auto cameras = KitStandin::cameraFrames(previews, 0);
   const Picture wideBack = Picture::fromImage(cameras.first);
   // The middle of the camera filling a tall canvas.
   const Picture tallBack = wideBack.transformed(AffineTransform::scale(16.0 / 9, 16.0 / 9))

@@ -46,11 +46,23 @@ const KitAssetLookup& lookupOrNone(const KitAssetLookup* assets) {
 // Every check finds nothing in an item of another kind.
 KitKindItem noFindings(const KitKindItem&, const KitCheckRequest&, KitReport&) { return {}; }
 
-KitKindItem checkLook(const KitKindItem& item, const KitCheckRequest& request, KitReport& report) {
+using DrawnCheck = KitKindItem (*)(const KitKindItem&, const KitCheckRequest&, const KitPreviews&, KitReport&);
+
+// A check run with the previews its request hands it, or with previews of its
+// own that track nothing and have no sample chat.
+template <DrawnCheck check>
+KitKindItem drawn(const KitKindItem& item, const KitCheckRequest& request, KitReport& report) {
+  if (request.previews) return check(item, request, *request.previews, report);
+  const KitPreviews own;
+  return check(item, request, own, report);
+}
+
+KitKindItem checkLook(const KitKindItem& item, const KitCheckRequest& request, const KitPreviews& previews,
+                      KitReport& report) {
   const auto* parsed = item.as<KitLook::Parsed>();
   if (!parsed) return {};
   const Look& look = parsed->look;
-  const double cost = request.frameCost ? *request.frameCost : kitStandinLookCost(look);
+  const double cost = request.frameCost ? *request.frameCost : kitStandinLookCost(previews, look);
   if (cost > kLookCostLimit)
     KitObject::warning(report, QString(),
                        QStringLiteral("one 1080p frame takes ") + QString::number(cost, 'f', 0) +
@@ -59,19 +71,20 @@ KitKindItem checkLook(const KitKindItem& item, const KitCheckRequest& request, K
   return KitKindItem::of(KitLookFindings{cost});
 }
 
-KitKindItem checkLens(const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
+KitKindItem checkLens(const KitKindItem& item, const KitCheckRequest&, const KitPreviews& previews, KitReport& report) {
   const auto* held = item.as<KitLensItem>();
   if (!held) return {};
   const KitLensItem& lens = *held;
   KitLensFindings found;
-  found.input = KitPreview::lensInput(lens.track, kLensCheckTime);
+  found.input = KitPreview::lensInput(previews, lens.track, kLensCheckTime);
   found.cost = lens.qualityCheck(Picture::fromImage(found.input.camera), found.input.result, found.input.mask, report);
   return KitKindItem::of(std::move(found));
 }
 
 // A 3D background is replayed: a script that fails or draws nothing makes it invalid.
-void checkThree(const KitBackgroundItem& item, KitBackgroundFindings& found, KitReport& report) {
-  found.three = KitSheets::threeSheet(item);
+void checkThree(const KitPreviews& previews, const KitBackgroundItem& item, KitBackgroundFindings& found,
+                KitReport& report) {
+  found.three = KitSheets::threeSheet(previews, item);
   const KitSheets::ThreePreview& three = *found.three;
   const QString at = QStringLiteral("three");
   if (three.error) KitObject::error(report, at, *three.error);
@@ -82,13 +95,14 @@ void checkThree(const KitBackgroundItem& item, KitBackgroundFindings& found, Kit
   if (report.isValid()) found.threeSheet = KitPreview::contactSheet(three.pictures);
 }
 
-KitKindItem checkBackground(const KitKindItem& item, const KitCheckRequest& request, KitReport& report) {
+KitKindItem checkBackground(const KitKindItem& item, const KitCheckRequest& request, const KitPreviews& previews,
+                            KitReport& report) {
   const auto* held = item.as<KitBackgroundItem>();
   if (!held) return {};
   const KitBackgroundItem& background = *held;
   KitBackgroundFindings found;
   if (background.three) {
-    checkThree(background, found, report);
+    checkThree(previews, background, found, report);
     return KitKindItem::of(std::move(found));
   }
   std::optional<std::vector<float>> tried;
@@ -100,11 +114,12 @@ KitKindItem checkBackground(const KitKindItem& item, const KitCheckRequest& requ
   return KitKindItem::of(std::move(found));
 }
 
-KitKindItem checkInteraction(const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
+KitKindItem checkInteraction(const KitKindItem& item, const KitCheckRequest&, const KitPreviews& previews,
+                             KitReport& report) {
   const auto* held = item.as<std::pair<InteractionItem, QString>>();
   if (!held) return {};
   const auto& [interaction, source] = *held;
-  KitSheets::InteractionRun run = KitSheets::interactionSheet(interaction, source, QStringLiteral("tr"));
+  KitSheets::InteractionRun run = KitSheets::interactionSheet(previews, interaction, source, QStringLiteral("tr"));
   if (run.replay && run.replay->error)
     KitObject::error(report, QStringLiteral("script"),
                      QStringLiteral("while playing with simulated chat: ") + *run.replay->error);
@@ -118,13 +133,14 @@ QString eventKind(const ChatMessage& message) {
 
 // Every sample message drawn once, each one the script cannot draw an error;
 // a look that draws them all is timed on a busy chat.
-KitKindItem checkChat(const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
+KitKindItem checkChat(const KitKindItem& item, const KitCheckRequest&, const KitPreviews& previews, KitReport& report) {
   const auto* held = item.as<ChatLookItem>();
   if (!held) return {};
   const ChatLookItem& look = *held;
   KitChatFindings found;
   if (!look.script) return KitKindItem::of(found);
-  const auto& samples = KitPreviewServices::shared().chatSamples;
+  const KitPreviewServices& services = previews.services;
+  const auto& samples = services.chatSamples;
   ChatLook& script = *look.script;
   const ChatLookStyle style = ChatLookStyle::from(ChatBox{});
   for (const ChatMessage& message : samples ? samples() : QList<ChatMessage>{}) {
@@ -145,7 +161,7 @@ KitKindItem checkChat(const KitKindItem& item, const KitCheckRequest&, KitReport
                          failure.value_or(QStringLiteral("it must return {height, draw(c)}")));
   }
   if (!report.isValid()) return KitKindItem::of(found);
-  const auto& cost = KitPreviewServices::shared().busyChatCost;
+  const auto& cost = services.busyChatCost;
   found.busyCost = cost ? cost(look) : 0;
   return KitKindItem::of(found);
 }
@@ -172,8 +188,8 @@ KitKindItem checkAlert(const KitKindItem& item, const KitCheckRequest&, KitRepor
 
 }  // namespace
 
-double kitStandinLookCost(const Look& look) {
-  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(0).first);
+double kitStandinLookCost(const KitPreviews& previews, const Look& look) {
+  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(previews, 0).first);
   return KitLook::frameCost(look, camera, *KitPreview::srgb());
 }
 
@@ -194,15 +210,15 @@ void installKitKindDocuments() {
       },
       noFindings);
   set("look", [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(KitLook::parse(d, id, a, *r)); },
-      checkLook);
+      drawn<checkLook>);
   set("lens",
       [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(KitLensItem::parse(d, id, lookupOrNone(a), r)); },
-      checkLens);
+      drawn<checkLens>);
   set("background",
       [](auto& d, auto& id, auto* a, auto& r) {
         return KitKindItem::of(KitBackgroundItem::parse(d, id, lookupOrNone(a), r));
       },
-      checkBackground);
+      drawn<checkBackground>);
   set("page",
       [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(PageItem::parse(d, id, lookupOrNone(a), *r)); },
       [](const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
@@ -213,9 +229,9 @@ void installKitKindDocuments() {
   // draws nothing is found before the 14 s play of its check.
   set("interaction",
       [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(InteractionItem::parse(d, id, a, *r, true)); },
-      checkInteraction);
+      drawn<checkInteraction>);
   set("chat", [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(ChatLookItem::parse(d, id, a, *r)); },
-      checkChat);
+      drawn<checkChat>);
   set("alert", [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(AlertItem::parse(d, id, a, *r)); },
       checkAlert);
 }

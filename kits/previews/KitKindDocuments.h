@@ -20,8 +20,8 @@ void installKitKindDocuments();
 
 // A look on for the whole stream stutters past this many milliseconds a 1080p frame.
 inline constexpr double kLookCostLimit = 25;
-// Milliseconds of one 1080p frame of the look over the stand-in camera.
-double kitStandinLookCost(const Look& look);
+// Milliseconds of one 1080p frame of the look over the stand-in camera, drawn with `previews`.
+double kitStandinLookCost(const KitPreviews& previews, const Look& look);
 
 // What the checks hand back, by kind. A page's check gives its PageCheckTimes
 // and an interaction's its KitSheets::InteractionRun (the 14 s play).

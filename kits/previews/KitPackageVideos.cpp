@@ -110,7 +110,7 @@ bool writeItemPictures(const KitManifest::Item& item, const QString& folder, con
 
 }  // namespace
 
-std::optional<int> kitModeFlags(const CommandLine& line) {
+std::optional<int> kitModeFlags(const CommandLine& line, KitPreviews& previews) {
   const QStringList& args = line.arguments();
   auto after = [&](const char* flag, int count) -> std::optional<QStringList> {
     const qsizetype at = args.indexOf(QLatin1String(flag));
@@ -119,7 +119,7 @@ std::optional<int> kitModeFlags(const CommandLine& line) {
   };
   if (const auto a = after("--kitrender", 1)) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    return runKitRenderJobs(a->at(0)) ? 0 : 1;
+    return runKitRenderJobs(previews, a->at(0)) ? 0 : 1;
   }
   if (const auto a = after("--kitpromo", 2)) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);

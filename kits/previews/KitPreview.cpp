@@ -29,11 +29,6 @@ std::recursive_mutex& previewLock() {
   return lock;
 }
 
-KitPreviewServices& KitPreviewServices::shared() {
-  static KitPreviewServices services;
-  return services;
-}
-
 PageMessage PageMessage::sample(int i, const QString& text, const QStringList& authors) {
   PageMessage m;
   m.id = QStringLiteral("m") + QString::number(i);
@@ -48,8 +43,9 @@ PageMessage PageMessage::sample(int i, const QString& text, const QStringList& a
   return m;
 }
 
-KitBinding placeholderBinding(const std::optional<QString>& home) {
+KitBinding placeholderBinding(const KitPreviews& previews, const std::optional<QString>& home) {
   KitBinding binding;
+  binding.checks = previews.scenes;
   binding.camera = [](int n) { return QStringLiteral("kit-cam-") + QString::number(n); };
   binding.guest = [](int n) { return QStringLiteral("kit-cam-") + QString::number(n + 1); };
   binding.cutout = [](int n) { return QStringLiteral("kit-cut-") + QString::number(n); };
@@ -71,25 +67,18 @@ std::optional<double> jsonNumber(const QJsonObject& object, const QString& key) 
 
 // --- Shared values.
 
-SceneRenderer& KitPreview::renderer() {
+KitPreviews::KitPreviews() = default;
+KitPreviews::~KitPreviews() = default;
+
+SceneRenderer& KitPreviews::renderer() const {
   std::lock_guard guard(previewLock());
-  static SceneRenderer* shared = new SceneRenderer();  // lives to the end of the process
-  return *shared;
+  if (!renderer_) renderer_ = std::make_unique<SceneRenderer>();
+  return *renderer_;
 }
 
 std::shared_ptr<PictureRenderer> KitPreview::srgb() { return SharedCI::shared().context(SharedCI::Space::srgb); }
 
 NRect KitPreview::fullFraming(const QString&, double, double) { return {0, 0, 1, 1}; }
-
-QJsonObject& KitPreview::previewSettings() {
-  static QJsonObject values;
-  return values;
-}
-
-std::vector<KitMore::Point>& KitPreview::previewHands() {
-  static std::vector<KitMore::Point> hands;
-  return hands;
-}
 
 QString KitPreview::handsText(const std::vector<KitMore::Point>& hands) {
   QStringList points;
@@ -124,7 +113,8 @@ bool KitPreview::scriptFailure(const QString& label, CanvasScript* script, KitRe
   return true;
 }
 
-std::optional<StudioScene> KitPreview::loadScene(const QString& folder, const QString& file) {
+std::optional<StudioScene> KitPreview::loadScene(const KitPreviews& previews, const QString& folder,
+                                                 const QString& file) {
   auto report = std::make_shared<KitReport>();
   auto refuse = [&]() -> std::optional<StudioScene> {
     const QString line = QStringLiteral("  sahne okunamadı: ") + file + QStringLiteral(" · ") + report->summary();
@@ -152,7 +142,7 @@ std::optional<StudioScene> KitPreview::loadScene(const QString& folder, const QS
     return refuse();
   }
   std::lock_guard guard(previewLock());
-  const KitBinding binding = placeholderBinding(folder);
+  const KitBinding binding = placeholderBinding(previews, folder);
   const QJsonValue value = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
   auto result = KitSceneResult::parse(value, binding, report);
   if (!result || !report->isValid()) return refuse();

@@ -3,10 +3,11 @@
 // motion strips over placeholder sources, effect shader previews with their
 // cost, contact sheets and JPEG pictures, and H.264 MP4 clips of frame lists.
 //
-// Previews share one scene renderer, the placeholder entries of the frame
-// store and the placeholder caches. Every public entry point takes the one
-// process-wide recursive previewLock(), so previews from the main thread and
-// from background work never interleave.
+// Previews draw with the scene renderer of the KitPreviews they are handed
+// and share the placeholder entries of the frame store and the placeholder
+// caches. Every public entry point takes the one process-wide recursive
+// previewLock(), so previews from the main thread and from background work
+// never interleave.
 
 #include "support/UnsetNames.h"
 #include "kits/lens/LensTrack.h"
@@ -14,6 +15,7 @@
 #include "kits/library/KitManifest.h"
 #include "kits/moments/Moment.h"
 #include "kits/scenes/KitScene.h"
+#include "kits/scenes/KitSceneServices.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "platform/picture/Picture.h"
 #include "engine/model/StudioScene.h"
@@ -50,8 +52,9 @@ struct KitTransitionItem;
 
 std::recursive_mutex& previewLock();
 
-// What previews use of trackers that live elsewhere; their owners set these
-// at start-up. An empty function gives the default record.
+// What previews use of trackers and drawings that live elsewhere: a member
+// of the kit previews (KitPreviews), which the wiring fills. An empty function
+// gives the default record.
 struct KitPreviewServices {
   // The tracked face and hands of a still picture.
   std::function<std::optional<KitMore>(const PixelBufferRef&, const std::vector<KitMore::Point>& previous)> bodyMore;
@@ -84,8 +87,6 @@ struct KitPreviewServices {
   std::function<double(const ChatLookItem&)> busyChatCost;
   // A page kit's sheet, played through the page view on the sample data; unset, none.
   std::function<std::vector<CaptionedPicture>(const PageItem&)> pageSheet;
-  // Process-wide: the kit previews sit below the chat, alert, page and 3D areas that answer these hooks, and the wiring fills them once.
-  static KitPreviewServices& shared();
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"bodyMore", bool(bodyMore)},
@@ -101,8 +102,36 @@ struct KitPreviewServices {
   }
 };
 
-// Puts the scene kind's promotional shot and store clip in its row.
-void installScenePreviewKind();
+// The kit previews' own state: one per studio (StudioModels), per headless
+// mode that draws without one and per test, handed by reference to whatever
+// draws a kit preview.
+struct KitPreviews {
+  KitPreviews();
+  ~KitPreviews();
+  KitPreviews(const KitPreviews&) = delete;
+  KitPreviews& operator=(const KitPreviews&) = delete;
+
+  // The scene renderer every preview draws with, made on first use (under
+  // previewLock()), once the wiring has filled the renderer's services.
+  SceneRenderer& renderer() const;
+
+  // The checks of the scenes previews read (KitBinding::checks); the wiring fills them.
+  KitSceneServices scenes;
+  // The trackers and drawings above the previews; the wiring fills them.
+  KitPreviewServices services;
+  // What the kit tool server sets for the next preview: the setting values
+  // shown instead of the stored ones, and where placeholder hands are drawn
+  // (uv, origin at the top left). Read and written under previewLock().
+  QJsonObject settings;
+  std::vector<KitMore::Point> hands;
+
+ private:
+  mutable std::unique_ptr<SceneRenderer> renderer_;
+};
+
+// Puts the scene kind's promotional shot and store clip in its row; its
+// scenes are read with `previews`' checks, which must outlive the kind table's use.
+void installScenePreviewKind(const KitPreviews& previews);
 // An item's sheet as one JPEG: its kind's own picture, else the contact sheet
 // of its captioned frames; none for a kind without a sheet.
 std::optional<QByteArray> kitItemSheet(const KitManifest::Item& item, const QString& folder);
@@ -130,8 +159,8 @@ struct PageMessage {
 
 // The binding of every preview (KitBinding.placeholders, also known as
 // KitBinding.preview): slots to placeholder sources, assets inside the
-// package folder when it is known.
-KitBinding placeholderBinding(const std::optional<QString>& home = std::nullopt);
+// package folder when it is known, the previews' scene checks.
+KitBinding placeholderBinding(const KitPreviews& previews, const std::optional<QString>& home = std::nullopt);
 
 // A JSON number (true and false count as 1 and 0); none for anything else.
 std::optional<double> jsonNumber(const QJsonObject& object, const QString& key);
@@ -184,15 +213,9 @@ struct KitClipSettings {
 class KitPreview {
  public:
   // --- Shared values.
-  static SceneRenderer& renderer();
   static std::shared_ptr<PictureRenderer> srgb();
   // The framing of portrait previews: always the whole camera picture.
   static NRect fullFraming(const QString& source, double aspect, double time);
-  // What the kit tool server sets for the next preview: the setting values
-  // shown instead of the stored ones, and where placeholder hands are drawn
-  // (uv, origin at the top left). Read and written under previewLock().
-  static QJsonObject& previewSettings();
-  static std::vector<KitMore::Point>& previewHands();
   static QString handsText(const std::vector<KitMore::Point>& hands);
   static bool isMovingImageName(const QString& path);
   // The render time of clock-driven previews: the media clock plus 90 s.
@@ -201,7 +224,7 @@ class KitPreview {
   // --- Utilities.
   static const QImage& backdrop();
   static bool scriptFailure(const QString& label, CanvasScript* script, KitReport& report);
-  static std::optional<StudioScene> loadScene(const QString& folder, const QString& file);
+  static std::optional<StudioScene> loadScene(const KitPreviews& previews, const QString& folder, const QString& file);
 
   // --- Pictures.
   static std::optional<QByteArray> contactSheet(const std::vector<CaptionedPicture>& pictures);
@@ -212,12 +235,15 @@ class KitPreview {
 
   // --- Scenes and shaders.
   static std::optional<KitSceneTimes> sceneTimes(const StudioScene& scene);
-  static std::optional<QByteArray> sceneStill(const StudioScene& scene, bool portrait, int width);
-  static KitShaderPreview renderScene(const KitShader& shader, const std::array<float, 4>& p = {0.5f, 0.5f, 0.5f, 0.5f},
-                                      double time = 1.3);
-  static std::optional<QByteArray> motionStrip(const StudioScene& scene);
-  static std::optional<KitMore> standinTracking(int n, double time);
-  static KitLensInput lensInput(const LensTrack::Wants& wants, double time);
+  // Drawn with `previews`' renderer.
+  static std::optional<QByteArray> sceneStill(const KitPreviews& previews, const StudioScene& scene, bool portrait,
+                                              int width);
+  static KitShaderPreview renderScene(const KitPreviews& previews, const KitShader& shader,
+                                      const std::array<float, 4>& p = {0.5f, 0.5f, 0.5f, 0.5f}, double time = 1.3);
+  static std::optional<QByteArray> motionStrip(const KitPreviews& previews, const StudioScene& scene);
+  // Placeholder camera n tracked by the previews' trackers, around their hands.
+  static std::optional<KitMore> standinTracking(const KitPreviews& previews, int n, double time);
+  static KitLensInput lensInput(const KitPreviews& previews, const LensTrack::Wants& wants, double time);
   static StudioScene testScene();
 
   // --- Clips.
@@ -237,13 +263,14 @@ class KitPreview {
   // --- Scene shots and clips (PromoScenes.cpp).
   // A scene's promotional shot over placeholder sources: 3 s when it shares
   // the video, else 5 s; frames W × round(1080 W / 1920).
-  static std::vector<ClipFrame> sceneShot(const StudioScene& scene, bool several, int width, int height, int fps);
+  static std::vector<ClipFrame> sceneShot(const KitPreviews& previews, const StudioScene& scene, bool several, int width,
+                                          int height, int fps);
   // Seconds a clip waits for the scene's entrances to settle: the longest
   // one-shot motion plus 0.3 s, 0 without one.
   static double sceneLeadIn(const StudioScene& scene);
   // A scene's store clip: 108 frames after the lead-in over cameras running
   // forth and back, folded to 90; a portrait size draws the portrait layout.
-  static std::vector<QImage> sceneClip(const StudioScene& scene, int width, int height);
+  static std::vector<QImage> sceneClip(const KitPreviews& previews, const StudioScene& scene, int width, int height);
 
   // --- Package videos for the store, from the frames of the item kinds.
   // The promotional video of a package: up to six items (backgrounds only
@@ -255,19 +282,20 @@ class KitPreview {
                                              const QString& packageID);
   static constexpr qsizetype kItemVideoLimit = 307'200;
 
-  // --- Transitions and strips of eight tiles (TransitionSheets.h).
+  // --- Transitions and strips of eight tiles (TransitionSheets.h), the
+  // stand-ins tracked with `previews`' trackers.
   static std::vector<std::function<std::optional<QImage>()>> transitionFrames(
-      const KitTransitionItem& item, QSize size, double fps, double rest,
+      const KitPreviews& previews, const KitTransitionItem& item, QSize size, double fps, double rest,
       std::function<double(double)> standin = nullptr);
-  static std::optional<QImage> transitionFrame(const KitTransitionFrame& frame);
+  static std::optional<QImage> transitionFrame(const KitPreviews& previews, const KitTransitionFrame& frame);
   static KitTransitionClipPlan transitionClipPlan(double seconds);
   // The frames of a transition's store clip at that size, 30 fps, over
   // placeholder cameras that run back and forth so the clip loops.
-  static std::vector<QImage> transitionClip(const KitTransitionItem& item, QSize size);
+  static std::vector<QImage> transitionClip(const KitPreviews& previews, const KitTransitionItem& item, QSize size);
   static KitMore pastFrames(const KitMore& record, const KitTransitionItem& item, const Picture& picture,
                             double localTime, const RectF& rect);
-  static std::optional<QByteArray> transitionSheet(const KitTransitionItem& item);
-  static Picture cameraBackdrop(double width, double height, double time);
+  static std::optional<QByteArray> transitionSheet(const KitPreviews& previews, const KitTransitionItem& item);
+  static Picture cameraBackdrop(const KitPreviews& previews, double width, double height, double time);
   static QImage stripTile(const Picture& frame);
   static std::optional<QByteArray> stripSheet(const std::vector<std::pair<QString, QImage>>& tiles);
 

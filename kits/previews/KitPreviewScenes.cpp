@@ -100,10 +100,11 @@ std::optional<KitSceneTimes> KitPreview::sceneTimes(const StudioScene& scene) {
   return times;
 }
 
-std::optional<QByteArray> KitPreview::sceneStill(const StudioScene& scene, bool portrait, int width) {
+std::optional<QByteArray> KitPreview::sceneStill(const KitPreviews& previews, const StudioScene& scene, bool portrait,
+                                                 int width) {
   std::lock_guard guard(previewLock());
   if (width <= 0) return std::nullopt;
-  SceneRenderer& shared = renderer();
+  SceneRenderer& shared = previews.renderer();
   const auto times = sceneTimes(scene);
   shared.motionClock = times ? times->hero : 1'000'000.0;
   const double now = MediaClock::now();
@@ -120,13 +121,14 @@ std::optional<QByteArray> KitPreview::sceneStill(const StudioScene& scene, bool 
   return encodeImage(scaledBitmap(render, w, h, s, width, outH), 0.86);
 }
 
-KitShaderPreview KitPreview::renderScene(const KitShader& shader, const std::array<float, 4>& p, double time) {
+KitShaderPreview KitPreview::renderScene(const KitPreviews& previews, const KitShader& shader,
+                                         const std::array<float, 4>& p, double time) {
   std::lock_guard guard(previewLock());
   KitShaderPreview out;
   const StudioScene scene = testScene();
   bindSourceLayers(scene, 0);
   const Picture render =
-      renderer().render(scene, true, 1920, 1080, MediaClock::now()).cropped(RectF{0, 0, 1920, 1080});
+      previews.renderer().render(scene, true, 1920, 1080, MediaClock::now()).cropped(RectF{0, 0, 1920, 1080});
   auto context = srgb();
   out.cost = std::max(0.0, shader.measureCost(render, *context));
   const Picture applied =
@@ -137,7 +139,7 @@ KitShaderPreview KitPreview::renderScene(const KitShader& shader, const std::arr
   return out;
 }
 
-std::optional<QByteArray> KitPreview::motionStrip(const StudioScene& scene) {
+std::optional<QByteArray> KitPreview::motionStrip(const KitPreviews& previews, const StudioScene& scene) {
   std::lock_guard guard(previewLock());
   const auto times = sceneTimes(scene);
   if (!times) return std::nullopt;
@@ -151,7 +153,7 @@ std::optional<QByteArray> KitPreview::motionStrip(const StudioScene& scene) {
   painter.setFont(font);
   const QFontMetricsF metrics(font);
   const int level = static_cast<int>(std::lround(0.86 * 255));
-  SceneRenderer& shared = renderer();
+  SceneRenderer& shared = previews.renderer();
   for (int i = 0; i < 4; ++i) {
     const double t = times->times[static_cast<size_t>(i)];
     shared.motionClock = t;
@@ -169,39 +171,39 @@ std::optional<QByteArray> KitPreview::motionStrip(const StudioScene& scene) {
   return encodeImage(canvas, 0.86);
 }
 
-std::optional<KitMore> KitPreview::standinTracking(int n, double time) {
+std::optional<KitMore> KitPreview::standinTracking(const KitPreviews& previews, int n, double time) {
   std::lock_guard guard(previewLock());
   const QString id = QStringLiteral("kit-cam-") + QString::number(n);
   PixelBufferRef picture = KitStandin::bindSources(id, time);
   if (!picture) return std::nullopt;
   auto clip = KitStandin::video(n);
-  const std::vector<KitMore::Point> hands = previewHands();
+  const std::vector<KitMore::Point> hands = previews.hands;
   const QString key =
       QString::number(n) + u'@' + QString::number(clip ? clip->frameIndex(time) : -1) + u'@' + handsText(hands);
   auto& s = tracking();
   if (auto hit = s.tracking.find(key); hit != s.tracking.end()) return *hit;
   KitMore more;
-  if (const auto& track = KitPreviewServices::shared().bodyMore)
+  if (const auto& track = previews.services.bodyMore)
     if (auto tracked = track(picture, hands)) more = *tracked;
   if (s.tracking.size() > 600) s.tracking.clear();
   s.tracking.insert(key, more);
   return more;
 }
 
-KitLensInput KitPreview::lensInput(const LensTrack::Wants& wants, double time) {
+KitLensInput KitPreview::lensInput(const KitPreviews& previews, const LensTrack::Wants& wants, double time) {
   std::lock_guard guard(previewLock());
   auto& s = tracking();
   auto clip = KitStandin::video(1);
   const QString key = QString::number(clip ? clip->frameIndex(time) : -1) + u'|' +
                       QString::number(int(wants.face)) + QString::number(int(wants.hands)) +
-                      QString::number(int(wants.body)) + u'|' + handsText(previewHands());
+                      QString::number(int(wants.body)) + u'|' + handsText(previews.hands);
   if (s.lensKey == key && s.lens) return *s.lens;
   KitLensInput input;
-  input.camera = KitStandin::cameraFrames(time).first;
+  input.camera = KitStandin::cameraFrames(previews, time).first;
   PixelBufferRef picture = KitStandin::bindSources(QStringLiteral("kit-cam-1"), time);
   if (!picture) return input;  // the default record, the cache untouched
-  const auto& services = KitPreviewServices::shared();
-  if (services.lensTrack) input.result = services.lensTrack(picture, wants, previewHands());
+  const KitPreviewServices& services = previews.services;
+  if (services.lensTrack) input.result = services.lensTrack(picture, wants, previews.hands);
   if (services.lensMask) input.mask = services.lensMask(*picture, RectF{0, 0, 1920, 1080});
   ++s.lensRuns;
   s.lensKey = key;

@@ -63,7 +63,7 @@ std::optional<double> finiteNumber(const QJsonObject& job, const char* key) {
 }
 
 // A moment job over the single placeholder camera or the scene it names.
-void runMomentJob(const KitRenderJob& job, const QString& folder, double startTime) {
+void runMomentJob(KitPreviews& previews, const KitRenderJob& job, const QString& folder, double startTime) {
   if (!job.builtin.isEmpty()) {
     // No moments are built into this studio.
     sayLine(QStringLiteral("yerleşik an yok: ") + job.builtin);
@@ -89,7 +89,7 @@ void runMomentJob(const KitRenderJob& job, const QString& folder, double startTi
   }
   const Moment& moment = parsed->moment;
   std::optional<StudioScene> over;
-  if (job.over) over = KitPreview::loadScene(job.over->first, job.over->second);
+  if (job.over) over = KitPreview::loadScene(previews, job.over->first, job.over->second);
   const StudioScene base = over ? *over : KitPreview::testScene();
 
   const double length = moment.hold ? moment.hold->attack + job.hold + moment.hold->release : moment.duration;
@@ -103,7 +103,7 @@ void runMomentJob(const KitRenderJob& job, const QString& folder, double startTi
   const std::vector<float> values(set.begin(), set.end());
 
   std::lock_guard guard(previewLock());
-  SceneRenderer& renderer = KitPreview::renderer();
+  SceneRenderer& renderer = previews.renderer();
   const RectF canvas{0, 0, 1920, 1080};
   for (int k = 0; k < count; ++k) {
     const double t = k / job.fps;
@@ -111,7 +111,7 @@ void runMomentJob(const KitRenderJob& job, const QString& folder, double startTi
     feedSources(base, t);
     Picture frame = renderer.render(base, true, 1920, 1080, startTime + 90 + t).cropped(canvas);
     const double a = t - job.lead;
-    if (a >= 0 && a <= length && KitPreviewServices::shared().drawMoment) {
+    if (a >= 0 && a <= length && previews.services.drawMoment) {
       KitPreviewServices::MomentDraw draw;
       draw.moment = &moment;
       draw.level = moment.hold ? kitMomentLevel(a, moment.hold->attack, job.hold, moment.hold->release) : 1;
@@ -119,13 +119,13 @@ void runMomentJob(const KitRenderJob& job, const QString& folder, double startTi
       draw.time = a;
       draw.focus = QPointF(0.5, 0.58);
       draw.size = QSizeF(0.13, 0.27);
-      if (const auto tracked = KitPreview::standinTracking(1, t); tracked && tracked->faceOn > 0) {
+      if (const auto tracked = KitPreview::standinTracking(previews, 1, t); tracked && tracked->faceOn > 0) {
         draw.focus = QPointF(tracked->face.x, 1 - tracked->face.y);
         draw.size = QSizeF(tracked->faceSize.x, tracked->faceSize.y);
       }
       draw.text = text;
       draw.values = values;
-      frame = KitPreviewServices::shared().drawMoment(draw, frame, 1920, 1080).cropped(canvas);
+      frame = previews.services.drawMoment(draw, frame, 1920, 1080).cropped(canvas);
     }
     writeFrame(frame, 1920, 1080, job.width, folder, k);
   }
@@ -211,15 +211,15 @@ std::optional<KitJobFile> parseKitJobFile(const QByteArray& bytes) {
   return file;
 }
 
-int runSceneJob(const KitRenderJob& job, const QString& folder, double startTime) {
-  const auto scene = KitPreview::loadScene(job.package, job.scene);
+int runSceneJob(KitPreviews& previews, const KitRenderJob& job, const QString& folder, double startTime) {
+  const auto scene = KitPreview::loadScene(previews, job.package, job.scene);
   if (!scene) return 0;
   const int count = job.frameCount();
   const double canvasW = job.vertical ? 1080 : 1920;
   const double canvasH = job.vertical ? 1920 : 1080;
 
   std::lock_guard guard(previewLock());
-  SceneRenderer& renderer = KitPreview::renderer();
+  SceneRenderer& renderer = previews.renderer();
   for (int k = 0; k < count; ++k) {
     double t = job.from + k / job.fps;
     if (count == 1) {
@@ -273,7 +273,7 @@ void publishKitRenderSamples() {
   publishLiveData(std::move(v), DataCounts{});
 }
 
-bool runKitRenderJobs(const QString& path) {
+bool runKitRenderJobs(KitPreviews& previews, const QString& path) {
   QFile file(path);
   const auto jobs = file.open(QIODevice::ReadOnly) ? parseKitJobFile(file.readAll()) : std::nullopt;
   if (!jobs) {
@@ -293,12 +293,12 @@ bool runKitRenderJobs(const QString& path) {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     if (job.kind == KitRenderJob::Kind::scene) {
-      const int frames = runSceneJob(job, folder, startTime);
+      const int frames = runSceneJob(previews, job, folder, startTime);
       if (frames > 0)
         sayLine(QStringLiteral("sahne ") + job.name + QStringLiteral(": ") + QString::number(frames) +
                 QStringLiteral(" kare"));
     } else {
-      runMomentJob(job, folder, startTime);
+      runMomentJob(previews, job, folder, startTime);
     }
   }
   return true;

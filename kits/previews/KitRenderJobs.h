@@ -12,6 +12,7 @@
 namespace pellavo {
 
 class CommandLine;
+struct KitPreviews;
 
 // One job of a job file, with the defaults filled in.
 struct KitRenderJob {
@@ -57,13 +58,13 @@ double kitMomentLevel(double a, double attack, double hold, double release);
 
 // Runs every job of the file, printing one line per job; false only when the
 // job file could not be read.
-bool runKitRenderJobs(const QString& path);
+bool runKitRenderJobs(KitPreviews& previews, const QString& path);
 // One scene job into `folder`; the number of frames, 0 when the scene did not load.
-int runSceneJob(const KitRenderJob& job, const QString& folder, double startTime);
+int runSceneJob(KitPreviews& previews, const KitRenderJob& job, const QString& folder, double startTime);
 // Publishes the sample live values that kit renders show.
 void publishKitRenderSamples();
 
 // "--kitrender", "--kitpromo", "--kitpreviews"; none for other arguments.
-std::optional<int> kitModeFlags(const CommandLine& line);
+std::optional<int> kitModeFlags(const CommandLine& line, KitPreviews& previews);
 
 }  // namespace pellavo

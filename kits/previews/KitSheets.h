@@ -47,32 +47,36 @@ class KitSheets {
                                              int tileHeight, double quality = 0.9);
 
   // --- Lenses.
-  static std::optional<QByteArray> lensSheet(const KitLensItem& item);
-  static std::optional<QByteArray> lensPicture(const KitLensItem& item);
+  // The lens sheets and clips track the stand-ins with `previews`' trackers.
+  static std::optional<QByteArray> lensSheet(const KitPreviews& previews, const KitLensItem& item);
+  static std::optional<QByteArray> lensPicture(const KitPreviews& previews, const KitLensItem& item);
   // The six tiles of the lens sheet before they are laid out.
-  static std::vector<Tile> lensTiles(const KitLensItem& item);
+  static std::vector<Tile> lensTiles(const KitPreviews& previews, const KitLensItem& item);
 
   // --- Looks.
   // Grey ramp, three rows of hues and six skin tones; empty on failure.
   static Picture testChart();
-  static std::optional<QByteArray> lookSheet(const Look& look, double strength);
-  static std::vector<Tile> lookTiles(const Look& look, double strength);
-  static std::optional<QByteArray> lookCloseUp(const Look& look, double strength);
-  static std::optional<QByteArray> lookPicture(const Look& look);
+  static std::optional<QByteArray> lookSheet(const KitPreviews& previews, const Look& look, double strength);
+  static std::vector<Tile> lookTiles(const KitPreviews& previews, const Look& look, double strength);
+  // Around the face `previews`' tracker finds in the stand-in.
+  static std::optional<QByteArray> lookCloseUp(const KitPreviews& previews, const Look& look, double strength);
+  static std::optional<QByteArray> lookPicture(const KitPreviews& previews, const Look& look);
   // The graded camera right of x over the plain camera left of it, a white bar of
   // `bar` px on the split; at 1920 × 1080.
   static Picture lookSplit(const Look& look, const Picture& camera, double time, double x, double bar);
   // A look's promotional shot: the split swings once across the camera in 3 s
   // (5 s when it is the package's only item).
-  static std::vector<ClipFrame> lookShot(const Look& look, bool several, int width, int height, int fps);
+  static std::vector<ClipFrame> lookShot(const KitPreviews& previews, const Look& look, bool several, int width, int height,
+                                         int fps);
   // A look's store clip: 90 frames, one swing over a camera that runs forth and back.
-  static std::vector<QImage> lookClip(const Look& look, int width, int height);
+  static std::vector<QImage> lookClip(const KitPreviews& previews, const Look& look, int width, int height);
   // A lens's promotional shot: it fades in from 0.5 s to 1.1 s and stays, for
   // 3 s (5.5 s when it is the package's only item).
-  static std::vector<ClipFrame> lensShot(const KitLensItem& item, bool several, int width, int height, int fps);
+  static std::vector<ClipFrame> lensShot(const KitPreviews& previews, const KitLensItem& item, bool several, int width,
+                                         int height, int fps);
   // A lens's store clip: 96 frames, in from 0.25 s to 0.75 s and out from 2.25 s
   // to 2.75 s, over a camera that runs forth and back.
-  static std::vector<QImage> lensClip(const KitLensItem& item, int width, int height);
+  static std::vector<QImage> lensClip(const KitPreviews& previews, const KitLensItem& item, int width, int height);
   // The close-up rectangle (top-left origin) for a face, or the fixed one.
   static QRectF closeUpRect(const std::optional<KitMore>& face);
   // How far the item picture moves the person right (negative: left).
@@ -88,9 +92,10 @@ class KitSheets {
     bool lightBase = false;
   };
   static const std::vector<BackgroundFrame>& backgroundFrames();
-  static std::vector<CaptionedPicture> backgroundPictures(const KitBackgroundItem& item);
-  static std::optional<QByteArray> backgroundSheet(const KitBackgroundItem& item);
-  static std::optional<QByteArray> backgroundPicture(const KitBackgroundItem& item);
+  // With the setting values `previews` holds for the next preview.
+  static std::vector<CaptionedPicture> backgroundPictures(const KitPreviews& previews, const KitBackgroundItem& item);
+  static std::optional<QByteArray> backgroundSheet(const KitPreviews& previews, const KitBackgroundItem& item);
+  static std::optional<QByteArray> backgroundPicture(const KitPreviews& previews, const KitBackgroundItem& item);
   // A background's promotional shot: 3.5 s (7 s alone) from 4 s in, to
   // simulated music; one player and phase for the shot, so the frames are
   // drawn once each, in order. Empty for a 3D background this build cannot play.
@@ -107,8 +112,8 @@ class KitSheets {
     std::shared_ptr<interaction::InteractionReplay> replay;  // none when the script machine could not be made
   };
   // The script sees `language` as S.lang; none: the app's language.
-  static InteractionRun interactionSheet(const interaction::InteractionItem& item, const QString& source,
-                                         const std::optional<QString>& language = std::nullopt);
+  static InteractionRun interactionSheet(const KitPreviews& previews, const interaction::InteractionItem& item,
+                                         const QString& source, const std::optional<QString>& language = std::nullopt);
   static std::shared_ptr<interaction::InteractionReplay> interactionReplay(const QJsonValue& document,
                                                                            const QString& folder,
                                                                            const QString& identifier);
@@ -119,11 +124,13 @@ class KitSheets {
   // An interaction's promotional shot: 4.4 s (7.4 s alone) of the replay
   // from 0.6 s, its first action pressed at 3.5 s (5.5 s). The frames share
   // the replay and are drawn once each, in order.
-  static std::vector<ClipFrame> interactionShot(const std::shared_ptr<interaction::InteractionReplay>& replay,
+  static std::vector<ClipFrame> interactionShot(const KitPreviews& previews,
+                                                const std::shared_ptr<interaction::InteractionReplay>& replay,
                                                 bool several, int width, int height, int fps);
   // An interaction's store clip: 120 frames of the replay from 2.5 s over a
   // camera running forth and back, faded back to the first frame.
-  static std::vector<QImage> interactionClip(interaction::InteractionReplay& replay, int width, int height);
+  static std::vector<QImage> interactionClip(const KitPreviews& previews, interaction::InteractionReplay& replay,
+                                             int width, int height);
   // --- Backgrounds drawn by a three.js script.
   // Seconds of 3D frames drawn before a shown one; earlier frames only run
   // the script. Enough for a picture that builds on the frames before it to
@@ -145,11 +152,11 @@ class KitSheets {
     std::vector<CaptionedPicture> pictures;
     std::shared_ptr<interaction::InteractionReplay> replay;  // none when the script machine could not be made
   };
-  // One replay through the rows; the sound plays before `silence` (always
-  // when `alwaysPlaying`).
-  static ThreeRun threeFrames(const std::vector<ThreeRow>& rows, double silence, bool alwaysPlaying,
-                              const interaction::InteractionItem& item, const QString& source, const RGBA& base,
-                              const RGBA& accent);
+  // One replay through the rows, with the setting values `previews` holds for
+  // the next preview; the sound plays before `silence` (always when `alwaysPlaying`).
+  static ThreeRun threeFrames(const KitPreviews& previews, const std::vector<ThreeRow>& rows, double silence,
+                              bool alwaysPlaying, const interaction::InteractionItem& item, const QString& source,
+                              const RGBA& base, const RGBA& accent);
   struct ThreePreview {
     std::vector<CaptionedPicture> pictures;
     struct {
@@ -158,7 +165,7 @@ class KitSheets {
     bool noCost = true;
     std::optional<QString> error;  // of the first run; "not a 3D background" without 3D
   };
-  static ThreePreview threeSheet(const KitBackgroundItem& item);
+  static ThreePreview threeSheet(const KitPreviews& previews, const KitBackgroundItem& item);
   // The background's 3D section as the interaction item its script runs as.
   static interaction::InteractionItem threeBackgroundItem(const KitBackgroundThree& three);
 
@@ -173,8 +180,9 @@ class KitSheets {
                                            const std::optional<QString>& exact = std::nullopt);
   static std::optional<QByteArray> limitedSheet(const std::vector<CaptionedPicture>& frames);
 
-  // Fills the preview functions of the look, lens, background and interaction rows of the kind table.
-  static void registerKinds();
+  // Fills the preview functions of the look, lens, background and interaction rows of the kind table;
+  // they draw with `previews`, which must outlive the kind table's use.
+  static void registerKinds(const KitPreviews& previews);
 };
 
 }  // namespace pellavo

@@ -387,7 +387,7 @@ PixelBufferRef KitStandin::bindSources(const QString& identifier, double t) {
   return picture;
 }
 
-QImage KitStandin::cameraPicture(int n, double t, int width, int height) {
+QImage KitStandin::cameraPicture(const KitPreviews& previews, int n, double t, int width, int height) {
   std::lock_guard guard(previewLock());
   StudioScene scene;
   scene.id = QUuid::createUuid();
@@ -396,12 +396,12 @@ QImage KitStandin::cameraPicture(int n, double t, int width, int height) {
   scene.layers.push_back(Layer::make(QStringLiteral("Kamera"), LayerKind::Source{id}, NRect{0, 0, 1, 1}));
   if (PixelBufferRef picture = bindSources(id, t)) FrameStore::shared().put(picture, id);
   const Picture rendered =
-      KitPreview::renderer().render(scene, true, width, height, KitPreview::renderTime() - 90).cropped(RectF{0, 0, double(width), double(height)});
+      previews.renderer().render(scene, true, width, height, KitPreview::renderTime() - 90).cropped(RectF{0, 0, double(width), double(height)});
   QImage flat = KitPreview::bitmap(rendered, RectF{0, 0, double(width), double(height)});
   return flat;
 }
 
-std::pair<QImage, QImage> KitStandin::cameraFrames(double t) {
+std::pair<QImage, QImage> KitStandin::cameraFrames(const KitPreviews& previews, double t) {
   std::lock_guard guard(previewLock());
   auto& s = state();
   auto index = [&](int k) {
@@ -410,15 +410,15 @@ std::pair<QImage, QImage> KitStandin::cameraFrames(double t) {
   };
   const QString key = QString::number(index(1)) + u'/' + QString::number(index(2));
   if (s.pairKey == key) return s.pair;
-  s.pair = {cameraPicture(1, t, 1920, 1080), cameraPicture(2, t, 1920, 1080)};
+  s.pair = {cameraPicture(previews, 1, t, 1920, 1080), cameraPicture(previews, 2, t, 1920, 1080)};
   s.pairKey = key;
   s.pictures.reset();
   return s.pair;
 }
 
-std::pair<Picture, Picture> KitStandin::cameraPictures(double t) {
+std::pair<Picture, Picture> KitStandin::cameraPictures(const KitPreviews& previews, double t) {
   std::lock_guard guard(previewLock());
-  const auto frames = cameraFrames(t);
+  const auto frames = cameraFrames(previews, t);
   auto& s = state();
   if (!s.pictures) s.pictures = {Picture::fromImage(frames.first), Picture::fromImage(frames.second)};
   return *s.pictures;

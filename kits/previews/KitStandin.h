@@ -26,6 +26,8 @@ class QPainter;
 
 namespace pellavo {
 
+struct KitPreviews;
+
 class Decoder;
 class Demuxer;
 
@@ -58,11 +60,12 @@ class KitStandin {
   static std::shared_ptr<KitStandin> video(int n);
 
   static PixelBufferRef bindSources(const QString& identifier, double time);
-  static std::pair<QImage, QImage> cameraFrames(double time);
+  // Placeholder cameras 1 and 2 at that time as the previews' renderer draws them.
+  static std::pair<QImage, QImage> cameraFrames(const KitPreviews& previews, double time);
   // The same two frames as pictures, made once for each pair of frames: a
   // clip asks for them every frame, and the pixels only change with them.
-  static std::pair<Picture, Picture> cameraPictures(double time);
-  static QImage cameraPicture(int n, double time, int width, int height);
+  static std::pair<Picture, Picture> cameraPictures(const KitPreviews& previews, double time);
+  static QImage cameraPicture(const KitPreviews& previews, int n, double time, int width, int height);
   static PixelBufferRef personPicture(int n, bool cutout, const PixelBufferRef& frame = nullptr);
   // Drawing with the y axis pointing up from the bottom edge (the painter is
   // flipped inside).

@@ -22,8 +22,8 @@ namespace {
 
 constexpr RectF kFrame{0, 0, 1920, 1080};
 
-Picture camera(int n, double time) {
-  const auto pictures = KitStandin::cameraPictures(time);
+Picture camera(const KitPreviews& previews, int n, double time) {
+  const auto pictures = KitStandin::cameraPictures(previews, time);
   return n == 1 ? pictures.first : pictures.second;
 }
 
@@ -33,12 +33,12 @@ std::vector<float> defaultSettings(const std::vector<KitSetting>& settings) {
 }
 
 // The tracked face of placeholder camera 1 at the start, when the tracker finds one.
-std::optional<KitMore> standinFace() {
-  const auto& services = KitPreviewServices::shared();
-  if (!services.bodyMore) return std::nullopt;
+std::optional<KitMore> standinFace(const KitPreviews& previews) {
+  const auto& track = previews.services.bodyMore;
+  if (!track) return std::nullopt;
   const PixelBufferRef picture = KitStandin::bindSources(QStringLiteral("kit-cam-1"), 0);
   if (!picture) return std::nullopt;
-  return services.bodyMore(picture, {});
+  return track(picture, {});
 }
 
 // A top-left rectangle of the 1920 × 1080 frame in picture coordinates (origin bottom left).
@@ -86,38 +86,38 @@ std::optional<QByteArray> KitSheets::gridSheet(const std::vector<std::optional<T
 
 // --- Lenses.
 
-std::vector<KitSheets::Tile> KitSheets::lensTiles(const KitLensItem& item) {
+std::vector<KitSheets::Tile> KitSheets::lensTiles(const KitPreviews& previews, const KitLensItem& item) {
   std::lock_guard guard(previewLock());
   const LensTrack::Wants wants = item.wants();
   const std::vector<float> settings = defaultSettings(item.settings);
   auto lensed = [&](double moment, double amount) {
-    const KitLensInput input = KitPreview::lensInput(wants, moment);
+    const KitLensInput input = KitPreview::lensInput(previews, wants, moment);
     return item.apply(Picture::fromImage(input.camera), input.result, input.mask, settings, 1800 + moment, amount);
   };
   std::vector<Tile> tiles;
-  tiles.push_back({QStringLiteral("original"), Picture::fromImage(KitPreview::lensInput(wants, 0.4).camera)});
+  tiles.push_back({QStringLiteral("original"), Picture::fromImage(KitPreview::lensInput(previews, wants, 0.4).camera)});
   tiles.push_back({QStringLiteral("amount 1 · t = 0.4 s"), lensed(0.4, 1)});
   tiles.push_back({QStringLiteral("amount 1 · t = 1.6 s"), lensed(1.6, 1)});
   tiles.push_back({QStringLiteral("amount 1 · t = 4.2 s · waving a hand"), lensed(4.2, 1)});
   tiles.push_back({QStringLiteral("amount 0.5 · t = 1.6 s"), lensed(1.6, 0.5)});
   // What the lens draws when the trackers find nothing: the resting record, no mask.
-  const Picture still = Picture::fromImage(KitPreview::lensInput(wants, 1.6).camera);
+  const Picture still = Picture::fromImage(KitPreview::lensInput(previews, wants, 1.6).camera);
   tiles.push_back({QStringLiteral("nothing found (no face, hands or mask)"),
                    item.apply(still, LensTrack::Result{}, std::nullopt, settings, 1801.6, 1)});
   for (size_t i = 0; i < tiles.size(); ++i) tiles[i].caption = QString::number(i + 1) + QStringLiteral(" · ") + tiles[i].caption;
   return tiles;
 }
 
-std::optional<QByteArray> KitSheets::lensSheet(const KitLensItem& item) {
+std::optional<QByteArray> KitSheets::lensSheet(const KitPreviews& previews, const KitLensItem& item) {
   std::lock_guard guard(previewLock());
   std::vector<std::optional<Tile>> tiles;
-  for (Tile& tile : lensTiles(item)) tiles.emplace_back(std::move(tile));
+  for (Tile& tile : lensTiles(previews, item)) tiles.emplace_back(std::move(tile));
   return gridSheet(tiles, 640, 360);
 }
 
-std::optional<QByteArray> KitSheets::lensPicture(const KitLensItem& item) {
+std::optional<QByteArray> KitSheets::lensPicture(const KitPreviews& previews, const KitLensItem& item) {
   std::lock_guard guard(previewLock());
-  const KitLensInput input = KitPreview::lensInput(item.wants(), 0);
+  const KitLensInput input = KitPreview::lensInput(previews, item.wants(), 0);
   const Picture lensed = item.apply(Picture::fromImage(input.camera), input.result, input.mask,
                                     defaultSettings(item.settings), 1801.6, 1);
   return KitPreview::encodeImage(KitPreview::bitmap(lensed, kFrame), 0.9);
@@ -159,11 +159,11 @@ QString KitSheets::strengthCaption(const QString& title, double strength, const 
   return title + QStringLiteral(" at ") + QString::number(percent) + QStringLiteral("% · ") + label;
 }
 
-std::vector<KitSheets::Tile> KitSheets::lookTiles(const Look& look, double strength) {
+std::vector<KitSheets::Tile> KitSheets::lookTiles(const KitPreviews& previews, const Look& look, double strength) {
   std::lock_guard guard(previewLock());
   const std::pair<QString, Picture> sources[3] = {
-      {QStringLiteral("person 1"), camera(1, 0)},
-      {QStringLiteral("person 2"), camera(2, 0)},
+      {QStringLiteral("person 1"), camera(previews, 1, 0)},
+      {QStringLiteral("person 2"), camera(previews, 2, 0)},
       {QStringLiteral("chart: gray ramp, hues, skin tones"), testChart()}};
   std::vector<Tile> tiles;
   for (const auto& [label, picture] : sources) tiles.push_back({QStringLiteral("original · ") + label, picture});
@@ -173,10 +173,10 @@ std::vector<KitSheets::Tile> KitSheets::lookTiles(const Look& look, double stren
   return tiles;
 }
 
-std::optional<QByteArray> KitSheets::lookSheet(const Look& look, double strength) {
+std::optional<QByteArray> KitSheets::lookSheet(const KitPreviews& previews, const Look& look, double strength) {
   std::lock_guard guard(previewLock());
   std::vector<std::optional<Tile>> tiles;
-  for (Tile& tile : lookTiles(look, strength)) {
+  for (Tile& tile : lookTiles(previews, look, strength)) {
     // A chart that could not be drawn leaves its place grey.
     if (tile.picture.isEmpty()) tiles.emplace_back(std::nullopt);
     else tiles.emplace_back(std::move(tile));
@@ -197,11 +197,11 @@ double KitSheets::pictureShift(const std::optional<KitMore>& face) {
   return std::clamp((0.5 - face->face.x) * 1920, -160.0, 160.0);
 }
 
-std::optional<QByteArray> KitSheets::lookCloseUp(const Look& look, double strength) {
+std::optional<QByteArray> KitSheets::lookCloseUp(const KitPreviews& previews, const Look& look, double strength) {
   std::lock_guard guard(previewLock());
-  const Picture original = camera(1, 0);
+  const Picture original = camera(previews, 1, 0);
   const Picture graded = Look::apply(original, look, false, strength, 1.3);
-  const QRectF box = closeUpRect(standinFace());
+  const QRectF box = closeUpRect(standinFace(previews));
   if (box.isEmpty()) return std::nullopt;
   const RectF rect = pictureRect(box);
   const RectF right{rect.midX(), rect.y(), rect.width() / 2, rect.height()};
@@ -209,11 +209,11 @@ std::optional<QByteArray> KitSheets::lookCloseUp(const Look& look, double streng
   return KitPreview::encodeImage(KitPreview::bitmap(split, rect), 0.92);
 }
 
-std::optional<QByteArray> KitSheets::lookPicture(const Look& look) {
+std::optional<QByteArray> KitSheets::lookPicture(const KitPreviews& previews, const Look& look) {
   std::lock_guard guard(previewLock());
-  const double shift = pictureShift(standinFace());
+  const double shift = pictureShift(standinFace(previews));
   // Edge pixels carry on past the frame, so a moved person never shows a black edge.
-  const Picture shifted = camera(1, 0).clampedToExtent().translated(shift, 0).cropped(kFrame);
+  const Picture shifted = camera(previews, 1, 0).clampedToExtent().translated(shift, 0).cropped(kFrame);
   const Picture graded = Look::apply(shifted, look, false, 1, 1.3);
   const Picture line = Picture::color(PictureColor::white()).multipliedAlpha(0.92).cropped(RectF{958.5, 0, 3, 1080});
   const Picture picture =
@@ -228,7 +228,8 @@ Picture KitSheets::lookSplit(const Look& look, const Picture& camera, double tim
   return line.compositedOver(right.compositedOver(camera)).cropped(kFrame);
 }
 
-std::vector<ClipFrame> KitSheets::lookShot(const Look& look, bool several, int width, int height, int fps) {
+std::vector<ClipFrame> KitSheets::lookShot(const KitPreviews& previews, const Look& look, bool several, int width,
+                                           int height, int fps) {
   std::vector<ClipFrame> out;
   if (fps <= 0) return out;
   {
@@ -239,16 +240,16 @@ std::vector<ClipFrame> KitSheets::lookShot(const Look& look, bool several, int w
   const int count = int(std::floor(length * fps + 1e-9));
   const auto shared = std::make_shared<const Look>(look);
   for (int i = 0; i < count; ++i)
-    out.push_back([=](double) -> std::optional<QImage> {
+    out.push_back([=, &previews](double) -> std::optional<QImage> {
       std::lock_guard guard(previewLock());
       const double t = double(i) / fps;
       const double x = (0.5 + 0.32 * std::sin(-2 * std::numbers::pi * t / length)) * 1920;
-      return KitPreview::fitPicture(lookSplit(*shared, camera(1, t), t, x, 3), kFrame, width, height);
+      return KitPreview::fitPicture(lookSplit(*shared, camera(previews, 1, t), t, x, 3), kFrame, width, height);
     });
   return out;
 }
 
-std::vector<QImage> KitSheets::lookClip(const Look& look, int width, int height) {
+std::vector<QImage> KitSheets::lookClip(const KitPreviews& previews, const Look& look, int width, int height) {
   std::lock_guard guard(previewLock());
   {
     std::lock_guard cubes(LookCubes::shared().lock);
@@ -259,7 +260,7 @@ std::vector<QImage> KitSheets::lookClip(const Look& look, int width, int height)
     const double t = i / 30.0;
     const double r = std::fmod(t, 3.0);
     const double x = (0.5 + 0.32 * std::sin(-2 * std::numbers::pi * t / 3)) * 1920;
-    const Picture frame = lookSplit(look, camera(1, std::min(r, 3 - r)), t, x, 8);
+    const Picture frame = lookSplit(look, camera(previews, 1, std::min(r, 3 - r)), t, x, 8);
     if (auto fitted = KitPreview::fitPicture(frame, kFrame, width, height))
       out.push_back(std::move(*fitted));
   }
@@ -274,9 +275,9 @@ double smoothstep(double x) {
 }
 
 // Placeholder camera 1 at a moment with the lens on it at that amount, at 1920 × 1080.
-Picture lensedCamera(const KitLensItem& item, const std::vector<float>& settings, double moment, double lensTime,
-                     double amount) {
-  const KitLensInput input = KitPreview::lensInput(item.wants(), moment);
+Picture lensedCamera(const KitPreviews& previews, const KitLensItem& item, const std::vector<float>& settings,
+                     double moment, double lensTime, double amount) {
+  const KitLensInput input = KitPreview::lensInput(previews, item.wants(), moment);
   const Picture camera = Picture::fromImage(input.camera);
   if (amount < 0.004) return camera;
   return item.apply(camera, input.result, input.mask, settings, lensTime, amount);
@@ -284,23 +285,24 @@ Picture lensedCamera(const KitLensItem& item, const std::vector<float>& settings
 
 }  // namespace
 
-std::vector<ClipFrame> KitSheets::lensShot(const KitLensItem& item, bool several, int width, int height, int fps) {
+std::vector<ClipFrame> KitSheets::lensShot(const KitPreviews& previews, const KitLensItem& item, bool several, int width,
+                                           int height, int fps) {
   std::vector<ClipFrame> out;
   if (fps <= 0) return out;
   const auto shared = std::make_shared<const KitLensItem>(item);
   const auto settings = std::make_shared<const std::vector<float>>(defaultSettings(item.settings));
   const int count = int(std::floor((several ? 3 : 5.5) * fps + 1e-9));
   for (int i = 0; i < count; ++i)
-    out.push_back([=](double) -> std::optional<QImage> {
+    out.push_back([=, &previews](double) -> std::optional<QImage> {
       std::lock_guard guard(previewLock());
       const double t = double(i) / fps;
-      const Picture frame = lensedCamera(*shared, *settings, t, t + 1800, smoothstep((t - 0.5) / 0.6));
+      const Picture frame = lensedCamera(previews, *shared, *settings, t, t + 1800, smoothstep((t - 0.5) / 0.6));
       return KitPreview::fitPicture(frame.cropped(kFrame), kFrame, width, height);
     });
   return out;
 }
 
-std::vector<QImage> KitSheets::lensClip(const KitLensItem& item, int width, int height) {
+std::vector<QImage> KitSheets::lensClip(const KitPreviews& previews, const KitLensItem& item, int width, int height) {
   std::lock_guard guard(previewLock());
   const std::vector<float> settings = defaultSettings(item.settings);
   std::vector<QImage> out;
@@ -308,7 +310,7 @@ std::vector<QImage> KitSheets::lensClip(const KitLensItem& item, int width, int 
     const double t = i / 30.0;
     const double r = std::fmod(t, 3.2);
     const double amount = smoothstep(std::min(std::clamp(2 * (t - 0.25), 0.0, 1.0), std::clamp(2 * (2.75 - t), 0.0, 1.0)));
-    const Picture frame = lensedCamera(item, settings, std::min(r, 3.2 - r), t + 1800, amount);
+    const Picture frame = lensedCamera(previews, item, settings, std::min(r, 3.2 - r), t + 1800, amount);
     if (auto fitted = KitPreview::fitPicture(frame.cropped(kFrame), kFrame, width, height))
       out.push_back(std::move(*fitted));
   }

@@ -27,16 +27,17 @@ std::optional<QRectF> coverBox(InteractionReplay& replay) {
   return KitSheets::interactionCoverBox(place);
 }
 
-std::optional<QImage> replayFrame(InteractionReplay& replay, double cameraTime, const std::optional<QRectF>& box,
-                                  int width, int height) {
-  const Picture camera = KitStandin::cameraPictures(cameraTime).first;
+std::optional<QImage> replayFrame(const KitPreviews& previews, InteractionReplay& replay, double cameraTime,
+                                  const std::optional<QRectF>& box, int width, int height) {
+  const Picture camera = KitStandin::cameraPictures(previews, cameraTime).first;
   const Picture frame = KitSheets::interactionFrame(replay, camera, box);
   return KitPreview::fitPicture(frame, kPromoInteractionFrame, width, height);
 }
 
 }  // namespace
 
-std::vector<ClipFrame> KitSheets::interactionShot(const std::shared_ptr<InteractionReplay>& replay, bool several,
+std::vector<ClipFrame> KitSheets::interactionShot(const KitPreviews& previews,
+                                                  const std::shared_ptr<InteractionReplay>& replay, bool several,
                                                   int width, int height, int fps) {
   std::vector<ClipFrame> out;
   if (!replay || fps <= 0 || width <= 0 || height <= 0) return out;
@@ -47,7 +48,7 @@ std::vector<ClipFrame> KitSheets::interactionShot(const std::shared_ptr<Interact
   const auto drawn = std::make_shared<int>(0);
   const auto pressed = std::make_shared<bool>(false);
   for (int i = 0; i < count; ++i)
-    out.push_back([=](double) -> std::optional<QImage> {
+    out.push_back([=, &previews](double) -> std::optional<QImage> {
       Q_ASSERT(*drawn == i);
       *drawn = i + 1;
       std::lock_guard frameGuard(previewLock());
@@ -60,12 +61,13 @@ std::vector<ClipFrame> KitSheets::interactionShot(const std::shared_ptr<Interact
         }
       }
       replay->advance(t, QSize(1920, 1080), std::nullopt);
-      return replayFrame(*replay, t, *box, width, height);
+      return replayFrame(previews, *replay, t, *box, width, height);
     });
   return out;
 }
 
-std::vector<QImage> KitSheets::interactionClip(InteractionReplay& replay, int width, int height) {
+std::vector<QImage> KitSheets::interactionClip(const KitPreviews& previews, InteractionReplay& replay, int width,
+                                               int height) {
   std::vector<QImage> out;
   if (width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
@@ -75,7 +77,8 @@ std::vector<QImage> KitSheets::interactionClip(InteractionReplay& replay, int wi
     const double t = i / 30.0;
     replay.advance(t + 2.5, QSize(1920, 1080), std::nullopt);
     const double r = std::fmod(t, 4.0);
-    if (auto picture = replayFrame(replay, std::min(r, 4 - r), box, width, height)) out.push_back(std::move(*picture));
+    if (auto picture = replayFrame(previews, replay, std::min(r, 4 - r), box, width, height))
+      out.push_back(std::move(*picture));
   }
   return KitPreview::sealLoop(out, KitPreview::clipSeam(QStringLiteral("interaction")));
 }

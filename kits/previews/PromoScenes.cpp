@@ -37,8 +37,9 @@ void bindSources(const StudioScene& scene, double t) {
 
 // The scene drawn at w × h at `clock`, its edges held, Lanczos-scaled to the
 // output width and cut to width × round(h · scale).
-std::optional<QImage> drawScene(const StudioScene& scene, double w, double h, double clock, int width) {
-  const Picture render = KitPreview::renderer().render(scene, true, w, h, clock);
+std::optional<QImage> drawScene(const KitPreviews& previews, const StudioScene& scene, double w, double h, double clock,
+                                int width) {
+  const Picture render = previews.renderer().render(scene, true, w, h, clock);
   const double s = width / w;
   const double outH = std::round(h * s);
   const Picture scaled = render.cropped(RectF{0, 0, w, h}).clampedToExtent().lanczosScaled(s, 1);
@@ -47,12 +48,12 @@ std::optional<QImage> drawScene(const StudioScene& scene, double w, double h, do
   return image;
 }
 
-std::optional<StudioScene> readScene(const KitManifest::Item& item, const QString& folder) {
+std::optional<StudioScene> readScene(const KitPreviews& previews, const KitManifest::Item& item, const QString& folder) {
   const auto document = kitItemDocument(item, folder);
   if (!document) return std::nullopt;
   std::lock_guard guard(previewLock());
   const auto report = std::make_shared<KitReport>();
-  auto result = KitSceneResult::parse(*document, placeholderBinding(folder), report);
+  auto result = KitSceneResult::parse(*document, placeholderBinding(previews, folder), report);
   if (!result || !report->isValid()) return std::nullopt;
   return std::move(result->scene);
 }
@@ -87,20 +88,20 @@ std::vector<QImage> KitPreview::sealLoop(const std::vector<QImage>& pictures, co
   return pictures;
 }
 
-std::vector<ClipFrame> KitPreview::sceneShot(const StudioScene& scene, bool several, int width, int height,
-                                             int fps) {
+std::vector<ClipFrame> KitPreview::sceneShot(const KitPreviews& previews, const StudioScene& scene, bool several,
+                                             int width, int height, int fps) {
   std::vector<ClipFrame> out;
   if (fps <= 0 || width <= 0 || height <= 0) return out;
   const double base = MediaClock::now() + 90;
   const int count = int(std::floor((several ? 3 : 5) * fps + 1e-9));
   const auto shared = std::make_shared<const StudioScene>(scene);
   for (int i = 0; i < count; ++i)
-    out.push_back([=](double) -> std::optional<QImage> {
+    out.push_back([=, &previews](double) -> std::optional<QImage> {
       std::lock_guard guard(previewLock());
       const double t = double(i) / fps;
-      renderer().motionClock = t;
+      previews.renderer().motionClock = t;
       bindSources(*shared, t);
-      return drawScene(*shared, 1920, 1080, base + t, width);
+      return drawScene(previews, *shared, 1920, 1080, base + t, width);
     });
   return out;
 }
@@ -116,7 +117,7 @@ double KitPreview::sceneLeadIn(const StudioScene& scene) {
   return longest > 0 ? longest + 0.3 : 0;
 }
 
-std::vector<QImage> KitPreview::sceneClip(const StudioScene& scene, int width, int height) {
+std::vector<QImage> KitPreview::sceneClip(const KitPreviews& previews, const StudioScene& scene, int width, int height) {
   std::vector<QImage> out;
   if (width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
@@ -127,29 +128,29 @@ std::vector<QImage> KitPreview::sceneClip(const StudioScene& scene, int width, i
   for (int i = 0; i < 108; ++i) {
     const double t = i / 30.0;
     const double clock = base + t + lead;
-    renderer().motionClock = t + lead;
+    previews.renderer().motionClock = t + lead;
     // The portrait layout follows the frame's time, as on air.
     const StudioScene shown =
         portrait
             ? VerticalLayout::deriveForPreview(scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock)
             : scene;
     bindSources(shown, pingPong(t, 3));
-    if (auto picture = drawScene(shown, w, h, clock, width)) out.push_back(std::move(*picture));
+    if (auto picture = drawScene(previews, shown, w, h, clock, width)) out.push_back(std::move(*picture));
   }
   return sealLoop(out, clipSeam(QStringLiteral("scene")));
 }
 
-void installScenePreviewKind() {
+void installScenePreviewKind(const KitPreviews& previews) {
   KitPreviewKind& kind = *kitSceneKind().previews;
-  kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
-                  int height, int fps) -> std::vector<ClipFrame> {
-    const auto scene = readScene(item, folder);
-    return scene ? KitPreview::sceneShot(*scene, several, width, height, fps) : std::vector<ClipFrame>{};
+  kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
+                           int width, int height, int fps) -> std::vector<ClipFrame> {
+    const auto scene = readScene(previews, item, folder);
+    return scene ? KitPreview::sceneShot(previews, *scene, several, width, height, fps) : std::vector<ClipFrame>{};
   };
-  kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
-                   int height) -> std::vector<QImage> {
-    const auto scene = readScene(item, folder);
-    return scene ? KitPreview::sceneClip(*scene, width, height) : std::vector<QImage>{};
+  kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                            int height) -> std::vector<QImage> {
+    const auto scene = readScene(previews, item, folder);
+    return scene ? KitPreview::sceneClip(previews, *scene, width, height) : std::vector<QImage>{};
   };
 }
 

@@ -121,7 +121,8 @@ std::shared_ptr<interaction::InteractionReplay> storeReplay(const KitManifest::I
   return KitSheets::interactionReplay(*document, folder, packageID);
 }
 
-std::vector<CaptionedPicture> interactionFrames(const KitManifest::Item& item, const QString& folder) {
+std::vector<CaptionedPicture> interactionFrames(const KitPreviews& previews, const KitManifest::Item& item,
+                                               const QString& folder) {
   const auto document = readDocument(item, folder);
   if (!document) return {};
   const interaction::InteractionItem::AssetPath assets = [folder](const QString& name) {
@@ -130,7 +131,7 @@ std::vector<CaptionedPicture> interactionFrames(const KitManifest::Item& item, c
   KitReport report;
   const auto parsed = interaction::InteractionItem::parse(*document, itemID(item), &assets, report, true);
   if (!parsed) return {};
-  return KitSheets::interactionSheet(parsed->first, parsed->second).pictures;
+  return KitSheets::interactionSheet(previews, parsed->first, parsed->second).pictures;
 }
 
 std::vector<CaptionedPicture> captioned(std::vector<KitSheets::Tile> tiles) {
@@ -141,69 +142,70 @@ std::vector<CaptionedPicture> captioned(std::vector<KitSheets::Tile> tiles) {
 
 }  // namespace
 
-void KitSheets::registerKinds() {
+void KitSheets::registerKinds(const KitPreviews& previews) {
   auto row = [](const QString& id) -> KitPreviewKind& { return *kitKind(id)->previews; };
   {
     KitPreviewKind& kind = row(QStringLiteral("look"));
-    kind.sheet = [](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
       const auto look = readLook(item, folder);
-      return look ? captioned(lookTiles(*look, 1)) : std::vector<CaptionedPicture>{};
+      return look ? captioned(lookTiles(previews, *look, 1)) : std::vector<CaptionedPicture>{};
     };
-    kind.sheetPicture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    kind.sheetPicture = [&previews](const KitManifest::Item& item,
+                                    const QString& folder) -> std::optional<QByteArray> {
       const auto look = readLook(item, folder);
-      return look ? lookSheet(*look, 1) : std::nullopt;
+      return look ? lookSheet(previews, *look, 1) : std::nullopt;
     };
-    kind.picture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
       const auto look = readLook(item, folder);
-      return look ? lookPicture(*look) : std::nullopt;
+      return look ? lookPicture(previews, *look) : std::nullopt;
     };
-    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
-                    int height, int fps) -> std::vector<ClipFrame> {
+    kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
+                             int width, int height, int fps) -> std::vector<ClipFrame> {
       const auto look = readLook(item, folder);
-      return look ? lookShot(*look, several, width, height, fps) : std::vector<ClipFrame>{};
+      return look ? lookShot(previews, *look, several, width, height, fps) : std::vector<ClipFrame>{};
     };
-    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
-                     int height) -> std::vector<QImage> {
+    kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                              int height) -> std::vector<QImage> {
       const auto look = readLook(item, folder);
-      return look ? lookClip(*look, width, height) : std::vector<QImage>{};
+      return look ? lookClip(previews, *look, width, height) : std::vector<QImage>{};
     };
   }
   {
     KitPreviewKind& kind = row(QStringLiteral("lens"));
-    kind.sheet = [](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
       const auto lens = readLens(item, folder);
-      return lens ? captioned(lensTiles(*lens)) : std::vector<CaptionedPicture>{};
+      return lens ? captioned(lensTiles(previews, *lens)) : std::vector<CaptionedPicture>{};
     };
-    kind.sheetPicture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    kind.sheetPicture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
       const auto lens = readLens(item, folder);
-      return lens ? lensSheet(*lens) : std::nullopt;
+      return lens ? lensSheet(previews, *lens) : std::nullopt;
     };
-    kind.picture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
       const auto lens = readLens(item, folder);
-      return lens ? lensPicture(*lens) : std::nullopt;
+      return lens ? lensPicture(previews, *lens) : std::nullopt;
     };
-    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
-                    int height, int fps) -> std::vector<ClipFrame> {
+    kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
+                             int width, int height, int fps) -> std::vector<ClipFrame> {
       const auto lens = readLens(item, folder);
-      return lens ? lensShot(*lens, several, width, height, fps) : std::vector<ClipFrame>{};
+      return lens ? lensShot(previews, *lens, several, width, height, fps) : std::vector<ClipFrame>{};
     };
-    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
-                     int height) -> std::vector<QImage> {
+    kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                              int height) -> std::vector<QImage> {
       const auto lens = readLens(item, folder);
-      return lens ? lensClip(*lens, width, height) : std::vector<QImage>{};
+      return lens ? lensClip(previews, *lens, width, height) : std::vector<QImage>{};
     };
   }
   {
     KitPreviewKind& kind = row(QStringLiteral("background"));
-    kind.sheet = [](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
       const auto background = readBackground(item, folder);
       if (!background) return std::vector<CaptionedPicture>{};
-      if (background->three && background->threeSource) return threeSheet(*background).pictures;
-      return backgroundPictures(*background);
+      if (background->three && background->threeSource) return threeSheet(previews, *background).pictures;
+      return backgroundPictures(previews, *background);
     };
-    kind.picture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
       const auto background = readBackground(item, folder);
-      return background ? backgroundPicture(*background) : std::nullopt;
+      return background ? backgroundPicture(previews, *background) : std::nullopt;
     };
     kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
                     int height, int fps) -> std::vector<ClipFrame> {
@@ -218,18 +220,20 @@ void KitSheets::registerKinds() {
   }
   {
     KitPreviewKind& kind = row(QStringLiteral("interaction"));
-    kind.sheet = interactionFrames;
-    kind.picture = [](const KitManifest::Item& item, const QString& folder) {
-      return interactionPicture(interactionFrames(item, folder));
+    kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) {
+      return interactionFrames(previews, item, folder);
     };
-    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool several,
-                    int width, int height, int fps) -> std::vector<ClipFrame> {
-      return interactionShot(storeReplay(item, folder, packageID), several, width, height, fps);
+    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) {
+      return interactionPicture(interactionFrames(previews, item, folder));
     };
-    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
-                     int height) -> std::vector<QImage> {
+    kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                             bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
+      return interactionShot(previews, storeReplay(item, folder, packageID), several, width, height, fps);
+    };
+    kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                              int width, int height) -> std::vector<QImage> {
       const auto replay = storeReplay(item, folder, packageID);
-      return replay ? interactionClip(*replay, width, height) : std::vector<QImage>{};
+      return replay ? interactionClip(previews, *replay, width, height) : std::vector<QImage>{};
     };
   }
 }

@@ -60,12 +60,12 @@ InteractionItem KitSheets::threeBackgroundItem(const KitBackgroundThree& three) 
   return item;
 }
 
-KitSheets::ThreeRun KitSheets::threeFrames(const std::vector<ThreeRow>& rows, double silence, bool alwaysPlaying,
-                                           const InteractionItem& item, const QString& source, const RGBA& base,
-                                           const RGBA& accent) {
+KitSheets::ThreeRun KitSheets::threeFrames(const KitPreviews& previews, const std::vector<ThreeRow>& rows,
+                                           double silence, bool alwaysPlaying, const InteractionItem& item,
+                                           const QString& source, const RGBA& base, const RGBA& accent) {
   ThreeRun run;
   // The settings an author is trying out reach the sheet's script as stored values.
-  run.replay = backgroundReplay(item, source, base, accent, KitPreview::previewSettings());
+  run.replay = backgroundReplay(item, source, base, accent, previews.settings);
   if (!run.replay) return run;
   InteractionReplay& replay = *run.replay;
   replay.audio = [silence, alwaysPlaying](double t) { return simulatedBands(alwaysPlaying || t < silence, t); };
@@ -79,7 +79,7 @@ KitSheets::ThreeRun KitSheets::threeFrames(const std::vector<ThreeRow>& rows, do
   return run;
 }
 
-KitSheets::ThreePreview KitSheets::threeSheet(const KitBackgroundItem& item) {
+KitSheets::ThreePreview KitSheets::threeSheet(const KitPreviews& previews, const KitBackgroundItem& item) {
   std::lock_guard guard(previewLock());
   ThreePreview out;
   if (!item.three || !item.threeSource) {
@@ -94,10 +94,10 @@ KitSheets::ThreePreview KitSheets::threeSheet(const KitBackgroundItem& item) {
       {QStringLiteral("8 s, silence"), 8, false},
       {QStringLiteral("portrait (9:16) at 8 s"), 8.05, true},
   };
-  ThreeRun run = threeFrames(first, 7, false, three, *item.threeSource, item.base, item.accent);
+  ThreeRun run = threeFrames(previews, first, 7, false, three, *item.threeSource, item.base, item.accent);
   out.pictures = std::move(run.pictures);
   const std::vector<ThreeRow> light{{QStringLiteral("a light base color picked by the user, 3 s"), 3, false}};
-  ThreeRun second = threeFrames(light, 0, true, three, *item.threeSource, kLightThreeBase, item.accent);
+  ThreeRun second = threeFrames(previews, light, 0, true, three, *item.threeSource, kLightThreeBase, item.accent);
   for (CaptionedPicture& p : second.pictures) out.pictures.push_back(std::move(p));
   if (run.replay) {
     out.error = run.replay->error;

@@ -27,9 +27,9 @@ const RectF kFrame{0, 0, 1920, 1080};
 
 // A tracking record of placeholder camera n: tracked when the shader looks at
 // faces or hands and something came back, the neutral record otherwise.
-KitMore trackedRecord(const KitTransition& shader, int camera, double time) {
+KitMore trackedRecord(const KitPreviews& previews, const KitTransition& shader, int camera, double time) {
   if (shader.needsTracking())
-    if (auto record = KitPreview::standinTracking(camera, time)) return *record;
+    if (auto record = KitPreview::standinTracking(previews, camera, time)) return *record;
   return KitMore{};
 }
 
@@ -91,7 +91,7 @@ KitMore KitPreview::pastFrames(const KitMore& record, const KitTransitionItem& i
   return out;
 }
 
-std::optional<QImage> KitPreview::transitionFrame(const KitTransitionFrame& f) {
+std::optional<QImage> KitPreview::transitionFrame(const KitPreviews& previews, const KitTransitionFrame& f) {
   std::lock_guard guard(previewLock());
   if (!f.item || !(f.fps > 0) || !f.rect.isFinite() || f.rect.isEmpty()) return std::nullopt;
   const KitTransitionItem& item = *f.item;
@@ -105,14 +105,15 @@ std::optional<QImage> KitPreview::transitionFrame(const KitTransitionFrame& f) {
   if (p <= 0 && f.last) f.last->image.reset();
 
   const double u = f.standin ? f.standin(t) : t;
-  const auto [camera1, camera2] = KitStandin::cameraPictures(u);
+  const auto [camera1, camera2] = KitStandin::cameraPictures(previews, u);
   const Picture& from = back ? camera2 : camera1;
   const Picture& to = back ? camera1 : camera2;
   const double local = std::max(s, 0.0);
 
   KitMore fromRecord, toRecord;
   if (item.shader && item.shader->extended) {
-    const KitMore record1 = trackedRecord(*item.shader, 1, u), record2 = trackedRecord(*item.shader, 2, u);
+    const KitMore record1 = trackedRecord(previews, *item.shader, 1, u);
+    const KitMore record2 = trackedRecord(previews, *item.shader, 2, u);
     fromRecord = pastFrames(back ? record2 : record1, item, from, local, f.rect);
     toRecord = back ? record1 : record2;
   }
@@ -131,7 +132,8 @@ std::optional<QImage> KitPreview::transitionFrame(const KitTransitionFrame& f) {
 }
 
 std::vector<std::function<std::optional<QImage>()>> KitPreview::transitionFrames(
-    const KitTransitionItem& item, QSize size, double fps, double rest, std::function<double(double)> standin) {
+    const KitPreviews& previews, const KitTransitionItem& item, QSize size, double fps, double rest,
+    std::function<double(double)> standin) {
   std::vector<std::function<std::optional<QImage>()>> out;
   if (!(fps > 0) || size.width() <= 0 || size.height() <= 0) return out;
   KitTransitionFrame base;
@@ -151,7 +153,7 @@ std::vector<std::function<std::optional<QImage>()>> KitPreview::transitionFrames
   for (int i = 0; i < count; ++i) {
     KitTransitionFrame f = base;
     f.index = i;
-    out.push_back([f] { return KitPreview::transitionFrame(f); });
+    out.push_back([&previews, f] { return KitPreview::transitionFrame(previews, f); });
   }
   return out;
 }
@@ -161,18 +163,18 @@ QString transitionTileCaption(int k, double seconds) {
   return QString::asprintf("%d · progress %.2f · t = %.2f s", k + 1, q, seconds * q);
 }
 
-std::optional<QByteArray> KitPreview::transitionSheet(const KitTransitionItem& item) {
+std::optional<QByteArray> KitPreview::transitionSheet(const KitPreviews& previews, const KitTransitionItem& item) {
   std::lock_guard guard(previewLock());
-  const std::vector<float> settings = settingValues(item, previewSettings());
-  const auto text = sampleText(item, kSampleNameThere, previewSettings());
+  const std::vector<float> settings = settingValues(item, previews.settings);
+  const auto text = sampleText(item, kSampleNameThere, previews.settings);
   const KitTransition* shader = item.shader.get();
   const bool extended = shader && shader->extended;
 
   auto records = [&](const Picture& from, double t) {
     std::pair<KitMore, KitMore> r;
     if (!extended) return r;
-    r.first = pastFrames(trackedRecord(*shader, 1, t), item, from, t, kFrame);
-    r.second = trackedRecord(*shader, 2, t);
+    r.first = pastFrames(trackedRecord(previews, *shader, 1, t), item, from, t, kFrame);
+    r.second = trackedRecord(previews, *shader, 2, t);
     return r;
   };
 
@@ -182,10 +184,10 @@ std::optional<QByteArray> KitPreview::transitionSheet(const KitTransitionItem& i
   if (shader && shader->feedback) {
     const double steps = std::round(30 * item.seconds);
     const int n = steps < 9 || std::isnan(steps) ? 8 : static_cast<int>(std::min(steps, 100'000.0));
-    Picture c = KitStandin::cameraPictures(0).first;
+    Picture c = KitStandin::cameraPictures(previews, 0).first;
     for (int i = 0; i <= n; ++i) {
       const double p = double(i) / n, t = item.seconds * p;
-      const auto [a, b] = KitStandin::cameraPictures(t);
+      const auto [a, b] = KitStandin::cameraPictures(previews, t);
       const auto [ra, rb] = records(a, t);
       const QImage drawn = bitmap(kernelFrame(item, a, b, c, kFrame, p, t, ra, rb, settings, text), kFrame);
       if (drawn.isNull()) continue;
@@ -200,7 +202,7 @@ std::optional<QByteArray> KitPreview::transitionSheet(const KitTransitionItem& i
     const double q = kTransitionSheetProgress[k], t = item.seconds * q;
     QImage frame = kept[k];
     if (frame.isNull()) {
-      const auto [a, b] = KitStandin::cameraPictures(t);
+      const auto [a, b] = KitStandin::cameraPictures(previews, t);
       const auto [ra, rb] = records(a, t);
       frame = bitmap(kernelFrame(item, a, b, a, kFrame, q, t, ra, rb, settings, text), kFrame);
     }
@@ -210,9 +212,9 @@ std::optional<QByteArray> KitPreview::transitionSheet(const KitTransitionItem& i
   return stripSheet(tiles);
 }
 
-Picture KitPreview::cameraBackdrop(double width, double height, double time) {
+Picture KitPreview::cameraBackdrop(const KitPreviews& previews, double width, double height, double time) {
   std::lock_guard guard(previewLock());
-  const Picture camera = KitStandin::cameraPictures(time).first;
+  const Picture camera = KitStandin::cameraPictures(previews, time).first;
   const RectF canvas{0, 0, width, height};
   const RectF extent = camera.extent();
   if (camera.isEmpty() || !extent.isFinite() || extent.width() <= 0 || extent.height() <= 0)
@@ -312,7 +314,7 @@ KitTransitionClipPlan KitPreview::transitionClipPlan(double seconds) {
   return plan;
 }
 
-std::vector<QImage> KitPreview::transitionClip(const KitTransitionItem& parsed, QSize size) {
+std::vector<QImage> KitPreview::transitionClip(const KitPreviews& previews, const KitTransitionItem& parsed, QSize size) {
   const KitTransitionClipPlan plan = transitionClipPlan(parsed.seconds);
   const KitTransitionItem item =
       plan.seconds == parsed.seconds ? parsed : KitTransitionItem::withSeconds(parsed, plan.seconds);
@@ -320,28 +322,28 @@ std::vector<QImage> KitPreview::transitionClip(const KitTransitionItem& parsed, 
   const auto standin = [length](double t) { return length > 0.01 ? pingPong(t, length) : 0.0; };
   std::lock_guard guard(previewLock());
   std::vector<QImage> pictures;
-  for (const auto& frame : transitionFrames(item, size, 30, plan.rest, standin))
+  for (const auto& frame : transitionFrames(previews, item, size, 30, plan.rest, standin))
     if (auto picture = frame()) pictures.push_back(std::move(*picture));
   return pictures;
 }
 
-void installTransitionPreviewKind() {
+void installTransitionPreviewKind(const KitPreviews& previews) {
   KitPreviewKind& kind = *kitKind(QStringLiteral("transition"))->previews;
-  kind.sheetPicture = [](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+  kind.sheetPicture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
     const auto manifest = KitManifest::read(folder);
     const QString package = manifest ? manifest->id : QFileInfo(folder).fileName();
     const auto parsed = parseTransitionItem(item, folder, QStringLiteral("kit:onizleme/") + package);
     if (!parsed) return std::nullopt;
-    return KitPreview::transitionSheet(*parsed);
+    return KitPreview::transitionSheet(previews, *parsed);
   };
   // There and back with a rest of 0.8 s on each camera; the frames share one
   // last-picture holder, so the writer draws them once each, in order.
-  kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool, int width,
-                  int height, int fps) -> std::vector<ClipFrame> {
+  kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool,
+                           int width, int height, int fps) -> std::vector<ClipFrame> {
     std::vector<ClipFrame> out;
     const auto parsed = parseTransitionItem(item, folder, QStringLiteral("kit:promo/") + packageID);
     if (!parsed) return out;
-    auto frames = KitPreview::transitionFrames(*parsed, QSize(width, height), fps, 0.8);
+    auto frames = KitPreview::transitionFrames(previews, *parsed, QSize(width, height), fps, 0.8);
     out.reserve(frames.size());
     const auto drawn = std::make_shared<int>(0);
     for (size_t i = 0; i < frames.size(); ++i)
@@ -352,11 +354,11 @@ void installTransitionPreviewKind() {
       });
     return out;
   };
-  kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
-                   int height) -> std::vector<QImage> {
+  kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
+                            int height) -> std::vector<QImage> {
     const auto parsed = parseTransitionItem(item, folder, QStringLiteral("kit:onizleme/") + packageID);
     if (!parsed) return {};
-    return KitPreview::transitionClip(*parsed, QSize(width, height));
+    return KitPreview::transitionClip(previews, *parsed, QSize(width, height));
   };
 }
 

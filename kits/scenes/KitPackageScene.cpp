@@ -12,9 +12,10 @@
 
 namespace pellavo {
 
-KitBinding packageSceneBinding(const QString& installedFolder, const QStringList& cameraIDs,
-                               const std::optional<QString>& firstScreenSource) {
+KitBinding packageSceneBinding(const KitSceneServices& checks, const QString& installedFolder,
+                               const QStringList& cameraIDs, const std::optional<QString>& firstScreenSource) {
   KitBinding binding;
+  binding.checks = checks;
   binding.camera = [cameraIDs](int slot) {
     if (cameraIDs.isEmpty()) return QString();
     return cameraIDs.at(std::clamp<qsizetype>(slot - 1, 0, cameraIDs.size() - 1));

@@ -16,9 +16,10 @@ namespace pellavo {
 
 // Camera slot n is the n-th camera id (the last one past the end, the empty
 // text without cameras); every screen slot is the first screen source, or
-// "screen:none"; assets and saved looks come from the installed copy.
-KitBinding packageSceneBinding(const QString& installedFolder, const QStringList& cameraIDs,
-                               const std::optional<QString>& firstScreenSource);
+// "screen:none"; assets and saved looks come from the installed copy; shaders
+// and saved backgrounds are checked with `checks`.
+KitBinding packageSceneBinding(const KitSceneServices& checks, const QString& installedFolder,
+                               const QStringList& cameraIDs, const std::optional<QString>& firstScreenSource);
 
 // The checked scene, or a failure whose message is the text for the user
 // ("Sahne eklenemedi." when the document cannot be read, "Sahne okunamadı

@@ -5,6 +5,7 @@
 // KitReport at its dotted field path; the scene is built all the same and the
 // caller decides by the report whether to use it.
 
+#include "kits/scenes/KitSceneServices.h"
 #include "kits/validation/KitReport.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/model/StudioScene.h"
@@ -32,6 +33,7 @@ struct KitBinding {
   std::function<QString(int)> guest;   // empty: guest n is "guest:" + n
   std::function<QString(int)> cutout;  // camera slot → the person cut out of it
   std::optional<QString> home;         // the draft's package folder
+  KitSceneServices checks;             // what the check asks above it; empty, shaders and saved backgrounds fail
 };
 
 struct KitSceneResult {

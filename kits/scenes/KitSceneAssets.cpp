@@ -50,7 +50,7 @@ std::optional<QString> KitSceneResult::shaderAssetPath(KitObject& object, const 
                      QStringLiteral("\"%1\" is not in this draft's assets. Add it with add_shader first.").arg(*name));
     return std::nullopt;
   }
-  const auto compiles = KitSceneServices::current().shaderCompiles;
+  const auto compiles = binding.checks.shaderCompiles;
   if (!compiles || !compiles(*path)) {
     KitObject::error(object.report(), at,
                      QStringLiteral("\"%1\" does not compile any more; add it again with add_shader").arg(*name));

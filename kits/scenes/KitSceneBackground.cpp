@@ -46,7 +46,7 @@ void readAnimated(KitObject& o, const KitBinding& binding, KitSceneResult& resul
     } else {
       const QString path = QDir(*binding.home).filePath(QStringLiteral("backgrounds/") + kitSlug(*name) +
                                                         QStringLiteral(".json"));
-      const auto load = KitSceneServices::current().loadBackground;
+      const auto load = binding.checks.loadBackground;
       if (QFileInfo(path).isFile() && load) item = load(path);
       if (item) {
         bg.itemPath = path;

@@ -1,12 +1,9 @@
 #include "kits/scenes/KitScene.h"
-#include "kits/scenes/KitSceneServices.h"
 
 #include "support/Localized.h"
 
 #include <QHash>
 #include <QJsonArray>
-
-#include <mutex>
 
 namespace pellavo {
 
@@ -15,24 +12,7 @@ namespace {
 constexpr int kSupportedKitVersion = kKitFormatVersion;
 constexpr qsizetype kManyLayers = 26;
 
-std::mutex gServicesLock;
-
-KitSceneServices& servicesSlot() {
-  static KitSceneServices services;
-  return services;
-}
-
 }  // namespace
-
-KitSceneServices KitSceneServices::current() {
-  std::lock_guard guard(gServicesLock);
-  return servicesSlot();
-}
-
-void KitSceneServices::install(KitSceneServices services) {
-  std::lock_guard guard(gServicesLock);
-  servicesSlot() = std::move(services);
-}
 
 std::optional<KitSceneResult> KitSceneResult::parse(const QJsonValue& document, const KitBinding& binding,
                                                     const std::shared_ptr<KitReport>& report) {

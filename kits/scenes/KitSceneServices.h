@@ -1,8 +1,9 @@
 #pragma once
 // What the kit scene check asks of runtimes that live above it: whether a kit
-// shader file compiles, and the background kit saved at a path. The studio's
-// start-up fills these; an empty hook answers "no" (a shader does not
-// compile, a saved background cannot be read).
+// shader file compiles, and the background kit saved at a path. The check
+// reads them from its binding; the studio's start-up fills the kit previews'
+// copy (app/wiring/KitWiring.cpp). An empty hook answers "no" (a shader does
+// not compile, a saved background cannot be read).
 
 #include "support/UnsetNames.h"
 #include "kits/library/KitSetting.h"
@@ -30,9 +31,6 @@ struct KitSceneServices {
   std::function<bool(const QString& path)> shaderCompiles;
   std::function<std::optional<KitSceneBackgroundItem>(const QString& path)> loadBackground;
 
-  // A copy of the installed hooks; any thread.
-  static KitSceneServices current();
-  static void install(KitSceneServices services);
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"shaderCompiles", bool(shaderCompiles)}, {"loadBackground", bool(loadBackground)}});

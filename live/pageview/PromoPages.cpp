@@ -17,11 +17,11 @@ namespace {
 
 constexpr RectF kFrame{0, 0, 1920, 1080};
 
-Picture camera(double time) { return KitStandin::cameraPictures(time).first; }
+Picture camera(const KitPreviews& previews, double time) { return KitStandin::cameraPictures(previews, time).first; }
 
 // A scene of its own with the sample data and the page put on at 100 s,
 // drawn once there to warm its caches.
-std::shared_ptr<PageScene> openedScene(const PageItem& page) {
+std::shared_ptr<PageScene> openedScene(const KitPreviews& previews, const PageItem& page) {
   PageCursor::images();
   auto scene = std::make_shared<PageScene>();
   scene->synchronous = true;
@@ -33,7 +33,7 @@ std::shared_ptr<PageScene> openedScene(const PageItem& page) {
     scene->feed = sample.messages;
   }
   scene->present(page, 100);
-  (void)scene->render(camera(0), 1920, 1080, 100);
+  (void)scene->render(camera(previews, 0), 1920, 1080, 100);
   return scene;
 }
 
@@ -47,8 +47,9 @@ bool hasLike(PageScene& scene) {
   return scene.layout && !scene.layout->like.isNull();
 }
 
-std::optional<QImage> pageFrame(PageScene& scene, double cameraTime, double t, int width, int height) {
-  const Picture frame = scene.render(camera(cameraTime), 1920, 1080, t).cropped(kFrame);
+std::optional<QImage> pageFrame(const KitPreviews& previews, PageScene& scene, double cameraTime, double t, int width,
+                                int height) {
+  const Picture frame = scene.render(camera(previews, cameraTime), 1920, 1080, t).cropped(kFrame);
   return KitPreview::fitPicture(frame, kFrame, width, height);
 }
 
@@ -62,11 +63,12 @@ std::optional<PageItem> readPage(const KitManifest::Item& item, const QString& f
 
 }  // namespace
 
-std::vector<ClipFrame> PagePromo::pageShot(const PageItem& page, bool several, int width, int height, int fps) {
+std::vector<ClipFrame> PagePromo::pageShot(const KitPreviews& previews, const PageItem& page, bool several, int width,
+                                           int height, int fps) {
   std::vector<ClipFrame> out;
   if (fps <= 0 || width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
-  const std::shared_ptr<PageScene> scene = openedScene(page);
+  const std::shared_ptr<PageScene> scene = openedScene(previews, page);
   if (several) {
     scene->perform(PageSceneAction::subscribe, 101.3);
   } else {
@@ -83,7 +85,7 @@ std::vector<ClipFrame> PagePromo::pageShot(const PageItem& page, bool several, i
   const auto drawn = std::make_shared<int>(0);
   const auto closed = std::make_shared<bool>(false);
   for (int i = 0; i < count; ++i)
-    out.push_back([=](double) -> std::optional<QImage> {
+    out.push_back([=, &previews](double) -> std::optional<QImage> {
       Q_ASSERT(*drawn == i);
       *drawn = i + 1;
       std::lock_guard frameGuard(previewLock());
@@ -92,16 +94,16 @@ std::vector<ClipFrame> PagePromo::pageShot(const PageItem& page, bool several, i
         *closed = true;
         scene->dismiss(close);
       }
-      return pageFrame(*scene, t - 100, t, width, height);
+      return pageFrame(previews, *scene, t - 100, t, width, height);
     });
   return out;
 }
 
-std::vector<QImage> PagePromo::pageClip(const PageItem& page, int width, int height) {
+std::vector<QImage> PagePromo::pageClip(const KitPreviews& previews, const PageItem& page, int width, int height) {
   std::vector<QImage> out;
   if (width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
-  const std::shared_ptr<PageScene> scene = openedScene(page);
+  const std::shared_ptr<PageScene> scene = openedScene(previews, page);
   scene->perform(PageSceneAction::subscribe, 101.2);
   const double close = busyUntil(*scene) + 0.8;
   const double length = close + 0.9 - 100;
@@ -119,7 +121,7 @@ std::vector<QImage> PagePromo::pageClip(const PageItem& page, int width, int hei
       const double r = std::fmod(t - 100, loop);
       cameraTime = std::min(r, loop - r);
     }
-    if (auto picture = pageFrame(*scene, cameraTime, t, width, height)) out.push_back(std::move(*picture));
+    if (auto picture = pageFrame(previews, *scene, cameraTime, t, width, height)) out.push_back(std::move(*picture));
   }
   // A page still busy past 4.5 s is cut there and fades back to its start.
   if (out.size() > 135) {
@@ -129,17 +131,17 @@ std::vector<QImage> PagePromo::pageClip(const PageItem& page, int width, int hei
   return out;
 }
 
-void installPagePreviewKind() {
+void installPagePreviewKind(const KitPreviews& previews) {
   KitPreviewKind& kind = *kitKind(QStringLiteral("page"))->previews;
-  kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool several,
-                  int width, int height, int fps) -> std::vector<ClipFrame> {
+  kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                           bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
     const auto page = readPage(item, folder, QStringLiteral("kit:promo/") + packageID);
-    return page ? PagePromo::pageShot(*page, several, width, height, fps) : std::vector<ClipFrame>{};
+    return page ? PagePromo::pageShot(previews, *page, several, width, height, fps) : std::vector<ClipFrame>{};
   };
-  kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
-                   int height) -> std::vector<QImage> {
+  kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
+                            int height) -> std::vector<QImage> {
     const auto page = readPage(item, folder, QStringLiteral("kit:onizleme/") + packageID);
-    return page ? PagePromo::pageClip(*page, width, height) : std::vector<QImage>{};
+    return page ? PagePromo::pageClip(previews, *page, width, height) : std::vector<QImage>{};
   };
 }
 

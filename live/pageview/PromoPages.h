@@ -14,19 +14,23 @@
 
 namespace pellavo {
 
+struct KitPreviews;
+
 class PagePromo {
  public:
   // The promotional shot: open at 100 s, subscribe (and, alone, like when the
   // layout has a like button, then comment) from 101.3 s, close 1.2 s after
   // the last action (1.8 s alone), end 0.9 s later. The frames share the page
   // scene and are drawn once each, in order.
-  static std::vector<ClipFrame> pageShot(const PageItem& page, bool several, int width, int height, int fps);
+  static std::vector<ClipFrame> pageShot(const KitPreviews& previews, const PageItem& page, bool several, int width,
+                                         int height, int fps);
   // The store clip: open, subscribe at 101.2 s, close 0.8 s after it, over a
   // camera running forth and back; cut to 135 frames and faded when longer.
-  static std::vector<QImage> pageClip(const PageItem& page, int width, int height);
+  static std::vector<QImage> pageClip(const KitPreviews& previews, const PageItem& page, int width, int height);
 };
 
-// Puts the page kind's promotional shot and store clip in its row of the kind table.
-void installPagePreviewKind();
+// Puts the page kind's promotional shot and store clip in its row of the kind table; they
+// draw the camera with `previews`, which must outlive the kind table's use.
+void installPagePreviewKind(const KitPreviews& previews);
 
 }  // namespace pellavo

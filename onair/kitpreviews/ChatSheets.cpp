@@ -31,20 +31,20 @@ const RectF kRight{1267.2, 86.4, 595.2, 820.8};
 const RectF kPortrait{40, 260, 1000, 691.2};
 
 // The chat look drawn over the backdrop, or the bare backdrop when it draws nothing.
-Picture chatFrame(ChatLayerDrawing& draw, const ChatLookItem& look, const ChatBox& box, const RectF& rect,
+Picture chatFrame(const KitPreviews& previews, ChatLayerDrawing& draw, const ChatLookItem& look, const ChatBox& box, const RectF& rect,
                   double width, double height, double backdropTime, double t, double base) {
   const RectF canvas{0, 0, width, height};
-  const Picture backdrop = KitPreview::cameraBackdrop(width, height, backdropTime);
+  const Picture backdrop = KitPreview::cameraBackdrop(previews, width, height, backdropTime);
   const auto drawn = draw.render(box, false, KitChatPreview::sampleChatFeed(t, base), look, rect, 1, base + t);
   return drawn ? drawn->compositedOver(backdrop).cropped(canvas) : backdrop;
 }
 
 // An alert card `elapsed` seconds after it began with `remaining` left, on a fresh overlay.
-Picture alertFrame(const std::shared_ptr<const AlertItem>& alert, const ChatMessage& event, double width,
+Picture alertFrame(const KitPreviews& previews, const std::shared_ptr<const AlertItem>& alert, const ChatMessage& event, double width,
                    double height, double backdropTime, double elapsed, double remaining) {
   LiveOverlay overlay;
   overlay.setAlertItem(alert);
-  const Picture backdrop = KitPreview::cameraBackdrop(width, height, backdropTime);
+  const Picture backdrop = KitPreview::cameraBackdrop(previews, width, height, backdropTime);
   return overlay.drawAlert(backdrop, LiveOverlay::Timed{event, 0}, remaining, false, 1, int(width), int(height), elapsed)
       .cropped(RectF{0, 0, width, height});
 }
@@ -97,7 +97,7 @@ ChatBox KitChatPreview::previewChatBox(const QString& lookID, bool alignRight) {
   return box;
 }
 
-std::vector<CaptionedPicture> KitChatPreview::chatSheet(const ChatLookItem& look) {
+std::vector<CaptionedPicture> KitChatPreview::chatSheet(const KitPreviews& previews, const ChatLookItem& look) {
   std::lock_guard guard(previewLock());
   const double base = KitPreview::renderTime();
   std::vector<CaptionedPicture> out;
@@ -106,16 +106,16 @@ std::vector<CaptionedPicture> KitChatPreview::chatSheet(const ChatLookItem& look
   ChatLayerDrawing draw{ChatLayerSources{}};
   const ChatBox box = previewChatBox(look.id);
   for (const double t : {1.4, 3.3, 6.5})
-    out.push_back({kitNumberText(t) + QStringLiteral(" s"), chatFrame(draw, look, box, kLeft, 1920, 1080, t, t, base)});
+    out.push_back({kitNumberText(t) + QStringLiteral(" s"), chatFrame(previews, draw, look, box, kLeft, 1920, 1080, t, t, base)});
   const double entering = 0.35 + 0.9 * 7 + 0.12;
   out.push_back({QStringLiteral("a message entering (0.12 s)"),
-                 chatFrame(draw, look, box, kLeft, 1920, 1080, 4, entering, base)});
+                 chatFrame(previews, draw, look, box, kLeft, 1920, 1080, 4, entering, base)});
   ChatLayerDrawing right{ChatLayerSources{}};
   out.push_back({QStringLiteral("aligned right"),
-                 chatFrame(right, look, previewChatBox(look.id, true), kRight, 1920, 1080, 6.5, 6.5, base)});
+                 chatFrame(previews, right, look, previewChatBox(look.id, true), kRight, 1920, 1080, 6.5, 6.5, base)});
   ChatLayerDrawing portrait{ChatLayerSources{}};
   out.push_back({QStringLiteral("portrait (9:16)"),
-                 chatFrame(portrait, look, box, kPortrait, 1080, 1920, 6.5, 6.5, base)});
+                 chatFrame(previews, portrait, look, box, kPortrait, 1080, 1920, 6.5, 6.5, base)});
   return out;
 }
 
@@ -138,22 +138,22 @@ QString KitChatPreview::eventCaptionWord(const ChatMessage& message) {
       message.kind);
 }
 
-std::vector<CaptionedPicture> KitChatPreview::alertSheet(const AlertItem& alert) {
+std::vector<CaptionedPicture> KitChatPreview::alertSheet(const KitPreviews& previews, const AlertItem& alert) {
   std::lock_guard guard(previewLock());
   const auto item = std::make_shared<const AlertItem>(alert);
   const QList<ChatMessage> events = sampleChatMessages();
   std::vector<CaptionedPicture> out;
   for (const ChatMessage& e : events)
-    out.push_back({eventCaptionWord(e) + QStringLiteral(" at 1.5 s"), alertFrame(item, e, 1920, 1080, 1.5, 1.5, 30)});
+    out.push_back({eventCaptionWord(e) + QStringLiteral(" at 1.5 s"), alertFrame(previews, item, e, 1920, 1080, 1.5, 1.5, 30)});
   if (events.size() < 2) return out;
-  out.push_back({QStringLiteral("follow entering (0.15 s)"), alertFrame(item, events[0], 1920, 1080, 0.15, 0.15, 30)});
-  out.push_back({QStringLiteral("subscription leaving"), alertFrame(item, events[1], 1920, 1080, 5, 5, 0.12)});
-  out.push_back({QStringLiteral("portrait (9:16)"), alertFrame(item, events[1], 1080, 1920, 1.5, 1.5, 30)});
+  out.push_back({QStringLiteral("follow entering (0.15 s)"), alertFrame(previews, item, events[0], 1920, 1080, 0.15, 0.15, 30)});
+  out.push_back({QStringLiteral("subscription leaving"), alertFrame(previews, item, events[1], 1920, 1080, 5, 5, 0.12)});
+  out.push_back({QStringLiteral("portrait (9:16)"), alertFrame(previews, item, events[1], 1080, 1920, 1.5, 1.5, 30)});
   return out;
 }
 
-std::vector<ClipFrame> KitChatPreview::alertShot(const AlertItem& alert, bool several, int width, int height,
-                                                 int fps) {
+std::vector<ClipFrame> KitChatPreview::alertShot(const KitPreviews& previews, const AlertItem& alert, bool several,
+                                                 int width, int height, int fps) {
   std::vector<ClipFrame> out;
   const QList<ChatMessage> samples = sampleChatMessages();
   const int n = std::min<int>(several ? 2 : 3, int(samples.size()));
@@ -164,7 +164,7 @@ std::vector<ClipFrame> KitChatPreview::alertShot(const AlertItem& alert, bool se
   const int count = int(std::floor(fps * 2.6 * n + 1e-9));
   const auto drawn = std::make_shared<int>(0);
   for (int i = 0; i < count; ++i)
-    out.push_back([=](double) -> std::optional<QImage> {
+    out.push_back([=, &previews](double) -> std::optional<QImage> {
       Q_ASSERT(*drawn == i);
       *drawn = i + 1;
       std::lock_guard guard(previewLock());
@@ -172,7 +172,7 @@ std::vector<ClipFrame> KitChatPreview::alertShot(const AlertItem& alert, bool se
       const int k = std::min(int(std::floor(t / 2.6)), n - 1);
       const double u = t - 2.6 * k;
       const RectF frame{0, 0, 1920, 1080};
-      Picture picture = KitPreview::cameraBackdrop(1920, 1080, t);
+      Picture picture = KitPreview::cameraBackdrop(previews, 1920, 1080, t);
       if (u >= 0.15 && u <= 2.5)
         picture = overlay->drawAlert(picture, LiveOverlay::Timed{events[k], 0}, 2.5 - u, false, 1, 1920, 1080, u - 0.15)
                       .cropped(frame);
@@ -181,7 +181,8 @@ std::vector<ClipFrame> KitChatPreview::alertShot(const AlertItem& alert, bool se
   return out;
 }
 
-std::vector<QImage> KitChatPreview::alertClip(const AlertItem& alert, int width, int height) {
+std::vector<QImage> KitChatPreview::alertClip(const KitPreviews& previews, const AlertItem& alert, int width,
+                                             int height) {
   std::vector<QImage> out;
   const QList<ChatMessage> samples = sampleChatMessages();
   if (samples.size() < 2 || width <= 0 || height <= 0) return out;
@@ -194,7 +195,7 @@ std::vector<QImage> KitChatPreview::alertClip(const AlertItem& alert, int width,
   for (int i = 0; i < 108; ++i) {
     const double t = i / 30.0;
     const double r = std::fmod(t, 3.6);
-    Picture picture = KitPreview::cameraBackdrop(w, h, std::min(r, 3.6 - r));
+    Picture picture = KitPreview::cameraBackdrop(previews, w, h, std::min(r, 3.6 - r));
     if (t >= 0.2 && t <= 3.4)
       picture = overlay.drawAlert(picture, LiveOverlay::Timed{samples[1], 0}, 3.4 - t, false, scale, int(w), int(h), t - 0.2)
                     .cropped(frame);
@@ -204,22 +205,22 @@ std::vector<QImage> KitChatPreview::alertClip(const AlertItem& alert, int width,
   return out;
 }
 
-KitChatPreview::Cost KitChatPreview::chatCost(const ChatLookItem& look) {
+KitChatPreview::Cost KitChatPreview::chatCost(const KitPreviews& previews, const ChatLookItem& look) {
   std::lock_guard guard(previewLock());
   const double start = KitPreview::renderTime();
   const RectF frame{0, 0, 1920, 1080};
   // One drawing for the whole measurement, so cards and motions build up as on air.
   ChatLayerDrawing draw{ChatLayerSources{}};
   const ChatBox box = previewChatBox(look.id);
-  (void)chatFrame(draw, look, box, kLeft, 1920, 1080, 0, 2.9, start);
+  (void)chatFrame(previews, draw, look, box, kLeft, 1920, 1080, 0, 2.9, start);
   const double m0 = MediaClock::now();
   for (int i = 0; i < 60; ++i)
-    (void)KitPreview::bitmap(chatFrame(draw, look, box, kLeft, 1920, 1080, 0, 3 + i / 30.0, start), frame);
+    (void)KitPreview::bitmap(chatFrame(previews, draw, look, box, kLeft, 1920, 1080, 0, 3 + i / 30.0, start), frame);
   const double m1 = MediaClock::now();
   // The reference takes the camera picture as the backdrop does, so that
   // only the look's own drawing is left over.
   for (int i = 0; i < 60; ++i) {
-    const Picture camera = KitStandin::cameraPictures(0).first;
+    const Picture camera = KitStandin::cameraPictures(previews, 0).first;
     const RectF extent = camera.extent();
     const bool drawn = !camera.isEmpty();
     const double w = drawn ? std::max(extent.width(), 1.0) : 1, h = drawn ? std::max(extent.height(), 1.0) : 1;
@@ -236,19 +237,19 @@ KitChatPreview::Cost KitChatPreview::chatCost(const ChatLookItem& look) {
   return cost;
 }
 
-void installChatPreviewKinds(MomentEngine::Engine& moments) {
+void installChatPreviewKinds(MomentEngine::Engine& moments, const KitPreviews& previews) {
   auto resolver = [](const QString& folder) {
     return [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
   };
   kitKind(QStringLiteral("moment"))->previews->sheetPicture =
-      [resolver, &moments](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+      [resolver, &moments, &previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
     const auto document = kitItemDocument(item, folder);
     if (!document) return std::nullopt;
     const KitAssetLookup lookup = resolver(folder);
     KitReport report;
     const auto parsed = parseMomentKit(*document, packageOf(folder), &lookup, report);
     if (!parsed || !report.errors().empty()) return std::nullopt;
-    return KitChatPreview::momentSheet(parsed->moment, moments);
+    return KitChatPreview::momentSheet(previews, parsed->moment, moments);
   };
   auto moment = [resolver](const KitManifest::Item& item, const QString& folder,
                            const QString& id) -> std::optional<Moment> {
@@ -261,15 +262,16 @@ void installChatPreviewKinds(MomentEngine::Engine& moments) {
     return std::move(parsed->moment);
   };
   KitPreviewKind& momentKind = *kitKind(QStringLiteral("moment"))->previews;
-  momentKind.promo = [moment](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool,
-                              int width, int height, int fps) -> std::vector<ClipFrame> {
+  momentKind.promo = [moment, &previews](const KitManifest::Item& item, const QString& folder,
+                                         const QString& packageID, bool, int width, int height,
+                                         int fps) -> std::vector<ClipFrame> {
     const auto parsed = moment(item, folder, QStringLiteral("kit:promo/") + packageID);
-    return parsed ? KitChatPreview::momentShot(*parsed, width, height, fps) : std::vector<ClipFrame>{};
+    return parsed ? KitChatPreview::momentShot(previews, *parsed, width, height, fps) : std::vector<ClipFrame>{};
   };
-  momentKind.frames = [moment](const KitManifest::Item& item, const QString& folder, const QString& packageID,
-                               int width, int height) -> std::vector<QImage> {
+  momentKind.frames = [moment, &previews](const KitManifest::Item& item, const QString& folder,
+                                          const QString& packageID, int width, int height) -> std::vector<QImage> {
     const auto parsed = moment(item, folder, QStringLiteral("kit:onizleme/") + packageID);
-    return parsed ? KitChatPreview::momentClip(*parsed, width, height) : std::vector<QImage>{};
+    return parsed ? KitChatPreview::momentClip(previews, *parsed, width, height) : std::vector<QImage>{};
   };
   auto chatLook = [resolver](const KitManifest::Item& item, const QString& folder,
                              const std::optional<QString>& id = std::nullopt) -> std::optional<ChatLookItem> {
@@ -280,24 +282,24 @@ void installChatPreviewKinds(MomentEngine::Engine& moments) {
     return ChatLookItem::parse(*document, id.value_or(packageOf(folder)), &lookup, report);
   };
   KitPreviewKind& chat = *kitKind(QStringLiteral("chat"))->previews;
-  chat.sheet = [chatLook](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+  chat.sheet = [chatLook, &previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
     const auto look = chatLook(item, folder);
-    return look ? KitChatPreview::chatSheet(*look) : std::vector<CaptionedPicture>{};
+    return look ? KitChatPreview::chatSheet(previews, *look) : std::vector<CaptionedPicture>{};
   };
-  chat.promo = [chatLook](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+  chat.promo = [chatLook, &previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
                           bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
     const auto look = chatLook(item, folder, QStringLiteral("kit:onizleme/") + packageID);
-    return look ? KitChatPreview::chatShot(*look, several, width, height, fps) : std::vector<ClipFrame>{};
+    return look ? KitChatPreview::chatShot(previews, *look, several, width, height, fps) : std::vector<ClipFrame>{};
   };
-  chat.frames = [chatLook](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
+  chat.frames = [chatLook, &previews](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
                            int height) -> std::vector<QImage> {
     const auto look = chatLook(item, folder, QStringLiteral("kit:onizleme/") + packageID);
-    return look ? KitChatPreview::chatClip(*look, width, height) : std::vector<QImage>{};
+    return look ? KitChatPreview::chatClip(previews, *look, width, height) : std::vector<QImage>{};
   };
-  chat.cost = [chatLook](const KitManifest::Item& item, const QString& folder) -> std::optional<double> {
+  chat.cost = [chatLook, &previews](const KitManifest::Item& item, const QString& folder) -> std::optional<double> {
     const auto look = chatLook(item, folder);
     if (!look) return std::nullopt;
-    return KitChatPreview::chatCost(*look).milliseconds;
+    return KitChatPreview::chatCost(previews, *look).milliseconds;
   };
   auto alertItem = [resolver](const KitManifest::Item& item, const QString& folder,
                               const QString& id) -> std::optional<AlertItem> {
@@ -308,19 +310,19 @@ void installChatPreviewKinds(MomentEngine::Engine& moments) {
     return AlertItem::parse(*document, id, &lookup, report);
   };
   KitPreviewKind& alert = *kitKind(QStringLiteral("alert"))->previews;
-  alert.sheet = [alertItem](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+  alert.sheet = [alertItem, &previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
     const auto parsed = alertItem(item, folder, packageOf(folder));
-    return parsed ? KitChatPreview::alertSheet(*parsed) : std::vector<CaptionedPicture>{};
+    return parsed ? KitChatPreview::alertSheet(previews, *parsed) : std::vector<CaptionedPicture>{};
   };
-  alert.promo = [alertItem](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+  alert.promo = [alertItem, &previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
                             bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
     const auto parsed = alertItem(item, folder, QStringLiteral("kit:onizleme/") + packageID);
-    return parsed ? KitChatPreview::alertShot(*parsed, several, width, height, fps) : std::vector<ClipFrame>{};
+    return parsed ? KitChatPreview::alertShot(previews, *parsed, several, width, height, fps) : std::vector<ClipFrame>{};
   };
-  alert.frames = [alertItem](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+  alert.frames = [alertItem, &previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
                              int width, int height) -> std::vector<QImage> {
     const auto parsed = alertItem(item, folder, QStringLiteral("kit:onizleme/") + packageID);
-    return parsed ? KitChatPreview::alertClip(*parsed, width, height) : std::vector<QImage>{};
+    return parsed ? KitChatPreview::alertClip(previews, *parsed, width, height) : std::vector<QImage>{};
   };
 }
 

@@ -45,14 +45,15 @@ std::vector<KitChatPreview::MomentFrame> KitChatPreview::momentFrames(const Mome
   return out;
 }
 
-std::optional<QByteArray> KitChatPreview::momentSheet(const Moment& moment, MomentEngine::Engine& engine) {
+std::optional<QByteArray> KitChatPreview::momentSheet(const KitPreviews& previews, const Moment& moment,
+                                                     MomentEngine::Engine& engine) {
   std::lock_guard guard(previewLock());
   const QString camera = QStringLiteral("kit-cam-1");
   const StudioScene scene = KitPreview::testScene();
-  SceneRenderer& renderer = KitPreview::renderer();
+  SceneRenderer& renderer = previews.renderer();
 
   // The tool server's trial values, when it set any, over the defaults.
-  const QJsonObject& trial = KitPreview::previewSettings();
+  const QJsonObject& trial = previews.settings;
   const KitSet set = KitSetting::shaderValues(moment.settings, trial);
   const std::vector<float> values(set.begin(), set.end());
   std::optional<QString> stamp = moment.stamp;
@@ -71,7 +72,7 @@ std::optional<QByteArray> KitChatPreview::momentSheet(const Moment& moment, Mome
     if (PixelBufferRef picture = KitStandin::bindSources(camera, frame.t)) FrameStore::shared().put(picture, camera);
     const Picture rendered = renderer.render(scene, true, 1920, 1080, MediaClock::now());
 
-    const std::optional<KitMore> tracked = KitPreview::standinTracking(1, frame.t);
+    const std::optional<KitMore> tracked = KitPreview::standinTracking(previews, 1, frame.t);
     MomentEngine::Face face{QPointF(0.5, 0.58), QSizeF(0.13, 0.27)};
     if (tracked && tracked->faceOn > 0)
       face = {QPointF(tracked->face.x, 1 - tracked->face.y), QSizeF(tracked->faceSize.x, tracked->faceSize.y)};

@@ -31,11 +31,11 @@ RectF columnRect(double width, double height) {
 }
 
 // The column at chat time `chatTime` over the camera at `cameraTime`, fitted.
-std::optional<QImage> columnFrame(ChatLayerDrawing& draw, const ChatLookItem& look, const ChatBox& box, double width,
+std::optional<QImage> columnFrame(const KitPreviews& previews, ChatLayerDrawing& draw, const ChatLookItem& look, const ChatBox& box, double width,
                                   double height, double cameraTime, double chatTime, double base, int outWidth,
                                   int outHeight) {
   const RectF canvas{0, 0, width, height};
-  const Picture backdrop = KitPreview::cameraBackdrop(width, height, cameraTime);
+  const Picture backdrop = KitPreview::cameraBackdrop(previews, width, height, cameraTime);
   const auto drawn = draw.render(box, false, KitChatPreview::sampleChatFeed(chatTime, base), look,
                                  columnRect(width, height), 1, base + chatTime);
   const Picture picture = drawn ? drawn->compositedOver(backdrop).cropped(canvas) : backdrop;
@@ -53,7 +53,7 @@ struct ChatRun {
 
 }  // namespace
 
-std::vector<ClipFrame> KitChatPreview::chatShot(const ChatLookItem& look, bool several, int width, int height,
+std::vector<ClipFrame> KitChatPreview::chatShot(const KitPreviews& previews, const ChatLookItem& look, bool several, int width, int height,
                                                 int fps) {
   std::vector<ClipFrame> out;
   if (fps <= 0 || width <= 0 || height <= 0) return out;
@@ -62,17 +62,18 @@ std::vector<ClipFrame> KitChatPreview::chatShot(const ChatLookItem& look, bool s
   const int count = int(std::floor((several ? 5 : 8) * fps + 1e-9));
   const auto drawn = std::make_shared<int>(0);
   for (int i = 0; i < count; ++i)
-    out.push_back([run, drawn, i, fps, width, height](double) {
+    out.push_back([&previews, run, drawn, i, fps, width, height](double) {
       Q_ASSERT(*drawn == i);
       *drawn = i + 1;
       std::lock_guard frameGuard(previewLock());
       const double t = double(i) / fps + 0.4;
-      return columnFrame(run->draw, run->look, run->box, 1920, 1080, t, t, run->base, width, height);
+      return columnFrame(previews, run->draw, run->look, run->box, 1920, 1080, t, t, run->base, width, height);
     });
   return out;
 }
 
-std::vector<QImage> KitChatPreview::chatClip(const ChatLookItem& look, int width, int height) {
+std::vector<QImage> KitChatPreview::chatClip(const KitPreviews& previews, const ChatLookItem& look, int width,
+                                            int height) {
   std::vector<QImage> out;
   if (width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
@@ -82,7 +83,7 @@ std::vector<QImage> KitChatPreview::chatClip(const ChatLookItem& look, int width
   for (int i = 0; i < 138; ++i) {
     const double t = i / 30.0;
     // The column starts with three messages in it.
-    if (auto picture = columnFrame(run.draw, run.look, run.box, w, h, pingPong(t, 4), t + 3, run.base, width, height))
+    if (auto picture = columnFrame(previews, run.draw, run.look, run.box, w, h, pingPong(t, 4), t + 3, run.base, width, height))
       out.push_back(std::move(*picture));
   }
   return KitPreview::sealLoop(out, KitPreview::clipSeam(QStringLiteral("chat")));

@@ -38,6 +38,7 @@ double momentPingPong(double t, double period) {
 
 // What every frame of one moment's shot or clip draws with.
 struct MomentRun {
+  const KitPreviews& previews;
   Moment moment;
   MomentEngine::Engine engine{true, [](const QString&) { return std::optional<Moment>(); }};
   StudioScene scene = KitPreview::testScene();
@@ -46,7 +47,7 @@ struct MomentRun {
   std::optional<KitTextAtlas::Request> text;
   double base = MediaClock::now() + 90;
 
-  explicit MomentRun(const Moment& source) : moment(source) {
+  MomentRun(const KitPreviews& previews, const Moment& source) : previews(previews), moment(source) {
     const KitSet set = KitSetting::shaderValues(moment.settings, QJsonObject());
     values.assign(set.begin(), set.end());
     stamp = moment.stamp;
@@ -63,12 +64,12 @@ struct MomentRun {
                               int height) {
     const QString camera = QStringLiteral("kit-cam-1");
     const RectF canvas{0, 0, 1920, 1080};
-    SceneRenderer& renderer = KitPreview::renderer();
+    SceneRenderer& renderer = previews.renderer();
     renderer.motionClock = 30 + t;
     if (PixelBufferRef picture = KitStandin::bindSources(camera, cameraTime)) FrameStore::shared().put(picture, camera);
     Picture picture = renderer.render(scene, true, 1920, 1080, base + t).cropped(canvas);
     if (drawn) {
-      const std::optional<KitMore> tracked = KitPreview::standinTracking(1, cameraTime);
+      const std::optional<KitMore> tracked = KitPreview::standinTracking(previews, 1, cameraTime);
       MomentEngine::Face face{QPointF(0.5, 0.58), QSizeF(0.13, 0.27)};
       if (tracked && tracked->faceOn > 0)
         face = {QPointF(tracked->face.x, 1 - tracked->face.y), QSizeF(tracked->faceSize.x, tracked->faceSize.y)};
@@ -91,11 +92,12 @@ struct MomentRun {
 
 }  // namespace
 
-std::vector<ClipFrame> KitChatPreview::momentShot(const Moment& moment, int width, int height, int fps) {
+std::vector<ClipFrame> KitChatPreview::momentShot(const KitPreviews& previews, const Moment& moment, int width,
+                                                  int height, int fps) {
   std::vector<ClipFrame> out;
   if (fps <= 0 || width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
-  const auto run = std::make_shared<MomentRun>(moment);
+  const auto run = std::make_shared<MomentRun>(previews, moment);
   const double span = moment.hold ? moment.hold->attack + 3.5 + moment.hold->release : moment.duration;
   const int count = int(std::lround(fps * (span + 0.8)));
   for (int i = 0; i < count; ++i)
@@ -132,12 +134,13 @@ KitChatPreview::MomentClipPlan KitChatPreview::momentClipPlan(const Moment& mome
   return plan;
 }
 
-std::vector<QImage> KitChatPreview::momentClip(const Moment& moment, int width, int height) {
+std::vector<QImage> KitChatPreview::momentClip(const KitPreviews& previews, const Moment& moment, int width,
+                                              int height) {
   std::vector<QImage> out;
   if (width <= 0 || height <= 0) return out;
   std::lock_guard guard(previewLock());
   const MomentClipPlan plan = momentClipPlan(moment);
-  MomentRun run(moment);
+  MomentRun run(previews, moment);
   const int count = int(std::lround(30 * plan.length));
   for (int i = 0; i < count; ++i) {
     const double t = i / 30.0;

@@ -32,7 +32,7 @@ KitKindItem readAlert(const KindInput& input, const std::shared_ptr<KitReport>& 
   return readItem(alertKind(), input.document, input.id, input.draft, report);
 }
 
-CheckedAlert checkAlert(const QJsonObject& arguments, KindCall::Verb verb) {
+CheckedAlert checkAlert(const QJsonObject& arguments, KindCall::Verb verb, const KitPreviews& previews) {
   CheckedAlert checked;
   checked.input = kindInput(arguments, alertKind());
   if (checked.input.refusal) {
@@ -46,7 +46,7 @@ CheckedAlert checkAlert(const QJsonObject& arguments, KindCall::Verb verb) {
     checked.refusal = invalidItem(*checked.report, verb);
     return checked;
   }
-  checked.cost = checkItem(alertKind(), checked.read, {}, *checked.report).as<KitAlertFindings>()->cost;
+  checked.cost = checkItem(alertKind(), checked.read, {}, *checked.report, previews).as<KitAlertFindings>()->cost;
   return checked;
 }
 
@@ -66,8 +66,8 @@ QString alertLine(const CheckedAlert& checked) {
          (sounds.isEmpty() ? QStringLiteral("none") : sounds.join(QStringLiteral(", "))) + drawing + QLatin1Char('.');
 }
 
-std::vector<CaptionedPicture> alertPictures(const AlertItem& item) {
-  const auto& sheet = KitPreviewServices::shared().alertSheet;
+std::vector<CaptionedPicture> alertPictures(const KitPreviews& previews, const AlertItem& item) {
+  const auto& sheet = previews.services.alertSheet;
   return sheet ? sheet(item) : std::vector<CaptionedPicture>{};
 }
 
@@ -78,40 +78,40 @@ QString sheetText(const std::vector<CaptionedPicture>& pictures) {
 }
 
 // The same document read with English texts; its problems are not reported.
-std::optional<QByteArray> englishSheet(const KindInput& input) {
+std::optional<QByteArray> englishSheet(const KitPreviews& previews, const KindInput& input) {
   const EnglishTexts english;
   const KitKindItem read = readAlert(input, std::make_shared<KitReport>());
   const AlertItem* item = read.as<AlertItem>();
   if (!item) return std::nullopt;
-  return previewSheet(alertPictures(*item));
+  return previewSheet(alertPictures(previews, *item));
 }
 
 }  // namespace
 
-QJsonObject validateAlert(const QJsonObject& arguments) {
-  const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::validate);
+QJsonObject validateAlert(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::validate, previews);
   if (checked.refusal) return *checked.refusal;
   return toolText(checked.report->summary() + QLatin1Char('\n') + alertLine(checked), false);
 }
 
-QJsonObject previewAlert(const QJsonObject& arguments) {
-  const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::preview);
+QJsonObject previewAlert(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::preview, previews);
   if (checked.refusal) return *checked.refusal;
-  const auto pictures = alertPictures(*checked.item);
+  const auto pictures = alertPictures(previews, *checked.item);
   const auto sheet = previewSheet(pictures);
   if (!sheet) return toolText(alertKind().undrawn(), true);
-  const auto english = englishSheet(checked.input);
+  const auto english = englishSheet(previews, checked.input);
   const QString text = QStringList{checked.report->summary(), alertLine(checked), sheetText(pictures),
                                    QStringLiteral("The second sheet is the same alert in English (K.lang is \"en\").")}
                            .join(QLatin1Char('\n'));
   return textAndPictures(text, {sheet, english});
 }
 
-QJsonObject saveAlert(const QJsonObject& arguments) {
-  const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::save);
+QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const AlertItem& alert = *checked.item;
-  const auto pictures = alertPictures(alert);
+  const auto pictures = alertPictures(previews, alert);
   const auto sheet = previewSheet(pictures);
   if (!sheet) return toolText(alertKind().undrawn(), true);
   const auto document = serialisedDocument(checked.input.document);

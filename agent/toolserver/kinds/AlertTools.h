@@ -8,8 +8,11 @@
 
 namespace pellavo {
 
-QJsonObject validateAlert(const QJsonObject& arguments);
-QJsonObject previewAlert(const QJsonObject& arguments);
-QJsonObject saveAlert(const QJsonObject& arguments);
+struct KitPreviews;
+
+// The tools of the verbs, drawn with `previews`.
+QJsonObject validateAlert(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject previewAlert(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews);
 
 }  // namespace pellavo

@@ -41,7 +41,7 @@ struct CheckedBackground {
   std::optional<QJsonObject> refusal;
 };
 
-CheckedBackground checkBackground(const QJsonObject& arguments, KindCall::Verb verb) {
+CheckedBackground checkBackground(const QJsonObject& arguments, KindCall::Verb verb, KitPreviews& previews) {
   CheckedBackground checked;
   auto refuse = [&] {
     checked.item = nullptr;
@@ -60,14 +60,14 @@ CheckedBackground checkBackground(const QJsonObject& arguments, KindCall::Verb v
     return checked;
   }
   const bool preview = verb == KindCall::Verb::preview;
-  setPreviewOverrides(preview ? arguments : QJsonObject(), preview, false);
+  setPreviewOverrides(previews, preview ? arguments : QJsonObject(), preview, false);
   // A 3D background is replayed by every tool: a script that fails or draws
   // nothing makes the item invalid, whatever the tool.
   KitCheckRequest request;
   request.preview = preview;
-  request.settings = KitPreview::previewSettings();
+  request.settings = previews.settings;
   const KitBackgroundFindings found =
-      *checkItem(backgroundKind(), checked.read, request, *checked.report).as<KitBackgroundFindings>();
+      *checkItem(backgroundKind(), checked.read, request, *checked.report, previews).as<KitBackgroundFindings>();
   checked.cost = found.cost;
   checked.three = found.three;
   checked.threeSheet = found.threeSheet;
@@ -152,32 +152,32 @@ QJsonObject saveThreeBackground(const CheckedBackground& checked) {
 
 }  // namespace
 
-QJsonObject validateBackground(const QJsonObject& arguments) {
-  const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::validate);
+QJsonObject validateBackground(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::validate, previews);
   if (checked.refusal) return *checked.refusal;
   if (checked.three) return toolText(checked.report->summary() + QLatin1Char('\n') + threeFacts(checked), false);
   return toolText(checked.report->summary() + QLatin1Char('\n') + facts(checked), false);
 }
 
-QJsonObject previewBackground(const QJsonObject& arguments) {
-  const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::preview);
+QJsonObject previewBackground(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::preview, previews);
   if (checked.refusal) return *checked.refusal;
   if (checked.three)
     return textAndPictures(
         QStringList{checked.report->summary(), threeFacts(checked), threeSheetNote(checked)}.join(QLatin1Char('\n')),
         {checked.threeSheet});
-  const auto sheet = KitSheets::backgroundSheet(*checked.item);
+  const auto sheet = KitSheets::backgroundSheet(previews, *checked.item);
   if (!sheet) return toolText(backgroundKind().undrawn(), true);
   return textAndPictures(QStringList{checked.report->summary(), facts(checked), sheetNote()}.join(QLatin1Char('\n')),
                          {sheet});
 }
 
-QJsonObject saveBackground(const QJsonObject& arguments) {
-  const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::save);
+QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   if (checked.three) return saveThreeBackground(checked);
   const KitBackgroundItem& background = *checked.item;
-  const auto sheet = KitSheets::backgroundSheet(background);
+  const auto sheet = KitSheets::backgroundSheet(previews, background);
   if (!sheet) return toolText(backgroundKind().undrawn(), true);
   const auto document = serialisedDocument(checked.input.document);
   if (!document) return toolText(backgroundKind().notWritten(), true);
@@ -185,7 +185,7 @@ QJsonObject saveBackground(const QJsonObject& arguments) {
   item.slug = kitSlug(background.title);
   item.title = background.title;
   item.document = *document;
-  const auto still = KitSheets::backgroundPicture(background);
+  const auto still = KitSheets::backgroundPicture(previews, background);
   item.preview = still ? still : sheet;
   for (const QString& feature : background.tags()) item.features.insert(feature);
   item.features.insert(kitLoadTag(checked.cost));

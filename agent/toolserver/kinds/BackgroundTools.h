@@ -9,8 +9,11 @@
 
 namespace pellavo {
 
-QJsonObject validateBackground(const QJsonObject& arguments);
-QJsonObject previewBackground(const QJsonObject& arguments);
-QJsonObject saveBackground(const QJsonObject& arguments);
+struct KitPreviews;
+
+// The tools of the verbs, drawn with `previews`.
+QJsonObject validateBackground(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject previewBackground(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews);
 
 }  // namespace pellavo

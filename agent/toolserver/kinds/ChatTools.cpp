@@ -31,7 +31,7 @@ KitKindItem readChat(const KindInput& input, const std::shared_ptr<KitReport>& r
   return readItem(chatKind(), input.document, input.id, input.draft, report);
 }
 
-CheckedChat checkChat(const QJsonObject& arguments, KindCall::Verb verb) {
+CheckedChat checkChat(const QJsonObject& arguments, KindCall::Verb verb, const KitPreviews& previews) {
   CheckedChat checked;
   checked.input = kindInput(arguments, chatKind());
   if (checked.input.refusal) {
@@ -43,7 +43,7 @@ CheckedChat checkChat(const QJsonObject& arguments, KindCall::Verb verb) {
   // Every sample message is drawn once, each one the script cannot draw an error.
   KitChatFindings found;
   if (checked.item && checked.report->isValid() && checked.item->script)
-    found = *checkItem(chatKind(), checked.read, {}, *checked.report).as<KitChatFindings>();
+    found = *checkItem(chatKind(), checked.read, {}, *checked.report, previews).as<KitChatFindings>();
   if (!checked.item || !checked.item->script || !checked.report->isValid()) {
     checked.item = nullptr;
     checked.refusal = invalidItem(*checked.report, verb);
@@ -67,8 +67,8 @@ QString chatLine(const CheckedChat& checked) {
                     checked.slowestCard, checked.busyCost);
 }
 
-std::vector<CaptionedPicture> chatPictures(const ChatLookItem& item) {
-  const auto& sheet = KitPreviewServices::shared().chatSheet;
+std::vector<CaptionedPicture> chatPictures(const KitPreviews& previews, const ChatLookItem& item) {
+  const auto& sheet = previews.services.chatSheet;
   return sheet ? sheet(item) : std::vector<CaptionedPicture>{};
 }
 
@@ -80,40 +80,40 @@ QString sheetText(const std::vector<CaptionedPicture>& pictures) {
                         "viewers look.");
 }
 
-std::optional<QByteArray> englishSheet(const KindInput& input) {
+std::optional<QByteArray> englishSheet(const KitPreviews& previews, const KindInput& input) {
   const EnglishTexts english;
   const KitKindItem read = readChat(input, std::make_shared<KitReport>());
   const ChatLookItem* item = read.as<ChatLookItem>();
   if (!item || !item->script) return std::nullopt;
-  return previewSheet(chatPictures(*item));
+  return previewSheet(chatPictures(previews, *item));
 }
 
 }  // namespace
 
-QJsonObject validateChat(const QJsonObject& arguments) {
-  const CheckedChat checked = checkChat(arguments, KindCall::Verb::validate);
+QJsonObject validateChat(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedChat checked = checkChat(arguments, KindCall::Verb::validate, previews);
   if (checked.refusal) return *checked.refusal;
   return toolText(checked.report->summary() + QLatin1Char('\n') + chatLine(checked), false);
 }
 
-QJsonObject previewChat(const QJsonObject& arguments) {
-  const CheckedChat checked = checkChat(arguments, KindCall::Verb::preview);
+QJsonObject previewChat(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedChat checked = checkChat(arguments, KindCall::Verb::preview, previews);
   if (checked.refusal) return *checked.refusal;
-  const auto pictures = chatPictures(*checked.item);
+  const auto pictures = chatPictures(previews, *checked.item);
   const auto sheet = previewSheet(pictures);
   if (!sheet) return toolText(chatKind().undrawn(), true);
-  const auto english = englishSheet(checked.input);
+  const auto english = englishSheet(previews, checked.input);
   const QString text = QStringList{checked.report->summary(), chatLine(checked), sheetText(pictures),
                                    QStringLiteral("The second sheet is the same chat in English (K.lang is \"en\").")}
                            .join(QLatin1Char('\n'));
   return textAndPictures(text, {sheet, english});
 }
 
-QJsonObject saveChat(const QJsonObject& arguments) {
-  const CheckedChat checked = checkChat(arguments, KindCall::Verb::save);
+QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedChat checked = checkChat(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const ChatLookItem& look = *checked.item;
-  const auto pictures = chatPictures(look);
+  const auto pictures = chatPictures(previews, look);
   const auto sheet = previewSheet(pictures);
   if (!sheet) return toolText(chatKind().undrawn(), true);
   const auto document = serialisedDocument(checked.input.document);

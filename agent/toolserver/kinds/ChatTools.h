@@ -8,8 +8,11 @@
 
 namespace pellavo {
 
-QJsonObject validateChat(const QJsonObject& arguments);
-QJsonObject previewChat(const QJsonObject& arguments);
-QJsonObject saveChat(const QJsonObject& arguments);
+struct KitPreviews;
+
+// The tools of the verbs, drawn with `previews`.
+QJsonObject validateChat(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject previewChat(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews);
 
 }  // namespace pellavo

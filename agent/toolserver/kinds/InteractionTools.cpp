@@ -38,7 +38,7 @@ KitKindItem readInteraction(const KindInput& input, const std::shared_ptr<KitRep
   return readItem(interactionKind(), input.document, input.id, input.draft, report);
 }
 
-CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb verb) {
+CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb verb, const KitPreviews& previews) {
   CheckedInteraction checked;
   checked.input = kindInput(arguments, interactionKind());
   if (checked.input.refusal) {
@@ -52,7 +52,7 @@ CheckedInteraction checkInteraction(const QJsonObject& arguments, KindCall::Verb
     return checked;
   }
   // The 14 s play with simulated chat.
-  checked.run = *checkItem(interactionKind(), checked.read, {}, *checked.report).as<KitSheets::InteractionRun>();
+  checked.run = *checkItem(interactionKind(), checked.read, {}, *checked.report, previews).as<KitSheets::InteractionRun>();
   if (!checked.report->isValid()) {
     checked.refusal = invalidItem(*checked.report, verb);
     return checked;
@@ -113,7 +113,7 @@ struct EnglishPlay {
   std::optional<QJsonObject> refusal;
 };
 
-EnglishPlay englishPlay(const KindInput& input) {
+EnglishPlay englishPlay(const KitPreviews& previews, const KindInput& input) {
   EnglishPlay play;
   std::vector<CaptionedPicture> pictures;
   {
@@ -121,7 +121,7 @@ EnglishPlay englishPlay(const KindInput& input) {
     const KitKindItem read = readInteraction(input, std::make_shared<KitReport>());
     const auto* parsed = read.as<std::pair<InteractionItem, QString>>();
     if (!parsed) return play;
-    const KitSheets::InteractionRun run = KitSheets::interactionSheet(parsed->first, parsed->second,
+    const KitSheets::InteractionRun run = KitSheets::interactionSheet(previews, parsed->first, parsed->second,
                                                                       QStringLiteral("en"));
     if (run.replay && run.replay->error) {
       play.refusal =
@@ -150,19 +150,19 @@ QString interactionThreeCost(double scriptMs, double gpuMs) {
   return text;
 }
 
-QJsonObject validateInteraction(const QJsonObject& arguments) {
-  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::validate);
+QJsonObject validateInteraction(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::validate, previews);
   if (checked.refusal) return *checked.refusal;
   return toolText(checked.report->summary() + QLatin1Char('\n') + interactionLine(checked), false);
 }
 
-QJsonObject previewInteraction(const QJsonObject& arguments) {
-  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::preview);
+QJsonObject previewInteraction(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::preview, previews);
   if (checked.refusal) return *checked.refusal;
   const auto& pictures = checked.run.pictures;
   const auto sheet = pictures.empty() ? std::nullopt : previewSheet(pictures);
   if (!sheet) return toolText(interactionKind().undrawn(), true);
-  const EnglishPlay english = englishPlay(checked.input);
+  const EnglishPlay english = englishPlay(previews, checked.input);
   if (english.refusal) return *english.refusal;
   const QString text =
       QStringList{checked.report->summary(), interactionLine(checked), sheetText(pictures),
@@ -172,14 +172,14 @@ QJsonObject previewInteraction(const QJsonObject& arguments) {
   return textAndPictures(text, {sheet, english.sheet});
 }
 
-QJsonObject saveInteraction(const QJsonObject& arguments) {
-  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::save);
+QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const InteractionItem& interaction = *checked.item;
   const auto& pictures = checked.run.pictures;
   const auto sheet = pictures.empty() ? std::nullopt : previewSheet(pictures);
   if (!sheet) return toolText(interactionKind().undrawn(), true);
-  const EnglishPlay english = englishPlay(checked.input);
+  const EnglishPlay english = englishPlay(previews, checked.input);
   if (english.refusal) return *english.refusal;
   const auto document = serialisedDocument(checked.input.document);
   if (!document) return toolText(interactionKind().notWritten(), true);

@@ -11,9 +11,12 @@
 
 namespace pellavo {
 
-QJsonObject validateInteraction(const QJsonObject& arguments);
-QJsonObject previewInteraction(const QJsonObject& arguments);
-QJsonObject saveInteraction(const QJsonObject& arguments);
+struct KitPreviews;
+
+// The tools of the verbs, drawn with `previews`.
+QJsonObject validateInteraction(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject previewInteraction(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews);
 
 // What a 3D interaction's frame costs the package: script time weighs less,
 // as it runs beside the stream's own work.

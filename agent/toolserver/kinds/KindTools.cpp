@@ -30,41 +30,41 @@ namespace {
 // table without a row here is missing its tools, which the kind table's test catches.
 std::vector<KindTools> makeKindTools() {
   const KindTools rows[] = {
-      {"scene", "sahne", "Saved \"", "scene", false, [](const QJsonObject& a, ToolState&) { return validateScene(a); },
-       [](const QJsonObject& a, ToolState&) { return previewScene(a); },
-       [](const QJsonObject& a, ToolState&) { return saveScene(a); }, nullptr},
+      {"scene", "sahne", "Saved \"", "scene", false, [](const QJsonObject& a, ToolState& s) { return validateScene(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return previewScene(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return saveScene(a, s.previews); }, nullptr},
       {"moment", "an", "Saved moment \"", "moment", false,
-       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::validate, a); },
-       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::preview, a); },
-       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::save, a); }, &momentEntries},
+       [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::validate, a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s.previews); }, &momentEntries},
       {"transition", "gecis", "Saved transition \"", "transition", true,
-       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::validate, a); },
-       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::preview, a); },
-       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::save, a); }, &transitionEntries},
+       [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::validate, a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::preview, a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s.previews); }, &transitionEntries},
       {"look", "gorunum", "Saved look \"", "look", false, &validateLook, &previewLook, &saveLook, &lookEntries},
       {"lens", "mercek", "Saved lens \"", "lens", true,
-       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::validate, a); },
-       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::preview, a); },
-       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::save, a); }, &lensEntries},
+       [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::validate, a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::preview, a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::save, a, s.previews); }, &lensEntries},
       {"background", "arka plan", "Saved background \"", "background", true,
-       [](const QJsonObject& a, ToolState&) { return validateBackground(a); },
-       [](const QJsonObject& a, ToolState&) { return previewBackground(a); },
-       [](const QJsonObject& a, ToolState&) { return saveBackground(a); }, &backgroundEntries},
-      {"page", "sayfa", "Saved page \"", "page", true, [](const QJsonObject& a, ToolState&) { return validatePage(a); },
-       [](const QJsonObject& a, ToolState&) { return previewPage(a); },
-       [](const QJsonObject& a, ToolState&) { return savePage(a); }, &pageTools},
+       [](const QJsonObject& a, ToolState& s) { return validateBackground(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return previewBackground(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return saveBackground(a, s.previews); }, &backgroundEntries},
+      {"page", "sayfa", "Saved page \"", "page", true, [](const QJsonObject& a, ToolState& s) { return validatePage(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return previewPage(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return savePage(a, s.previews); }, &pageTools},
       {"interaction", "etkilesim", "Saved interaction \"", "interaction", true,
-       [](const QJsonObject& a, ToolState&) { return validateInteraction(a); },
-       [](const QJsonObject& a, ToolState&) { return previewInteraction(a); },
-       [](const QJsonObject& a, ToolState&) { return saveInteraction(a); }, &interactionTools},
+       [](const QJsonObject& a, ToolState& s) { return validateInteraction(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return previewInteraction(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return saveInteraction(a, s.previews); }, &interactionTools},
       {"chat", "sohbet", "Saved chat look \"", "chat look", true,
-       [](const QJsonObject& a, ToolState&) { return validateChat(a); },
-       [](const QJsonObject& a, ToolState&) { return previewChat(a); },
-       [](const QJsonObject& a, ToolState&) { return saveChat(a); }, &chatTools},
+       [](const QJsonObject& a, ToolState& s) { return validateChat(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return previewChat(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return saveChat(a, s.previews); }, &chatTools},
       {"alert", "uyari", "Saved alert \"", "alert", true,
-       [](const QJsonObject& a, ToolState&) { return validateAlert(a); },
-       [](const QJsonObject& a, ToolState&) { return previewAlert(a); },
-       [](const QJsonObject& a, ToolState&) { return saveAlert(a); }, &alertTools},
+       [](const QJsonObject& a, ToolState& s) { return validateAlert(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return previewAlert(a, s.previews); },
+       [](const QJsonObject& a, ToolState& s) { return saveAlert(a, s.previews); }, &alertTools},
   };
   auto row = [&](const QString& argument) -> const KindTools* {
     for (const KindTools& r : rows)
@@ -156,11 +156,11 @@ std::vector<KitMore::Point> handPoints(const QJsonValue& hands) {
   return points;
 }
 
-void setPreviewOverrides(const QJsonObject& arguments, bool settings, bool hands) {
+void setPreviewOverrides(KitPreviews& previews, const QJsonObject& arguments, bool settings, bool hands) {
   std::lock_guard guard(previewLock());
   const QJsonValue given = arguments.value(QLatin1String("settings"));
-  KitPreview::previewSettings() = settings && given.isObject() ? given.toObject() : QJsonObject();
-  if (hands) KitPreview::previewHands() = handPoints(arguments.value(QLatin1String("hands")));
+  previews.settings = settings && given.isObject() ? given.toObject() : QJsonObject();
+  if (hands) previews.hands = handPoints(arguments.value(QLatin1String("hands")));
 }
 
 std::function<std::optional<QString>(const QString& name)> draftAssetLookup(const std::optional<QString>& draft) {
@@ -213,8 +213,9 @@ KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const Q
   return kitKind(QString::fromLatin1(kind.argument))->document->read(document, id, &assets, report);
 }
 
-KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, const KitCheckRequest& request,
-                      KitReport& report) {
+KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, KitCheckRequest request, KitReport& report,
+                      const KitPreviews& previews) {
+  request.previews = &previews;
   return kitKind(QString::fromLatin1(kind.argument))->document->check(item, request, report);
 }
 

@@ -71,9 +71,9 @@ QString itemName(const QJsonObject& document, const KindTools& kind);
 // "kit:" + the draft id (or "taslak" without one) + "/" + the name's slug.
 QString itemIdentifier(const QJsonObject& arguments, const QString& name);
 
-// The "settings" and "hands" of a preview, set for the renderers (an empty
-// value clears them); `hands` false leaves the hands alone.
-void setPreviewOverrides(const QJsonObject& arguments, bool settings, bool hands);
+// The "settings" and "hands" of a preview, set into `previews` for the
+// renderers (an empty value clears them); `hands` false leaves the hands alone.
+void setPreviewOverrides(KitPreviews& previews, const QJsonObject& arguments, bool settings, bool hands);
 // The first two entries of `hands` that are pairs of numbers.
 std::vector<KitMore::Point> handPoints(const QJsonValue& hands);
 
@@ -159,9 +159,10 @@ void readKindCall(KindRead<Item>& call, const QJsonObject& arguments, const Kind
   call.item = call.read.template as<Item>();
   if (!call.item || !call.report->isValid()) call.refuse(verb);
 }
-// The kind's check of an item it read, through the same row: its findings.
-KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, const KitCheckRequest& request,
-                      KitReport& report);
+// The kind's check of an item it read, through the same row, drawn with
+// `previews`: its findings.
+KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, KitCheckRequest request, KitReport& report,
+                      const KitPreviews& previews);
 // "1 caption · 2 caption · …" of the first `limit` pictures.
 QString numberedCaptions(const std::vector<CaptionedPicture>& pictures, size_t limit = 9);
 // A text item followed by the pictures that exist.
@@ -207,19 +208,19 @@ struct SheetSave {
 template <class Checked>
 struct SheetTools {
   const KindTools& (*kind)();
-  Checked (*check)(const QJsonObject& arguments, KindCall::Verb verb);
+  Checked (*check)(const QJsonObject& arguments, KindCall::Verb verb, KitPreviews& previews);
   SheetWords (*words)(const Checked& checked);
-  std::optional<QByteArray> (*draw)(const Checked& checked);
-  SheetSave (*save)(const Checked& checked, const std::optional<QByteArray>& sheet);
+  std::optional<QByteArray> (*draw)(const Checked& checked, const KitPreviews& previews);
+  SheetSave (*save)(const Checked& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews);
 
-  QJsonObject run(KindCall::Verb verb, const QJsonObject& arguments) const {
-    const Checked checked = check(arguments, verb);
+  QJsonObject run(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews) const {
+    const Checked checked = check(arguments, verb, previews);
     if (checked.refusal) return *checked.refusal;
     const SheetWords said = words(checked);
     if (verb == KindCall::Verb::validate) return sheetValidate(said);
-    const std::optional<QByteArray> sheet = draw(checked);
+    const std::optional<QByteArray> sheet = draw(checked, previews);
     if (verb == KindCall::Verb::preview) return sheetPreview(kind(), said, sheet);
-    SheetSave kept = save(checked, sheet);
+    SheetSave kept = save(checked, sheet, previews);
     if (!kept.draft) return toolText(kind().notWritten(), true);
     return sheetSave(kind(), *kept.draft, kept.document, std::move(kept.item), said, sheet);
   }

@@ -31,14 +31,14 @@ struct CheckedLens : KindRead<KitLensItem> {
   double cost = 0;
 };
 
-CheckedLens checkLens(const QJsonObject& arguments, KindCall::Verb verb) {
+CheckedLens checkLens(const QJsonObject& arguments, KindCall::Verb verb, KitPreviews& previews) {
   CheckedLens checked;
   readKindCall(checked, arguments, lensKind(), verb);
   if (checked.refusal) return checked;
   // Only the preview tries settings and hands; the other two clear them.
   const bool preview = verb == KindCall::Verb::preview;
-  setPreviewOverrides(preview ? arguments : QJsonObject(), preview, true);
-  const KitKindItem found = checkItem(lensKind(), checked.read, {}, *checked.report);
+  setPreviewOverrides(previews, preview ? arguments : QJsonObject(), preview, true);
+  const KitKindItem found = checkItem(lensKind(), checked.read, {}, *checked.report, previews);
   checked.standin = found.as<KitLensFindings>()->input;
   checked.cost = found.as<KitLensFindings>()->cost;
   if (!checked.report->isValid()) checked.refuse(verb);
@@ -77,14 +77,16 @@ SheetWords words(const CheckedLens& checked) {
   return {checked.report->summary(), facts(checked), note, note, pickItTail("in the scene editor select the camera layer and choose it under Mercek")};
 }
 
-std::optional<QByteArray> draw(const CheckedLens& checked) { return KitSheets::lensSheet(*checked.item); }
+std::optional<QByteArray> draw(const CheckedLens& checked, const KitPreviews& previews) {
+  return KitSheets::lensSheet(previews, *checked.item);
+}
 
 // The lens's still is its store picture; the sheet stands in when there is none.
-SheetSave kept(const CheckedLens& checked, const std::optional<QByteArray>& sheet) {
+SheetSave kept(const CheckedLens& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews) {
   const KitLensItem& lens = *checked.item;
   SheetSave save{checked.input.draft, checked.input.document, {}};
   save.item.title = lens.lens.title;
-  if (sheet) save.item.preview = KitSheets::lensPicture(lens);
+  if (sheet) save.item.preview = KitSheets::lensPicture(previews, lens);
   save.item.features = lens.features();
   save.item.features.insert(kitLoadTag(checked.cost));
   return save;
@@ -94,6 +96,8 @@ const SheetTools<CheckedLens> tools{lensKind, checkLens, words, draw, kept};
 
 }  // namespace
 
-QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments) { return tools.run(verb, arguments); }
+QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews) {
+  return tools.run(verb, arguments, previews);
+}
 
 }  // namespace pellavo

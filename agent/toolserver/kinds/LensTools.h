@@ -9,7 +9,9 @@
 
 namespace pellavo {
 
-// The tool of the verb, given the call's arguments.
-QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments);
+struct KitPreviews;
+
+// The tool of the verb, given the call's arguments, drawn with `previews`.
+QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews);
 
 }  // namespace pellavo

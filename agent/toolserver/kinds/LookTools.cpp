@@ -19,7 +19,9 @@
 
 namespace pellavo {
 
-double ToolState::standinLookCost(const Look& look) { return kitStandinLookCost(look); }
+double ToolState::standinLookCost(const KitPreviews& previews, const Look& look) {
+  return kitStandinLookCost(previews, look);
+}
 
 namespace {
 
@@ -66,7 +68,7 @@ CheckedLook checkLook(const QJsonObject& arguments, bool saving, const ToolState
   }
   KitCheckRequest request;
   request.frameCost = state.lookCost(checked.parsed->look);
-  checked.cost = checkItem(lookKind(), checked.read, request, *checked.report).as<KitLookFindings>()->cost;
+  checked.cost = checkItem(lookKind(), checked.read, request, *checked.report, state.previews).as<KitLookFindings>()->cost;
   return checked;
 }
 
@@ -79,8 +81,8 @@ struct LookPictures {
   std::optional<QByteArray> closeUp;
 };
 
-LookPictures draw(const Look& look, double amount) {
-  return {KitSheets::lookSheet(look, amount), KitSheets::lookCloseUp(look, amount)};
+LookPictures draw(const KitPreviews& previews, const Look& look, double amount) {
+  return {KitSheets::lookSheet(previews, look, amount), KitSheets::lookCloseUp(previews, look, amount)};
 }
 
 QJsonObject withPictures(const QString& text, const LookPictures& pictures) {
@@ -118,7 +120,7 @@ QJsonObject previewLook(const QJsonObject& arguments, ToolState& state) {
   if (checked.refusal) return *checked.refusal;
   const QJsonValue amount = arguments.value(QLatin1String("amount"));
   state.lookAmount = std::min(1.0, std::max(0.1, amount.isDouble() ? amount.toDouble() : 1.0));
-  const LookPictures pictures = draw(checked.parsed->look, state.lookAmount);
+  const LookPictures pictures = draw(state.previews, checked.parsed->look, state.lookAmount);
   if (!pictures.sheet) return toolText(lookKind().undrawn(), true);
   return withPictures(QStringList{checked.report->summary(), describe(checked), legend()}.join(QLatin1Char('\n')),
                       pictures);
@@ -129,7 +131,7 @@ QJsonObject saveLook(const QJsonObject& arguments, ToolState& state) {
   if (checked.refusal) return *checked.refusal;
   state.lookAmount = 1;
   const Look& look = checked.parsed->look;
-  const LookPictures pictures = draw(look, state.lookAmount);
+  const LookPictures pictures = draw(state.previews, look, state.lookAmount);
   if (!pictures.sheet) return toolText(lookKind().undrawn(), true);
   const auto document = serialisedDocument(checked.input.document);
   if (!document) return toolText(lookKind().notWritten(), true);
@@ -137,7 +139,7 @@ QJsonObject saveLook(const QJsonObject& arguments, ToolState& state) {
   item.slug = kitSlug(look.title);
   item.title = look.title;
   item.document = *document;
-  const auto still = KitSheets::lookPicture(look);
+  const auto still = KitSheets::lookPicture(state.previews, look);
   item.preview = still ? still : pictures.sheet;
   item.features = checked.parsed->features;
   item.features.insert(kitLoadTag(checked.cost));

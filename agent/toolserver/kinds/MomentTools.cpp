@@ -35,7 +35,7 @@ QString savedTail() {
 // A moment read and checked, or the refusal that ends the call.
 using CheckedMoment = KindRead<KitMomentResult, LooseInput>;
 
-CheckedMoment checkMoment(const QJsonObject& arguments, KindCall::Verb verb) {
+CheckedMoment checkMoment(const QJsonObject& arguments, KindCall::Verb verb, KitPreviews& previews) {
   CheckedMoment checked;
   // An unknown draft stops every moment tool.
   checked.input = looseInput(arguments, momentKind(), verb == KindCall::Verb::save, true);
@@ -44,19 +44,19 @@ CheckedMoment checkMoment(const QJsonObject& arguments, KindCall::Verb verb) {
     return checked;
   }
   // The moment tools set the overrides before reading; all three read hands.
-  setPreviewOverrides(arguments, verb == KindCall::Verb::preview, true);
+  setPreviewOverrides(previews, arguments, verb == KindCall::Verb::preview, true);
   // Without a draft the moment's asset names find no files.
   const LooseInput& input = checked.input;
   checked.read = readItem(momentKind(), input.document, input.id, input.draft, checked.report);
   checked.item = checked.read.as<KitMomentResult>();
-  if (checked.item && checked.report->isValid()) (void)checkItem(momentKind(), checked.read, {}, *checked.report);
+  if (checked.item && checked.report->isValid()) (void)checkItem(momentKind(), checked.read, {}, *checked.report, previews);
   if (!checked.item || !checked.report->isValid()) checked.refuse(verb);
   return checked;
 }
 
-std::optional<QByteArray> momentSheet(const Moment& moment) {
+std::optional<QByteArray> momentSheet(const KitPreviews& previews, const Moment& moment) {
   // The sheet is laid out by the chat area, which registers it at start.
-  const auto& sheet = KitPreviewServices::shared().momentSheet;
+  const auto& sheet = previews.services.momentSheet;
   if (!sheet) return std::nullopt;
   return sheet(moment);
 }
@@ -66,15 +66,17 @@ SheetWords words(const CheckedMoment& checked) {
   return {checked.report->summary(), momentFacts(checked.item->moment), sheetNote(), QString(), savedTail()};
 }
 
-std::optional<QByteArray> draw(const CheckedMoment& checked) { return momentSheet(checked.item->moment); }
+std::optional<QByteArray> draw(const CheckedMoment& checked, const KitPreviews& previews) {
+  return momentSheet(previews, checked.item->moment);
+}
 
 // The sheet is the moment's store picture; a moment with a shader is timed on the stand-in scene.
-SheetSave kept(const CheckedMoment& checked, const std::optional<QByteArray>& sheet) {
+SheetSave kept(const CheckedMoment& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews) {
   const Moment& moment = checked.item->moment;
   SheetSave save{checked.input.draft, checked.input.document, {}};
   save.item.title = moment.title;
   save.item.features = checked.item->features;
-  if (sheet && moment.shader) save.item.features.insert(kitLoadTag(KitPreview::renderScene(*moment.shader).cost));
+  if (sheet && moment.shader) save.item.features.insert(kitLoadTag(KitPreview::renderScene(previews, *moment.shader).cost));
   save.item.on = moment.events;
   return save;
 }
@@ -106,6 +108,8 @@ QString momentFacts(const Moment& moment) {
          QLatin1Char('.');
 }
 
-QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments) { return tools.run(verb, arguments); }
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews) {
+  return tools.run(verb, arguments, previews);
+}
 
 }  // namespace pellavo

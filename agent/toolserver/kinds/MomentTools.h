@@ -9,10 +9,12 @@
 
 namespace pellavo {
 
+struct KitPreviews;
+
 struct Moment;
 
-// The tool of the verb, given the call's arguments.
-QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments);
+// The tool of the verb, given the call's arguments, drawn with `previews`.
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews);
 
 // "Moment \"title\": one shot, 2.5 s · 2 sprite(s), 0 emitter(s) · silent."
 QString momentFacts(const Moment& moment);

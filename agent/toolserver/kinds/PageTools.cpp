@@ -30,7 +30,7 @@ KitKindItem readPage(const KindInput& input, const std::shared_ptr<KitReport>& r
   return readItem(pageKind(), input.document, input.id, input.draft, report);
 }
 
-CheckedPage checkPage(const QJsonObject& arguments, KindCall::Verb verb) {
+CheckedPage checkPage(const QJsonObject& arguments, KindCall::Verb verb, const KitPreviews& previews) {
   CheckedPage checked;
   checked.input = kindInput(arguments, pageKind());
   if (checked.input.refusal) {
@@ -40,7 +40,7 @@ CheckedPage checkPage(const QJsonObject& arguments, KindCall::Verb verb) {
   checked.read = readPage(checked.input, checked.report);
   checked.item = checked.read.as<PageItem>();
   if (checked.item && checked.report->isValid())
-    checked.times = *checkItem(pageKind(), checked.read, {}, *checked.report).as<PageCheckTimes>();
+    checked.times = *checkItem(pageKind(), checked.read, {}, *checked.report, previews).as<PageCheckTimes>();
   if (!checked.item || !checked.report->isValid()) {
     checked.item = nullptr;
     checked.refusal = invalidItem(*checked.report, verb);
@@ -86,11 +86,11 @@ struct DrawnPage {
   std::optional<QJsonObject> refusal;
 };
 
-DrawnPage drawPage(const CheckedPage& checked) {
+DrawnPage drawPage(const CheckedPage& checked, const KitPreviews& previews) {
   DrawnPage drawn;
   // Only what the drawing itself raises counts, not what the measuring left.
   (void)scriptError(*checked.item);
-  const auto& pageSheet = KitPreviewServices::shared().pageSheet;
+  const auto& pageSheet = previews.services.pageSheet;
   if (pageSheet) drawn.frames = pageSheet(*checked.item);
   if (const auto error = scriptError(*checked.item)) {
     drawn.refusal = toolText(QStringLiteral("The script failed while the page was drawn: ") + *error, true);
@@ -123,16 +123,16 @@ DrawnPage drawPage(const CheckedPage& checked) {
 
 }  // namespace
 
-QJsonObject validatePage(const QJsonObject& arguments) {
-  const CheckedPage checked = checkPage(arguments, KindCall::Verb::validate);
+QJsonObject validatePage(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedPage checked = checkPage(arguments, KindCall::Verb::validate, previews);
   if (checked.refusal) return *checked.refusal;
   return toolText(checked.report->summary() + QLatin1Char('\n') + pageFacts(checked), false);
 }
 
-QJsonObject previewPage(const QJsonObject& arguments) {
-  const CheckedPage checked = checkPage(arguments, KindCall::Verb::preview);
+QJsonObject previewPage(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedPage checked = checkPage(arguments, KindCall::Verb::preview, previews);
   if (checked.refusal) return *checked.refusal;
-  const DrawnPage drawn = drawPage(checked);
+  const DrawnPage drawn = drawPage(checked, previews);
   if (drawn.refusal) return *drawn.refusal;
   const QString text =
       QStringList{checked.report->summary(), pageFacts(checked), sheetText(drawn.frames),
@@ -142,10 +142,10 @@ QJsonObject previewPage(const QJsonObject& arguments) {
   return textAndPictures(text, {drawn.sheet, drawn.english});
 }
 
-QJsonObject savePage(const QJsonObject& arguments) {
-  const CheckedPage checked = checkPage(arguments, KindCall::Verb::save);
+QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews) {
+  const CheckedPage checked = checkPage(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
-  const DrawnPage drawn = drawPage(checked);
+  const DrawnPage drawn = drawPage(checked, previews);
   if (drawn.refusal) return *drawn.refusal;
   const PageItem& page = *checked.item;
   const auto document = serialisedDocument(checked.input.document);

@@ -8,8 +8,11 @@
 
 namespace pellavo {
 
-QJsonObject validatePage(const QJsonObject& arguments);
-QJsonObject previewPage(const QJsonObject& arguments);
-QJsonObject savePage(const QJsonObject& arguments);
+struct KitPreviews;
+
+// The tools of the verbs, drawn with `previews`.
+QJsonObject validatePage(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject previewPage(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews);
 
 }  // namespace pellavo

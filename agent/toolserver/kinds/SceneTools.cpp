@@ -54,7 +54,7 @@ struct CheckedScene {
   std::optional<QJsonObject> refusal;
 };
 
-CheckedScene checkScene(const QJsonObject& arguments, bool saving) {
+CheckedScene checkScene(const QJsonObject& arguments, bool saving, const KitPreviews& previews) {
   CheckedScene checked;
   auto readDocument = [&]() -> bool {
     const auto document = documentArgument(arguments, QStringLiteral("scene"));
@@ -76,18 +76,18 @@ CheckedScene checkScene(const QJsonObject& arguments, bool saving) {
   };
   // A save names its draft first; the checks read the document first.
   if (saving ? !(readDraft() && readDocument()) : !(readDocument() && readDraft())) return checked;
-  checked.result = KitSceneResult::parse(checked.document, placeholderBinding(checked.draft), checked.report);
+  checked.result = KitSceneResult::parse(checked.document, placeholderBinding(previews, checked.draft), checked.report);
   if (checked.report->isValid())
-    checked.english = englishCheck(checked.document, placeholderBinding(checked.draft), *checked.report);
+    checked.english = englishCheck(checked.document, placeholderBinding(previews, checked.draft), *checked.report);
   return checked;
 }
 
 // Only a scene whose texts read differently in English gets its English picture.
-std::optional<QByteArray> englishPicture(const CheckedScene& checked) {
+std::optional<QByteArray> englishPicture(const KitPreviews& previews, const CheckedScene& checked) {
   if (!checked.english || !hasDifferentEnglish(checked.document)) return std::nullopt;
   // Layers keep both texts and draw the one of the language in force.
   const EnglishTexts english;
-  return KitPreview::sceneStill(checked.english->scene, false, kSceneLandscapeWidth);
+  return KitPreview::sceneStill(previews, checked.english->scene, false, kSceneLandscapeWidth);
 }
 
 QJsonObject textItem(const QString& text) {
@@ -96,16 +96,16 @@ QJsonObject textItem(const QString& text) {
 
 }  // namespace
 
-QJsonObject validateScene(const QJsonObject& arguments) {
-  const CheckedScene checked = checkScene(arguments, false);
+QJsonObject validateScene(const QJsonObject& arguments, const KitPreviews& previews) {
+  const CheckedScene checked = checkScene(arguments, false, previews);
   if (checked.refusal) return *checked.refusal;
   QString text = checked.report->summary();
   if (checked.result) text += QLatin1Char('\n') + sceneFacts(*checked.result);
   return toolText(text, !checked.report->isValid());
 }
 
-QJsonObject previewScene(const QJsonObject& arguments) {
-  const CheckedScene checked = checkScene(arguments, false);
+QJsonObject previewScene(const QJsonObject& arguments, const KitPreviews& previews) {
+  const CheckedScene checked = checkScene(arguments, false, previews);
   if (checked.refusal) return *checked.refusal;
   if (!checked.result || !checked.report->isValid()) return toolText(checked.report->summary(), true);
   const QJsonValue given = arguments.value(QLatin1String("format"));
@@ -124,10 +124,10 @@ QJsonObject previewScene(const QJsonObject& arguments) {
   auto add = [&](const std::optional<QByteArray>& jpeg) {
     for (const QJsonValue& item : imageContent(jpeg)) pictures.append(item);
   };
-  if (format != QLatin1String("portrait")) add(KitPreview::sceneStill(scene, false, kSceneLandscapeWidth));
-  if (format != QLatin1String("landscape")) add(KitPreview::sceneStill(scene, true, kScenePortraitWidth));
-  add(englishPicture(checked));
-  if (const auto strip = KitPreview::motionStrip(scene)) {
+  if (format != QLatin1String("portrait")) add(KitPreview::sceneStill(previews, scene, false, kSceneLandscapeWidth));
+  if (format != QLatin1String("landscape")) add(KitPreview::sceneStill(previews, scene, true, kScenePortraitWidth));
+  add(englishPicture(previews, checked));
+  if (const auto strip = KitPreview::motionStrip(previews, scene)) {
     add(strip);
     text += QLatin1Char('\n') + motionNote();
   }
@@ -137,8 +137,8 @@ QJsonObject previewScene(const QJsonObject& arguments) {
   return toolContent(content, false);
 }
 
-QJsonObject saveScene(const QJsonObject& arguments) {
-  const CheckedScene checked = checkScene(arguments, true);
+QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews) {
+  const CheckedScene checked = checkScene(arguments, true, previews);
   if (checked.refusal) return *checked.refusal;
   if (!checked.result || !checked.report->isValid())
     return toolText(QStringLiteral("Not saved.\n") + checked.report->summary(), true);
@@ -149,8 +149,8 @@ QJsonObject saveScene(const QJsonObject& arguments) {
   item.slug = kitSlug(result.scene.name);
   item.title = result.scene.name;
   item.document = *document;
-  item.preview = KitPreview::sceneStill(result.scene, false, kSceneLandscapeWidth);
-  item.verticalPreview = KitPreview::sceneStill(result.scene, true, kScenePortraitWidth);
+  item.preview = KitPreview::sceneStill(previews, result.scene, false, kSceneLandscapeWidth);
+  item.verticalPreview = KitPreview::sceneStill(previews, result.scene, true, kScenePortraitWidth);
   item.cameras = result.cameras;
   item.screens = result.screens;
   item.features = std::set<QString>(result.features.begin(), result.features.end());
@@ -158,7 +158,7 @@ QJsonObject saveScene(const QJsonObject& arguments) {
   if (!saved.manifest) return toolText(saved.refusal, true);
   QString text = savedHeading(sceneKind(), result.scene.name, *saved.manifest, "scene(s)") +
                  checked.report->summary() + QLatin1Char('\n') + sceneFacts(result) + savedTail();
-  const auto strip = KitPreview::motionStrip(result.scene);
+  const auto strip = KitPreview::motionStrip(previews, result.scene);
   if (strip) text += QLatin1Char('\n') + motionNote();
   QJsonArray content{textItem(text)};
   for (const auto& picture : {item.preview, item.verticalPreview, strip})

@@ -9,9 +9,12 @@
 
 namespace pellavo {
 
-QJsonObject validateScene(const QJsonObject& arguments);
-QJsonObject previewScene(const QJsonObject& arguments);
-QJsonObject saveScene(const QJsonObject& arguments);
+struct KitPreviews;
+
+// The scenes are checked and drawn with `previews`.
+QJsonObject validateScene(const QJsonObject& arguments, const KitPreviews& previews);
+QJsonObject previewScene(const QJsonObject& arguments, const KitPreviews& previews);
+QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews);
 
 // The picture sizes the agent gets: 1280 × 720 landscape, 540 × 960 portrait.
 inline constexpr int kSceneLandscapeWidth = 1280;

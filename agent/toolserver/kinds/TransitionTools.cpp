@@ -47,18 +47,18 @@ QString facts(const KitTransitionItem& item) {
 // A transition read and checked, or the refusal that ends the call.
 using CheckedTransition = KindRead<KitTransitionItem>;
 
-CheckedTransition checkTransition(const QJsonObject& arguments, KindCall::Verb verb) {
+CheckedTransition checkTransition(const QJsonObject& arguments, KindCall::Verb verb, KitPreviews& previews) {
   CheckedTransition checked;
   readKindCall(checked, arguments, transitionKind(), verb);
   if (checked.refusal) return checked;
-  (void)checkItem(transitionKind(), checked.read, {}, *checked.report);
+  (void)checkItem(transitionKind(), checked.read, {}, *checked.report, previews);
   if (!checked.report->isValid()) {
     checked.refuse(verb);
     return checked;
   }
   // Only the preview tries settings and hands; the other two clear them.
   const bool preview = verb == KindCall::Verb::preview;
-  setPreviewOverrides(preview ? arguments : QJsonObject(), preview, true);
+  setPreviewOverrides(previews, preview ? arguments : QJsonObject(), preview, true);
   return checked;
 }
 
@@ -67,10 +67,12 @@ SheetWords words(const CheckedTransition& checked) {
   return {checked.report->summary(), facts(*checked.item), note, note, pickItTail("choose it in Ayarlar › Sahne Geçişi")};
 }
 
-std::optional<QByteArray> draw(const CheckedTransition& checked) { return KitPreview::transitionSheet(*checked.item); }
+std::optional<QByteArray> draw(const CheckedTransition& checked, const KitPreviews& previews) {
+  return KitPreview::transitionSheet(previews, *checked.item);
+}
 
 // The sheet is the transition's store picture.
-SheetSave kept(const CheckedTransition& checked, const std::optional<QByteArray>& sheet) {
+SheetSave kept(const CheckedTransition& checked, const std::optional<QByteArray>& sheet, const KitPreviews&) {
   const KitTransitionItem& transition = *checked.item;
   SheetSave save{checked.input.draft, checked.input.document, {}};
   save.item.title = transition.title;
@@ -83,6 +85,8 @@ const SheetTools<CheckedTransition> tools{transitionKind, checkTransition, words
 
 }  // namespace
 
-QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments) { return tools.run(verb, arguments); }
+QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews) {
+  return tools.run(verb, arguments, previews);
+}
 
 }  // namespace pellavo

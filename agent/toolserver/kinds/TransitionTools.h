@@ -10,7 +10,9 @@
 
 namespace pellavo {
 
-// The tool of the verb, given the call's arguments.
-QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments);
+struct KitPreviews;
+
+// The tool of the verb, given the call's arguments, drawn with `previews`.
+QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews);
 
 }  // namespace pellavo

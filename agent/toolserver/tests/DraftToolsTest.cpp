@@ -57,7 +57,8 @@ class DraftToolsTest : public ::testing::Test {
 
   // The tool's one text and whether it refused.
   static std::pair<QString, bool> call(const char* name, const QJsonObject& arguments = {}) {
-    Server server{[](const QByteArray&) {}};
+    KitPreviews previews;
+    Server server{[](const QByteArray&) {}, previews};
     const auto result = server.callTool(QString::fromLatin1(name), arguments);
     EXPECT_TRUE(result);
     if (!result) return {};

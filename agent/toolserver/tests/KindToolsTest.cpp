@@ -116,10 +116,7 @@ class KindToolsTest : public ::testing::Test {
     write("chat.js", kChatRows);
     write("events.js", kChatMessagesOnly);
   }
-  void TearDown() override {
-    qunsetenv("PELLAVO_KIT_ROOT");
-    KitPreviewServices::shared().chatSamples = nullptr;
-  }
+  void TearDown() override { qunsetenv("PELLAVO_KIT_ROOT"); }
 
   Reply call(const QString& name, const QJsonObject& arguments) {
     lines_.clear();
@@ -174,7 +171,8 @@ class KindToolsTest : public ::testing::Test {
   QTemporaryDir root_;
   QString draft_;
   std::vector<QByteArray> lines_;
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }};
+  KitPreviews previews_;
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_};
 };
 
 }  // namespace
@@ -312,7 +310,7 @@ TEST_F(KindToolsTest, BackgroundSettingsAreTriedInThePreviewOnly) {
   EXPECT_NE(plain, dim);
   EXPECT_FALSE(call("validate_background", {{"background", glow}, {"draft_id", draft_}}).isError);
   EXPECT_EQ(sheet({{"background", glow}, {"draft_id", draft_}}), plain);
-  EXPECT_TRUE(KitPreview::previewSettings().isEmpty());
+  EXPECT_TRUE(previews_.settings.isEmpty());
 }
 
 TEST_F(KindToolsTest, SavingABackgroundDropsTheCopyScenesReadBefore) {
@@ -406,7 +404,7 @@ TEST_F(KindToolsTest, ThreeDimensionalItemsAreReplayedTimedAndSaved) {
   ASSERT_FALSE(turning.isEmpty());
   EXPECT_NE(turning, still);
   EXPECT_FALSE(call("validate_background", {{"background", withSpeed}, {"draft_id", draft_}}).isError);
-  EXPECT_TRUE(KitPreview::previewSettings().isEmpty());
+  EXPECT_TRUE(previews_.settings.isEmpty());
 }
 
 TEST(InteractionThreeCost, HeavyOnlyAboveSixMillisecondsOfGPUOrNineOfScript) {
@@ -508,7 +506,7 @@ TEST_F(KindToolsTest, AlertLineNamesItsDrawingAndTheSheetNeedsTheChatArea) {
 }
 
 TEST_F(KindToolsTest, ChatCardTestNamesEveryMessageItCannotDraw) {
-  KitPreviewServices::shared().chatSamples = [] { return sampleChatMessages(); };
+  previews_.services.chatSamples = [] { return sampleChatMessages(); };
   const Reply fine = call("validate_chat", {{"chat", named("chat", "Neon", "Neon", "chat.js")}, {"draft_id", draft_}});
   ASSERT_FALSE(fine.isError) << fine.text.toStdString();
   EXPECT_TRUE(fine.text.contains(

@@ -87,7 +87,8 @@ class KitToolsTest : public ::testing::Test {
 
   QTemporaryDir root_;
   std::vector<QByteArray> lines_;
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }};
+  KitPreviews previews_;
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_};
 };
 
 // A lower third over camera 1; `title` is the text layer's value, `more` extra layer members.
@@ -561,11 +562,11 @@ TEST_F(KitToolsTest, TransitionHandsReachTheSheetOnlyFromThePreview) {
   ASSERT_FALSE(drawn.isError) << drawn.text.toStdString();
   {
     std::lock_guard guard(previewLock());
-    EXPECT_EQ(KitPreview::previewHands().size(), 2u);
+    EXPECT_EQ(previews_.hands.size(), 2u);
   }
   ASSERT_FALSE(call("validate_transition", {{"draft_id", draft}, {"transition", document}}).isError);
   std::lock_guard guard(previewLock());
-  EXPECT_TRUE(KitPreview::previewHands().empty());
+  EXPECT_TRUE(previews_.hands.empty());
 }
 
 namespace {
@@ -580,7 +581,7 @@ class MomentToolsTest : public KitToolsTest {
  protected:
   void SetUp() override {
     KitToolsTest::SetUp();
-    KitPreviewServices::shared().momentSheet = [this](const Moment& moment) -> std::optional<QByteArray> {
+    previews_.services.momentSheet = [this](const Moment& moment) -> std::optional<QByteArray> {
       drawn_ << moment.title;
       QImage picture(64, 36, QImage::Format_RGB32);
       picture.fill(Qt::darkCyan);
@@ -590,10 +591,6 @@ class MomentToolsTest : public KitToolsTest {
       picture.save(&buffer, "JPEG");
       return jpeg;
     };
-  }
-  void TearDown() override {
-    KitPreviewServices::shared().momentSheet = nullptr;
-    KitToolsTest::TearDown();
   }
   QStringList drawn_;
 };
@@ -638,7 +635,7 @@ TEST_F(MomentToolsTest, MomentToolsAnswerEachCaseAsTheAgentExpects) {
     EXPECT_EQ(int(reply.pictures.size()), c.pictures) << c.label;
   }
   EXPECT_EQ(drawn_, QStringList{"Zoom"});
-  KitPreviewServices::shared().momentSheet = nullptr;
+  previews_.services.momentSheet = nullptr;
   EXPECT_EQ(call("preview_moment", {{"moment", zoom}}).text, "The moment is valid but could not be drawn.");
 }
 

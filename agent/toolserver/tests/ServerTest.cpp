@@ -22,7 +22,8 @@ namespace {
 // A server whose replies land in memory, one entry per written line.
 struct Harness {
   std::vector<QByteArray> lines;
-  Server server{[this](const QByteArray& bytes) { lines.push_back(bytes); }};
+  KitPreviews previews;
+  Server server{[this](const QByteArray& bytes) { lines.push_back(bytes); }, previews};
 
   // The one reply to `line`, parsed; nothing when the server stayed silent.
   std::optional<QJsonObject> ask(const QByteArray& line) {

@@ -116,7 +116,8 @@ TEST(ToolServerLoop, ALineOverTheLimitIsRefusedOnceAndSkippedToItsLineFeed) {
 
 TEST(ToolServerLoop, AnOverlongLineIsAnsweredAndTheNextIsServed) {
   std::vector<QByteArray> replies;
-  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); });
+  KitPreviews previews;
+  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews);
   std::vector<QByteArray> parts{loopPing(1, kMaxRequestLine) + "\n"};
   for (int i = 0; i < 17 * 16; ++i) parts.push_back(QByteArray(65536, ' '));  // 17 MiB, no line feed
   parts.push_back("\n" + loopPing(2, 40) + "\n");
@@ -136,7 +137,8 @@ TEST(ToolServerLoop, AnOverlongLineIsAnsweredAndTheNextIsServed) {
 
 TEST(ToolServerLoop, ACancellationIsSeenWhileTheRequestRuns) {
   std::vector<QByteArray> replies;
-  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); });
+  KitPreviews previews;
+  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews);
   std::promise<void> cancelled;
   ToolLineHandlers handlers = toolServerHandlers(server);
   const auto cancel = handlers.cancel;

@@ -101,7 +101,8 @@ class WriteToolsTest : public ::testing::Test {
 
   QTemporaryDir root_;
   std::vector<QByteArray> lines_;
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }};
+  KitPreviews previews_;
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_};
 };
 
 QJsonObject pair(const QString& tr, const QString& en) { return QJsonObject{{"tr", tr}, {"en", en}}; }

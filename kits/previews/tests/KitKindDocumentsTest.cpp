@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -154,6 +155,41 @@ TEST_F(KitKindDocuments, EachRowReadsAndChecksItsOwnKind) {
       EXPECT_TRUE(c.findings(found));
     }
   }
+}
+
+// A check draws the stand-ins with the previews its request hands it: their
+// tracker finds the lens's face, their sample chat and cost time the chat look.
+TEST_F(KitKindDocuments, ChecksDrawWithThePreviewsTheyAreHanded) {
+  KitPreviews previews;
+  int tracked = 0;
+  previews.services.lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&, const std::vector<KitMore::Point>&) {
+    ++tracked;
+    LensTrack::Result result;
+    result.more.faceOn = 1;
+    return result;
+  };
+  previews.services.chatSamples = [] { return QList<ChatMessage>{ChatMessage{}}; };
+  previews.services.busyChatCost = [](const ChatLookItem&) { return 7.0; };
+  KitCheckRequest handed;
+  handed.previews = &previews;
+  auto check = [&](const char* kind, const KitCheckRequest& request) {
+    const Case& c = *std::find_if(cases().begin(), cases().end(),
+                                  [kind](const Case& one) { return QLatin1String(one.kind) == QLatin1String(kind); });
+    write(c.asset, c.source);
+    const KitAssetLookup lookup = assets();
+    const auto report = std::make_shared<KitReport>();
+    const KitKindDocument& row = *kitKind(QLatin1String(kind))->document;
+    const KitKindItem item = row.read(QJsonDocument::fromJson(c.document).object(), QStringLiteral("kit:deneme/k"),
+                                      &lookup, report);
+    KitReport checked;
+    return row.check(item, request, checked);
+  };
+  KitPreview::resetTrackingForTesting();
+  EXPECT_EQ(check("lens", handed).as<KitLensFindings>()->input.result.more.faceOn, 1);
+  EXPECT_EQ(tracked, 1);
+  EXPECT_EQ(check("chat", handed).as<KitChatFindings>()->busyCost, 7);
+  EXPECT_EQ(check("chat", {}).as<KitChatFindings>()->busyCost, 0) << "no previews: no sample chat to time";
+  KitPreview::resetTrackingForTesting();
 }
 
 // What is not a document of the kind is reported, whether or not a reader

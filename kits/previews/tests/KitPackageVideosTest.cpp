@@ -198,19 +198,20 @@ TEST_F(KitPackageVideosTest, ItemVideosStaySmallAndNeedThirtyFrames) {
 }
 
 TEST_F(KitPackageVideosTest, TheModesWriteTheVideosToFiles) {
+  KitPreviews previews;
   const QString folder = package({{"scene", "scenes/s.json"}, {"page", "pages/p.json"}});
   const QString promo = dir.filePath("promo.mp4");
-  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpromo", folder, promo})), std::optional(0));
+  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpromo", folder, promo}), previews), std::optional(0));
   EXPECT_EQ(probe(fileBytes(promo))["width"].toInt(), 960);
-  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpromo", dir.filePath("none"), promo})),
+  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpromo", dir.filePath("none"), promo}), previews),
             std::optional(1));
 
   const QString out = dir.filePath("previews");
   // The page kind of this test gives no frames: its item fails the run, after the scene's clip is written.
-  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder, out})), std::optional(1));
+  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder, out}), previews), std::optional(1));
   EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"scenes-s.mp4"});
-  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder})), std::nullopt);
-  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--other"})), std::nullopt);
+  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder}), previews), std::nullopt);
+  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--other"}), previews), std::nullopt);
 }
 
 }  // namespace

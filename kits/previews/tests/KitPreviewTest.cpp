@@ -34,6 +34,7 @@ class Previews : public ::testing::Test {
   void SetUp() override { KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{}); }
   void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
   FakeMediaClock clock{5000};
+  KitPreviews previews;
 };
 
 TEST_F(Previews, ContactSheetsHaveRowsOfThree) {
@@ -138,10 +139,10 @@ TEST_F(Previews, SceneTimesFollowMotionsAndMovingMedia) {
 
 TEST_F(Previews, StillsComeInLandscapeAndPortraitSizes) {
   StudioScene scene = KitPreview::testScene();
-  const QImage landscape = decode(KitPreview::sceneStill(scene, false, 1280));
+  const QImage landscape = decode(KitPreview::sceneStill(previews, scene, false, 1280));
   EXPECT_EQ(landscape.size(), QSize(1280, 720));
-  EXPECT_EQ(KitPreview::renderer().motionClock, 1'000'000.0);
-  const QImage portrait = decode(KitPreview::sceneStill(scene, true, 540));
+  EXPECT_EQ(previews.renderer().motionClock, 1'000'000.0);
+  const QImage portrait = decode(KitPreview::sceneStill(previews, scene, true, 540));
   EXPECT_EQ(portrait.size(), QSize(540, 960));
   landscape.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("still-landscape.png")));
   portrait.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("still-portrait.png")));
@@ -152,12 +153,12 @@ TEST_F(Previews, StillsComeInLandscapeAndPortraitSizes) {
 
 TEST_F(Previews, MotionStripShowsFourTimes) {
   StudioScene scene = KitPreview::testScene();
-  EXPECT_FALSE(KitPreview::motionStrip(scene));
+  EXPECT_FALSE(KitPreview::motionStrip(previews, scene));
   scene.layers.push_back(motionLayer(4.0, 1.0, false));
-  const QImage strip = decode(KitPreview::motionStrip(scene));
+  const QImage strip = decode(KitPreview::motionStrip(previews, scene));
   ASSERT_EQ(strip.size(), QSize(1920, 300));
   strip.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("motion-strip.png")));
-  EXPECT_NEAR(*KitPreview::renderer().motionClock, 0.97 * 4, 1e-9);
+  EXPECT_NEAR(*previews.renderer().motionClock, 0.97 * 4, 1e-9);
 }
 
 TEST_F(Previews, ShaderPreviewAndCost) {
@@ -167,7 +168,7 @@ TEST_F(Previews, ShaderPreviewAndCost) {
       "  return float4(c.g, c.r, c.b, c.a);\n}\n"));
   const auto* shader = std::get_if<std::shared_ptr<const KitShader>>(&compiled);
   ASSERT_TRUE(shader) << std::get<QString>(compiled).toStdString();
-  const KitShaderPreview preview = KitPreview::renderScene(**shader);
+  const KitShaderPreview preview = KitPreview::renderScene(previews, **shader);
   EXPECT_GE(preview.cost, 0);
   const QImage picture = decode(preview.jpeg);
   EXPECT_EQ(picture.size(), QSize(960, 540));
@@ -176,35 +177,33 @@ TEST_F(Previews, ShaderPreviewAndCost) {
 
 TEST_F(Previews, TrackingIsCachedPerFrameAndTheCacheEmptiesPastSixHundred) {
   KitPreview::resetTrackingForTesting(601);
-  ASSERT_TRUE(KitPreview::standinTracking(1, 0));
+  ASSERT_TRUE(KitPreview::standinTracking(previews, 1, 0));
   EXPECT_EQ(KitPreview::trackingCacheSize(), 1);
-  ASSERT_TRUE(KitPreview::standinTracking(1, 3));  // no video: the same frame
+  ASSERT_TRUE(KitPreview::standinTracking(previews, 1, 3));  // no video: the same frame
   EXPECT_EQ(KitPreview::trackingCacheSize(), 1);
   int runs = 0;
-  KitPreviewServices::shared().lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&,
-                                               const std::vector<KitMore::Point>&) {
+  previews.services.lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&,
+                                    const std::vector<KitMore::Point>&) {
     ++runs;
     return LensTrack::Result{};
   };
-  const KitLensInput first = KitPreview::lensInput({true, false, false}, 0);
-  const KitLensInput second = KitPreview::lensInput({true, false, false}, 2);
-  KitPreviewServices::shared().lensTrack = nullptr;
+  const KitLensInput first = KitPreview::lensInput(previews, {true, false, false}, 0);
+  const KitLensInput second = KitPreview::lensInput(previews, {true, false, false}, 2);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(first.camera.size(), QSize(1920, 1080));
   EXPECT_EQ(second.camera.cacheKey(), first.camera.cacheKey());
   // Hands drawn elsewhere are another key.
-  KitPreview::previewHands() = {{0.3f, 0.6f}};
-  ASSERT_TRUE(KitPreview::standinTracking(1, 0));
+  previews.hands = {{0.3f, 0.6f}};
+  ASSERT_TRUE(KitPreview::standinTracking(previews, 1, 0));
   EXPECT_EQ(KitPreview::trackingCacheSize(), 2);
-  KitPreview::previewHands().clear();
   KitPreview::resetTrackingForTesting();
 }
 
 TEST_F(Previews, NoOtherThreadPreviewsWhileAPreviewRuns) {
   KitPreview::resetTrackingForTesting();
   std::optional<bool> otherGotIn;
-  KitPreviewServices::shared().lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&,
-                                               const std::vector<KitMore::Point>&) {
+  previews.services.lensTrack = [&](const PixelBufferRef&, const LensTrack::Wants&,
+                                    const std::vector<KitMore::Point>&) {
     std::thread other([&] {
       const bool in = previewLock().try_lock();
       if (in) previewLock().unlock();
@@ -213,8 +212,7 @@ TEST_F(Previews, NoOtherThreadPreviewsWhileAPreviewRuns) {
     other.join();
     return LensTrack::Result{};
   };
-  (void)KitPreview::lensInput({false, true, false}, 0);
-  KitPreviewServices::shared().lensTrack = nullptr;
+  (void)KitPreview::lensInput(previews, {false, true, false}, 0);
   ASSERT_TRUE(otherGotIn.has_value());
   EXPECT_FALSE(*otherGotIn);
   // Once the preview has returned, the lock is free again.
@@ -262,12 +260,12 @@ TEST_F(Previews, LoadSceneStaysInsideThePackage) {
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("{ not json");
   bad.close();
-  const auto scene = KitPreview::loadScene(dir.path(), QStringLiteral("good.json"));
+  const auto scene = KitPreview::loadScene(previews, dir.path(), QStringLiteral("good.json"));
   ASSERT_TRUE(scene);
   ASSERT_FALSE(scene->layers.empty());
   EXPECT_EQ(scene->layers.front().sourceID(), QStringLiteral("kit-cam-1"));
   for (const char* name : {"bad.json", "missing.json", "../good.json", "scenes/good.json", "/etc/passwd"})
-    EXPECT_FALSE(KitPreview::loadScene(dir.path(), QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(KitPreview::loadScene(previews, dir.path(), QString::fromLatin1(name))) << name;
 }
 
 TEST_F(Previews, BackdropIsAFullFrameGradient) {

@@ -60,10 +60,7 @@ QStringList picturesIn(const QString& folder) { return QDir(folder).entryList({"
 class KitRenderJobsTest : public ::testing::Test {
  protected:
   KitRenderJobsTest() { KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{}); }
-  ~KitRenderJobsTest() override {
-    KitStandin::resetForTesting(std::nullopt, std::nullopt);
-    KitPreviewServices::shared().drawMoment = nullptr;
-  }
+  ~KitRenderJobsTest() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
   QString package() const { return dir.filePath("pkg"); }
   QString out() const { return dir.filePath("out"); }
   // A job file of these jobs into out().
@@ -73,6 +70,7 @@ class KitRenderJobsTest : public ::testing::Test {
     return path;
   }
   QTemporaryDir dir;
+  KitPreviews previews;
 };
 
 TEST_F(KitRenderJobsTest, JobFilesKeepJobsInOrderWithTheirDefaults) {
@@ -139,13 +137,13 @@ TEST_F(KitRenderJobsTest, SceneJobsWriteNumberedPictures) {
   job.seconds = 0.25;
   job.fps = 8;
   QDir().mkpath(out());
-  EXPECT_EQ(runSceneJob(job, out(), 0), 2);
+  EXPECT_EQ(runSceneJob(previews, job, out(), 0), 2);
   EXPECT_EQ(QImage(QDir(out()).filePath("0002.jpg")).size(), QSize(270, 480));
   EXPECT_FALSE(QFile::exists(QDir(out()).filePath("0003.jpg")));
 
   // Without "seconds" one picture, landscape at the width asked.
   StdoutCapture printed;
-  ASSERT_TRUE(runKitRenderJobs(jobFile(R"([{"name": "one", "package": ")" + package().toUtf8() +
+  ASSERT_TRUE(runKitRenderJobs(previews, jobFile(R"([{"name": "one", "package": ")" + package().toUtf8() +
                                        R"(", "scene": "a.json", "width": 320, "from": 5}])")));
   EXPECT_EQ(printed.text(), "sahne one: 1 kare\n");
   EXPECT_EQ(picturesIn(out() + "/one"), QStringList{"0001.jpg"});
@@ -166,14 +164,13 @@ TEST_F(KitRenderJobsTest, MomentJobsDrawTheMomentBetweenLeadAndTail) {
     std::optional<QString> text;
   };
   std::vector<Drawn> drawn;
-  KitPreviewServices::shared().drawMoment = [&](const KitPreviewServices::MomentDraw& d, const Picture& frame, int,
-                                                int) {
+  previews.services.drawMoment = [&](const KitPreviewServices::MomentDraw& d, const Picture& frame, int, int) {
     drawn.push_back({d.moment->title, d.time, d.level, d.text});
     return frame;
   };
   const QByteArray pkg = package().toUtf8();
   StdoutCapture printed;
-  ASSERT_TRUE(runKitRenderJobs(jobFile(
+  ASSERT_TRUE(runKitRenderJobs(previews, jobFile(
       R"([{"name": "zoom", "package": ")" + pkg + R"(", "moment": "moments/zoom.json", "width": 192},
           {"name": "hold", "package": ")" + pkg + R"(", "moment": "moments/hold.json", "width": 192, "fps": 10},
           {"name": "bad", "package": ")" + pkg + R"(", "moment": "moments/bad.json"},
@@ -214,7 +211,7 @@ TEST_F(KitRenderJobsTest, JobNamesStayInsideTheOutputFolderAndAnUnreadableFileFa
   writeText(out() + "/x/file.txt", "kept");
   const QByteArray pkg = package().toUtf8();
   StdoutCapture printed;
-  ASSERT_TRUE(runKitRenderJobs(jobFile(
+  ASSERT_TRUE(runKitRenderJobs(previews, jobFile(
       R"([{"name": "..", "package": ")" + pkg + R"(", "scene": "a.json"},
           {"name": "a/../../keep", "package": ")" + pkg + R"(", "scene": "a.json"},
           {"name": ".", "package": ")" + pkg + R"(", "scene": "a.json"},
@@ -229,11 +226,11 @@ TEST_F(KitRenderJobsTest, JobNamesStayInsideTheOutputFolderAndAnUnreadableFileFa
 
   for (const QString& path : {dir.filePath("missing.json"), jobFile("{}")}) {
     StdoutCapture failed;
-    EXPECT_FALSE(runKitRenderJobs(path));
+    EXPECT_FALSE(runKitRenderJobs(previews, path));
     EXPECT_EQ(failed.text(), "iş dosyası okunamadı\n");
   }
   StdoutCapture empty;
-  EXPECT_TRUE(runKitRenderJobs(jobFile("[]")));
+  EXPECT_TRUE(runKitRenderJobs(previews, jobFile("[]")));
   EXPECT_EQ(empty.text(), "");
 }
 

@@ -64,15 +64,10 @@ class Sheets : public ::testing::Test {
   void SetUp() override {
     KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{});
     KitPreview::resetTrackingForTesting();
-    services_ = KitPreviewServices::shared();
-    KitPreviewServices::shared() = KitPreviewServices{};
   }
-  void TearDown() override {
-    KitPreviewServices::shared() = services_;
-    KitStandin::resetForTesting(std::nullopt, std::nullopt);
-  }
+  void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
   FakeMediaClock clock{5000};
-  KitPreviewServices services_;
+  KitPreviews previews;
 };
 
 // Red and blue change places: every person and every hue patch changes colour.
@@ -94,14 +89,14 @@ KitMore faceAt(float x, float y, float height) {
 
 TEST_F(Sheets, LookSheetShowsOriginalsOverGradedPeopleAndChart) {
   for (const auto& [strength, percent] : {std::pair{1.0, "100%"}, {0.25, "25%"}, {0.125, "13%"}}) {
-    const auto tiles = KitSheets::lookTiles(swapLook(), strength);
+    const auto tiles = KitSheets::lookTiles(previews, swapLook(), strength);
     ASSERT_EQ(tiles.size(), 6u);
     EXPECT_EQ(tiles[0].caption, QStringLiteral("original · person 1"));
     EXPECT_EQ(tiles[2].caption, QStringLiteral("original · chart: gray ramp, hues, skin tones"));
     EXPECT_EQ(tiles[3].caption, QStringLiteral("Takas at ") + QLatin1String(percent) + QStringLiteral(" · person 1"));
     EXPECT_EQ(tiles[4].caption, QStringLiteral("Takas at ") + QLatin1String(percent) + QStringLiteral(" · person 2"));
   }
-  const auto tiles = KitSheets::lookTiles(swapLook(), 1);
+  const auto tiles = KitSheets::lookTiles(previews, swapLook(), 1);
   for (int column = 0; column < 3; ++column) {
     SCOPED_TRACE(column);
     EXPECT_GT(meanDistance(pixels(tiles[size_t(column)].picture), pixels(tiles[size_t(column + 3)].picture)), 4)
@@ -113,10 +108,10 @@ TEST_F(Sheets, LookSheetShowsOriginalsOverGradedPeopleAndChart) {
   EXPECT_GT(chart.pixelColor(100, 380).red(), chart.pixelColor(100, 380).blue());
   EXPECT_GT(graded.pixelColor(100, 380).blue(), graded.pixelColor(100, 380).red());
 
-  const QImage sheet = decode(KitSheets::lookSheet(swapLook(), 1));
+  const QImage sheet = decode(KitSheets::lookSheet(previews, swapLook(), 1));
   ASSERT_EQ(sheet.size(), QSize(1920, 780));
   EXPECT_GT(meanDistance(sheet.copy(0, 0, 1920, 360), sheet.copy(0, 390, 1920, 360)), 4);
-  save(KitSheets::lookSheet(swapLook(), 0.5), QStringLiteral("look-sheet.jpg"));
+  save(KitSheets::lookSheet(previews, swapLook(), 0.5), QStringLiteral("look-sheet.jpg"));
 }
 
 TEST_F(Sheets, TestChartPatches) {
@@ -159,35 +154,35 @@ TEST_F(Sheets, CloseUpRectangleAndPictureShift) {
 }
 
 TEST_F(Sheets, LookCloseUpSplitsUngradedAndGraded) {
-  const QImage plain = decode(KitSheets::lookCloseUp(swapLook(), 1));
+  const QImage plain = decode(KitSheets::lookCloseUp(previews, swapLook(), 1));
   ASSERT_EQ(plain.size(), QSize(720, 540)) << "no face tracker: the fixed rectangle";
-  const QImage camera = KitStandin::cameraFrames(0).first.copy(600, 210, 720, 540);
+  const QImage camera = KitStandin::cameraFrames(previews, 0).first.copy(600, 210, 720, 540);
   EXPECT_LT(meanDistance(plain.copy(0, 0, 360, 540), camera.copy(0, 0, 360, 540)), 6) << "left half ungraded";
   EXPECT_GT(meanDistance(plain.copy(360, 0, 360, 540), camera.copy(360, 0, 360, 540)), 6) << "right half graded";
-  save(KitSheets::lookCloseUp(swapLook(), 1), QStringLiteral("look-closeup.jpg"));
+  save(KitSheets::lookCloseUp(previews, swapLook(), 1), QStringLiteral("look-closeup.jpg"));
 
-  KitPreviewServices::shared().bodyMore = [](const PixelBufferRef&, const std::vector<KitMore::Point>&) {
+  previews.services.bodyMore = [](const PixelBufferRef&, const std::vector<KitMore::Point>&) {
     return std::optional(faceAt(0.5f, 0.5f, 0.1f));
   };
-  EXPECT_EQ(decode(KitSheets::lookCloseUp(swapLook(), 1)).size(), QSize(480, 360));
+  EXPECT_EQ(decode(KitSheets::lookCloseUp(previews, swapLook(), 1)).size(), QSize(480, 360));
 }
 
 TEST_F(Sheets, LookPictureIsSplitAtTheMiddleWithRepeatedEdges) {
-  const QImage camera = KitStandin::cameraFrames(0).first.convertToFormat(QImage::Format_RGBA8888);
-  const QImage still = decode(KitSheets::lookPicture(swapLook()));
+  const QImage camera = KitStandin::cameraFrames(previews, 0).first.convertToFormat(QImage::Format_RGBA8888);
+  const QImage still = decode(KitSheets::lookPicture(previews, swapLook()));
   ASSERT_EQ(still.size(), QSize(1920, 1080));
   for (int y : {100, 540, 1000}) {
     EXPECT_GT(still.pixelColor(960, y).lightness(), 220) << "the white line at 958.5 to 961.5";
     EXPECT_LT(std::abs(still.pixelColor(400, y).red() - camera.pixelColor(400, y).red()), 12) << "ungraded left";
   }
   EXPECT_GT(meanDistance(still.copy(1000, 0, 900, 1080), camera.copy(1000, 0, 900, 1080)), 4) << "graded right";
-  save(KitSheets::lookPicture(swapLook()), QStringLiteral("look-picture.jpg"));
+  save(KitSheets::lookPicture(previews, swapLook()), QStringLiteral("look-picture.jpg"));
 
   // A face near the left edge moves the person right by 160 pixels; the left edge repeats its first column.
-  KitPreviewServices::shared().bodyMore = [](const PixelBufferRef&, const std::vector<KitMore::Point>&) {
+  previews.services.bodyMore = [](const PixelBufferRef&, const std::vector<KitMore::Point>&) {
     return std::optional(faceAt(0.02f, 0.5f, 0.2f));
   };
-  const QImage moved = decode(KitSheets::lookPicture(swapLook()));
+  const QImage moved = decode(KitSheets::lookPicture(previews, swapLook()));
   ASSERT_EQ(moved.size(), QSize(1920, 1080));
   for (int y : {100, 700}) {
     for (int x : {0, 80, 150}) {
@@ -202,13 +197,13 @@ TEST_F(Sheets, LookPictureIsSplitAtTheMiddleWithRepeatedEdges) {
 // The look's shot and clip: the split starts in the middle, swings left, and
 // the plain camera stays left of it.
 TEST_F(Sheets, LookShotAndClipSwingTheSplit) {
-  EXPECT_EQ(KitSheets::lookShot(swapLook(), true, 960, 540, 24).size(), 72u);
-  const auto shot = KitSheets::lookShot(swapLook(), false, 960, 540, 24);
+  EXPECT_EQ(KitSheets::lookShot(previews, swapLook(), true, 960, 540, 24).size(), 72u);
+  const auto shot = KitSheets::lookShot(previews, swapLook(), false, 960, 540, 24);
   ASSERT_EQ(shot.size(), 120u);
   const auto first = shot[0](0), quarter = shot[30](0);  // 0 s: x = 960; 1.25 s: x = 345.6
   ASSERT_TRUE(first && quarter);
   EXPECT_EQ(first->size(), QSize(960, 540));
-  const QImage camera = KitStandin::cameraFrames(0).first.convertToFormat(QImage::Format_RGBA8888).scaled(960, 540);
+  const QImage camera = KitStandin::cameraFrames(previews, 0).first.convertToFormat(QImage::Format_RGBA8888).scaled(960, 540);
   const QImage plain = first->convertToFormat(QImage::Format_RGBA8888);
   EXPECT_GT(plain.pixelColor(480, 270).lightness(), 200) << "the bar on the split";
   EXPECT_LT(meanDistance(plain.copy(0, 0, 400, 540), camera.copy(0, 0, 400, 540)), 4) << "ungraded left";
@@ -217,10 +212,10 @@ TEST_F(Sheets, LookShotAndClipSwingTheSplit) {
   swung.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("look-shot-1.25s.png")));
   EXPECT_GT(meanDistance(swung.copy(200, 0, 120, 540), camera.copy(200, 0, 120, 540)), 4) << "graded after the swing";
 
-  const auto clip = KitSheets::lookClip(swapLook(), 320, 180);
+  const auto clip = KitSheets::lookClip(previews, swapLook(), 320, 180);
   ASSERT_EQ(clip.size(), 90u);
   EXPECT_EQ(clip[0].size(), QSize(320, 180));
-  const auto portrait = KitSheets::lookClip(swapLook(), 180, 320);
+  const auto portrait = KitSheets::lookClip(previews, swapLook(), 180, 320);
   ASSERT_EQ(portrait.size(), 90u);
   EXPECT_EQ(portrait[0].size(), QSize(180, 320));  // letterboxed
   EXPECT_EQ(portrait[0].pixelColor(90, 5).lightness(), 0);
@@ -250,15 +245,15 @@ QImage magentaOf(const QImage& like) {
 // 1.1 s; its clip fades in and out again.
 TEST_F(Sheets, LensShotFadesInAndClipFadesOut) {
   ASSERT_TRUE(kitShaderDevice()) << "EGL with OpenGL 4.3 core is needed (llvmpipe in CI)";
-  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef&, const LensTrack::Wants&,
-                                              const std::vector<KitMore::Point>&) {
+  previews.services.lensTrack = [](const PixelBufferRef&, const LensTrack::Wants&,
+                                   const std::vector<KitMore::Point>&) {
     LensTrack::Result result;
     result.more.faceOn = 1;
     return result;
   };
   const KitLensItem lens = magentaLens();
-  EXPECT_EQ(KitSheets::lensShot(lens, false, 960, 540, 24).size(), 132u);  // 5.5 s
-  const auto shot = KitSheets::lensShot(lens, true, 960, 540, 24);
+  EXPECT_EQ(KitSheets::lensShot(previews, lens, false, 960, 540, 24).size(), 132u);  // 5.5 s
+  const auto shot = KitSheets::lensShot(previews, lens, true, 960, 540, 24);
   ASSERT_EQ(shot.size(), 72u);
   auto magentaDistance = [](const QImage& image) {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
@@ -279,7 +274,7 @@ TEST_F(Sheets, LensShotFadesInAndClipFadesOut) {
     distances[row.index] = d;
   }
   EXPECT_LT(distances[19], distances[11] - 20) << "0.79 s: halfway in";
-  const auto clip = KitSheets::lensClip(lens, 320, 180);
+  const auto clip = KitSheets::lensClip(previews, lens, 320, 180);
   ASSERT_EQ(clip.size(), 96u);
   EXPECT_EQ(clip[0].size(), QSize(320, 180));
   EXPECT_GT(magentaDistance(clip[0]), 60) << "untouched at the start";
@@ -290,14 +285,14 @@ TEST_F(Sheets, LensShotFadesInAndClipFadesOut) {
 TEST_F(Sheets, LensSheetOrdersItsStrengths) {
   ASSERT_TRUE(kitShaderDevice()) << "EGL with OpenGL 4.3 core is needed (llvmpipe in CI)";
   // The placeholder person is found as a face here; the resting record finds nothing.
-  KitPreviewServices::shared().lensTrack = [](const PixelBufferRef&, const LensTrack::Wants&,
-                                              const std::vector<KitMore::Point>&) {
+  previews.services.lensTrack = [](const PixelBufferRef&, const LensTrack::Wants&,
+                                   const std::vector<KitMore::Point>&) {
     LensTrack::Result result;
     result.more.faceOn = 1;
     return result;
   };
   const KitLensItem lens = magentaLens();
-  const auto tiles = KitSheets::lensTiles(lens);
+  const auto tiles = KitSheets::lensTiles(previews, lens);
   ASSERT_EQ(tiles.size(), 6u);
   const char* captions[] = {"1 · original", "2 · amount 1 · t = 0.4 s", "3 · amount 1 · t = 1.6 s",
                             "4 · amount 1 · t = 4.2 s · waving a hand", "5 · amount 0.5 · t = 1.6 s",
@@ -314,15 +309,15 @@ TEST_F(Sheets, LensSheetOrdersItsStrengths) {
   EXPECT_GT(fromMagenta[5], fromMagenta[2] + 20) << "tile 6 runs with nothing tracked";
   EXPECT_LT(fromMagenta[5], fromMagenta[0]);
 
-  const QImage sheet = decode(KitSheets::lensSheet(lens));
+  const QImage sheet = decode(KitSheets::lensSheet(previews, lens));
   ASSERT_EQ(sheet.size(), QSize(1920, 780));
   const QColor tile3 = sheet.pixelColor(1280 + 320, 180);
   EXPECT_GT(tile3.red(), 230);
   EXPECT_LT(tile3.green(), 30);
   for (const QPoint at : {QPoint(1900, 385), QPoint(1900, 775)})
     EXPECT_NEAR(sheet.pixelColor(at).red(), 18, 2) << "caption strips stay grey";
-  save(KitSheets::lensSheet(lens), QStringLiteral("lens-sheet.jpg"));
-  EXPECT_EQ(decode(KitSheets::lensPicture(lens)).size(), QSize(1920, 1080));
+  save(KitSheets::lensSheet(previews, lens), QStringLiteral("lens-sheet.jpg"));
+  EXPECT_EQ(decode(KitSheets::lensPicture(previews, lens)).size(), QSize(1920, 1080));
 }
 
 TEST_F(Sheets, BackgroundFramesAndColours) {
@@ -341,8 +336,8 @@ TEST_F(Sheets, BackgroundFramesAndColours) {
 
   KitBackgroundItem plain;
   EXPECT_FALSE(KitSheets::threeBackgroundSource(plain, 1920, 1080)) << "not a 3D background";
-  EXPECT_FALSE(KitSheets::backgroundSheet(plain)) << "nothing drawn, no sheet";
-  EXPECT_FALSE(KitSheets::backgroundPicture(plain));
+  EXPECT_FALSE(KitSheets::backgroundSheet(previews, plain)) << "nothing drawn, no sheet";
+  EXPECT_FALSE(KitSheets::backgroundPicture(previews, plain));
 }
 
 TEST_F(Sheets, BackgroundSheetDrawsTheSample) {
@@ -350,16 +345,16 @@ TEST_F(Sheets, BackgroundSheetDrawsTheSample) {
   KitBackgroundItem::clearLoadCache();
   const auto item = KitBackgroundItem::loadPath(QStringLiteral(PELLAVO_SOURCE_DIR "/kits/background/samples/backgrounds/aurora.json"));
   ASSERT_TRUE(item);
-  const auto pictures = KitSheets::backgroundPictures(*item);
+  const auto pictures = KitSheets::backgroundPictures(previews, *item);
   ASSERT_EQ(pictures.size(), 6u);
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(pictures[i].caption, KitSheets::backgroundFrames()[i].caption);
   const QImage at2 = pixels(pictures[0].picture), at6 = pixels(pictures[1].picture), light = pixels(pictures[5].picture);
   EXPECT_GT(meanDistance(at2, at6), 1) << "the background moves";
   EXPECT_GT(meanDistance(at6, light), 4) << "it follows the user's colours";
-  const QImage sheet = decode(KitSheets::backgroundSheet(*item));
+  const QImage sheet = decode(KitSheets::backgroundSheet(previews, *item));
   EXPECT_EQ(sheet.size(), QSize(1920, 780));
-  save(KitSheets::backgroundSheet(*item), QStringLiteral("background-sheet.jpg"));
-  EXPECT_EQ(decode(KitSheets::backgroundPicture(*item)).size(), QSize(1920, 1080));
+  save(KitSheets::backgroundSheet(previews, *item), QStringLiteral("background-sheet.jpg"));
+  EXPECT_EQ(decode(KitSheets::backgroundPicture(previews, *item)).size(), QSize(1920, 1080));
 }
 
 std::pair<InteractionItem, QString> poll() {
@@ -380,7 +375,7 @@ std::pair<InteractionItem, QString> poll() {
 TEST_F(Sheets, InteractionSheetPlaysTheSimulatedChat) {
   const auto [item, source] = poll();
   ASSERT_FALSE(item.actions.empty());
-  const auto run = KitSheets::interactionSheet(item, source);
+  const auto run = KitSheets::interactionSheet(previews, item, source);
   ASSERT_TRUE(run.replay);
   EXPECT_FALSE(run.replay->error) << run.replay->error.value_or(QString()).toStdString();
   ASSERT_EQ(run.pictures.size(), 7u);
@@ -391,12 +386,12 @@ TEST_F(Sheets, InteractionSheetPlaysTheSimulatedChat) {
   EXPECT_EQ(run.pictures[6].caption, QStringLiteral("14 s"));
   EXPECT_EQ(run.pictures[4].picture.extent(), (RectF{0, 0, 1080, 1920}));
   const QImage first = pixels(run.pictures[0].picture), later = pixels(run.pictures[2].picture);
-  const QImage camera = KitStandin::cameraFrames(0).first;
+  const QImage camera = KitStandin::cameraFrames(previews, 0).first;
   EXPECT_GT(meanDistance(first, camera), 1) << "the overlay is drawn over the camera";
   EXPECT_GT(meanDistance(first, later), 0.05) << "the chat moves the overlay on";
 
   // The same item and script give the same frames.
-  const auto again = KitSheets::interactionSheet(item, source);
+  const auto again = KitSheets::interactionSheet(previews, item, source);
   ASSERT_EQ(again.pictures.size(), run.pictures.size());
   for (size_t i = 0; i < run.pictures.size(); ++i)
     EXPECT_EQ(pixels(again.pictures[i].picture, again.pictures[i].picture.extent()),
@@ -405,12 +400,12 @@ TEST_F(Sheets, InteractionSheetPlaysTheSimulatedChat) {
 
   InteractionItem quiet = item;
   quiet.actions.clear();
-  const auto six = KitSheets::interactionSheet(quiet, source);
+  const auto six = KitSheets::interactionSheet(previews, quiet, source);
   ASSERT_EQ(six.pictures.size(), 6u);
   EXPECT_EQ(six.pictures[5].caption, QStringLiteral("14 s"));
 
   // A script that does not load keeps its error; the frames are drawn all the same.
-  const auto broken = KitSheets::interactionSheet(item, QStringLiteral("function start( {"));
+  const auto broken = KitSheets::interactionSheet(previews, item, QStringLiteral("function start( {"));
   if (broken.replay) {
     EXPECT_TRUE(broken.replay->error);
     EXPECT_EQ(broken.pictures.size(), 7u);
@@ -468,7 +463,7 @@ TEST_F(Sheets, CoverBoxesFrameThePlace) {
   auto replay = interaction::InteractionReplay::create(item, source, QStringLiteral("en"), 42, {}, true);
   ASSERT_TRUE(replay);
   replay->advance(8, QSize(1920, 1080), std::nullopt);
-  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(0).first);
+  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(previews, 0).first);
   const QImage plain = pixels(KitSheets::interactionFrame(*replay, camera, std::nullopt));
   EXPECT_EQ(plain, pixels(replay->composite(camera, false, 1920, 1080).cropped(RectF{0, 0, 1920, 1080})));
   // A box crops and enlarges: the cover is no longer the camera picture.
@@ -512,7 +507,7 @@ TEST_F(Sheets, PickersChooseByCaption) {
 
 TEST_F(Sheets, KindsAreRegistered) {
   const KitPreviewsKept saved;
-  KitSheets::registerKinds();
+  KitSheets::registerKinds(previews);
   for (const char* type : {"look", "lens", "background", "interaction"}) {
     SCOPED_TRACE(type);
     const KitKind* kind = kitPreviewRow(QLatin1String(type));
@@ -531,7 +526,7 @@ TEST_F(Sheets, KindsAreRegistered) {
 // The "--kitpreviews" mode writes each item's sheet and picture beside its video.
 TEST_F(Sheets, PreviewModeWritesSheetsAndPictures) {
   const KitPreviewsKept saved;
-  KitSheets::registerKinds();
+  KitSheets::registerKinds(previews);
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("pkg"));
   QDir().mkpath(folder + QStringLiteral("/looks"));
@@ -567,14 +562,14 @@ TEST_F(Sheets, PreviewModeWritesSheetsAndPictures) {
   }
   ASSERT_TRUE(writeJsonFile(folder + QStringLiteral("/manifest.json"), m.toJson()).ok());
   const QString out = dir.filePath(QStringLiteral("out"));
-  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder, out})), std::optional(0));
+  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder, out}), previews), std::optional(0));
   auto image = [&](const char* name) { return QImage(QDir(out).filePath(QLatin1String(name))); };
   EXPECT_EQ(image("look-soluk-sayfa.jpg").size(), QSize(1920, 780));
   EXPECT_EQ(image("look-soluk-resim.jpg").size(), QSize(1920, 1080));
   EXPECT_EQ(image("interaction-anket-sayfa.jpg").size(), QSize(1920, 1170));
   const QImage cover = image("interaction-anket-resim.jpg");
   ASSERT_EQ(cover.size(), QSize(1920, 1080));
-  EXPECT_GT(meanDistance(cover, KitStandin::cameraFrames(0).first), 20) << "the store cover, not the camera";
+  EXPECT_GT(meanDistance(cover, KitStandin::cameraFrames(previews, 0).first), 20) << "the store cover, not the camera";
 }
 
 }  // namespace

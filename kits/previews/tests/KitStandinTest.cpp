@@ -33,6 +33,7 @@ class Standin : public ::testing::Test {
  protected:
   void SetUp() override { KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{}); }
   void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
+  KitPreviews previews;
 };
 
 TEST(StandinVideo, FrameIndexPlaysForwardsAndBack) {
@@ -98,13 +99,15 @@ TEST_F(Standin, IdentifiersGivePicturesOnlyWithASlotNumber) {
 }
 
 TEST_F(Standin, GuestsShowTheNextCamerasPerson) {
-  const KitBinding binding = placeholderBinding();
+  previews.scenes.shaderCompiles = [](const QString&) { return true; };
+  const KitBinding binding = placeholderBinding(previews);
   EXPECT_EQ(binding.guest(1), QStringLiteral("kit-cam-2"));
   EXPECT_EQ(binding.camera(3), QStringLiteral("kit-cam-3"));
   EXPECT_EQ(binding.cutout(2), QStringLiteral("kit-cut-2"));
   EXPECT_EQ(binding.screen(1), QStringLiteral("screen:kit-1"));
   EXPECT_FALSE(binding.asset);
-  EXPECT_TRUE(placeholderBinding(QStringLiteral("/tmp")).asset);
+  EXPECT_TRUE(binding.checks.shaderCompiles);  // the previews' scene checks
+  EXPECT_TRUE(placeholderBinding(previews, QStringLiteral("/tmp")).asset);
 }
 
 TEST_F(Standin, OverrideOfOnlyCommasIsUnset) {
@@ -195,10 +198,10 @@ TEST_F(Standin, TheDrawnScreenFollowsItsGeometry) {
 }
 
 TEST_F(Standin, CameraFramesAreRenderedOnceWithoutVideos) {
-  const auto first = KitStandin::cameraFrames(0);
+  const auto first = KitStandin::cameraFrames(previews, 0);
   ASSERT_EQ(first.first.size(), QSize(1920, 1080));
   ASSERT_EQ(first.second.size(), QSize(1920, 1080));
-  const auto later = KitStandin::cameraFrames(12.5);
+  const auto later = KitStandin::cameraFrames(previews, 12.5);
   EXPECT_EQ(later.first.cacheKey(), first.first.cacheKey());
   // Camera 1 fills the frame with its person: the face sits at the centre.
   EXPECT_TRUE(near(first.first.pixelColor(960, 1080 - 1 - int(0.58 * 1080)), 0.78, 0.64, 0.55, 0.05));

@@ -93,6 +93,7 @@ class PromoKinds : public ::testing::Test {
     KitPreview::resetTrackingForTesting();
   }
   void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
+  KitPreviews previews;
 
   // A package "local.promo" holding these items (type, path, document) and the sample assets.
   QString package(const std::vector<std::tuple<QString, QString, QByteArray>>& items) {
@@ -198,16 +199,16 @@ TEST_F(PromoKinds, SceneLeadInWaitsForEntrances) {
 
 TEST_F(PromoKinds, SceneShotAndClip) {
   const StudioScene scene = movingScene(4, false, true);
-  EXPECT_EQ(KitPreview::sceneShot(scene, true, 960, 540, 24).size(), 72u);
-  const auto shot = drawAll(KitPreview::sceneShot(scene, false, 960, 540, 24));
+  EXPECT_EQ(KitPreview::sceneShot(previews, scene, true, 960, 540, 24).size(), 72u);
+  const auto shot = drawAll(KitPreview::sceneShot(previews, scene, false, 960, 540, 24));
   ASSERT_EQ(shot.size(), 120u);
   for (const QImage& frame : shot) ASSERT_EQ(frame.size(), QSize(960, 540));
   EXPECT_GT(test::colourDistance(shot[0], shot[60]), 0.5) << "the box moves with the shot's clock";
 
-  const auto clip = KitPreview::sceneClip(scene, 320, 180);
+  const auto clip = KitPreview::sceneClip(previews, scene, 320, 180);
   ASSERT_EQ(clip.size(), 90u);
   EXPECT_EQ(clip[0].size(), QSize(320, 180));
-  const auto portrait = KitPreview::sceneClip(scene, 180, 320);
+  const auto portrait = KitPreview::sceneClip(previews, scene, 180, 320);
   ASSERT_EQ(portrait.size(), 90u);
   ASSERT_EQ(portrait[40].size(), QSize(180, 320));
   // The portrait layout fills the tall frame; a letterboxed wide scene would leave its top black.
@@ -252,7 +253,7 @@ TEST_F(PromoKinds, InteractionShotPressesItsFirstActionOnce) {
     SCOPED_TRACE(c.what);
     const auto replay = KitSheets::interactionReplay(c.document, folder, "local.promo");
     ASSERT_TRUE(replay);
-    const auto shot = KitSheets::interactionShot(replay, false, 960, 540, 24);
+    const auto shot = KitSheets::interactionShot(previews, replay, false, 960, 540, 24);
     ASSERT_EQ(shot.size(), 178u);  // round(24 · 7.4)
     const auto frames = drawAll(shot);
     for (const QImage& frame : frames) ASSERT_EQ(frame.size(), QSize(960, 540));
@@ -261,8 +262,8 @@ TEST_F(PromoKinds, InteractionShotPressesItsFirstActionOnce) {
     EXPECT_EQ(!replay->said.isEmpty(), c.closed) << replay->said.join(u'|').toStdString();
   }
   const auto replay = KitSheets::interactionReplay(withActions, folder, "local.promo");
-  EXPECT_EQ(KitSheets::interactionShot(replay, true, 960, 540, 24).size(), 106u);
-  const auto clip = KitSheets::interactionClip(*KitSheets::interactionReplay(withActions, folder, "local.promo"), 320, 180);
+  EXPECT_EQ(KitSheets::interactionShot(previews, replay, true, 960, 540, 24).size(), 106u);
+  const auto clip = KitSheets::interactionClip(previews, *KitSheets::interactionReplay(withActions, folder, "local.promo"), 320, 180);
   ASSERT_EQ(clip.size(), 120u);
   EXPECT_LT(test::colourDistance(clip.back(), clip.front()), 1) << "faded back to the first frame";
   EXPECT_GT(test::colourDistance(clip[100], clip.front()), test::colourDistance(clip.back(), clip.front()));
@@ -276,7 +277,7 @@ TEST_F(PromoKinds, ThreeDimensionalInteractionShotAndClipShowTheTurningCube) {
   const QString folder = package({});
   const auto replay = KitSheets::interactionReplay(cube, folder, "local.promo");
   ASSERT_TRUE(replay);
-  const auto frames = drawAll(KitSheets::interactionShot(replay, true, 960, 540, 24));
+  const auto frames = drawAll(KitSheets::interactionShot(previews, replay, true, 960, 540, 24));
   EXPECT_FALSE(replay->error) << replay->error.value_or(QString()).toStdString();
   ASSERT_EQ(frames.size(), 106u);  // round(24 · 4.4)
   for (const QImage& frame : frames) ASSERT_EQ(frame.size(), QSize(960, 540));
@@ -287,7 +288,7 @@ TEST_F(PromoKinds, ThreeDimensionalInteractionShotAndClipShowTheTurningCube) {
   EXPECT_GT(centre.saturation(), 40) << "the cube, not the grey backdrop, fills the middle of the framed place";
   EXPECT_TRUE(replay->averageCost()) << "3D frames after the second second are measured";
 
-  const auto clip = KitSheets::interactionClip(*KitSheets::interactionReplay(cube, folder, "local.promo"), 320, 180);
+  const auto clip = KitSheets::interactionClip(previews, *KitSheets::interactionReplay(cube, folder, "local.promo"), 320, 180);
   ASSERT_EQ(clip.size(), 120u);
   EXPECT_EQ(clip[0].size(), QSize(320, 180));
   EXPECT_GT(test::colourDistance(clip[60], clip.front()), 1) << "the cube moves within the clip";
@@ -303,9 +304,9 @@ class PromoPackages : public PromoKinds {
   void SetUp() override {
     PromoKinds::SetUp();
     saved_.emplace();
-    installScenePreviewKind();
-    installTransitionPreviewKind();
-    KitSheets::registerKinds();
+    installScenePreviewKind(previews);
+    installTransitionPreviewKind(previews);
+    KitSheets::registerKinds(previews);
   }
   void TearDown() override {
     saved_.reset();

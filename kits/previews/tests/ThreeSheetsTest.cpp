@@ -61,12 +61,13 @@ class ThreeSheets : public ::testing::Test {
   void SetUp() override {
     if (!three::loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
   }
+  KitPreviews previews;
 };
 
 TEST_F(ThreeSheets, CubeBackgroundSheet) {
   const auto item = cubeBackground();
   ASSERT_TRUE(item);
-  const KitSheets::ThreePreview sheet = KitSheets::threeSheet(*item);
+  const KitSheets::ThreePreview sheet = KitSheets::threeSheet(previews, *item);
   EXPECT_FALSE(sheet.error) << sheet.error.value_or(QString()).toStdString();
   ASSERT_EQ(sheet.pictures.size(), 6u);
   struct Tile {
@@ -116,7 +117,7 @@ TEST_F(ThreeSheets, FrameSourceAndItemPicture) {
   ASSERT_EQ(a.size(), QSize(640, 360));
   EXPECT_TRUE(near(a.pixel(2, 2), 16, 32, 96));
   EXPECT_NE(a, b) << "later times show the cube turned further";
-  const auto picture = KitSheets::backgroundPicture(*item);
+  const auto picture = KitSheets::backgroundPicture(previews, *item);
   ASSERT_TRUE(picture) << "a 3D background's item picture comes from its script";
   const QImage decoded = QImage::fromData(*picture, "JPEG");
   EXPECT_EQ(decoded.size(), QSize(1920, 1080));
@@ -124,7 +125,7 @@ TEST_F(ThreeSheets, FrameSourceAndItemPicture) {
 
   KitBackgroundItem broken = *item;
   broken.threeSource = QStringLiteral("throw new Error('bozuk');");
-  const KitSheets::ThreePreview failed = KitSheets::threeSheet(broken);
+  const KitSheets::ThreePreview failed = KitSheets::threeSheet(previews, broken);
   ASSERT_TRUE(failed.error);
   EXPECT_TRUE(failed.error->contains(QStringLiteral("bozuk"))) << failed.error->toStdString();
   EXPECT_EQ(failed.pictures.size(), 6u) << "the frames are drawn all the same";
@@ -144,7 +145,7 @@ TEST_F(ThreeSheets, InteractionSheetOfA3DItemShowsTheCube) {
   KitReport report;
   const auto parsed = InteractionItem::parse(document, QStringLiteral("kit:onizleme/kup3d"), &assets, report, false);
   ASSERT_TRUE(parsed);
-  const auto run = KitSheets::interactionSheet(parsed->first, parsed->second);
+  const auto run = KitSheets::interactionSheet(previews, parsed->first, parsed->second);
   ASSERT_TRUE(run.replay);
   EXPECT_FALSE(run.replay->error) << run.replay->error.value_or(QString()).toStdString();
   ASSERT_GE(run.pictures.size(), 4u);

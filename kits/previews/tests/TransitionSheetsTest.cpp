@@ -77,7 +77,7 @@ class TransitionSheets : public ::testing::Test {
  protected:
   void SetUp() override {
     KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{});
-    const auto [one, two] = KitStandin::cameraFrames(0);
+    const auto [one, two] = KitStandin::cameraFrames(previews, 0);
     camera1 = small(one);
     camera2 = small(two);
     ASSERT_FALSE(same(camera1, camera2));
@@ -96,12 +96,13 @@ class TransitionSheets : public ::testing::Test {
 
   FakeMediaClock clock{5000};
   QImage camera1, camera2;
+  KitPreviews previews;
 };
 
 TEST_F(TransitionSheets, FramesGoThereAndBackWithRests) {
   FakeKernel kernel;
   const KitTransitionItem item = itemWith(kernel.shader(), 1.0);
-  EXPECT_EQ(KitPreview::transitionFrames(item, QSize(480, 270), 10, 0.8).size(), 36u);  // 2 × (0.8 + 1) × 10
+  EXPECT_EQ(KitPreview::transitionFrames(previews, item, QSize(480, 270), 10, 0.8).size(), 36u);  // 2 × (0.8 + 1) × 10
 
   enum Shows { one, two, kernelFrom1, kernelFrom2 };
   const struct {
@@ -111,7 +112,7 @@ TEST_F(TransitionSheets, FramesGoThereAndBackWithRests) {
                {36, one}, {44, one}};
   for (const auto& row : table) {
     kernel.calls.clear();
-    const auto out = KitPreview::transitionFrame(frame(item, row.index));
+    const auto out = KitPreview::transitionFrame(previews, frame(item, row.index));
     ASSERT_TRUE(out) << row.index;
     EXPECT_EQ(out->size(), QSize(1920, 1080));
     const QImage shown = small(*out);
@@ -136,7 +137,7 @@ TEST_F(TransitionSheets, FramesGoThereAndBackWithRests) {
 
 TEST_F(TransitionSheets, FramesAreScaledToTheAskedSize) {
   FakeKernel kernel;
-  auto frames = KitPreview::transitionFrames(itemWith(kernel.shader(), 1.0), QSize(480, 270), 10, 0.8);
+  auto frames = KitPreview::transitionFrames(previews, itemWith(kernel.shader(), 1.0), QSize(480, 270), 10, 0.8);
   const auto first = frames.at(0)();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->size(), QSize(480, 270));
@@ -148,16 +149,16 @@ TEST_F(TransitionSheets, FeedbackGetsTheLeavingPictureFirstThenItsOwnOutput) {
   kernel.color = [](const FakeKernel::Call&, int n) { return PictureColor{0.2 + 0.2 * n, 0.6, 0.1, 1}; };
   const KitTransitionItem item = itemWith(kernel.shader(true), 1.0);
   auto last = std::make_shared<KitPreviewLast>();
-  for (int index = 8; index <= 10; ++index) ASSERT_TRUE(KitPreview::transitionFrame(frame(item, index, last)));
+  for (int index = 8; index <= 10; ++index) ASSERT_TRUE(KitPreview::transitionFrame(previews, frame(item, index, last)));
   ASSERT_EQ(kernel.calls.size(), 2u);
   EXPECT_TRUE(same(kernel.calls[0].prev, camera1));
   const QColor previous = kernel.calls[1].prev.pixelColor(48, 27);
   EXPECT_NEAR(previous.redF(), 0.2, 0.02);
   EXPECT_NEAR(previous.greenF(), 0.6, 0.02);
   // A rest forgets it: the way back starts again from its leaving picture.
-  ASSERT_TRUE(KitPreview::transitionFrame(frame(item, 26, last)));
+  ASSERT_TRUE(KitPreview::transitionFrame(previews, frame(item, 26, last)));
   EXPECT_FALSE(last->image);
-  ASSERT_TRUE(KitPreview::transitionFrame(frame(item, 27, last)));
+  ASSERT_TRUE(KitPreview::transitionFrame(previews, frame(item, 27, last)));
   EXPECT_TRUE(same(kernel.calls.back().prev, camera2));
 }
 
@@ -166,8 +167,8 @@ TEST_F(TransitionSheets, AVideoTransitionWithoutItsVideoShowsTheLeavingPicture) 
   auto shader = kernel.shader();
   shader->usesVideo = true;
   const KitTransitionItem item = itemWith(shader, 1.0);
-  const auto there = KitPreview::transitionFrame(frame(item, 13));
-  const auto back = KitPreview::transitionFrame(frame(item, 31));
+  const auto there = KitPreview::transitionFrame(previews, frame(item, 13));
+  const auto back = KitPreview::transitionFrame(previews, frame(item, 31));
   ASSERT_TRUE(there && back);
   EXPECT_TRUE(kernel.calls.empty());
   EXPECT_TRUE(same(small(*there), camera1));
@@ -207,7 +208,7 @@ TEST_F(TransitionSheets, AnExtendedShaderWithoutTrackingGetsTheNeutralRecord) {
   FakeKernel kernel;
   auto shader = kernel.shader();
   shader->extended = true;
-  ASSERT_TRUE(KitPreview::transitionFrame(frame(itemWith(shader, 1.0), 13)));
+  ASSERT_TRUE(KitPreview::transitionFrame(previews, frame(itemWith(shader, 1.0), 13)));
   ASSERT_EQ(kernel.calls.size(), 1u);
   // size, p, then six vectors a record: the third holds face and face size,
   // the second ends with faceOn.
@@ -219,13 +220,13 @@ TEST_F(TransitionSheets, AnExtendedShaderWithoutTrackingGetsTheNeutralRecord) {
 
 TEST_F(TransitionSheets, SheetRunsFromCameraOneToCameraTwo) {
   FakeKernel kernel;
-  const auto jpeg = KitPreview::transitionSheet(itemWith(kernel.shader(), 1.5));
+  const auto jpeg = KitPreview::transitionSheet(previews, itemWith(kernel.shader(), 1.5));
   ASSERT_TRUE(jpeg);
   const QImage sheet = QImage::fromData(*jpeg, "JPEG");
   ASSERT_EQ(sheet.size(), QSize(1920, 600));
   sheet.save(QDir(previewtest::outputFolder()).filePath(QStringLiteral("transition-sheet.png")));
   EXPECT_EQ(kernel.calls.size(), 6u);  // progress 0 and 1 never reach the kernel
-  const auto [one, two] = KitStandin::cameraFrames(0);
+  const auto [one, two] = KitStandin::cameraFrames(previews, 0);
   const QImage tile1 = KitPreview::stripTile(Picture::fromImage(one));
   const QImage tile8 = KitPreview::stripTile(Picture::fromImage(two));
   auto cell = [&](int k) { return sheet.copy(480 * (k % 4), 300 * (k / 4), 480, 270).convertToFormat(tile1.format()); };
@@ -241,7 +242,7 @@ TEST_F(TransitionSheets, SheetRunsFromCameraOneToCameraTwo) {
 TEST_F(TransitionSheets, AShortFeedbackSheetRunsNineFramesAndKeepsTheFirstThatReachesEachTile) {
   FakeKernel kernel;
   kernel.color = [](const FakeKernel::Call& c, int) { return PictureColor{std::min(2 * c.progress, 1.0), 0.3, 0.3, 1}; };
-  const auto jpeg = KitPreview::transitionSheet(itemWith(kernel.shader(true), 0.2));
+  const auto jpeg = KitPreview::transitionSheet(previews, itemWith(kernel.shader(true), 0.2));
   ASSERT_TRUE(jpeg);
   // n = 8 (30 × 0.2 = 6 is below 9): frames 0…8, of which 1…7 run the kernel;
   // every middle tile is a kept frame of the run.
@@ -262,11 +263,11 @@ TEST_F(TransitionSheets, AVideoTransitionWithoutItsVideoShowsCameraOneOnTheMiddl
   FakeKernel kernel;
   auto shader = kernel.shader();
   shader->usesVideo = true;
-  const auto jpeg = KitPreview::transitionSheet(itemWith(shader, 1.0));
+  const auto jpeg = KitPreview::transitionSheet(previews, itemWith(shader, 1.0));
   ASSERT_TRUE(jpeg);
   EXPECT_TRUE(kernel.calls.empty());
   const QImage sheet = QImage::fromData(*jpeg, "JPEG");
-  const QImage tile1 = KitPreview::stripTile(Picture::fromImage(KitStandin::cameraFrames(0).first));
+  const QImage tile1 = KitPreview::stripTile(Picture::fromImage(KitStandin::cameraFrames(previews, 0).first));
   for (int k = 1; k < 7; ++k) {
     const QImage cell = sheet.copy(480 * (k % 4), 300 * (k / 4), 480, 270).convertToFormat(tile1.format());
     EXPECT_LT(previewtest::differingShare(cell, tile1, 14), 0.03) << k;
@@ -328,7 +329,7 @@ TEST(TransitionClips, PlanRestsAndRetimes) {
 
 TEST_F(TransitionSheets, ClipStartsAndEndsOnCameraOne) {
   FakeKernel kernel;
-  const std::vector<QImage> clip = KitPreview::transitionClip(itemWith(kernel.shader(), 1.2), QSize(320, 180));
+  const std::vector<QImage> clip = KitPreview::transitionClip(previews, itemWith(kernel.shader(), 1.2), QSize(320, 180));
   ASSERT_EQ(clip.size(), 93u);
   EXPECT_EQ(clip.front().size(), QSize(320, 180));
   EXPECT_TRUE(same(small(clip.front().scaled(1920, 1080)), camera1, 8));
@@ -344,7 +345,7 @@ class TransitionPackage : public TransitionSheets {
   void SetUp() override {
     TransitionSheets::SetUp();
     ASSERT_TRUE(dir.isValid());
-    installTransitionPreviewKind();
+    installTransitionPreviewKind(previews);
     write("assets/mix.metal",
           "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {\n"
           "  return mix(FROM(uv), TO(uv), progress);\n}\n");
@@ -366,6 +367,7 @@ class TransitionPackage : public TransitionSheets {
     return i;
   }
   QTemporaryDir dir;
+  const KitPreviewsKept kept;  // the rows drew with this test's previews
 };
 
 TEST_F(TransitionPackage, PromoShotGoesThereAndBack) {

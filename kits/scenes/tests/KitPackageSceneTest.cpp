@@ -12,14 +12,18 @@ namespace {
 using namespace pellavo::testing;
 
 TEST(KitPackageScene, Bindings) {
-  const KitBinding three = packageSceneBinding("/p", {"a", "b", "c"}, std::nullopt);
+  KitSceneServices checks;
+  checks.shaderCompiles = [](const QString& path) { return path == "/p/a.frag"; };
+  const KitBinding three = packageSceneBinding(checks, "/p", {"a", "b", "c"}, std::nullopt);
   EXPECT_EQ(three.camera(1), "a");
   EXPECT_EQ(three.camera(5), "c");
   EXPECT_EQ(three.screen(2), "screen:none");
   EXPECT_FALSE(three.guest);
   EXPECT_FALSE(three.cutout);
   EXPECT_EQ(three.home, "/p");
-  const KitBinding none = packageSceneBinding("/p", {}, QString("screen:x11-1"));
+  ASSERT_TRUE(three.checks.shaderCompiles);
+  EXPECT_TRUE(three.checks.shaderCompiles("/p/a.frag"));
+  const KitBinding none = packageSceneBinding({}, "/p", {}, QString("screen:x11-1"));
   EXPECT_EQ(none.camera(1), "");
   EXPECT_EQ(none.screen(3), "screen:x11-1");
 }
@@ -31,7 +35,7 @@ TEST(KitPackageScene, Reading) {
                                      R"({"type": "image", "asset": "logo.png", )" + kSmall + "}"));
   copy.write("scenes/bad.json", R"({"kit": 2, "name": "", "layers": []})");
   copy.write("scenes/broken.json", "{");
-  const KitBinding binding = packageSceneBinding(copy.folder(), {"cam-a", "cam-b"}, std::nullopt);
+  const KitBinding binding = packageSceneBinding({}, copy.folder(), {"cam-a", "cam-b"}, std::nullopt);
 
   const Result<KitSceneResult> ok = readPackageScene(copy.folder(), "scenes/ok.json", binding);
   ASSERT_TRUE(ok.ok());

@@ -101,13 +101,13 @@ TEST(KitSceneBackground, SavedAnimatedBackgrounds) {
   Draft draft;
   draft.write("backgrounds/aurora.json", "{}");
   QString asked;
-  ScopedServices services({{}, [&](const QString& path) -> std::optional<KitSceneBackgroundItem> {
-                             asked = path;
-                             return aurora();
-                           }});
+  const KitBinding binding = draft.binding({{}, [&](const QString& path) -> std::optional<KitSceneBackgroundItem> {
+                                              asked = path;
+                                              return aurora();
+                                            }});
   const Checked c = withBackground(
       R"({"type": "animated", "item": "Aurora", "settings": {"glow": "#FF7A2A", "density": 2, "size": true}})",
-      draft.binding());
+      binding);
   const Background& bg = c.result->scene.background;
   EXPECT_EQ(asked, draft.path("backgrounds/aurora.json"));
   EXPECT_EQ(bg.itemPath, draft.path("backgrounds/aurora.json"));
@@ -121,11 +121,11 @@ TEST(KitSceneBackground, SavedAnimatedBackgrounds) {
   EXPECT_TRUE(c.result->features.contains("background"));
 
   const Checked wrongKinds = withBackground(R"({"type": "animated", "item": "Aurora", "settings": {"glow": 3, "size": "x"}})",
-                                            draft.binding());
+                                            binding);
   EXPECT_TRUE(wrongKinds.hasError("background.settings.glow", "a color like \"#FF7A2A\"")) << wrongKinds.summary();
   EXPECT_TRUE(wrongKinds.hasError("background.settings.size", "a number"));
 
-  const Checked missing = withBackground(R"({"type": "animated", "item": "Borealis"})", draft.binding());
+  const Checked missing = withBackground(R"({"type": "animated", "item": "Borealis"})", binding);
   EXPECT_TRUE(missing.hasError("background.item", "there is no background \"Borealis\" in this draft. Save it first "
                                                   "with save_background, then use its name here"));
 }
@@ -159,9 +159,9 @@ TEST(KitSceneAssets, PictureOptions) {
   Draft draft;
   draft.write("assets/film.metal", "effect");
   bool compiles = false;
-  ScopedServices services({[&](const QString&) { return compiles; }, {}});
+  const KitBinding binding = draft.binding({[&](const QString&) { return compiles; }, {}});
   const QByteArray doc = scene(QByteArray(R"({"type": "camera", "shader": {"asset": "film.metal", "amount": 1.5, "p": "1,2"}, )") + kSmall + "}");
-  const Checked broken = check(doc, draft.binding());
+  const Checked broken = check(doc, binding);
   EXPECT_TRUE(broken.hasError("layers[0].shader.asset", "\"film.metal\" does not compile any more; add it again with add_shader"))
       << broken.summary();
   EXPECT_TRUE(broken.hasError("layers[0].shader.amount", "must be between 0 and 1 (is 1.5)"));
@@ -169,14 +169,14 @@ TEST(KitSceneAssets, PictureOptions) {
   EXPECT_FALSE(broken.layer().shader);
 
   compiles = true;
-  const Checked working = check(doc, draft.binding());
+  const Checked working = check(doc, binding);
   ASSERT_TRUE(working.layer().shader);
   EXPECT_EQ(*working.layer().shader, (LayerShader{draft.path("assets/film.metal"), 1, std::nullopt}));
   const Checked params = check(scene(QByteArray(R"({"type": "camera", "shader": {"asset": "film.metal", "p": [1, 2, 3]}, )") + kSmall + "}"),
-                               draft.binding());
+                               binding);
   EXPECT_EQ(params.layer().shader->params, (std::vector<double>{1, 2, 3}));
   const Checked notThere = check(scene(QByteArray(R"({"type": "camera", "shader": {"asset": "blur.metal"}, )") + kSmall + "}"),
-                                 draft.binding());
+                                 binding);
   EXPECT_TRUE(notThere.hasError("layers[0].shader.asset", "\"blur.metal\" is not in this draft's assets. Add it with add_shader first."));
 
   const Checked fit = check(scene(QByteArray(R"({"type": "screen", "fit": "contain", "circle": true, )") + kSmall + "}"));

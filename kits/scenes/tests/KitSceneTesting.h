@@ -3,7 +3,6 @@
 // recognisable source names, a draft folder on disk and issue lookups.
 
 #include "kits/scenes/KitScene.h"
-#include "kits/scenes/KitSceneServices.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -87,8 +86,10 @@ class Draft {
     f.write(bytes);
   }
   QString path(const QString& relative) const { return QDir(dir_.path()).filePath(relative); }
-  KitBinding binding() const {
+  // The draft's binding, checking shaders and saved backgrounds with `checks`.
+  KitBinding binding(KitSceneServices checks = {}) const {
     KitBinding b = plainBinding();
+    b.checks = std::move(checks);
     b.home = folder();
     const QString assets = QDir(folder()).filePath(QStringLiteral("assets"));
     b.asset = [assets](const QString& name) -> std::optional<QString> {
@@ -109,18 +110,6 @@ class Draft {
 
  private:
   QTemporaryDir dir_;
-};
-
-// Installs scene services for one test and puts the old ones back.
-class ScopedServices {
- public:
-  explicit ScopedServices(KitSceneServices services) : old_(KitSceneServices::current()) {
-    KitSceneServices::install(std::move(services));
-  }
-  ~ScopedServices() { KitSceneServices::install(old_); }
-
- private:
-  KitSceneServices old_;
 };
 
 }  // namespace pellavo::testing

@@ -34,7 +34,8 @@ std::vector<QImage> drawAll(const std::vector<ClipFrame>& shot) {
 }
 
 QImage bareCamera(double time, int width, int height) {
-  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(time).first);
+  const KitPreviews previews;
+  const Picture camera = Picture::fromImage(KitStandin::cameraFrames(previews, time).first);
   return *KitPreview::fitFrame(KitPreview::bitmap(camera, RectF{0, 0, 1920, 1080}), width, height);
 }
 
@@ -46,13 +47,14 @@ class PromoPages : public ::testing::Test {
   }
   void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
   FakeMediaClock clock{5000};
+  KitPreviews previews;
 };
 
 TEST_F(PromoPages, ShotOpensClicksThroughAndCloses) {
   const auto page = test::fixturePage(QStringLiteral("youtube"));
   ASSERT_TRUE(page);
-  const auto alone = PagePromo::pageShot(*page, false, 960, 540, 24);
-  const auto shared = drawAll(PagePromo::pageShot(*page, true, 960, 540, 24));
+  const auto alone = PagePromo::pageShot(previews, *page, false, 960, 540, 24);
+  const auto shared = drawAll(PagePromo::pageShot(previews, *page, true, 960, 540, 24));
   EXPECT_GT(alone.size(), shared.size() + 24) << "alone it also likes and comments";
   ASSERT_GT(shared.size(), 48u);
   for (const QImage& frame : shared) ASSERT_EQ(frame.size(), QSize(960, 540));
@@ -67,7 +69,7 @@ TEST_F(PromoPages, ClipLoopsWithinFourAndAHalfSeconds) {
     SCOPED_TRACE(name);
     const auto page = test::fixturePage(QString::fromLatin1(name));
     ASSERT_TRUE(page);
-    const auto clip = PagePromo::pageClip(*page, 320, 180);
+    const auto clip = PagePromo::pageClip(previews, *page, 320, 180);
     ASSERT_GE(clip.size(), 30u);
     ASSERT_LE(clip.size(), 135u);
     EXPECT_EQ(clip[0].size(), QSize(320, 180));
@@ -80,7 +82,7 @@ TEST_F(PromoPages, ClipLoopsWithinFourAndAHalfSeconds) {
 
 TEST_F(PromoPages, KindGivesClipsOfReadablePagesOnly) {
   const KitPreviewsKept saved;
-  installPagePreviewKind();
+  installPagePreviewKind(previews);
   QTemporaryDir dir;
   const QString folder = dir.path();
   QDir().mkpath(folder + "/assets");

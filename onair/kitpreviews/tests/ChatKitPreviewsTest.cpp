@@ -37,6 +37,7 @@ class ChatKitPreviews : public ::testing::Test {
   void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
   FakeMediaClock clock{5000};
   MomentEngine::Engine moments{false, {}};
+  KitPreviews previews;
 };
 
 Moment flashing(std::optional<Moment::Hold> hold = std::nullopt) {
@@ -80,8 +81,8 @@ TEST_F(ChatKitPreviews, MomentFrameTimes) {
 }
 
 TEST_F(ChatKitPreviews, MomentSheetHasEightFramesDrawnByTheEngine) {
-  const auto plain = KitChatPreview::momentSheet(flashing(), moments);
-  const auto held = KitChatPreview::momentSheet(flashing(Moment::Hold{0.2, 0.6, std::nullopt}), moments);
+  const auto plain = KitChatPreview::momentSheet(previews, flashing(), moments);
+  const auto held = KitChatPreview::momentSheet(previews, flashing(Moment::Hold{0.2, 0.6, std::nullopt}), moments);
   ASSERT_TRUE(plain && held);
   const QImage sheet = QImage::fromData(*plain, "JPEG");
   const QImage heldSheet = QImage::fromData(*held, "JPEG");
@@ -144,7 +145,7 @@ TEST_F(ChatKitPreviews, ChatSheetFillsTheColumn) {
   ChatLibrary library;
   const auto look = library.item(QStringLiteral("builtin:chat/kart"));
   ASSERT_TRUE(look && look->script);
-  const auto pictures = KitChatPreview::chatSheet(*look);
+  const auto pictures = KitChatPreview::chatSheet(previews, *look);
   ASSERT_EQ(pictures.size(), 6u);
   const QStringList captions = {"1.4 s", "3.3 s", "6.5 s", "a message entering (0.12 s)", "aligned right",
                                 "portrait (9:16)"};
@@ -155,7 +156,7 @@ TEST_F(ChatKitPreviews, ChatSheetFillsTheColumn) {
     QImage::fromData(*sheet, "JPEG").save(QDir(outputFolder()).filePath(QStringLiteral("chat-sheet.png")));
 
   // More messages cover more of the backdrop: the column fills.
-  const QImage bare = KitPreview::bitmap(KitPreview::cameraBackdrop(1920, 1080, 1.4), {0, 0, 1920, 1080});
+  const QImage bare = KitPreview::bitmap(KitPreview::cameraBackdrop(previews, 1920, 1080, 1.4), {0, 0, 1920, 1080});
   auto changed = [&](const Picture& picture, const QImage& reference) {
     const QImage image = KitPreview::bitmap(picture, {0, 0, 1920, 1080});
     int n = 0;
@@ -172,9 +173,9 @@ TEST_F(ChatKitPreviews, ChatSheetFillsTheColumn) {
 TEST_F(ChatKitPreviews, ALookThatDrawsNothingLeavesTheBackdrop) {
   ChatLookItem empty;
   empty.id = QStringLiteral("kit:test/none");
-  const auto pictures = KitChatPreview::chatSheet(empty);
+  const auto pictures = KitChatPreview::chatSheet(previews, empty);
   ASSERT_EQ(pictures.size(), 6u);
-  const QImage bare = KitPreview::bitmap(KitPreview::cameraBackdrop(1920, 1080, 1.4), {0, 0, 1920, 1080});
+  const QImage bare = KitPreview::bitmap(KitPreview::cameraBackdrop(previews, 1920, 1080, 1.4), {0, 0, 1920, 1080});
   EXPECT_EQ(KitPreview::bitmap(pictures[0].picture, {0, 0, 1920, 1080}), bare);
   EXPECT_EQ(pictures[0].caption, "1.4 s");
 }
@@ -182,7 +183,7 @@ TEST_F(ChatKitPreviews, ALookThatDrawsNothingLeavesTheBackdrop) {
 TEST_F(ChatKitPreviews, AlertSheetShowsEverySampleEvent) {
   const auto look = AlertLibrary().currentLook();
   if (!look) GTEST_SKIP() << "no built-in alert look";
-  const auto pictures = KitChatPreview::alertSheet(*look);
+  const auto pictures = KitChatPreview::alertSheet(previews, *look);
   ASSERT_EQ(pictures.size(), 9u);
   const QStringList captions = {"follow at 1.5 s",       "subscription at 1.5 s",  "gift at 1.5 s",
                                 "superchat at 1.5 s",    "member at 1.5 s",        "tip at 1.5 s",
@@ -191,7 +192,7 @@ TEST_F(ChatKitPreviews, AlertSheetShowsEverySampleEvent) {
   EXPECT_EQ(pictures[8].picture.extent(), (RectF{0, 0, 1080, 1920}));
   if (const auto sheet = KitPreview::contactSheet(pictures))
     QImage::fromData(*sheet, "JPEG").save(QDir(outputFolder()).filePath(QStringLiteral("alert-sheet.png")));
-  const QImage bare = KitPreview::bitmap(KitPreview::cameraBackdrop(1920, 1080, 1.5), {0, 0, 1920, 1080});
+  const QImage bare = KitPreview::bitmap(KitPreview::cameraBackdrop(previews, 1920, 1080, 1.5), {0, 0, 1920, 1080});
   EXPECT_NE(KitPreview::bitmap(pictures[1].picture, {0, 0, 1920, 1080}), bare);  // the card is drawn
 }
 
@@ -200,8 +201,8 @@ TEST_F(ChatKitPreviews, AlertSheetShowsEverySampleEvent) {
 TEST_F(ChatKitPreviews, AlertShotShowsCardsInTheirSlots) {
   const auto look = AlertLibrary().currentLook();
   if (!look) GTEST_SKIP() << "no built-in alert look";
-  EXPECT_EQ(KitChatPreview::alertShot(*look, false, 960, 540, 24).size(), 187u);  // ⌊24 · 2.6 · 3⌋
-  const auto shot = KitChatPreview::alertShot(*look, true, 960, 540, 24);
+  EXPECT_EQ(KitChatPreview::alertShot(previews, *look, false, 960, 540, 24).size(), 187u);  // ⌊24 · 2.6 · 3⌋
+  const auto shot = KitChatPreview::alertShot(previews, *look, true, 960, 540, 24);
   ASSERT_EQ(shot.size(), 124u);  // ⌊24 · 2.6 · 2⌋
   std::vector<QImage> frames;
   for (const ClipFrame& frame : shot) {
@@ -210,9 +211,9 @@ TEST_F(ChatKitPreviews, AlertShotShowsCardsInTheirSlots) {
     frames.push_back(std::move(*picture));
   }
   EXPECT_EQ(frames[0].size(), QSize(960, 540));
-  auto bare = [](int i) {
+  auto bare = [this](int i) {
     return *KitPreview::fitFrame(
-        KitPreview::bitmap(KitPreview::cameraBackdrop(1920, 1080, i / 24.0), {0, 0, 1920, 1080}), 960, 540);
+        KitPreview::bitmap(KitPreview::cameraBackdrop(previews, 1920, 1080, i / 24.0), {0, 0, 1920, 1080}), 960, 540);
   };
   const struct {
     int index;
@@ -226,17 +227,17 @@ TEST_F(ChatKitPreviews, AlertShotShowsCardsInTheirSlots) {
 TEST_F(ChatKitPreviews, AlertClipLoopsWithoutACardAtItsEnds) {
   const auto look = AlertLibrary().currentLook();
   if (!look) GTEST_SKIP() << "no built-in alert look";
-  const auto clip = KitChatPreview::alertClip(*look, 320, 180);
+  const auto clip = KitChatPreview::alertClip(previews, *look, 320, 180);
   ASSERT_EQ(clip.size(), 108u);
   EXPECT_EQ(clip[0].size(), QSize(320, 180));
-  auto bare = [](double t) {
-    return *KitPreview::fitFrame(KitPreview::bitmap(KitPreview::cameraBackdrop(1920, 1080, t), {0, 0, 1920, 1080}),
+  auto bare = [this](double t) {
+    return *KitPreview::fitFrame(KitPreview::bitmap(KitPreview::cameraBackdrop(previews, 1920, 1080, t), {0, 0, 1920, 1080}),
                                  320, 180);
   };
   EXPECT_EQ(clip[0], bare(0));
   EXPECT_EQ(clip[107], bare(3.6 - 107 / 30.0));  // the camera runs back towards its start
   EXPECT_NE(clip[50], bare(50 / 30.0));
-  const auto portrait = KitChatPreview::alertClip(*look, 180, 320);
+  const auto portrait = KitChatPreview::alertClip(previews, *look, 180, 320);
   ASSERT_EQ(portrait.size(), 108u);
   EXPECT_EQ(portrait[0].size(), QSize(180, 320));
 }
@@ -245,11 +246,11 @@ TEST_F(ChatKitPreviews, ChatCostIsAtLeastTheFloor) {
   ChatLibrary library;
   const auto look = library.item(QStringLiteral("builtin:chat/kart"));
   ASSERT_TRUE(look);
-  const KitChatPreview::Cost cost = KitChatPreview::chatCost(*look);
+  const KitChatPreview::Cost cost = KitChatPreview::chatCost(previews, *look);
   EXPECT_GE(cost.milliseconds, 0.05);
   EXPECT_GE(cost.referenceSeconds, 0);
   ChatLookItem empty;
-  EXPECT_GE(KitChatPreview::chatCost(empty).milliseconds, 0.05);
+  EXPECT_GE(KitChatPreview::chatCost(previews, empty).milliseconds, 0.05);
 }
 
 // --- Store media of moments and chat looks.
@@ -267,7 +268,7 @@ std::vector<QImage> drawAll(const std::vector<ClipFrame>& shot) {
 
 // A 2 s moment fires 0.4 s in: 67 frames at 24 fps, the flash on frames 10 to 57 only.
 TEST_F(ChatKitPreviews, MomentShotFiresAfterItsLead) {
-  const auto frames = drawAll(KitChatPreview::momentShot(flashing(), 960, 540, 24));
+  const auto frames = drawAll(KitChatPreview::momentShot(previews, flashing(), 960, 540, 24));
   ASSERT_EQ(frames.size(), 67u);
   for (size_t i = 0; i < frames.size(); ++i) {
     ASSERT_EQ(frames[i].size(), QSize(960, 540)) << i;
@@ -275,7 +276,7 @@ TEST_F(ChatKitPreviews, MomentShotFiresAfterItsLead) {
     EXPECT_EQ(centreLightness(frames[i]) > 245, flash) << i;
   }
   // A hold moment is held 3.5 s between its attack and release.
-  EXPECT_EQ(KitChatPreview::momentShot(flashing(Moment::Hold{0.3, 0.5, std::nullopt}), 960, 540, 24).size(),
+  EXPECT_EQ(KitChatPreview::momentShot(previews, flashing(Moment::Hold{0.3, 0.5, std::nullopt}), 960, 540, 24).size(),
             122u);  // round(24 · (0.3 + 3.5 + 0.5 + 0.8))
 }
 
@@ -313,41 +314,41 @@ TEST_F(ChatKitPreviews, MomentClipPlans) {
     EXPECT_NEAR(plan.held, row.held, 1e-9);
     EXPECT_NEAR(plan.speed, row.speed, 1e-9);
     EXPECT_NEAR(plan.length, row.length, 1e-9);
-    const auto clip = KitChatPreview::momentClip(row.moment, 320, 180);
+    const auto clip = KitChatPreview::momentClip(previews, row.moment, 320, 180);
     ASSERT_EQ(clip.size(), row.frames);
     EXPECT_EQ(clip[0].size(), QSize(320, 180));
     EXPECT_LT(centreLightness(clip[0]), 245) << "the camera leads the moment";
     EXPECT_GT(centreLightness(clip[clip.size() / 2]), 200) << "the moment plays mid-clip";
   }
   // Only the long hold is faded back to its first frame.
-  const auto faded = KitChatPreview::momentClip(flashing(Moment::Hold{2, 2, std::nullopt}), 320, 180);
+  const auto faded = KitChatPreview::momentClip(previews, flashing(Moment::Hold{2, 2, std::nullopt}), 320, 180);
   EXPECT_LT(test::colourDistance(faded.back(), faded.front()), 1);
-  const auto plain = KitChatPreview::momentClip(flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180);
-  EXPECT_EQ(plain.back(), KitChatPreview::momentClip(flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180).back());
+  const auto plain = KitChatPreview::momentClip(previews, flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180);
+  EXPECT_EQ(plain.back(), KitChatPreview::momentClip(previews, flashing(Moment::Hold{0.5, 1, std::nullopt}), 320, 180).back());
 }
 
 TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
   ChatLibrary library;
   const auto look = library.item(QStringLiteral("builtin:chat/kart"));
   ASSERT_TRUE(look && look->script);
-  EXPECT_EQ(KitChatPreview::chatShot(*look, false, 960, 540, 24).size(), 192u);
-  const auto shot = drawAll(KitChatPreview::chatShot(*look, true, 960, 540, 24));
+  EXPECT_EQ(KitChatPreview::chatShot(previews, *look, false, 960, 540, 24).size(), 192u);
+  const auto shot = drawAll(KitChatPreview::chatShot(previews, *look, true, 960, 540, 24));
   ASSERT_EQ(shot.size(), 120u);
   for (const QImage& frame : shot) ASSERT_EQ(frame.size(), QSize(960, 540));
   // The column (the left third) fills while the camera beside it stays.
   auto column = [](const QImage& frame) { return frame.copy(0, 0, 320, 540); };
   EXPECT_GT(test::colourDistance(column(shot[0]), column(shot[110])), 3);
 
-  const auto clip = KitChatPreview::chatClip(*look, 320, 180);
+  const auto clip = KitChatPreview::chatClip(previews, *look, 320, 180);
   ASSERT_EQ(clip.size(), 120u);
   EXPECT_EQ(clip[0].size(), QSize(320, 180));
-  const auto portrait = KitChatPreview::chatClip(*look, 180, 320);
+  const auto portrait = KitChatPreview::chatClip(previews, *look, 180, 320);
   ASSERT_EQ(portrait.size(), 120u);
   ASSERT_EQ(portrait[60].size(), QSize(180, 320));
   // The portrait column runs low across the tall frame, where a letterboxed
   // wide picture would leave a black bar.
   const QImage bare = *KitPreview::fitFrame(
-      KitPreview::bitmap(KitPreview::cameraBackdrop(1080, 1920, 2), {0, 0, 1080, 1920}), 180, 320);
+      KitPreview::bitmap(KitPreview::cameraBackdrop(previews, 1080, 1920, 2), {0, 0, 1080, 1920}), 180, 320);
   const QRect low(0, 215, 180, 60);
   EXPECT_GT(test::colourDistance(portrait[60].copy(low), bare.copy(low)), 3);
   portrait[60].save(QDir(outputFolder()).filePath(QStringLiteral("chat-clip-portrait.png")));
@@ -356,7 +357,7 @@ TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
 // The moment and chat look kinds as the package videos reach them, encoded.
 TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
   const KitPreviewsKept saved;
-  installChatPreviewKinds(moments);
+  installChatPreviewKinds(moments, previews);
   QTemporaryDir dir;
   const QString folder = dir.path();
   QDir().mkpath(folder + "/assets");

@@ -50,6 +50,7 @@ FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, c
   services.libraries = &libraries;
   services.clipboard = desktop_.clipboard;
   services.folds = desktop_.folds;
+  services.studio = desktop_.studio;
   VideoEditorWindows::setHooks(std::move(services));
 }
 

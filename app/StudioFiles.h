@@ -24,6 +24,7 @@ struct EditorLibraries;
 class InspectorFolds;
 class EditorWindow;
 class RecordCenter;
+class Switcher;
 
 class StudioRecords final : public RecordModel {
  public:
@@ -53,6 +54,8 @@ class FolderVideoEditor final : public VideoEditorModel {
     EditorClipboard* clipboard = nullptr;
     // The inspector's shut sections the windows share; none, each window its own.
     InspectorFolds* folds = nullptr;
+    // The running studio's switcher, whose scenes the inspector offers a scene clip; none, no scenes.
+    std::function<Switcher*()> studio = {};
     static Desktop standard();
   };
   // `effects`: the studio's effects catalogue, which every editor window lists.

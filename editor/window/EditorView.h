@@ -32,6 +32,7 @@ class EditorLibraryPanel;
 class EditorPlayer;
 class EditorTimelinePanel;
 class EditorViewerPanel;
+class Switcher;
 
 // The editor's panel chrome: a filled card with a hairline, and the
 // translucent capsule of floating bars.
@@ -78,8 +79,9 @@ class EditorView final : public QWidget {
   // `audio`: the studio's engine the viewer watches for a failing device; none, no watch.
   // `effects`: the studio's effects catalogue the library and the timeline's drops read.
   // `folds`: the inspector's shut sections, shared with the studio's other editor windows.
+  // `studio`: the running studio's switcher, whose scenes the inspector offers scene clips; none without it.
   EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport, AudioCenter* audio,
-             EditorEffects& effects, InspectorFolds& folds, QWidget* parent);
+             EditorEffects& effects, InspectorFolds& folds, Switcher* studio, QWidget* parent);
   ~EditorView() override;
 
   void setDark(bool dark);

@@ -90,8 +90,9 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<Au
     ownFolds_ = std::make_unique<InspectorFolds>(Defaults::shared());
     folds = ownFolds_.get();
   }
+  const auto& studio = VideoEditorWindows::services().studio;
   view_ = new EditorView(*doc_, *player_, std::move(chooseExport), VideoEditorWindows::services().audio,
-                         *VideoEditorWindows::services().effects, *folds, this);
+                         *VideoEditorWindows::services().effects, *folds, studio ? studio() : nullptr, this);
   view_->inspector().setKitSettingsCard(VideoEditorWindows::services().kitSettingsCard);
   auto* fill = new QVBoxLayout(this);
   fill->setContentsMargins(0, 0, 0, 0);

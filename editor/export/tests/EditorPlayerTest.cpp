@@ -332,7 +332,7 @@ TEST_F(PlayerProject, TheWindowsTimelineDrawsThumbnailsAndTheWaveform) {
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
   InspectorFolds folds(Defaults::shared());
-  EditorView window(*doc, player, {}, nullptr, effects, folds, nullptr);
+  EditorView window(*doc, player, {}, nullptr, effects, folds, nullptr, nullptr);
   window.resize(1100, 720);
   window.show();
   EditorTimelinePanel& timeline = window.timeline();

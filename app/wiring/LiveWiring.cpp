@@ -106,7 +106,7 @@ void LiveCover::keep() {
 
 void LiveCover::letGo() {
   // An engine no longer named has gone, and its subscribers with it.
-  if (kept_ && engine_() == kept_) kept_->unsubscribe(QStringLiteral("live.cover"));
+  if (kept_ && engine_ && engine_() == kept_) kept_->unsubscribe(QStringLiteral("live.cover"));
   newest_.reset();
 }
 

@@ -50,6 +50,7 @@ FolderVideoEditor::FolderVideoEditor(VideoEditorWindows& windows, RecordCenter& 
   services.libraries = &libraries;
   services.clipboard = desktop_.clipboard;
   services.folds = desktop_.folds;
+  services.studio = desktop_.studio;
   windows_.setHooks(std::move(services));
 }
 

@@ -25,6 +25,7 @@ class InspectorFolds;
 class EditorWindow;
 class RecordCenter;
 class VideoEditorWindows;
+class Switcher;
 
 class StudioRecords final : public RecordModel {
  public:
@@ -54,6 +55,8 @@ class FolderVideoEditor final : public VideoEditorModel {
     EditorClipboard* clipboard = nullptr;
     // The inspector's shut sections the windows share; none, each window its own.
     InspectorFolds* folds = nullptr;
+    // The running studio's switcher, whose scenes the inspector offers a scene clip; none, no scenes.
+    std::function<Switcher*()> studio = {};
     static Desktop standard();
   };
   // `effects`: the studio's effects catalogue, which every editor window lists.

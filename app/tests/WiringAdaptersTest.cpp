@@ -23,6 +23,7 @@
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/ShellHeld.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "app/engine/StudioEngine.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/frames/FrameStore.h"
@@ -81,6 +82,7 @@
 #include "test/support/WaitUntil.h"
 #include "vision/matte/MattePlate.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -495,6 +497,25 @@ TEST_F(StudioAdaptersTest, TheShellsSwitcherHandsTheLiveWindowItsStudio) {
   EXPECT_EQ(told.count(), 2);
 }
 
+// What was made before the shell's switcher reaches the switcher it makes:
+// the sync checks watch its cameras, the go-live cover is taken from its
+// frame engine and the video editor's inspector lists its scenes.
+TEST_F(StudioAdaptersTest, WhatWasMadeBeforeTheShellsSwitcherReachesIt) {
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  Switcher& sw = static_cast<SwitcherAdapter&>(*made).switcher();
+  ASSERT_NE(sw.engine(), nullptr);
+  AVSyncCenter& sync = wiredModels().sync;
+  ASSERT_TRUE(sync.switcher);
+  EXPECT_EQ(sync.switcher(), &sw);
+  const LiveCover::Engine& cover = wiredModels().held().liveCover->engine();
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover(), sw.engine());
+  const auto& editorStudio = wiredModels().editorWindows.services().studio;
+  ASSERT_TRUE(editorStudio);
+  EXPECT_EQ(editorStudio(), &sw);
+}
+
 // The switcher the shell makes is where the scene editor's 3D picker sends
 // its store button: the store's interactions, where 3D packages are sold.
 TEST_F(StudioAdaptersTest, TheThreePickersStoreButtonOpensTheStoreOverTheShellsSwitcher) {
@@ -773,7 +794,8 @@ TEST_F(StudioAdaptersTest, TheShellHearsTheReviewQueueAskedFor) {
 }
 
 // While a broadcast starts, runs or ends, the live window's cover is the
-// newest program picture the engine made; back to idle it holds none.
+// newest program picture the engine made, kept across the steps between its
+// phases; back to idle it holds none, and the engine no longer works for it.
 TEST_F(StudioAdaptersTest, TheLiveCoverIsTheNewestProgramWhileABroadcastRuns) {
   LiveCenter& live = *wiredModels().live;
   const auto cover = [&] { return live.services().programPicture(); };
@@ -782,6 +804,10 @@ TEST_F(StudioAdaptersTest, TheLiveCoverIsTheNewestProgramWhileABroadcastRuns) {
   options.fps = [] { return 30; };
   const std::unique_ptr<Compositor> engine = makeStudioEngine(std::move(options));
   engine->setState(CompositorState{});
+  LiveCover& keeper = *wiredModels().held().liveCover;
+  const auto studioEngine = keeper.engine();
+  keeper.setEngine([&engine] { return engine.get(); });
+  const auto restore = qScopeGuard([&] { keeper.setEngine(studioEngine); });
   const auto tick = [&] {
     clock.advance(1.0 / 30);
     engine->tickOnce();
@@ -796,16 +822,20 @@ TEST_F(StudioAdaptersTest, TheLiveCoverIsTheNewestProgramWhileABroadcastRuns) {
                 {"ending", LivePhase::ending()}};
   for (const auto& p : phases) {
     SCOPED_TRACE(p.name);
+    const bool first = &p == &phases[0];
     live.broadcast().setPhase(p.phase);
+    EXPECT_EQ(cover().has_value(), !first) << "the picture of the step before";
     tick();
     const auto picture = cover();
     ASSERT_TRUE(picture);
     EXPECT_TRUE(picture->buffer);
+    EXPECT_EQ(engine->activityLevel(), ProcessActivity::Level::critical);
   }
   live.broadcast().setPhase(LivePhase::idle());
   EXPECT_FALSE(cover());
   tick();
   EXPECT_FALSE(cover());
+  EXPECT_NE(engine->activityLevel(), ProcessActivity::Level::critical) << "no subscriber left";
 }
 
 // The scene editor lists the installed lenses and shows a settings card for

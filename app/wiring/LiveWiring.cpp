@@ -1,6 +1,7 @@
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/GuestWiring.h"
+#include "app/wiring/ShellHeld.h"
 #include "app/wiring/UnderLock.h"
 
 #include "app/CommandLineModes.h"
@@ -51,41 +52,6 @@ namespace pellavo {
 
 namespace {
 
-// The newest program picture, kept only while a broadcast starts or runs:
-// the cover is taken from it, and an idle studio pays nothing for it.
-class ProgramKeeper {
- public:
-  void follow(const LiveCenter& center) {
-    // Only a change of following subscribes or lets go: the steps between a
-    // broadcast's phases keep the one subscription.
-    if (const bool want = center.broadcast().phase().kind != LivePhase::Kind::idle;
-        want != std::exchange(following_, want)) {
-      if (want) {
-        // The compositor's thread writes into the picture the subscription itself holds.
-        Compositor::subscribe(QStringLiteral("live.cover"), [newest = newest_](const ProgramFrame& frame) {
-          std::lock_guard lock(newest->mutex);
-          newest->picture = ProgramPicture{frame.buffer, frame.time};
-        });
-      } else {
-        Compositor::unsubscribe(QStringLiteral("live.cover"));
-        std::lock_guard lock(newest_->mutex);
-        newest_->picture.reset();
-      }
-    }
-  }
-  std::optional<ProgramPicture> newest() const {
-    return underLock(newest_->mutex, [this] { return newest_->picture; });
-  }
-
- private:
-  struct Newest {
-    std::mutex mutex;
-    std::optional<ProgramPicture> picture;
-  };
-  std::shared_ptr<Newest> newest_ = std::make_shared<Newest>();
-  bool following_ = false;
-};
-
 // The running interactions' view of the engine: whether a stream goes out,
 // and the Twitch account their native polls use.
 void wireInteractionLinks(LiveCenter& center, interaction::InteractionCenter& interactions) {
@@ -106,6 +72,44 @@ void wireInteractionLinks(LiveCenter& center, interaction::InteractionCenter& in
 
 }  // namespace
 
+struct LiveCover::Newest {
+  std::mutex mutex;
+  std::optional<ProgramPicture> picture;
+};
+
+void LiveCover::setEngine(Engine engine) { engine_ = std::move(engine); }
+
+void LiveCover::follow(const LiveCenter& center) {
+  const bool want = center.broadcast().phase().kind != LivePhase::Kind::idle;
+  if (want == std::exchange(following_, want)) return;
+  if (want)
+    keep();
+  else
+    letGo();
+}
+
+std::optional<ProgramPicture> LiveCover::newest() const {
+  if (!newest_) return std::nullopt;
+  return underLock(newest_->mutex, [this] { return newest_->picture; });
+}
+
+void LiveCover::keep() {
+  kept_ = engine_ ? engine_() : nullptr;
+  // The compositor's thread writes into the picture the subscription itself holds.
+  newest_ = std::make_shared<Newest>();
+  if (kept_)
+    kept_->subscribe(QStringLiteral("live.cover"), [newest = newest_](const ProgramFrame& frame) {
+      std::lock_guard lock(newest->mutex);
+      newest->picture = ProgramPicture{frame.buffer, frame.time};
+    });
+}
+
+void LiveCover::letGo() {
+  // An engine no longer named has gone, and its subscribers with it.
+  if (kept_ && engine_ && engine_() == kept_) kept_->unsubscribe(QStringLiteral("live.cover"));
+  newest_.reset();
+}
+
 void wireLiveCenter(StudioModels& models) {
   ChatHub& hub = models.chat;
   LiveServices n;
@@ -123,8 +127,8 @@ void wireLiveCenter(StudioModels& models) {
     if (ChatModeration* moderation = live ? live->services().moderation : nullptr) (void)moderation->loadScopes();
   };
   n.kickFollowers = [&hub] { return hub.kickFollowers(); };
-  auto program = std::make_shared<ProgramKeeper>();
-  n.programPicture = [program] { return program->newest(); };
+  std::shared_ptr<LiveCover> cover = models.held().liveCover;
+  n.programPicture = [cover] { return cover->newest(); };
   n.mediaNow = [] { return MediaClock::now(); };
   // The stream's values become the data sources' "yayin." values.
   n.setStreamValues = [&data = models.data](const LiveValues& values) { data.setStreamValues(values); };
@@ -133,7 +137,7 @@ void wireLiveCenter(StudioModels& models) {
   models.live = makeStudioLiveCenter(std::move(environment), std::move(n));
   LiveCenter& center = *models.live;
   QObject::connect(&center.broadcast(), &LiveBroadcast::phaseChanged, &center,
-                   [&center, program] { program->follow(center); });
+                   [&center, cover] { cover->follow(center); });
   // The windows over the engine, and the labs that show it.
   models.liveWidget = std::make_unique<LiveWidget>(Defaults::shared(), center, models.audio);
   // Its panel is a widget, which must go while the widget system still exists.

@@ -6,16 +6,47 @@
 
 #include "app/shell/Neighbours.h"
 #include "live/planning/PlanningParts.h"
+#include "live/golive/LiveValues.h"
 #include "live/window/StudioLiveWindow.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pellavo {
 
 class AccountCenter;
 class AudioCenter;
+class Compositor;
 class GuestCenter;
 class LiveMeter;
 class LiveCenter;
 class StudioModels;
+
+// The newest program picture, kept only while a broadcast starts or runs:
+// the cover is taken from it, and an idle studio pays nothing for it.
+class LiveCover {
+ public:
+  // The frame engine the pictures come from, asked whenever the keeping
+  // starts or ends (the studio's: its switcher's); a new one is followed from
+  // the next start on.
+  using Engine = std::function<Compositor*()>;
+  void setEngine(Engine engine);
+  const Engine& engine() const { return engine_; }
+  // Only a change of following keeps or lets go: the steps between a
+  // broadcast's phases keep the one subscription.
+  void follow(const LiveCenter& center);
+  std::optional<ProgramPicture> newest() const;
+
+ private:
+  struct Newest;
+  void keep();
+  void letGo();
+  Engine engine_;
+  Compositor* kept_ = nullptr;  // the engine subscribed to at the last start
+  std::shared_ptr<Newest> newest_;
+  bool following_ = false;
+};
 
 // Makes the studio's engine (models.live) with its neighbours, and names it to
 // the windows and modes made over it later.

@@ -15,6 +15,8 @@
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/StoreWiring.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace pellavo {
@@ -68,6 +70,10 @@ struct StudioModels::Held {
   StudioStart start;
   StudioEditorTools editorTools;
   StudioLiveWidget liveWidget;
+  // The go-live cover's program picture, from the engine of the switcher makeSwitcher made.
+  std::shared_ptr<LiveCover> liveCover = std::make_shared<LiveCover>();
+  // The shell's switcher once makeSwitcher has made it: what is made before it reaches it here.
+  QPointer<Switcher> switcher;
   StudioPlans plans;
   StudioRecords records;
   std::unique_ptr<FolderVideoEditor> videoEditor;

@@ -99,6 +99,7 @@
 #include "support/Paths.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -311,6 +312,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
   editorDesktop.audio = &models.audio;
   editorDesktop.clipboard = &models.editorClipboard;
   editorDesktop.folds = &models.editorFolds;
+  editorDesktop.studio = [&held] { return held.switcher.data(); };
   held.videoEditor =
       std::make_unique<FolderVideoEditor>(models.editorWindows, models.record, models.editorEffects, models.editorLibraries,
                                           editorDesktop);
@@ -331,6 +333,11 @@ void wireShell(AppParts& parts, StudioModels& models) {
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.
     held.liveWidget.attach(*sw);
+    // What was made before it and acts on it: the video editor's inspector lists its scenes, the
+    // go-live cover is taken from its engine, the clap and lip checks watch its cameras.
+    held.switcher = sw.get();
+    held.liveCover->setEngine([s = QPointer<Switcher>(sw.get())] { return s ? s->engine() : nullptr; });
+    models.sync.switcher = [s = QPointer<Switcher>(sw.get())] { return s.data(); };
     if (models.guestsOn()) attachStudioGuests(models, *sw);
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };

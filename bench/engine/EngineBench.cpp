@@ -146,7 +146,7 @@ void run(const Case& c, double seconds, const StudioScene& program, const std::v
 
   std::mutex lock;
   std::vector<double> arrivals;
-  Compositor::subscribe("bench", [&](const ProgramFrame&) {
+  engine.subscribe("bench", [&](const ProgramFrame&) {
     std::lock_guard guard(lock);
     arrivals.push_back(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
   });
@@ -181,7 +181,7 @@ void run(const Case& c, double seconds, const StudioScene& program, const std::v
   const double cpu = cpuSeconds() - cpu0;
   const auto after = engine.counters();
   engine.stop();
-  Compositor::unsubscribe("bench");
+  engine.unsubscribe("bench");
   feeding = false;
   feeder.join();
 

@@ -203,7 +203,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
     feeds.momentsConfig = [&engine] { return std::optional<QJsonObject>(engine.config().toJson()); };
     take->setFeeds(std::move(feeds));
     take->start({{kLabCamera, QStringLiteral("Kamera")}});
-    detachTake = attachTakeToStudio(take);
+    detachTake = attachTakeToStudio(take, [&compositor] { return &compositor; });
     engine.onRecord = [weak = std::weak_ptr<Take>(take)](const MomentEngine::Event& event) {
       if (auto t = weak.lock()) t->recordMoment(event.toJson(), event.time);
     };
@@ -220,7 +220,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
     engine.onRecord = [capture](const MomentEngine::Event& event) { capture->recordEvent(event); };
   }
 
-  Compositor::subscribe(QStringLiteral("lab"), [capture, camera](const ProgramFrame& frame) {
+  compositor.subscribe(QStringLiteral("lab"), [capture, camera](const ProgramFrame& frame) {
     capture->recordFrame(frame, *camera);
   });
 
@@ -291,7 +291,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
   // frame reaches the take that the live record never saw.
   engine.onRecord = nullptr;
   compositor.stop();
-  Compositor::unsubscribe(QStringLiteral("lab"));
+  compositor.unsubscribe(QStringLiteral("lab"));
   camera->stop();
   runLoopFor(0.3);
 

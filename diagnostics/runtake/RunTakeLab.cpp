@@ -275,8 +275,10 @@ int run(const Arguments& a, const Studio& studio) {
   RecordCenter& record = studio.record;
   if (const auto feeds = record.takeFeeds()) take->setFeeds(feeds());
   take->start({});
+  const auto engine = [&compositor] { return compositor.get(); };
+  record.setEngine(engine);  // the program frames of this lab's own engine
   const auto attach = record.attachTake();
-  const std::function<void()> detach = attach ? attach(take) : attachTakeToStudio(take);
+  const std::function<void()> detach = attach ? attach(take) : attachTakeToStudio(take, engine);
   const std::shared_ptr<LiveEncoder> encoder =
       ReplayLab::startTakeEncoder(take, LiveEncoderSettings{kWidth, kHeight, OutputRate::fps(), 16000, 160});
   if (!encoder) {
@@ -322,6 +324,7 @@ int run(const Arguments& a, const Studio& studio) {
   compositor->stop();
   const double clockStart = ReplayLab::endTakeEncoder(*encoder);
   detach();
+  record.setEngine(nullptr);
   ReplayLab::waitForTake(take, clockStart);
   host.stopAll();
   return timeInEditor(a.out, a.seconds, item.place.rect(kWidth, kHeight), studio.libraries);

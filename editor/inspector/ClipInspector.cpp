@@ -30,11 +30,6 @@ const EditorEdit::Clip* editClip(const EditorDocument& doc, const QUuid& id) {
   return i ? &doc.edit().clips[*i] : nullptr;
 }
 
-std::vector<StudioScene> studioScenes() {
-  Switcher* s = Switcher::current();
-  return s ? s->sceneList().scenes() : std::vector<StudioScene>{};
-}
-
 }  // namespace
 
 NRect InspectorSections::cropRect(double left, double top, double right, double bottom) {
@@ -80,7 +75,7 @@ void InspectorSections::clipSection(QVBoxLayout* column, const std::optional<Edi
             },
             [this, id](double v) { doc_.operations().setClipSpeed(id, v); });
       });
-    const std::vector<StudioScene> scenes = studioScenes();
+    const std::vector<StudioScene> scenes = studio_ ? studio_->sceneList().scenes() : std::vector<StudioScene>{};
     if (!scenes.empty() || clip->scene)
       foldSection(column, localized("Sahne düzeni"), [this, id, scenes](QVBoxLayout* c) {
         const EditorEdit::Clip* x = editClip(doc_, id);

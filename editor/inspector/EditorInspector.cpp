@@ -57,8 +57,8 @@ class DragEnd final : public QObject {
 }  // namespace
 
 EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds,
-                                 QWidget* parent)
-    : InspectorSections(doc, p, notices, folds, parent) {
+                                 Switcher* studio, QWidget* parent)
+    : InspectorSections(doc, p, notices, folds, studio, parent) {
   schedule_ = [this] { askBuild(); };
   settle_ = [this] {
     if (pending_) build();
@@ -87,8 +87,7 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, EditorNot
   });
   connect(&folds_, &InspectorFolds::changed, this, &EditorInspector::askBuild);
   // "Sahne düzeni" lists the running studio's scenes.
-  if (Switcher* studio = Switcher::current())
-    connect(&studio->sceneList(), &SceneList::scenesChanged, this, &EditorInspector::askBuild);
+  if (studio) connect(&studio->sceneList(), &SceneList::scenesChanged, this, &EditorInspector::askBuild);
   build();
 }
 

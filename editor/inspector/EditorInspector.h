@@ -28,9 +28,10 @@ class EditorInspector final : public InspectorSections {
   Q_OBJECT
  public:
   // `notices`: its window's, which ask it for the captions' text editor; `folds`: the sections shut, which every
-  // inspector of the studio shares.
+  // inspector of the studio shares; `studio`: the running studio's switcher, whose scenes a scene clip's layout
+  // chooses from (none: no scenes to choose).
   EditorInspector(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds,
-                  QWidget* parent = nullptr);
+                  Switcher* studio, QWidget* parent = nullptr);
   ~EditorInspector() override;
 
   void setPaletteOf(EditorPalette p);

@@ -1,6 +1,7 @@
 #include "editor/inspector/InspectorSections.h"
 
 #include "editor/inspector/InspectorFolds.h"
+#include "engine/switcher/Switcher.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/FoldHeader.h"
 #include "studio/widgets/InfoRow.h"
@@ -22,8 +23,8 @@
 namespace pellavo {
 
 InspectorSections::InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds,
-                                     QWidget* parent)
-    : QWidget(parent), doc_(doc), p_(p), notices_(notices), folds_(folds) {}
+                                     Switcher* studio, QWidget* parent)
+    : QWidget(parent), doc_(doc), p_(p), notices_(notices), folds_(folds), studio_(studio) {}
 
 InspectorSections::~InspectorSections() = default;
 

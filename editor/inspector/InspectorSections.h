@@ -37,6 +37,7 @@ class EditorDocument;
 class EditorNotices;
 class InspectorFolds;
 class StudioSlider;
+class Switcher;
 struct EditorAttached;
 struct EditorClip;
 struct KitSetting;
@@ -187,7 +188,8 @@ class InspectorSections : public QWidget {
   void seekToKey(std::optional<double> time);
 
  protected:
-  InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds, QWidget* parent);
+  InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds, Switcher* studio,
+                    QWidget* parent);
   // A change asks for the column to be built again, once the events of now are done.
   void scheduleBuild() {
     if (schedule_) schedule_();
@@ -199,6 +201,7 @@ class InspectorSections : public QWidget {
   EditorPalette p_;
   EditorNotices& notices_;
   InspectorFolds& folds_;
+  QPointer<Switcher> studio_;  // the running studio, whose scenes a scene clip chooses from
   QPointer<QWidget> content_;
   std::optional<QString> toggled_;  // the fold the user just turned, for its chevron and its height
   QPixmap shutting_;                 // a picture of the content of the fold being shut, shrunk away

@@ -201,7 +201,7 @@ double EditorView::inspectorWidth() {
 
 EditorView::EditorView(const VideoEditorWindows& windows, EditorDocument& doc, EditorPlayer& player,
                        EditorExportView::ChoosePath chooseExport, AudioCenter* audio, EditorEffects& effects,
-                       InspectorFolds& folds, QWidget* parent)
+                       InspectorFolds& folds, Switcher* studio, QWidget* parent)
     : QWidget(parent), windows_(windows), doc_(doc), player_(player), choose_(std::move(chooseExport)) {
   setObjectName(QStringLiteral("editorView"));
   auto* lib = new EditorBarButton(gfx::symbol("sidebar.left"), QString(), false, this);
@@ -237,7 +237,7 @@ EditorView::EditorView(const VideoEditorWindows& windows, EditorDocument& doc, E
   info_->setFont(gfx::uiFont(11));
 
   library_ = new EditorLibraryPanel(doc_, palette_, effects, effects.items(), requests_, this);
-  inspector_ = new EditorInspector(doc_, palette_, notices_, folds, this);
+  inspector_ = new EditorInspector(doc_, palette_, notices_, folds, studio, this);
   viewer_ = new EditorViewerPanel(doc_, player_, audio, this);
   timeline_ = new EditorTimelinePanel(doc_, &player_, effects, this);
   libraryResizer_ = new PanelResizer(

@@ -33,6 +33,7 @@ class EditorPlayer;
 class EditorTimelinePanel;
 class EditorViewerPanel;
 class VideoEditorWindows;
+class Switcher;
 
 // The editor's panel chrome: a filled card with a hairline, and the
 // translucent capsule of floating bars.
@@ -80,8 +81,10 @@ class EditorView final : public QWidget {
   // `effects`: the studio's effects catalogue the library and the timeline's drops read.
   // `folds`: the inspector's shut sections, shared with the studio's other editor windows.
   // `windows`: the windows' hooks, whose shorts members give the top bar's shorts button and panel.
-  EditorView(const VideoEditorWindows& windows, EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport, AudioCenter* audio,
-             EditorEffects& effects, InspectorFolds& folds, QWidget* parent);
+  // `studio`: the running studio's switcher, whose scenes the inspector offers scene clips; none without it.
+  EditorView(const VideoEditorWindows& windows, EditorDocument& doc, EditorPlayer& player,
+             EditorExportView::ChoosePath chooseExport, AudioCenter* audio, EditorEffects& effects,
+             InspectorFolds& folds, Switcher* studio, QWidget* parent);
   ~EditorView() override;
 
   void setDark(bool dark);

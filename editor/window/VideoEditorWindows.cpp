@@ -64,7 +64,9 @@ EditorWindow::EditorWindow(VideoEditorWindows& windows, std::unique_ptr<EditorDo
     ownFolds_ = std::make_unique<InspectorFolds>(Defaults::shared());
     folds = ownFolds_.get();
   }
-  view_ = new EditorView(windows_, *doc_, *player_, std::move(chooseExport), hooks.audio, *hooks.effects, *folds, this);
+  const auto& studio = hooks.studio;
+  view_ = new EditorView(windows_, *doc_, *player_, std::move(chooseExport), hooks.audio, *hooks.effects, *folds,
+                         studio ? studio() : nullptr, this);
   view_->inspector().setKitSettingsCard(hooks.kitSettingsCard);
   auto* fill = new QVBoxLayout(this);
   fill->setContentsMargins(0, 0, 0, 0);

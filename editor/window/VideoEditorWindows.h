@@ -38,6 +38,7 @@ class InspectorFolds;
 struct KitSetting;
 class SilenceCutter;
 class VideoEditorWindows;
+class Switcher;
 class WhisperModel;
 
 class EditorWindow final : public QWidget {
@@ -104,6 +105,8 @@ class VideoEditorWindows {
     // A moment's kit settings card in the inspector, with the studio's item settings behind it.
     std::function<QWidget*(const QString& itemID, const std::vector<KitSetting>& settings, std::function<void()> changed)>
         kitSettingsCard;
+    // The running studio's switcher, whose scenes the inspector offers a scene clip; none without it.
+    std::function<Switcher*()> studio = {};
     // The members still empty, for the start-up wiring check.
     QStringList unset() const {
       return unsetNames({{"alert", bool(alert)},
@@ -118,7 +121,8 @@ class VideoEditorWindows {
                          {"libraries", libraries != nullptr},
                          {"clipboard", clipboard != nullptr},
                          {"folds", folds != nullptr},
-                         {"kitSettingsCard", bool(kitSettingsCard)}});
+                         {"kitSettingsCard", bool(kitSettingsCard)},
+                         {"studio", bool(studio)}});
     }
   };
 

@@ -25,21 +25,9 @@ namespace pellavo {
 
 namespace {
 
-std::mutex& subscriberLock() {
-  static std::mutex m;
-  return m;
-}
-std::map<QString, Compositor::Handler>& frameSubscribers() {
-  static std::map<QString, Compositor::Handler> map;
-  return map;
-}
-// Held across a frame's hand-over to the subscribers and the encoders, which
-// unsubscribe waits out; `delivering` lets a handler unsubscribe itself.
-std::mutex& deliveryLock() {
-  static std::mutex m;
-  return m;
-}
-thread_local bool delivering = false;
+// The engine whose frame this thread hands to its subscribers, if any: lets
+// one of its handlers unsubscribe without waiting for itself.
+thread_local const Compositor* delivering = nullptr;
 
 ProgramEncoders liveOutputEncoders() {
   ProgramEncoders e;
@@ -257,20 +245,20 @@ Compositor::Counters Compositor::counters() const {
 }
 
 void Compositor::subscribe(const QString& key, Handler handler) {
-  std::lock_guard guard(subscriberLock());
-  frameSubscribers()[key] = std::move(handler);
+  std::lock_guard guard(subscriberLock_);
+  subscribers_[key] = std::move(handler);
 }
 
 void Compositor::unsubscribe(const QString& key) {
   Handler gone;  // released after the lock
-  std::unique_lock guard(subscriberLock());
-  auto it = frameSubscribers().find(key);
-  if (it == frameSubscribers().end()) return;
+  std::unique_lock guard(subscriberLock_);
+  auto it = subscribers_.find(key);
+  if (it == subscribers_.end()) return;
   gone = std::move(it->second);
-  frameSubscribers().erase(it);
+  subscribers_.erase(it);
   guard.unlock();
-  if (!delivering) {
-    std::lock_guard wait(deliveryLock());
+  if (delivering != this) {
+    std::lock_guard wait(deliveryLock_);
   }
 }
 
@@ -301,8 +289,8 @@ void Compositor::tick(double /*wokeAt*/) {
   // Whom the frame goes to is read again as it is handed over (deliver).
   bool subscribed = false;
   {
-    std::lock_guard guard(subscriberLock());
-    subscribed = !frameSubscribers().empty();
+    std::lock_guard guard(subscriberLock_);
+    subscribed = !subscribers_.empty();
   }
   const ProgramEncoders encoders = options_.encoders();
   const bool quiet = demand.idle && !subscribed && !encoders.portrait;
@@ -500,13 +488,13 @@ void Compositor::deliver(const PixelBufferRef& buffer, double time,
                          const QHash<QString, PixelBufferRef>& sources, const QHash<QString, double>& clips,
                          bool lowPower, const PixelBufferRef& encoded) {
   {
-    std::lock_guard delivery(deliveryLock());
-    delivering = true;
+    std::lock_guard delivery(deliveryLock_);
+    const Compositor* outer = std::exchange(delivering, this);
     // The subscribers of now: one removed since the tick began gets nothing.
     std::vector<Handler> current;
     {
-      std::lock_guard guard(subscriberLock());
-      for (const auto& [key, h] : frameSubscribers()) current.push_back(h);
+      std::lock_guard guard(subscriberLock_);
+      for (const auto& [key, h] : subscribers_) current.push_back(h);
     }
     if (!current.empty()) {
       const ProgramFrame frame{buffer, time, state, bands, sources, lowPower, clips};
@@ -517,7 +505,7 @@ void Compositor::deliver(const PixelBufferRef& buffer, double time,
     const PixelBufferRef& forEncoders = encoded ? encoded : buffer;
     if (encoders.live) encoders.live(forEncoders, time);
     if (encoders.recording) encoders.recording(forEncoders, time);
-    delivering = false;
+    delivering = outer;
   }
   const bool pageShown = options_.neighbours.pageShown && options_.neighbours.pageShown();
   if (!pageShown && options_.neighbours.programFace) options_.neighbours.programFace(buffer, time);

@@ -88,13 +88,14 @@ class Compositor {
   // monitors' refresh request); empty removes it.
   void setAfterTick(std::function<void()> hook);
 
-  // Process-wide program-frame subscribers; a key holds one handler.
-  static void subscribe(const QString& key, Handler handler);
+  // This engine's program-frame subscribers; a key holds one handler. One
+  // added during a delivery hears the next frame.
+  void subscribe(const QString& key, Handler handler);
   // Returns once no delivery is still under way, so the handler is not called
   // again and every frame it was handed has reached the encoders too (a take
   // stopping on it logs no frame its recording never receives). Called from
-  // inside a handler it only removes it.
-  static void unsubscribe(const QString& key);
+  // inside one of this engine's handlers it only removes it.
+  void unsubscribe(const QString& key);
 
   // --- For tests and the engine's own loop.
   // One tick at the media clock's current time, on the calling thread.
@@ -250,6 +251,12 @@ class Compositor {
   std::map<int, Failing> failing_;
   mutable std::mutex countersLock_;
   Counters counters_;
+
+  // Program-frame subscribers. The delivery lock is held across a frame's
+  // hand-over to them and the encoders, which unsubscribe waits out.
+  std::mutex subscriberLock_;
+  std::map<QString, Handler> subscribers_;
+  std::mutex deliveryLock_;
 };
 
 }  // namespace pellavo

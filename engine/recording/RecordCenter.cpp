@@ -30,18 +30,20 @@ const QString kTakeSubscriber = QStringLiteral("take");
 
 }  // namespace
 
-std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take) {
+std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take, std::function<Compositor*()> engine) {
   std::weak_ptr<Take> weak = take;
   auto capture = std::make_shared<TakeFrameCapture>();
-  Compositor::subscribe(kTakeSubscriber, [weak, capture](const ProgramFrame& frame) {
-    if (auto t = weak.lock()) t->handleProgramFrame(capture->capture(frame));
-  });
+  Compositor* fed = engine ? engine() : nullptr;
+  if (fed)
+    fed->subscribe(kTakeSubscriber, [weak, capture](const ProgramFrame& frame) {
+      if (auto t = weak.lock()) t->handleProgramFrame(capture->capture(frame));
+    });
   if (take->keepSources())
     FrameStore::shared().setTap([weak](const QString& id, const PixelBufferRef& picture, double time) {
       if (auto t = weak.lock()) t->handleSourceFrame(id, picture, time);
     });
-  return [] {
-    Compositor::unsubscribe(kTakeSubscriber);
+  return [fed, engine = std::move(engine)] {
+    if (fed && engine() == fed) fed->unsubscribe(kTakeSubscriber);
     FrameStore::shared().setTap(nullptr);
   };
 }
@@ -90,7 +92,11 @@ QString defaultRecordFolder() {
 
 RecordCenter::RecordCenter(RecordServices neighbours, QObject* parent)
     : QObject(parent), neighbours_(std::move(neighbours)) {
-  if (!neighbours_.attachTake) neighbours_.attachTake = attachTakeToStudio;
+  if (!neighbours_.engine) setEngine(nullptr);
+  if (!neighbours_.attachTake)
+    neighbours_.attachTake = [this](const std::shared_ptr<Take>& take) {
+      return attachTakeToStudio(take, neighbours_.engine);
+    };
   keepSources_ = readSetting(Defaults::shared(), keys::recordSources);
   // The last take outlives the run, so File offers it again after a restart;
   // a folder removed or emptied since is not offered.
@@ -114,6 +120,15 @@ void RecordCenter::setKeepSources(bool keep) {
 }
 
 void RecordCenter::setSwitcher(Switcher* sw) { switcher_ = sw; }
+
+void RecordCenter::setEngine(std::function<Compositor*()> engine) {
+  if (!engine)
+    // Asked again at a take's detach, which a caller of attachTake() keeps itself.
+    engine = [self = QPointer<RecordCenter>(this)]() -> Compositor* {
+      return self && self->switcher_ ? self->switcher_->engine() : nullptr;
+    };
+  neighbours_.engine = std::move(engine);
+}
 
 void RecordCenter::setNotice(std::optional<QString> text) {
   if (notice_ == text) return;

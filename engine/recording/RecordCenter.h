@@ -28,6 +28,7 @@
 namespace pellavo {
 
 class AudioCenter;
+class Compositor;
 
 // The video bit rate of a recording at an output resolution.
 int recordingVideoKbps(OutputResolution resolution);
@@ -51,10 +52,11 @@ struct RecordAudioChannel {
 // The published live values and their generation, for a take's data lines.
 TakeFeeds liveDataTakeFeeds();
 
-// Feeds a take the frame engine's program frames and, when it keeps its
-// sources, the frame store's pictures; both hold the take weakly. The result
-// detaches it again.
-std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take);
+// Feeds a take the program frames of the frame engine `engine` names, if any,
+// and, when it keeps its sources, the frame store's pictures; both hold the
+// take weakly. The result detaches it again; `engine` is asked again then, and
+// an engine it no longer names is left alone (one gone took its subscribers).
+std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take, std::function<Compositor*()> engine);
 // The take's program recorder, kept alive through the take.
 std::shared_ptr<LiveRecorder> takeProgramRecorder(const std::shared_ptr<Take>& take);
 
@@ -75,6 +77,9 @@ struct RecordServices {
   std::function<std::vector<RecordAudioChannel>()> audioChannels;
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
   std::function<std::shared_ptr<LiveEncoder>(std::vector<LiveEncoderSettings>)> makeEncoder = LiveEncoder::create;
+  // The frame engine whose program frames a take records, asked at its start
+  // and its stop. Default: the engine of the switcher setSwitcher names.
+  std::function<Compositor*()> engine;
   // Installs the take's program-frame subscriber and source tap; the returned
   // call removes them. Default: the frame engine's and the frame store's.
   std::function<std::function<void()>(const std::shared_ptr<Take>&)> attachTake;
@@ -128,8 +133,11 @@ class RecordCenter : public QObject {
     neighbours_.chosenFolder = std::move(chosenFolder);
   }
 
-  // The studio's switcher, for the names of the sources; set by the main window.
+  // The studio's switcher, for the names of the sources and the frame engine
+  // takes record by default; set by the main window.
   void setSwitcher(Switcher* sw);
+  // The frame engine a new take records (a lab's own engine); empty: the switcher's.
+  void setEngine(std::function<Compositor*()> engine);
 
   // The user's start: shares the broadcast's encoder while live, else opens its own.
   void startRecording();

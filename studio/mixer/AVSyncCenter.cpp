@@ -68,7 +68,7 @@ std::optional<QString> AVSyncCenter::watchedCamera(const Switcher& switcher) {
 
 std::optional<QString> AVSyncCenter::currentCamera() const {
   if (cameraSource) return cameraSource();
-  Switcher* live = switcher ? switcher() : Switcher::current();
+  Switcher* live = switcher ? switcher() : nullptr;
   return live ? watchedCamera(*live) : std::nullopt;
 }
 
@@ -267,7 +267,7 @@ void AVSyncCenter::checkSuggestion() {
   const bool live = isLive && isLive();
   const bool active = isActive ? isActive() : QGuiApplication::applicationState() == Qt::ApplicationActive;
   if (!live && !active) return;
-  Switcher* sw = switcher ? switcher() : Switcher::current();
+  Switcher* sw = switcher ? switcher() : nullptr;
   if (!cameraSource && (!sw || sw->cameraList().camerasOff())) return;
   const std::optional<QString> camera = currentCamera();
   if (!camera) return;

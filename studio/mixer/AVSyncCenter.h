@@ -91,7 +91,7 @@ class AVSyncCenter : public QObject {
   // layer of the program scene with a picture younger than 1.5 s.
   static std::optional<QString> watchedCamera(const Switcher& switcher);
   static std::optional<QString> watchedCamera(const StudioScene& scene, double now);
-  // The camera of the live switcher (or of `cameraSource` when set).
+  // The camera of `switcher` (or of `cameraSource` when set).
   std::optional<QString> currentCamera() const;
   AudioChannel* measuredChannel() const;
   // Internal steps, public for the tests.
@@ -125,7 +125,7 @@ class AVSyncCenter : public QObject {
   // studio is the active application (defaults: not live, the Qt state).
   std::function<bool()> isLive;
   std::function<bool()> isActive;
-  // The switcher the test and the check use; defaults to the live one.
+  // The switcher the test and the check use (the studio's); none without it.
   std::function<Switcher*()> switcher;
   // Replaces the switcher's camera choice (tests and snapshots).
   std::function<std::optional<QString>()> cameraSource;

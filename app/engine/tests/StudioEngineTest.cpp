@@ -96,7 +96,7 @@ TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
   engine->setState(state);
   engine->restartTimer();
   AudioBands heard;
-  Compositor::subscribe(QStringLiteral("test"), [&](const ProgramFrame& frame) { heard = frame.audio; });
+  engine->subscribe(QStringLiteral("test"), [&](const ProgramFrame& frame) { heard = frame.audio; });
 
   auto ticks = [&](int n, ChannelProcessor* channel) {
     static double phase = 0;
@@ -136,7 +136,7 @@ TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
   ticks(45, nullptr);
   EXPECT_LT(heard.level, 0.1f);
   EXPECT_LT(programGrey(960, 540), 40) << "and darkens once the channel is silent";
-  Compositor::unsubscribe(QStringLiteral("test"));
+  engine->unsubscribe(QStringLiteral("test"));
   installRendererContent(RendererServices::shared());
 }
 
@@ -418,7 +418,7 @@ TEST(StudioEngine, LowPowerChild) {
   engine->setState(state);
   engine->restartTimer();
   std::optional<bool> lowPower;
-  Compositor::subscribe(QStringLiteral("test"), [&](const ProgramFrame& frame) { lowPower = frame.lowPower; });
+  engine->subscribe(QStringLiteral("test"), [&](const ProgramFrame& frame) { lowPower = frame.lowPower; });
   // How many scene thumbnails three seconds of frames draw.
   auto thumbnailsIn3s = [&] {
     int drawn = 0;
@@ -441,7 +441,7 @@ TEST(StudioEngine, LowPowerChild) {
   EXPECT_EQ(lowPower, true) << "every program frame is treated as low power";
   EXPECT_GE(full, 5);
   EXPECT_LE(low * 2, full) << full << " thumbnails at full power, " << low << " in low power";
-  Compositor::unsubscribe(QStringLiteral("test"));
+  engine->unsubscribe(QStringLiteral("test"));
 }
 
 // A frame that the network dropped in a running broadcast shows in the

@@ -334,7 +334,7 @@ TEST_F(PlayerProject, TheWindowsTimelineDrawsThumbnailsAndTheWaveform) {
   EditorEffects effects(kitItems);
   InspectorFolds folds(Defaults::shared());
   const VideoEditorWindows windows;
-  EditorView window(windows, *doc, player, {}, nullptr, effects, folds, nullptr);
+  EditorView window(windows, *doc, player, {}, nullptr, effects, folds, nullptr, nullptr);
   window.resize(1100, 720);
   window.show();
   EditorTimelinePanel& timeline = window.timeline();

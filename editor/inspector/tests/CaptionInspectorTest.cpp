@@ -434,7 +434,7 @@ TEST(CaptionInspector, Pictures) {
     host.setAutoFillBackground(true);
     host.resize(1100, 720);
     EditorNotices notices;
-    EditorInspector inspector(*project.doc, EditorPalette{dark}, notices, column.folds, &host);
+    EditorInspector inspector(*project.doc, EditorPalette{dark}, notices, column.folds, nullptr, &host);
     inspector.setGeometry(1100 - 278, 50, 272, 664);
     host.show();
     project.doc->setSelection({});

@@ -3,6 +3,7 @@
 
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/inspector/tests/InspectorFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/StudioMotion.h"
 #include "support/Defaults.h"
@@ -202,6 +203,33 @@ TEST(EditorInspector, AClipInAStudioSceneHasNoFramingAndOffersItsScene) {
             titles({"Zaman", "Hız", "Kadraj", "Kırp", "Anahtar kareler", "Görünüm ve mercek"}));
   doc.history().undo();
   EXPECT_TRUE(project.edit().clips[0].scene);
+}
+
+// In a running studio a scene clip chooses among the studio's scenes, and the
+// choice follows the studio's list as it changes.
+class EditorInspectorInAStudio : public test::SwitcherTest {};
+
+TEST_F(EditorInspectorInAStudio, ASceneClipChoosesAmongTheStudiosScenes) {
+  const StudioScene opening = test::makeScene("Açılış"), talk = test::makeScene("Röportaj");
+  writeScenes({opening, talk});
+  Switcher& sw = start();
+  PlainProject project;
+  EditorDocument& doc = *project.doc;
+  doc.operations().setClipScene(project.clip(0), talk);
+  Column column(doc, true, nullptr, &sw);
+  column.select({EditorItem::clip(project.clip(0))});
+  const auto offered = [&] {
+    QStringList names;
+    if (auto* picker = column.find<MenuPicker>("scenePicker"))
+      for (const MenuPicker::Option& option : picker->options()) names << option.text;
+    return names;
+  };
+  EXPECT_EQ(offered(), (QStringList{localized("Yok"), "Açılış", "Röportaj"}));
+  std::vector<StudioScene> scenes = sw.sceneList().scenes();
+  scenes.push_back(test::makeScene("Kapanış"));
+  sw.sceneList().setScenes(scenes);
+  column->settle();
+  EXPECT_EQ(offered(), (QStringList{localized("Yok"), "Açılış", "Röportaj", "Kapanış"}));
 }
 
 TEST(EditorInspector, FoldsAreSharedByTitleAndRemembered) {

@@ -156,10 +156,11 @@ struct Column {
   std::unique_ptr<InspectorFolds> ownFolds;
   InspectorFolds& folds;
   std::unique_ptr<EditorInspector> view;
-  explicit Column(EditorDocument& doc, bool dark = true, InspectorFolds* shared = nullptr)
+  // `studio`: the running studio's switcher, whose scenes a scene clip is offered.
+  explicit Column(EditorDocument& doc, bool dark = true, InspectorFolds* shared = nullptr, Switcher* studio = nullptr)
       : ownFolds(shared ? nullptr : std::make_unique<InspectorFolds>(Defaults::shared())),
         folds(shared ? *shared : *ownFolds) {
-    view = std::make_unique<EditorInspector>(doc, EditorPalette{dark}, notices, folds);
+    view = std::make_unique<EditorInspector>(doc, EditorPalette{dark}, notices, folds, studio);
     setWindowAppearance(view.get(), dark ? Appearance::dark : Appearance::light);
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, EditorPalette{dark}.sidePanel());

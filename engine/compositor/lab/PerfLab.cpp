@@ -131,7 +131,7 @@ int mainRun(const CommandLine& line, const std::vector<StudioScene>& scenes, dou
   engine.setState(state);
   auto frames = std::make_shared<FrameCount>();
   const QString key = QStringLiteral("perflab");
-  if (count) Compositor::subscribe(key, [frames](const ProgramFrame& f) { frames->count(f.time); });
+  if (count) engine.subscribe(key, [frames](const ProgramFrame& f) { frames->count(f.time); });
   engine.setDemand({hidden, false});
   engine.start();
   runFor(4);
@@ -194,7 +194,7 @@ int mainRun(const CommandLine& line, const std::vector<StudioScene>& scenes, dou
   context.out(summary);
 
   engine.stop();
-  if (count) Compositor::unsubscribe(key);
+  if (count) engine.unsubscribe(key);
   int status = 0;
   if (recording) {
     LiveOutput::shared().setRecording(nullptr);

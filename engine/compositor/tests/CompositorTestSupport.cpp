@@ -61,7 +61,7 @@ EngineFixture::EngineFixture(int fpsValue, CompositorServices neighbours, Progra
 }
 
 EngineFixture::~EngineFixture() {
-  for (const QString& key : subscribed) Compositor::unsubscribe(key);
+  for (const QString& key : subscribed) engine->unsubscribe(key);
 }
 
 void EngineFixture::step(int ticks) {

@@ -26,7 +26,7 @@ TEST(Delivery, SubscribersGetTheFrameWithItsSourcesAndState) {
   s.program = sceneNamed("program");
   f.engine->setState(s);
   std::vector<ProgramFrame> frames;
-  Compositor::subscribe("test.frames", [&](const ProgramFrame& frame) { frames.push_back(frame); });
+  f.engine->subscribe("test.frames", [&](const ProgramFrame& frame) { frames.push_back(frame); });
   f.subscribed.push_back("test.frames");
   f.step(2);
   ASSERT_EQ(frames.size(), 2u);
@@ -106,8 +106,8 @@ TEST(Delivery, HandlerRegisteredDuringATickStartsOnTheNext) {
   EngineFixture f;
   int late = 0;
   bool added = false;
-  Compositor::subscribe("test.first", [&](const ProgramFrame&) {
-    if (!std::exchange(added, true)) Compositor::subscribe("test.late", [&](const ProgramFrame&) { ++late; });
+  f.engine->subscribe("test.first", [&](const ProgramFrame&) {
+    if (!std::exchange(added, true)) f.engine->subscribe("test.late", [&](const ProgramFrame&) { ++late; });
   });
   f.subscribed = {"test.first", "test.late"};
   f.step();
@@ -119,16 +119,34 @@ TEST(Delivery, HandlerRegisteredDuringATickStartsOnTheNext) {
 TEST(Delivery, AKeyHoldsOneHandlerAndRemovalLeavesOthers) {
   EngineFixture f;
   int first = 0, second = 0, lab = 0;
-  Compositor::subscribe("take", [&](const ProgramFrame&) { ++first; });
-  Compositor::subscribe("take", [&](const ProgramFrame&) { ++second; });
-  Compositor::subscribe("lab", [&](const ProgramFrame&) { ++lab; });
+  f.engine->subscribe("take", [&](const ProgramFrame&) { ++first; });
+  f.engine->subscribe("take", [&](const ProgramFrame&) { ++second; });
+  f.engine->subscribe("lab", [&](const ProgramFrame&) { ++lab; });
   f.subscribed = {"take", "lab"};
   f.step();
-  Compositor::unsubscribe("take");
+  f.engine->unsubscribe("take");
   f.step();
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
   EXPECT_EQ(lab, 2);
+}
+
+// Subscribers are their engine's own: a lab's engine beside the studio's hands
+// the studio's none of its frames. A handler may leave from inside its own
+// engine's delivery, and hears no more.
+TEST(Delivery, SubscribersAreTheirEnginesOwnAndMayLeaveFromInsideADelivery) {
+  EngineFixture studio;
+  int studioFrames = 0;
+  studio.engine->subscribe("cover", [&](const ProgramFrame&) { ++studioFrames; });
+  EngineFixture lab;  // its clock is the one that moves from here on
+  int labFrames = 0;
+  lab.engine->subscribe("lab", [&](const ProgramFrame&) {
+    ++labFrames;
+    lab.engine->unsubscribe("lab");  // does not wait for the delivery it is part of
+  });
+  lab.step(2);
+  EXPECT_EQ(labFrames, 1);
+  EXPECT_EQ(studioFrames, 0);
 }
 
 TEST(Delivery, ProgramFacesAreNotFedWhileThePageViewIsShown) {

@@ -387,7 +387,7 @@ TEST(ProgramPassInEngine, NoProgramIsBlackWithTheOnAirLayersOver) {
   EngineFixture f(30, {}, n);
   PixelBufferRef seen;
   f.subscribed.push_back("pass");
-  Compositor::subscribe("pass", [&](const ProgramFrame& frame) { seen = frame.buffer; });
+  f.engine->subscribe("pass", [&](const ProgramFrame& frame) { seen = frame.buffer; });
   f.step();
   ASSERT_TRUE(seen);
   // Picture space grows upwards: the overlay's square is at the bottom left.
@@ -406,7 +406,7 @@ TEST(ProgramPassInEngine, AFadeIsDrawnMixedAndACutThroughThePlan) {
   f.renderer->scripts[b.id].plan = QuadPlan{{quad}};
   PixelBufferRef seen;
   f.subscribed.push_back("fade");
-  Compositor::subscribe("fade", [&](const ProgramFrame& frame) { seen = frame.buffer; });
+  f.engine->subscribe("fade", [&](const ProgramFrame& frame) { seen = frame.buffer; });
   CompositorState s;
   s.program = b;
   s.previous = a;

@@ -77,7 +77,7 @@ TEST(AdaptiveQuality, LowPowerReachesTheRendererTheFramesAndThePersonMatte) {
   f.engine->setState(s);
   ASSERT_TRUE(runUntil(f, 60, 1030, true));
   bool lowPowerFrame = false;
-  Compositor::subscribe("test.lp", [&](const ProgramFrame& frame) { lowPowerFrame = frame.lowPower; });
+  f.engine->subscribe("test.lp", [&](const ProgramFrame& frame) { lowPowerFrame = frame.lowPower; });
   f.subscribed.push_back("test.lp");
   f.step();
   EXPECT_TRUE(lowPowerFrame);
@@ -167,7 +167,7 @@ TEST(PersistentFailures, AnEmptyProgramPoolIsLoggedRateLimited) {
   s.program = sceneNamed("live");
   f.engine->setState(s);
   std::vector<PixelBufferRef> held;  // a subscriber that never lets go drains the pool
-  Compositor::subscribe("test.hold", [&](const ProgramFrame& frame) { held.push_back(frame.buffer); });
+  f.engine->subscribe("test.hold", [&](const ProgramFrame& frame) { held.push_back(frame.buffer); });
   f.subscribed.push_back("test.hold");
   auto failures = [&] {
     return f.log.filter(QStringLiteral("[birleştirici] program için boş tampon yok")).size();

@@ -64,7 +64,7 @@ TEST(ProgramReuse, WhatMakesANewPicture) {
       {"a subscriber tracks the sources the scene used",
        [](EngineFixture& f, CompositorState&) {
          f.subscribed.push_back("reuse.sources");
-         Compositor::subscribe("reuse.sources", [](const ProgramFrame&) {});
+         f.engine->subscribe("reuse.sources", [](const ProgramFrame&) {});
        },
        true},
   };

@@ -304,7 +304,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     std::mutex lock;
     std::condition_variable changed;
     bool hold = false, holding = false, released = false;
-    Compositor::subscribe(QStringLiteral("~hold"), [&](const ProgramFrame&) {
+    engine.subscribe(QStringLiteral("~hold"), [&](const ProgramFrame&) {
       std::unique_lock guard(lock);
       if (!hold) return;
       holding = true;
@@ -316,7 +316,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     RecordServices n;
     n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
     n.attachTake = [&](const std::shared_ptr<Take>& take) {
-      auto detach = attachTakeToStudio(take);
+      auto detach = attachTakeToStudio(take, [&engine] { return &engine; });
       return std::function<void()>([&, detach] {
         {
           std::lock_guard guard(lock);
@@ -360,7 +360,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     }
     center.stop();
     ticks.join();
-    Compositor::unsubscribe(QStringLiteral("~hold"));
+    engine.unsubscribe(QStringLiteral("~hold"));
     ASSERT_TRUE(waitUntil([&] { return !center.busy(); }, 60));
     LiveOutput::shared().setEncoder(nullptr);
     if (broadcast) broadcast->close();

@@ -84,7 +84,7 @@ TEST(TakeClipTimes, EachFrameLineNamesTheClipPictureItsProgramFrameShowed) {
   take->start({});
   TakeFrameCapture capture;
   std::map<double, int> shown;  // the number on each program frame, by its time
-  Compositor::subscribe("clip-times", [&](const ProgramFrame& frame) {
+  engine.subscribe("clip-times", [&](const ProgramFrame& frame) {
     if (frame.buffer) shown[frame.time] = numberOf(*frame.buffer);
     take->handleProgramFrame(capture.capture(frame));
   });
@@ -95,7 +95,7 @@ TEST(TakeClipTimes, EachFrameLineNamesTheClipPictureItsProgramFrameShowed) {
     engine.tickOnce();
     if (auto live = AnimatedMedia::shared().liveVideo(clip)) live->queue().sync([] {});
   }
-  Compositor::unsubscribe("clip-times");
+  engine.unsubscribe("clip-times");
   std::atomic<bool> stopped{false};
   take->stop(clock.now(), [&](const Result<QString>&) { stopped = true; });
   ASSERT_TRUE(test::waitUntil([&] { return stopped.load(); }));

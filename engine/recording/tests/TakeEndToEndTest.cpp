@@ -132,11 +132,12 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   engine.start();
 
   std::atomic<int64_t> delivered{0};
-  Compositor::subscribe("e2e", [&delivered](const ProgramFrame&) { ++delivered; });
+  engine.subscribe("e2e", [&delivered](const ProgramFrame&) { ++delivered; });
 
   RecordServices n;
   n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
+  n.engine = [&engine] { return &engine; };
   RecordCenter center(n);
   center.setKeepSources(true);
   center.startRecording();
@@ -148,7 +149,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   EXPECT_TRUE(waitUntil([&] { return MediaClock::now() - started >= 25; }, 60));
   center.stop();
   ASSERT_TRUE(waitUntil([&] { return !center.busy(); }, 60));
-  Compositor::unsubscribe("e2e");
+  engine.unsubscribe("e2e");
   engine.stop();
   playing->kill();
   playing->waitForFinished(5000);

@@ -113,7 +113,7 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
       auto* header = new InspectorHeader(gfx::symbol("rectangle.portrait"),
                                          localized("%lld öğe", static_cast<long long>(ids.size())), nullptr, nullptr);
       frame_ = new InspectorFrame(header, this);
-      auto* card = new VerticalPlacementCard(binding, ids);
+      auto* card = new VerticalPlacementCard(binding, ids, &sw_);
       frame_->addSection(card);
       view_ = frame_;
       refresh_ = [card] { card->refresh(); };

@@ -308,7 +308,7 @@ void VerticalPlacementCard::setHiddenInVertical(StudioScene& scene, const std::v
   }
 }
 
-VerticalPlacementCard::VerticalPlacementCard(SceneBinding scene, std::vector<QUuid> ids, QWidget* parent)
+VerticalPlacementCard::VerticalPlacementCard(SceneBinding scene, std::vector<QUuid> ids, Switcher* sw, QWidget* parent)
     : QWidget(parent), scene_(std::move(scene)), ids_(std::move(ids)) {
   setObjectName(QStringLiteral("verticalPlacementCard"));
   auto* body = new QWidget;
@@ -366,7 +366,7 @@ VerticalPlacementCard::VerticalPlacementCard(SceneBinding scene, std::vector<QUu
       l->rotation = value;
       scene_.set(*scene);
     };
-    rotation_ = new RotationControl(std::move(angle), body);
+    rotation_ = new RotationControl(std::move(angle), sw, body);
     rotation_->setObjectName(QStringLiteral("verticalRotation"));
     column->addWidget(rotation_);
   }

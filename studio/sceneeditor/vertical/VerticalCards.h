@@ -56,7 +56,8 @@ QAbstractButton* makeVerticalCardButton(const QString& symbol, const QString& te
 class VerticalPlacementCard : public QWidget {
   Q_OBJECT
  public:
-  VerticalPlacementCard(SceneBinding scene, std::vector<QUuid> ids, QWidget* parent = nullptr);
+  // `sw`: the switcher whose selected layers the rotation's quarter turns turn.
+  VerticalPlacementCard(SceneBinding scene, std::vector<QUuid> ids, Switcher* sw, QWidget* parent = nullptr);
 
   // The rules, on a scene value.
   static std::vector<const Layer*> selectedLayers(const StudioScene& scene, const std::vector<QUuid>& ids);

@@ -105,7 +105,7 @@ void LayerInspector::build() {
     QWidget* widget = nullptr;
     switch (s) {
       case LayerSection::verticalPlacement: {
-        auto* card = new VerticalPlacementCard(scene_, {id_});
+        auto* card = new VerticalPlacementCard(scene_, {id_}, &sw_);
         refreshers_.push_back([card] { card->refresh(); });
         widget = card;
         break;
@@ -139,7 +139,7 @@ void LayerInspector::build() {
           const auto frame = FrameStore::shared().latest(source);
           if (!frame || !frame->buffer) return std::nullopt;
           return QSize(frame->buffer->width(), frame->buffer->height());
-        });
+        }, &sw_);
         refreshers_.push_back([p = placement_] { p->refresh(); });
         widget = placement_;
         break;

@@ -18,8 +18,8 @@ namespace pellavo {
 
 std::optional<double> RotationControl::snapAngle(double degrees) { return snapRotationAngle(degrees); }
 
-RotationControl::RotationControl(ValueBinding<std::optional<double>> rotation, QWidget* parent)
-    : QWidget(parent), rotation_(std::move(rotation)) {
+RotationControl::RotationControl(ValueBinding<std::optional<double>> rotation, Switcher* sw, QWidget* parent)
+    : QWidget(parent), rotation_(std::move(rotation)), sw_(sw) {
   auto* column = plainColumn(this, 7);
   slider_ = inkSlider(localized("Açı"), -180, 180);
   slider_->setDefaultValue(0);
@@ -56,13 +56,13 @@ void RotationControl::refresh() {
 }
 
 void RotationControl::rotateBy(double step) {
-  if (Switcher* sw = Switcher::current(); sw && sw->rotateSelectedLayers(true, step)) return;
+  if (sw_ && sw_->rotateSelectedLayers(true, step)) return;
   rotation_.set(turnedAngle(rotation_.get(), step));
 }
 
 SimplePlacementCard::SimplePlacementCard(ValueBinding<Layer> layer, double mx, double my, PictureSize picture,
-                                         QWidget* parent)
-    : LayerSectionView(std::move(layer), parent), mx_(mx), my_(my), picture_(std::move(picture)) {
+                                         Switcher* sw, QWidget* parent)
+    : LayerSectionView(std::move(layer), parent), mx_(mx), my_(my), picture_(std::move(picture)), sw_(sw) {
   setObjectName(QStringLiteral("simplePlacementCard"));
   refresh();
 }
@@ -109,7 +109,7 @@ void SimplePlacementCard::build(QVBoxLayout* column, const Layer&) {
   ValueBinding<std::optional<double>> angle;
   angle.get = [this] { return this->layer().get().rotation; };
   angle.set = [this](const std::optional<double>& v) { edit([&](Layer& l) { l.rotation = v; }); };
-  rotation_ = new RotationControl(angle);
+  rotation_ = new RotationControl(angle, sw_);
   inner->addWidget(rotation_);
   column->addWidget(new PanelSection(localized("Konum ve Büyüklük"), body));
   onRefresh([this](const Layer& l) {

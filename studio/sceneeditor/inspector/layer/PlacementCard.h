@@ -4,6 +4,7 @@
 
 #include "studio/sceneeditor/inspector/layer/SectionKit.h"
 
+#include <QPointer>
 #include <QSize>
 
 #include <functional>
@@ -13,6 +14,7 @@ namespace pellavo {
 
 class ChipButton;
 class StudioSlider;
+class Switcher;
 
 // The angle slider and the two quarter-turn buttons over an optional angle.
 class RotationControl : public QWidget {
@@ -22,7 +24,8 @@ class RotationControl : public QWidget {
   // then wrapped into (−180, 180]; none for no rotation.
   static std::optional<double> snapAngle(double degrees);
 
-  explicit RotationControl(ValueBinding<std::optional<double>> rotation, QWidget* parent = nullptr);
+  // `sw`: the switcher whose selected layers the quarter turns turn; none: the bound angle alone.
+  RotationControl(ValueBinding<std::optional<double>> rotation, Switcher* sw, QWidget* parent = nullptr);
   void refresh();
   // The selected layers turn together through the switcher; without a selection the bound angle alone.
   void rotateBy(double step);
@@ -32,6 +35,7 @@ class RotationControl : public QWidget {
 
  private:
   ValueBinding<std::optional<double>> rotation_;
+  QPointer<Switcher> sw_;
   StudioSlider* slider_;
   ChipButton* left_;
   ChipButton* right_;
@@ -42,7 +46,8 @@ class SimplePlacementCard : public LayerSectionView {
  public:
   // `picture`: the newest picture size of a source (for screen captures); none when unknown.
   using PictureSize = std::function<std::optional<QSize>(const QString& sourceID)>;
-  SimplePlacementCard(ValueBinding<Layer> layer, double mx, double my, PictureSize picture, QWidget* parent = nullptr);
+  SimplePlacementCard(ValueBinding<Layer> layer, double mx, double my, PictureSize picture, Switcher* sw,
+                      QWidget* parent = nullptr);
   StudioSlider* size() const { return size_; }
   RotationControl* rotation() const { return rotation_; }
   QAbstractButton* preset(int index) const;
@@ -55,6 +60,7 @@ class SimplePlacementCard : public LayerSectionView {
   double mx_;
   double my_;
   PictureSize picture_;
+  Switcher* sw_;  // handed to the rotation's quarter turns
   std::vector<QAbstractButton*> presets_;
   StudioSlider* size_ = nullptr;
   RotationControl* rotation_ = nullptr;

@@ -235,7 +235,7 @@ TEST_F(ChromeInspectors, PlacementCardsResetHideAndShow) {
   s.setEditVertical(true);
   auto placement = [&](const QString& name) { return s.editingScene()->layerWithID(ids[name])->vertical; };
 
-  VerticalPlacementCard card(binding(), {ids["Hand"], ids["Auto"]});
+  VerticalPlacementCard card(binding(), {ids["Hand"], ids["Auto"]}, &s);
   EXPECT_EQ(card.statusTitle(), "Elle yerleştirildi");
   EXPECT_FALSE(card.resetButton()->isHidden());
   EXPECT_FALSE(card.hideSwitch()->isChecked());
@@ -248,7 +248,7 @@ TEST_F(ChromeInspectors, PlacementCardsResetHideAndShow) {
   EXPECT_EQ(placement("Hand"), (VerticalPlacement{hand, std::nullopt}));
   EXPECT_EQ(placement("Auto"), std::nullopt);  // never a stored "hidden: false"
   // Resetting a hidden layer keeps it hidden.
-  VerticalPlacementCard both(binding(), {ids["Both"]});
+  VerticalPlacementCard both(binding(), {ids["Both"]}, &s);
   QTest::mouseClick(both.resetButton(), Qt::LeftButton);
   EXPECT_EQ(placement("Both"), (VerticalPlacement{std::nullopt, true}));
   EXPECT_EQ(both.statusTitle(), "Otomatik yerleşiyor");
@@ -271,7 +271,7 @@ TEST_F(ChromeInspectors, PlacementCardsResetHideAndShow) {
   EXPECT_EQ(scene.shownCounts(), (std::array<int, 2>{0, 0}));
 
   // A card over ids of no layer: automatic, off, and a flip writes the scene unchanged.
-  VerticalPlacementCard none(binding(), {QUuid::createUuid()});
+  VerticalPlacementCard none(binding(), {QUuid::createUuid()}, &s);
   EXPECT_EQ(none.statusTitle(), "Otomatik yerleşiyor");
   EXPECT_FALSE(none.hideSwitch()->isChecked());
   const StudioScene before = *s.editingScene();
@@ -284,7 +284,7 @@ TEST_F(ChromeInspectors, PlacementCardsResetHideAndShow) {
 TEST_F(ChromeInspectors, ThePlacementCardOfOneLayerTurnsIt) {
   Switcher& s = open({box("A", {0.1, 0.1, 0.2, 0.2}), box("B", {0.5, 0.5, 0.2, 0.2})});
   s.setEditVertical(true);
-  VerticalPlacementCard one(binding(), {ids["A"]});
+  VerticalPlacementCard one(binding(), {ids["A"]}, &s);
   ASSERT_NE(one.rotation(), nullptr);
   EXPECT_FALSE(one.rotation()->isHidden());
   emit one.rotation()->slider()->valueEdited(91);
@@ -293,11 +293,16 @@ TEST_F(ChromeInspectors, ThePlacementCardOfOneLayerTurnsIt) {
   emit one.rotation()->slider()->valueEdited(-45);
   EXPECT_EQ(s.editingScene()->layerWithID(ids["A"])->rotation, std::optional<double>(-45));
   EXPECT_EQ(s.editingScene()->layerWithID(ids["A"])->vertical, std::nullopt) << "the placement stays automatic";
-  VerticalPlacementCard two(binding(), {ids["A"], ids["B"]});
+  VerticalPlacementCard two(binding(), {ids["A"], ids["B"]}, &s);
   EXPECT_EQ(two.rotation(), nullptr);
-  VerticalPlacementCard none(binding(), {QUuid::createUuid()});
+  VerticalPlacementCard none(binding(), {QUuid::createUuid()}, &s);
   ASSERT_NE(none.rotation(), nullptr);
   EXPECT_TRUE(none.rotation()->isHidden());
+  // A quarter turn turns the selection of the card's switcher, every layer of it.
+  s.setSelection({ids["A"], ids["B"]});
+  one.rotation()->right()->click();
+  EXPECT_EQ(s.editingScene()->layerWithID(ids["A"])->rotation, std::optional<double>(45));
+  EXPECT_EQ(s.editingScene()->layerWithID(ids["B"])->rotation, std::optional<double>(90));
 }
 
 TEST_F(ChromeInspectors, TheChosenSegmentStillResetsTheView) {

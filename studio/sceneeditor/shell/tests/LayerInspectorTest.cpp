@@ -280,7 +280,7 @@ TEST_F(InspectorTest, PlacementPresetsSizeAndQuarterTurns) {
   switcher->setSelection({});
   Layer l = cam;
   std::optional<double> bound;
-  RotationControl control({[&] { return bound; }, [&](const std::optional<double>& v) { bound = v; }});
+  RotationControl control({[&] { return bound; }, [&](const std::optional<double>& v) { bound = v; }}, &*switcher);
   control.rotateBy(90);
   EXPECT_EQ(bound, 90);
   // A double click on the angle slider stores none.

@@ -11,8 +11,11 @@ namespace pellavo {
 
 class BackgroundLibrary;
 class CommandLine;
+struct RendererServices;
 
-// A --bg document is held in `backgrounds`, through which the renderer resolves it.
-std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds);
+// A --bg document is held in `backgrounds`, through which the renderer resolves it; the
+// renderers draw with `scenes`, the studio's.
+std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds,
+                                 const RendererServices& scenes);
 
 }  // namespace pellavo

@@ -135,8 +135,9 @@ int main(int argc, char** argv) {
 
   // The 3D measures draw through the studio's 3D host and engines, which only this executable links.
   installModeEntry("threeBenchFlags", runThreeBench);
-  installModeEntry("threeSceneFlags", [&backgrounds = models.backgrounds](const CommandLine& line) {
-    return runThreeScene(line, backgrounds);
+  installModeEntry("threeSceneFlags", [&backgrounds = models.backgrounds,
+                                       &scenes = models.renderer](const CommandLine& line) {
+    return runThreeScene(line, backgrounds, scenes);
   });
   // The last mode of the table runs in pellavo-weblab: handed over first thing
   // in main, or here when an earlier mode turned its words down.

@@ -23,6 +23,7 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/recording/RecordCenter.h"
+#include "engine/renderer/RendererServices.h"
 #include "engine/vertical/AutoFramer.h"
 #include "engine/vertical/VerticalOutput.h"
 #include "guests/model/GuestCenter.h"
@@ -111,6 +112,7 @@ StudioModels::StudioModels(const Makers& makers)
     : unhookMoments_(checked(makers).unhookMoments),
       // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
+      renderer_(std::make_unique<RendererServices>(RendererServices::defaults())),
       makeGuard_(makers.guard),
       // Read and test-run here, on the main thread, not on the first frame that needs them.
       chatLooks_(std::make_unique<ChatLibrary>()),
@@ -239,6 +241,7 @@ StudioModels::StudioModels(const Makers& makers)
       cameraFormatNotices(*cameraFormatNotices_),
       editorLibraries(*editorLibraries_),
       editorRenderer(*editorRenderer_),
+      renderer(*renderer_),
       held_(makers.held(*this)) {}
 
 // The members end in the reverse order of their declaration: the shell's

@@ -193,7 +193,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"StreamPlanServices", [] { return test::wiredModels().streamPlans.hooks.unset(); }},
       {"PlanWindowServices", [] { return planLinkFor(test::wiredModels().streamPlans).unset(); }},
       {"RecordCenter", [] { return test::wiredModels().record.services().unset(); }},
-      {"RendererServices", [] { return RendererServices::shared().unset(); }},
+      {"RendererServices", [] { return test::wiredModels().renderer.unset(); }},
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
       {"KitPreviewServices", [] { return KitPreviewServices::shared().unset(); }},
       {"KitPreviewRows", previewRowsUnset},
@@ -220,6 +220,10 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"PlanSheet.Services", [] { return studioPlanning().sheet ? studioPlanning().sheet().unset() : QStringList{"*"}; }},
       {"ShellServices", [] { return test::wiredParts().neighbours.unset(); }},
       {"CompositorServices", [] { return studioEngine().neighbours.unset(); }},
+      // The studio's engine draws its scenes with the services the wiring filled.
+      {"Compositor.Options", [] {
+         return unsetNames({{"rendererServices", studioEngine().rendererServices == &test::wiredModels().renderer}});
+       }},
       {"ProgramPass.Services", [] { return studioEngine().programPass.unset(); }},
       {"VerticalPass.Services", [] { return studioEngine().verticalPass.unset(); }},
       {"ScreenSources", [] {

@@ -2,11 +2,13 @@
 
 #include "app/engine/StudioModels.h"
 #include "app/wiring/ThreeWiring.h"
+#include "editor/render/EditorRendererServices.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/lens/KitLensService.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/looks/LookLibrary.h"
+#include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "vision/looks/LookRender.h"
 #include "vision/matte/InstallPersonMatte.h"
@@ -19,7 +21,7 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   // Kit looks of installed packages: Look::find resolves "kit:" ids through their
   // library, which the models hold and take off again when they end.
   LookSource::install(std::shared_ptr<LookSource>(&models.looks, [](LookSource*) {}));
-  RendererServices& services = RendererServices::shared();
+  RendererServices& services = models.renderer;
   // Colour looks of camera, screen and image layers, under the kit shader wrapper.
   services.looks = makeLayerLooks();
   // Camera layers that wear a kit lens draw it with their own camera's tracking.
@@ -33,8 +35,12 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   // Animated kit backgrounds that a scene names by document path play behind it.
   auto backgroundKits = std::make_shared<StudioBackgroundKits>(
-      [&backgrounds = models.backgrounds](const Background& b) { return backgrounds.resolve(b); });
+      [&backgrounds = models.backgrounds](const Background& b) { return backgrounds.resolve(b); }, services.three);
   installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::move(backgroundKits));
+  // The video editor's renderers draw the layers of recorded and edited scenes with the same services.
+  models.editorRenderer.scenes = &services;
+  // So do the kit previews' renderer and stand-ins.
+  KitPreviewServices::shared().scenes = &services;
 }
 
 }  // namespace pellavo

@@ -274,6 +274,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   StudioSwitcherSetup setup;
   setup.switcher.services = &switcherServices(models);
   setup.cameraSound = &models.audio;
+  setup.engine.rendererServices = &models.renderer;
   setup.services.live = models.live.get();
   setup.services.vertical = &models.vertical;
   setup.services.framer = &models.framer;

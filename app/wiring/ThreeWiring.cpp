@@ -19,7 +19,7 @@ void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
   three::ThreeHost& host = three::ThreeHost::shared();
   three::ThreeHost::stills() = commandLine.has(QStringLiteral("--mcp")) || commandLine.has(QStringLiteral("--kitrender"));
   // The host lives for the process; the services only borrow it.
-  RendererServices::shared().three = std::shared_ptr<ThreeFrameSource>(&host, [](ThreeFrameSource*) {});
+  models.renderer.three = std::shared_ptr<ThreeFrameSource>(&host, [](ThreeFrameSource*) {});
   // Three.js backgrounds register their scene on every frame they draw.
   KitBackgroundThreeHost::shared().registerItem = [&host](const KitBackgroundThree& three, const QString& source) {
     host.registerBackground(three, source);

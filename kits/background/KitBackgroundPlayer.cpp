@@ -206,7 +206,10 @@ std::optional<Picture> KitBackgroundPlayer::renderFast(const KitBackgroundItem& 
   return picture;
 }
 
-StudioBackgroundKits::StudioBackgroundKits(Resolver resolver) : resolver_(std::move(resolver)) {}
+StudioBackgroundKits::StudioBackgroundKits(Resolver resolver, std::shared_ptr<ThreeFrameSource> three)
+    : resolver_(std::move(resolver)) {
+  player_.threeSource = std::move(three);
+}
 
 std::optional<KitBackgroundItems::Item> StudioBackgroundKits::resolve(const Background& background) {
   if (background.kind != Background::Kind::animated) return std::nullopt;

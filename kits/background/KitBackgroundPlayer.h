@@ -87,7 +87,8 @@ class StudioBackgroundKits : public KitBackgroundItems {
  public:
   using Resolver = std::function<std::shared_ptr<const KitBackgroundItem>(const Background&)>;
   // Through `resolver` (the studio's: its library of installed backgrounds); unset, none resolves.
-  explicit StudioBackgroundKits(Resolver resolver);
+  // 3D backgrounds take their frames from `three`; none, they are not drawn.
+  explicit StudioBackgroundKits(Resolver resolver, std::shared_ptr<ThreeFrameSource> three = nullptr);
 
   std::optional<Item> resolve(const Background& background) override;
   std::optional<Picture> render(const Item& item, const Inputs& inputs) override;

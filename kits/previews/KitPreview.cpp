@@ -73,7 +73,9 @@ std::optional<double> jsonNumber(const QJsonObject& object, const QString& key) 
 
 SceneRenderer& KitPreview::renderer() {
   std::lock_guard guard(previewLock());
-  static SceneRenderer* shared = new SceneRenderer();  // lives to the end of the process
+  const RendererServices* services = KitPreviewServices::shared().scenes;
+  // Lives to the end of the process.
+  static SceneRenderer* shared = new SceneRenderer(services ? *services : RendererServices{});
   return *shared;
 }
 

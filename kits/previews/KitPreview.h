@@ -45,6 +45,7 @@ struct PageItem;
 class KitShader;
 class PictureRenderer;
 class SceneRenderer;
+struct RendererServices;
 struct KitTransitionFrame;
 struct KitTransitionItem;
 
@@ -84,6 +85,9 @@ struct KitPreviewServices {
   std::function<double(const ChatLookItem&)> busyChatCost;
   // A page kit's sheet, played through the page view on the sample data; unset, none.
   std::function<std::vector<CaptionedPicture>(const PageItem&)> pageSheet;
+  // What the previews' scene renderer draws with, and the person matte the stand-ins are cut out
+  // with; it outlives every preview. Unset, only the layers that need no other subsystem are drawn.
+  const RendererServices* scenes = nullptr;
   // Process-wide: the kit previews sit below the chat, alert, page and 3D areas that answer these hooks, and the wiring fills them once.
   static KitPreviewServices& shared();
   // The members still empty, for the start-up wiring check.
@@ -97,7 +101,8 @@ struct KitPreviewServices {
                        {"chatSheet", bool(chatSheet)},
                        {"alertSheet", bool(alertSheet)},
                        {"busyChatCost", bool(busyChatCost)},
-                       {"pageSheet", bool(pageSheet)}});
+                       {"pageSheet", bool(pageSheet)},
+                       {"scenes", scenes != nullptr}});
   }
 };
 

@@ -257,7 +257,8 @@ PixelBufferRef KitStandin::personPicture(int n, bool cutout, const PixelBufferRe
   auto context = KitPreview::srgb();
   if (cutout) {
     PixelBufferRef plain = context->renderBuffer(filled, RectF{0, 0, 1920, 1080});
-    auto matte = RendererServices::shared().personMatte;
+    const RendererServices* services = KitPreviewServices::shared().scenes;
+    auto matte = services ? services->personMatte : nullptr;
     if (!plain || !matte) return nullptr;
     auto result = matte->isolatedMask(QStringLiteral("kit-standin"), PersonMatte::Quality::best, plain, MatteSettings{});
     if (!result || !result->mask) return nullptr;

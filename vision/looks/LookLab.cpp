@@ -103,7 +103,7 @@ std::optional<int> lookLabFlags(const CommandLine& line) {
     return 1;
   }
 
-  RendererServices services = RendererServices::shared();
+  RendererServices services = RendererServices::defaults();
   services.looks = makeLayerLooks();
   SceneRenderer renderer(services);
   PictureRenderer context;

@@ -73,8 +73,8 @@ EditorSnapshot::Clip mediaClip(const EditorEdit::MediaItem& item, double ds, dou
 // defaults) and once with it; only the wired run may show the service.
 class EditorWiring : public ::testing::TestWithParam<bool> {
  protected:
-  static void SetUpTestSuite() { installRendererContent(RendererServices::shared()); }
   void SetUp() override {
+    installRendererContent(scenes_);
     savedScene_ = EditorServices::shared();
     if (GetParam()) wire(vertical_);
   }
@@ -88,6 +88,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
                libraries, threeStore_, screens_, renderer, sceneEditor);
+    // What the renderer wiring gives the editor's renderers to draw layers with.
+    renderer.scenes = &scenes_;
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -103,7 +105,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   three::ThreeStoreLink threeStore_;
   // The studio's screens, none made: no screen sources and no captures.
   StudioScreens screens_;
-  // What the editor's renderers draw kit pieces with, which the wiring fills.
+  // What the editor's renderers draw layers and kit pieces with, which the wiring fills.
+  RendererServices scenes_ = RendererServices::defaults();
   EditorRendererServices renderer;
   // What the scene editor reaches above it, which the wiring fills.
   SceneEditorServices sceneEditor;
@@ -130,7 +133,7 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
     EXPECT_EQ(libraries.unset(),
               (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig", "renderer"}));
-    EXPECT_EQ(renderer.unset(), (QStringList{"transition", "captions", "page", "moment", "runs"}));
+    EXPECT_EQ(renderer.unset(), (QStringList{"scenes", "transition", "captions", "page", "moment", "runs"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(sceneEditor.views.unset(),
               (QStringList{"screens", "lenses", "threePicker", "layerPanel", "backgroundEditor"}));

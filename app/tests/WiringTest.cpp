@@ -313,10 +313,6 @@ std::vector<Seam> processHooks() {
          const QString wanted = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
          return unsetNames({{"language", interaction::InteractionEngine::language() == wanted}});
        }},
-      {"LookSource", [] {
-         const LookSource* kits = &test::wiredModels().looks;
-         return unsetNames({{"kitLooks", LookSource::shared().get() == kits}});
-       }},
       // What a take logs beside its pictures and sound.
       {"TakeFeeds", [] {
          const std::function<TakeFeeds()> make = test::wiredModels().record.takeFeeds();
@@ -506,7 +502,8 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags",
                            "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
                            "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
-                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags", "focusLabFlags"}) {
+                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags", "focusLabFlags",
+                           "lookLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

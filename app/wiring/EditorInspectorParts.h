@@ -1,6 +1,6 @@
 #pragma once
 // What the layer inspector reads of the installed looks and lenses (those of
-// `library`), with the lenses' settings cards.
+// `source` and `library`), with the lenses' settings cards.
 
 #include <memory>
 
@@ -10,8 +10,9 @@ class EditorLenses;
 class EditorLooks;
 class LensCards;
 class LensLibrary;
+class LookSource;
 
-std::shared_ptr<EditorLooks> installedEditorLooks();
+std::shared_ptr<EditorLooks> installedEditorLooks(const LookSource& source);
 std::shared_ptr<EditorLenses> installedEditorLenses(const LensLibrary& library);
 std::shared_ptr<LensCards> installedLensCards(const LensLibrary& library);
 

@@ -91,7 +91,8 @@ class CameraMatte final : public EditorMatte {
 };
 
 void wireLibraries(EditorLibraries& libraries, const MomentCenter& moments, const TransitionLibrary& transitions,
-                   const LensLibrary& lenses, const BackgroundLibrary& backgrounds, const PageLibrary& pages) {
+                   const LensLibrary& lenses, const BackgroundLibrary& backgrounds, const PageLibrary& pages,
+                   const LookSource& looks) {
   // A held moment's row is as long as it is held and ends with its release.
   libraries.momentKit = [&moments](const QString& id) { return moments.moment(id); };
   libraries.moment = [&moments](const QString& id) -> std::optional<EditorLibraries::Facts> {
@@ -106,8 +107,8 @@ void wireLibraries(EditorLibraries& libraries, const MomentCenter& moments, cons
     if (moment->clip) facts.sound = moment->id;
     return facts;
   };
-  libraries.look = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
-    const auto look = Look::find(id);
+  libraries.look = [&looks](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto look = Look::find(looks, id);
     if (!look) return std::nullopt;
     EditorLibraries::Facts facts;
     facts.title = look->title;
@@ -172,7 +173,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
                 SceneEditorServices& sceneEditor) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns(renderer);
-  wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
+  wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages, kits.looks);
   libraries.momentConfig = [&moments] { return moments.liveConfig(); };
   libraries.renderer = &renderer;
   wireRenderer(renderer, moments, kits.transitions);
@@ -182,7 +183,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   scene.captions = std::make_shared<CaptionsOn>(captions);
   scene.screens = editorScreenSources(screens);
   scene.interactions = interaction::editorInteractionLibrary();
-  scene.looks = installedEditorLooks();
+  scene.looks = installedEditorLooks(kits.looks);
   scene.lenses = installedEditorLenses(kits.lenses);
   scene.matte = std::make_shared<CameraMatte>();
   scene.watchKits = [&moments](QObject* context, std::function<void()> changed) {

@@ -17,6 +17,7 @@ class GuestCenter;
 struct EditorLibraries;
 struct EditorRendererServices;
 class LensLibrary;
+class LookSource;
 class MomentCenter;
 class PageLibrary;
 struct SceneEditorServices;
@@ -34,6 +35,7 @@ struct EditorKits {
   const LensLibrary& lenses;
   const BackgroundLibrary& backgrounds;
   const PageLibrary& pages;
+  const LookSource& looks;  // the installed colour looks
 };
 
 // `moments`: installed kit items raise its revision, which the scene editor

@@ -122,8 +122,6 @@ void unhookMomentCenter(LookLibrary& looks) {
   // change they report later must not reach a centre that has gone.
   ItemSettings::shared().onChange = nullptr;
   looks.setOnChange({});
-  // Nothing draws any more; Look::find no longer reaches the library that ends.
-  if (LookSource::shared().get() == &looks) LookSource::install(nullptr);
   interaction::InteractionLibrary::shared().onChange = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "app/wiring/RendererWiring.h"
 
+#include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
 #include "app/wiring/ThreeWiring.h"
 #include "editor/render/EditorRendererServices.h"
@@ -10,6 +11,7 @@
 #include "kits/looks/LookLibrary.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShaderRuntime.h"
+#include "vision/looks/LookLab.h"
 #include "vision/looks/LookRender.h"
 #include "vision/matte/InstallPersonMatte.h"
 #include "engine/content/DrawnContent.h"
@@ -18,12 +20,13 @@
 namespace pellavo {
 
 void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
-  // Kit looks of installed packages: Look::find resolves "kit:" ids through their
-  // library, which the models hold and take off again when they end.
-  LookSource::install(std::shared_ptr<LookSource>(&models.looks, [](LookSource*) {}));
   RendererServices& services = models.renderer;
-  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
-  services.looks = makeLayerLooks();
+  // Colour looks of camera, screen and image layers, under the kit shader wrapper: "kit:" ids
+  // resolve through the installed packages' library, which the models hold.
+  services.looks = makeLayerLooks(std::shared_ptr<const LookSource>(&models.looks, [](const LookSource*) {}));
+  // The look lab draws the studio's installed looks.
+  installModeEntry("lookLabFlags",
+                   [&looks = models.looks](const CommandLine& line) { return lookLabFlags(line, looks); });
   // Camera layers that wear a kit lens draw it with their own camera's tracking.
   services.lenses = std::make_shared<KitLensService>(
       [&lenses = models.lenses](const QString& reference) { return lenses.resolve(reference); });

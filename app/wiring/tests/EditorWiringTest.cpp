@@ -21,6 +21,7 @@
 #include "editor/render/EditorRendererServices.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/lens/LensLibrary.h"
+#include "kits/looks/LookLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -86,8 +87,9 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   void wire(VerticalOutput& vertical) {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
-               libraries, threeStore_, screens_, renderer, sceneEditor);
+    wireEditor(moments_, captions_, captionSamples_, vertical, noGuests,
+               {transitions_, lenses_, backgrounds_, pages_, looks_}, libraries, threeStore_, screens_, renderer,
+               sceneEditor);
     // What the renderer wiring gives the editor's renderers to draw layers with.
     renderer.scenes = &scenes_;
   }
@@ -98,6 +100,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   LensLibrary lenses_{kitsRoot_.path()};
   BackgroundLibrary backgrounds_{kitsRoot_.path()};
   PageLibrary pages_{kitsRoot_.path()};
+  LookLibrary looks_{kitsRoot_.path()};
   MomentLibrary momentKits_{kitsRoot_.path()};
   // What the editor's documents ask of those kits, which the wiring fills.
   EditorLibraries libraries;

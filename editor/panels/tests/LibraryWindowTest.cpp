@@ -74,8 +74,7 @@ int saturationAtCentre(EditorView& view) {
 TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   editortest::DrawnEditor drawn;
   // As the studio installs them: colour looks of the layers.
-  drawn.scenes.looks = makeLayerLooks();
-  LookSource::install(std::make_shared<GreyLooks>());
+  drawn.scenes.looks = makeLayerLooks(std::make_shared<GreyLooks>());
   EditorKitItems kitItems;
   kitItems.looks = [] { return std::vector<EditorKitItem>{{"kit:deneme/gri", "Gri", {}, 0, {}}}; };
   EditorEffects effects(kitItems);

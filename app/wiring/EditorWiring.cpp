@@ -37,6 +37,7 @@
 #include "studio/sceneeditor/canvas/EditorCanvas.h"
 #include "studio/sceneeditor/ImageFileDialog.h"
 #include "engine/vertical/VerticalOutput.h"
+#include "engine/renderer/RendererServices.h"
 
 namespace pellavo {
 
@@ -225,10 +226,12 @@ void wireEditorPanels(StudioModels& models) {
     return makeCaptionLayerPanel(sw, id, models.captions, models.captionDemo, parent);
   };
   // With no layer selected the scene inspector edits the scene's background.
-  sceneEditor.views.backgroundEditor = [&moments = models.moments, &backgrounds = models.backgrounds](
+  // Its tiles of 3D backgrounds show the 3D host's pictures, as the renderers do.
+  sceneEditor.views.backgroundEditor = [&moments = models.moments, &backgrounds = models.backgrounds,
+                                        &three = models.renderer.three](
                                            std::function<Background()> get, std::function<void(const Background&)> set) {
     auto* editor = new BackgroundEditor({std::move(get), std::move(set)},
-                                        std::make_shared<LibraryBackgroundItems>(backgrounds));
+                                        std::make_shared<LibraryBackgroundItems>(backgrounds, three));
     // Installed kit items change the tiles.
     QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return EditorViews::BackgroundSection{editor, [editor] { editor->refresh(); }};

@@ -27,9 +27,10 @@ const PictureRenderer& tileRenderer() {
   return renderer;
 }
 
-std::unique_ptr<KitBackgroundRuntime> makeTileRuntime(std::shared_ptr<const KitBackgroundItem> item) {
+std::unique_ptr<KitBackgroundRuntime> makeTileRuntime(std::shared_ptr<const KitBackgroundItem> item,
+                                                      std::shared_ptr<ThreeFrameSource> three) {
   // The tile's own player, which draws this one item whatever the library holds.
-  auto kits = std::make_shared<StudioBackgroundKits>([item](const Background&) { return item; });
+  auto kits = std::make_shared<StudioBackgroundKits>([item](const Background&) { return item; }, std::move(three));
   return std::make_unique<StudioKitBackgrounds>(std::make_shared<KitShaders>(), kits);
 }
 
@@ -38,8 +39,12 @@ QColor tileColor(const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g)
 }  // namespace
 
 MotionPreview::MotionPreview(std::shared_ptr<const KitBackgroundItem> item, Background shown, QWidget* parent,
-                             RuntimeMaker makeRuntime)
-    : QWidget(parent), item_(std::move(item)), shown_(std::move(shown)), makeRuntime_(std::move(makeRuntime)) {
+                             RuntimeMaker makeRuntime, std::shared_ptr<ThreeFrameSource> three)
+    : QWidget(parent),
+      item_(std::move(item)),
+      shown_(std::move(shown)),
+      makeRuntime_(std::move(makeRuntime)),
+      three_(std::move(three)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   timer_.setInterval(1000 / 12);
   connect(&timer_, &QTimer::timeout, this, &MotionPreview::tick);
@@ -71,7 +76,7 @@ std::optional<QImage> MotionPreview::renderFrame() {
   }
   const double now = MediaClock::now();
   if (!start_) start_ = now;
-  if (!runtime_) runtime_ = makeRuntime_ ? makeRuntime_(item_) : makeTileRuntime(item_);
+  if (!runtime_) runtime_ = makeRuntime_ ? makeRuntime_(item_) : makeTileRuntime(item_, three_);
   const RectF rect{0, 0, double(kWidth), double(kHeight)};
   const std::optional<Picture> picture = runtime_->render(shown_, rect, now - *start_, bands, false);
   if (!picture) return std::nullopt;
@@ -92,7 +97,7 @@ void MotionPreview::paintEvent(QPaintEvent*) {
 // ---- MotionTile
 
 MotionTile::MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background shown, bool selected,
-                       std::function<void()> action, QWidget* parent)
+                       std::function<void()> action, std::shared_ptr<ThreeFrameSource> three, QWidget* parent)
     : PressButton(0.98, parent), item_(std::move(item)), selected_(selected) {
   setToolTip(item_->note);
   setCursor(Qt::PointingHandCursor);
@@ -100,7 +105,7 @@ MotionTile::MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  preview_ = new MotionPreview(item_, std::move(shown), this);
+  preview_ = new MotionPreview(item_, std::move(shown), this, {}, std::move(three));
   connect(this, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
     if (!selected_ && action) action();
   });

@@ -21,7 +21,6 @@
 #include "live/targetlab/TargetLab.h"
 #include "output/livetest/LiveTest.h"
 #include "sources/cameras/lab/FormatLab.h"
-#include "vision/looks/LookLab.h"
 #include "vision/matte/lab/MatteLab.h"
 #include "sources/screen/lab/SecretLab.h"
 #include "speech/captions/lab/CaptionLab.h"
@@ -131,7 +130,7 @@ ModeEntry entries[] = {
     {"liveTestFlags", liveTestModes},
     {"targetLabFlags", nullptr},
     {"captionLabFlags", captionLabFlags},
-    {"lookLabFlags", lookLabFlags},
+    {"lookLabFlags", nullptr},
     {"momentLabFlags", nullptr},
     {"pageLabFlags", pageLabFlags},
     {"verticalLabFlags", VerticalLab::runIfRequested},

@@ -57,13 +57,14 @@ QImage imageOf(const PixelBuffer& buffer) {
 // One pass at 30 frames a second: the main picture through the quad renderer
 // when the scene renderer left a plan for it, else through the picture
 // renderer; the second picture (when asked for) beside it.
-Pass runPass(const StudioScene& scene, const ThreeSceneArgs& args, const PictureRenderer& pictures,
-             const std::shared_ptr<PixelBufferPool>& pool, const std::optional<QDir>& samples) {
+Pass runPass(const RendererServices& services, const StudioScene& scene, const ThreeSceneArgs& args,
+             const PictureRenderer& pictures, const std::shared_ptr<PixelBufferPool>& pool,
+             const std::optional<QDir>& samples) {
   Pass pass;
-  SceneRenderer main;
+  SceneRenderer main(services);
   main.wantsPlan = QuadRenderer::enabled();
   std::optional<SceneRenderer> second;
-  if (args.secondPicture()) second.emplace();
+  if (args.secondPicture()) second.emplace(services);
   const QSize secondSize = args.secondSize();
   BandWorkers& workers = BandWorkers::forThreads(0);
   const double t0 = MediaClock::now();
@@ -125,7 +126,8 @@ std::optional<QString> besideDocument(const QString& path, const QString& name) 
 
 }  // namespace
 
-std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds, three::ThreeHost& host) {
+std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds, three::ThreeHost& host,
+                                 const RendererServices& scenes) {
   const auto parsed = ThreeSceneArgs::parse(line.arguments());
   if (!parsed) return std::nullopt;
   const ThreeSceneArgs& args = *parsed;
@@ -209,10 +211,10 @@ std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& bac
   StudioScene flat = scene;
   std::erase_if(flat.layers, [](const Layer& l) { return std::holds_alternative<LayerKind::Three>(l.kind.value); });
   if (animated) flat.background.kind = Background::Kind::color;
-  const Pass without = runPass(flat, args, pictures, pool, std::nullopt);
+  const Pass without = runPass(scenes, flat, args, pictures, pool, std::nullopt);
   printLine(QStringLiteral("3D yok: sahne ") + timingSummaryAfterWarmup(without.times) + QStringLiteral("; planlı ") +
             QString::number(without.planned) + QLatin1Char('/') + QString::number(without.frames));
-  const Pass with = runPass(scene, args, pictures, pool, out);
+  const Pass with = runPass(scenes, scene, args, pictures, pool, out);
   const int running = host.slotCount();
   printLine(QStringLiteral("3D var: sahne ") + timingSummaryAfterWarmup(with.times) + QStringLiteral("; planlı ") +
             QString::number(with.planned) + QLatin1Char('/') + QString::number(with.frames) +

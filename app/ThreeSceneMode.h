@@ -14,9 +14,12 @@ namespace three {
 class ThreeHost;
 }
 class CommandLine;
+struct RendererServices;
 
 // A --bg document is held in `backgrounds`, through which the renderer resolves it; the
-// 3D parts run in `host`, the one the studio's renderers draw through.
-std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds, three::ThreeHost& host);
+// 3D parts run in `host`, the one the studio's renderers draw through, and the
+// renderers draw with `scenes`, the studio's.
+std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds, three::ThreeHost& host,
+                                 const RendererServices& scenes);
 
 }  // namespace pellavo

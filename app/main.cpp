@@ -134,8 +134,9 @@ int main(int argc, char** argv) {
 
   // The 3D measures draw through the studio's 3D host and engines, which only this executable links.
   installModeEntry("threeBenchFlags", runThreeBench);
-  installModeEntry("threeSceneFlags", [&backgrounds = models.backgrounds, &host = models.threeHost](const CommandLine& line) {
-    return runThreeScene(line, backgrounds, host);
+  installModeEntry("threeSceneFlags", [&backgrounds = models.backgrounds, &host = models.threeHost,
+                                       &scenes = models.renderer](const CommandLine& line) {
+    return runThreeScene(line, backgrounds, host, scenes);
   });
   // The last mode of the table runs in pellavo-weblab: handed over first thing
   // in main, or here when an earlier mode turned its words down.

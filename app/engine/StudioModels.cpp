@@ -25,6 +25,7 @@
 #include "engine/livedata/DataSources.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "engine/recording/RecordCenter.h"
+#include "engine/renderer/RendererServices.h"
 #include "engine/vertical/AutoFramer.h"
 #include "engine/vertical/VerticalOutput.h"
 #include "guests/model/GuestCenter.h"
@@ -117,6 +118,7 @@ StudioModels::StudioModels(const Makers& makers)
     : unhookMoments_(checked(makers).unhookMoments),
       // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
+      renderer_(std::make_unique<RendererServices>(RendererServices::defaults())),
       makeGuard_(makers.guard),
       // Follows what the kit tool server's process changes from the start.
       itemSettings_(std::make_unique<ItemSettings>(Defaults::shared(), true)),
@@ -259,6 +261,7 @@ StudioModels::StudioModels(const Makers& makers)
       cameraFormatNotices(*cameraFormatNotices_),
       editorLibraries(*editorLibraries_),
       editorRenderer(*editorRenderer_),
+      renderer(*renderer_),
       held_(makers.held(*this)) {}
 
 // The members end in the reverse order of their declaration: the shell's

@@ -54,6 +54,7 @@ struct EditorKitItems;
 struct EditorLibraries;
 struct EditorRendererServices;
 struct EditorServices;
+struct RendererServices;
 class GuestCenter;
 class InspectorFolds;
 class ItemSettings;
@@ -148,6 +149,9 @@ class StudioModels {
   // The live data sources: before the interactions, the go-live engine and the
   // kits that write into them, and ended after all of them.
   std::unique_ptr<DataSources> data_;
+  // What the scene renderers draw with: before anything that makes a renderer or draws a kit
+  // preview, and ended after all of them.
+  std::unique_ptr<RendererServices> renderer_;
   // The secret guard, made on first use (it reads the keychain, which the command-line modes leave
   // alone), from any thread: before the captures and the guests' screens that hand it pictures, and
   // ended after them.
@@ -363,6 +367,9 @@ class StudioModels {
   CameraFormatNotices& cameraFormatNotices;  // a format chosen on the cameras page, announced to the open cameras
   EditorLibraries& editorLibraries;  // what the editor's documents ask of the kit libraries, filled by wireEditor
   EditorRendererServices& editorRenderer;  // what the editor's renderers draw kit pieces with, filled by wireEditor
+  // What every scene renderer of the studio draws with (chat, captions, mattes, lenses, looks, kit
+  // backgrounds, 3D, live data), filled by the wiring before the first renderer copies it.
+  RendererServices& renderer;
 
  private:
   bool guestsOn_ = false;

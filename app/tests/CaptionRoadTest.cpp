@@ -144,7 +144,7 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     human->resize(human->size() + 16000, 0.0f);
     speech.insert(speech.begin(), human->begin(), human->end());
   }
-  SceneRenderer renderer;
+  SceneRenderer renderer{wiredModels().renderer};
   PictureRenderer pictures(WorkingSpace::srgb, 1);
   // A row fades in over its first 0.4 s: the frame judged is drawn after
   // one that began the showing.

@@ -471,7 +471,7 @@ TEST_F(StudioAdaptersTest, TheProgramsLayersKnowTheInstalledKitLooks) {
   look.title = QStringLiteral("Sıcak");
   look.grade = [](LookRGB c) { return LookRGB{c[0], c[1] * 0.9f, c[2] * 0.7f}; };
   ASSERT_TRUE(wiredModels().looks.installItem(entry, look, false));
-  LayerLooks& looks = *RendererServices::shared().looks;
+  LayerLooks& looks = *wiredModels().renderer.looks;
   EXPECT_TRUE(looks.hasLook(entry.id));
   EXPECT_FALSE(looks.hasLook(QStringLiteral("kit:kutu/yok")));
   (void)wiredModels().looks.removePackage(entry.id);

@@ -193,7 +193,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"StreamPlanServices", [] { return test::wiredModels().streamPlans.hooks.unset(); }},
       {"PlanWindowServices", [] { return planLinkFor(test::wiredModels().streamPlans).unset(); }},
       {"RecordCenter", [] { return test::wiredModels().record.services().unset(); }},
-      {"RendererServices", [] { return RendererServices::shared().unset(); }},
+      {"RendererServices", [] { return test::wiredModels().renderer.unset(); }},
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
       {"KitPreviewServices", [] { return test::wiredModels().kitPreviews.services.unset(); }},
       {"KitPreviewRows", previewRowsUnset},
@@ -220,6 +220,10 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"PlanSheet.Services", [] { return studioPlanning().sheet ? studioPlanning().sheet().unset() : QStringList{"*"}; }},
       {"ShellServices", [] { return test::wiredParts().neighbours.unset(); }},
       {"CompositorServices", [] { return studioEngine().neighbours.unset(); }},
+      // The studio's engine draws its scenes with the services the wiring filled.
+      {"Compositor.Options", [] {
+         return unsetNames({{"rendererServices", studioEngine().rendererServices == &test::wiredModels().renderer}});
+       }},
       {"ProgramPass.Services", [] { return studioEngine().programPass.unset(); }},
       {"VerticalPass.Services", [] { return studioEngine().verticalPass.unset(); }},
       {"ScreenSources", [] {
@@ -307,10 +311,6 @@ std::vector<Seam> processHooks() {
       {"InteractionEngine", [] {
          const QString wanted = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
          return unsetNames({{"language", interaction::InteractionEngine::language() == wanted}});
-       }},
-      {"LookSource", [] {
-         const LookSource* kits = &test::wiredModels().looks;
-         return unsetNames({{"kitLooks", LookSource::shared().get() == kits}});
        }},
       // What a take logs beside its pictures and sound.
       {"TakeFeeds", [] {
@@ -502,7 +502,7 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
                            "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
                            "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
                            "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags", "focusLabFlags",
-                           "kitModeFlags"}) {
+                           "kitModeFlags", "lookLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

@@ -173,7 +173,7 @@ TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDr
     for (const QString& title : titles) EXPECT_EQ(shown.count(title), 1) << title.toStdString();
   }
 
-  SceneRenderer renderer;
+  SceneRenderer renderer{test::wiredModels().renderer};
   PictureRenderer pictures(WorkingSpace::srgb, 1);
   constexpr int kW = 1280, kH = 720;
   const QList<QColor> colours{QColor(40, 200, 60), QColor(60, 80, 230), QColor(230, 160, 30)};

@@ -15,7 +15,7 @@ namespace pellavo {
 void wireCaptions(StudioModels& models) {
   LiveCenter& live = *models.live;
   RecordCenter& record = models.record;
-  RendererServices::shared().makeCaption = [&feed = models.captions.feed()] {
+  models.renderer.makeCaption = [&feed = models.captions.feed()] {
     return std::make_unique<CaptionLayerDrawing>(feed);
   };
   Captions::Services& links = models.captions.services();

@@ -37,13 +37,14 @@ EditorLook editorLook(const Look& look) { return {look.id, look.title, categoryO
 
 class InstalledLooks final : public EditorLooks {
  public:
+  explicit InstalledLooks(const LookSource& source) : source_(source) {}
   std::vector<EditorLook> looks() const override {
     std::vector<EditorLook> out;
-    for (const Look& look : LookSource::shared()->items()) out.push_back(editorLook(look));
+    for (const Look& look : source_.items()) out.push_back(editorLook(look));
     return out;
   }
   std::optional<EditorLook> find(const QString& id) const override {
-    const auto look = Look::find(id);
+    const auto look = Look::find(source_, id);
     if (!look) return std::nullopt;
     return editorLook(*look);
   }
@@ -53,7 +54,7 @@ class InstalledLooks final : public EditorLooks {
     return std::nullopt;
   }
   std::optional<QImage> apply(const QImage& picture, const QString& id) const override {
-    const auto look = Look::find(id);
+    const auto look = Look::find(source_, id);
     if (!look) return std::nullopt;
     static const PictureRenderer renderer(WorkingSpace::srgb, 1);
     const Picture out = Look::apply(Picture::fromImage(picture), *look, false, 1.0, 0);
@@ -61,6 +62,9 @@ class InstalledLooks final : public EditorLooks {
     if (image.isNull()) return std::nullopt;
     return image;
   }
+
+ private:
+  const LookSource& source_;
 };
 
 EditorLens editorLens(const KitLensItem& item) {
@@ -163,7 +167,9 @@ class InstalledLensCards final : public LensCards {
 
 }  // namespace
 
-std::shared_ptr<EditorLooks> installedEditorLooks() { return std::make_shared<InstalledLooks>(); }
+std::shared_ptr<EditorLooks> installedEditorLooks(const LookSource& source) {
+  return std::make_shared<InstalledLooks>(source);
+}
 
 std::shared_ptr<EditorLenses> installedEditorLenses(const LensLibrary& library) {
   return std::make_shared<InstalledLenses>(library);

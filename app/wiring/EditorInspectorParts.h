@@ -1,6 +1,6 @@
 #pragma once
 // What the layer inspector reads of the installed looks and lenses (those of
-// `library`), with the lenses' settings cards over the values in `itemSettings`.
+// `source` and `library`), with the lenses' settings cards over the values in `itemSettings`.
 
 #include <memory>
 
@@ -11,8 +11,9 @@ class EditorLooks;
 class ItemSettings;
 class LensCards;
 class LensLibrary;
+class LookSource;
 
-std::shared_ptr<EditorLooks> installedEditorLooks();
+std::shared_ptr<EditorLooks> installedEditorLooks(const LookSource& source);
 std::shared_ptr<EditorLenses> installedEditorLenses(const LensLibrary& library);
 std::shared_ptr<LensCards> installedLensCards(const LensLibrary& library, ItemSettings& itemSettings);
 

@@ -38,6 +38,7 @@
 #include "studio/sceneeditor/canvas/EditorCanvas.h"
 #include "studio/sceneeditor/ImageFileDialog.h"
 #include "engine/vertical/VerticalOutput.h"
+#include "engine/renderer/RendererServices.h"
 
 namespace pellavo {
 
@@ -92,7 +93,8 @@ class CameraMatte final : public EditorMatte {
 };
 
 void wireLibraries(EditorLibraries& libraries, const MomentCenter& moments, const TransitionLibrary& transitions,
-                   const LensLibrary& lenses, const BackgroundLibrary& backgrounds, const PageLibrary& pages) {
+                   const LensLibrary& lenses, const BackgroundLibrary& backgrounds, const PageLibrary& pages,
+                   const LookSource& looks) {
   // A held moment's row is as long as it is held and ends with its release.
   libraries.momentKit = [&moments](const QString& id) { return moments.moment(id); };
   libraries.moment = [&moments](const QString& id) -> std::optional<EditorLibraries::Facts> {
@@ -107,8 +109,8 @@ void wireLibraries(EditorLibraries& libraries, const MomentCenter& moments, cons
     if (moment->clip) facts.sound = moment->id;
     return facts;
   };
-  libraries.look = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
-    const auto look = Look::find(id);
+  libraries.look = [&looks](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto look = Look::find(looks, id);
     if (!look) return std::nullopt;
     EditorLibraries::Facts facts;
     facts.title = look->title;
@@ -174,7 +176,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
                 EditorRendererServices& renderer, SceneEditorServices& sceneEditor, EditorServices& sceneEdits) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns(renderer, threeHost, kits.itemSettings.hold());
-  wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
+  wireLibraries(libraries, moments, kits.transitions, kits.lenses, kits.backgrounds, kits.pages, kits.looks);
   libraries.momentConfig = [&moments] { return moments.liveConfig(); };
   libraries.renderer = &renderer;
   // The inspector's sound switch of a moment.
@@ -185,7 +187,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   sceneEdits.captions = std::make_shared<CaptionsOn>(captions);
   sceneEdits.screens = editorScreenSources(screens);
   sceneEdits.interactions = interaction::editorInteractionLibrary(threeHost.library());
-  sceneEdits.looks = installedEditorLooks();
+  sceneEdits.looks = installedEditorLooks(kits.looks);
   sceneEdits.lenses = installedEditorLenses(kits.lenses);
   sceneEdits.matte = std::make_shared<CameraMatte>();
   sceneEdits.watchKits = [&moments](QObject* context, std::function<void()> changed) {
@@ -227,10 +229,12 @@ void wireEditorPanels(StudioModels& models) {
     return makeCaptionLayerPanel(sw, id, models.captions, models.captionDemo, parent);
   };
   // With no layer selected the scene inspector edits the scene's background.
-  sceneEditor.views.backgroundEditor = [&moments = models.moments, &backgrounds = models.backgrounds](
+  // Its tiles of 3D backgrounds show the 3D host's pictures, as the renderers do.
+  sceneEditor.views.backgroundEditor = [&moments = models.moments, &backgrounds = models.backgrounds,
+                                        &three = models.renderer.three](
                                            std::function<Background()> get, std::function<void(const Background&)> set) {
     auto* editor = new BackgroundEditor({std::move(get), std::move(set)},
-                                        std::make_shared<LibraryBackgroundItems>(backgrounds));
+                                        std::make_shared<LibraryBackgroundItems>(backgrounds, three));
     // Installed kit items change the tiles.
     QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return EditorViews::BackgroundSection{editor, [editor] { editor->refresh(); }};

@@ -19,6 +19,7 @@ struct EditorLibraries;
 struct EditorRendererServices;
 struct EditorServices;
 class LensLibrary;
+class LookSource;
 class MomentCenter;
 class PageLibrary;
 struct SceneEditorServices;
@@ -38,6 +39,7 @@ struct EditorKits {
   const BackgroundLibrary& backgrounds;
   const PageLibrary& pages;
   ItemSettings& itemSettings;
+  const LookSource& looks;  // the installed colour looks
 };
 
 // `moments`: installed kit items raise its revision, which the scene editor

@@ -69,14 +69,18 @@ void wireInteractions(StudioModels& models) {
   installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine,
                                     &backgrounds = models.backgrounds, &threeHost = models.threeHost,
                                     &libraries = models.editorLibraries,
-                                    &overlay = models.overlay](const CommandLine& line) {
+                                    &overlay = models.overlay, &scenes = models.renderer](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
     services.liveOverlay = liveOverlayLayer(overlay);
     services.interactions = ic.exchange();
     services.tracking = StudioTracking::shared();
-    return RunTakeLab::runTakeFlags(
-        line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds, threeHost, libraries});
+    const auto makeEngine = [services](const RendererServices& drawn) {
+      Compositor::Options options;
+      options.rendererServices = &drawn;
+      return makeStudioEngine(std::move(options), services);
+    };
+    return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

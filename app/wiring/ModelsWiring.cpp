@@ -122,8 +122,6 @@ void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& int
   // The looks and interactions end after the moment centre; a change they
   // report meanwhile must not reach a centre that has gone.
   looks.setOnChange({});
-  // Nothing draws any more; Look::find no longer reaches the library that ends.
-  if (LookSource::shared().get() == &looks) LookSource::install(nullptr);
   interactions.onChange = nullptr;
 }
 

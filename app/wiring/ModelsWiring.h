@@ -54,8 +54,7 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
                                                MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks,
                                                MomentLibrary& library, ItemSettings& settings);
 // The hooks makeMomentCenter and makeInteractionCenter left on the kit
-// libraries go, and the looks' source the renderer wiring installed over
-// `looks`; the models take their item settings' hook off themselves.
+// libraries go; the models take their item settings' hook off themselves.
 void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& interactions);
 // The interactions' published values become `data`'s "etkilesim." values;
 // their stored values, sound switches and levels come from `settings`; a

@@ -124,7 +124,9 @@ void wireMoments(StudioModels& models) {
   installModeEntry("momentLabFlags", [&engine, &library](const CommandLine& line) {
     return momentLabFlags(line, engine, library);
   });
-  installModeEntry("replayLabFlags", [&engine](const CommandLine& line) { return ReplayLab::enter(line, engine); });
+  installModeEntry("replayLabFlags", [&engine, &scenes = models.renderer](const CommandLine& line) {
+    return ReplayLab::enter(line, engine, scenes);
+  });
   // The side panel's moments: a click on a tile plays its moment on the program.
   models.stageServices.sidePanel.sections[SideSection::moments] = [&moments](const SidePanelContext& context,
                                                                              QWidget* parent) -> QWidget* {

@@ -1,13 +1,17 @@
 #include "app/wiring/RendererWiring.h"
 
+#include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
 #include "app/wiring/ThreeWiring.h"
+#include "editor/render/EditorRendererServices.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/lens/KitLensService.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/looks/LookLibrary.h"
+#include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShaderRuntime.h"
+#include "vision/looks/LookLab.h"
 #include "vision/looks/LookRender.h"
 #include "vision/matte/InstallPersonMatte.h"
 #include "engine/content/DrawnContent.h"
@@ -16,12 +20,13 @@
 namespace pellavo {
 
 void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
-  // Kit looks of installed packages: Look::find resolves "kit:" ids through their
-  // library, which the models hold and take off again when they end.
-  LookSource::install(std::shared_ptr<LookSource>(&models.looks, [](LookSource*) {}));
-  RendererServices& services = RendererServices::shared();
-  // Colour looks of camera, screen and image layers, under the kit shader wrapper.
-  services.looks = makeLayerLooks();
+  RendererServices& services = models.renderer;
+  // Colour looks of camera, screen and image layers, under the kit shader wrapper: "kit:" ids
+  // resolve through the installed packages' library, which the models hold.
+  services.looks = makeLayerLooks(std::shared_ptr<const LookSource>(&models.looks, [](const LookSource*) {}));
+  // The look lab draws the studio's installed looks.
+  installModeEntry("lookLabFlags",
+                   [&looks = models.looks](const CommandLine& line) { return lookLabFlags(line, looks); });
   // Camera layers that wear a kit lens draw it with their own camera's tracking.
   services.lenses = std::make_shared<KitLensService>(
       [&lenses = models.lenses](const QString& reference) { return lenses.resolve(reference); });
@@ -34,8 +39,12 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   // Animated kit backgrounds that a scene names by document path play behind it.
   auto backgroundKits = std::make_shared<StudioBackgroundKits>(
       [&backgrounds = models.backgrounds](const Background& b) { return backgrounds.resolve(b); },
-      &models.backgrounds.threeHost);
+      &models.backgrounds.threeHost, services.three);
   installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::move(backgroundKits));
+  // The video editor's renderers draw the layers of recorded and edited scenes with the same services.
+  models.editorRenderer.scenes = &services;
+  // So do the kit previews' renderer and stand-ins.
+  models.kitPreviews.services.scenes = &services;
 }
 
 }  // namespace pellavo

@@ -276,6 +276,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.switcher.services = &switcherServices(models);
   setup.switcher.editor = &models.sceneEdits;
   setup.cameraSound = &models.audio;
+  setup.engine.rendererServices = &models.renderer;
   setup.services.live = models.live.get();
   setup.services.vertical = &models.vertical;
   setup.services.framer = &models.framer;

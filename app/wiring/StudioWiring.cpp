@@ -36,6 +36,7 @@
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "diagnostics/labs/shorts/ShortLabs.h"
+#include "kits/looks/LookLibrary.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/account/views/AccountButton.h"
 #include "kits/previews/KitPreview.h"
@@ -151,7 +152,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   });
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
-             {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.itemSettings},
+             {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.itemSettings, models.looks},
              models.editorLibraries, models.threeStore, models.threeHost, models.held().screens, models.editorRenderer,
              models.sceneEditor, models.sceneEdits);
   // The editor's shorts button and the shorts panel over its window.

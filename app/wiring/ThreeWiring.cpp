@@ -20,7 +20,7 @@ void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
   three::ThreeHost& host = models.threeHost;
   host.setStills(commandLine.has(QStringLiteral("--mcp")) || commandLine.has(QStringLiteral("--kitrender")));
   // Renderers may outlive the models: what they hold answers nothing once the host is closed.
-  RendererServices::shared().three = host.frames();
+  models.renderer.three = host.frames();
   // Three.js backgrounds register their scene on every frame they draw.
   models.backgrounds.threeHost.registerItem = [&host](const KitBackgroundThree& three, const QString& source) {
     host.registerBackground(three, source);

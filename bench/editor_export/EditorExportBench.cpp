@@ -7,8 +7,8 @@
 //
 //   editor_export_bench [preset [rounds]]   (the tool's preset, veryfast by default as ours; 3 rounds)
 
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/export/EditorExport.h"
-#include "engine/content/DrawnContent.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -54,7 +54,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  installRendererContent(RendererServices::shared());
+  const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
   const QString a = dir.filePath("a.mp4"), b = dir.filePath("b.mp4");
   std::printf("making two 7 s 1080p30 sources…\n");
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     }
   }
   auto snap = std::make_shared<EditorSnapshot>();
+  snap->renderer = &drawn.renderer;
   snap->folder = dir.path();
   auto item = [](const QString& path) {
     return EditorEdit::MediaItem{QUuid::createUuid(), path, QStringLiteral("klip"), 7, 1920, 1080, 30, true, false,

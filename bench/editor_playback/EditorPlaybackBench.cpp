@@ -5,11 +5,11 @@
 //
 //   editor_playback_bench [seconds]
 
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/playback/CompositionPlayer.h"
 #include "editor/playback/EditorComposition.h"
 #include "editor/playback/EditorRenderEngine.h"
 #include "editor/render/EditorRenderer.h"
-#include "engine/content/DrawnContent.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,7 +41,7 @@ void runFor(double seconds) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  installRendererContent(RendererServices::shared());
+  const editortest::DrawnEditor drawn;
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   QTemporaryDir dir;
   const QString a = dir.filePath("a.mp4"), b = dir.filePath("b.mp4");
@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     }
   const double length = seconds + 1;
   auto snap = std::make_shared<EditorSnapshot>();
+  snap->renderer = &drawn.renderer;
   snap->folder = dir.path();
   auto item = [length](const QString& path) {
     return EditorEdit::MediaItem{QUuid::createUuid(), path, QStringLiteral("klip"), length, 1920, 1080, 30, true, false,

@@ -7,6 +7,7 @@
 //   editor_render_bench [seconds]   (default 6)
 
 #include "../BenchFigures.h"
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 
 #include "editor/document/EditorDocument.h"
@@ -14,7 +15,6 @@
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/Take.h"
 #include "platform/MediaClock.h"
-#include "engine/content/DrawnContent.h"
 #include "engine/model/SceneJson.h"
 
 #include <QGuiApplication>
@@ -68,7 +68,7 @@ StudioScene twoCameras() {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  installRendererContent(RendererServices::shared());
+  const editortest::DrawnEditor drawn;
   const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 6.0;
   const int frames = int(seconds * 30);
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   take->stop(500.0, [&](const Result<QString>&) { stopped = true; });
   while (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-  auto document = EditorDocument::open(folder, EditorLibraries::none());
+  auto document = EditorDocument::open(folder, drawn.libraries);
   if (!document) {
     std::fprintf(stderr, "the take could not be opened as an edit\n");
     return 1;

@@ -230,7 +230,7 @@ double glPlanMs(const QuadPlan& plan, PixelBuffer& target, int runs) {
 void planFigures(const StudioScene& scene, int threads) {
   pin(threads);
   putFixtureSources(scene);
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.wantsPlan = true;
   renderer.lazyCI = true;
   for (int i = 0; i < 3; ++i) renderer.render(scene, false, 1920, 1080, 100 + i / 30.0);

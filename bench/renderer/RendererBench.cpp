@@ -107,7 +107,7 @@ Figures measure(const StudioScene& s, int width, int height, int threads, int fr
   auto target = PixelBuffer::make(width, height, PixelFormat::bgra);
   double t = 100;
   {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     renderer.ownContext = context;
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
@@ -126,7 +126,7 @@ Figures measure(const StudioScene& s, int width, int height, int threads, int fr
     r.hits = renderer.pieceHits;
   }
   {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     renderer.ownContext = context;
     renderer.wantsPlan = true;
     renderer.lazyCI = true;

@@ -5,6 +5,8 @@
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/render/EditorRenderer.h"
+#include "editor/render/EditorRendererServices.h"
+#include "engine/renderer/RendererServices.h"
 #include "output/takes/TakeReader.h"
 #include "engine/recording/TakeCapture.h"
 #include "engine/recording/TakeRender.h"
@@ -124,7 +126,10 @@ int editorCheck(const QString& folder, const std::optional<QString>& output, con
   double worst = std::numeric_limits<double>::infinity();
   size_t worstIndex = 0;
   double worstTime = 0;
-  renderTakeFrames(**reader, QSize(W, H), [&](size_t i, const PixelBufferRef& recorded, double t) {
+  // The take drawn again with what the edit's renderer draws with, so that only the paths differ.
+  const RendererServices* edited = EditorRendererServices::of(*snapshot).scenes;
+  const RendererServices scenes = edited ? *edited : RendererServices{};
+  renderTakeFrames(scenes, **reader, QSize(W, H), [&](size_t i, const PixelBufferRef& recorded, double t) {
     const double e = t - clockStart;
     const QByteArray a = ReplayLab::thumbnail(*recorded);
     const PixelBufferRef mine = renderer.renderFrame(e, W, H);

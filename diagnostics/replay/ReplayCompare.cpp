@@ -137,7 +137,8 @@ double fileMegabytes(const QString& name, const QString& folder) {
   return info.exists() ? double(info.size()) / 1048576.0 : 0.0;
 }
 
-void replayFromDisk(const QString& takeFolder, const std::vector<FrameRec>& live, const QString& folder, double t0) {
+void replayFromDisk(const RendererServices& scenes, const QString& takeFolder, const std::vector<FrameRec>& live,
+                    const QString& folder, double t0) {
   auto opened = TakeReader::open(takeFolder, true);
   if (!opened) {
     print(QStringLiteral("kayıt okunamadı"));
@@ -178,7 +179,7 @@ void replayFromDisk(const QString& takeFolder, const std::vector<FrameRec>& live
                                     QStringLiteral("libx264"), 1920, 1080, int(manifest.fps > 0 ? manifest.fps : 30), 16000);
   const double base = !rows.empty() && rows.front().t ? *rows.front().t : 0.0;
   const double started = MediaClock::now();
-  renderTakeFrames(reader, QSize(width, height), [&](size_t k, const PixelBufferRef& picture, double t) {
+  renderTakeFrames(scenes, reader, QSize(width, height), [&](size_t k, const PixelBufferRef& picture, double t) {
     Fingerprint print = fingerprint(*picture);
     if (const auto found = byTime.find(t); found != byTime.end()) {
       const FrameRec& f = *found->second;
@@ -234,7 +235,8 @@ void replayFromDisk(const QString& takeFolder, const std::vector<FrameRec>& live
   print(QStringLiteral("klasör: ") + folder);
 }
 
-std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, const std::vector<StateRec>& states,
+std::map<size_t, QByteArray> replayCompare(const RendererServices& scenes, const std::vector<FrameRec>& live,
+                                           const std::vector<StateRec>& states,
                                            const std::vector<MomentEngine::Event>& events,
                                            const MomentEngine::Config& liveConfig, const QString& label,
                                            const QString& folder, const TransitionLibrary& transitions,
@@ -243,12 +245,12 @@ std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, co
   MomentEngine::Engine engine(true, [&moments](const QString& id) { return moments.moment(id); });
   engine.setConfig(liveConfig);
   std::optional<int> currentCam;
-  auto scenes = std::make_unique<SceneRenderer>();
-  scenes->sourceFrames = [&](const QString& id) -> PixelBufferRef {
+  auto renderer = std::make_unique<SceneRenderer>(scenes);
+  renderer->sourceFrames = [&](const QString& id) -> PixelBufferRef {
     if (id != kLabCamera || !currentCam) return nullptr;
     return frameSource(*currentCam);
   };
-  SceneRendererSource source(std::move(scenes));
+  SceneRendererSource source(std::move(renderer));
   auto pictures = makeContext();
   ProgramPass::Services neighbours;
   neighbours.moments = [&engine](const Picture& picture, const std::optional<QString>& scene, double time, int width,

@@ -16,6 +16,7 @@
 
 namespace pellavo {
 class MomentLibrary;
+struct RendererServices;
 }
 
 namespace pellavo::ReplayLab {
@@ -24,13 +25,15 @@ namespace pellavo::ReplayLab {
 double fileMegabytes(const QString& name, const QString& folder);
 
 // Prints "kayıt okunamadı" for a take that does not open.
-void replayFromDisk(const QString& takeFolder, const std::vector<FrameRec>& live, const QString& folder, double t0);
+void replayFromDisk(const RendererServices& scenes, const QString& takeFolder, const std::vector<FrameRec>& live,
+                    const QString& folder, double t0);
 
 using FrameSource = std::function<PixelBufferRef(int cameraFrame)>;
 // The replayed thumbnails by live frame index; the moments replay with the
 // live engine's configuration and the kit moments of `moments`, the states'
 // kit transitions from `transitions`.
-std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, const std::vector<StateRec>& states,
+std::map<size_t, QByteArray> replayCompare(const RendererServices& scenes, const std::vector<FrameRec>& live,
+                                           const std::vector<StateRec>& states,
                                            const std::vector<MomentEngine::Event>& events,
                                            const MomentEngine::Config& liveConfig, const QString& label,
                                            const QString& folder, const TransitionLibrary& transitions,

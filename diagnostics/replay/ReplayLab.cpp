@@ -97,7 +97,7 @@ struct Step {
 
 }  // namespace
 
-std::optional<int> enter(const CommandLine& line, MomentEngine::Engine& moments) {
+std::optional<int> enter(const CommandLine& line, MomentEngine::Engine& moments, const RendererServices& scenes) {
   const bool takeTest = line.has(QStringLiteral("--taketest"));
   const QString flag = takeTest ? QStringLiteral("--taketest") : QStringLiteral("--replaylab");
   const std::optional<QString> folder = line.value(flag);
@@ -109,10 +109,11 @@ std::optional<int> enter(const CommandLine& line, MomentEngine::Engine& moments)
   bool ok = false;
   if (at + 2 < args.size())
     if (const double value = args[at + 2].toDouble(&ok); ok && std::isfinite(value)) seconds = std::min(value, 3600.0);
-  return run(*folder, takeTest, seconds, moments);
+  return run(*folder, takeTest, seconds, moments, scenes);
 }
 
-int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::Engine& engine) {
+int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::Engine& engine,
+        const RendererServices& scenes) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const QDir folder(folderPath);
   QDir().mkpath(folderPath);
@@ -175,6 +176,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
   auto capture = std::make_shared<Capture>(engine);
   auto camera = std::make_shared<LabCamera>();
   Compositor::Options options;
+  options.rendererServices = &scenes;
   options.programPass.moments = [&engine](const Picture& picture, const std::optional<QString>& scene, double time,
                                           int width, int height) {
     return engine.process(picture, false, std::nullopt, scene, width, height, time);
@@ -306,7 +308,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
         std::lock_guard guard(capture->lock);
         frames = capture->frames;
       }
-      replayFromDisk(takeFolder, frames, folderPath, t0);
+      replayFromDisk(scenes, takeFolder, frames, folderPath, t0);
     }
     return 0;
   }
@@ -329,7 +331,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
                           int(frames.size()), frames.empty() ? 0.0 : double(frames.size() - 1) / span,
                           int(cameraFrames.size()), int(states.size()), int(events.size()), lowPower));
   writeDecisionList(folderPath, *capture, events, t0);
-  const auto raw = replayCompare(frames, states, events, engine.config(), QStringLiteral("ham"), folderPath,
+  const auto raw = replayCompare(scenes, frames, states, events, engine.config(), QStringLiteral("ham"), folderPath,
                                  transitionKits, momentKits, [&](int n) -> PixelBufferRef {
                                    return n >= 0 && n < int(cameraFrames.size()) ? cameraFrames[size_t(n)].second : nullptr;
                                  });
@@ -354,7 +356,8 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
     const double per = pairs ? double(pairs) * kThumbWidth * kThumbHeight : 1;
     line += QString::asprintf(" · kodlama kaybı PSNR ort %.1f dB · renk kayması R %+.2f G %+.2f B %+.2f",
                               pairs ? psnrSum / pairs : 0.0, shift[0] / per, shift[1] / per, shift[2] / per);
-    replayCompare(frames, states, events, engine.config(), QStringLiteral("hevc"), folderPath, transitionKits, momentKits,
+    replayCompare(scenes, frames, states, events, engine.config(), QStringLiteral("hevc"), folderPath, transitionKits,
+                  momentKits,
                   [&](int n) -> PixelBufferRef {
                     return n >= 0 && n < int(decoded->size()) ? (*decoded)[size_t(n)] : nullptr;
                   });

@@ -12,6 +12,9 @@
 
 #include <optional>
 
+namespace pellavo {
+struct RendererServices;
+}
 namespace pellavo::MomentEngine {
 class Engine;
 }
@@ -20,10 +23,11 @@ namespace pellavo::ReplayLab {
 
 // None when neither flag is present or no folder follows it; otherwise the
 // exit status after the run.
-std::optional<int> enter(const CommandLine& line, MomentEngine::Engine& moments);
+std::optional<int> enter(const CommandLine& line, MomentEngine::Engine& moments, const RendererServices& scenes);
 
 // 0 when the run completed, 1 when the take or its encoder could not be made.
-// The moments play in `engine`, the studio's.
-int run(const QString& folder, bool takeTest, double seconds, MomentEngine::Engine& engine);
+// The moments play in `engine`, the studio's; scenes draw with `scenes`, the studio's.
+int run(const QString& folder, bool takeTest, double seconds, MomentEngine::Engine& engine,
+        const RendererServices& scenes);
 
 }  // namespace pellavo::ReplayLab

@@ -253,11 +253,12 @@ int run(const Arguments& a, const Studio& studio) {
   }
   // The chat layer draws the feed this run fills, in the looks this run reads.
   const ChatLibrary chatLooks;
-  installChatLayers(RendererServices::shared(), ChatFeed::shared(), chatLooks);
+  RendererServices drawn = studio.renderer;
+  installChatLayers(drawn, ChatFeed::shared(), chatLooks);
 
   // The studio's own engine: the interactions, moments and page view it
   // draws over the program are what the take must hold.
-  const std::unique_ptr<Compositor> compositor = studio.makeEngine();
+  const std::unique_ptr<Compositor> compositor = studio.makeEngine(drawn);
   CompositorState state;
   state.program = scene;
   state.renderPreview = false;

@@ -20,6 +20,7 @@ class BackgroundLibrary;
 struct EditorLibraries;
 class Compositor;
 class RecordCenter;
+struct RendererServices;
 }
 namespace pellavo::interaction {
 class InteractionCenter;
@@ -43,8 +44,8 @@ struct Arguments {
 // None when the flag is absent or fewer than three arguments follow it.
 std::optional<Arguments> parse(const QStringList& args);
 
-// The studio's own engine, which the app makes: the lab sits below the app.
-using EngineMaker = std::function<std::unique_ptr<Compositor>()>;
+// The studio's own engine drawing scenes with the services given, which the app makes: the lab sits below the app.
+using EngineMaker = std::function<std::unique_ptr<Compositor>(const RendererServices&)>;
 
 // What the take runs in, handed by the studio's wiring.
 struct Studio {
@@ -59,6 +60,8 @@ struct Studio {
   three::ThreeHost& threeHost;
   // What the editor's document of the take asks of the kit libraries.
   const EditorLibraries& libraries;
+  // What the studio's scene renderers draw with, which the take's chat layers draw beside.
+  const RendererServices& renderer;
 };
 
 std::optional<int> runTakeFlags(const CommandLine& line, const Studio& studio);

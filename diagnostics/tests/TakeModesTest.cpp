@@ -5,12 +5,12 @@
 // replay lab draws its own run again.
 
 #include "diagnostics/replay/ReplayDoc.h"
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/export/EditorExport.h"
 #include "editor/render/EditorRenderer.h"
-#include "engine/content/DrawnContent.h"
 #include "platform/picture/PictureRenderer.h"
 #include "test/support/WaitUntil.h"
 #include "output/rtmp/testing/Peers.h"
@@ -382,10 +382,10 @@ void checkEditorWindow(const Recorded& r) {
 // The recorded take in the editor: the viewer's renderer, at a viewer's
 // size, draws what the export writes, its texts and the camera included.
 void checkViewerMatchesExport(const Recorded& r) {
-  installRendererContent(RendererServices::shared());
+  const editortest::DrawnEditor drawn;
   const QString take = r.dir->filePath("viewer");
   copyFolder(r.take(), take);
-  auto document = EditorDocument::open(take, EditorLibraries::none());
+  auto document = EditorDocument::open(take, drawn.libraries);
   ASSERT_TRUE(document);
   EditorExport model;
   const QString out = r.dir->filePath("viewer.mp4");

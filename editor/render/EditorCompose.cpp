@@ -36,11 +36,12 @@ AudioBands bandsOf(const std::optional<TakeFormat::Line>& line) {
   return bands;
 }
 
-Picture applyLook(const Picture& image, const QString& id, double amount, double time, double W, double H) {
+// Through the renderer's looks, which know the studio's installed ones.
+Picture applyLook(LayerLooks& looks, const Picture& image, const QString& id, double amount, double time, double W,
+                  double H) {
   Picture cropped = image.cropped(RectF{0, 0, W, H});
   if (amount <= 0.01) return cropped;
-  const auto look = Look::find(id);
-  return look ? Look::apply(cropped, *look, false, amount, time) : cropped;
+  return looks.applyLook(cropped, id, false, amount, time);
 }
 
 }  // namespace
@@ -108,11 +109,12 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   replayMoments(E, scene, W, H);
   if (moments_ && tracker_) tracker_->feed(scene, full, E);
   if (history_) history_->record(scene, full, E);
-  for (const auto& [id, amount] : extraLooks) image = applyLook(image, id, amount, E, W, H);
+  LayerLooks& layerLooks = *renderer_->services.looks;
+  for (const auto& [id, amount] : extraLooks) image = applyLook(layerLooks, image, id, amount, E, W, H);
   if (!snap_->overlays.empty()) image = drawOverlays(image, t, W, H, E);
   for (const auto& show : snap_->titles) {
     if (!(show.ds <= t && t < show.de) || !show.item.adjust || show.item.adjust->isEmpty()) continue;
-    image = applyLook(image, *show.item.adjust, show.item.amount.value_or(1.0), E, W, H);
+    image = applyLook(layerLooks, image, *show.item.adjust, show.item.amount.value_or(1.0), E, W, H);
   }
   if (moments_) {
     const std::optional<QString> sceneName = state.program ? std::optional(state.program->name) : std::nullopt;
@@ -302,7 +304,8 @@ Picture EditorRenderer::drawOverlays(const Picture& image, double t, double W, d
     alone.layers.push_back(layer);
     const Picture m = renderer_->render(alone, false, W, H, E);
     Picture looked = m;
-    for (size_t k = 1; k < looks.size(); ++k) looked = applyLook(looked, looks[k]->effect, looks[k]->amount, E, W, H);
+    for (size_t k = 1; k < looks.size(); ++k)
+      looked = applyLook(*renderer_->services.looks, looked, looks[k]->effect, looks[k]->amount, E, W, H);
     out = looked.blendedWithAlphaMask(m, Picture()).compositedOver(out);
   }
   flush();

@@ -54,10 +54,10 @@ EditorRenderer::EditorRenderer(const TakeReader* reader, std::shared_ptr<const E
     : reader_(reader), snap_(std::move(snapshot)), preview_(preview) {
   if (snap_) faceKeys_ = recordedFaceKeys(*snap_);
   ctx_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
-  RendererServices services = RendererServices::shared();
+  const EditorRendererServices& studio = snap_ ? EditorRendererServices::of(*snap_) : EditorRendererServices::none();
+  RendererServices services = studio.scenes ? *studio.scenes : RendererServices{};
   if (reader_) {
-    runs_ = EditorRuns::make((snap_ ? EditorRendererServices::of(*snap_) : EditorRendererServices::none()).runs, reader_->runs(), !preview_,
-                             reader_->manifest().clockStart);
+    runs_ = EditorRuns::make(studio.runs, reader_->runs(), !preview_, reader_->manifest().clockStart);
     // 3D layers of recorded scenes take their pictures from the recorded runs.
     services.three = runs_;
     chatLog_ = std::make_shared<EditorChatLog>(reader_->chats(), reader_->chatGone(), reader_->captions());

@@ -23,7 +23,13 @@
 
 namespace pellavo {
 
+struct RendererServices;
+
 struct EditorRendererServices {
+  // What its scene renderers draw layers with (chat, captions, mattes, lenses, looks, kit
+  // backgrounds, live data); absent, only the layers that need no other subsystem are drawn.
+  const RendererServices* scenes = nullptr;
+
   // A kit transition's compiled kernel and the values it runs with.
   struct KitTransitionPieces {
     std::shared_ptr<const KitTransition> shader;
@@ -65,7 +71,8 @@ struct EditorRendererServices {
   static const EditorRendererServices& of(const EditorSnapshot& snap) { return snap.renderer ? *snap.renderer : none(); }
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
-    return unsetNames({{"transition", bool(transition)},
+    return unsetNames({{"scenes", scenes != nullptr},
+                       {"transition", bool(transition)},
                        {"captions", bool(captions)},
                        {"page", bool(page)},
                        {"moment", bool(moment)},

@@ -13,6 +13,7 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SharedCI.h"
 #include "engine/frames/SourceIds.h"
+#include "engine/renderer/RendererServices.h"
 #include "support/LogLine.h"
 
 #include <algorithm>
@@ -68,7 +69,9 @@ Compositor::Compositor(Options options)
       store_(options_.store ? *options_.store : FrameStore::shared()),
       perf_(options_.perf) {
   pictures_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb, options_.threads);
-  if (!options_.renderer) options_.renderer = std::make_unique<SceneRendererSource>(pictures_);
+  if (!options_.renderer)
+    options_.renderer = std::make_unique<SceneRendererSource>(
+        options_.rendererServices ? *options_.rendererServices : RendererServices{}, pictures_);
   if (!options_.encoders) options_.encoders = liveOutputEncoders;
   if (!options_.activity) options_.activity = std::make_unique<LogindActivity>();
   if (!options_.fps) options_.fps = [] { return OutputRate::fps(); };

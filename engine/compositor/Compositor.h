@@ -39,6 +39,7 @@ namespace pellavo {
 class BandWorkers;
 class FrameStore;
 class PixelBufferPool;
+struct RendererServices;
 
 class Compositor {
  public:
@@ -46,7 +47,10 @@ class Compositor {
   using Log = std::function<void(const QString&)>;
 
   struct Options {
-    std::unique_ptr<CompositorRenderer> renderer;  // default: the studio's scene renderer
+    std::unique_ptr<CompositorRenderer> renderer;  // default: a scene renderer drawing with `rendererServices`
+    // What the default scene renderer draws with, copied when the engine is made; none: only the
+    // layers that need no other subsystem.
+    const RendererServices* rendererServices = nullptr;
     // Read at every delivery; default: the encoders of LiveOutput::shared().
     std::function<ProgramEncoders()> encoders;
     // Frames the encoders had to skip, read for the timing report; default:

@@ -4,8 +4,8 @@
 
 namespace pellavo {
 
-SceneRendererSource::SceneRendererSource(std::shared_ptr<PictureRenderer> context)
-    : renderer_(std::make_unique<SceneRenderer>()) {
+SceneRendererSource::SceneRendererSource(const RendererServices& services, std::shared_ptr<PictureRenderer> context)
+    : renderer_(std::make_unique<SceneRenderer>(services)) {
   renderer_->ownContext = std::move(context);
 }
 SceneRendererSource::SceneRendererSource(std::unique_ptr<SceneRenderer> renderer) : renderer_(std::move(renderer)) {}

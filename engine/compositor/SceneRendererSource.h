@@ -9,11 +9,12 @@ namespace pellavo {
 
 class PictureRenderer;
 class SceneRenderer;
+struct RendererServices;
 
 class SceneRendererSource final : public CompositorRenderer {
  public:
-  // `context` draws the renderer's baked pieces and deferred pictures; none: the shared one.
-  explicit SceneRendererSource(std::shared_ptr<PictureRenderer> context = nullptr);
+  // A renderer drawing with `services`; `context` draws its baked pieces and deferred pictures; none: the shared one.
+  explicit SceneRendererSource(const RendererServices& services, std::shared_ptr<PictureRenderer> context = nullptr);
   explicit SceneRendererSource(std::unique_ptr<SceneRenderer> renderer);
   ~SceneRendererSource() override;
 

@@ -88,13 +88,14 @@ PixelBufferRef drawProgramFrame(ProgramPass& pass, CompositorRenderer& scenes, c
   return buffer;
 }
 
-int renderTakeFrames(const TakeReader& reader, std::optional<QSize> size, const TakeFrameHandler& each) {
+int renderTakeFrames(const RendererServices& services, const TakeReader& reader, std::optional<QSize> size,
+                     const TakeFrameHandler& each) {
   const auto& output = reader.manifest().output;
   const int width = size ? size->width() : (output[0] > 0 ? int(output[0]) : 1920);
   const int height = size ? size->height() : (output[1] > 0 ? int(output[1]) : 1080);
   auto pictures = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
   SourceStreams streams(reader);
-  auto scenes = std::make_unique<SceneRenderer>();
+  auto scenes = std::make_unique<SceneRenderer>(services);
   scenes->sourceFrames = [&streams](const QString& id) { return streams.frame(id); };
   SceneRenderer& drawn = *scenes;
   SceneRendererSource source(std::move(scenes));

@@ -20,6 +20,7 @@ class BandWorkers;
 class PictureRenderer;
 class PixelBufferPool;
 class ProgramPass;
+struct RendererServices;
 
 // One program picture of a state, drawn the way the frame engine draws it:
 // the scene's quad plan where nothing was mixed, else the mixed picture, then
@@ -32,7 +33,8 @@ using TakeFrameHandler = std::function<void(size_t index, const PixelBufferRef& 
 
 // Calls `each` on the caller's thread once per rendered frame, with the frame
 // line's position among the take's frames; gives the number rendered. Without
-// a size the take's output size is used.
-int renderTakeFrames(const TakeReader& reader, std::optional<QSize> size, const TakeFrameHandler& each);
+// a size the take's output size is used. Scenes draw with `services`.
+int renderTakeFrames(const RendererServices& services, const TakeReader& reader, std::optional<QSize> size,
+                     const TakeFrameHandler& each);
 
 }  // namespace pellavo

@@ -108,9 +108,4 @@ RendererServices RendererServices::defaults() {
   return s;
 }
 
-RendererServices& RendererServices::shared() {
-  static RendererServices* services = new RendererServices(defaults());  // read by render threads until the process ends
-  return *services;
-}
-
 }  // namespace pellavo

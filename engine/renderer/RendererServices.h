@@ -3,7 +3,8 @@
 // chat and caption drawing, person mattes, lenses, looks, kit backgrounds, 3D
 // frames, live data and pictures from paths. Each is one small interface with
 // a default that has nothing to offer; the subsystem that owns the service
-// installs its implementation in RendererServices::shared() at start-up.
+// installs its implementation in the set the studio's models hold, which
+// whatever makes a renderer hands it (labs and tests make a set of their own).
 //
 // A service with nothing to offer makes the renderer draw nothing for that
 // layer (or leave the picture unchanged, where the layer's own picture is the
@@ -287,10 +288,6 @@ struct RendererServices {
 
   // Every service at its default.
   static RendererServices defaults();
-  // The set new renderers copy; filled by the owning subsystems at start-up,
-  // on the main thread, before any renderer is made.
-  // Process-wide: the renderers sit below the subsystems that fill these hooks, and every renderer made later copies the one set.
-  static RendererServices& shared();
   // Whether `make` makes something beyond the base form `Base`.
   template <typename Base, typename Make>
   static bool makesMoreThan(const Make& make) {

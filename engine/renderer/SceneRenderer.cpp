@@ -89,8 +89,6 @@ const Picture& SceneRenderer::emptyImage() {
   return empty;
 }
 
-SceneRenderer::SceneRenderer() : SceneRenderer(RendererServices::shared()) {}
-
 SceneRenderer::SceneRenderer(RendererServices s) : services(std::move(s)) {
   const RendererServices defaults = RendererServices::defaults();
   auto fill = [](auto& slot, const auto& fallback) {

@@ -98,7 +98,7 @@ class SceneRenderer {
     bool grain = false;
   };
 
-  SceneRenderer();
+  // Draws with its own copy of `services`; a member left empty draws what the defaults draw.
   explicit SceneRenderer(RendererServices services);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;

@@ -84,7 +84,8 @@ struct Shot {
 class GuestStagePicture : public ::testing::TestWithParam<Shot> {};
 
 TEST_P(GuestStagePicture, TheStageSceneMatchesItsPictures) {
-  installRendererContent(RendererServices::shared());
+  RendererServices services = RendererServices::defaults();
+  installRendererContent(services);
   FakeMediaClock clock;
   FrameStore& store = FrameStore::shared();
   store.put(personPicture(QColor(70, 80, 100), QColor(40, 60, 120)), "av:cam");
@@ -118,13 +119,13 @@ TEST_P(GuestStagePicture, TheStageSceneMatchesItsPictures) {
   const QString golden = QStringLiteral(PELLAVO_GUEST_GOLDEN "/");
   const QString out = QDir::temp().filePath(QStringLiteral("pellavo-guest-stage"));
   QDir().mkpath(out);
-  SceneRenderer renderer;
+  SceneRenderer renderer{services};
   const QImage wide = PictureRenderer().renderImage(renderer.render(scene, false, kWide, kWide * 9 / 16, 10),
                                                     RectF(0, 0, kWide, kWide * 9 / 16));
   const StudioScene tallScene = VerticalLayout::derive(
       scene, VerticalLayout::Style::automatic,
       [](const QString&, double aspect, double) { return centredCrop(16.0 / 9, aspect); }, 10);
-  SceneRenderer tallRenderer;
+  SceneRenderer tallRenderer{services};
   const QImage tall = PictureRenderer().renderImage(tallRenderer.render(tallScene, false, kTall, kTall * 16 / 9, 10),
                                                     RectF(0, 0, kTall, kTall * 16 / 9));
   for (const auto& [suffix, image] : {std::pair{QStringLiteral(""), wide}, std::pair{QStringLiteral("-tall"), tall}}) {

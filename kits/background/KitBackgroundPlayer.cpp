@@ -206,9 +206,11 @@ std::optional<Picture> KitBackgroundPlayer::renderFast(const KitBackgroundItem& 
   return picture;
 }
 
-StudioBackgroundKits::StudioBackgroundKits(Resolver resolver, const KitBackgroundThreeHost* threeHost)
+StudioBackgroundKits::StudioBackgroundKits(Resolver resolver, const KitBackgroundThreeHost* threeHost,
+                                           std::shared_ptr<ThreeFrameSource> three)
     : resolver_(std::move(resolver)) {
   player_.threeHost = threeHost;
+  player_.threeSource = std::move(three);
 }
 
 std::optional<KitBackgroundItems::Item> StudioBackgroundKits::resolve(const Background& background) {

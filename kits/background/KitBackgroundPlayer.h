@@ -87,8 +87,10 @@ class StudioBackgroundKits : public KitBackgroundItems {
  public:
   using Resolver = std::function<std::shared_ptr<const KitBackgroundItem>(const Background&)>;
   // Through `resolver` (the studio's: its library of installed backgrounds); unset, none resolves.
-  // Three.js backgrounds register their scene through `threeHost` (none: nowhere), which outlives this.
-  explicit StudioBackgroundKits(Resolver resolver, const KitBackgroundThreeHost* threeHost = nullptr);
+  // Three.js backgrounds register their scene through `threeHost` (none: nowhere), which outlives this;
+  // 3D backgrounds take their frames from `three` (none: they are not drawn).
+  explicit StudioBackgroundKits(Resolver resolver, const KitBackgroundThreeHost* threeHost = nullptr,
+                                std::shared_ptr<ThreeFrameSource> three = nullptr);
 
   std::optional<Item> resolve(const Background& background) override;
   std::optional<Picture> render(const Item& item, const Inputs& inputs) override;

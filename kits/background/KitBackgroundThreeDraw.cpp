@@ -59,11 +59,6 @@ std::optional<Picture> drawKitBackgroundThree(const KitBackgroundItem& item, con
   if (!item.three || !item.threeSource) return std::nullopt;
   if (!(r.rect.width() > 8) || !(r.rect.height() > 8)) return std::nullopt;
   if (host && host->registerItem) host->registerItem(*item.three, *item.threeSource);
-  std::shared_ptr<ThreeFrameSource> held;
-  if (!source) {
-    held = RendererServices::shared().three;
-    source = held.get();
-  }
   if (!source) return std::nullopt;
 
   const KitValues values = kitBackgroundThreeValues(r.values, r.base, r.accent);

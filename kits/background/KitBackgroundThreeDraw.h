@@ -48,7 +48,7 @@ QString kitBackgroundThreeKey(const QString& itemID, const RGBA& base, const RGB
 
 // The background's picture over exactly `rect`; none while the host has no
 // frame yet or the item has no script (the caller draws the ground colour).
-// `source` none: the renderer's 3D host; `host` none: the item is not registered
+// `source` none: nothing is drawn; `host` none: the item is not registered
 // (the host knows it already or draws nothing).
 std::optional<Picture> drawKitBackgroundThree(const KitBackgroundItem& item, const KitBackgroundThreeRequest& request,
                                               ThreeFrameSource* source = nullptr,

@@ -72,7 +72,7 @@ KitPreviews::~KitPreviews() = default;
 
 SceneRenderer& KitPreviews::renderer() const {
   std::lock_guard guard(previewLock());
-  if (!renderer_) renderer_ = std::make_unique<SceneRenderer>();
+  if (!renderer_) renderer_ = std::make_unique<SceneRenderer>(services.scenes ? *services.scenes : RendererServices{});
   return *renderer_;
 }
 

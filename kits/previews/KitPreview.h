@@ -47,6 +47,7 @@ struct PageItem;
 class KitShader;
 class PictureRenderer;
 class SceneRenderer;
+struct RendererServices;
 struct KitTransitionFrame;
 struct KitTransitionItem;
 
@@ -87,6 +88,9 @@ struct KitPreviewServices {
   std::function<double(const ChatLookItem&)> busyChatCost;
   // A page kit's sheet, played through the page view on the sample data; unset, none.
   std::function<std::vector<CaptionedPicture>(const PageItem&)> pageSheet;
+  // What the previews' scene renderer draws with, and the person matte the stand-ins are cut out
+  // with; it outlives every preview. Unset, only the layers that need no other subsystem are drawn.
+  const RendererServices* scenes = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"bodyMore", bool(bodyMore)},
@@ -98,7 +102,8 @@ struct KitPreviewServices {
                        {"chatSheet", bool(chatSheet)},
                        {"alertSheet", bool(alertSheet)},
                        {"busyChatCost", bool(busyChatCost)},
-                       {"pageSheet", bool(pageSheet)}});
+                       {"pageSheet", bool(pageSheet)},
+                       {"scenes", scenes != nullptr}});
   }
 };
 

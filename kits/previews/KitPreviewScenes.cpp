@@ -34,11 +34,11 @@ TrackingState& tracking() {
   return s;
 }
 
-void bindSourceLayers(const StudioScene& scene, double t) {
+void bindSourceLayers(const KitPreviews& previews, const StudioScene& scene, double t) {
   for (const Layer& layer : scene.layers) {
     const auto id = layer.sourceID();
     if (!layer.kind.is<LayerKind::Source>() || !id) continue;
-    if (PixelBufferRef picture = KitStandin::bindSources(*id, t)) FrameStore::shared().put(picture, *id);
+    if (PixelBufferRef picture = KitStandin::bindSources(previews, *id, t)) FrameStore::shared().put(picture, *id);
   }
 }
 
@@ -108,7 +108,7 @@ std::optional<QByteArray> KitPreview::sceneStill(const KitPreviews& previews, co
   const auto times = sceneTimes(scene);
   shared.motionClock = times ? times->hero : 1'000'000.0;
   const double now = MediaClock::now();
-  bindSourceLayers(scene, 0);
+  bindSourceLayers(previews, scene, 0);
   const double w = portrait ? 1080 : 1920;
   const double h = portrait ? 1920 : 1080;
   const double t = now + 90;
@@ -126,7 +126,7 @@ KitShaderPreview KitPreview::renderScene(const KitPreviews& previews, const KitS
   std::lock_guard guard(previewLock());
   KitShaderPreview out;
   const StudioScene scene = testScene();
-  bindSourceLayers(scene, 0);
+  bindSourceLayers(previews, scene, 0);
   const Picture render =
       previews.renderer().render(scene, true, 1920, 1080, MediaClock::now()).cropped(RectF{0, 0, 1920, 1080});
   auto context = srgb();
@@ -157,7 +157,7 @@ std::optional<QByteArray> KitPreview::motionStrip(const KitPreviews& previews, c
   for (int i = 0; i < 4; ++i) {
     const double t = times->times[static_cast<size_t>(i)];
     shared.motionClock = t;
-    bindSourceLayers(scene, t);
+    bindSourceLayers(previews, scene, t);
     const Picture render = shared.render(scene, true, 1920, 1080, renderTime());
     const QImage tile = scaledBitmap(render, 1920, 1080, 0.25, 480, 270);
     if (tile.isNull()) continue;
@@ -174,7 +174,7 @@ std::optional<QByteArray> KitPreview::motionStrip(const KitPreviews& previews, c
 std::optional<KitMore> KitPreview::standinTracking(const KitPreviews& previews, int n, double time) {
   std::lock_guard guard(previewLock());
   const QString id = QStringLiteral("kit-cam-") + QString::number(n);
-  PixelBufferRef picture = KitStandin::bindSources(id, time);
+  PixelBufferRef picture = KitStandin::bindSources(previews, id, time);
   if (!picture) return std::nullopt;
   auto clip = KitStandin::video(n);
   const std::vector<KitMore::Point> hands = previews.hands;
@@ -200,7 +200,7 @@ KitLensInput KitPreview::lensInput(const KitPreviews& previews, const LensTrack:
   if (s.lensKey == key && s.lens) return *s.lens;
   KitLensInput input;
   input.camera = KitStandin::cameraFrames(previews, time).first;
-  PixelBufferRef picture = KitStandin::bindSources(QStringLiteral("kit-cam-1"), time);
+  PixelBufferRef picture = KitStandin::bindSources(previews, QStringLiteral("kit-cam-1"), time);
   if (!picture) return input;  // the default record, the cache untouched
   const KitPreviewServices& services = previews.services;
   if (services.lensTrack) input.result = services.lensTrack(picture, wants, previews.hands);

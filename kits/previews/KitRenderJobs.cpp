@@ -35,10 +35,10 @@ void sayLine(const QString& line) {
 // A count past a million frames is no preview; it is held there rather than overflowing.
 int heldFrameCount(double n) { return static_cast<int>(std::clamp(std::isnan(n) ? 1.0 : n, 1.0, 1'000'000.0)); }
 
-void feedSources(const StudioScene& scene, double t) {
+void feedSources(const KitPreviews& previews, const StudioScene& scene, double t) {
   for (const Layer& layer : scene.layers)
     if (const auto id = layer.sourceID(); id && layer.kind.is<LayerKind::Source>())
-      if (PixelBufferRef picture = KitStandin::bindSources(*id, t)) FrameStore::shared().put(picture, *id);
+      if (PixelBufferRef picture = KitStandin::bindSources(previews, *id, t)) FrameStore::shared().put(picture, *id);
 }
 
 // Cut to the canvas with its edges held outward, Lanczos-scaled to the output
@@ -108,7 +108,7 @@ void runMomentJob(KitPreviews& previews, const KitRenderJob& job, const QString&
   for (int k = 0; k < count; ++k) {
     const double t = k / job.fps;
     renderer.motionClock = t + 30;
-    feedSources(base, t);
+    feedSources(previews, base, t);
     Picture frame = renderer.render(base, true, 1920, 1080, startTime + 90 + t).cropped(canvas);
     const double a = t - job.lead;
     if (a >= 0 && a <= length && previews.services.drawMoment) {
@@ -231,7 +231,7 @@ int runSceneJob(KitPreviews& previews, const KitRenderJob& job, const QString& f
         t = 1'000'000;
     }
     renderer.motionClock = t;
-    feedSources(*scene, t);
+    feedSources(previews, *scene, t);
     const double clock = startTime + 90 + t;
     const StudioScene shown =
         job.vertical

@@ -225,7 +225,7 @@ std::shared_ptr<KitStandin> KitStandin::video(int n) {
   return list[static_cast<size_t>(std::max(n - 1, 0)) % list.size()];
 }
 
-PixelBufferRef KitStandin::personPicture(int n, bool cutout, const PixelBufferRef& frame) {
+PixelBufferRef KitStandin::personPicture(const KitPreviews& previews, int n, bool cutout, const PixelBufferRef& frame) {
   std::lock_guard guard(previewLock());
   Picture source;
   if (frame) {
@@ -257,7 +257,8 @@ PixelBufferRef KitStandin::personPicture(int n, bool cutout, const PixelBufferRe
   auto context = KitPreview::srgb();
   if (cutout) {
     PixelBufferRef plain = context->renderBuffer(filled, RectF{0, 0, 1920, 1080});
-    auto matte = RendererServices::shared().personMatte;
+    const RendererServices* services = previews.services.scenes;
+    auto matte = services ? services->personMatte : nullptr;
     if (!plain || !matte) return nullptr;
     auto result = matte->isolatedMask(QStringLiteral("kit-standin"), PersonMatte::Quality::best, plain, MatteSettings{});
     if (!result || !result->mask) return nullptr;
@@ -350,7 +351,7 @@ void KitStandin::drawScreen(QPainter& painter, int n, double W, double H) {
   painter.restore();
 }
 
-PixelBufferRef KitStandin::bindSources(const QString& identifier, double t) {
+PixelBufferRef KitStandin::bindSources(const KitPreviews& previews, const QString& identifier, double t) {
   std::lock_guard guard(previewLock());
   auto& s = state();
   const bool cut = identifier.startsWith(QStringLiteral("kit-cut-"));
@@ -363,7 +364,7 @@ PixelBufferRef KitStandin::bindSources(const QString& identifier, double t) {
       if (auto hit = s.frameCache.value(key)) return hit;
       PixelBufferRef frame = clip->frame(i);
       if (!frame) return nullptr;
-      PixelBufferRef picture = personPicture(*person, cut, frame);
+      PixelBufferRef picture = personPicture(previews, *person, cut, frame);
       if (!picture) return nullptr;
       if (s.frameCache.size() > 5) s.frameCache.clear();
       s.frameCache.insert(key, picture);
@@ -373,7 +374,7 @@ PixelBufferRef KitStandin::bindSources(const QString& identifier, double t) {
   if (auto hit = s.stillCache.value(identifier)) return hit;
   PixelBufferRef picture;
   if (person) {
-    picture = personPicture(*person, cut);
+    picture = personPicture(previews, *person, cut);
     if (!picture) {
       const int n = *person;
       picture = drawn(1280, 720, [&](QPainter& p) { drawPerson(p, n, cut, 1280, 720); });
@@ -394,7 +395,7 @@ QImage KitStandin::cameraPicture(const KitPreviews& previews, int n, double t, i
   scene.name = QStringLiteral("önizleme ") + QString::number(n);
   const QString id = QStringLiteral("kit-cam-") + QString::number(n);
   scene.layers.push_back(Layer::make(QStringLiteral("Kamera"), LayerKind::Source{id}, NRect{0, 0, 1, 1}));
-  if (PixelBufferRef picture = bindSources(id, t)) FrameStore::shared().put(picture, id);
+  if (PixelBufferRef picture = bindSources(previews, id, t)) FrameStore::shared().put(picture, id);
   const Picture rendered =
       previews.renderer().render(scene, true, width, height, KitPreview::renderTime() - 90).cropped(RectF{0, 0, double(width), double(height)});
   QImage flat = KitPreview::bitmap(rendered, RectF{0, 0, double(width), double(height)});

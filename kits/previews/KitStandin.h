@@ -59,14 +59,16 @@ class KitStandin {
   static QStringList overridePathsFrom(const QString& value);
   static std::shared_ptr<KitStandin> video(int n);
 
-  static PixelBufferRef bindSources(const QString& identifier, double time);
+  static PixelBufferRef bindSources(const KitPreviews& previews, const QString& identifier, double time);
   // Placeholder cameras 1 and 2 at that time as the previews' renderer draws them.
   static std::pair<QImage, QImage> cameraFrames(const KitPreviews& previews, double time);
   // The same two frames as pictures, made once for each pair of frames: a
   // clip asks for them every frame, and the pixels only change with them.
   static std::pair<Picture, Picture> cameraPictures(const KitPreviews& previews, double time);
   static QImage cameraPicture(const KitPreviews& previews, int n, double time, int width, int height);
-  static PixelBufferRef personPicture(int n, bool cutout, const PixelBufferRef& frame = nullptr);
+  // Cut out with the person matte of `previews`' renderer services; none without one.
+  static PixelBufferRef personPicture(const KitPreviews& previews, int n, bool cutout,
+                                      const PixelBufferRef& frame = nullptr);
   // Drawing with the y axis pointing up from the bottom edge (the painter is
   // flipped inside).
   static void drawPerson(QPainter& painter, int n, bool cutout, double width, double height);

@@ -36,7 +36,7 @@ std::vector<float> defaultSettings(const std::vector<KitSetting>& settings) {
 std::optional<KitMore> standinFace(const KitPreviews& previews) {
   const auto& track = previews.services.bodyMore;
   if (!track) return std::nullopt;
-  const PixelBufferRef picture = KitStandin::bindSources(QStringLiteral("kit-cam-1"), 0);
+  const PixelBufferRef picture = KitStandin::bindSources(previews, QStringLiteral("kit-cam-1"), 0);
   if (!picture) return std::nullopt;
   return track(picture, {});
 }

@@ -27,11 +27,11 @@ double pingPong(double t, double period) {
   return std::min(r, period - r);
 }
 
-void bindSources(const StudioScene& scene, double t) {
+void bindSources(const KitPreviews& previews, const StudioScene& scene, double t) {
   for (const Layer& layer : scene.layers) {
     const auto id = layer.sourceID();
     if (!layer.kind.is<LayerKind::Source>() || !id) continue;
-    if (PixelBufferRef picture = KitStandin::bindSources(*id, t)) FrameStore::shared().put(picture, *id);
+    if (PixelBufferRef picture = KitStandin::bindSources(previews, *id, t)) FrameStore::shared().put(picture, *id);
   }
 }
 
@@ -100,7 +100,7 @@ std::vector<ClipFrame> KitPreview::sceneShot(const KitPreviews& previews, const 
       std::lock_guard guard(previewLock());
       const double t = double(i) / fps;
       previews.renderer().motionClock = t;
-      bindSources(*shared, t);
+      bindSources(previews, *shared, t);
       return drawScene(previews, *shared, 1920, 1080, base + t, width);
     });
   return out;
@@ -134,7 +134,7 @@ std::vector<QImage> KitPreview::sceneClip(const KitPreviews& previews, const Stu
         portrait
             ? VerticalLayout::deriveForPreview(scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock)
             : scene;
-    bindSources(shown, pingPong(t, 3));
+    bindSources(previews, shown, pingPong(t, 3));
     if (auto picture = drawScene(previews, shown, w, h, clock, width)) out.push_back(std::move(*picture));
   }
   return sealLoop(out, clipSeam(QStringLiteral("scene")));

@@ -178,7 +178,7 @@ std::optional<int> pageLabFlags(const CommandLine& line) {
   scene.name = QStringLiteral("lab");
   scene.layers.push_back(Layer::make(QStringLiteral("kamera"), LayerKind::Image{picturePath}, NRect{0, 0, 1, 1}));
   scene.layers.back().fit = Layer::Fit::fit;
-  SceneRenderer renderer(RendererServices::shared());
+  SceneRenderer renderer(RendererServices::defaults());
   PictureRenderer context;
   const Picture program = Picture::fromImage(
       context.renderImage(renderer.render(scene, false, kLabWidth, kLabHeight, 0), RectF(0, 0, kLabWidth, kLabHeight)));

@@ -73,7 +73,7 @@ int runChatLab(const QString& folder, const std::optional<QString>& background) 
   const QDir dir(folder);
   ChatFeed& feed = ChatFeed::shared();
   for (const ChatMessage& m : ChatDemo::samples()) feed.push(true, m, false);  // entered 10 seconds ago
-  RendererServices services = RendererServices::shared();
+  RendererServices services = RendererServices::defaults();
   installRendererContent(services);
   const ChatLibrary chatLooks;
   services.makeChat = [&feed, &chatLooks] { return std::make_unique<ChatLayerDrawing>(chatFeedSources(feed, chatLooks)); };

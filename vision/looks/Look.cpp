@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace pellavo {
 
@@ -57,32 +56,13 @@ const std::vector<std::pair<QString, QString>>& Look::officialTitles() {
   return table;
 }
 
-namespace {
-std::mutex sourceMutex;
-std::shared_ptr<LookSource>& sourceSlot() {
-  static std::shared_ptr<LookSource> slot = std::make_shared<LookSource>();
-  return slot;
-}
-}  // namespace
-
-std::shared_ptr<LookSource> LookSource::shared() {
-  std::lock_guard lock(sourceMutex);
-  return sourceSlot();
-}
-
-void LookSource::install(std::shared_ptr<LookSource> source) {
-  std::lock_guard lock(sourceMutex);
-  sourceSlot() = source ? std::move(source) : std::make_shared<LookSource>();
-}
-
-std::optional<Look> Look::find(const QString& id) {
-  const auto source = LookSource::shared();
-  if (id.startsWith(QStringLiteral("kit:"))) return source->item(id);
+std::optional<Look> Look::find(const LookSource& source, const QString& id) {
+  if (id.startsWith(QStringLiteral("kit:"))) return source.item(id);
   const auto& table = officialTitles();
   const auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.first == id; });
   if (row == table.end()) return std::nullopt;
   const QString suffix = QLatin1Char('/') + kitSlug(row->second);
-  for (Look& look : source->items())
+  for (Look& look : source.items())
     if (look.id.endsWith(suffix)) return std::move(look);
   return std::nullopt;
 }

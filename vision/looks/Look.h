@@ -1,8 +1,9 @@
 #pragma once
 // A colour look: a named grade with optional finishing layers. Looks come from
 // kit packages; the kit look reader turns look documents into Look values and
-// installs its library as the LookSource. Whoever draws a layer that carries
-// a look finds it with Look::find and draws it with Look::apply.
+// its library is the studio's LookSource, handed to whatever draws looks.
+// Whoever draws a layer that carries a look finds it in that source with
+// Look::find and draws it with Look::apply.
 
 #include "platform/picture/Picture.h"
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace pellavo {
+
+class LookSource;
 
 using LookRGB = std::array<float, 3>;
 
@@ -50,9 +53,9 @@ struct Look {
   // The official short ids older scenes and kit documents use, with the
   // Turkish titles of the looks the official packages provide.
   static const std::vector<std::pair<QString, QString>>& officialTitles();
-  // "kit:" ids exactly; an official id finds the first installed look whose
+  // "kit:" ids exactly; an official id finds the first look of `source` whose
   // id ends in "/" + the slug of its title. Case-sensitive.
-  static std::optional<Look> find(const QString& id);
+  static std::optional<Look> find(const LookSource& source, const QString& id);
   // The look drawn over `image` at a strength and a moment (see LookRender.cpp).
   static Picture apply(const Picture& image, const Look& look, bool fast, double amount, double time);
 };
@@ -64,10 +67,6 @@ class LookSource {
   virtual ~LookSource() = default;
   virtual std::vector<Look> items() const { return {}; }
   virtual std::optional<Look> item(const QString& /*id*/) const { return std::nullopt; }
-
-  // Process-wide: the looks sit below the kit library that answers for them, and its owner installs the source once for every renderer.
-  static std::shared_ptr<LookSource> shared();
-  static void install(std::shared_ptr<LookSource> source);
 };
 
 // Tone functions the kit look reader builds grades from.

@@ -74,7 +74,7 @@ QString lookLabFileName(const QString& lookID) {
   return name + QStringLiteral(".png");
 }
 
-std::optional<int> lookLabFlags(const CommandLine& line) {
+std::optional<int> lookLabFlags(const CommandLine& line, const LookSource& source) {
   const QStringList& args = line.arguments();
   const auto at = args.indexOf(QStringLiteral("--looklab"));
   if (at < 0 || args.size() - at - 1 < 2) return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<int> lookLabFlags(const CommandLine& line) {
     for (const QString& id : args[at + 4].split(QLatin1Char(','), Qt::SkipEmptyParts)) wanted.insert(id);
   }
   std::vector<Look> looks;
-  for (Look& look : LookSource::shared()->items())
+  for (Look& look : source.items())
     if (wanted.isEmpty() || wanted.contains(look.id)) looks.push_back(std::move(look));
 
   QImageReader reader(picturePath);
@@ -103,8 +103,8 @@ std::optional<int> lookLabFlags(const CommandLine& line) {
     return 1;
   }
 
-  RendererServices services = RendererServices::shared();
-  services.looks = makeLayerLooks();
+  RendererServices services = RendererServices::defaults();
+  services.looks = makeLayerLooks(std::shared_ptr<const LookSource>(&source, [](const LookSource*) {}));
   SceneRenderer renderer(services);
   PictureRenderer context;
   const double t0 = MediaClock::now();

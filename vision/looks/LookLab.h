@@ -14,14 +14,17 @@
 
 namespace pellavo {
 
+class LookSource;
+
 // The test scene: the picture filling an image layer, with the look or none.
 StudioScene lookLabScene(const std::optional<QString>& lookID, double amount, const QString& picturePath);
 // The white label on a rounded dark plate.
 QImage lookLabBadge(const QString& text);
 // The look's PNG name: its id with "/" and ":" made "_".
 QString lookLabFileName(const QString& lookID);
-// The mode table's entry; none when the flag or its two arguments are missing.
-std::optional<int> lookLabFlags(const CommandLine& line);
+// The mode's entry, over the looks of `source` (the studio's installed ones); none when the flag
+// or its two arguments are missing.
+std::optional<int> lookLabFlags(const CommandLine& line, const LookSource& source);
 
 namespace forTesting {
 // The timing series renders 20 + 200 frames a look at 1080p: minutes on a

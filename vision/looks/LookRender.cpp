@@ -93,11 +93,13 @@ namespace {
 
 class LookLayerLooks : public LayerLooks {
  public:
-  bool hasLook(const QString& lookID) override { return Look::find(lookID).has_value(); }
+  explicit LookLayerLooks(std::shared_ptr<const LookSource> source)
+      : source_(source ? std::move(source) : std::make_shared<const LookSource>()) {}
+  bool hasLook(const QString& lookID) override { return Look::find(*source_, lookID).has_value(); }
   Picture applyLook(const Picture& picture, const QString& lookID, bool lowPower, double amount,
                     double time) override {
     if (!(amount > 0.01)) return picture;
-    const auto look = Look::find(lookID);
+    const auto look = Look::find(*source_, lookID);
     if (!look) return picture;
     return Look::apply(picture, *look, lowPower, amount, time);
   }
@@ -108,10 +110,15 @@ class LookLayerLooks : public LayerLooks {
     if (!layer.look) return picture;
     return applyLook(picture, layer.look->id, lowPower, layer.look->amount, time);
   }
+
+ private:
+  const std::shared_ptr<const LookSource> source_;
 };
 
 }  // namespace
 
-std::shared_ptr<LayerLooks> makeLayerLooks() { return std::make_shared<LookLayerLooks>(); }
+std::shared_ptr<LayerLooks> makeLayerLooks(std::shared_ptr<const LookSource> source) {
+  return std::make_shared<LookLayerLooks>(std::move(source));
+}
 
 }  // namespace pellavo

@@ -25,7 +25,8 @@ std::shared_ptr<const uint8_t> lookGrainTile();
 // The grain tile's scale for a picture `height` pixels high.
 double lookGrainScale(float grainSize, double height);
 
-// The renderer's look hook: finds looks by id and draws amounts above 0.01.
-std::shared_ptr<LayerLooks> makeLayerLooks();
+// The renderer's look hook: finds looks by id in `source` and draws amounts
+// above 0.01; none, no id is found.
+std::shared_ptr<LayerLooks> makeLayerLooks(std::shared_ptr<const LookSource> source);
 
 }  // namespace pellavo

@@ -41,10 +41,10 @@ constexpr int kHeight = 180;
 class LayersFlowTest : public SwitcherTest {
  protected:
   LayersFlowTest() {
-    installRendererContent(RendererServices::shared());
+    installRendererContent(scenes_);
     SceneRenderer::setLazyEnabledForTesting(false);
     test::contentAudio();
-    engine = std::make_unique<Compositor>(steppedEngineOptions(frames, kWidth, kHeight));
+    engine = std::make_unique<Compositor>(steppedEngineOptions(frames, kWidth, kHeight, &scenes_));
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
     pages.add(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
@@ -120,6 +120,7 @@ class LayersFlowTest : public SwitcherTest {
   static bool red(const uint8_t* px) { return px[2] > 150 && px[1] < 90 && px[0] < 90; }
   static bool white(const uint8_t* px) { return px[0] > 200 && px[1] > 200 && px[2] > 200; }
 
+  RendererServices scenes_ = RendererServices::defaults();  // what the engine's scenes draw with, text and all
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;
   RailSources sources;

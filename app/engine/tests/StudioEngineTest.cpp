@@ -52,8 +52,10 @@ struct LevelShader final : KitShaders {
   }
 };
 
-Compositor::Options engineOptions(QStringList* log = nullptr) {
+// `scenes`: what its scene renderer draws with; none, only the layers that need no other subsystem.
+Compositor::Options engineOptions(const RendererServices* scenes = nullptr, QStringList* log = nullptr) {
   Compositor::Options o;
+  o.rendererServices = scenes;
   o.threads = 2;
   o.fps = [] { return 30; };
   o.perf = log != nullptr;
@@ -82,8 +84,9 @@ int programGrey(int x, int y) {
 // the analyser's bands.
 TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
   FakeMediaClock clock;
-  installRendererContent(RendererServices::shared(), std::make_shared<LevelShader>());
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  RendererServices scenes = RendererServices::defaults();
+  installRendererContent(scenes, std::make_shared<LevelShader>());
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes));
   // A camera layer with an audio-reactive shader over the middle of the picture.
   const QString camera = QStringLiteral("av:ses-kamerasi");
   const PixelBufferRef dark = PixelBuffer::make(64, 36, PixelFormat::bgra);
@@ -137,7 +140,6 @@ TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
   EXPECT_LT(heard.level, 0.1f);
   EXPECT_LT(programGrey(960, 540), 40) << "and darkens once the channel is silent";
   engine->unsubscribe(QStringLiteral("test"));
-  installRendererContent(RendererServices::shared());
 }
 
 // tests/data/drawn-face.png of the face tracker (160×120), our own drawing:
@@ -199,7 +201,8 @@ TEST(StudioEngine, TheProgramFaceIsFoundInAPictureWithAFace) {
 TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
   FakeMediaClock clock(2.0e9);
   FaceTracker::warmup = 0;
-  installRendererContent(RendererServices::shared());
+  RendererServices scenes = RendererServices::defaults();
+  installRendererContent(scenes);
   const PixelBufferRef face = drawnFace(true);
   ASSERT_TRUE(face);
   FaceTracker wide(std::make_unique<CascadeFaceDetector>()), tall(std::make_unique<CascadeFaceDetector>());
@@ -209,7 +212,7 @@ TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
   VerticalOutput vertical;
   vertical.setFormat(OutputFormat::both, false);
   services.vertical = &vertical;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(), services);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes), services);
   const QString source = QStringLiteral("av:dikey-yuz");
   CompositorState state;
   state.program = programScene({Layer::make(QStringLiteral("kamera"), LayerKind::Source{source}, NRect{0, 0, 1, 1})});
@@ -312,8 +315,9 @@ constexpr char kLowPowerChild[] = "PELLAVO_LOWPOWER_CHILD";
 // The editor's tall layout shows the scene's 9:16 picture, not black.
 TEST(StudioEngine, TheEditorsTallLayoutHasAPicture) {
   FakeMediaClock clock;
-  installRendererContent(RendererServices::shared());
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  RendererServices scenes = RendererServices::defaults();
+  installRendererContent(scenes);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes));
   StudioScene scene = programScene({});
   scene.background.color = {1, 1, 1, 1};
   CompositorState state;
@@ -337,8 +341,9 @@ TEST(StudioEngine, TheEditorsTallLayoutHasAPicture) {
 // program: the program shrinks into the player and the page shows around it.
 TEST(StudioEngine, AnOpenPageSurroundsTheProgram) {
   FakeMediaClock clock;
-  installRendererContent(RendererServices::shared());
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  RendererServices scenes = RendererServices::defaults();
+  installRendererContent(scenes);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes));
   StudioScene scene = programScene({});
   scene.background.color = {1, 1, 1, 1};
   CompositorState state;
@@ -474,7 +479,7 @@ TEST(StudioEngine, ANetworkDropShowsInThePerformanceLine) {
   QStringList log;
   StudioEngineServices services;
   services.live = &live;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&log), services);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(nullptr, &log), services);
   CompositorState state;
   state.program = programScene({});
   engine->setState(state);

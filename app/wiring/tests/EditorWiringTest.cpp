@@ -23,6 +23,7 @@
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
+#include "kits/looks/LookLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -75,8 +76,8 @@ EditorSnapshot::Clip mediaClip(const EditorEdit::MediaItem& item, double ds, dou
 // defaults) and once with it; only the wired run may show the service.
 class EditorWiring : public ::testing::TestWithParam<bool> {
  protected:
-  static void SetUpTestSuite() { installRendererContent(RendererServices::shared()); }
   void SetUp() override {
+    installRendererContent(scenes_);
     if (GetParam()) wire(vertical_);
   }
   bool wired() const { return GetParam(); }
@@ -85,8 +86,10 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests,
-               {transitions_, lenses_, backgrounds_, pages_, itemSettings_}, libraries, threeStore_, threeHost_, screens_,
-               renderer, sceneEditor, sceneEdits);
+               {transitions_, lenses_, backgrounds_, pages_, itemSettings_, looks_}, libraries, threeStore_, threeHost_,
+               screens_, renderer, sceneEditor, sceneEdits);
+    // What the renderer wiring gives the editor's renderers to draw layers with.
+    renderer.scenes = &scenes_;
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -95,6 +98,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   LensLibrary lenses_{kitsRoot_.path()};
   BackgroundLibrary backgrounds_{kitsRoot_.path()};
   PageLibrary pages_{kitsRoot_.path()};
+  LookLibrary looks_{kitsRoot_.path()};
   MomentLibrary momentKits_{kitsRoot_.path()};
   ItemSettings itemSettings_{Defaults::shared(), false};
   // What the editor's documents ask of those kits, which the wiring fills.
@@ -105,7 +109,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   three::ThreeHost threeHost_{interactions_};  // where the editor's replays and 3D picker find their items
   // The studio's screens, none made: no screen sources and no captures.
   StudioScreens screens_;
-  // What the editor's renderers draw kit pieces with, which the wiring fills.
+  // What the editor's renderers draw layers and kit pieces with, which the wiring fills.
+  RendererServices scenes_ = RendererServices::defaults();
   EditorRendererServices renderer;
   // What the scene editor reaches above it, which the wiring fills.
   SceneEditorServices sceneEditor;
@@ -134,7 +139,7 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
     EXPECT_EQ(libraries.unset(),
               (QStringList{"moment", "look", "lens", "transition", "page", "momentKit", "backgrounds", "momentConfig", "renderer",
                            "itemSettings"}));
-    EXPECT_EQ(renderer.unset(), (QStringList{"transition", "captions", "page", "moment", "runs"}));
+    EXPECT_EQ(renderer.unset(), (QStringList{"scenes", "transition", "captions", "page", "moment", "runs"}));
     EXPECT_EQ(sceneEdits.unset().size(), 10);
     EXPECT_EQ(sceneEditor.views.unset(),
               (QStringList{"screens", "lenses", "threePicker", "layerPanel", "backgroundEditor"}));

@@ -8,6 +8,7 @@
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
+#include "engine/content/DrawnContent.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/vertical/BlazeFaceFinder.h"
 
@@ -67,7 +68,8 @@ std::optional<Picture> readPicture(const QString& path) {
 }  // namespace
 
 RendererServices labRendererServices(const ChatLibrary& chatLooks) {
-  RendererServices services = RendererServices::shared();
+  RendererServices services = RendererServices::defaults();
+  installRendererContent(services);
   services.makeChat = [&chatLooks] {
     return std::make_unique<ChatLayerDrawing>(chatFeedSources(ChatFeed::shared(), chatLooks));
   };

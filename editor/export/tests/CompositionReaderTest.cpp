@@ -6,12 +6,12 @@
 #include "editor/playback/CompositionReader.h"
 #include "editor/playback/TrackDecoder.h"
 #include "editor/render/EditorRenderer.h"
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/render/testing/TitleAndCaptionStandIns.h"
 #include "output/takes/SeekableSource.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PixelConversion.h"
-#include "engine/content/DrawnContent.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -109,11 +109,11 @@ TEST_F(DecodeAhead, PicturesAreThoseOfAForwardReadInEveryOrderOfAsking) {
 class ReaderProject : public ::testing::Test {
  protected:
   void SetUp() override {
-    installRendererContent(RendererServices::shared());
     ASSERT_TRUE(mediatest::makeTestVideo(dir.filePath("bir.mp4"), 4, 320, 180, 25));
     ASSERT_TRUE(mediatest::makeTestVideo(dir.filePath("iki.mp4"), 6, 320, 180, 25));
     auto s = std::make_shared<EditorSnapshot>();
     s->folder = dir.path();
+    s->renderer = &drawn.renderer;
     auto item = [&](const char* name, double length) {
       return EditorEdit::MediaItem{QUuid::createUuid(), dir.filePath(name), "klip", length, 320, 180, 25, true, false,
                                    std::nullopt, std::nullopt};
@@ -142,6 +142,7 @@ class ReaderProject : public ::testing::Test {
   std::unique_ptr<CompositionReader> reader() const {
     return std::make_unique<CompositionReader>(built, engine(), QSize(320, 180), 25);
   }
+  const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
   std::shared_ptr<const EditorSnapshot> snap;
   EditorPlayback::Built built;
@@ -281,7 +282,7 @@ void cropFirst(EditorSnapshot& s, NRect crop) {
 TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed) {
   // A caption phrase while a word is said: a translucent box with a sharp
   // yellow word in it, across the lower frame as the studio's captions lie.
-  const titletests::StandInCaptions captions([](const std::vector<SilenceCut::Span>& words, const std::optional<QString>&,
+  titletests::StandInCaptions captions([](const std::vector<SilenceCut::Span>& words, const std::optional<QString>&,
                          const EditorEdit::CaptionStyle&) -> std::unique_ptr<EditorRendererServices::CaptionDrawer> {
     struct Drawer final : EditorRendererServices::CaptionDrawer {
       std::vector<SilenceCut::Span> words;
@@ -310,6 +311,7 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
     EditorSnapshot s = *snap;
     s.media[0].path = dir.filePath("uc.mp4");
     s.media[1].path = dir.filePath("dort.mp4");
+    captions.services.scenes = &drawn.scenes;
     s.renderer = &captions.services;
     return s;
   }();

@@ -3,12 +3,12 @@
 // stays out of the project with its reason; one whose damage shows only when
 // it is read ends its export with the reason instead of crawling through it.
 
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorOperations.h"
 #include "editor/export/EditorExport.h"
 #include "editor/media/MediaProbe.h"
-#include "engine/content/DrawnContent.h"
 #include "platform/media/Demuxer.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "test/support/WaitUntil.h"
@@ -25,7 +25,6 @@ namespace {
 class DamagedClip : public ::testing::Test {
  protected:
   void SetUp() override {
-    installRendererContent(RendererServices::shared());
     // Four seconds with a keyframe each second and B-frames: tables of keyframes and composition offsets.
     ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                               "testsrc2=size=320x240:rate=30:duration=4", "-f", "lavfi", "-i",
@@ -33,6 +32,7 @@ class DamagedClip : public ::testing::Test {
                                               "-bf", "2", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", clip}));
   }
 
+  const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
   const QString clip = dir.filePath("klip.mp4");
 };
@@ -46,7 +46,7 @@ TEST_F(DamagedClip, TimesThousandsOfSecondsBeforeTheStartKeepTheFileOutOfTheProj
 
   const auto project = EditorDocument::createProject("Bozuk", {early, clip}, dir.path());
   ASSERT_TRUE(project);
-  const auto document = EditorDocument::open(*project, EditorLibraries::none());
+  const auto document = EditorDocument::open(*project, drawn.libraries);
   ASSERT_TRUE(document);
   ASSERT_EQ(document->edit().media.size(), 1u);
   EXPECT_EQ(document->edit().media.front().path, clip);
@@ -61,7 +61,7 @@ TEST_F(DamagedClip, AnExportWhoseSeeksKeepMissingEndsWithTheReason) {
   ASSERT_TRUE(readMedia(keyless).ok());
   const auto project = EditorDocument::createProject("Anahtarsız", {keyless}, dir.path());
   ASSERT_TRUE(project);
-  const auto document = EditorDocument::open(*project, EditorLibraries::none());
+  const auto document = EditorDocument::open(*project, drawn.libraries);
   ASSERT_TRUE(document);
   ASSERT_EQ(document->edit().clips.size(), 1u);
   // The clip from inside its third second, as a user trims it.

@@ -1,6 +1,7 @@
 // Edits exported to MP4 files and read back with the ffmpeg tools, and the
 // export sheet driving a run from the studio's document.
 
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/export/EditorExport.h"
@@ -9,7 +10,6 @@
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/Mp4Header.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "engine/content/DrawnContent.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
@@ -75,7 +75,6 @@ double psnr(const QImage& a, const QImage& b) {
 class TwoClipProject : public ::testing::Test {
  protected:
   void SetUp() override {
-    installRendererContent(RendererServices::shared());
     // Tagged BT.709, so that the picture's colours mean the same to every reader.
     for (const char* name : {"bir.mp4", "iki.mp4"})
       ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=3",
@@ -86,6 +85,7 @@ class TwoClipProject : public ::testing::Test {
                                    "aac", dir.filePath("muzik.m4a")}));
     auto s = std::make_shared<EditorSnapshot>();
     s->folder = dir.path();
+    s->renderer = &drawn.renderer;
     one = fileItem(dir.filePath("bir.mp4"), 3);
     two = fileItem(dir.filePath("iki.mp4"), 3);
     s->media = {one, two};
@@ -114,6 +114,7 @@ class TwoClipProject : public ::testing::Test {
     return outcome;
   }
 
+  const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
   EditorEdit::MediaItem one, two;
   std::shared_ptr<const EditorSnapshot> snap;
@@ -235,12 +236,12 @@ TEST_F(TwoClipProject, HevcExportsTaggedForPlayersWithTheSamePictures) {
 }
 
 TEST(EditorExportSheet, RunsTheStudiosDocumentAndShowsWhereTheFileWent) {
-  installRendererContent(RendererServices::shared());
+  const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
   const QString take = dir.filePath("Kayıt 2026-05-01 10.00");
   QDir().mkpath(take);
   editortest::writeTake(take, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
-  auto document = EditorDocument::open(take, EditorLibraries::none());
+  auto document = EditorDocument::open(take, drawn.libraries);
   ASSERT_TRUE(document);
   EditorExport model;
   const QString out = dir.filePath("kayit.mp4");

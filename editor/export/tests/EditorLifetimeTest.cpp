@@ -2,6 +2,7 @@
 // thumbnails and analyses and frees its objects, whatever it was doing when
 // it closed; the edit made just before the close is on disk afterwards.
 
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/export/EditorExport.h"
@@ -10,7 +11,6 @@
 #include "editor/silence/SilenceCutter.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
-#include "engine/content/DrawnContent.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "test/support/WaitUntil.h"
 
@@ -50,6 +50,8 @@ std::string added(const QMap<QString, QString>& before, const QMap<QString, QStr
 }
 
 struct Windows {
+  // What the windows' documents draw with, text and all.
+  const editortest::DrawnEditor drawn;
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   QTemporaryDir dir;
@@ -57,11 +59,11 @@ struct Windows {
   // Closes what a failed case leaves open before the catalogue goes.
   VideoEditorWindows editor{{.alert = [](const QString&, const QString&) {},
                              .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
-                             .effects = &effects}};
+                             .effects = &effects,
+                             .libraries = &drawn.libraries}};
 };
 
 TEST(EditorLifetime, AClosedWindowLeavesNoThreadAndNoObjectBehind) {
-  installRendererContent(RendererServices::shared());
   Windows windows;
   const QString clip = windows.dir.filePath("ton.mp4");
   ASSERT_TRUE(mediatest::runTool(
@@ -113,7 +115,7 @@ TEST(EditorLifetime, AClosedWindowLeavesNoThreadAndNoObjectBehind) {
       EXPECT_FALSE(silence);
       EXPECT_EQ(windows.editor.window(*folder), nullptr);
       EXPECT_EQ(added(before, editorThreads()), "");
-      const auto saved = EditorDocument::open(*folder, EditorLibraries::none());
+      const auto saved = EditorDocument::open(*folder, windows.drawn.libraries);
       ASSERT_NE(saved, nullptr);
       EXPECT_EQ(saved->timeline().clips.size(), clips) << "the last split was saved on close";
     }

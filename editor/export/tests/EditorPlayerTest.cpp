@@ -3,6 +3,7 @@
 // sound on a private PulseAudio null sink.
 
 #include "audio/devices/AudioDevice.h"
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"
@@ -17,7 +18,6 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/MediaClock.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "engine/content/DrawnContent.h"
 #include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
@@ -44,7 +44,6 @@ using mediatest::runTool;
 class PlayerProject : public ::testing::Test {
  protected:
   void SetUp() override {
-    installRendererContent(RendererServices::shared());
     const QString file = dir.filePath("ton.mp4");
     ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=4",
                                    "-f", "lavfi", "-i", "sine=frequency=440:duration=4:sample_rate=48000", "-c:v",
@@ -52,7 +51,7 @@ class PlayerProject : public ::testing::Test {
                                    "-shortest", file}));
     const auto folder = EditorDocument::createProject("Oynatıcı", {file}, dir.path());
     ASSERT_TRUE(folder);
-    doc = EditorDocument::open(*folder, EditorLibraries::none());
+    doc = EditorDocument::open(*folder, drawn.libraries);
     ASSERT_TRUE(doc);
     ASSERT_NEAR(doc->fps(), 25, 1e-9);
   }
@@ -82,6 +81,7 @@ class PlayerProject : public ::testing::Test {
 
   double frame() const { return 1.0 / 25; }
 
+  const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
   std::unique_ptr<EditorDocument> doc;
   std::unique_ptr<EditorPlayer> player;

@@ -3,6 +3,7 @@
 // the warning of a sound device that keeps dropping out.
 
 #include "audio/engine/AudioCenter.h"
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/model/ProjectInfo.h"
@@ -18,7 +19,6 @@
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "engine/content/DrawnContent.h"
 #include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
@@ -59,9 +59,11 @@ QString makeViewerVideo(const QString& file, const char* size, bool sound) {
 class StageProject : public ::testing::Test {
  protected:
   void open(const char* size, bool sound = false) {
-    installRendererContent(RendererServices::shared());
     StudioMotion::setInstant(true);
-    windows.setHooks({.alert = [](const QString&, const QString&) {}, .audio = &audio, .effects = &effects});
+    windows.setHooks({.alert = [](const QString&, const QString&) {},
+                      .audio = &audio,
+                      .effects = &effects,
+                      .libraries = &drawn.libraries});
     const QString file = makeViewerVideo(dir.filePath("ton.mp4"), size, sound);
     ASSERT_FALSE(file.isEmpty());
     const auto folder = EditorDocument::createProject("Sahne", {file}, dir.path());
@@ -89,6 +91,7 @@ class StageProject : public ::testing::Test {
   AudioCenter audio;  // the studio's engine, whose failing devices the viewer marks
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
+  const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
   VideoEditorWindows windows;
   EditorWindow* w = nullptr;
@@ -219,10 +222,11 @@ TEST_F(StageProject, AnImportedClipIsFramedFromItsCornersWithinItsBounds) {
 }
 
 TEST(StageRecording, TheRecordingsOwnClipsHaveNoOutline) {
-  installRendererContent(RendererServices::shared());
+  const editortest::DrawnEditor drawn;
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  VideoEditorWindows windows({.alert = [](const QString&, const QString&) {}, .effects = &effects});
+  VideoEditorWindows windows(
+      {.alert = [](const QString&, const QString&) {}, .effects = &effects, .libraries = &drawn.libraries});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
   EditorWindow* w = windows.open(dir.path(), QRect(80, 60, 1440, 900));

@@ -3,11 +3,11 @@
 // deleted on air leaves the exported picture when it left the stream.
 
 #include "chat/overlay/ChatLayerDrawing.h"
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExport.h"
-#include "engine/content/DrawnContent.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "test/support/WaitUntil.h"
@@ -41,8 +41,7 @@ double changed(const QImage& a, const QImage& b, QRect area) {
 }
 
 TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
-  installRendererContent(RendererServices::shared());
-  const auto makeChat = RendererServices::shared().makeChat;
+  editortest::DrawnEditor drawn;
   // The studio's live chat has a line of its own, which the export must not show.
   const ChatLibrary looks;
   ChatLayerSources live;
@@ -54,7 +53,7 @@ TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
     m.text = QStringLiteral("Şu an yazılan bir satır, kayıtta yok");
     return QList<ChatLayerEntry>{{m, 100, false}};
   };
-  RendererServices::shared().makeChat = [live] { return std::make_unique<ChatLayerDrawing>(live); };
+  drawn.scenes.makeChat = [live] { return std::make_unique<ChatLayerDrawing>(live); };
 
   StudioScene scene;
   scene.id = QUuid::createUuid();
@@ -86,7 +85,7 @@ TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
       lines = {chat, deleted};
     }
     editortest::writeSceneTake(take, scene, 4, lines);
-    auto document = EditorDocument::open(take, EditorLibraries::none());
+    auto document = EditorDocument::open(take, drawn.libraries);
     EXPECT_TRUE(document);
     if (!document) return {};
     EditorExport model;
@@ -116,7 +115,6 @@ TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
   EXPECT_LT(after, before * 0.85);
 
   if (const QString keep = qEnvironmentVariable("PELLAVO_KEEP_EXPORT"); !keep.isEmpty()) QFile::copy(withChat, keep);
-  RendererServices::shared().makeChat = makeChat;
 }
 
 }  // namespace

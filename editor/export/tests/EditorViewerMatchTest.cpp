@@ -4,13 +4,13 @@
 // three times, agree, text included.
 
 #include "chat/overlay/ChatLayerDrawing.h"
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExport.h"
 #include "editor/render/EditorRenderer.h"
-#include "engine/content/DrawnContent.h"
 #include "engine/sceneedits/NewLayers.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -51,10 +51,9 @@ double meanDifference(const QImage& a, const QImage& b, QRect area) {
 }
 
 TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
-  installRendererContent(RendererServices::shared());
-  const auto makeChat = RendererServices::shared().makeChat;
+  editortest::DrawnEditor drawn;
   const ChatLibrary looks;
-  RendererServices::shared().makeChat = [&looks] { return std::make_unique<ChatLayerDrawing>(ChatLayerSources{.looks = &looks}); };
+  drawn.scenes.makeChat = [&looks] { return std::make_unique<ChatLayerDrawing>(ChatLayerSources{.looks = &looks}); };
   QTemporaryDir dir;
   // A test card as a picture layer, and the studio's own name tag over it.
   QImage card(QSize(640, 360), QImage::Format_RGB32);
@@ -83,7 +82,7 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
   chat.t = 101.0;
   chat.chat = std::vector<TakeFormat::Chat>{first, second};
   editortest::writeSceneTake(take, scene, 4, {chat});
-  auto document = EditorDocument::open(take, EditorLibraries::none());
+  auto document = EditorDocument::open(take, drawn.libraries);
   ASSERT_TRUE(document);
 
   EditorExport model;
@@ -117,7 +116,6 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
     EXPECT_LT(meanDifference(shown, exported, tagArea), 10) << "the name tag";
     EXPECT_LT(meanDifference(shown, exported, chatArea), 10) << "the chat";
   }
-  RendererServices::shared().makeChat = makeChat;
 }
 
 // A take whose test pattern was on air from the start, while its source file
@@ -125,7 +123,7 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
 // first second shows the pattern's first recorded picture, in the viewer and
 // the export alike, not the empty background.
 TEST(EditorViewerMatch, ASourceRecordedFromLaterShowsItsFirstPictureBefore) {
-  installRendererContent(RendererServices::shared());
+  const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
   const QString take = dir.filePath("Kayıt");
   QDir(take).mkpath("sources");
@@ -155,7 +153,7 @@ TEST(EditorViewerMatch, ASourceRecordedFromLaterShowsItsFirstPictureBefore) {
   manifest->sources = {{pattern, QStringLiteral("Test Deseni"), QStringLiteral("camera"),
                         {{QStringLiteral("sources/1.mov"), 640, 360, QStringLiteral("h264"), {}, 81, 0, kStart}}}};
   ASSERT_TRUE(writeJsonFile(QDir(take).filePath("take.json"), manifest->toJson()));
-  auto document = EditorDocument::open(take, EditorLibraries::none());
+  auto document = EditorDocument::open(take, drawn.libraries);
   ASSERT_TRUE(document);
   EditorExport model;
   const QString out = dir.filePath("cikti.mp4");

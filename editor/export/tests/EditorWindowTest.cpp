@@ -1,6 +1,7 @@
 // The editor's windows: one per folder, the keys of the editor, the side
 // panels' stored widths, the viewer's box and the export from the window.
 
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExportView.h"
@@ -17,7 +18,6 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "engine/content/DrawnContent.h"
 #include "output/takes/Take.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -47,6 +47,8 @@ namespace {
 using mediatest::runTool;
 
 struct Alerts {
+  // What the windows' documents draw with, text and all.
+  const editortest::DrawnEditor drawn;
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   QStringList seen;
@@ -54,7 +56,8 @@ struct Alerts {
   // Closes the windows a test opened before the catalogue goes.
   VideoEditorWindows windows{{.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; },
                               .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
-                              .effects = &effects}};
+                              .effects = &effects,
+                              .libraries = &drawn.libraries}};
 };
 
 QString makeClip(const QTemporaryDir& dir, double seconds) {
@@ -81,7 +84,6 @@ void typeKey(EditorWindow& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoMo
 }
 
 TEST(EditorWindows, OpenTable) {
-  installRendererContent(RendererServices::shared());
   Alerts alerts;
   QTemporaryDir dir;
   const QString take = dir.filePath("Kayıt");
@@ -163,7 +165,6 @@ TEST(EditorWindows, OpenTable) {
 // A window tells the registry that made it when it goes: the registry's end
 // deletes every window it made, one closed but not yet deleted too.
 TEST(EditorWindows, EndingTheirRegistryDeletesEveryWindowItMade) {
-  installRendererContent(RendererServices::shared());
   QTemporaryDir dir;
   const QString one = dir.filePath("Bir"), two = dir.filePath("Iki");
   for (const QString& take : {one, two})
@@ -185,8 +186,7 @@ TEST(EditorWindows, EndingTheirRegistryDeletesEveryWindowItMade) {
 class EditorWindowProject : public ::testing::Test {
  protected:
   void SetUp() override {
-    installRendererContent(RendererServices::shared());
-    const QString file = makeClip(dir, 2);
+      const QString file = makeClip(dir, 2);
     ASSERT_FALSE(file.isEmpty());
     const auto folder = EditorDocument::createProject("Pencere", {file}, dir.path());
     ASSERT_TRUE(folder);
@@ -574,7 +574,6 @@ TEST(EditorViewer, TheBoxTakesTheProjectsShapeAndAsksForItsRenderSize) {
   }
   forTesting::setRunningLanguage(running);
 
-  installRendererContent(RendererServices::shared());
   Alerts alerts;
   QTemporaryDir dir;
   const auto project = EditorDocument::createProject("Dikey", {}, dir.path());

@@ -2,6 +2,7 @@
 // tab, one skimmed and placed, and a look tile clicked onto its clip, which
 // the viewer then draws in the look's colours.
 
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/panels/EditorLibraryPanel.h"
 #include "editor/panels/EditorMediaShelf.h"
@@ -17,7 +18,6 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "vision/looks/Look.h"
 #include "vision/looks/LookRender.h"
-#include "engine/content/DrawnContent.h"
 #include "engine/renderer/RendererServices.h"
 #include "test/support/WaitUntil.h"
 
@@ -72,16 +72,16 @@ int saturationAtCentre(EditorView& view) {
 }  // namespace
 
 TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
-  installRendererContent(RendererServices::shared());
+  editortest::DrawnEditor drawn;
   // As the studio installs them: colour looks of the layers.
-  RendererServices::shared().looks = makeLayerLooks();
-  LookSource::install(std::make_shared<GreyLooks>());
+  drawn.scenes.looks = makeLayerLooks(std::make_shared<GreyLooks>());
   EditorKitItems kitItems;
   kitItems.looks = [] { return std::vector<EditorKitItem>{{"kit:deneme/gri", "Gri", {}, 0, {}}}; };
   EditorEffects effects(kitItems);
   VideoEditorWindows::Services hooks;
   hooks.alert = [](const QString&, const QString&) {};
   hooks.effects = &effects;
+  hooks.libraries = &drawn.libraries;
   VideoEditorWindows windows(std::move(hooks));
 
   QTemporaryDir dir;

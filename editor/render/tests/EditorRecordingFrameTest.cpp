@@ -5,13 +5,13 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/model/TitlePreset.h"
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/Take.h"
 #include "output/takes/TakeReader.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
-#include "engine/content/DrawnContent.h"
 #include "engine/model/SceneJson.h"
 #include "engine/recording/TakeRender.h"
 #include "test/support/WaitUntil.h"
@@ -78,7 +78,6 @@ void keep(const QImage& image, const char* name) {
 class RecordedTake : public ::testing::Test {
  protected:
   void SetUp() override {
-    installRendererContent(RendererServices::shared());
     folder = dir.filePath(QStringLiteral("Kayıt 2026-05-01 10.00"));
     auto take = Take::init(folder, QStringLiteral("Kayıt"), false, {640, 360}, true);
     ASSERT_TRUE(take);
@@ -99,13 +98,15 @@ class RecordedTake : public ::testing::Test {
   }
 
   FakeMediaClock clock{500.0};
+  // What the take and its edit draw with: the studio's drawn content.
+  const editortest::DrawnEditor drawn;
   const StudioScene a = sceneOf("A", true), b = sceneOf("B", false);
   QTemporaryDir dir;
   QString folder;
 };
 
 TEST_F(RecordedTake, RecordingClipFramesMatchTheTakesOwnRedraw) {
-  auto document = EditorDocument::open(folder, EditorLibraries::none());
+  auto document = EditorDocument::open(folder, drawn.libraries);
   ASSERT_TRUE(document);
   auto reader = TakeReader::open(folder, false);
   ASSERT_TRUE(reader.ok());
@@ -113,7 +114,7 @@ TEST_F(RecordedTake, RecordingClipFramesMatchTheTakesOwnRedraw) {
   ASSERT_FALSE(snapshot->clips.empty());
   EditorRenderer renderer(document->reader(), snapshot, false);
   int compared = 0, worst = 0;
-  renderTakeFrames(**reader, QSize(640, 360), [&](size_t i, const PixelBufferRef& recorded, double t) {
+  renderTakeFrames(drawn.scenes, **reader, QSize(640, 360), [&](size_t i, const PixelBufferRef& recorded, double t) {
     if (i % 7 != 3) return;
     const PixelBufferRef mine = renderer.renderFrame(t - document->clockStart(), 640, 360);
     ASSERT_TRUE(mine) << t;
@@ -143,7 +144,7 @@ double meanDifference(const QImage& a, const QImage& b, QRect area) {
 }
 
 TEST_F(RecordedTake, EditedRecordingDissolvesCarriesOverlaysAndTitlesAndStandsTall) {
-  auto document = EditorDocument::open(folder, EditorLibraries::none());
+  auto document = EditorDocument::open(folder, drawn.libraries);
   ASSERT_TRUE(document);
   auto snap = std::make_shared<EditorSnapshot>(*document->snapshot());
   ASSERT_GE(snap->clips.size(), 2u) << "scene A and scene B make two clips";

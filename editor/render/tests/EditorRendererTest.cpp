@@ -1,9 +1,9 @@
 #include "editor/render/EditorRenderer.h"
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/media/MediaProbe.h"
 #include "editor/model/TitlePreset.h"
 #include "editor/model/TitleScene.h"
 #include "platform/picture/PictureRenderer.h"
-#include "engine/content/DrawnContent.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -114,8 +114,9 @@ TEST(EditorRendererFrames, StillPictureClipAndOverlayWithFades) {
 
 TEST(EditorRendererFrames, PlainTitleEntersAndAfterStoryStillDraws) {
   // Text layers are drawn by the content the studio installs at start-up.
-  installRendererContent(RendererServices::shared());
+  const editortest::DrawnEditor drawn;
   auto snap = emptySnap();
+  snap->renderer = &drawn.renderer;
   EditorSnapshot::TitleShow title;
   title.item = makeTitle(TitlePreset::statement, std::nullopt, 0, QSize(640, 360));
   title.item.text = "BÜYÜK";

@@ -4,10 +4,10 @@
 // boxes, several titles and the captions over them.
 
 #include "editor/render/EditorRenderer.h"
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/render/testing/TitleAndCaptionStandIns.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PixelConversion.h"
-#include "engine/content/DrawnContent.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +61,9 @@ EditorSnapshot::TitleShow title(double ds, double de, double y, const char* moti
 bool captionAsBand = false;
 
 TEST(EditorTitlePlanes, TitlesOverThePlanesLookAsComposed) {
-  installRendererContent(RendererServices::shared());
+  const editortest::DrawnEditor drawn;
   // A caption phrase as the studio draws one: a translucent box with a word in it.
-  const titletests::StandInCaptions captions([](const std::vector<SilenceCut::Span>&, const std::optional<QString>&,
+  titletests::StandInCaptions captions([](const std::vector<SilenceCut::Span>&, const std::optional<QString>&,
                          const EditorEdit::CaptionStyle&) -> std::unique_ptr<EditorRendererServices::CaptionDrawer> {
     struct Drawer final : EditorRendererServices::CaptionDrawer {
       std::optional<Picture> drawPhrase(double, double w, double h) override {
@@ -107,6 +107,7 @@ TEST(EditorTitlePlanes, TitlesOverThePlanesLookAsComposed) {
   base.clips = {clip};
   base.duration = base.storyEnd = 4;
   base.fps = 30;
+  captions.services.scenes = &drawn.scenes;
   base.renderer = &captions.services;
 
   struct Case {

@@ -102,7 +102,7 @@ int poolReuse(const Out& out) {
   return 0;
 }
 
-int pictureMemory(const std::vector<StudioScene>& scenes, const Out& out) {
+int pictureMemory(const RendererServices& services, const std::vector<StudioScene>& scenes, const Out& out) {
   MemorySteps m{out};
   m.step(localized("başlangıç"));
   // The lab's GL device, as `submit` and `rpmem` make it; without one the
@@ -120,7 +120,7 @@ int pictureMemory(const std::vector<StudioScene>& scenes, const Out& out) {
   context->render(red(1920, 1080).gaussianBlurred(10).cropped(RectF(0, 0, 1920, 1080)), *buffer);
   m.step(localized("bulanıklık"));
   {
-    SceneRenderer renderer;
+    SceneRenderer renderer(services);
     renderer.ownContext = context;
     renderer.wantsPlan = true;
     for (int t = 10; t <= 13; ++t) {
@@ -249,9 +249,10 @@ int variantMemory(const QString& variant, const Out& out) {
   return 0;
 }
 
-int quadMemory(const std::vector<StudioScene>& scenes, double seconds, const Out& out) {
+int quadMemory(const RendererServices& services, const std::vector<StudioScene>& scenes, double seconds,
+               const Out& out) {
   auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
-  SceneRenderer renderer;
+  SceneRenderer renderer(services);
   renderer.ownContext = context;
   renderer.wantsPlan = QuadRenderer::enabled();
   auto pool = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);

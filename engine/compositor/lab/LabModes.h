@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo {
+struct RendererServices;
+}
+
 namespace pellavo::lab {
 
 using Out = std::function<void(const QString&)>;
@@ -21,19 +25,23 @@ using Out = std::function<void(const QString&)>;
 int submit(const Out& out);
 // `poolreuse`: whether the picture pool hands the same memory back.
 int poolReuse(const Out& out);
-// `cimem`: the memory footprint after each step of the picture path.
-int pictureMemory(const std::vector<StudioScene>& scenes, const Out& out);
+// `cimem`: the memory footprint after each step of the picture path. Scenes draw with `services`,
+// as in every mode below that draws them.
+int pictureMemory(const RendererServices& services, const std::vector<StudioScene>& scenes, const Out& out);
 // `rpmem <variant>`: what one object of the picture path or the GL path costs in memory.
 int variantMemory(const QString& variant, const Out& out);
 // `quadmem [seconds]`: memory of the quad path over a run at 30 frames a second.
-int quadMemory(const std::vector<StudioScene>& scenes, double seconds, const Out& out);
+int quadMemory(const RendererServices& services, const std::vector<StudioScene>& scenes, double seconds,
+               const Out& out);
 // `parity <folder>`: every picture operation and filter, every quad-renderer
 // case and every scene at every output size through the CPU and the GL path,
 // both written as PNGs; 0 when no channel differs by more than 2.
-int parity(const std::vector<StudioScene>& scenes, const QString& folder, const Out& out);
+int parity(const RendererServices& services, const std::vector<StudioScene>& scenes, const QString& folder,
+           const Out& out);
 // `quadparity <folder>`: the picture path against the quad path, and the
 // engine's conversions against the libraries'.
-int quadParity(const std::vector<StudioScene>& scenes, const QString& folder, const Out& out);
+int quadParity(const RendererServices& services, const std::vector<StudioScene>& scenes, const QString& folder,
+               const Out& out);
 
 // `bgparity <folder> [--time]`: every installed pixel background kit on the
 // CPU path and the GL path at 720p and 1080p; with `timed` the time a frame

@@ -167,11 +167,12 @@ void conversionChecks(const PixelBufferRef& picture, PictureRenderer& context, c
 
 }  // namespace
 
-int parity(const std::vector<StudioScene>& scenes, const QString& folder, const Out& out) {
+int parity(const RendererServices& services, const std::vector<StudioScene>& scenes, const QString& folder,
+           const Out& out) {
   QDir().mkpath(folder);
   auto device = parityDevice();
   auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
-  SceneRenderer renderer;
+  SceneRenderer renderer(services);
   renderer.ownContext = context;
   renderer.motionClock = 10;
   int worst = 0, compared = 0, failed = 0;
@@ -252,10 +253,11 @@ int parity(const std::vector<StudioScene>& scenes, const QString& folder, const 
   return failed == 0 && worst <= kParityTolerance ? 0 : 1;
 }
 
-int quadParity(const std::vector<StudioScene>& scenes, const QString& folder, const Out& out) {
+int quadParity(const RendererServices& services, const std::vector<StudioScene>& scenes, const QString& folder,
+               const Out& out) {
   QDir().mkpath(folder);
   auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb);
-  SceneRenderer still, running;
+  SceneRenderer still(services), running(services);
   for (SceneRenderer* r : {&still, &running}) {
     r->ownContext = context;
     r->wantsPlan = true;

@@ -108,8 +108,8 @@ int takeLine(const PerfLabContext& context) {
   return failures > 0 ? 1 : 0;
 }
 
-int mainRun(const CommandLine& line, const std::vector<StudioScene>& scenes, double seconds,
-            const PerfLabContext& context) {
+int mainRun(const RendererServices& services, const CommandLine& line, const std::vector<StudioScene>& scenes,
+            double seconds, const PerfLabContext& context) {
   const bool hidden = line.has(QStringLiteral("--hidden"));
   const bool count = line.has(QStringLiteral("--count"));
   CompositorState state;
@@ -127,7 +127,9 @@ int mainRun(const CommandLine& line, const std::vector<StudioScene>& scenes, dou
               QStringLiteral(" · pencere ") + (hidden ? QStringLiteral("görünmüyor") : QStringLiteral("görünüyor")));
 
   probes::startInstructions();
-  Compositor engine;
+  Compositor::Options options;
+  options.rendererServices = &services;
+  Compositor engine(std::move(options));
   engine.setState(state);
   auto frames = std::make_shared<FrameCount>();
   const QString key = QStringLiteral("perflab");
@@ -239,7 +241,8 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   // The modes run before the studio installs its drawn content (text, clocks,
   // captions); without it the lab would measure and draw scenes without them.
-  installRendererContent(RendererServices::shared());
+  RendererServices services = RendererServices::defaults();
+  installRendererContent(services);
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--perflab")) + 1;
   const bool hasArgument = at + 1 < args.size() && !args[at + 1].startsWith(QStringLiteral("--"));
@@ -269,7 +272,7 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
   // The picture and quad cases need no scenes; without them the scenes are left out.
   if (hasArgument && *word == QStringLiteral("parity")) {
     if (!scenes) context.out(localized("sahneler okunamadı"));
-    return lab::parity(scenes ? *scenes : std::vector<StudioScene>{}, next, context.out);
+    return lab::parity(services, scenes ? *scenes : std::vector<StudioScene>{}, next, context.out);
   }
   if (!scenes) {
     context.out(localized("sahneler okunamadı"));
@@ -277,19 +280,20 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
   }
   if (*word == QStringLiteral("submit")) return lab::submit(context.out);
   if (*word == QStringLiteral("poolreuse")) return lab::poolReuse(context.out);
-  if (*word == QStringLiteral("cimem")) return lab::pictureMemory(*scenes, context.out);
+  if (*word == QStringLiteral("cimem")) return lab::pictureMemory(services, *scenes, context.out);
   if (hasArgument && *word == QStringLiteral("rpmem")) return lab::variantMemory(next, context.out);
   if (*word == QStringLiteral("takeline")) return takeLine(context);
   if (*word == QStringLiteral("quadmem"))
-    return lab::quadMemory(*scenes, lab::quadMemorySeconds(hasArgument ? std::optional(next) : std::nullopt),
-                           context.out);
-  if (hasArgument && *word == QStringLiteral("quadparity")) return lab::quadParity(*scenes, next, context.out);
+    return lab::quadMemory(services, *scenes,
+                           lab::quadMemorySeconds(hasArgument ? std::optional(next) : std::nullopt), context.out);
+  if (hasArgument && *word == QStringLiteral("quadparity"))
+    return lab::quadParity(services, *scenes, next, context.out);
   const std::optional<double> seconds = perfLabSeconds(*word);
   if (!seconds) {
     context.out(usage());
     return 1;
   }
-  return mainRun(line, *scenes, *seconds, context);
+  return mainRun(services, line, *scenes, *seconds, context);
 }
 
 }  // namespace pellavo

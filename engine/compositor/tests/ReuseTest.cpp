@@ -109,7 +109,7 @@ PixelBufferRef solidCamera(uint8_t blue) {
 // last tick leaves the program as it was; its next picture makes a new one.
 TEST(ProgramReuse, ACameraPictureIsTheOnlyNewsOfACameraScene) {
   FrameStore cameras;
-  auto scenes = std::make_unique<SceneRenderer>();
+  auto scenes = std::make_unique<SceneRenderer>(RendererServices{});
   scenes->sourceFrames = [&cameras](const QString& id) {
     const auto f = cameras.latest(id);
     return f ? f->buffer : nullptr;

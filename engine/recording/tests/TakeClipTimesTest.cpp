@@ -49,7 +49,8 @@ int numberOf(const PixelBuffer& b) {
 }
 
 TEST(TakeClipTimes, EachFrameLineNamesTheClipPictureItsProgramFrameShowed) {
-  installRendererContent(RendererServices::shared());
+  RendererServices services = RendererServices::defaults();
+  installRendererContent(services);
   QTemporaryDir dir;
   const QString clip = dir.filePath("sayaç.mp4");
   ASSERT_TRUE(mediatest::makeCountingVideo(clip, kFrames, kW, kH, 30));
@@ -57,7 +58,7 @@ TEST(TakeClipTimes, EachFrameLineNamesTheClipPictureItsProgramFrameShowed) {
   FakeMediaClock clock{1000};
   FrameStore store;
   Compositor::Options o;
-  o.renderer = std::make_unique<SceneRendererSource>(std::make_unique<SceneRenderer>(RendererServices::shared()));
+  o.renderer = std::make_unique<SceneRendererSource>(std::make_unique<SceneRenderer>(services));
   o.store = &store;
   o.activity = std::make_unique<QuietActivity>();
   o.encoders = [] { return ProgramEncoders{}; };

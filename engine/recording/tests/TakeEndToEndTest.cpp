@@ -15,6 +15,7 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/recording/RecordCenter.h"
 #include "engine/recording/TakeRender.h"
+#include "engine/renderer/RendererServices.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -269,7 +270,9 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
 
   std::vector<std::optional<double>> quality(10);
   std::vector<double> nearest(10, 1.0 / 30);  // the log frame nearest each movie frame, within a frame
-  const int rendered = renderTakeFrames(**reader, QSize(1920, 1080), [&](size_t, const PixelBufferRef& picture, double t) {
+  const RendererServices plain{};
+  const int rendered = renderTakeFrames(plain, **reader, QSize(1920, 1080), [&](size_t, const PixelBufferRef& picture,
+                                                                                double t) {
     for (int i = 0; i < 10; ++i) {
       const double apart = std::abs((t - encoderStart) - pts[size_t(first + i)]);
       if (apart >= nearest[size_t(i)]) continue;

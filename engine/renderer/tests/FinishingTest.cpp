@@ -44,7 +44,7 @@ TEST(Finishing, OpacityAndRotationThresholds) {
                         {1, 0.002, false, true},
                         {1, -0.002, false, true}};
   for (const Case& c : cases) {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     Layer layer = shapeLayer({0, 0, 0.5, 0.5}, {1, 0, 0, 1});
     layer.opacity = c.opacity;
     layer.rotation = c.rotation;
@@ -56,7 +56,7 @@ TEST(Finishing, OpacityAndRotationThresholds) {
 }
 
 TEST(Finishing, CirclesDrawInACentredSquare) {
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   Layer layer = shapeLayer({0, 0, 0.5, 0.5}, {1, 0, 0, 1});
   layer.circle = true;
   layer.borderWidth = 4;
@@ -76,7 +76,7 @@ TEST(Finishing, FittedPicturesCarryTheirBorderRoundThePicture) {
   image.fill(Qt::blue);
   ASSERT_TRUE(image.save(path));
   for (Layer::Fit fit : {Layer::Fit::fit, Layer::Fit::fill}) {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     Layer layer = imageLayer(path, {0, 0, 1, 1});
     layer.fit = fit;
     layer.borderWidth = 4;
@@ -97,7 +97,7 @@ TEST(Finishing, FittedPicturesCarryTheirBorderRoundThePicture) {
 TEST(Finishing, CircledScreensUseTheWholeFrameBeforeTheSquare) {
   FakeMediaClock clock;
   const QString screen = putCamera(solidBuffer(160, 90, 0, 255, 0), QStringLiteral("screen:test"));
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   Layer layer = sourceLayer(screen, {0, 0, 1, 1});
   layer.circle = true;
   layer.borderWidth = 2;

@@ -32,7 +32,7 @@ float alphaAtMiddle(const Picture& picture) { return Pixels(picture, 100, 100).a
 
 TEST(Frame, SceneAgeRestartsAfterAGapOfMoreThanSixTenths) {
   FakeMediaClock clock;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   Layer layer = middleSquare();
   layer.enter = fadeIn();
   const StudioScene scene = sceneOf({layer});
@@ -43,7 +43,7 @@ TEST(Frame, SceneAgeRestartsAfterAGapOfMoreThanSixTenths) {
 
 TEST(Frame, PlaceholdersFinishEnterMotionsAndLeaveTheShowingAlone) {
   FakeMediaClock clock;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   Layer layer = middleSquare();
   layer.enter = fadeIn();
   const StudioScene scene = sceneOf({layer});
@@ -74,7 +74,7 @@ TEST(Frame, WhichLayersAreShown) {
       {"opacity 0.0011", [](StudioScene& s) { s.layers[0].opacity = 0.0011; }, true},
   };
   for (const Case& c : cases) {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     StudioScene scene = sceneOf({middleSquare()});
     c.change(scene);
     renderer.render(scene, false, 100, 100, 1);
@@ -85,7 +85,7 @@ TEST(Frame, WhichLayersAreShown) {
 
 TEST(Frame, StaticSceneKeyCoversAWhollyStaticScene) {
   FakeMediaClock clock;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.render(sceneOf({middleSquare()}), false, 1920, 1080, 1);
   ASSERT_TRUE(renderer.staticSceneKey);
   EXPECT_TRUE(renderer.staticSceneKey->startsWith(QLatin1String("1920.0x1080.0|false|B|")))
@@ -106,7 +106,7 @@ TEST(Frame, APlainSourceKeepsTheSceneKeyUntilItsSourceDelivers) {
     return renderer.staticSceneKey;
   };
   {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     const StudioScene scene = sceneOf({sourceLayer(camera, {0, 0, 0.5, 0.5}), middleSquare()});
     const auto first = keyOf(renderer, scene);
     ASSERT_TRUE(first);
@@ -150,14 +150,14 @@ TEST(Frame, APlainSourceKeepsTheSceneKeyUntilItsSourceDelivers) {
   for (const Case& c : cases) {
     Layer layer = sourceLayer(camera, {0, 0, 0.5, 0.5});
     c.change(layer);
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     EXPECT_EQ(keyOf(renderer, sceneOf({middleSquare(), layer})).has_value(), c.keyed) << c.name;
   }
 }
 
 TEST(Frame, ALiveLayerWithoutContentKeepsTheRunWhole) {
   FakeMediaClock clock;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   const StudioScene scene = sceneOf({shapeLayer({0, 0, 0.5, 1}, kRed), sourceLayer(QStringLiteral("av:missing"),
                                                                                     {0, 0, 1, 1}),
                                      shapeLayer({0.5, 0, 0.5, 1}, kBlue)});
@@ -178,12 +178,12 @@ TEST(Frame, ARunOfOneIsBakedOnlyWithAPlanAndTheFirstSightingDropsThePlan) {
   const QString camera = putCamera(cameraBuffer(64, 36));
   const StudioScene scene = sceneOf({sourceLayer(camera, {0, 0, 1, 1}), middleSquare()});
   {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     for (int i = 0; i < 3; ++i) renderer.render(scene, false, 100, 100, 1 + i * 0.1);
     EXPECT_EQ(renderer.bakes, 0) << "no plan: composed, never baked";
   }
   LogCapture log;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.wantsPlan = true;
   renderer.render(scene, false, 100, 100, 1);
   EXPECT_FALSE(renderer.lastPlan);
@@ -203,7 +203,7 @@ TEST(Frame, ABackgroundAloneIsBakedEvenWithoutAPlanUnlessItIsAColour) {
   Background gradient;
   gradient.kind = Background::Kind::gradient;
   for (const auto& [background, baked] : {std::pair{gradient, true}, std::pair{colorBackground(kRed), false}}) {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     const StudioScene scene = sceneOf({sourceLayer(camera, {0.25, 0.25, 0.5, 0.5})}, background);
     renderer.render(scene, false, 100, 100, 1);
     clock.advance(0.1);
@@ -280,7 +280,7 @@ TEST(Frame, PlanMissesAreLoggedOncePerFiveSecondsAndOnlyWithTheSwitch) {
   for (bool debug : {false, true}) {
     SceneRenderer::setPlanDebugForTesting(debug);
     LogCapture log;
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     renderer.wantsPlan = true;
     for (double t : {0.0, 3.0, 4.9, 5.1, 9.0, 10.2}) {
       clock.set(100 + t);
@@ -299,7 +299,7 @@ TEST(Frame, MotionOffsetsAreFractionsOfTheFrame) {
   move.x = std::vector<LayerMotion::Key>{{0, 0.1, std::nullopt}};
   move.y = std::vector<LayerMotion::Key>{{0, 0.1, std::nullopt}};
   layer.enter = move;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   const Pixels px(renderer.render(sceneOf({layer}), false, 1920, 1080, 1), 1920, 1080);
   EXPECT_TRUE(near(px.atTop(192 + 2, 108 + 2), {1, 0, 0, 1})) << "192 px right, 108 px down";
   EXPECT_TRUE(near(px.atTop(192 - 2, 108 + 2), {0, 0, 0, 1}));
@@ -314,7 +314,7 @@ TEST(Frame, StillFramesIgnoreMotionButKeepRotation) {
   move.loop = 2;
   layer.motion = move;
   layer.rotation = 90;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.still = true;
   const Pixels px(renderer.render(sceneOf({layer}), false, 100, 100, 1), 100, 100);
   EXPECT_TRUE(near(px.at(15, 50), {1, 0, 0, 1})) << "turned to lie across, not moved";
@@ -329,7 +329,7 @@ TEST(Frame, FadedOutLayersDrawNothingAndAddNoQuad) {
     LayerMotion fade;
     fade.opacity = std::vector<LayerMotion::Key>{{0, factor, std::nullopt}};
     layer.enter = fade;
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     renderer.wantsPlan = true;
     const Picture picture = renderer.render(sceneOf({layer}), false, 64, 36, 1);
     ASSERT_TRUE(renderer.lastPlan);
@@ -345,7 +345,7 @@ TEST(Frame, PlansOfMoreThanFourteenQuadsAreGivenUp) {
   for (int cameras : {13, 14}) {
     std::vector<Layer> layers;
     for (int i = 0; i < cameras; ++i) layers.push_back(sourceLayer(camera, {0.05 * i, 0, 0.05, 0.05}));
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     renderer.wantsPlan = true;
     renderer.render(sceneOf(layers), false, 1920, 1080, 1);
     EXPECT_EQ(renderer.lastPlan.has_value(), cameras + 1 <= 14) << cameras;
@@ -357,7 +357,7 @@ TEST(Frame, LazyFramesAreBuiltOnlyWhenAskedAndOnlyBeforeTheNextFrame) {
   FakeMediaClock clock;
   const QString camera = putCamera(solidBuffer(40, 40, 0, 255, 0));
   const StudioScene scene = sceneOf({sourceLayer(camera, {0, 0, 0.5, 1})}, colorBackground(kRed));
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.wantsPlan = true;
   renderer.lazyCI = true;
   const Picture lazy = renderer.render(scene, false, 100, 100, 1);
@@ -388,7 +388,7 @@ TEST(Frame, CameraWithRemovedBackdropButNoMaskIsAPlainMediaQuad) {
   Layer layer = sourceLayer(camera, {0, 0, 1, 1});
   layer.backdrop = Layer::Backdrop::remove;
   layer.borderWidth = 3;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.wantsPlan = true;
   renderer.render(sceneOf({layer}), false, 1920, 1080, 1);
   EXPECT_FALSE(renderer.matted.contains(layer.id));
@@ -404,7 +404,7 @@ TEST(Frame, FittedCameraMediaQuadIsLetterboxed) {
   Layer layer = sourceLayer(camera, {0, 0, 1000.0 / 1920, 1000.0 / 1080});
   layer.fit = Layer::Fit::fit;
   layer.cornerRadius = 20;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.wantsPlan = true;
   renderer.render(sceneOf({layer}), false, 1920, 1080, 1);
   ASSERT_TRUE(renderer.lastPlan);
@@ -432,7 +432,7 @@ TEST(Frame, TrackedSourcesAreRecorded) {
   FakeMediaClock clock;
   const PixelBufferRef buffer = cameraBuffer(16, 16);
   const QString camera = putCamera(buffer);
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.trackSources = true;
   renderer.render(sceneOf({sourceLayer(camera, {0, 0, 1, 1})}), false, 32, 32, 1);
   EXPECT_EQ(renderer.sourcesUsed.value(camera), buffer);

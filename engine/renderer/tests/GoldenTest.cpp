@@ -66,7 +66,7 @@ TEST_P(Golden, FixtureSceneMatchesItsPicture) {
   const StudioScene scene = readScene(name);
   CurrentFolder folder(QStringLiteral(PELLAVO_RENDERER_FIXTURES));
   putFixtureSources(scene);
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   const QImage first = toImage(renderer.render(scene, false, kWidth, kHeight, 10));
   const QString goldenPath = QStringLiteral(PELLAVO_RENDERER_FIXTURES "/golden/") + name + QStringLiteral(".png");
   if (std::getenv("PELLAVO_UPDATE_GOLDEN")) {

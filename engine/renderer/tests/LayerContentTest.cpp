@@ -160,7 +160,7 @@ TEST(LayerContent, ProvidersDrawTheirKinds) {
     }
   };
   const Layer text = Layer::make(QStringLiteral("t"), LayerKind::Text{QStringLiteral("Merhaba"), {}}, {0, 0, 1, 1});
-  SceneRenderer without;
+  SceneRenderer without{RendererServices{}};
   EXPECT_FALSE(without.layerContent(text, RectF(0, 0, 10, 10), 1, 0)) << "no provider: nothing drawn";
   RendererServices services = RendererServices::defaults();
   services.makeContent[LayerKind(LayerKind::Text{}).value.index()] = [] { return std::make_unique<Filled>(); };

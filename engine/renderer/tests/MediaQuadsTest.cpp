@@ -77,7 +77,7 @@ TEST(MediaQuads, CameraQuadFieldByField) {
        plain},
   };
   for (const Case& c : cases) {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     Layer layer = sourceLayer(camera, {0.25, 0.25, 0.5, 0.5});
     c.change(layer);
     auto quads = quadsOf(renderer, layer);
@@ -103,7 +103,7 @@ TEST(MediaQuads, ScreensAreLetterboxedUnlessCircled) {
   const PixelBufferRef buffer = cameraBuffer(1920, 1080);
   const QString screen = putCamera(buffer, QStringLiteral("screen:test"));
   Layer layer = sourceLayer(screen, {0.25, 0, 0.5, 1});  // 960 x 1080, fill
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   auto quads = quadsOf(renderer, layer);
   ASSERT_TRUE(quads && quads->size() == 1);
   EXPECT_EQ(quads->front().clip, RectF(480, 270, 960, 540)) << "fitted whatever the layer says";
@@ -117,7 +117,7 @@ TEST(MediaQuads, MissingStaleAndFadedPictures) {
   FakeMediaClock clock(100);
   const QString camera = putCamera(cameraBuffer(64, 36));
   const Layer layer = sourceLayer(camera, {0, 0, 0.5, 0.5});
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   clock.set(101.49);
   EXPECT_EQ(quadsOf(renderer, layer)->size(), 1u);
   clock.set(101.5);
@@ -151,7 +151,7 @@ TEST(MediaQuads, WhatHasNoQuadForm) {
       {"text", [](Layer& l) { l.kind = LayerKind::Text{QStringLiteral("a"), TextStyle{}}; }},
   };
   for (const Case& c : cases) {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     Layer layer = sourceLayer(camera, {0, 0, 0.5, 0.5});
     c.change(layer);
     EXPECT_FALSE(quadsOf(renderer, layer)) << c.name;
@@ -159,7 +159,7 @@ TEST(MediaQuads, WhatHasNoQuadForm) {
   auto nv12 = PixelBuffer::make(64, 36, PixelFormat::nv12Video,
                                 ColorTags{ColorMatrix::bt2020, ColorPrimaries::bt2020, ColorTransfer::pq});
   const QString hdr = putCamera(nv12);
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   EXPECT_FALSE(quadsOf(renderer, sourceLayer(hdr, {0, 0, 0.5, 0.5}))) << "a buffer the quad renderer cannot sample";
 }
 
@@ -168,7 +168,7 @@ TEST(MediaQuads, ShadowQuadOnlyOnceTheShadowIsAResidentPiece) {
   const QString camera = putCamera(cameraBuffer(64, 36));
   Layer layer = sourceLayer(camera, {0.25, 0.25, 0.5, 0.5});
   layer.shadow = true;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   EXPECT_FALSE(quadsOf(renderer, layer)) << "first sighting: the shadow is not baked";
   renderer.pieceClock += 0.5;
   auto quads = quadsOf(renderer, layer);
@@ -194,7 +194,7 @@ TEST(MediaQuads, LoopOfZeroSecondsRunsWithAPeriodOfOneTwentieth) {
   loop.loop = 0;
   loop.x = std::vector<LayerMotion::Key>{{0, 0, std::nullopt}, {0.05, 0.1, std::nullopt}};
   layer.motion = loop;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   auto quads = quadsOf(renderer, layer, 0.07);
   ASSERT_TRUE(quads && quads->size() == 1);
   EXPECT_NEAR(quads->front().motion.tx, 0.04 * 1920, 1e-6) << "0.07 s is 0.02 s into the loop";
@@ -206,7 +206,7 @@ TEST(MediaQuads, LooksAreBakedAtThePlacedSizeOncePerTick) {
   const QString camera = putCamera(buffer);
   Layer layer = sourceLayer(camera, {0.25, 0.25, 0.5, 0.5});
   layer.look = LookSettings{QStringLiteral("mono"), 1};
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   auto quads = quadsOf(renderer, layer, 5, 5.0);
   ASSERT_TRUE(quads && quads->size() == 1);
   const Quad& q = quads->front();
@@ -232,7 +232,7 @@ TEST(MediaQuads, StillImagesBecomeBufferQuads) {
   ASSERT_TRUE(image.save(path));
   Layer layer = imageLayer(path, {0, 0, 1, 1});
   layer.fit = Layer::Fit::fit;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   auto quads = quadsOf(renderer, layer);
   ASSERT_TRUE(quads && quads->size() == 1);
   EXPECT_EQ(quads->front().width, 400);

@@ -21,7 +21,7 @@ TEST(Pieces, BakedOnlyWhenSeenAgainWithinTwoSeconds) {
     bool baked;
   };
   for (const Case c : {Case{1.9, true}, Case{2.1, false}}) {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     renderer.pieceClock = 100;
     const Picture picture = square(10, 20, 30);
     EXPECT_EQ(renderer.bakePiece("k", picture).id(), picture.id()) << "first sighting is returned unbaked";
@@ -52,13 +52,13 @@ TEST(Pieces, SizeLimits) {
       {"fractional extent made integral", Picture::color({1, 0, 0, 1}).cropped(RectF(0.5, 0.25, 10, 10)), true},
   };
   for (const Case& c : cases) {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     renderer.bakePiece("k", c.picture);
     renderer.pieceClock += 0.5;
     renderer.bakePiece("k", c.picture);
     EXPECT_EQ(renderer.pieces.contains("k"), c.baked) << c.name;
   }
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   const Picture fractional = Picture::color({1, 0, 0, 1}).cropped(RectF(0.5, 0.25, 10, 10));
   renderer.bakePiece("k", fractional);
   const Picture baked = renderer.bakePiece("k", fractional);
@@ -66,7 +66,7 @@ TEST(Pieces, SizeLimits) {
 }
 
 TEST(Pieces, SixtyFifthBakeKeepsOnlyRecentlyUsedPieces) {
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.pieceClock = 10;
   auto bake = [&](const QString& key) {
     renderer.bakePiece(key, square(0, 0, 4));
@@ -83,7 +83,7 @@ TEST(Pieces, SixtyFifthBakeKeepsOnlyRecentlyUsedPieces) {
 }
 
 TEST(Pieces, MakePieceCallsTheMakerOnlyOnAMissAndRegistersNothingForNone) {
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   int calls = 0;
   auto maker = [&]() -> std::optional<Picture> {
     ++calls;
@@ -123,7 +123,7 @@ TEST(Pieces, ResidentModesDecideWhichPicturesGetTextures) {
   for (const Case c : {Case{{false, true}, false, true}, Case{{true, false}, true, false},
                        Case{{false, false}, false, false}, Case{{true, true}, true, true}}) {
     SceneRenderer::setResidentModeForTesting(c.mode);
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     renderer.bakePiece("k", square(0, 0, 8));
     const Picture piece = renderer.bakePiece("k", square(0, 0, 8));
     EXPECT_EQ(renderer.pieceTexture(piece).has_value(), c.pieceTexture);
@@ -134,7 +134,7 @@ TEST(Pieces, ResidentModesDecideWhichPicturesGetTextures) {
 }
 
 TEST(Pieces, PieceTextureGoesByPictureIdentityNotEquality) {
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.bakePiece("k", square(0, 0, 8));
   const Picture piece = renderer.bakePiece("k", square(0, 0, 8));
   ASSERT_TRUE(renderer.pieceTexture(piece));
@@ -145,7 +145,7 @@ TEST(Pieces, PieceTextureGoesByPictureIdentityNotEquality) {
 
 TEST(Pieces, HousekeepingDropsPiecesUnusedForTenSeconds) {
   FakeMediaClock clock(500);
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   renderer.pieceClock = 500;
   renderer.bakePiece("old", square(0, 0, 4));
   renderer.bakePiece("old", square(0, 0, 4));

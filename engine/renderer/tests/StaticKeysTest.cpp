@@ -48,13 +48,13 @@ TEST(StaticKeys, WhichLayersAreStatic) {
        false},
   };
   for (const Case& c : cases) {
-    SceneRenderer renderer;
+    SceneRenderer renderer{RendererServices{}};
     EXPECT_EQ(renderer.staticKey(c.layer, kRect, 1).has_value(), c.isStatic) << c.name;
   }
 }
 
 TEST(StaticKeys, KeysFollowEverythingThePictureDependsOn) {
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   Layer layer = shapeLayer({0, 0, 0.1, 0.1}, {1, 0, 0, 1});
   const QString key = *renderer.staticKey(layer, kRect, 1);
   EXPECT_EQ(*renderer.staticKey(layer, kRect, 1), key);
@@ -83,7 +83,7 @@ TEST(StaticKeys, TextKeysChangeWithTheLiveValuesTheyShow) {
 }
 
 TEST(StaticKeys, ClockKeysChangeWhenTheShownTimeChanges) {
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   QDateTime now(QDate(2026, 3, 1), QTime(12, 0, 5));
   renderer.wallClock = [&now] { return now; };
   const Layer clock = Layer::make(QStringLiteral("clock"), LayerKind::Clock{QStringLiteral("HH:mm"), {}},
@@ -123,7 +123,7 @@ TEST(StaticKeys, StillPathsOfTemplatesAreNeverRemembered) {
 }
 
 TEST(Backgrounds, KeysAndMemos) {
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   const RectF frame(0, 0, 1920, 1080);
   Background colour = colorBackground({0.2, 0.3, 0.4, 1});
   EXPECT_TRUE(renderer.backgroundKey(colour, frame)->startsWith(QLatin1String("B|")));
@@ -139,14 +139,14 @@ TEST(Backgrounds, KeysAndMemos) {
   EXPECT_FALSE(renderer.backgroundKey(animated, frame));
 
   // After nine different backgrounds at one size the first is computed again.
-  SceneRenderer fresh;
+  SceneRenderer fresh{RendererServices{}};
   for (int i = 0; i < 9; ++i) fresh.backgroundKey(colorBackground({i / 10.0, 0, 0, 1}), frame);
   EXPECT_EQ(fresh.bgKeys.size(), 8u);
   EXPECT_FALSE(fresh.bgKeys.front().background == colorBackground({0, 0, 0, 1}));
 }
 
 TEST(Backgrounds, GradientsRunAlongTheirAngle) {
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   Background g;
   g.kind = Background::Kind::gradient;
   g.color = {1, 0, 0, 1};
@@ -164,7 +164,7 @@ TEST(Backgrounds, GradientsRunAlongTheirAngle) {
 
 TEST(Backgrounds, MissingImageDrawsItsColourAndPlacementFillsOrFits) {
   FakeMediaClock clock;
-  SceneRenderer renderer;
+  SceneRenderer renderer{RendererServices{}};
   Background image;
   image.kind = Background::Kind::image;
   image.color = {0, 1, 0, 1};

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   // Text needs the font database, which needs a GUI application; no display is needed.
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
   QGuiApplication app(argc, argv);
-  installRendererContent(RendererServices::shared());
+  RendererServices services = RendererServices::defaults();
+  installRendererContent(services);
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: scene-render SCENES.json OUT.png [--scene N] [--time T] [--width W --height H] "
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     height = 1920;
   }
 
-  SceneRenderer renderer;
+  SceneRenderer renderer(services);
   auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb, threads);
   renderer.ownContext = context;
   renderer.wantsPlan = plan;

@@ -27,9 +27,12 @@ class SteppedEngine final : public FrameEngineServices {
   Compositor& engine_;
 };
 
-// An engine for these tests: 30 fps, two threads, no activity, no log.
-inline Compositor::Options steppedEngineOptions(FrameStore& frames, int width, int height) {
+// An engine for these tests: 30 fps, two threads, no activity, no log; its
+// scenes drawn with `scenes` (none: only the layers that need no other subsystem).
+inline Compositor::Options steppedEngineOptions(FrameStore& frames, int width, int height,
+                                                const RendererServices* scenes = nullptr) {
   Compositor::Options o;
+  o.rendererServices = scenes;
   o.store = &frames;
   o.activity = std::make_unique<NoActivity>();
   o.fps = [] { return 30; };

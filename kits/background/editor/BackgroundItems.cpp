@@ -4,7 +4,8 @@
 
 namespace pellavo {
 
-LibraryBackgroundItems::LibraryBackgroundItems(const BackgroundLibrary& library) : library_(library) {}
+LibraryBackgroundItems::LibraryBackgroundItems(const BackgroundLibrary& library, std::shared_ptr<ThreeFrameSource> three)
+    : library_(library), three_(std::move(three)) {}
 
 std::vector<BackgroundItems::Ptr> LibraryBackgroundItems::items() const { return library().items(); }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the background editor reads of the installed animated backgrounds: the
 // items in the library's order, one by id with its document's path, the item a
-// scene background resolves to, and the titles older motion styles stood for.
-// The default holds nothing, so an editor without kits still shows its notice.
+// scene background resolves to, the titles older motion styles stood for, and
+// the 3D host's frames that 3D backgrounds show in their tiles. The default
+// holds nothing, so an editor without kits still shows its notice.
 
 #include "kits/background/KitBackgroundItem.h"
 #include "engine/model/Background.h"
@@ -17,6 +18,7 @@ namespace pellavo {
 
 class BackgroundLibrary;
 struct KitBackgroundThreeHost;
+class ThreeFrameSource;
 
 class BackgroundItems {
  public:
@@ -30,22 +32,26 @@ class BackgroundItems {
   virtual std::optional<QString> legacyTitle(const QString& /*style*/) const { return std::nullopt; }
   // Where the tiles of three.js backgrounds register their scene; none: nowhere.
   virtual const KitBackgroundThreeHost* threeHost() const { return nullptr; }
+  // None: a 3D background's tile shows its ground colour.
+  virtual std::shared_ptr<ThreeFrameSource> threeFrames() const { return nullptr; }
 };
 
 // Over a library of installed backgrounds.
 class LibraryBackgroundItems : public BackgroundItems {
  public:
-  explicit LibraryBackgroundItems(const BackgroundLibrary& library);
+  explicit LibraryBackgroundItems(const BackgroundLibrary& library, std::shared_ptr<ThreeFrameSource> three = nullptr);
   std::vector<Ptr> items() const override;
   Ptr item(const QString& id) const override;
   std::optional<QString> itemPath(const QString& id) const override;
   Ptr resolve(const Background& background) const override;
   std::optional<QString> legacyTitle(const QString& style) const override;
   const KitBackgroundThreeHost* threeHost() const override;
+  std::shared_ptr<ThreeFrameSource> threeFrames() const override { return three_; }
 
  private:
   const BackgroundLibrary& library() const { return library_; }
   const BackgroundLibrary& library_;
+  std::shared_ptr<ThreeFrameSource> three_;
 };
 
 // The item chosen for a scene background: kind, id, document path, settings

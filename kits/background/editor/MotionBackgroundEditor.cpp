@@ -234,9 +234,10 @@ void MotionBackgroundEditor::rebuild(const Tiles& t, const Background& bg) {
   for (int i = 0; i < int(t.tiles.size()); ++i) {
     const auto item = t.tiles[size_t(i)];
     const bool current = t.current && item->id == t.current->id;
-    auto* tile = new MotionTile(item, current ? bg : tileBackground(*item), current, [this, item] {
-      edit([&](Background& b) { applyBackgroundItem(*item, b, *items_); });
-    }, items_->threeHost());
+    auto* tile = new MotionTile(
+        item, current ? bg : tileBackground(*item), current,
+        [this, item] { edit([&](Background& b) { applyBackgroundItem(*item, b, *items_); }); }, items_->threeHost(),
+        items_->threeFrames());
     tile->setObjectName(item->id);
     gridLayout_->addWidget(tile, i / columns, i % columns);
     tileViews_.push_back(tile);

@@ -28,9 +28,11 @@ const PictureRenderer& tileRenderer() {
 }
 
 std::unique_ptr<KitBackgroundRuntime> makeTileRuntime(std::shared_ptr<const KitBackgroundItem> item,
+                                                      std::shared_ptr<ThreeFrameSource> three,
                                                       const KitBackgroundThreeHost* threeHost = nullptr) {
   // The tile's own player, which draws this one item whatever the library holds.
-  auto kits = std::make_shared<StudioBackgroundKits>([item](const Background&) { return item; }, threeHost);
+  auto kits = std::make_shared<StudioBackgroundKits>([item](const Background&) { return item; }, threeHost,
+                                                     std::move(three));
   return std::make_unique<StudioKitBackgrounds>(std::make_shared<KitShaders>(), kits);
 }
 
@@ -39,8 +41,12 @@ QColor tileColor(const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g)
 }  // namespace
 
 MotionPreview::MotionPreview(std::shared_ptr<const KitBackgroundItem> item, Background shown, QWidget* parent,
-                             RuntimeMaker makeRuntime)
-    : QWidget(parent), item_(std::move(item)), shown_(std::move(shown)), makeRuntime_(std::move(makeRuntime)) {
+                             RuntimeMaker makeRuntime, std::shared_ptr<ThreeFrameSource> three)
+    : QWidget(parent),
+      item_(std::move(item)),
+      shown_(std::move(shown)),
+      makeRuntime_(std::move(makeRuntime)),
+      three_(std::move(three)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   timer_.setInterval(1000 / 12);
   connect(&timer_, &QTimer::timeout, this, &MotionPreview::tick);
@@ -72,7 +78,7 @@ std::optional<QImage> MotionPreview::renderFrame() {
   }
   const double now = MediaClock::now();
   if (!start_) start_ = now;
-  if (!runtime_) runtime_ = makeRuntime_ ? makeRuntime_(item_) : makeTileRuntime(item_);
+  if (!runtime_) runtime_ = makeRuntime_ ? makeRuntime_(item_) : makeTileRuntime(item_, three_);
   const RectF rect{0, 0, double(kWidth), double(kHeight)};
   const std::optional<Picture> picture = runtime_->render(shown_, rect, now - *start_, bands, false);
   if (!picture) return std::nullopt;
@@ -93,7 +99,8 @@ void MotionPreview::paintEvent(QPaintEvent*) {
 // ---- MotionTile
 
 MotionTile::MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background shown, bool selected,
-                       std::function<void()> action, const KitBackgroundThreeHost* threeHost, QWidget* parent)
+                       std::function<void()> action, const KitBackgroundThreeHost* threeHost,
+                       std::shared_ptr<ThreeFrameSource> three, QWidget* parent)
     : PressButton(0.98, parent), item_(std::move(item)), selected_(selected) {
   setToolTip(item_->note);
   setCursor(Qt::PointingHandCursor);
@@ -103,10 +110,10 @@ MotionTile::MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background
   setSizePolicy(policy);
   MotionPreview::RuntimeMaker runtime;
   if (threeHost)
-    runtime = [threeHost](std::shared_ptr<const KitBackgroundItem> shownItem) {
-      return makeTileRuntime(std::move(shownItem), threeHost);
+    runtime = [threeHost, three](std::shared_ptr<const KitBackgroundItem> shownItem) {
+      return makeTileRuntime(std::move(shownItem), three, threeHost);
     };
-  preview_ = new MotionPreview(item_, std::move(shown), this, std::move(runtime));
+  preview_ = new MotionPreview(item_, std::move(shown), this, std::move(runtime), std::move(three));
   connect(this, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
     if (!selected_ && action) action();
   });

@@ -20,6 +20,7 @@ namespace pellavo {
 
 class KitBackgroundRuntime;
 struct KitBackgroundThreeHost;
+class ThreeFrameSource;
 
 // The live picture of one item: at most 12 frames a second at 384 × 216.
 class MotionPreview : public QWidget {
@@ -29,9 +30,10 @@ class MotionPreview : public QWidget {
   static constexpr int kWidth = 384, kHeight = 216;
 
   // `shown`: the background drawn, with the tile's colours, speed and settings; `makeRuntime`:
-  // what draws it (tests give a fake), the tile's own player where empty.
+  // what draws it (tests give a fake), the tile's own player where empty, which takes the
+  // pictures of a 3D background from `three`.
   MotionPreview(std::shared_ptr<const KitBackgroundItem> item, Background shown, QWidget* parent = nullptr,
-                RuntimeMaker makeRuntime = {});
+                RuntimeMaker makeRuntime = {}, std::shared_ptr<ThreeFrameSource> three = nullptr);
   ~MotionPreview() override;
   void setShown(const Background& shown) { shown_ = shown; }
   std::optional<QImage> renderFrame();
@@ -50,6 +52,7 @@ class MotionPreview : public QWidget {
   std::shared_ptr<const KitBackgroundItem> item_;
   Background shown_;
   RuntimeMaker makeRuntime_;
+  std::shared_ptr<ThreeFrameSource> three_;
   std::unique_ptr<KitBackgroundRuntime> runtime_;
   std::unique_ptr<AudioAnalyzer> analyzer_;
   std::optional<double> start_;
@@ -61,9 +64,11 @@ class MotionPreview : public QWidget {
 class MotionTile : public PressButton {
   Q_OBJECT
  public:
-  // A three.js background's preview registers its scene through `threeHost` (none: nowhere).
+  // A three.js background's preview registers its scene through `threeHost` (none: nowhere);
+  // a 3D background's preview takes its pictures from `three`.
   MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background shown, bool selected,
              std::function<void()> action, const KitBackgroundThreeHost* threeHost = nullptr,
+             std::shared_ptr<ThreeFrameSource> three = nullptr,
              QWidget* parent = nullptr);
   void update(const Background& shown, bool selected);
   bool selected() const { return selected_; }

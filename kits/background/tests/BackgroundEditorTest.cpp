@@ -486,6 +486,45 @@ TEST_F(BackgroundEditorTest, AThreeTileRegistersItsSceneThroughTheItemsLink) {
   EXPECT_EQ(registered.size(), 1) << "a pixel background registers nothing";
 }
 
+// The 3D host's pictures, all one colour.
+struct RedFrames : ThreeFrameSource {
+  std::optional<Frame> frame(const QString&, const ThreeBox&, const AudioBands&, double width, double height, double,
+                             double, bool) override {
+    return Frame{Picture::color({1, 0, 0, 1}).cropped(RectF{0, 0, width, height}), nullptr};
+  }
+};
+
+// A 3D background's tile draws the pictures of the 3D frames its items hand over, and without
+// them none.
+TEST_F(BackgroundEditorTest, ATileOfA3DBackgroundShowsTheFramesItsItemsHandOver) {
+  struct ThreeItems : FakeItems {
+    std::shared_ptr<ThreeFrameSource> frames;
+    std::shared_ptr<ThreeFrameSource> threeFrames() const override { return frames; }
+  };
+  KitBackgroundItem spin = *items->list[0];
+  spin.three = KitBackgroundThree{spin.id, spin.title, {}, {}, {}, {}};
+  spin.threeSource = QStringLiteral("function start() {}");
+  bg.kind = Background::Kind::animated;
+  bg.itemID = spin.id;
+  for (const bool handed : {true, false}) {
+    SCOPED_TRACE(handed ? "handed" : "none");
+    auto with = std::make_shared<ThreeItems>();
+    with->list[0] = std::make_shared<const KitBackgroundItem>(spin);
+    if (handed) with->frames = std::make_shared<RedFrames>();
+    MotionBackgroundEditor view(binding(), with);
+    ASSERT_EQ(view.tileViews().size(), 3u);
+    const std::optional<QImage> frame = view.tileViews()[0]->preview()->renderFrame();
+    if (!handed) {
+      EXPECT_FALSE(frame);
+      continue;
+    }
+    ASSERT_TRUE(frame);
+    const QColor middle = frame->pixelColor(frame->width() / 2, frame->height() / 2);
+    EXPECT_GT(middle.red(), 220);
+    EXPECT_LT(middle.green() + middle.blue(), 40);
+  }
+}
+
 // A runtime that cannot draw: the tile shows its base colour.
 struct NoPicture : KitBackgroundRuntime {};
 

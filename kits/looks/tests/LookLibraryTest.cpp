@@ -120,9 +120,7 @@ TEST_F(LookLibraryTest, IsTheLookSourceOfFind) {
   auto library = std::make_shared<LookLibrary>(root.path());
   const auto e = look("a.json");
   library->install(e, false);
-  LookSource::install(library);
-  const auto found = Look::find(e.id);
-  LookSource::install(nullptr);
+  const auto found = Look::find(*library, e.id);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->title, "Gece");
 }

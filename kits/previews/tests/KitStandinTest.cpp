@@ -87,7 +87,7 @@ TEST_F(Standin, IdentifiersGivePicturesOnlyWithASlotNumber) {
                {"camera:1", false, 0},      {"", false, 0}};
   for (const auto& c : cases) {
     const int before = KitStandin::stillCacheSize();
-    PixelBufferRef picture = KitStandin::bindSources(QString::fromLatin1(c.id), 0);
+    PixelBufferRef picture = KitStandin::bindSources(previews, QString::fromLatin1(c.id), 0);
     EXPECT_EQ(bool(picture), c.picture) << c.id;
     if (picture) {
       EXPECT_EQ(picture->width(), c.width) << c.id;
@@ -95,7 +95,8 @@ TEST_F(Standin, IdentifiersGivePicturesOnlyWithASlotNumber) {
     EXPECT_EQ(KitStandin::stillCacheSize(), before + (c.picture ? 1 : 0)) << c.id;
   }
   // The same identifier is the same picture.
-  EXPECT_EQ(KitStandin::bindSources(QStringLiteral("kit-cam-1"), 5), KitStandin::bindSources(QStringLiteral("kit-cam-1"), 0));
+  EXPECT_EQ(KitStandin::bindSources(previews, QStringLiteral("kit-cam-1"), 5),
+            KitStandin::bindSources(previews, QStringLiteral("kit-cam-1"), 0));
 }
 
 TEST_F(Standin, GuestsShowTheNextCamerasPerson) {
@@ -131,7 +132,7 @@ TEST_F(Standin, AnOverridePictureStandsForEveryPersonAndSwitchesVideosOff) {
   const QString clip = makeClip(30, 30);
   KitStandin::resetForTesting(QStringList{path}, std::vector<std::shared_ptr<KitStandin>>{KitStandin::open(clip)});
   EXPECT_FALSE(KitStandin::video(1));
-  PixelBufferRef picture = KitStandin::bindSources(QStringLiteral("kit-cam-2"), 0);
+  PixelBufferRef picture = KitStandin::bindSources(previews, QStringLiteral("kit-cam-2"), 0);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width(), 1920);
   EXPECT_EQ(picture->height(), 1080);
@@ -144,9 +145,9 @@ TEST_F(Standin, TheFrameCacheIsEmptiedAtTheSeventhVideoFrame) {
   auto clip = KitStandin::open(makeClip(30, 30));
   ASSERT_TRUE(clip);
   KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{clip});
-  for (int i = 0; i < 6; ++i) ASSERT_TRUE(KitStandin::bindSources(QStringLiteral("kit-cam-1"), i / 30.0));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(KitStandin::bindSources(previews, QStringLiteral("kit-cam-1"), i / 30.0));
   EXPECT_EQ(KitStandin::frameCacheSize(), 6);
-  ASSERT_TRUE(KitStandin::bindSources(QStringLiteral("kit-cam-1"), 6 / 30.0));
+  ASSERT_TRUE(KitStandin::bindSources(previews, QStringLiteral("kit-cam-1"), 6 / 30.0));
   EXPECT_EQ(KitStandin::frameCacheSize(), 1);
   EXPECT_EQ(KitStandin::stillCacheSize(), 0);
   // Cameras 3 and 1 share the only clip.
@@ -154,8 +155,8 @@ TEST_F(Standin, TheFrameCacheIsEmptiedAtTheSeventhVideoFrame) {
 }
 
 TEST_F(Standin, ScreensDifferByNumberAndRepeatThemselves) {
-  const QImage two = imageOf(KitStandin::bindSources(QStringLiteral("screen:kit-2"), 0));
-  const QImage three = imageOf(KitStandin::bindSources(QStringLiteral("screen:kit-3"), 0));
+  const QImage two = imageOf(KitStandin::bindSources(previews, QStringLiteral("screen:kit-2"), 0));
+  const QImage three = imageOf(KitStandin::bindSources(previews, QStringLiteral("screen:kit-3"), 0));
   EXPECT_GT(previewtest::differingShare(two, three, 8), 0.005);
   QImage again(1920, 1200, QImage::Format_ARGB32_Premultiplied);
   again.fill(Qt::transparent);
@@ -168,8 +169,8 @@ TEST_F(Standin, ScreensDifferByNumberAndRepeatThemselves) {
 }
 
 TEST_F(Standin, TheDrawnPersonFollowsItsGeometry) {
-  const QImage room = imageOf(KitStandin::bindSources(QStringLiteral("kit-cam-1"), 0));
-  const QImage cut = imageOf(KitStandin::bindSources(QStringLiteral("kit-cut-1"), 0));
+  const QImage room = imageOf(KitStandin::bindSources(previews, QStringLiteral("kit-cam-1"), 0));
+  const QImage cut = imageOf(KitStandin::bindSources(previews, QStringLiteral("kit-cut-1"), 0));
   ASSERT_EQ(room.size(), QSize(1280, 720));
   const double H = 720, e = 640;
   // Face centre, hair above the face, the neck, the body, the floor, the wall.
@@ -186,7 +187,7 @@ TEST_F(Standin, TheDrawnPersonFollowsItsGeometry) {
 }
 
 TEST_F(Standin, TheDrawnScreenFollowsItsGeometry) {
-  const QImage screen = imageOf(KitStandin::bindSources(QStringLiteral("screen:kit-1"), 0));
+  const QImage screen = imageOf(KitStandin::bindSources(previews, QStringLiteral("screen:kit-1"), 0));
   ASSERT_EQ(screen.size(), QSize(1920, 1200));
   const double H = 1200;
   EXPECT_TRUE(near(probe(screen, 1800, H - 20), 0.14, 0.145, 0.165));  // title bar

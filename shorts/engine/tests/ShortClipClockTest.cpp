@@ -4,12 +4,12 @@
 // as a colour; the take's log holds the picture on air at every frame, begun
 // before the take, held through a stall of the decoder and looping at its end.
 
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExport.h"
 #include "editor/render/EditorRenderer.h"
-#include "engine/content/DrawnContent.h"
 #include "output/takes/TakeReader.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/PictureRenderer.h"
@@ -83,7 +83,7 @@ int onAir(int i) {
 }
 
 TEST(ShortClipClock, TheViewerTheExportAndTheShortShowTheClipPictureThatWasOnAir) {
-  installRendererContent(RendererServices::shared());
+  const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
   const QString clip = dir.filePath("sayaç.mp4");
   ASSERT_TRUE(mediatest::makeCountingVideo(clip, kClipFrames, 320, 180, 30));
@@ -108,7 +108,7 @@ TEST(ShortClipClock, TheViewerTheExportAndTheShortShowTheClipPictureThatWasOnAir
   ASSERT_TRUE(manifest);
   manifest->clockStart = kTakeStart;
   ASSERT_TRUE(writeJsonFile(QDir(take).filePath("take.json"), manifest->toJson()));
-  auto document = EditorDocument::open(take, EditorLibraries::none());
+  auto document = EditorDocument::open(take, drawn.libraries);
   ASSERT_TRUE(document);
 
   const QString edit = dir.filePath("kurgu.mp4");
@@ -127,7 +127,7 @@ TEST(ShortClipClock, TheViewerTheExportAndTheShortShowTheClipPictureThatWasOnAir
   request.language = "tr";
   request.captionPreset = "classic";
   const QString shortFolder = shorts::writeTakeShort(request, reader->get());
-  auto made = EditorDocument::open(shortFolder, EditorLibraries::none());
+  auto made = EditorDocument::open(shortFolder, drawn.libraries);
   ASSERT_TRUE(made);
   made->operations().prepareShort();  // as its window does on opening
   const QString tall = dir.filePath("kisa.mp4");

@@ -9,12 +9,12 @@
 
 #include "shorts/engine/ShortsCenter.h"
 
+#include "editor/render/fixture/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExport.h"
 #include "editor/render/EditorRendererServices.h"
-#include "engine/content/DrawnContent.h"
 #include "engine/sceneedits/NewLayers.h"
 #include "engine/vertical/AutoFramer.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -262,14 +262,15 @@ QImage frameAt(const QString& video, double t, const QString& png) {
 class ShortsFromTakes : public ::testing::Test {
  protected:
   void SetUp() override {
-    installRendererContent(RendererServices::shared());
+    renderer_.scenes = &drawn_.scenes;
     renderer_.captions = [](const std::vector<SilenceCut::Span>& words, const std::optional<QString>& language,
                             const EditorEdit::CaptionStyle& style) {
       return std::unique_ptr<EditorRendererServices::CaptionDrawer>(std::make_unique<Burned>(words, language, style));
     };
     libraries_.renderer = &renderer_;
   }
-  // The documents' renderers burn the captions in with the stand-in drawer.
+  // The documents' renderers draw the studio's content and burn the captions in with the stand-in drawer.
+  const editortest::DrawnEditor drawn_;
   EditorRendererServices renderer_;
   EditorLibraries libraries_;
 

@@ -140,7 +140,7 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   Lab lab;
   lab.folder = args[at + 1];
   QDir().mkpath(lab.folder);
-  RendererServices services = RendererServices::shared();
+  RendererServices services = RendererServices::defaults();
   services.makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(CaptionFeed::shared()); };
   lab.renderer = std::make_unique<SceneRenderer>(services);
   CaptionLayerDrawing::instantReveal = true;

@@ -67,10 +67,9 @@ PixelBufferRef cameraPicture(double fx, QRgb wall) {
 class TallMonitorTest : public SwitcherTest {
  protected:
   TallMonitorTest() {
-    // The title is drawn, as in the studio; other tests of this process keep
-    // the renderer's plain services.
-    installRendererContent(RendererServices::shared());
-    Compositor::Options options = steppedEngineOptions(frames, 1280, 720);
+    // The title is drawn, as in the studio.
+    installRendererContent(scenes_);
+    Compositor::Options options = steppedEngineOptions(frames, 1280, 720, &scenes_);
     framer->setFinder(std::make_shared<DiscFinder>());
     options.neighbours.verticalLayout = framedVerticalLayout(framer, {});
     options.neighbours.verticalCadence = [this](double now) { return vertical.renderDivisor(now); };
@@ -82,7 +81,6 @@ class TallMonitorTest : public SwitcherTest {
   ~TallMonitorTest() override {
     stage.reset();
     switcher.reset();
-    RendererServices::shared() = plainServices;
   }
 
   // Both cameras send a picture per engine tick over `seconds`.
@@ -100,7 +98,7 @@ class TallMonitorTest : public SwitcherTest {
     QCoreApplication::processEvents();
   }
 
-  RendererServices plainServices = RendererServices::shared();
+  RendererServices scenes_ = RendererServices::defaults();  // what the engine's scenes draw with, text and all
   std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>(&frames);
   VerticalOutput vertical;
   LiveLink liveLink;  // the stage's side of the go-live engine

@@ -39,8 +39,7 @@ class LookLabRun : public ::testing::Test {
       for (int x = 0; x < 320; ++x) picture.setPixel(x, y, qRgb(x * 255 / 320, 90 + y / 2, 255 - x * 255 / 320));
     picturePath = dir.filePath("resim.png");
     ASSERT_TRUE(picture.save(picturePath));
-    auto source = std::make_shared<LabLooks>();
-    source->looks = {
+    source.looks = {
         labLook("kit:lab/sicak", QString::fromUtf8("Sıcak"), [](LookRGB c) { return LookRGB{c[0], c[1] * 0.85f, c[2] * 0.6f}; }),
         labLook("kit:lab/gri", QString::fromUtf8("Gümüş gri uzun ad"), [](LookRGB c) {
           const float y = lookLuma(c);
@@ -48,25 +47,24 @@ class LookLabRun : public ::testing::Test {
         }),
         labLook("kit:lab/soguk", QString::fromUtf8("Soğuk"), [](LookRGB c) { return LookRGB{c[0] * 0.7f, c[1], std::min(c[2] * 1.3f, 1.0f)}; }),
     };
-    source->looks[0].vignette = 0.7f;
-    source->looks[0].grain = 0.06f;
-    source->looks[1].soften = 1;
-    source->looks[2].weave = 0.5f;
-    LookSource::install(source);
+    source.looks[0].vignette = 0.7f;
+    source.looks[0].grain = 0.06f;
+    source.looks[1].soften = 1;
+    source.looks[2].weave = 0.5f;
     forTesting::setLookLabSeries(1, 2);
   }
   void TearDown() override {
-    LookSource::install(nullptr);
     forTesting::setLookLabSeries(20, 200);
   }
 
   QTemporaryDir dir;
   QString picturePath;
+  LabLooks source;
 };
 
 TEST_F(LookLabRun, IdsThatMatchNothingGiveTheOriginalOnly) {
   const QString out = dir.filePath("bos");
-  EXPECT_EQ(lookLabFlags(CommandLine({"--looklab", out, picturePath, "abc", "kit:yok"})), 0);
+  EXPECT_EQ(lookLabFlags(CommandLine({"--looklab", out, picturePath, "abc", "kit:yok"}), source), 0);
   const QImage sheet(QDir(out).filePath("ozet.png"));
   EXPECT_EQ(sheet.size(), QSize(3840, 540));
   EXPECT_GT(qAlpha(sheet.pixel(480, 270)), 0);
@@ -76,7 +74,7 @@ TEST_F(LookLabRun, IdsThatMatchNothingGiveTheOriginalOnly) {
 
 TEST_F(LookLabRun, EveryLookWrittenAndOnTheSheet) {
   const QString out = dir.filePath("hepsi");
-  EXPECT_EQ(lookLabFlags(CommandLine({"--looklab", out, picturePath})), 0);
+  EXPECT_EQ(lookLabFlags(CommandLine({"--looklab", out, picturePath}), source), 0);
   for (const char* name : {"kit_lab_sicak.png", "kit_lab_gri.png", "kit_lab_soguk.png"}) {
     const QImage image(QDir(out).filePath(name));
     EXPECT_EQ(image.size(), QSize(1920, 1080)) << name;
@@ -89,8 +87,8 @@ TEST_F(LookLabRun, EveryLookWrittenAndOnTheSheet) {
 }
 
 TEST_F(LookLabRun, MissingArgumentsAndBadPicture) {
-  EXPECT_FALSE(lookLabFlags(CommandLine({"--looklab", dir.path()})));
-  EXPECT_EQ(lookLabFlags(CommandLine({"--looklab", dir.filePath("x"), dir.filePath("yok.png")})), 1);
+  EXPECT_FALSE(lookLabFlags(CommandLine({"--looklab", dir.path()}), source));
+  EXPECT_EQ(lookLabFlags(CommandLine({"--looklab", dir.filePath("x"), dir.filePath("yok.png")}), source), 1);
 }
 
 }  // namespace

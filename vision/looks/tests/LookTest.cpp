@@ -29,12 +29,8 @@ Look named(const QString& id) {
 
 class InstalledLooks : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto source = std::make_shared<FixedLooks>();
-    source->looks = {named("kit:one/sicak"), named("kit:one/bal"), named("kit:two/bal")};
-    LookSource::install(source);
-  }
-  void TearDown() override { LookSource::install(nullptr); }
+  void SetUp() override { source.looks = {named("kit:one/sicak"), named("kit:one/bal"), named("kit:two/bal")}; }
+  FixedLooks source;
 };
 
 TEST(LookTones, Table) {
@@ -72,12 +68,12 @@ TEST(LookCategories, RawValuesAreExact) {
 }
 
 TEST_F(InstalledLooks, Find) {
-  EXPECT_FALSE(Look::find("kit:one/yok"));
-  EXPECT_EQ(Look::find("kit:two/bal")->id, "kit:two/bal");
-  EXPECT_EQ(Look::find("honey")->id, "kit:one/bal");
-  EXPECT_EQ(Look::find("warm")->id, "kit:one/sicak");
-  EXPECT_FALSE(Look::find("Honey"));
-  EXPECT_FALSE(Look::find("golden"));
+  EXPECT_FALSE(Look::find(source, "kit:one/yok"));
+  EXPECT_EQ(Look::find(source, "kit:two/bal")->id, "kit:two/bal");
+  EXPECT_EQ(Look::find(source, "honey")->id, "kit:one/bal");
+  EXPECT_EQ(Look::find(source, "warm")->id, "kit:one/sicak");
+  EXPECT_FALSE(Look::find(source, "Honey"));
+  EXPECT_FALSE(Look::find(source, "golden"));
 }
 
 const float* floats(const QByteArray& b) { return reinterpret_cast<const float*>(b.constData()); }

@@ -1,7 +1,6 @@
 #include "diagnostics/labs/vertical/VerticalLab.h"
 
-#include "engine/content/DrawnContent.h"
-#include "engine/renderer/RendererServices.h"
+#include "platform/picture/PictureRenderer.h"
 #include "engine/text/TextImages.h"
 #include "engine/vertical/VerticalLayout.h"
 #include "engine/vertical/VerticalPlacement.h"
@@ -192,8 +191,6 @@ TEST(VerticalLabCases, AShrunkTitleKeepsItsLine) {
 }
 
 TEST(VerticalLabRun, WritesTwoPicturesACaseAndNineLines) {
-  RendererServices::shared() = RendererServices::defaults();
-  installRendererContent(RendererServices::shared());
   QTemporaryDir dir;
   const QDir root(dir.path());
   const QString out = root.filePath(QStringLiteral("cikti/dikey"));

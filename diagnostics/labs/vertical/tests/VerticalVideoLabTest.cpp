@@ -1,6 +1,5 @@
 #include "diagnostics/labs/vertical/VerticalLab.h"
 
-#include "engine/content/DrawnContent.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,8 +60,6 @@ struct VideoLabLines {
 };
 
 TEST(VerticalVideoLab, WritesTheCropAndTheReferenceFaceOfEveryFrame) {
-  RendererServices::shared() = RendererServices::defaults();
-  installRendererContent(RendererServices::shared());
   QTemporaryDir dir;
   const QDir root(dir.path());
   const QString frames = root.filePath(QStringLiteral("yuruyen"));

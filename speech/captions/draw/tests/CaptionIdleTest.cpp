@@ -33,7 +33,7 @@ constexpr int kWidth = 640, kHeight = 360;
 class CaptionIdleTest : public ::testing::Test {
  protected:
   CaptionIdleTest() {
-    auto scenes = std::make_unique<SceneRenderer>();
+    auto scenes = std::make_unique<SceneRenderer>(RendererServices{});
     scenes->caption = std::make_unique<CaptionLayerDrawing>(feed);
     renderer = scenes.get();
     Compositor::Options o;

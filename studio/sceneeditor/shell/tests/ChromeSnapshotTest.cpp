@@ -33,9 +33,9 @@ namespace {
 class ChromeSnapshot : public SwitcherTest {
  protected:
   ChromeSnapshot() {
-    installRendererContent(RendererServices::shared());
+    installRendererContent(scenes_);
     SceneRenderer::setLazyEnabledForTesting(false);
-    Compositor::Options options = steppedEngineOptions(frames, 960, 540);
+    Compositor::Options options = steppedEngineOptions(frames, 960, 540, &scenes_);
     options.neighbours.verticalLayout = leastVerticalLayout(frames);
     engine = std::make_unique<Compositor>(std::move(options));
     link = std::make_unique<SteppedEngine>(*engine);
@@ -64,6 +64,7 @@ class ChromeSnapshot : public SwitcherTest {
     ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
   }
 
+  RendererServices scenes_ = RendererServices::defaults();  // what the engine's scenes draw with, text and all
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;
   std::unique_ptr<SceneEditorView> view;

@@ -35,9 +35,9 @@ namespace {
 class EditorSnapshot : public SwitcherTest {
  protected:
   EditorSnapshot() {
-    installRendererContent(RendererServices::shared());
+    installRendererContent(scenes_);
     SceneRenderer::setLazyEnabledForTesting(false);
-    Compositor::Options options = steppedEngineOptions(frames, 960, 540);
+    Compositor::Options options = steppedEngineOptions(frames, 960, 540, &scenes_);
     // The tall layout as the studio's engine has it.
     options.neighbours.verticalLayout = leastVerticalLayout(frames);
     engine = std::make_unique<Compositor>(std::move(options));
@@ -71,6 +71,7 @@ class EditorSnapshot : public SwitcherTest {
     ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
   }
 
+  RendererServices scenes_ = RendererServices::defaults();  // what the engine's scenes draw with, text and all
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;
   std::unique_ptr<SceneEditorView> view;

@@ -237,19 +237,23 @@ StoreHeroCard::StoreHeroCard(const QString& eyebrow, const QString& title, const
     // Stills only: the first item's picture stands for the collection's wall.
     media_ = new StoreMedia(items_.front(), false, pictures, this);
     media_->setCursor(Qt::PointingHandCursor);
-    connect(media_, &StorePictureView::pictureChanged, this, [this, panel] {
-      if (media_->picture() && !media_->picture()->isNull()) tint_ = coverTint(*media_->picture());
-      else tint_.reset();
-      panel->fill = panelColour();
-      static_cast<PanelFade*>(fade_)->colour = panelColour();
-      panel->update();
-      fade_->update();
-    });
+    connect(media_, &StorePictureView::pictureChanged, this, &StoreHeroCard::retint);
     media_->installEventFilter(this);
     // The drifting wall lies over the still, which still gives the panel its tint.
     if (!StoreLive::shared().stillsOnly()) wall_ = new StoreWallView(items_, open_, action, pictures, this);
   }
   fade_ = new PanelFade(this);
+  // A cover the cache already holds arrives before the card listens.
+  retint();
+}
+
+void StoreHeroCard::retint() {
+  if (media_ && media_->picture() && !media_->picture()->isNull()) tint_ = coverTint(*media_->picture());
+  else tint_.reset();
+  static_cast<HeroPanel*>(panel_)->fill = panelColour();
+  static_cast<PanelFade*>(fade_)->colour = panelColour();
+  panel_->update();
+  fade_->update();
 }
 
 bool StoreHeroCard::eventFilter(QObject* watched, QEvent* event) {

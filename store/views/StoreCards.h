@@ -64,6 +64,9 @@ class StoreHeroCard : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The panel and its fade in the cover's tint (grey without a cover).
+  void retint();
+
   std::vector<StoreCenter::Item> items_;
   std::function<void(const StoreCenter::Item&)> open_;
   std::optional<QColor> tint_;

@@ -298,7 +298,6 @@ std::vector<Seam> processHooks() {
                             {"studioFrame", bool(w.studioFrame)}});
        }},
       {"StudioLiveWindow", [] { return studioLiveWindow(test::wiredModels()).unset(); }},
-      {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
       {"EditorKitItems", [] { return test::wiredModels().editorKitItems.unset(); }},
       // The quit's steps the wiring adds before the window (the broadcast's
       // and the take's come with the window's quit wiring).

@@ -97,7 +97,8 @@ void wireReview(StudioModels& models) {
   // The review window's content over the shared review; a moment cannot be tried on air.
   models.held().contents.reviewWindow = [&models]() -> QWidget* {
     LiveCenter& live = *models.live;
-    auto* window = new ReviewWindow(models.review, [&live] { return live.broadcast().phase().isLive(); });
+    auto* window =
+        new ReviewWindow(models.review, models.store.pictures, [&live] { return live.broadcast().phase().isLive(); });
     QObject::connect(&live.broadcast(), &LiveBroadcast::phaseChanged, window, &ReviewWindow::refresh);
     return window;
   };

@@ -234,7 +234,7 @@ void wireStoreCreators(StoreCenter& store, MomentCenter& moments, const MomentLi
 }
 
 void registerStorePage(StudioModels& models) {
-  storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
+  models.store.pictures = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
   models.held().contents.sections.add(AppSection::market, [&models](Switcher& sw, QWidget* parent) -> QWidget* {
@@ -267,6 +267,7 @@ QStringList storeSeamsUnset(const StoreCenter& store) {
                      {"StoreCenter.removal.takeInteraction", bool(store.removal.takeInteraction)},
                      {"StoreCenter.removal.takeTransition", bool(store.removal.takeTransition)},
                      {"StoreCenter.removal.raiseRevision", bool(store.removal.raiseRevision)},
+                     {"StoreCenter.pictures", bool(store.pictures)},
                      {"StoreCenter.kits", store.hasKitLibrary()},
                      {"StoreCenter.sceneOrigins", store.hasSceneOrigins()}});
 }

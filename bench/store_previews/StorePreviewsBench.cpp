@@ -56,11 +56,11 @@ Figure measure(StorePreviewCaches caches, bool stills, const QString& video, dou
   QWidget window;
   window.resize(1100, 700);
   auto* grid = new QGridLayout(&window);
-  auto* media = new StoreMedia(item(0, video), true, &window, caches);
+  auto* media = new StoreMedia(item(0, video), true, {}, &window, caches);
   media->setFixedSize(480, 270);
   grid->addWidget(media, 0, 0, 1, 6);
   for (int i = 0; i < 12; ++i)
-    grid->addWidget(new StoreIcon(item(i + 1, video), 84, true, &window, caches), 1 + i / 6, i % 6);
+    grid->addWidget(new StoreIcon(item(i + 1, video), 84, true, {}, &window, caches), 1 + i / 6, i % 6);
   window.show();
   // Strips are built and the video file opened before the count starts.
   pump(4);

@@ -9,6 +9,7 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitLibraryEntry.h"
 #include "kits/library/KitManifest.h"
+#include "store/client/StorePictureLoader.h"
 #include "store/client/StoreWire.h"
 #include "support/Result.h"
 
@@ -188,6 +189,9 @@ class StoreCenter : public QObject {
     std::function<void()> raiseRevision;
   };
   Removal removal;
+  // Where the store's pictures come from; the studio fills it and its store
+  // views are handed it. Empty: every picture view draws its placeholder.
+  StorePictureLoader pictures;
   // Only packages of library kinds, at least one item: scenes stay with the user.
   bool canRemoveHere(const QString& item) const;
   void removeHere(const QString& item);

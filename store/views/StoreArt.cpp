@@ -24,20 +24,14 @@ constexpr int kPictureSide = 800;
 
 QColor grey(double level) { return QColor::fromRgbF(float(level), float(level), float(level)); }
 
-QCoro::Task<> answer(QPointer<StorePictureView> view, std::optional<QString> address, bool sheet, bool square,
-                     std::function<void(std::optional<QImage>)> done) {
-  StorePictureLoader loader = storePictures();
+QCoro::Task<> answer(QPointer<StorePictureView> view, StorePictureLoader loader, std::optional<QString> address,
+                     bool sheet, bool square, std::function<void(std::optional<QImage>)> done) {
   std::optional<QImage> picture;
   if (loader) picture = co_await loader(std::move(address), sheet, square, kPictureSide);
   if (view) done(std::move(picture));
 }
 
 }  // namespace
-
-StorePictureLoader& storePictures() {
-  static StorePictureLoader loader;
-  return loader;
-}
 
 bool storeCoverIsSheet(const StoreCenter::Item& item) {
   if (item.contents.empty()) return false;
@@ -50,13 +44,14 @@ void StorePictureView::load(const std::optional<QString>& address, bool sheet, b
   key_ = address;
   const int generation = ++generation_;
   // The earlier picture stays until this one answers; a later load wins.
-  (void)answer(QPointer<StorePictureView>(this), address, sheet, square, [this, generation](std::optional<QImage> p) {
-    if (generation != generation_) return;
-    ++answered_;
-    picture_ = std::move(p);
-    update();
-    emit pictureChanged();
-  });
+  (void)answer(QPointer<StorePictureView>(this), pictures_, address, sheet, square,
+               [this, generation](std::optional<QImage> p) {
+                 if (generation != generation_) return;
+                 ++answered_;
+                 picture_ = std::move(p);
+                 update();
+                 emit pictureChanged();
+               });
 }
 
 void StorePictureView::paintPicture(QPainter& p, const QRectF& box) const {
@@ -99,8 +94,9 @@ std::optional<QString> storePreviewAddress(const StoreCenter::Item& item) {
   return item.video;
 }
 
-StoreIcon::StoreIcon(const StoreCenter::Item& item, double size, bool live, QWidget* parent, StorePreviewCaches caches)
-    : StorePictureView(parent), item_(item), size_(size), live_(live) {
+StoreIcon::StoreIcon(const StoreCenter::Item& item, double size, bool live, const StorePictureLoader& pictures,
+                     QWidget* parent, StorePreviewCaches caches)
+    : StorePictureView(pictures, parent), item_(item), size_(size), live_(live) {
   setFixedSize(sizeHint());
   load(item_.cover, storeCoverIsSheet(item_), true);
   if (hasLiveLayer()) {
@@ -144,13 +140,14 @@ void StoreIcon::paintEvent(QPaintEvent*) {
 
 // --- Cluster
 
-StoreIconCluster::StoreIconCluster(std::vector<StoreCenter::Item> items, QWidget* parent)
+StoreIconCluster::StoreIconCluster(std::vector<StoreCenter::Item> items, const StorePictureLoader& pictures,
+                                   QWidget* parent)
     : QWidget(parent), items_(std::move(items)) {
   if (items_.size() > 3) items_.resize(3);
   setFixedSize(sizeHint());
   for (size_t i = 0; i < items_.size(); ++i) {
     const double side = i == 0 ? (items_.size() == 1 ? 100 : 84) : 68;
-    auto* icon = new StoreIcon(items_[i], side, i == 0, this);
+    auto* icon = new StoreIcon(items_[i], side, i == 0, pictures, this);
     icon->hide();  // drawn into the plates by the cluster itself
     connect(icon, &StorePictureView::pictureChanged, this, qOverload<>(&QWidget::update));
     icons_.push_back(icon);
@@ -188,8 +185,9 @@ void StoreIconCluster::paintEvent(QPaintEvent*) {
 
 // --- Avatar
 
-CreatorAvatar::CreatorAvatar(StoreCenter::Creator creator, double size, QWidget* parent)
-    : StorePictureView(parent), creator_(std::move(creator)), size_(size) {
+CreatorAvatar::CreatorAvatar(StoreCenter::Creator creator, double size, const StorePictureLoader& pictures,
+                             QWidget* parent)
+    : StorePictureView(pictures, parent), creator_(std::move(creator)), size_(size) {
   setFixedSize(sizeHint());
   load(creator_.avatar, false, false);
 }
@@ -284,8 +282,9 @@ void StoreStars::paintEvent(QPaintEvent*) {
 
 // --- Media
 
-StoreMedia::StoreMedia(const StoreCenter::Item& item, bool play, QWidget* parent, StorePreviewCaches caches)
-    : StorePictureView(parent), item_(item), play_(play) {
+StoreMedia::StoreMedia(const StoreCenter::Item& item, bool play, const StorePictureLoader& pictures, QWidget* parent,
+                       StorePreviewCaches caches)
+    : StorePictureView(pictures, parent), item_(item), play_(play) {
   load(item_.cover, storeCoverIsSheet(item_), false);
   // The box plays the real video, outside the budget of the small previews.
   if (hasLiveLayer()) liveLayer_ = new StoreLiveVideo(caches, item_.video, true, this);

@@ -1,7 +1,7 @@
 #pragma once
 // The store's small pictures: item icons (one, or a fanned cluster of up to
 // three), the creator's round avatar, the rating line and the item's picture
-// box. Pictures come from one loader the studio sets; each view keeps its last
+// box. Pictures come from the loader each view is handed; each view keeps its last
 // picture until a newer load answers, and a failed load leaves its backdrop.
 
 #include "store/client/StoreCenter.h"
@@ -20,12 +20,6 @@ class QPainter;
 
 namespace pellavo {
 
-// address, sheet crop (the top frame of a moment sheet's right quarter),
-// square crop, longest side in pixels → the picture, or none.
-using StorePictureLoader = std::function<QCoro::Task<std::optional<QImage>>(std::optional<QString> address, bool sheet,
-                                                                            bool square, int side)>;
-// Empty until the studio or a lab sets it: then every picture stays empty.
-StorePictureLoader& storePictures();
 // Covers of moments and transitions are preview sheets.
 bool storeCoverIsSheet(const StoreCenter::Item& item);
 // The preview an icon plays: the first content's preview video, else the item's video.
@@ -40,7 +34,9 @@ void paintMissingPicture(QPainter& p, const QRectF& box, Appearance a);
 class StorePictureView : public QWidget {
   Q_OBJECT
  public:
-  using QWidget::QWidget;
+  // An empty loader: the view keeps its placeholder.
+  explicit StorePictureView(StorePictureLoader pictures, QWidget* parent = nullptr)
+      : QWidget(parent), pictures_(std::move(pictures)) {}
   const std::optional<QImage>& picture() const { return picture_; }
   // How many loads answered so far (tests await this).
   int answered() const { return answered_; }
@@ -57,6 +53,7 @@ class StorePictureView : public QWidget {
   void paintPictureWell(QPainter& p, const QRectF& box) const;
 
  private:
+  StorePictureLoader pictures_;
   std::optional<QString> key_;
   std::optional<QImage> picture_;
   int generation_ = 0;
@@ -67,7 +64,8 @@ class StorePictureView : public QWidget {
 class StoreIcon : public StorePictureView {
   Q_OBJECT
  public:
-  StoreIcon(const StoreCenter::Item& item, double size, bool live, QWidget* parent = nullptr,
+  StoreIcon(const StoreCenter::Item& item, double size, bool live, const StorePictureLoader& pictures,
+            QWidget* parent = nullptr,
             StorePreviewCaches caches = StorePreviewCaches::process());
   static double cornerRadius(double size) { return 0.225 * size; }
   // Whether a moving preview plays over it (never while stills only).
@@ -93,7 +91,7 @@ class StoreIcon : public StorePictureView {
 class StoreIconCluster : public QWidget {
   Q_OBJECT
  public:
-  explicit StoreIconCluster(std::vector<StoreCenter::Item> items, QWidget* parent = nullptr);
+  StoreIconCluster(std::vector<StoreCenter::Item> items, const StorePictureLoader& pictures, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {150, 128}; }
   const std::vector<StoreIcon*>& icons() const { return icons_; }
 
@@ -108,7 +106,8 @@ class StoreIconCluster : public QWidget {
 class CreatorAvatar : public StorePictureView {
   Q_OBJECT
  public:
-  CreatorAvatar(StoreCenter::Creator creator, double size, QWidget* parent = nullptr);
+  CreatorAvatar(StoreCenter::Creator creator, double size, const StorePictureLoader& pictures,
+                QWidget* parent = nullptr);
   // The letter shown without a picture: the shown name's first character
   // after every "@" is gone, upper-cased in the interface's language.
   static QString initial(const StoreCenter::Creator& creator);
@@ -144,7 +143,7 @@ class StoreStars : public QWidget {
 class StoreMedia : public StorePictureView {
   Q_OBJECT
  public:
-  StoreMedia(const StoreCenter::Item& item, bool play, QWidget* parent = nullptr,
+  StoreMedia(const StoreCenter::Item& item, bool play, const StorePictureLoader& pictures, QWidget* parent = nullptr,
              StorePreviewCaches caches = StorePreviewCaches::process());
   bool hasLiveLayer() const;
   StoreLiveVideo* liveLayer() const { return liveLayer_; }

@@ -228,28 +228,32 @@ QColor StoreHeroCard::coverTint(const QImage& picture) {
 StoreHeroCard::StoreHeroCard(const QString& eyebrow, const QString& title, const QString& subtitle,
                              const QString& detail, std::vector<StoreCenter::Item> items,
                              std::function<void(const StoreCenter::Item&)> open, std::function<void()> action,
-                             QWidget* parent)
+                             const StorePictureLoader& pictures, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), open_(std::move(open)) {
   auto* panel = new HeroPanel(eyebrow, title, subtitle, detail, this);
   panel_ = panel;
   connect(panel_, &QAbstractButton::clicked, this, [action] { if (action) action(); });
   if (!items_.empty()) {
     // Stills only: the first item's picture stands for the collection's wall.
-    media_ = new StoreMedia(items_.front(), false, this);
+    media_ = new StoreMedia(items_.front(), false, pictures, this);
     media_->setCursor(Qt::PointingHandCursor);
-    connect(media_, &StorePictureView::pictureChanged, this, [this, panel] {
-      if (media_->picture() && !media_->picture()->isNull()) tint_ = coverTint(*media_->picture());
-      else tint_.reset();
-      panel->fill = panelColour();
-      static_cast<PanelFade*>(fade_)->colour = panelColour();
-      panel->update();
-      fade_->update();
-    });
+    connect(media_, &StorePictureView::pictureChanged, this, &StoreHeroCard::retint);
     media_->installEventFilter(this);
     // The drifting wall lies over the still, which still gives the panel its tint.
-    if (!StoreLive::shared().stillsOnly()) wall_ = new StoreWallView(items_, open_, action, this);
+    if (!StoreLive::shared().stillsOnly()) wall_ = new StoreWallView(items_, open_, action, pictures, this);
   }
   fade_ = new PanelFade(this);
+  // A cover the cache already holds arrives before the card listens.
+  retint();
+}
+
+void StoreHeroCard::retint() {
+  if (media_ && media_->picture() && !media_->picture()->isNull()) tint_ = coverTint(*media_->picture());
+  else tint_.reset();
+  static_cast<HeroPanel*>(panel_)->fill = panelColour();
+  static_cast<PanelFade*>(fade_)->colour = panelColour();
+  panel_->update();
+  fade_->update();
 }
 
 bool StoreHeroCard::eventFilter(QObject* watched, QEvent* event) {
@@ -282,18 +286,18 @@ void StoreHeroCard::paintEvent(QPaintEvent*) {
 // --- Feature card
 
 StoreFeatureCard::StoreFeatureCard(const QString& eyebrow, const QString& title, const QString& text, Art art,
-                                   std::function<void()> action, QWidget* parent)
+                                   std::function<void()> action, const StorePictureLoader& pictures, QWidget* parent)
     : PressButton(0.99, parent), eyebrow_(eyebrow), title_(title), text_(text), art_(std::move(art)) {
   setAccessibleName(title_);
   connect(this, &QAbstractButton::clicked, this, [action] { if (action) action(); });
   if (const auto* item = std::get_if<StoreCenter::Item>(&art_)) {
-    auto* icon = new StoreIcon(*item, 128, true, this);
+    auto* icon = new StoreIcon(*item, 128, true, pictures, this);
     icon->setRound(true);
     artView_ = icon;
   } else if (const auto* icons = std::get_if<Icons>(&art_)) {
     // While stills only, the still fan stands in for the turning one.
-    if (StoreLive::shared().stillsOnly()) artView_ = new StoreIconCluster(icons->items, this);
-    else artView_ = new StoreIconCarousel(icons->items, this);
+    if (StoreLive::shared().stillsOnly()) artView_ = new StoreIconCluster(icons->items, pictures, this);
+    else artView_ = new StoreIconCarousel(icons->items, pictures, this);
   } else {
     artView_ = new SymbolArt(std::get<Symbol>(art_).name, this);
   }

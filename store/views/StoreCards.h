@@ -47,7 +47,7 @@ class StoreHeroCard : public QWidget {
  public:
   StoreHeroCard(const QString& eyebrow, const QString& title, const QString& subtitle, const QString& detail,
                 std::vector<StoreCenter::Item> items, std::function<void(const StoreCenter::Item&)> open,
-                std::function<void()> action, QWidget* parent = nullptr);
+                std::function<void()> action, const StorePictureLoader& pictures, QWidget* parent = nullptr);
   // The panel colour from a cover: chroma-weighted mean of a 12 × 12
   // reduction, its hue, saturation ×1.25 up to 0.6, brightness 0.27.
   static QColor coverTint(const QImage& picture);
@@ -64,6 +64,9 @@ class StoreHeroCard : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The panel and its fade in the cover's tint (grey without a cover).
+  void retint();
+
   std::vector<StoreCenter::Item> items_;
   std::function<void(const StoreCenter::Item&)> open_;
   std::optional<QColor> tint_;
@@ -84,7 +87,7 @@ class StoreFeatureCard : public PressButton {
   };
   using Art = std::variant<StoreCenter::Item, Icons, Symbol>;
   StoreFeatureCard(const QString& eyebrow, const QString& title, const QString& text, Art art,
-                   std::function<void()> action, QWidget* parent = nullptr);
+                   std::function<void()> action, const StorePictureLoader& pictures, QWidget* parent = nullptr);
   const QString& eyebrow() const { return eyebrow_; }
   const QString& title() const { return title_; }
   const Art& art() const { return art_; }

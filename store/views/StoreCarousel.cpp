@@ -22,9 +22,8 @@ constexpr double kRing = 89;
 constexpr double kInset = 2.5;
 constexpr int kCoverSide = 240;
 
-QCoro::Task<> loadCover(QPointer<StoreIconCarousel> view, StoreCenter::Item item,
+QCoro::Task<> loadCover(QPointer<StoreIconCarousel> view, StorePictureLoader loader, StoreCenter::Item item,
                         std::function<void(const QString&, QImage)> done) {
-  StorePictureLoader loader = storePictures();
   if (!loader) co_return;
   std::optional<QImage> picture = co_await loader(item.cover, storeCoverIsSheet(item), true, kCoverSide);
   if (view && picture && !picture->isNull()) done(item.id, std::move(*picture));
@@ -73,15 +72,17 @@ StoreIconCarousel::Timeline StoreIconCarousel::timeline(const std::vector<int>& 
   return t;
 }
 
-StoreIconCarousel::StoreIconCarousel(std::vector<StoreCenter::Item> items, QWidget* parent, StorePreviewCaches caches)
+StoreIconCarousel::StoreIconCarousel(std::vector<StoreCenter::Item> items, const StorePictureLoader& pictures,
+                                     QWidget* parent, StorePreviewCaches caches)
     : QWidget(parent), caches_(caches), items_(std::move(items)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFixedSize(sizeHint());
   for (int i = 0; i < shown(); ++i) {
-    (void)loadCover(QPointer<StoreIconCarousel>(this), items_[size_t(i)], [this](const QString& id, QImage picture) {
-      covers_.insert(id, std::move(picture));
-      update();
-    });
+    (void)loadCover(QPointer<StoreIconCarousel>(this), pictures, items_[size_t(i)],
+                    [this](const QString& id, QImage picture) {
+                      covers_.insert(id, std::move(picture));
+                      update();
+                    });
   }
 }
 

@@ -36,8 +36,8 @@ class StoreIconCarousel : public QWidget, public StoreLiveSurface {
   };
   static Timeline timeline(const std::vector<int>& pictures);
 
-  explicit StoreIconCarousel(std::vector<StoreCenter::Item> items, QWidget* parent = nullptr,
-                             StorePreviewCaches caches = StorePreviewCaches::process());
+  StoreIconCarousel(std::vector<StoreCenter::Item> items, const StorePictureLoader& pictures, QWidget* parent = nullptr,
+                    StorePreviewCaches caches = StorePreviewCaches::process());
   ~StoreIconCarousel() override;
   QSize sizeHint() const override { return {150, 128}; }
 

@@ -112,7 +112,7 @@ class StoreTopBar final : public QWidget {
   double amount_ = 0;
 };
 
-StorePage::StorePage(Header header, std::optional<StoreBack> back, QWidget* parent)
+StorePage::StorePage(Header header, std::optional<StoreBack> back, const StorePictureLoader& pictures, QWidget* parent)
     : QWidget(parent), header_(std::move(header)), back_(std::move(back)) {
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -140,7 +140,7 @@ StorePage::StorePage(Header header, std::optional<StoreBack> back, QWidget* pare
   auto* headRow = new QHBoxLayout(head);
   headRow->setContentsMargins(header_.pad, 10, header_.pad, 20);
   headRow->setSpacing(14);
-  if (header_.creator) headRow->addWidget(new CreatorAvatar(*header_.creator, 56, head), 0, Qt::AlignVCenter);
+  if (header_.creator) headRow->addWidget(new CreatorAvatar(*header_.creator, 56, pictures, head), 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(5);
   auto* titleRow = new QHBoxLayout;

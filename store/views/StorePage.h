@@ -31,7 +31,9 @@ class StorePage : public QWidget {
     int maxWidth = 1180;
     int pad = 28;
   };
-  StorePage(Header header, std::optional<StoreBack> back, QWidget* parent = nullptr);
+  // `pictures` draws the creator's avatar.
+  StorePage(Header header, std::optional<StoreBack> back, const StorePictureLoader& pictures,
+            QWidget* parent = nullptr);
 
   // The page's own content, in order, each as wide as the column.
   void addContent(QWidget* content);

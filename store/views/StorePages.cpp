@@ -68,7 +68,8 @@ std::vector<StoreCenter::Item> categoryIcons(const StoreCenter::Category& catego
 
 StorePage* makeDiscoverPage(const StoreCenter::Home& home, const StoreActions& actions, StoreCenter& shop,
                             std::optional<StoreBack> back, QWidget* parent) {
-  auto* page = new StorePage({localized("Keşfet"), std::nullopt, false, std::nullopt}, std::move(back), parent);
+  auto* page = new StorePage({localized("Keşfet"), std::nullopt, false, std::nullopt}, std::move(back), shop.pictures,
+                             parent);
   page->setObjectName(QStringLiteral("storeDiscover"));
 
   std::vector<QWidget*> heroes;
@@ -76,7 +77,8 @@ StorePage* makeDiscoverPage(const StoreCenter::Home& home, const StoreActions& a
     if (c.items.empty()) continue;
     const QString id = c.id;
     heroes.push_back(new StoreHeroCard(localized("Koleksiyon"), c.title, c.subtitle, itemKindSummary(c.items), c.items,
-                                       actions.open, [actions, id] { actions.goTo(StoreRoute::collection(id)); }));
+                                       actions.open, [actions, id] { actions.goTo(StoreRoute::collection(id)); },
+                                       shop.pictures));
   }
   if (!heroes.empty()) {
     auto* hero = new StoreCarousel(heroes, 1, 300);
@@ -87,19 +89,21 @@ StorePage* makeDiscoverPage(const StoreCenter::Home& home, const StoreActions& a
   std::vector<QWidget*> features;
   for (const StoreCenter::Item& item : home.editorsChoice)
     features.push_back(new StoreFeatureCard(localized("Editörün Seçimi"), item.title, item.editorsNote.value_or(item.summary),
-                                            item, [actions, item] { actions.openItem(item); }));
+                                            item, [actions, item] { actions.openItem(item); }, shop.pictures));
   for (const StoreCenter::Category& c : visibleCategories(shop)) {
     std::vector<StoreCenter::Item> icons = categoryIcons(c, home, shop);
     StoreFeatureCard::Art art = icons.empty() ? StoreFeatureCard::Art(StoreFeatureCard::Symbol{categorySymbol(c.id)})
                                               : StoreFeatureCard::Art(StoreFeatureCard::Icons{std::move(icons)});
     const QString id = c.id;
     features.push_back(new StoreFeatureCard(localized("Kategori · %lld", c.count), c.title, categoryDescription(c.kind),
-                                            std::move(art), [actions, id] { actions.goTo(StoreRoute::category(id)); }));
+                                            std::move(art), [actions, id] { actions.goTo(StoreRoute::category(id)); },
+                                            shop.pictures));
   }
   features.push_back(new StoreFeatureCard(
       localized("Kendin üret"), localized("Yapay zekanla kendi anını yap"),
       localized("Claude Code ya da Codex'i bağla, ne istediğini söyle; hazırladığı taslak Ürettiklerim'de belirir."),
-      StoreFeatureCard::Symbol{gfx::symbol("wand.and.sparkles")}, [actions] { actions.goTo(StoreRoute::mine()); }));
+      StoreFeatureCard::Symbol{gfx::symbol("wand.and.sparkles")}, [actions] { actions.goTo(StoreRoute::mine()); },
+      shop.pictures));
   page->addContent(spacer(18));
   auto* featureRow = new StoreCarousel(features, 2, 176);
   featureRow->setObjectName(QStringLiteral("storeFeatureCarousel"));
@@ -131,7 +135,7 @@ StorePage* makeDiscoverPage(const StoreCenter::Home& home, const StoreActions& a
 
 StorePage* makeListPage(const StoreListSpec& spec, const StoreActions& actions, StoreCenter& shop,
                         std::optional<StoreBack> back, QWidget* parent) {
-  auto* page = new StorePage({spec.title, spec.subtitle, spec.seal, spec.creator}, std::move(back), parent);
+  auto* page = new StorePage({spec.title, spec.subtitle, spec.seal, spec.creator}, std::move(back), shop.pictures, parent);
   page->setObjectName(QStringLiteral("storeList"));
   if (spec.items.empty()) {
     page->addContent(storeNote(spec.empty, 8));
@@ -167,7 +171,8 @@ StorePage* makeLibraryPage(const StoreActions& actions, StoreCenter& shop, std::
   const size_t count = shop.library().size();
   std::optional<QString> subtitle;
   if (count > 0) subtitle = localized("Hesabına eklediğin %lld paket", count);
-  auto* page = new StorePage({localized("Kitaplığım"), subtitle, false, std::nullopt}, std::move(back), parent);
+  auto* page = new StorePage({localized("Kitaplığım"), subtitle, false, std::nullopt}, std::move(back), shop.pictures,
+                             parent);
   page->setObjectName(QStringLiteral("storeLibrary"));
   if (count == 0) {
     page->addContent(storeNote(shop.signedInHere() ? localized("Henüz paket edinmedin. Keşfet'ten başlayabilirsin.")

@@ -182,7 +182,7 @@ StoreLargeRow::StoreLargeRow(const StoreCenter::Item& item, const StoreActions& 
 
   auto* iconButton = new StoreClickArea(0.97, this);
   iconButton->setFixedSize(88, 88);
-  auto* icon = new StoreIcon(item_, 88, true, iconButton);
+  auto* icon = new StoreIcon(item_, 88, true, shop.pictures, iconButton);
   iconButton->adopt(icon);
   iconButton->setAccessibleName(item_.title);
   connect(iconButton, &QAbstractButton::clicked, this, [actions, item] { actions.openItem(item); });
@@ -262,7 +262,7 @@ StoreCompactRow::StoreCompactRow(const StoreCenter::Item& item, const StoreActio
   auto* label = new QHBoxLayout(open);
   label->setContentsMargins(0, 0, 0, 0);
   label->setSpacing(14);
-  label->addWidget(new StoreIcon(item_, 58, true, open), 0, Qt::AlignVCenter);
+  label->addWidget(new StoreIcon(item_, 58, true, shop.pictures, open), 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addStretch(1);

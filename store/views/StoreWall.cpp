@@ -21,9 +21,8 @@ constexpr int kPictureSide = 200;
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
-QCoro::Task<> loadPicture(QPointer<StoreWallView> view, StoreCenter::Item item,
+QCoro::Task<> loadPicture(QPointer<StoreWallView> view, StorePictureLoader loader, StoreCenter::Item item,
                           std::function<void(const QString&, QImage)> done) {
-  StorePictureLoader loader = storePictures();
   if (!loader) co_return;
   std::optional<QImage> picture = co_await loader(item.cover, storeCoverIsSheet(item), true, kPictureSide);
   if (view && picture && !picture->isNull()) done(item.id, std::move(*picture));
@@ -53,8 +52,12 @@ double StoreWallView::speed(int row) {
 double StoreWallView::phase(int row) { return double((37 * row) % 100) / 100; }
 
 StoreWallView::StoreWallView(std::vector<StoreCenter::Item> items, std::function<void(const StoreCenter::Item&)> open,
-                             std::function<void()> openCollection, QWidget* parent)
-    : QWidget(parent), items_(std::move(items)), open_(std::move(open)), openCollection_(std::move(openCollection)) {
+                             std::function<void()> openCollection, const StorePictureLoader& pictures, QWidget* parent)
+    : QWidget(parent),
+      loader_(pictures),
+      items_(std::move(items)),
+      open_(std::move(open)),
+      openCollection_(std::move(openCollection)) {
   setMouseTracking(true);
   setCursor(Qt::ArrowCursor);
   QStringList titles;
@@ -71,7 +74,7 @@ StoreWallView::~StoreWallView() {
 void StoreWallView::loadImages() {
   for (const StoreCenter::Item& item : items_) {
     if (images_.contains(item.id)) continue;
-    (void)loadPicture(QPointer<StoreWallView>(this), item, [this](const QString& id, QImage picture) {
+    (void)loadPicture(QPointer<StoreWallView>(this), loader_, item, [this](const QString& id, QImage picture) {
       images_.insert(id, std::move(picture));
       update();
     });

@@ -40,7 +40,7 @@ class StoreWallView : public QWidget, public StoreLiveSurface {
   static double phase(int row);
 
   StoreWallView(std::vector<StoreCenter::Item> items, std::function<void(const StoreCenter::Item&)> open,
-                std::function<void()> openCollection, QWidget* parent = nullptr);
+                std::function<void()> openCollection, const StorePictureLoader& pictures, QWidget* parent = nullptr);
   ~StoreWallView() override;
 
   bool lead() const override { return true; }
@@ -81,6 +81,7 @@ class StoreWallView : public QWidget, public StoreLiveSurface {
   void retime(double rate);
   void loadImages();
 
+  const StorePictureLoader loader_;
   std::vector<StoreCenter::Item> items_;
   std::function<void(const StoreCenter::Item&)> open_;
   std::function<void()> openCollection_;

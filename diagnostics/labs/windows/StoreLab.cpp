@@ -235,7 +235,7 @@ int start(StoreCenter& shop, const QString& fixtures, const QString& out) {
   }
   UpdateLab::prepareLabRun();
   StoreLive::shared().setStillsOnly(true);
-  storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
+  shop.pictures = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
   // The packages on disk only: the lab reaches no account and no service.

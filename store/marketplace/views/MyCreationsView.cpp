@@ -316,7 +316,7 @@ void MyCreationsView::rebuild(bool force) {
   StorePage::Header header;
   header.title = localized("Ürettiklerim");
   header.subtitle = subtitle();
-  page_ = new StorePage(header, std::nullopt, pageHost_);
+  page_ = new StorePage(header, std::nullopt, shop_.pictures, pageHost_);
   page_->setObjectName(QStringLiteral("minePage"));
   pageHost_->layout()->addWidget(page_);
 

@@ -181,7 +181,7 @@ QWidget* itemRow(const KitLibrary::Scene& scene, bool live, const std::function<
 
 }  // namespace
 
-QWidget* makeHeader(const ReviewCenter::Submission& s, QWidget* parent) {
+QWidget* makeHeader(const ReviewCenter::Submission& s, const StorePictureLoader& pictures, QWidget* parent) {
   auto* header = new QWidget(parent);
   header->setObjectName(QStringLiteral("reviewHeader"));
   auto* row = new QHBoxLayout(header);
@@ -189,7 +189,7 @@ QWidget* makeHeader(const ReviewCenter::Submission& s, QWidget* parent) {
   row->setSpacing(14);
   const bool moment = !s.contents.empty() && (s.contents.front().type == QLatin1String("moment") ||
                                               s.contents.front().type == QLatin1String("transition"));
-  auto* cover = new ReviewCover(s.cover, moment, header);
+  auto* cover = new ReviewCover(s.cover, moment, pictures, header);
   cover->setFixedSize(120, 68);
   row->addWidget(cover);
   auto* texts = new QVBoxLayout;
@@ -326,16 +326,18 @@ QWidget* makeSections(const ReviewCenter::Submission& s, const std::optional<Kit
 
 // --- Cover
 
-ReviewCover::ReviewCover(QString address, bool moment, QWidget* parent)
-    : QWidget(parent), address_(std::move(address)), moment_(moment) {
+ReviewCover::ReviewCover(QString address, bool moment, StorePictureLoader pictures, QWidget* parent)
+    : QWidget(parent), address_(std::move(address)), moment_(moment), pictures_(std::move(pictures)) {
   setObjectName(QStringLiteral("reviewCover"));
   (void)load();
 }
 
 QCoro::Task<> ReviewCover::load() {
-  if (!storePictures()) co_return;
+  if (!pictures_) co_return;
   QPointer<ReviewCover> self(this);
-  const auto loaded = co_await storePictures()(address_, moment_, false, 800);
+  // A copy: the window may be gone before the picture answers.
+  const StorePictureLoader loader = pictures_;
+  const auto loaded = co_await loader(address_, moment_, false, 800);
   if (!self) co_return;
   self->image_ = loaded.value_or(QImage());
   self->update();

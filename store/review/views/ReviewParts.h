@@ -5,6 +5,7 @@
 
 #include "kits/library/KitLibrary.h"
 #include "platform/gfx/UiFont.h"
+#include "store/client/StorePictureLoader.h"
 #include "store/review/ReviewCenter.h"
 #include "studio/widgets/Palette.h"
 
@@ -69,7 +70,7 @@ QFont monoFont(double px);
 // A section title, upper-cased in the interface's locale.
 QString sectionTitle(const QString& title);
 // The meta line's parts: kind, developer (with the trust badge), size, queue place.
-QWidget* makeHeader(const ReviewCenter::Submission& submission, QWidget* parent);
+QWidget* makeHeader(const ReviewCenter::Submission& submission, const StorePictureLoader& pictures, QWidget* parent);
 // "Gönderim", "Otomatik denetimler" and "Öğeleri dene"; `tryItem` behind each try button.
 QWidget* makeSections(const ReviewCenter::Submission& submission, const std::optional<KitLibrary::Package>& package,
                       const std::optional<QString>& problem, bool live,

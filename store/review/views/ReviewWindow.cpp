@@ -183,8 +183,9 @@ std::vector<ReviewWindow::Preset> ReviewWindow::reasonPresets() {
       {localized("Kalite"), localized("Paket bitmemiş görünüyor (boş sahne, yer tutucu ya da bariz bozukluk).")}};
 }
 
-ReviewWindow::ReviewWindow(ReviewCenter& center, std::function<bool()> isLive, QWidget* parent)
-    : QWidget(parent), center_(center), isLive_(std::move(isLive)) {
+ReviewWindow::ReviewWindow(ReviewCenter& center, StorePictureLoader pictures, std::function<bool()> isLive,
+                           QWidget* parent)
+    : QWidget(parent), center_(center), pictures_(std::move(pictures)), isLive_(std::move(isLive)) {
   setObjectName(QStringLiteral("reviewWindow"));
   setMinimumSize(900, 620);
   auto* row = new QHBoxLayout(this);
@@ -367,7 +368,7 @@ void ReviewWindow::rebuildSubmission() {
     delete item;
   }
   const bool live = isLive_ && isLive_();
-  header_ = review_view::makeHeader(s, submission_);
+  header_ = review_view::makeHeader(s, pictures_, submission_);
   submissionLayout_->addWidget(header_);
   submissionLayout_->addWidget(new Line(Qt::Horizontal, submission_));
   auto* scroll = new QScrollArea(submission_);

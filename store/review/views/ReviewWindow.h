@@ -6,6 +6,7 @@
 // decision pane or the decided result. Closing the window clears the review:
 // what was tried leaves the studio and the trial installation is deleted.
 
+#include "store/client/StorePictureLoader.h"
 #include "store/review/ReviewCenter.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/SmallPill.h"
@@ -31,7 +32,7 @@ class HeaderButton;
 class ReviewCover : public QWidget {
   Q_OBJECT
  public:
-  ReviewCover(QString address, bool moment, QWidget* parent = nullptr);
+  ReviewCover(QString address, bool moment, StorePictureLoader pictures, QWidget* parent = nullptr);
   const QImage& image() const { return image_; }
 
  protected:
@@ -41,6 +42,7 @@ class ReviewCover : public QWidget {
   QCoro::Task<> load();
   QString address_;
   bool moment_;
+  StorePictureLoader pictures_;
   QImage image_;
 };
 
@@ -53,7 +55,9 @@ class ReviewWindow : public QWidget {
   // The ready-made rejection reasons, in order.
   static std::vector<Preset> reasonPresets();
   // Whether trying a moment is refused now (the studio is on air); none: never.
-  ReviewWindow(ReviewCenter& center, std::function<bool()> isLive = {}, QWidget* parent = nullptr);
+  // `pictures` draws the submissions' covers (none: their backdrops only).
+  ReviewWindow(ReviewCenter& center, StorePictureLoader pictures, std::function<bool()> isLive = {},
+               QWidget* parent = nullptr);
   ~ReviewWindow() override;
 
   ReviewCenter& center() const { return center_; }
@@ -105,6 +109,7 @@ class ReviewWindow : public QWidget {
   QString signature() const;
 
   ReviewCenter& center_;
+  StorePictureLoader pictures_;
   std::function<bool()> isLive_;
   QLabel* count_ = nullptr;
   QWidget* rows_ = nullptr;

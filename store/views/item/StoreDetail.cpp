@@ -86,7 +86,8 @@ QString priceText(const StoreCenter::Item& item) {
 // A content's preview: its picture with the non-lead preview over it, rounded.
 class ContentPreview final : public StorePictureView {
  public:
-  ContentPreview(const StoreCenter::Content& content, QWidget* parent) : StorePictureView(parent) {
+  ContentPreview(const StoreCenter::Content& content, const StorePictureLoader& pictures, QWidget* parent)
+      : StorePictureView(pictures, parent) {
     setFixedSize(96, 54);
     const bool sheet = content.type == QLatin1String("moment") || content.type == QLatin1String("transition");
     load(content.preview, sheet, false);
@@ -208,7 +209,7 @@ void StoreDetail::build() {
   column->setSpacing(0);
 
   // The media band: the cover with the lead preview over it, 16:9 of the width.
-  auto* media = new StoreMedia(*item, true, body);
+  auto* media = new StoreMedia(*item, true, shop_.pictures, body);
   media->setObjectName(QStringLiteral("storeDetailMedia"));
   media->setFixedSize(kWidth, int(std::lround(kWidth / (16.0 / 9.0))));
   column->addWidget(media);
@@ -275,7 +276,7 @@ QWidget* StoreDetail::header(const StoreCenter::Item& item) {
   auto* lh = new QHBoxLayout(link);
   lh->setContentsMargins(0, 0, 0, 0);
   lh->setSpacing(6);
-  std::vector<QWidget*> parts{new CreatorAvatar(item.creator, 22, link),
+  std::vector<QWidget*> parts{new CreatorAvatar(item.creator, 22, shop_.pictures, link),
                               text(item.creator.displayName(), 12.5, gfx::UiWeight::medium, Palette::primary(a), false,
                                    link)};
   if (item.creator.official.value_or(false))
@@ -364,7 +365,7 @@ QWidget* StoreDetail::contents(const StoreCenter::Item& item) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(11);
-    h->addWidget(new ContentPreview(content, row));
+    h->addWidget(new ContentPreview(content, shop_.pictures, row));
     auto* words = new QVBoxLayout;
     words->setSpacing(2);
     words->addWidget(text(content.title, 12.5, gfx::UiWeight::semibold, Palette::primary(a), false, row));

@@ -140,6 +140,26 @@ TEST(StoreCardsTest, CategoryPicturesAndTints) {
   EXPECT_NEAR(strong.valueF(), 0.27, 0.01);
 }
 
+// The picture cache answers at once for a cover it holds, before the card
+// could listen for it: the panel must take that cover's tint all the same.
+TEST(StoreHeroCardTest, ACoverAtHandTintsThePanel) {
+  const StorePictureLoader atHand = [](std::optional<QString>, bool, bool, int) -> QCoro::Task<std::optional<QImage>> {
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    co_return red;
+  };
+  StoreCenter::Item cover = item("a", "scene");
+  cover.cover = QStringLiteral("https://example.com/kapak.png");
+  const StoreHeroCard card(QString(), QString(), QString(), QString(), {cover}, {}, {}, atHand);
+  ASSERT_TRUE(card.media()->picture());
+  ASSERT_TRUE(card.tint());
+  EXPECT_EQ(*card.tint(), StoreHeroCard::coverTint(*card.media()->picture()));
+  EXPECT_EQ(card.panelColour(), *card.tint());
+  // Without a loader the panel keeps its grey.
+  const StoreHeroCard plain(QString(), QString(), QString(), QString(), {cover}, {}, {}, {});
+  EXPECT_FALSE(plain.tint());
+}
+
 }  // namespace pellavo::test
 
 namespace pellavo::test {

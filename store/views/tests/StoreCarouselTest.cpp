@@ -76,7 +76,7 @@ TEST(StoreCarousel, PlaysStripsFromTheCachesItIsHanded) {
   for (int i = 0; i < 3; ++i) items[size_t(i)].id = QStringLiteral("p%1").arg(i);
   items[0].video = address;
   items[2].video = address;
-  StoreIconCarousel carousel(items, nullptr, {videos, frames});
+  StoreIconCarousel carousel(items, {}, nullptr, {videos, frames});
   carousel.play();
   // The strips are made on a worker; on a loaded machine it may finish before
   // play() returns, so only this holds at once: nothing is built without them.
@@ -89,8 +89,7 @@ TEST(StoreCarousel, PlaysStripsFromTheCachesItIsHanded) {
 }
 
 TEST(StoreCarousel, PictureInTheMiddleOfATurn) {
-  const StorePictureLoader saved = storePictures();
-  storePictures() = [](std::optional<QString> address, bool, bool, int) -> QCoro::Task<std::optional<QImage>> {
+  const StorePictureLoader pictures = [](std::optional<QString> address, bool, bool, int) -> QCoro::Task<std::optional<QImage>> {
     QImage picture(240, 240, QImage::Format_RGB32);
     picture.fill(QColor::fromHsv((address->section(':', 1).toInt() * 97) % 360, 170, 230));
     co_return picture;
@@ -113,7 +112,7 @@ TEST(StoreCarousel, PictureInTheMiddleOfATurn) {
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     window.resize(190, 168);
-    auto* carousel = new StoreIconCarousel(items, &window);
+    auto* carousel = new StoreIconCarousel(items, pictures, &window);
     carousel->move(20, 20);
     window.show();
     ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
@@ -126,7 +125,6 @@ TEST(StoreCarousel, PictureInTheMiddleOfATurn) {
     const QString path = folder + "/magaza-karusel" + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
     ASSERT_TRUE(gfx::writeWindowPng(&window, path).ok());
   }
-  storePictures() = saved;
   StudioAppearance::shared().setAppearance(Appearance::dark);
 }
 

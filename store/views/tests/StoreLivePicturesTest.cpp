@@ -54,8 +54,8 @@ TEST(StoreLivePictures, IconAndMediaBoxWithTheirPreviews) {
     auto* row = new QHBoxLayout(&window);
     row->setContentsMargins(24, 24, 24, 24);
     row->setSpacing(24);
-    auto* icon = new StoreIcon(item, 84, true, &window, caches);
-    auto* media = new StoreMedia(item, true, &window, caches);
+    auto* icon = new StoreIcon(item, 84, true, {}, &window, caches);
+    auto* media = new StoreMedia(item, true, {}, &window, caches);
     media->setFixedSize(320, 180);
     row->addWidget(icon);
     row->addWidget(media);

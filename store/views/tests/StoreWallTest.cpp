@@ -67,7 +67,7 @@ TEST(StoreWall, PlaneRowsAndPeriod) {
 }
 
 TEST(StoreWall, RateFollowsPlayHoverAndPauseWithoutAJump) {
-  StoreWallView wall(items(5), {}, {});
+  StoreWallView wall(items(5), {}, {}, {});
   wall.resize(600, 300);
   EXPECT_TRUE(wall.lead());
   EXPECT_EQ(wall.rate(), 0);
@@ -92,7 +92,7 @@ TEST(StoreWall, RateFollowsPlayHoverAndPauseWithoutAJump) {
 TEST(StoreWall, ClicksOpenTheItemPressedOrTheCollection) {
   std::vector<QString> opened;
   int collections = 0;
-  StoreWallView wall(items(5), [&](const StoreCenter::Item& i) { opened.push_back(i.id); }, [&] { ++collections; });
+  StoreWallView wall(items(5), [&](const StoreCenter::Item& i) { opened.push_back(i.id); }, [&] { ++collections; }, {});
   wall.resize(600, 300);
   // Find a tile and a gap along the middle line.
   std::optional<QPointF> tile, gap;
@@ -130,8 +130,7 @@ TEST(StoreWall, ClicksOpenTheItemPressedOrTheCollection) {
 }
 
 TEST(StoreWall, PictureWithALitTile) {
-  const StorePictureLoader saved = storePictures();
-  storePictures() = [](std::optional<QString> address, bool, bool, int) -> QCoro::Task<std::optional<QImage>> {
+  const StorePictureLoader pictures = [](std::optional<QString> address, bool, bool, int) -> QCoro::Task<std::optional<QImage>> {
     QImage picture(200, 200, QImage::Format_RGB32);
     picture.fill(QColor::fromHsv((address->section(':', 1).toInt() * 67) % 360, 160, 220));
     co_return picture;
@@ -147,7 +146,7 @@ TEST(StoreWall, PictureWithALitTile) {
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     window.resize(640, 340);
-    auto* wall = new StoreWallView(items(5), {}, {}, &window);
+    auto* wall = new StoreWallView(items(5), {}, {}, pictures, &window);
     wall->setGeometry(20, 20, 600, 300);
     window.show();
     ASSERT_TRUE(waitUntil([&] { return wall->pictures() == 5; }));
@@ -163,7 +162,6 @@ TEST(StoreWall, PictureWithALitTile) {
     const QString path = folder + "/magaza-duvar" + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
     ASSERT_TRUE(gfx::writeWindowPng(&window, path).ok());
   }
-  storePictures() = saved;
   StudioAppearance::shared().setAppearance(Appearance::dark);
 }
 

@@ -57,7 +57,7 @@ class ReviewWindowTest : public StoreFixture {
     return *review;
   }
   ReviewWindow& window() {
-    shown = std::make_unique<ReviewWindow>(*review, [this] { return live; });
+    shown = std::make_unique<ReviewWindow>(*review, StorePictureLoader{}, [this] { return live; });
     shown->resize(1000, 700);
     shown->show();
     return *shown;

@@ -28,7 +28,8 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   if (name == QLatin1String("create_draft")) return createDraft(arguments, client_);
   if (name == QLatin1String("add_asset")) return addAsset(arguments, state_.kitServices);
   if (name == QLatin1String("add_script")) return addScript(ScriptKind::page, arguments, state_.kitServices);
-  if (name == QLatin1String("add_interaction_script")) return addScript(ScriptKind::interaction, arguments, state_.kitServices);
+  if (name == QLatin1String("add_interaction_script"))
+    return addScript(ScriptKind::interaction, arguments, state_.kitServices);
   if (name == QLatin1String("add_chat_script")) return addScript(ScriptKind::chat, arguments, state_.kitServices);
   if (name == QLatin1String("add_alert_script")) return addScript(ScriptKind::alert, arguments, state_.kitServices);
   if (name == QLatin1String("add_shader")) return addShader(arguments, state_);

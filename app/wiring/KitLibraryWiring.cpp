@@ -144,8 +144,9 @@ std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) 
   return revisingLibrary<TransitionLibrary>(moments);
 }
 
-void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
-                    const KitPortLibraries& libraries, const StudioScreens& screens, const KitPreviews& previews) {
+void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
+                    DataSources& data, const KitPortLibraries& libraries, const StudioScreens& screens,
+                    const KitPreviews& previews) {
   // The kit scenes in use: none (nothing known) until the switcher is made and attached.
   s.sceneOrigins = [] { return std::optional<std::vector<SceneOrigin>>(); };
   s.ports[QStringLiteral("moment")] = momentPort(libraries.moments, moments);

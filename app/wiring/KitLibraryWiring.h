@@ -48,8 +48,9 @@ struct KitPortLibraries {
 // pages and interactions leave through `store`, which releases unused packages;
 // a kit scene's web sources join `data`; a kit scene's screen is the first of `screens`;
 // a package scene is read with the scene checks of `previews`, a shader measured with its renderer.
-void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
-                    const KitPortLibraries& libraries, const StudioScreens& screens, const KitPreviews& previews);
+void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
+                    DataSources& data, const KitPortLibraries& libraries, const StudioScreens& screens,
+                    const KitPreviews& previews);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher);

@@ -137,19 +137,25 @@ class KitLibrary : public QObject {
   static Result<VideoAsset> addVideo(const QString& package, const QByteArray& bytes, const QString& name);
   static Result<SoundAsset> addSound(const QString& package, const QByteArray& bytes, const QString& name);
   static Result<ImageAsset> addImage(const QString& package, const QByteArray& bytes, const QString& name);
-  static Result<int> addLUT(const KitLibraryServices& checks, const QString& package, const QByteArray& bytes, const QString& name);
+  static Result<int> addLUT(const KitLibraryServices& checks, const QString& package, const QByteArray& bytes,
+                            const QString& name);
   static Result<QString> addModelFile(const QString& package, const QByteArray& bytes, const QString& name);
   static Result<void> writeTextAsset(const QString& package, const QString& text, const QString& name);
-  static Result<void> addPageScript(const KitLibraryServices& checks, const QString& package, const QString& source, const QString& name);
+  static Result<void> addPageScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                    const QString& name);
   static Result<void> addInteractionScript(const QString& package, const QString& source, const QString& name);
-  static Result<void> addAlertScript(const KitLibraryServices& checks, const QString& package, const QString& source, const QString& name);
-  static Result<void> addChatScript(const KitLibraryServices& checks, const QString& package, const QString& source, const QString& name);
-  static Result<BackgroundShaderKind> addBackgroundShader(const KitLibraryServices& checks, const QString& package, const QString& source,
-                                                         const QString& name);
+  static Result<void> addAlertScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                     const QString& name);
+  static Result<void> addChatScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                    const QString& name);
+  static Result<BackgroundShaderKind> addBackgroundShader(const KitLibraryServices& checks, const QString& package,
+                                                         const QString& source, const QString& name);
   // The lens and transition shaders compile in the libraries above this one
   // (their objects are theirs to hand out); these check and store.
-  static Result<void> addLensShader(const KitLibraryServices& checks, const QString& package, const QString& source, const QString& name);
-  static Result<void> addTransitionShader(const KitLibraryServices& checks, const QString& package, const QString& source, const QString& name);
+  static Result<void> addLensShader(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                    const QString& name);
+  static Result<void> addTransitionShader(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                          const QString& name);
   static Result<std::shared_ptr<const KitShader>> addEffectShader(const QString& package, const QString& source,
                                                                   const QString& name);
 

@@ -273,7 +273,8 @@ Result<KitLibrary::ImageAsset> KitLibrary::addImage(const QString& package, cons
   return ImageAsset{name, size->width, size->height};
 }
 
-Result<int> KitLibrary::addLUT(const KitLibraryServices& checks, const QString& package, const QByteArray& bytes, const QString& name) {
+Result<int> KitLibrary::addLUT(const KitLibraryServices& checks, const QString& package, const QByteArray& bytes,
+                               const QString& name) {
   if (!isLUTFileName(name))
     return kitError(QStringLiteral("LUT name must be letters, digits, . _ - and end in .cube, like \"film.cube\""));
   if (bytes.size() > 12 * kAssetMiB)
@@ -340,7 +341,8 @@ Result<void> KitLibrary::writeTextAsset(const QString& package, const QString& t
   return success();
 }
 
-Result<void> KitLibrary::addPageScript(const KitLibraryServices& checks, const QString& package, const QString& source, const QString& name) {
+Result<void> KitLibrary::addPageScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                       const QString& name) {
   if (auto ok = scriptName(name, "page.js"); !ok) return ok;
   if (auto ok = runCheck(checks.pageScriptError, source); !ok) return ok;
   return writeTextAsset(package, source, name);
@@ -354,19 +356,22 @@ Result<void> KitLibrary::addInteractionScript(const QString& package, const QStr
   return writeTextAsset(package, source, name);
 }
 
-Result<void> KitLibrary::addAlertScript(const KitLibraryServices& checks, const QString& package, const QString& source, const QString& name) {
+Result<void> KitLibrary::addAlertScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                        const QString& name) {
   if (auto ok = scriptName(name, "alert.js"); !ok) return ok;
   if (auto ok = runCheck(checks.alertScriptError, source); !ok) return ok;
   return writeTextAsset(package, source, name);
 }
 
-Result<void> KitLibrary::addChatScript(const KitLibraryServices& checks, const QString& package, const QString& source, const QString& name) {
+Result<void> KitLibrary::addChatScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                       const QString& name) {
   if (auto ok = scriptName(name, "chat.js"); !ok) return ok;
   if (auto ok = runCheck(checks.chatScriptError, source); !ok) return ok;
   return writeTextAsset(package, source, name);
 }
 
-Result<KitLibrary::BackgroundShaderKind> KitLibrary::addBackgroundShader(const KitLibraryServices& checks, const QString& package, const QString& source,
+Result<KitLibrary::BackgroundShaderKind> KitLibrary::addBackgroundShader(const KitLibraryServices& checks,
+                                                                         const QString& package, const QString& source,
                                                                          const QString& name) {
   if (auto ok = shaderName(name, "aurora.metal"); !ok) return ok.failure();
   // The search only picks the compiler; the compiler gets the source as written.
@@ -380,13 +385,15 @@ Result<KitLibrary::BackgroundShaderKind> KitLibrary::addBackgroundShader(const K
   return BackgroundShaderKind{strands, *compiled};
 }
 
-Result<void> KitLibrary::addLensShader(const KitLibraryServices& checks, const QString& package, const QString& source, const QString& name) {
+Result<void> KitLibrary::addLensShader(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                       const QString& name) {
   if (auto ok = shaderName(name, "holo.metal"); !ok) return ok;
   if (auto ok = runCheck(checks.lensShaderError, source); !ok) return ok;
   return writeTextAsset(package, source, name);
 }
 
-Result<void> KitLibrary::addTransitionShader(const KitLibraryServices& checks, const QString& package, const QString& source, const QString& name) {
+Result<void> KitLibrary::addTransitionShader(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                             const QString& name) {
   if (auto ok = shaderName(name, "wipe.metal"); !ok) return ok;
   if (auto ok = runCheck(checks.transitionShaderError, source); !ok) return ok;
   return writeTextAsset(package, source, name);

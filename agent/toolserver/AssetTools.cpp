@@ -33,7 +33,8 @@ void refreshIntegrity(const QString& folder) {
   if (const auto manifest = KitManifest::read(folder)) (void)KitManifest::writeIntegrity(*manifest, folder);
 }
 
-QJsonObject storeAsset(const QString& folder, const QByteArray& bytes, const QString& name) {
+QJsonObject storeAsset(const QString& folder, const QByteArray& bytes, const QString& name,
+                       const KitLibraryServices& checks) {
   const QString x = QString::fromUtf8("×");
   if (isVideoFileName(name)) {
     const auto added = KitLibrary::addVideo(folder, bytes, name);
@@ -49,7 +50,7 @@ QJsonObject storeAsset(const QString& folder, const QByteArray& bytes, const QSt
                     false);
   }
   if (isLUTFileName(name)) {
-    const auto added = KitLibrary::addLUT(folder, bytes, name);
+    const auto added = KitLibrary::addLUT(checks, folder, bytes, name);
     if (!added) return toolText(QStringLiteral("Could not add the LUT: ") + added.failure().message, true);
     refreshIntegrity(folder);
     const QString edge = QString::number(*added);
@@ -97,7 +98,7 @@ struct ScriptWords {
   const char* what;
   const char* document;
   const char* next;
-  Result<void> (*add)(const QString&, const QString&, const QString&);
+  Result<void> (*add)(const KitLibraryServices&, const QString&, const QString&, const QString&);
 };
 
 ScriptWords scriptWords(ScriptKind kind) {
@@ -107,7 +108,10 @@ ScriptWords scriptWords(ScriptKind kind) {
               &KitLibrary::addPageScript};
     case ScriptKind::interaction:
       return {"poll.js", "interaction script", "an interaction document", "preview_interaction.",
-              &KitLibrary::addInteractionScript};
+              [](const KitLibraryServices&, const QString& package, const QString& source, const QString& name) {
+                // An interaction script is only parsed, with no runtime to ask.
+                return KitLibrary::addInteractionScript(package, source, name);
+              }};
     case ScriptKind::chat:
       return {"chat.js", "chat look script", "a chat look document", "preview_chat.", &KitLibrary::addChatScript};
     case ScriptKind::alert:
@@ -170,7 +174,7 @@ QByteArray decodeBase64Loosely(const QString& text) {
   return decoded ? *decoded : QByteArray();
 }
 
-QJsonObject addAsset(const QJsonObject& arguments) {
+QJsonObject addAsset(const QJsonObject& arguments, const KitLibraryServices& checks) {
   const DraftArgument draft = draftArgument(arguments, true);
   if (!draft.folder) return toolText(draft.refusal.value_or(QString()), true);
   QString name = textArgument(arguments, QStringLiteral("name"));
@@ -195,10 +199,10 @@ QJsonObject addAsset(const QJsonObject& arguments) {
   if (bytes.isEmpty() || name.isEmpty())
     return toolText(QStringLiteral("Give file_path, or data_base64 together with name."), true);
   if (const auto refusal = assetsFolderRefusal(*draft.folder, name)) return toolText(*refusal, true);
-  return storeAsset(*draft.folder, bytes, name);
+  return storeAsset(*draft.folder, bytes, name, checks);
 }
 
-QJsonObject addScript(ScriptKind kind, const QJsonObject& arguments) {
+QJsonObject addScript(ScriptKind kind, const QJsonObject& arguments, const KitLibraryServices& checks) {
   const ScriptWords words = scriptWords(kind);
   const DraftArgument draft = draftArgument(arguments, true);
   if (!draft.folder) return toolText(draft.refusal.value_or(QString()), true);
@@ -210,7 +214,7 @@ QJsonObject addScript(ScriptKind kind, const QJsonObject& arguments) {
   const QString source = textArgument(arguments, QStringLiteral("source"));
   if (source.trimmed().isEmpty()) return toolText(QStringLiteral("`source` is required: the script's code."), true);
   if (const auto refusal = assetsFolderRefusal(*draft.folder, name)) return toolText(*refusal, true);
-  if (const auto added = words.add(*draft.folder, source, name); !added)
+  if (const auto added = words.add(checks, *draft.folder, source, name); !added)
     return toolText(QStringLiteral("The script was not added.\n") + added.failure().message, true);
   refreshIntegrity(*draft.folder);
   return toolText(QStringLiteral("Added ") + QString::fromLatin1(words.what) + QLatin1Char(' ') + quoted(name) +

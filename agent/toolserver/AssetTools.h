@@ -9,10 +9,13 @@
 
 namespace pellavo {
 
-QJsonObject addAsset(const QJsonObject& arguments);
+struct KitLibraryServices;
+
+// The cubes and scripts are checked with `checks`.
+QJsonObject addAsset(const QJsonObject& arguments, const KitLibraryServices& checks);
 
 enum class ScriptKind { page, interaction, chat, alert };
-QJsonObject addScript(ScriptKind kind, const QJsonObject& arguments);
+QJsonObject addScript(ScriptKind kind, const QJsonObject& arguments, const KitLibraryServices& checks);
 
 // The largest file add_asset reads from a path with this name: 40 MB for
 // the video extensions, 12 MB for any other.

@@ -163,7 +163,8 @@ void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previ
   printLine(QStringLiteral("önizlemeler: ") + *folder);
 }
 
-std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previews) {
+std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previews,
+                                     const KitLibraryServices& kitServices) {
   const QStringList& args = line.arguments();
   if (const qsizetype at = args.indexOf(QLatin1String("--kitcheck")); at >= 0) {
     checkGuideExamples(at + 1 < args.size() ? std::optional<QString>(args[at + 1]) : std::nullopt, previews);
@@ -180,7 +181,7 @@ std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previ
     publishSamples();
     // Agents write both languages; a one-language text is reported to them.
     KitObject::setRequireBothLanguages(true);
-    return runToolServer(previews);
+    return runToolServer(previews, kitServices);
   }
   return std::nullopt;
 }

@@ -16,11 +16,13 @@
 namespace pellavo {
 
 class CommandLine;
+struct KitLibraryServices;
 struct KitPreviews;
 
 // The mode's exit status, or none when no kit mode applies; the previews
-// draw with `previews`.
-std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previews);
+// draw with `previews`; the tool server checks assets with `kitServices`.
+std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previews,
+                                     const KitLibraryServices& kitServices);
 
 // Packs `folder` into `archive` (through a temporary file beside it, so a
 // failure leaves neither) and prints the outcome line; the exit status.

@@ -62,7 +62,8 @@ QString serverInstructions() {
       "items themselves when the user publishes (get_guide topic \"package\"); you never make them by hand. ");
 }
 
-Server::Server(Writer out, KitPreviews& previews) : out_(std::move(out)), state_(previews) {}
+Server::Server(Writer out, KitPreviews& previews, const KitLibraryServices& kitServices)
+    : out_(std::move(out)), state_(previews, kitServices) {}
 
 Server::~Server() = default;
 

@@ -28,8 +28,9 @@ class Server {
   // Takes the bytes of one whole reply line, line feed included.
   using Writer = std::function<void(const QByteArray&)>;
 
-  // The tools draw with `previews`, which must outlive the server.
-  Server(Writer out, KitPreviews& previews);
+  // The tools draw with `previews` and check assets with `kitServices`, which
+  // must outlive the server.
+  Server(Writer out, KitPreviews& previews, const KitLibraryServices& kitServices);
   ~Server();
 
   // One input line without its line feed.

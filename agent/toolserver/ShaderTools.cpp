@@ -38,8 +38,9 @@ void stampIntegrity(const QString& folder) {
   if (const auto manifest = KitManifest::read(folder)) (void)KitManifest::writeIntegrity(*manifest, folder);
 }
 
-QJsonObject addBackground(const QString& folder, const QString& source, const QString& name) {
-  const auto added = KitLibrary::addBackgroundShader(folder, source, name);
+QJsonObject addBackground(const KitLibraryServices& checks, const QString& folder, const QString& source,
+                          const QString& name) {
+  const auto added = KitLibrary::addBackgroundShader(checks, folder, source, name);
   if (!added)
     return toolText(QStringLiteral("The background shader was not added.\n") + added.failure().message +
                         QStringLiteral("\nA pixel background defines: ") + QString::fromLatin1(kPixelSignature) +
@@ -60,8 +61,9 @@ QJsonObject addBackground(const QString& folder, const QString& source, const QS
                   false);
 }
 
-QJsonObject addLens(const QString& folder, const QString& source, const QString& name) {
-  if (const auto added = KitLibrary::addLensShader(folder, source, name); !added)
+QJsonObject addLens(const KitLibraryServices& checks, const QString& folder, const QString& source,
+                    const QString& name) {
+  if (const auto added = KitLibrary::addLensShader(checks, folder, source, name); !added)
     return toolText(QStringLiteral("The lens shader was not added.\n") + added.failure().message +
                         QStringLiteral("\nThe function must be exactly: ") + QString::fromLatin1(kLensSignature),
                     true);
@@ -72,8 +74,9 @@ QJsonObject addLens(const QString& folder, const QString& source, const QString&
                   false);
 }
 
-QJsonObject addTransition(const QString& folder, const QString& source, const QString& name) {
-  if (const auto added = KitLibrary::addTransitionShader(folder, source, name); !added)
+QJsonObject addTransition(const KitLibraryServices& checks, const QString& folder, const QString& source,
+                          const QString& name) {
+  if (const auto added = KitLibrary::addTransitionShader(checks, folder, source, name); !added)
     return toolText(QStringLiteral("The transition shader was not added.\n") + added.failure().message +
                         QStringLiteral("\nThe function must be exactly: ") + QString::fromLatin1(kTransitionSignature),
                     true);
@@ -162,9 +165,9 @@ QJsonObject addShader(const QJsonObject& arguments, const ToolState& state) {
   if (source.trimmed().isEmpty()) return toolText(QStringLiteral("`source` is required: the shader's code."), true);
   if (const auto refusal = assetsFolderRefusal(*draft.folder, name)) return toolText(*refusal, true);
   switch (shaderKind(source)) {
-    case ShaderKind::background: return addBackground(*draft.folder, source, name);
-    case ShaderKind::lens: return addLens(*draft.folder, source, name);
-    case ShaderKind::transition: return addTransition(*draft.folder, source, name);
+    case ShaderKind::background: return addBackground(state.kitServices, *draft.folder, source, name);
+    case ShaderKind::lens: return addLens(state.kitServices, *draft.folder, source, name);
+    case ShaderKind::transition: return addTransition(state.kitServices, *draft.folder, source, name);
     case ShaderKind::effect: break;
   }
   return addEffect(*draft.folder, source, name, arguments, state);

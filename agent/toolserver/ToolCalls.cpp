@@ -26,11 +26,12 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   const GlDevice::Patience patience(KitProgram::kCompileTimeout);
   if (name == QLatin1String("get_guide")) return getGuide(arguments);
   if (name == QLatin1String("create_draft")) return createDraft(arguments, client_);
-  if (name == QLatin1String("add_asset")) return addAsset(arguments);
-  if (name == QLatin1String("add_script")) return addScript(ScriptKind::page, arguments);
-  if (name == QLatin1String("add_interaction_script")) return addScript(ScriptKind::interaction, arguments);
-  if (name == QLatin1String("add_chat_script")) return addScript(ScriptKind::chat, arguments);
-  if (name == QLatin1String("add_alert_script")) return addScript(ScriptKind::alert, arguments);
+  if (name == QLatin1String("add_asset")) return addAsset(arguments, state_.kitServices);
+  if (name == QLatin1String("add_script")) return addScript(ScriptKind::page, arguments, state_.kitServices);
+  if (name == QLatin1String("add_interaction_script"))
+    return addScript(ScriptKind::interaction, arguments, state_.kitServices);
+  if (name == QLatin1String("add_chat_script")) return addScript(ScriptKind::chat, arguments, state_.kitServices);
+  if (name == QLatin1String("add_alert_script")) return addScript(ScriptKind::alert, arguments, state_.kitServices);
   if (name == QLatin1String("add_shader")) return addShader(arguments, state_);
   if (const auto call = kindCall(name)) return runKindCall(*call, arguments, state_);
   if (name == QLatin1String("list_interactions"))

@@ -15,6 +15,7 @@
 namespace pellavo {
 
 class Server;
+struct KitLibraryServices;
 struct KitPreviews;
 
 // The longest request line taken. A longer one is answered with an error and
@@ -22,8 +23,9 @@ struct KitPreviews;
 // the requests behind it.
 inline constexpr qsizetype kMaxRequestLine = 16 * 1024 * 1024;
 
-// Runs until end of input on fd 0, drawing with `previews`; the mode's exit status.
-int runToolServer(KitPreviews& previews);
+// Runs until end of input on fd 0, drawing with `previews` and checking assets
+// with `kitServices`; the mode's exit status.
+int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices);
 
 struct ToolLineHandlers {
   // Each request line, in order, on the serving thread.

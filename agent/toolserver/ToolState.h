@@ -2,7 +2,8 @@
 // What the kit tools keep across calls of one tool server: how an effect
 // shader's test frame is drawn and timed and what a look's frame costs (the
 // preview renderer unless a test puts in a fixed cost), the strength the
-// look pictures are drawn at, and the kit items' saved settings.
+// look pictures are drawn at, the kit items' saved settings, and the cube,
+// script and shader checks the asset tools run.
 
 #include "kits/previews/KitPreview.h"
 
@@ -14,13 +15,17 @@ namespace pellavo {
 
 class ItemSettings;
 class KitShader;
+struct KitLibraryServices;
 struct Look;
 
 struct ToolState {
-  explicit ToolState(KitPreviews& previews) : previews(previews) {}
+  ToolState(KitPreviews& previews, const KitLibraryServices& kitServices)
+      : previews(previews), kitServices(kitServices) {}
 
   // What the kit previews draw with: the studio's, or a headless mode's own.
   KitPreviews& previews;
+  // The checks KitLibrary's asset operations run: the studio's, or a test's own.
+  const KitLibraryServices& kitServices;
 
   using EffectPreview = std::function<KitShaderPreview(const KitShader&, const std::array<float, 4>& p, double time)>;
 

@@ -15,7 +15,7 @@
 #include "chat/hub/ChatHub.h"
 #include "onair/chat/DemoChat.h"
 #include "chat/overlay/LiveOverlay.h"
-#include "kits/library/KitLibraryServices.h"
+#include "kits/library/KitLibrary.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/account/OAuthPage.h"
 #include "platforms/feeds/CategoryCatalog.h"
@@ -152,7 +152,7 @@ class AppLaunchScreens final : public LaunchActions::Screens {
   AppLaunchScreens(QObject* owner, StudioModels& models) : owner_(owner), models_(models) {}
   // The kit library asks the studio's screen sources the same question.
   std::optional<QString> firstSaved() const override {
-    const auto& first = KitLibraryServices::shared().firstScreenSource;
+    const auto& first = models_.kits.services.firstScreenSource;
     return first ? first() : std::nullopt;
   }
   // The guard reads the sample like a capture: drawn once, handed over every

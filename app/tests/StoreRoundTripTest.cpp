@@ -6,7 +6,6 @@
 // the look among the looks.
 
 #include "kits/library/KitLibrary.h"
-#include "kits/library/KitLibraryServices.h"
 #include "kits/looks/LookLibrary.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "store/review/ReviewCenter.h"
@@ -69,7 +68,7 @@ class StoreRoundTripTest : public StoreFixture {
   void openLibraries() {
     moments = std::make_unique<MomentLibrary>(root());
     looks = std::make_unique<LookLibrary>(root());
-    KitLibraryServices& s = KitLibraryServices::shared();
+    KitLibraryServices& s = kits.services;
     s.ports["moment"].entries = [this] { return moments->entries(); };
     s.ports["moment"].install = [this](const KitLibraryEntry& e, bool save) -> std::optional<KitLibraryServices::Installed> {
       const auto moment = moments->install(e, save);

@@ -265,11 +265,15 @@ TEST(ToolServerRun, AnAgentsDraftLandsInTheStudiosPackages) {
       R"("tags":{"tr":["kış"],"en":["winter"]}}}})" "\n"
       R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"add_script","arguments":{)"
       R"("draft_id":"local.kis-paketi","name":"../page.js","source":"x"}}})" "\n"
-      R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"list_drafts"}})" "\n";
+      R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"list_drafts"}})" "\n"
+      // A cube is read by the looks' reader, which the studio hands the tool server.
+      R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"add_asset","arguments":{)"
+      R"("draft_id":"local.kis-paketi","name":"kar.cube",)"
+      R"("data_base64":"TFVUXzNEX1NJWkUgMgowIDAgMAowIDAgMAowIDAgMAowIDAgMAowIDAgMAowIDAgMAowIDAgMAowIDAgMAo="}}})" "\n";
   const Finished run = runPellavo(home.path(), {"--mcp"}, session);
   ASSERT_EQ(run.code, 0) << run.err.constData();
   const QList<QByteArray> lines = run.out.split('\n');
-  ASSERT_EQ(lines.size(), 5) << run.out.constData();
+  ASSERT_EQ(lines.size(), 6) << run.out.constData();
   const QJsonObject created = QJsonDocument::fromJson(lines[1]).object();
   EXPECT_EQ(created["result"]["isError"], QJsonValue(false)) << lines[1].constData();
   const QString folder = home.filePath("data/Pellavo/Packages/drafts/local.kis-paketi");
@@ -279,6 +283,9 @@ TEST(ToolServerRun, AnAgentsDraftLandsInTheStudiosPackages) {
   EXPECT_TRUE(QJsonDocument::fromJson(lines[3])["result"]["content"][0]["text"].toString().startsWith(
       QString::fromUtf8("- local.kis-paketi: \"Kış Paketi\" (empty) · updated ")))
       << lines[3].constData();
+  EXPECT_TRUE(QJsonDocument::fromJson(lines[4])["result"]["content"][0]["text"].toString().startsWith(
+      QString::fromUtf8("Added 3D LUT \"kar.cube\" (2×2×2)")))
+      << lines[4].constData();
   EXPECT_TRUE(run.err.contains("[mcp] ba\xc4\x9fland\xc4\xb1: coder"));
 }
 

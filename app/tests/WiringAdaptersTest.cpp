@@ -44,7 +44,6 @@
 #include "kits/lens/LensLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "engine/switcher/Transitions.h"
-#include "kits/library/KitLibraryServices.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
@@ -281,9 +280,9 @@ TEST_F(StudioAdaptersTest, TheKitLibraryReadsTheOriginsOfTheAttachedStudiosScene
                                QStringLiteral("r1")};
   writeScenes({makeScene(QStringLiteral("Kendi")), fromKit});
   Switcher& sw = start();
-  EXPECT_EQ(KitLibraryServices::shared().sceneOrigins(), std::nullopt);
+  EXPECT_EQ(test::wiredModels().kits.services.sceneOrigins(), std::nullopt);
   attachKitLibrary(wiredModels().kits, sw);
-  const auto origins = KitLibraryServices::shared().sceneOrigins();
+  const auto origins = test::wiredModels().kits.services.sceneOrigins();
   ASSERT_TRUE(origins);
   EXPECT_EQ(*origins, std::vector<SceneOrigin>{*fromKit.origin});
 }
@@ -344,7 +343,7 @@ TEST_F(StudioAdaptersTest, ThePageModelOpensNamesAndClosesTheInstalledPage) {
   // A page removed from the kit library while it is on the air leaves the air at once.
   model.open(entry.id);
   ASSERT_TRUE(center.isOpen());
-  EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("page")].remove(entry.id));
+  EXPECT_TRUE(test::wiredModels().kits.services.ports[QStringLiteral("page")].remove(entry.id));
   EXPECT_FALSE(center.isOpen());
   EXPECT_FALSE(phonePage());
   center.setComment(QString());
@@ -719,7 +718,7 @@ TEST_F(StudioAdaptersTest, ARemovedStoreKitItemLetsItsUnusedCopyGo) {
   look.id = entry.id;
   look.title = QStringLiteral("Gece");
   ASSERT_TRUE(wiredModels().looks.installItem(entry, look, false));
-  EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("look")].remove(entry.id));
+  EXPECT_TRUE(test::wiredModels().kits.services.ports[QStringLiteral("look")].remove(entry.id));
   EXPECT_FALSE(QFileInfo::exists(folder));
   std::filesystem::remove_all((KitLibrary::rootURL() + QStringLiteral("/installed/store.supurge")).toStdString());
 }

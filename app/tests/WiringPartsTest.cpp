@@ -12,7 +12,7 @@
 #include "engine/model/LiveBoxes.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "kits/scripthost/three/ThreeLayer.h"
-#include "kits/library/KitLibraryServices.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "live/pageview/PageCenter.h"
 #include "live/golive/LiveCenter.h"
@@ -105,7 +105,7 @@ TEST_F(StudioPartsTest, ThePageModelsActionsPlayOnThePageOnTheAir) {
     std::lock_guard<std::recursive_mutex> hold(scene.lock);
     scene.reset();
   }
-  (void)KitLibraryServices::shared().ports[QStringLiteral("page")].remove(entry.id);
+  (void)test::wiredModels().kits.services.ports[QStringLiteral("page")].remove(entry.id);
 }
 
 // The start's warm-up reads ahead the channels the installed pages show: a
@@ -136,7 +136,7 @@ TEST_F(StudioPartsTest, TheStartReadsAheadTheChannelsOfTheInstalledPages) {
 
   center.kickPage.reset();
   center.fetchedAt.clear();
-  (void)KitLibraryServices::shared().ports[QStringLiteral("page")].remove(entry.id);
+  (void)test::wiredModels().kits.services.ports[QStringLiteral("page")].remove(entry.id);
   account.setChannelSlug(slug);
   Defaults::shared().remove(QStringLiteral("platforms.endpoints"));
 }
@@ -157,7 +157,7 @@ TEST_F(StudioPartsTest, ARemovedInteractionsRunsEndBeforeItsLibraryLetsItGo) {
     if (!running && !listedAtTheEnd)
       listedAtTheEnd = wiredModels().interactionLibrary.item(installed.id).has_value();
   });
-  EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("interaction")].remove(installed.id));
+  EXPECT_TRUE(test::wiredModels().kits.services.ports[QStringLiteral("interaction")].remove(installed.id));
   QObject::disconnect(&center, &interaction::InteractionCenter::runsChanged, &center, nullptr);
   EXPECT_EQ(listedAtTheEnd, std::optional(true));
   EXPECT_FALSE(wiredModels().interactionLibrary.item(installed.id));

@@ -20,7 +20,7 @@
 #include "guests/model/GuestDoor.h"
 #include "guests/model/Guest.h"
 #include "kits/interactions/InteractionLibrary.h"
-#include "kits/library/KitLibraryServices.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/looks/LookLibrary.h"
 #include "live/golive/LiveBroadcast.h"
 #include "live/golive/PlatformAccount.h"
@@ -565,7 +565,7 @@ TEST_F(StudioRemoteTest, ARunningInteractionEndsWhenItIsRemoved) {
     remote.pressInteraction(installed.id, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return remote.runningInteractions().contains(installed.id); }));
     if (w.atOnce) {
-      EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("interaction")].remove(installed.id));
+      EXPECT_TRUE(test::wiredModels().kits.services.ports[QStringLiteral("interaction")].remove(installed.id));
       EXPECT_FALSE(remote.runningInteractions().contains(installed.id));
     } else {
       ASSERT_TRUE(wiredModels().interactionLibrary.remove(installed.id));

@@ -41,7 +41,7 @@
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/library/KitKind.h"
-#include "kits/library/KitLibraryServices.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/looks/LookLibrary.h"
@@ -194,7 +194,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"PlanWindowServices", [] { return planLinkFor(test::wiredModels().streamPlans).unset(); }},
       {"RecordCenter", [] { return test::wiredModels().record.services().unset(); }},
       {"RendererServices", [] { return test::wiredModels().renderer.unset(); }},
-      {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
+      {"KitLibraryServices", [] { return test::wiredModels().kits.services.unset(); }},
       {"KitPreviewServices", [] { return test::wiredModels().kitPreviews.services.unset(); }},
       {"KitPreviewRows", previewRowsUnset},
       {"FocusLabSheets", [] { return focusLabSheets(test::wiredModels().kitPreviews).unset(); }},

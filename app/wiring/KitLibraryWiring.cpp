@@ -40,8 +40,9 @@ using Installed = KitLibraryServices::Installed;
 
 // What every removal ends with once its library let the entry go.
 // `raise`: the moment centre whose revision the removal raises, if any.
-void afterRemoval(const KitLibraryEntry& removed, const char* logPrefix, MomentCenter* raise) {
-  if (const auto& sweep = KitLibraryServices::shared().sweepUnused) sweep(removed);
+void afterRemoval(const KitLibraryServices& services, const KitLibraryEntry& removed, const char* logPrefix,
+                  MomentCenter* raise) {
+  if (const auto& sweep = services.sweepUnused) sweep(removed);
   if (raise) raise->raiseRevision();
   logLine(QString::fromUtf8(logPrefix) + removed.id);
 }
@@ -56,7 +57,7 @@ QString installedTitle(const interaction::InstalledInteraction& installed) { ret
 // Every kit item library but the moments one (whose removal the moment
 // centre does) is reached the same way.
 template <class Library>
-Port templatePort(Library& library, const char* logPrefix, MomentCenter* raise) {
+Port templatePort(const KitLibraryServices& services, Library& library, const char* logPrefix, MomentCenter* raise) {
   Port port;
   port.entries = [&library] { return library.entries(); };
   port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
@@ -64,9 +65,9 @@ Port templatePort(Library& library, const char* logPrefix, MomentCenter* raise) 
     if (!item) return std::nullopt;
     return Installed{entry.id, installedTitle(*item), nullptr, {}};
   };
-  port.remove = [&library, logPrefix, raise](const QString& id) {
+  port.remove = [&services, &library, logPrefix, raise](const QString& id) {
     const auto removed = library.remove(id);
-    if (removed) afterRemoval(removed->entry, logPrefix, raise);
+    if (removed) afterRemoval(services, removed->entry, logPrefix, raise);
     return removed.has_value();
   };
   return port;
@@ -143,25 +144,25 @@ std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) 
   return revisingLibrary<TransitionLibrary>(moments);
 }
 
-void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
-                    const KitPortLibraries& libraries, const StudioScreens& screens, const KitPreviews& previews) {
-  KitLibraryServices& s = KitLibraryServices::shared();
+void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
+                    DataSources& data, const KitPortLibraries& libraries, const StudioScreens& screens,
+                    const KitPreviews& previews) {
   // The kit scenes in use: none (nothing known) until the switcher is made and attached.
   s.sceneOrigins = [] { return std::optional<std::vector<SceneOrigin>>(); };
   s.ports[QStringLiteral("moment")] = momentPort(libraries.moments, moments);
-  s.ports[QStringLiteral("transition")] = templatePort(libraries.transitions, "[geçiş] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("look")] = templatePort(libraries.looks, "[görünüm] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("lens")] = templatePort(libraries.lenses, "[mercek] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("background")] = templatePort(libraries.backgrounds, "[arka plan] kaldırıldı: ", &moments);
-  s.ports[QStringLiteral("page")] = templatePort(libraries.pages, "[sayfa] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("transition")] = templatePort(s, libraries.transitions, "[geçiş] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("look")] = templatePort(s, libraries.looks, "[görünüm] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("lens")] = templatePort(s, libraries.lenses, "[mercek] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("background")] = templatePort(s, libraries.backgrounds, "[arka plan] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("page")] = templatePort(s, libraries.pages, "[sayfa] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("interaction")] =
-      templatePort(libraries.interactions, "[etkileşim] kaldırıldı: ", &moments);
+      templatePort(s, libraries.interactions, "[etkileşim] kaldırıldı: ", &moments);
   // Pages and interactions leave through the store, which takes a page off
   // the air and ends the interaction's runs before their library lets them go.
   s.ports[QStringLiteral("page")].remove = [&store](const QString& id) { return store.removePage(id); };
   s.ports[QStringLiteral("interaction")].remove = [&store](const QString& id) { return store.removeInteraction(id); };
-  s.ports[QStringLiteral("chat")] = templatePort(libraries.chatLooks, "[sohbet] görünüm kaldırıldı: ", &moments);
-  s.ports[QStringLiteral("alert")] = templatePort(libraries.alertLooks, "[uyarı] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("chat")] = templatePort(s, libraries.chatLooks, "[sohbet] görünüm kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("alert")] = templatePort(s, libraries.alertLooks, "[uyarı] kaldırıldı: ", &moments);
   s.raiseRevision = [&moments] { moments.raiseRevision(); };
   s.sweepUnused = [&store](const KitLibraryEntry& removed) { store.sweepUnused(removed); };
   s.assignFreeEvents = [&triggers](const QString& id, const QStringList& events) {
@@ -184,7 +185,7 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
 
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher) {
   // From the studio's scene list while its switcher lives; nothing known once it has gone.
-  KitLibraryServices::shared().sceneOrigins = [sw = QPointer<Switcher>(&switcher)]()
+  kits.services.sceneOrigins = [sw = QPointer<Switcher>(&switcher)]()
       -> std::optional<std::vector<SceneOrigin>> {
     if (!sw) return std::nullopt;
     std::vector<SceneOrigin> origins;

@@ -13,6 +13,7 @@ class BackgroundLibrary;
 class ChatLibrary;
 class DataSources;
 class KitLibrary;
+struct KitLibraryServices;
 struct KitPreviews;
 class LensLibrary;
 class LookLibrary;
@@ -43,12 +44,13 @@ struct KitPortLibraries {
   MomentLibrary& moments;
   interaction::InteractionLibrary& interactions;
 };
-// `moments`: removals that change what the kit lists show raise its revision;
+// Fills the kit library's services `s`. `moments`: removals that change what the kit lists show raise its revision;
 // pages and interactions leave through `store`, which releases unused packages;
 // a kit scene's web sources join `data`; a kit scene's screen is the first of `screens`;
 // a package scene is read with the scene checks of `previews`, a shader measured with its renderer.
-void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
-                    const KitPortLibraries& libraries, const StudioScreens& screens, const KitPreviews& previews);
+void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
+                    DataSources& data, const KitPortLibraries& libraries, const StudioScreens& screens,
+                    const KitPreviews& previews);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher);

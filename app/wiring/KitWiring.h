@@ -18,6 +18,7 @@ class PageLibrary;
 class TransitionLibrary;
 class StoreCenter;
 struct EditorKitItems;
+struct KitLibraryServices;
 struct KitPreviews;
 struct SettingsServices;
 struct LabBackgroundServices;
@@ -54,8 +55,8 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
                         EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings,
                         KitPreviews& previews);
 // What kit scenes check and what kit previews track and draw, into `previews`; the kit modes
-// and the focus lab's mode.
-void wireKits(KitPreviews& previews);
+// and the focus lab's mode; the kit tool server checks assets with `kitServices`.
+void wireKits(KitPreviews& previews, const KitLibraryServices& kitServices);
 // What the interactions' focus lab draws: the kits' preview sheets, with `previews`.
 interaction::FocusLabSheets focusLabSheets(const KitPreviews& previews);
 // The engine lab's background check over `backgrounds`.

@@ -200,8 +200,8 @@ void wireStoreRemoval(StudioModels& models) {
   // The scenes as the kit library reads them, so that releases work with or
   // without the account service (which is what attaches the store); none
   // until the studio's switcher exists.
-  models.store.setSceneOrigins([]() -> std::optional<std::vector<SceneOrigin>> {
-    const auto& origins = KitLibraryServices::shared().sceneOrigins;
+  models.store.setSceneOrigins([&kits = models.kits]() -> std::optional<std::vector<SceneOrigin>> {
+    const auto& origins = kits.services.sceneOrigins;
     return origins ? origins() : std::nullopt;
   });
   models.moments.setSweepUnused(

@@ -39,6 +39,7 @@
 #include "kits/looks/LookLibrary.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/account/views/AccountButton.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/previews/KitPreview.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveMeterEngine.h"
@@ -158,14 +159,14 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions, models.agentSetup, models.shortsChoices, models.editorWindows);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
+  wireKitLibrary(models.kits.services, models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
                   models.alertLooks, models.looks, models.momentLibrary, models.interactionLibrary},
                  models.held().screens, models.kitPreviews);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
-  wireKits(models.kitPreviews);
+  wireKits(models.kitPreviews, models.kits.services);
   // The new-scene gallery lists the installed and draft kit scenes.
   wireScenes(models.kits, models.sceneTemplates);
 }

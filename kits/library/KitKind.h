@@ -34,9 +34,6 @@ struct KitKind {
   // Reading the kind's documents into its items and checking them, filled at
   // start-up by the area that holds the checks; shared for the same reason.
   std::shared_ptr<KitKindDocument> document = std::make_shared<KitKindDocument>();
-
-  // The kind's library as the kit library's services hold it; none until it is wired.
-  const KitLibraryServices::Port* port() const { return KitLibraryServices::shared().port(id); }
 };
 
 // Every kind, in the order removal and pruning walk them.

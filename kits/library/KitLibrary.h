@@ -12,9 +12,10 @@
 // An instance is the studio's view of the drafts (the studio's models hold
 // one): one entry per item with its content revision, whether the runtime
 // libraries hold it, and the adding and removing of package items (through
-// KitLibraryServices, filled at start-up). Main thread only; the static
-// operations run on any thread.
+// its `services`, which the studio's wiring fills). Main thread only; the
+// static operations run on any thread.
 
+#include "kits/library/KitLibraryServices.h"
 #include "kits/library/KitManifest.h"
 #include "support/Result.h"
 #include "support/Slug.h"
@@ -69,6 +70,8 @@ class KitLibrary : public QObject {
 
   // --- The drafts as listed (main thread).
   const std::vector<Package>& packages() const { return packages_; }
+  // What adds, removals, prunes and statuses reach the libraries above through.
+  KitLibraryServices services;
   std::optional<QUuid> added;         // the scene the last scene add appended
   std::optional<QString> addedMoment; // the moment the last moment add registered
   std::optional<QString> stamp;       // the scan stamp of the last rebuild
@@ -108,7 +111,8 @@ class KitLibrary : public QObject {
   // --- Assets of a draft (the kit tool server's asset, script and shader tools).
   // Each checks the name, the size and the content, then writes
   // <package>/assets/<name> in one atomic replace; a refusal is a kitError
-  // sentence for the agent.
+  // sentence for the agent. The cube, script and shader checks are `checks`'
+  // (an absent one refuses).
   struct VideoAsset {
     QString name;
     double seconds = 0;
@@ -133,19 +137,25 @@ class KitLibrary : public QObject {
   static Result<VideoAsset> addVideo(const QString& package, const QByteArray& bytes, const QString& name);
   static Result<SoundAsset> addSound(const QString& package, const QByteArray& bytes, const QString& name);
   static Result<ImageAsset> addImage(const QString& package, const QByteArray& bytes, const QString& name);
-  static Result<int> addLUT(const QString& package, const QByteArray& bytes, const QString& name);
+  static Result<int> addLUT(const KitLibraryServices& checks, const QString& package, const QByteArray& bytes,
+                            const QString& name);
   static Result<QString> addModelFile(const QString& package, const QByteArray& bytes, const QString& name);
   static Result<void> writeTextAsset(const QString& package, const QString& text, const QString& name);
-  static Result<void> addPageScript(const QString& package, const QString& source, const QString& name);
+  static Result<void> addPageScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                    const QString& name);
   static Result<void> addInteractionScript(const QString& package, const QString& source, const QString& name);
-  static Result<void> addAlertScript(const QString& package, const QString& source, const QString& name);
-  static Result<void> addChatScript(const QString& package, const QString& source, const QString& name);
-  static Result<BackgroundShaderKind> addBackgroundShader(const QString& package, const QString& source,
-                                                         const QString& name);
+  static Result<void> addAlertScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                     const QString& name);
+  static Result<void> addChatScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                    const QString& name);
+  static Result<BackgroundShaderKind> addBackgroundShader(const KitLibraryServices& checks, const QString& package,
+                                                         const QString& source, const QString& name);
   // The lens and transition shaders compile in the libraries above this one
   // (their objects are theirs to hand out); these check and store.
-  static Result<void> addLensShader(const QString& package, const QString& source, const QString& name);
-  static Result<void> addTransitionShader(const QString& package, const QString& source, const QString& name);
+  static Result<void> addLensShader(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                    const QString& name);
+  static Result<void> addTransitionShader(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                          const QString& name);
   static Result<std::shared_ptr<const KitShader>> addEffectShader(const QString& package, const QString& source,
                                                                   const QString& name);
 

@@ -36,7 +36,7 @@ std::optional<QString> KitLibrary::add(const Scene& item, const Package& package
   std::optional<QString> result = kitKind(item.item.type) ? addToLibrary(item, package, temporary)
                                                          : addScene(item, package, switcher, temporary);
   // Once per add, success or not: the views that list kit items draw again.
-  if (const auto& raise = KitLibraryServices::shared().raiseRevision) raise();
+  if (const auto& raise = services.raiseRevision) raise();
   return result;
 }
 
@@ -45,8 +45,7 @@ std::optional<QString> KitLibrary::addToLibrary(const Scene& item, const Package
   const KitKind& kind = *kitKind(type);
   const Result<QString> copy = installedCopy(package.dir, item.revision);
   if (!copy) return kind.copyFailed();
-  const KitLibraryServices& services = KitLibraryServices::shared();
-  const auto* port = kind.port();
+  const auto* port = services.port(kind.id);
   if (!port || !port->install) return kind.unreadable();
   KitLibraryEntry entry;
   entry.id = kitItemID(package.manifest.id, item.item.path);
@@ -74,7 +73,6 @@ std::optional<QString> KitLibrary::addToLibrary(const Scene& item, const Package
 
 std::optional<QString> KitLibrary::addScene(const Scene& item, const Package& package, Switcher& switcher,
                                             bool temporary) {
-  const KitLibraryServices& services = KitLibraryServices::shared();
   // The package's chat looks first: its scenes may show them.
   if (const auto* chats = services.port(QStringLiteral("chat")); chats && chats->entries) {
     for (const Scene& other : package.scenes) {
@@ -116,7 +114,7 @@ std::optional<QString> KitLibrary::addScene(const Scene& item, const Package& pa
 
 std::optional<QString> KitLibrary::shaderNotice(const std::shared_ptr<const KitShader>& shader) {
   if (!shader) return std::nullopt;
-  const auto& measure = KitLibraryServices::shared().measureShader;
+  const auto& measure = services.measureShader;
   if (!measure) return std::nullopt;
   const double cost = measure(*shader);
   logLine(QString::asprintf("[paket] shader ölçüldü: %.1f ms/kare", cost));

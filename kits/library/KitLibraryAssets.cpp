@@ -273,7 +273,8 @@ Result<KitLibrary::ImageAsset> KitLibrary::addImage(const QString& package, cons
   return ImageAsset{name, size->width, size->height};
 }
 
-Result<int> KitLibrary::addLUT(const QString& package, const QByteArray& bytes, const QString& name) {
+Result<int> KitLibrary::addLUT(const KitLibraryServices& checks, const QString& package, const QByteArray& bytes,
+                               const QString& name) {
   if (!isLUTFileName(name))
     return kitError(QStringLiteral("LUT name must be letters, digits, . _ - and end in .cube, like \"film.cube\""));
   if (bytes.size() > 12 * kAssetMiB)
@@ -283,7 +284,7 @@ Result<int> KitLibrary::addLUT(const QString& package, const QByteArray& bytes, 
   QString text = utf8(bytes);
   // Every byte sequence is ISO Latin-1 text, so the second reading never fails.
   if (utf8.hasError()) text = QString::fromLatin1(bytes);
-  const auto& parse = KitLibraryServices::shared().parseCube;
+  const auto& parse = checks.parseCube;
   if (!parse) return kitError(QStringLiteral("this check is not available here"));
   const Result<int> cube = parse(text);
   if (!cube) return kitError(cube.failure().message);
@@ -340,9 +341,10 @@ Result<void> KitLibrary::writeTextAsset(const QString& package, const QString& t
   return success();
 }
 
-Result<void> KitLibrary::addPageScript(const QString& package, const QString& source, const QString& name) {
+Result<void> KitLibrary::addPageScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                       const QString& name) {
   if (auto ok = scriptName(name, "page.js"); !ok) return ok;
-  if (auto ok = runCheck(KitLibraryServices::shared().pageScriptError, source); !ok) return ok;
+  if (auto ok = runCheck(checks.pageScriptError, source); !ok) return ok;
   return writeTextAsset(package, source, name);
 }
 
@@ -354,25 +356,28 @@ Result<void> KitLibrary::addInteractionScript(const QString& package, const QStr
   return writeTextAsset(package, source, name);
 }
 
-Result<void> KitLibrary::addAlertScript(const QString& package, const QString& source, const QString& name) {
+Result<void> KitLibrary::addAlertScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                        const QString& name) {
   if (auto ok = scriptName(name, "alert.js"); !ok) return ok;
-  if (auto ok = runCheck(KitLibraryServices::shared().alertScriptError, source); !ok) return ok;
+  if (auto ok = runCheck(checks.alertScriptError, source); !ok) return ok;
   return writeTextAsset(package, source, name);
 }
 
-Result<void> KitLibrary::addChatScript(const QString& package, const QString& source, const QString& name) {
+Result<void> KitLibrary::addChatScript(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                       const QString& name) {
   if (auto ok = scriptName(name, "chat.js"); !ok) return ok;
-  if (auto ok = runCheck(KitLibraryServices::shared().chatScriptError, source); !ok) return ok;
+  if (auto ok = runCheck(checks.chatScriptError, source); !ok) return ok;
   return writeTextAsset(package, source, name);
 }
 
-Result<KitLibrary::BackgroundShaderKind> KitLibrary::addBackgroundShader(const QString& package, const QString& source,
+Result<KitLibrary::BackgroundShaderKind> KitLibrary::addBackgroundShader(const KitLibraryServices& checks,
+                                                                         const QString& package, const QString& source,
                                                                          const QString& name) {
   if (auto ok = shaderName(name, "aurora.metal"); !ok) return ok.failure();
   // The search only picks the compiler; the compiler gets the source as written.
   static const QRegularExpression strandEntry(QStringLiteral("\\bKitPoint\\s+point\\s*\\("));
   const bool strands = strandEntry.match(stripShaderComments(source)).hasMatch();
-  const auto& compile = KitLibraryServices::shared().compileBackground;
+  const auto& compile = checks.compileBackground;
   if (!compile) return kitError(QStringLiteral("this check is not available here"));
   const Result<bool> compiled = compile(source, strands);
   if (!compiled) return kitError(compiled.failure().message);
@@ -380,15 +385,17 @@ Result<KitLibrary::BackgroundShaderKind> KitLibrary::addBackgroundShader(const Q
   return BackgroundShaderKind{strands, *compiled};
 }
 
-Result<void> KitLibrary::addLensShader(const QString& package, const QString& source, const QString& name) {
+Result<void> KitLibrary::addLensShader(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                       const QString& name) {
   if (auto ok = shaderName(name, "holo.metal"); !ok) return ok;
-  if (auto ok = runCheck(KitLibraryServices::shared().lensShaderError, source); !ok) return ok;
+  if (auto ok = runCheck(checks.lensShaderError, source); !ok) return ok;
   return writeTextAsset(package, source, name);
 }
 
-Result<void> KitLibrary::addTransitionShader(const QString& package, const QString& source, const QString& name) {
+Result<void> KitLibrary::addTransitionShader(const KitLibraryServices& checks, const QString& package, const QString& source,
+                                             const QString& name) {
   if (auto ok = shaderName(name, "wipe.metal"); !ok) return ok;
-  if (auto ok = runCheck(KitLibraryServices::shared().transitionShaderError, source); !ok) return ok;
+  if (auto ok = runCheck(checks.transitionShaderError, source); !ok) return ok;
   return writeTextAsset(package, source, name);
 }
 

@@ -45,11 +45,6 @@ QString installedFolderOf(const QString& packageID, const QString& revision) {
 
 }  // namespace
 
-KitLibraryServices& KitLibraryServices::shared() {
-  static KitLibraryServices services;
-  return services;
-}
-
 KitLibrary::KitLibrary(QObject* parent) : QObject(parent) {}
 
 bool KitLibrary::isItemKind(const QString& type) { return type == QLatin1String("scene") || isLibraryKind(type); }
@@ -148,7 +143,7 @@ bool KitLibrary::installedAssetsMatch(const Scene& scene, const Package& package
 KitLibrary::Status KitLibrary::itemStatus(const Scene& scene, const Package& package, const Switcher& switcher) {
   std::vector<SceneOrigin> origins;
   if (const KitKind* kind = kitKind(scene.item.type)) {
-    if (const auto* port = kind->port(); port && port->entries)
+    if (const auto* port = services.port(kind->id); port && port->entries)
       for (const KitLibraryEntry& e : port->entries()) origins.push_back(e.origin);
   } else {
     for (const StudioScene& s : switcher.sceneList().scenes())
@@ -184,7 +179,6 @@ void KitLibrary::trashDraft(const Package& package) {
 
 void KitLibrary::pruneOrphans() {
   checkMainThread();
-  const KitLibraryServices& services = KitLibraryServices::shared();
   if (!services.sceneOrigins || !services.sceneOrigins()) return;
   const QString drafts = rootURL() + QStringLiteral("/drafts");
   // A drafts folder that cannot be listed must never read as "every draft is gone".
@@ -193,7 +187,7 @@ void KitLibrary::pruneOrphans() {
   const QDir dir(drafts);
   std::set<QString> ids;
   for (const KitKind& kind : kitKinds())
-    if (const auto* port = kind.port(); port && port->entries)
+    if (const auto* port = services.port(kind.id); port && port->entries)
       for (const KitLibraryEntry& e : port->entries()) ids.insert(e.origin.package);
   for (const QString& id : ids) {  // std::set: ascending text order
     if (!id.startsWith(QLatin1String("local.")) || !isValidKitID(id)) continue;
@@ -206,10 +200,9 @@ void KitLibrary::pruneOrphans() {
 
 int KitLibrary::remove(const QString& packageID) {
   checkMainThread();
-  const KitLibraryServices& services = KitLibraryServices::shared();
   int count = 0;
   for (const KitKind& kind : kitKinds()) {
-    const auto* port = kind.port();
+    const auto* port = services.port(kind.id);
     if (!port || !port->entries) continue;
     for (const KitLibraryEntry& e : port->entries()) {
       if (e.origin.package != packageID) continue;
@@ -223,7 +216,7 @@ int KitLibrary::remove(const QString& packageID) {
   bool used = std::any_of(origins->begin(), origins->end(), [&](const SceneOrigin& o) { return o.package == packageID; });
   for (const KitKind& kind : kitKinds()) {
     if (used) break;
-    if (const auto* port = kind.port(); port && port->entries)
+    if (const auto* port = services.port(kind.id); port && port->entries)
       for (const KitLibraryEntry& e : port->entries()) used = used || e.origin.package == packageID;
   }
   if (!used) QDir(rootURL() + QStringLiteral("/installed/") + packageID).removeRecursively();

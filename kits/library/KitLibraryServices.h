@@ -2,8 +2,9 @@
 // How the kit library reaches what sits above it: the kit item libraries,
 // one port per kind of the kind table (moments live in chat, the rest in
 // kits libraries that build on this one), the scene reader, the shader cost
-// measure and the studio's own lists. Filled once at start-up
-// (app/wiring/KitLibraryWiring.cpp); tests fill it with recording fakes. An absent
+// measure and the studio's own lists. The kit library holds one; the studio's
+// is filled once at start-up (app/wiring/KitLibraryWiring.cpp), tests fill
+// their own with recording fakes. An absent
 // port makes an add of its kind fail with the kind's read-failure text and a
 // removal skip it.
 
@@ -79,8 +80,6 @@ struct KitLibraryServices {
   // Compiles a strand or a pixel background; whether it reads the sound values.
   std::function<Result<bool>(const QString& source, bool strands)> compileBackground;
 
-  // Process-wide: the kit library's static operations and the kind table read it on any thread.
-  static KitLibraryServices& shared();
   const Port* port(const QString& kind) const {
     const auto it = ports.find(kind);
     return it == ports.end() ? nullptr : &it->second;

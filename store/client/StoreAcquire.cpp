@@ -115,7 +115,8 @@ QCoro::Task<> StoreCenter::acquireItem(Item item) {
     library.insert(library.begin(), listed);
   set(library_, std::move(library));
   addPackageItems(id, update);
-  if (const auto& raise = KitLibraryServices::shared().raiseRevision) raise();
+  if (const KitLibraryServices* services = kitServices(); services && services->raiseRevision)
+    services->raiseRevision();
   endBusy(id);
 }
 

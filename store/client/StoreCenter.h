@@ -257,6 +257,8 @@ class StoreCenter : public QObject {
  private:
   AccountCenter& account() const;
   KitLibrary& kits() const { return *settings_.kits; }
+  // The kit library's hooks, or none before a kit library is set (no kind has a port then).
+  const KitLibraryServices* kitServices() const { return settings_.kits ? &settings_.kits->services : nullptr; }
   Defaults& defaults() const;
   bool signedIn() const;
   template <class T>

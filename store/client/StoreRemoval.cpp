@@ -84,8 +84,10 @@ void StoreCenter::setSceneOrigins(std::function<std::optional<std::vector<SceneO
 
 std::vector<KitLibraryEntry> StoreCenter::allEntries() const {
   std::vector<KitLibraryEntry> all;
+  const KitLibraryServices* services = kitServices();
+  if (!services) return all;
   for (const KitKind& kind : kitKinds())
-    if (const auto* port = kind.port(); port && port->entries) {
+    if (const auto* port = services->port(kind.id); port && port->entries) {
       std::vector<KitLibraryEntry> some = port->entries();
       all.insert(all.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
     }
@@ -106,8 +108,9 @@ void StoreCenter::removeHere(const QString& item) {
   const QString package = installed_.at(item).manifest.id;
   // Each kind's port does its whole removal, sweep and log line included;
   // each walks the copy read as its turn comes.
+  const KitLibraryServices* services = kitServices();
   for (const KitKind& kind : kitKinds()) {
-    const auto* port = kind.port();
+    const auto* port = services ? services->port(kind.id) : nullptr;
     if (!port || !port->entries || !port->remove) continue;
     for (const KitLibraryEntry& e : port->entries())
       if (e.origin.package == package) (void)port->remove(e.id);

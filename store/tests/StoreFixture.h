@@ -56,8 +56,7 @@ class StoreFixture : public SwitcherTest {
  protected:
   StoreFixture() {
     qputenv("PELLAVO_KIT_ROOT", root().toLocal8Bit());
-    KitLibraryServices& s = KitLibraryServices::shared();
-    s = KitLibraryServices{};
+    KitLibraryServices& s = kits.services;
     for (const KitKind& kind : kitKinds()) s.ports[kind.id] = ports[kind.id].port();
     s.raiseRevision = [this] { ++revisions; };
     s.readScene = [this](const QString&, const QString& path, const QStringList&,
@@ -72,7 +71,6 @@ class StoreFixture : public SwitcherTest {
   }
   ~StoreFixture() override {
     installBrowserOpener({});
-    KitLibraryServices::shared() = KitLibraryServices{};
     qunsetenv("PELLAVO_KIT_ROOT");
   }
 

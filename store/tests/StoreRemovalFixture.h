@@ -15,7 +15,7 @@ namespace pellavo::test {
 class StoreRemovalFixture : public StoreFixture {
  protected:
   StoreRemovalFixture() {
-    KitLibraryServices& s = KitLibraryServices::shared();
+    KitLibraryServices& s = kits.services;
     for (const KitKind& kind : kitKinds()) {
       const QString id = kind.id;
       KitLibraryServices::Port& p = s.ports[id];

@@ -58,7 +58,8 @@ class DraftToolsTest : public ::testing::Test {
   // The tool's one text and whether it refused.
   static std::pair<QString, bool> call(const char* name, const QJsonObject& arguments = {}) {
     KitPreviews previews;
-    Server server{[](const QByteArray&) {}, previews};
+    const KitLibraryServices checks{};
+    Server server{[](const QByteArray&) {}, previews, checks};
     const auto result = server.callTool(QString::fromLatin1(name), arguments);
     EXPECT_TRUE(result);
     if (!result) return {};

@@ -5,6 +5,7 @@
 // draws them (app/tests/ToolServerRunTest.cpp).
 
 #include "agent/toolserver/Server.h"
+#include "kits/library/KitLibraryServices.h"
 #include "agent/toolserver/kinds/InteractionTools.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/background/KitBackgroundItem.h"
@@ -172,7 +173,8 @@ class KindToolsTest : public ::testing::Test {
   QString draft_;
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_};
+  const KitLibraryServices checks_{};
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_};
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // lines as an agent sends them, over a kit root of their own.
 
 #include "agent/toolserver/Server.h"
+#include "kits/library/KitLibraryServices.h"
 #include "agent/toolserver/ShaderTools.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/kinds/KindTools.h"
@@ -88,7 +89,8 @@ class KitToolsTest : public ::testing::Test {
   QTemporaryDir root_;
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_};
+  const KitLibraryServices checks_{};
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_};
 };
 
 // A lower third over camera 1; `title` is the text layer's value, `more` extra layer members.

@@ -23,7 +23,8 @@ namespace {
 struct Harness {
   std::vector<QByteArray> lines;
   KitPreviews previews;
-  Server server{[this](const QByteArray& bytes) { lines.push_back(bytes); }, previews};
+  const KitLibraryServices checks{};
+  Server server{[this](const QByteArray& bytes) { lines.push_back(bytes); }, previews, checks};
 
   // The one reply to `line`, parsed; nothing when the server stayed silent.
   std::optional<QJsonObject> ask(const QByteArray& line) {

@@ -1,6 +1,7 @@
 #include "agent/toolserver/ToolServerLoop.h"
 
 #include "agent/toolserver/Server.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,7 +118,8 @@ TEST(ToolServerLoop, ALineOverTheLimitIsRefusedOnceAndSkippedToItsLineFeed) {
 TEST(ToolServerLoop, AnOverlongLineIsAnsweredAndTheNextIsServed) {
   std::vector<QByteArray> replies;
   KitPreviews previews;
-  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews);
+  const KitLibraryServices checks{};
+  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews, checks);
   std::vector<QByteArray> parts{loopPing(1, kMaxRequestLine) + "\n"};
   for (int i = 0; i < 17 * 16; ++i) parts.push_back(QByteArray(65536, ' '));  // 17 MiB, no line feed
   parts.push_back("\n" + loopPing(2, 40) + "\n");
@@ -138,7 +140,8 @@ TEST(ToolServerLoop, AnOverlongLineIsAnsweredAndTheNextIsServed) {
 TEST(ToolServerLoop, ACancellationIsSeenWhileTheRequestRuns) {
   std::vector<QByteArray> replies;
   KitPreviews previews;
-  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews);
+  const KitLibraryServices checks{};
+  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews, checks);
   std::promise<void> cancelled;
   ToolLineHandlers handlers = toolServerHandlers(server);
   const auto cancel = handlers.cancel;

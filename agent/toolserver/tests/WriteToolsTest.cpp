@@ -102,7 +102,8 @@ class WriteToolsTest : public ::testing::Test {
   QTemporaryDir root_;
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_};
+  const KitLibraryServices checks_{};
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_};
 };
 
 QJsonObject pair(const QString& tr, const QString& en) { return QJsonObject{{"tr", tr}, {"en", en}}; }

@@ -40,7 +40,7 @@ class RemoveChecks {
     // No scene counts as using a kit item: the lab judges the libraries alone.
     const auto none = []() -> std::optional<std::vector<SceneOrigin>> { return std::vector<SceneOrigin>{}; };
     store().setSceneOrigins(none);
-    KitLibraryServices::shared().sceneOrigins = none;
+    kits_.services.sceneOrigins = none;
     store().rebuildPackages();
     printLine(QStringLiteral("anlar: ") + momentNames() + QStringLiteral(" · kurulu mağaza paketleri: ") +
               QString::number(store().installed().size()));
@@ -102,7 +102,7 @@ class RemoveChecks {
   std::vector<KitLibraryEntry> draftItems(const QString& package) {
     std::vector<KitLibraryEntry> out;
     for (const char* kind : {"moment", "lens", "look", "transition"})
-      if (const auto* port = KitLibraryServices::shared().port(QLatin1String(kind)); port && port->entries)
+      if (const auto* port = kits_.services.port(QLatin1String(kind)); port && port->entries)
         for (const KitLibraryEntry& e : port->entries())
           if (e.origin.package == package) out.push_back(e);
     return out;
@@ -185,7 +185,7 @@ class RemoveChecks {
   void deleteDraft() {
     std::set<QString> drafts;  // ascending
     for (const char* kind : {"moment", "lens", "look", "transition"})
-      if (const auto* port = KitLibraryServices::shared().port(QLatin1String(kind)); port && port->entries)
+      if (const auto* port = kits_.services.port(QLatin1String(kind)); port && port->entries)
         for (const KitLibraryEntry& e : port->entries())
           if (e.origin.package.startsWith(QLatin1String("local.")) &&
               exists(QStringLiteral("drafts/") + e.origin.package))

@@ -97,7 +97,8 @@ class KitAssetsTest : public ::testing::Test {
     package = dir.path() + "/local.taslak";
     QDir().mkpath(package + "/assets");
   }
-  ~KitAssetsTest() override { KitLibraryServices::shared() = KitLibraryServices{}; }
+  // The cube and shader checks the tests put in.
+  KitLibraryServices checks;
 
   // A PNG-coded QuickTime video of that size and length, made with ffmpeg.
   QByteArray video(int width, int height, double seconds, int rate = 1) {
@@ -276,22 +277,22 @@ TEST_F(KitAssetsTest, ModelAndDataFiles) {
 }
 
 TEST_F(KitAssetsTest, LookupTablesAreStoredAsUtf8) {
-  KitLibraryServices::shared().parseCube = [](const QString& text) -> Result<int> {
+  checks.parseCube = [](const QString& text) -> Result<int> {
     auto cube = KitLookCube::read(text.toUtf8());
     if (const QString* error = std::get_if<QString>(&cube)) return makeFailure(*error);
     return std::get<KitLookCube>(cube).n;
   };
   QByteArray cube = "TITLE \"S\xfc\x63\x61k\"\nLUT_3D_SIZE 2\n";  // "Sücak" in ISO Latin-1
   for (int i = 0; i < 8; ++i) cube += "0 0 0\n";
-  const auto n = KitLibrary::addLUT(package, cube, "warm.cube");
+  const auto n = KitLibrary::addLUT(checks, package, cube, "warm.cube");
   ASSERT_TRUE(n.ok()) << n.failure().message.toStdString();
   EXPECT_EQ(*n, 2);
   const QByteArray stored = fileBytes(package + "/assets/warm.cube");
   EXPECT_NE(stored, cube);
   EXPECT_TRUE(stored.contains("S\xc3\xbc\x63\x61k"));
-  EXPECT_EQ(refusal(KitLibrary::addLUT(package, "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n", "flat.cube")),
+  EXPECT_EQ(refusal(KitLibrary::addLUT(checks, package, "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n", "flat.cube")),
             "this is a 1D LUT; only 3D LUTs (LUT_3D_SIZE) are read");
-  EXPECT_EQ(refusal(KitLibrary::addLUT(package, cube, "warm.lut")),
+  EXPECT_EQ(refusal(KitLibrary::addLUT(checks, package, cube, "warm.lut")),
             "LUT name must be letters, digits, . _ - and end in .cube, like \"film.cube\"");
 }
 
@@ -309,18 +310,18 @@ TEST_F(KitAssetsTest, ScriptsAndShaders) {
 
   // A background whose only strand entry stands in a comment compiles as pixels; the file keeps the comment.
   std::optional<bool> askedStrands;
-  KitLibraryServices::shared().compileBackground = [&](const QString&, bool strands) -> Result<bool> {
+  checks.compileBackground = [&](const QString&, bool strands) -> Result<bool> {
     askedStrands = strands;
     return true;
   };
   const QString commented = "/* KitPoint point(int v, int i, KitMesh k) */\nfloat4 background() {}";
-  const auto kind = KitLibrary::addBackgroundShader(package, commented, "aurora.metal");
+  const auto kind = KitLibrary::addBackgroundShader(checks, package, commented, "aurora.metal");
   ASSERT_TRUE(kind.ok());
   EXPECT_EQ(askedStrands, false);
   EXPECT_FALSE(kind->strands);
   EXPECT_TRUE(kind->reactsToSound);
   EXPECT_EQ(fileBytes(package + "/assets/aurora.metal"), commented.toUtf8());
-  (void)KitLibrary::addBackgroundShader(package, "KitPoint  point (int v)", "mesh.metal");
+  (void)KitLibrary::addBackgroundShader(checks, package, "KitPoint  point (int v)", "mesh.metal");
   EXPECT_EQ(askedStrands, true);
 
   // Rewriting a shader file makes its next load read it again.
@@ -331,7 +332,7 @@ TEST_F(KitAssetsTest, ScriptsAndShaders) {
   ASSERT_TRUE(KitLibrary::writeTextAsset(package, "still not", "wave.metal").ok());
   EXPECT_FALSE(KitShader::isLoaded(path));
 
-  EXPECT_EQ(refusal(KitLibrary::addLensShader(package, "", "holo.glsl")),
+  EXPECT_EQ(refusal(KitLibrary::addLensShader(checks, package, "", "holo.glsl")),
             "shader name must be letters, digits, . _ - and end in .metal, like \"holo.metal\"");
 }
 

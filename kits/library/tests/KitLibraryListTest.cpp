@@ -71,17 +71,13 @@ class KitLibraryListTest : public test::SwitcherTest {
   KitLibraryListTest() {
     qputenv("PELLAVO_KIT_ROOT", root().toLocal8Bit());
     KitLibraryServices& s = services();
-    s = KitLibraryServices{};
     for (const char* kind : {"moment", "transition", "look", "lens", "background", "page", "interaction", "chat", "alert"})
       s.ports[kind] = fakes[kind].port();
     s.raiseRevision = [this] { ++revisions; };
     s.sceneOrigins = [this]() -> std::optional<std::vector<SceneOrigin>> { return sceneOrigins; };
   }
-  ~KitLibraryListTest() override {
-    services() = KitLibraryServices{};
-    qunsetenv("PELLAVO_KIT_ROOT");
-  }
-  static KitLibraryServices& services() { return KitLibraryServices::shared(); }
+  ~KitLibraryListTest() override { qunsetenv("PELLAVO_KIT_ROOT"); }
+  KitLibraryServices& services() { return library.services; }
   QString root() const { return packagesDir.path() + "/Packages"; }
 
   // A draft with the given files and items, stamped.
@@ -183,11 +179,13 @@ TEST_F(KitLibraryListTest, StatusesNewAddedChangedAndTheInstalledCopyCheck) {
   EXPECT_EQ(library.assetCheckCount(), 1u);
   ASSERT_TRUE(KitLibrary::installedCopy(dir, look.docRevision).ok());
   KitLibrary fresh;
+  fresh.services = services();
   EXPECT_EQ(fresh.itemStatus(look, p, sw), S::added);
   writeListFile(copy + "/assets/a.cube", "2");
   KitManifest stale = *KitManifest::read(copy);
   ASSERT_TRUE(KitManifest::writeIntegrity(stale, copy).ok());
   KitLibrary other;
+  other.services = services();
   EXPECT_EQ(other.itemStatus(look, p, sw), S::changed);
   EXPECT_EQ(fresh.itemStatus(look, p, sw), S::added);  // the answer is cached
 
@@ -257,7 +255,7 @@ TEST_F(KitLibraryListTest, PruningRemovesOnlyLocalEntriesWhoseDraftIsGone) {
   };
   const Case cases[] = {
       {"no scene origins outside the studio", [this] { sceneOrigins.reset(); }, {}},
-      {"no provider at all", [] { services().sceneOrigins = nullptr; }, {}},
+      {"no provider at all", [this] { services().sceneOrigins = nullptr; }, {}},
       {"drafts folder missing", [this] { QDir(root() + "/drafts").removeRecursively(); }, {}},
       {"drafts folder is a file", [this] {
          QDir(root() + "/drafts").removeRecursively();

@@ -14,6 +14,9 @@ namespace pellavo::test {
 
 class MarketplaceFixture : public StoreFixture {
  protected:
+  // The views list and add through their own kit library, into the same recording ports.
+  MarketplaceFixture() { lib.services = kits.services; }
+
   // A preview sheet four cells wide and two high, each cell its own colour,
   // so that a cut shows which cell it took.
   static QByteArray sheetPng(int w = 1600, int h = 900) {

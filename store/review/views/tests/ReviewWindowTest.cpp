@@ -267,6 +267,7 @@ namespace pellavo::test {
 // approves in the window, and after the creator's next sync the card is live.
 TEST_F(ReviewWindowTest, AnApprovedDraftsCardTurnsLive) {
   KitLibrary lib;
+  lib.services = kits.services;
   ReviewWindow& w = reviewer();
   lib.reload();
   ASSERT_EQ(lib.packages().size(), 1u);

@@ -47,6 +47,7 @@ class PublishSheetTest : public StoreViewsFixture {
     s.account = [a = account.get()]() -> AccountCenter& { return *a; };
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
+    lib.services = kits.services;  // the fixture's recording ports
     s.kits = &lib;
     s.promoVideo = [](const QString&) { return std::optional<QByteArray>{}; };
     s.itemVideo = [](const KitManifest::Item& item, const QString&, const QString&) -> std::optional<QByteArray> {

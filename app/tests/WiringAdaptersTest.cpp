@@ -876,12 +876,12 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
   } cases[] = {{plain, false}, {tuned, true}, {QStringLiteral("kit:kutu/yok"), false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id.toStdString());
-    QWidget* card = cards.settingsCard(c.id, &parent);
+    QWidget* card = cards.settingsCard(c.id, nullptr, &parent);
     EXPECT_EQ(card != nullptr, c.card);
     if (card) EXPECT_NE(qobject_cast<ItemSettingsCard*>(card), nullptr);
   }
 
-  QWidget* demo = cards.settingsDemo(&parent);
+  QWidget* demo = cards.settingsDemo(nullptr, &parent);
   ASSERT_NE(demo, nullptr);
   demo->setFixedWidth(360);
   demo->adjustSize();

@@ -228,9 +228,10 @@ void wireEditorPanels(StudioModels& models) {
   };
   // With no layer selected the scene inspector edits the scene's background.
   sceneEditor.views.backgroundEditor = [&moments = models.moments, &backgrounds = models.backgrounds](
-                                           std::function<Background()> get, std::function<void(const Background&)> set) {
+                                           Switcher& sw, std::function<Background()> get,
+                                           std::function<void(const Background&)> set) {
     auto* editor = new BackgroundEditor({std::move(get), std::move(set)},
-                                        std::make_shared<LibraryBackgroundItems>(backgrounds));
+                                        std::make_shared<LibraryBackgroundItems>(backgrounds), &sw);
     // Installed kit items change the tiles.
     QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return EditorViews::BackgroundSection{editor, [editor] { editor->refresh(); }};

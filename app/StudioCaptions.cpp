@@ -37,7 +37,7 @@ QWidget* makeCaptionLayerPanel(Switcher& sw, const QUuid& layerID, Captions& cap
     caption->box = box;
     owner->sceneList().updateScene(*scene);
   };
-  auto* panel = new CaptionLayerEditor(std::move(binding), captions, demo, parent);
+  auto* panel = new CaptionLayerEditor(std::move(binding), captions, demo, &sw, parent);
   QObject::connect(&sw.sceneList(), &SceneList::scenesChanged, panel, [panel] { panel->refresh(); });
   return panel;
 }

@@ -44,7 +44,7 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, ChatDemo& demo, 
     owner->sceneList().updateScene(*scene);
   };
   // "Add a look from the store" leaves the editor for the store's chat looks.
-  auto* panel = makeChatLayerEditor(std::move(binding), demo, looks, parent, [owner, &market] {
+  auto* panel = makeChatLayerEditor(std::move(binding), demo, looks, &sw, parent, [owner, &market] {
     if (owner) openMarketCategory(*owner, market, QStringLiteral("sohbetler"));
   });
   panel->setObjectName(QStringLiteral("chatLayerPanel"));
@@ -86,7 +86,7 @@ QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, three::ThreeHos
   binding.openStore = [owner, &market] {
     if (owner) openThreeStore(*owner, market);
   };
-  auto* panel = new three::ThreeLayerEditor(std::move(binding), layerID, host, parent);
+  auto* panel = new three::ThreeLayerEditor(std::move(binding), layerID, host, &sw, parent);
   // An undo or another view may change the layer while the panel is open.
   QObject::connect(&sw.sceneList(), &SceneList::scenesChanged, panel, [panel] { panel->refresh(); });
   return panel;

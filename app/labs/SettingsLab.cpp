@@ -195,7 +195,7 @@ void writePictures(const QString& folder, const LabModels& models) {
     auto* pane = new QWidget;
     auto* live = new LiveSettings(models.triggers, models.moments, models.momentLibrary,
                                   Defaults::shared(), liveSettingsLinks(models.liveWindow, models.chat, nullptr, models.alerts,
-                                                                        models.itemSettings, [] {}, pane));
+                                                                        models.itemSettings, nullptr, [] {}, pane));
     windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live, pane),
               dark, folder, kPageWidth);
   }
@@ -243,7 +243,7 @@ QWidget* itemCardPage(ItemSettings& store, const std::vector<KitSetting>& settin
   options.hasSound = true;
   options.soundLevel = true;
   column->addWidget(caption);
-  column->addWidget(new ItemSettingsCard(store, QStringLiteral("lab"), settings, options, {}, page));
+  column->addWidget(new ItemSettingsCard(store, QStringLiteral("lab"), settings, options, {}, nullptr, page));
   return page;
 }
 

@@ -83,7 +83,7 @@ QString interactionPlaceLabel(const QString& name) {
 }
 
 InteractionItemBlock::InteractionItemBlock(InteractionItem item, InteractionCenter& ic,
-                                           const InteractionSettingsServices& links, QWidget* parent)
+                                           const InteractionSettingsServices& links, Switcher* sw, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), ic_(ic), links_(links) {
   place_ = interaction::loadPlace(item_.id, item_.place);
   chat_ = interaction::interactionChatAllowed(item_.id);
@@ -123,7 +123,7 @@ InteractionItemBlock::InteractionItemBlock(InteractionItem item, InteractionCent
     ItemSettingsCard::Options options;
     options.hasSound = !item_.sounds.empty();
     options.soundLevel = true;
-    column->addWidget(new ItemSettingsCard(*stored, item_.id, item_.settings, options, {}, this));
+    column->addWidget(new ItemSettingsCard(*stored, item_.id, item_.settings, options, {}, sw, this));
   }
 
   auto* card = new SettingsCard(this);
@@ -210,8 +210,8 @@ void InteractionItemBlock::setChat(bool on) {
 
 InteractionSettings::InteractionSettings(InteractionCenter& ic, MomentCenter* mc,
                                          interaction::InteractionLibrary& library, InteractionSettingsServices links,
-                                         QWidget* parent)
-    : QWidget(parent), ic_(ic), library_(library), links_(std::move(links)) {
+                                         Switcher* sw, QWidget* parent)
+    : QWidget(parent), ic_(ic), library_(library), links_(std::move(links)), sw_(sw) {
   setObjectName(QStringLiteral("interactionSettings"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -256,7 +256,7 @@ void InteractionSettings::rebuild() {
     stack->addWidget(card);
     empty_ = card;
   }
-  for (const InteractionItem& item : items) stack->addWidget(new InteractionItemBlock(item, ic_, links_, content_));
+  for (const InteractionItem& item : items) stack->addWidget(new InteractionItemBlock(item, ic_, links_, sw_, content_));
   body_->addWidget(content_);
   content_->show();
 }

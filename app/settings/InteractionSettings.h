@@ -27,6 +27,7 @@ class MomentCenter;
 class SettingsSmallSlider;
 class SettingsToggle;
 class SolidButton;
+class Switcher;
 
 struct InteractionSettingsServices {
   // The stream is starting, live or ending.
@@ -49,7 +50,7 @@ class InteractionItemBlock : public QWidget {
   Q_OBJECT
  public:
   InteractionItemBlock(interaction::InteractionItem item, interaction::InteractionCenter& ic,
-                       const InteractionSettingsServices& links, QWidget* parent = nullptr);
+                       const InteractionSettingsServices& links, Switcher* sw, QWidget* parent = nullptr);
   const interaction::InteractionItem& item() const { return item_; }
   const InteractionPlace& place() const { return place_; }
   bool chat() const { return chat_; }
@@ -88,9 +89,10 @@ class InteractionItemBlock : public QWidget {
 class InteractionSettings : public QWidget {
   Q_OBJECT
  public:
-  // `itemSettings` makes the kit settings card of an item (none: no card).
+  // `itemSettings` makes the kit settings card of an item (none: no card); `sw`: the switcher whose
+  // scene colours the cards' colour panels offer (none: no scene colours).
   InteractionSettings(interaction::InteractionCenter& ic, MomentCenter* mc, interaction::InteractionLibrary& library,
-                      InteractionSettingsServices links, QWidget* parent = nullptr);
+                      InteractionSettingsServices links, Switcher* sw, QWidget* parent = nullptr);
   QList<InteractionItemBlock*> blocks() const;
   bool showsEmptyCard() const { return empty_ != nullptr; }
   const InteractionSettingsServices& services() const { return links_; }
@@ -101,6 +103,7 @@ class InteractionSettings : public QWidget {
   interaction::InteractionCenter& ic_;
   interaction::InteractionLibrary& library_;
   InteractionSettingsServices links_;
+  Switcher* sw_;
   QVBoxLayout* body_ = nullptr;
   QWidget* content_ = nullptr;
   QWidget* empty_ = nullptr;

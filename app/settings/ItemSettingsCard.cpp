@@ -132,9 +132,9 @@ QString ItemSettingsCard::limitedText(const KitSetting& setting, const QString& 
 QString ItemSettingsCard::numberText(double value) { return localizedNumber(value, 2); }
 
 ItemSettingsCard::ItemSettingsCard(ItemSettings& store, QString itemID, std::vector<KitSetting> settings,
-                                   Options options, std::function<void()> changed, QWidget* parent)
+                                   Options options, std::function<void()> changed, Switcher* sw, QWidget* parent)
     : QWidget(parent), store_(store), itemID_(std::move(itemID)), settings_(std::move(settings)), options_(options),
-      changed_(std::move(changed)) {
+      changed_(std::move(changed)), sw_(sw) {
   setObjectName(QStringLiteral("itemSettingsCard"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
@@ -217,7 +217,7 @@ QWidget* ItemSettingsCard::makeControl(const KitSetting& s, QWidget* parent) {
                        [this, s](const RGBA& c) {
                          write(s.id, storedColor(s, QColor::fromRgbF(float(c.r), float(c.g), float(c.b))), false);
                        }};
-    auto* field = new ColorField(QString(), std::move(color), false, parent);
+    auto* field = new ColorField(QString(), std::move(color), false, sw_, parent);
     field->setAccessibleName(s.name);
     // The card is drawn again only once the panel closes, which would go with the field.
     connect(field, &ColorField::openChanged, this, [this](bool open) {

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace pellavo {
 
 class ItemSettings;
+class Switcher;
 
 class ItemSettingsCard : public QWidget {
   Q_OBJECT
@@ -28,8 +29,9 @@ class ItemSettingsCard : public QWidget {
     bool soundLevel = false;
     bool compact = false;
   };
+  // `sw`: the switcher whose scene colours the colour panels offer (none: no scene colours).
   ItemSettingsCard(ItemSettings& store, QString itemID, std::vector<KitSetting> settings, Options options,
-                   std::function<void()> changed, QWidget* parent = nullptr);
+                   std::function<void()> changed, Switcher* sw, QWidget* parent = nullptr);
 
   // The stored forms: none means the key goes and the default shows.
   static std::optional<QJsonValue> storedNumber(const KitSetting& setting, double value);
@@ -68,6 +70,7 @@ class ItemSettingsCard : public QWidget {
   std::vector<KitSetting> settings_;
   Options options_;
   std::function<void()> changed_;
+  Switcher* sw_;
   QVBoxLayout* column_;
   QWidget* body_ = nullptr;
   QWidget* reset_ = nullptr;

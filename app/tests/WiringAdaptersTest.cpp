@@ -52,8 +52,11 @@
 #include "kits/library/ItemSettings.h"
 #include "onair/three/views/ThreePicker.h"
 #include "store/marketplace/views/MarketplaceView.h"
+#include "studio/color/ColorField.h"
+#include "studio/color/ColorShelves.h"
 #include "studio/navigation/Navigation.h"
 #include "kits/library/KitSetting.h"
+#include "kits/moments/Moment.h"
 #include "kits/validation/KitReport.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "store/review/ReviewCenter.h"
@@ -515,6 +518,49 @@ TEST_F(StudioAdaptersTest, WhatWasMadeBeforeTheShellsSwitcherReachesIt) {
   EXPECT_EQ(editorStudio(), &sw);
 }
 
+// The kit settings cards the wiring makes away from a settings page, a moment
+// row's popover and the video editor's moment card, offer the scene colours of
+// the switcher the shell made.
+TEST_F(StudioAdaptersTest, KitCardsAwayFromTheSceneEditorOfferTheShellsSceneColours) {
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  Switcher& sw = static_cast<SwitcherAdapter&>(*made).switcher();
+  const std::optional<StudioScene> edited = sw.editingScene();
+  ASSERT_TRUE(edited);
+  const std::vector<RGBA> expected = gatherSceneColors(*edited, ColorPanel::kSceneColorLimit);
+  ASSERT_FALSE(expected.empty());
+  KitSetting tint;
+  tint.id = QStringLiteral("renk");
+  tint.name = QStringLiteral("Renk");
+  tint.kind = KitSetting::Color{};
+  tint.color = QStringLiteral("#FF0000");
+  Moment moment;
+  moment.id = QStringLiteral("kit:ornek/renk");
+  moment.settings = {tint};
+  const auto& rowCard = wiredModels().momentRows.settingsContent;
+  const auto& editorCard = wiredModels().editorWindows.services().kitSettingsCard;
+  ASSERT_TRUE(rowCard);
+  ASSERT_TRUE(editorCard);
+  QWidget window;
+  window.resize(420, 300);
+  const std::pair<const char*, QWidget*> cards[] = {{"moment row", rowCard(moment, &window)},
+                                                    {"video editor", editorCard(moment.id, moment.settings, [] {})}};
+  window.show();
+  for (const auto& [name, card] : cards) {
+    SCOPED_TRACE(name);
+    auto* settings = qobject_cast<ItemSettingsCard*>(card);
+    ASSERT_NE(settings, nullptr);
+    settings->setParent(&window);
+    settings->show();
+    auto* field = qobject_cast<ColorField*>(settings->controlFor(tint.id));
+    ASSERT_NE(field, nullptr);
+    field->setOpen(true);
+    ASSERT_NE(field->panel(), nullptr);
+    EXPECT_EQ(field->panel()->sceneColors(), expected);
+    field->setOpen(false);
+  }
+}
+
 // The switcher the shell makes is where the scene editor's 3D picker sends
 // its store button: the store's interactions, where 3D packages are sold.
 TEST_F(StudioAdaptersTest, TheThreePickersStoreButtonOpensTheStoreOverTheShellsSwitcher) {
@@ -875,12 +921,12 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
   } cases[] = {{plain, false}, {tuned, true}, {QStringLiteral("kit:kutu/yok"), false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id.toStdString());
-    QWidget* card = cards.settingsCard(c.id, &parent);
+    QWidget* card = cards.settingsCard(c.id, nullptr, &parent);
     EXPECT_EQ(card != nullptr, c.card);
     if (card) EXPECT_NE(qobject_cast<ItemSettingsCard*>(card), nullptr);
   }
 
-  QWidget* demo = cards.settingsDemo(&parent);
+  QWidget* demo = cards.settingsDemo(nullptr, &parent);
   ASSERT_NE(demo, nullptr);
   demo->setFixedWidth(360);
   demo->adjustSize();

@@ -66,7 +66,7 @@ TEST(StudioHarness, TheHarnessOptionsReachTheirParts) {
 
   // "settingpoke": the lens settings demo's values change as another process would change them.
   QWidget parent;
-  ASSERT_NE(models.sceneEditor.views.lenses->settingsDemo(&parent), nullptr);
+  ASSERT_NE(models.sceneEditor.views.lenses->settingsDemo(nullptr, &parent), nullptr);
   EXPECT_TRUE(waitUntil([&models] {
     std::lock_guard guard(models.itemSettings.lock);
     return models.itemSettings.value(QStringLiteral("lab.lens"), QStringLiteral("style")) == QJsonValue(2);

@@ -95,17 +95,18 @@ const std::vector<KitSetting>& demoSettings() {
   return settings;
 }
 
-ItemSettingsCard* demoCard(ItemSettings& store, QWidget* parent) {
-  return new ItemSettingsCard(store, QStringLiteral("lab.lens"), demoSettings(), {false, false, true}, [] {}, parent);
+ItemSettingsCard* demoCard(ItemSettings& store, Switcher* sw, QWidget* parent) {
+  return new ItemSettingsCard(store, QStringLiteral("lab.lens"), demoSettings(), {false, false, true}, [] {}, sw,
+                              parent);
 }
 
 // "settingpoke" with seconds: after that long, three values change as another
 // process would change them, and the card shows them.
-void pokeDemoSettings(ItemSettings& store, QWidget* holder) {
+void pokeDemoSettings(ItemSettings& store, Switcher* sw, QWidget* holder) {
   bool ok = false;
   const double seconds = uiSnapshotOptions().value(QStringLiteral("settingpoke")).toDouble(&ok);
   if (!uiSnapshotOptions().contains(QStringLiteral("settingpoke")) || !ok) return;
-  QTimer::singleShot(int(seconds * 1000), holder, [&store, holder] {
+  QTimer::singleShot(int(seconds * 1000), holder, [&store, sw, holder] {
     const QString item = QStringLiteral("lab.lens");
     const std::pair<const char*, double> values[] = {{"style", 2}, {"dots", 0.8}, {"frame", 0}};
     for (const auto& [key, value] : values) {
@@ -117,7 +118,7 @@ void pokeDemoSettings(ItemSettings& store, QWidget* holder) {
     }
     // The card reads the store when it is made.
     for (auto* old : holder->findChildren<ItemSettingsCard*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
-    holder->layout()->addWidget(demoCard(store, holder));
+    holder->layout()->addWidget(demoCard(store, sw, holder));
   });
 }
 
@@ -146,17 +147,17 @@ class InstalledLenses final : public EditorLenses {
 class InstalledLensCards final : public LensCards {
  public:
   InstalledLensCards(const LensLibrary& library, ItemSettings& store) : library_(library), store_(store) {}
-  QWidget* settingsCard(const QString& lensID, QWidget* parent) override {
+  QWidget* settingsCard(const QString& lensID, Switcher* sw, QWidget* parent) override {
     const auto item = library_.item(lensID);
     if (!item || item->settings.empty()) return nullptr;
-    return new ItemSettingsCard(store_, lensID, item->settings, {false, false, true}, [] {}, parent);
+    return new ItemSettingsCard(store_, lensID, item->settings, {false, false, true}, [] {}, sw, parent);
   }
-  QWidget* settingsDemo(QWidget* parent) override {
+  QWidget* settingsDemo(Switcher* sw, QWidget* parent) override {
     auto* holder = new QWidget(parent);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(demoCard(store_, holder));
-    pokeDemoSettings(store_, holder);
+    column->addWidget(demoCard(store_, sw, holder));
+    pokeDemoSettings(store_, sw, holder);
     return holder;
   }
 

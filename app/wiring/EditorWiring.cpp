@@ -232,9 +232,10 @@ void wireEditorPanels(StudioModels& models) {
   // Its tiles of 3D backgrounds show the 3D host's pictures, as the renderers do.
   sceneEditor.views.backgroundEditor = [&moments = models.moments, &backgrounds = models.backgrounds,
                                         &three = models.renderer.three](
-                                           std::function<Background()> get, std::function<void(const Background&)> set) {
+                                           Switcher& sw, std::function<Background()> get,
+                                           std::function<void(const Background&)> set) {
     auto* editor = new BackgroundEditor({std::move(get), std::move(set)},
-                                        std::make_shared<LibraryBackgroundItems>(backgrounds, three));
+                                        std::make_shared<LibraryBackgroundItems>(backgrounds, three), &sw);
     // Installed kit items change the tiles.
     QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return EditorViews::BackgroundSection{editor, [editor] { editor->refresh(); }};

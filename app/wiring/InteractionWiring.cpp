@@ -62,7 +62,7 @@ void wireInteractions(StudioModels& models) {
   registerSettingsPage(models.held().contents.settings, SettingsPane::interactions, [&ic, &moments, &live, &library](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     return new InteractionSettings(ic, &moments,
                                    library,
-                                   interactionSettingsLinks(live, [&sw] { openStore(sw); }), parent);
+                                   interactionSettingsLinks(live, [&sw] { openStore(sw); }), &sw, parent);
   });
 
   // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.

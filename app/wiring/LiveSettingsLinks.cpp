@@ -13,7 +13,8 @@
 namespace pellavo {
 
 LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, LiveOverlay* overlay, AlertLibrary& alerts,
-                                       ItemSettings& itemSettings, std::function<void()> openStore, QWidget* pane) {
+                                       ItemSettings& itemSettings, Switcher* sw, std::function<void()> openStore,
+                                       QWidget* pane) {
   LiveSettingsServices links;
   links.liveWindowAuto = [&liveWindow] { return liveWindow.autoOpen(); };
   links.setLiveWindowAuto = [&liveWindow](bool on) { liveWindow.setAutoOpen(on); };
@@ -36,13 +37,13 @@ LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, Liv
     if (overlay) overlay->pushAlert(message);
   };
   links.openStore = std::move(openStore);
-  links.lookSettings = [&alerts, &itemSettings](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
+  links.lookSettings = [&alerts, &itemSettings, sw](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
     const auto look = alerts.find(info.id);
     if (!look) return nullptr;
     ItemSettingsCard::Options options;
     options.hasSound = !look->sounds.empty();
     options.soundLevel = true;
-    return new ItemSettingsCard(itemSettings, look->id, look->settings, options, {}, parent);
+    return new ItemSettingsCard(itemSettings, look->id, look->settings, options, {}, sw, parent);
   };
   links.watch = [&liveWindow, &hub, pane](std::function<void()> changed) {
     QObject::connect(&liveWindow, &LiveWidget::autoOpenChanged, pane, changed);

@@ -16,12 +16,15 @@ class ChatHub;
 class ItemSettings;
 class LiveOverlay;
 class LiveWidget;
+class Switcher;
 
 // `liveWindow` answers the floating live window's switch, `hub` the alert
 // switch; the sample alert goes on `overlay` (none: it has nowhere to go);
-// `alerts` holds the looks to choose from, `itemSettings` their values; `openStore` opens the store; `pane`
-// is the page the links watch from, whose end ends the watching.
+// `alerts` holds the looks to choose from, `itemSettings` their values, whose colour panels offer the scene
+// colours of `sw` (none: no scene colours); `openStore` opens the store; `pane` is the page the links watch
+// from, whose end ends the watching.
 LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, LiveOverlay* overlay, AlertLibrary& alerts,
-                                       ItemSettings& itemSettings, std::function<void()> openStore, QWidget* pane);
+                                       ItemSettings& itemSettings, Switcher* sw, std::function<void()> openStore,
+                                       QWidget* pane);
 
 }  // namespace pellavo

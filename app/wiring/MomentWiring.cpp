@@ -134,18 +134,20 @@ void wireMoments(StudioModels& models) {
                               parent);
   };
   // A moment's settings popover: its kit settings and, with sound, the sound switch.
-  models.momentRows.settingsContent = [&settings = models.itemSettings](const Moment& m, QWidget* parent) -> QWidget* {
+  models.momentRows.settingsContent = [&settings = models.itemSettings, &held = models.held()](const Moment& m,
+                                                                                              QWidget* parent) -> QWidget* {
     ItemSettingsCard::Options options;
     options.hasSound = m.clip || !m.layers.empty();
-    return new ItemSettingsCard(settings, m.id, m.settings, options, {}, parent);
+    return new ItemSettingsCard(settings, m.id, m.settings, options, {}, held.switcher.data(), parent);
   };
   // A moment of the video editor's inspector: its kit settings inline, the inspector's own sound switch beside them.
   VideoEditorWindows::Services editor = models.editorWindows.services();
-  editor.kitSettingsCard = [&stored = models.itemSettings](const QString& id, const std::vector<KitSetting>& settings,
-                                                            std::function<void()> changed) -> QWidget* {
+  editor.kitSettingsCard = [&stored = models.itemSettings, &held = models.held()](
+                               const QString& id, const std::vector<KitSetting>& settings,
+                               std::function<void()> changed) -> QWidget* {
         ItemSettingsCard::Options options;
         options.compact = true;
-        return new ItemSettingsCard(stored, id, settings, options, std::move(changed));
+        return new ItemSettingsCard(stored, id, settings, options, std::move(changed), held.switcher.data());
       };
   models.editorWindows.setHooks(std::move(editor));
   registerSettingsPage(models.held().contents.settings, SettingsPane::moments,
@@ -183,7 +185,7 @@ void wireMoments(StudioModels& models) {
                                              &settings = models.itemSettings](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
-        window, hub, &overlay, alerts, settings,
+        window, hub, &overlay, alerts, settings, &sw,
         [&sw, &market] { MarketplaceView::showMarket(sw, market, StoreRoute::category(QStringLiteral("uyarilar"))); },
         parent);
     return new LiveSettings(triggers, moments, library, Defaults::shared(),

@@ -63,8 +63,9 @@ QWidget* section(const QString& title, QVBoxLayout*& body, QWidget* parent, QLab
 
 }  // namespace
 
-ChatLayerEditor::ChatLayerEditor(Binding binding, Services hooks, const ChatLibrary& looks, QWidget* parent)
-    : QWidget(parent), binding_(std::move(binding)), hooks_(std::move(hooks)), looks_(looks) {
+ChatLayerEditor::ChatLayerEditor(Binding binding, Services hooks, const ChatLibrary& looks, Switcher* sw,
+                                 QWidget* parent)
+    : QWidget(parent), binding_(std::move(binding)), hooks_(std::move(hooks)), looks_(looks), sw_(sw) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -239,7 +240,7 @@ void ChatLayerEditor::refresh() {
           look->settings,
           {[this, item] { return lookValues(binding_.get(), item); },
            [this](const KitValues& v) { edit([&v](ChatBox& b) { setLookValues(b, v); }); }},
-          settingsSection_);
+          sw_, settingsSection_);
       settingsSection_->layout()->addWidget(values_);
       reset_ = new EditorChip(localized("Varsayılana Dön"), settingsSection_);
       reset_->setToolTip(localized("Görünümün kendi değerlerine döner."));

@@ -25,6 +25,7 @@ class KitValuesEditor;
 class SegmentedPicker;
 class StudioSlider;
 class SwitchRow;
+class Switcher;
 class ChatLayerEditor : public QWidget {
   Q_OBJECT
  public:
@@ -39,8 +40,9 @@ class ChatLayerEditor : public QWidget {
     std::function<void()> openStore;  // the store on its chat looks
   };
 
-  // `looks`: the chat looks its tiles offer.
-  ChatLayerEditor(Binding binding, Services hooks, const ChatLibrary& looks, QWidget* parent = nullptr);
+  // `looks`: the chat looks its tiles offer; `sw`: the switcher whose scene colours the look's colour
+  // panels offer (none: no scene colours).
+  ChatLayerEditor(Binding binding, Services hooks, const ChatLibrary& looks, Switcher* sw, QWidget* parent = nullptr);
   ~ChatLayerEditor() override;
 
   // Reads the box again into every control.
@@ -58,6 +60,7 @@ class ChatLayerEditor : public QWidget {
   Binding binding_;
   Services hooks_;
   const ChatLibrary& looks_;
+  Switcher* sw_;
   bool demoOn_ = false;
   std::vector<std::pair<EditorChip*, std::optional<Platform>>> chips_;
   SwitchRow* events_ = nullptr;

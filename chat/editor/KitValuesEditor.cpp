@@ -36,7 +36,7 @@ QString numberText(double v) { return localizedNumber(v, 2); }
 
 }  // namespace
 
-KitValuesEditor::KitValuesEditor(std::vector<ChatLookSetting> settings, Binding binding, QWidget* parent)
+KitValuesEditor::KitValuesEditor(std::vector<ChatLookSetting> settings, Binding binding, Switcher* sw, QWidget* parent)
     : QWidget(parent), settings_(std::move(settings)), binding_(std::move(binding)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +101,7 @@ KitValuesEditor::KitValuesEditor(std::vector<ChatLookSetting> settings, Binding 
                              write(setting, kitcontrol::colorWrite(QColor::fromRgbF(float(c.r), float(c.g), float(c.b)),
                                                                    setting));
                            }};
-        auto* field = new ColorField(QString(), std::move(color), false, this);
+        auto* field = new ColorField(QString(), std::move(color), false, sw, this);
         field->setAccessibleName(setting.name);
         refreshers_.push_back([field](const KitValues&) { field->refresh(); });
         row->addWidget(field);

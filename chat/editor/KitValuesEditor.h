@@ -13,6 +13,8 @@
 
 namespace pellavo {
 
+class Switcher;
+
 class KitValuesEditor : public QWidget {
   Q_OBJECT
  public:
@@ -20,7 +22,8 @@ class KitValuesEditor : public QWidget {
     std::function<KitValues()> get;
     std::function<void(const KitValues&)> set;
   };
-  KitValuesEditor(std::vector<ChatLookSetting> settings, Binding binding, QWidget* parent = nullptr);
+  // `sw`: the switcher whose scene colours the colour panels offer (none: no scene colours).
+  KitValuesEditor(std::vector<ChatLookSetting> settings, Binding binding, Switcher* sw, QWidget* parent = nullptr);
   // Reads the values again into the controls.
   void refresh();
 

@@ -131,7 +131,7 @@ void InspectorSections::titleStyleSection(QVBoxLayout* column, const QUuid& id) 
                      writeTitle(id, QStringLiteral("tt-color-") + uuidText(id),
                                 [c](EditorEdit::TitleItem& t) { t.style.color = c; });
                    }},
-      true);
+      true, studio_.data());
   color->setObjectName(QStringLiteral("titleColor"));
   holdWhileOpen(color);
   column->addWidget(labelledRow(localized("Renk"), color));
@@ -174,7 +174,7 @@ void InspectorSections::titleBoxSection(QVBoxLayout* column, const QUuid& id) {
                      writeTitle(id, QStringLiteral("tt-bg-") + uuidText(id),
                                 [c](EditorEdit::TitleItem& t) { t.background = c; });
                    }},
-      true);
+      true, studio_.data());
   color->setObjectName(QStringLiteral("titleBoxColor"));
   holdWhileOpen(color);
   column->addWidget(labelledRow(localized("Kutu rengi"), color));

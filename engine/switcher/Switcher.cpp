@@ -24,11 +24,6 @@ namespace pellavo {
 
 namespace {
 
-QPointer<Switcher>& currentSwitcher() {
-  static QPointer<Switcher> current;
-  return current;
-}
-
 template <class T, class Own, class Made>
 T& pick(T* given, Own& own, Made make) {
   if (given) return *given;
@@ -43,8 +38,6 @@ QStringList sortedNames(const QSet<QString>& set) {
 }
 
 }  // namespace
-
-Switcher* Switcher::current() { return currentSwitcher().data(); }
 
 Switcher::Switcher(SwitcherSetup setup, QObject* parent)
     : QObject(parent),
@@ -75,7 +68,6 @@ Switcher::Switcher(SwitcherSetup setup, QObject* parent)
     connect(&QuitSignals::shared(), &QuitSignals::received, sceneList_.get(), &SceneList::flushSave);
   }
   if (setup.watchWindows) installWindowWatch();
-  currentSwitcher() = this;
 }
 
 Switcher::~Switcher() {
@@ -83,7 +75,6 @@ Switcher::~Switcher() {
   timers_.cancel(tickTimer_);
   sceneList_->flushSave();
   cameras_->dropTestSources();
-  if (currentSwitcher() == this) currentSwitcher() = nullptr;
 }
 
 void Switcher::readSettings() {

@@ -70,9 +70,6 @@ class Switcher : public QObject {
   explicit Switcher(SwitcherSetup setup = {}, QObject* parent = nullptr);
   ~Switcher() override;
 
-  // The live switcher, set at the end of its start-up; null before and after.
-  static Switcher* current();
-
   // ---- The scene list, its file and its history.
   SceneList& sceneList() { return *sceneList_; }
   const SceneList& sceneList() const { return *sceneList_; }

@@ -81,13 +81,13 @@ std::function<void()> recordOverlayInto(LiveOverlay& overlay, const std::shared_
 }
 
 ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo& demo, const ChatLibrary& looks,
-                                     QWidget* parent, std::function<void()> openStore) {
+                                     Switcher* sw, QWidget* parent, std::function<void()> openStore) {
   ChatLayerEditor::Services hooks;
   hooks.openStore = std::move(openStore);
   hooks.demoStart = [&demo] { demo.start(); };
   hooks.demoStop = [&demo] { demo.stop(); };
   hooks.sendTestMessage = [&demo] { demo.postSample(true); };
-  return new ChatLayerEditor(std::move(binding), std::move(hooks), looks, parent);
+  return new ChatLayerEditor(std::move(binding), std::move(hooks), looks, sw, parent);
 }
 
 void installChatLayers(RendererServices& services, ChatFeed& feed, const ChatLibrary& looks) {

@@ -25,6 +25,7 @@ class ChatHub;
 class ChatLibrary;
 class LiveOverlay;
 struct RendererServices;
+class Switcher;
 class Take;
 struct ChatMessage;
 
@@ -55,6 +56,6 @@ std::function<void()> recordOverlayInto(LiveOverlay& overlay, const std::shared_
 // The chat layer's settings panel with the sample chat `demo` behind it:
 // samples flow while it is shown, and its test button sends the next sample.
 ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo& demo, const ChatLibrary& looks,
-                                     QWidget* parent = nullptr, std::function<void()> openStore = {});
+                                     Switcher* sw, QWidget* parent = nullptr, std::function<void()> openStore = {});
 
 }  // namespace pellavo

@@ -196,7 +196,7 @@ int runChatUI(const QString& path) {
   ChatLayerEditor::Binding binding{[] { return box; }, [](const ChatBox&) {}};
   // Headless: no sample chat, no store.
   const ChatLibrary looks;
-  ChatLayerEditor editor(binding, ChatLayerEditor::Services{}, looks);
+  ChatLayerEditor editor(binding, ChatLayerEditor::Services{}, looks, nullptr);
   editor.setFixedWidth(288);
   editor.layout()->activate();
   editor.resize(288, editor.layout()->totalHeightForWidth(288));

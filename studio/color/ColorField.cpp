@@ -87,8 +87,8 @@ class ColorFieldChip final : public QWidget {
   ColorField* field_;
 };
 
-ColorField::ColorField(const QString& title, ColorBinding color, bool alpha, QWidget* parent, Switcher* sw)
-    : QWidget(parent), title_(title), binding_(std::move(color)), alpha_(alpha), sw_(sw ? sw : Switcher::current()) {
+ColorField::ColorField(const QString& title, ColorBinding color, bool alpha, Switcher* sw, QWidget* parent)
+    : QWidget(parent), title_(title), binding_(std::move(color)), alpha_(alpha), sw_(sw) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(7);

@@ -18,10 +18,10 @@ class Popover;
 class ColorField : public QWidget {
   Q_OBJECT
  public:
-  // `title` is shown as given (already in the user's language). Without a
-  // switcher the current one gives the panel its scene shelf.
-  ColorField(const QString& title, ColorBinding color, bool alpha, QWidget* parent = nullptr,
-             Switcher* sw = nullptr);
+  // `title` is shown as given (already in the user's language); `sw` is the
+  // switcher whose edited scene gives the panel its shelf of scene colours
+  // (none: the shelf has none).
+  ColorField(const QString& title, ColorBinding color, bool alpha, Switcher* sw, QWidget* parent = nullptr);
   ~ColorField() override;
 
   bool isOpen() const;

@@ -126,7 +126,7 @@ QString ListEditor::appendToken(const QString& templateText, const QString& toke
   return templateText + QLatin1Char(' ') + token;
 }
 
-ListEditor::ListEditor(ValueBinding<DataList> list, DataSources& ds, QWidget* parent)
+ListEditor::ListEditor(ValueBinding<DataList> list, DataSources& ds, Switcher* sw, QWidget* parent)
     : QWidget(parent), list_(std::move(list)), ds_(ds) {
   setObjectName(QStringLiteral("listEditor"));
   auto* column = new QVBoxLayout(this);
@@ -225,7 +225,7 @@ ListEditor::ListEditor(ValueBinding<DataList> list, DataSources& ds, QWidget* pa
   rowColor_ = new ColorField(QString(),
                              ColorBinding{[this] { return list_.get().rowBackground.value_or(RGBA{0, 0, 0, 0.5}); },
                                           [this](const RGBA& c) { list_.edit([&c](DataList& l) { l.rowBackground = c; }); }},
-                             true, this);
+                             true, sw, this);
   backgroundRow->addWidget(rowColor_);
   body->addLayout(backgroundRow);
   imageRow_ = new QWidget(this);
@@ -243,7 +243,7 @@ ListEditor::ListEditor(ValueBinding<DataList> list, DataSources& ds, QWidget* pa
   style_ = new TextStyleEditor(
       ValueBinding<TextStyle>{[this] { return list_.get().style; },
                               [this](const TextStyle& s) { list_.edit([&s](DataList& l) { l.style = s; }); }},
-      false, this);
+      false, sw, this);
   body->addWidget(style_);
 
   // Members and counts follow every poll.

@@ -26,6 +26,7 @@ class FlowLayout;
 class IconChoice;
 class StudioSlider;
 class SwitchRow;
+class Switcher;
 class TextStyleEditor;
 
 // A label and two small buttons that step a whole number inside a range; no typing.
@@ -54,7 +55,8 @@ class ListEditor : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kMemberChips = 24;
-  ListEditor(ValueBinding<DataList> list, DataSources& ds, QWidget* parent = nullptr);
+  // `sw`: the switcher whose scene colours the colour panels offer (none: no scene colours).
+  ListEditor(ValueBinding<DataList> list, DataSources& ds, Switcher* sw, QWidget* parent = nullptr);
 
   // The token at the end of the template, one space apart unless it ends in one.
   static QString appendToken(const QString& templateText, const QString& token);

@@ -104,8 +104,9 @@ QString MetricEditor::pathLine(const QString& path) {
   return path.split(QLatin1Char('.'), Qt::SkipEmptyParts).join(QStringLiteral(" › "));
 }
 
-MetricEditor::MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSources& ds, QWidget* parent)
-    : QWidget(parent), metric_(std::move(metric)), layerID_(layerID), ds_(ds) {
+MetricEditor::MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSources& ds, Switcher* sw,
+                           QWidget* parent)
+    : QWidget(parent), metric_(std::move(metric)), layerID_(layerID), ds_(ds), sw_(sw) {
   setObjectName(QStringLiteral("metricEditor"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -186,11 +187,11 @@ MetricEditor::MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSourc
   accent_ = new ColorField(localized("Dolgu"),
                            ColorBinding{[this] { return metric_.get().accent; },
                                         [this](const RGBA& c) { metric_.edit([&c](Metric& m) { m.accent = c; }); }},
-                           true, goalBlock_);
+                           true, sw_, goalBlock_);
   track_ = new ColorField(localized("Zemin"),
                           ColorBinding{[this] { return metric_.get().track; },
                                        [this](const RGBA& c) { metric_.edit([&c](Metric& m) { m.track = c; }); }},
-                          true, goalBlock_);
+                          true, sw_, goalBlock_);
   colours->addWidget(accent_);
   colours->addWidget(track_);
   colours->addStretch(1);
@@ -275,7 +276,7 @@ void MetricEditor::rebuildTypography() {
   style_ = new TextStyleEditor(
       ValueBinding<TextStyle>{[this] { return metric_.get().style; },
                               [this](const TextStyle& s) { metric_.edit([&s](Metric& m) { m.style = s; }); }},
-      compact, this);
+      compact, sw_, this);
   typographyColumn_->addWidget(style_);
 }
 

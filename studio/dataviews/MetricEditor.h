@@ -31,12 +31,14 @@ class IconChoice;
 class LiveDataPicker;
 
 class SwitchRow;
+class Switcher;
 class TextStyleEditor;
 
 class MetricEditor : public QWidget {
   Q_OBJECT
  public:
-  MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSources& ds, QWidget* parent = nullptr);
+  // `sw`: the switcher whose scene colours the colour panels offer (none: no scene colours).
+  MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSources& ds, Switcher* sw, QWidget* parent = nullptr);
 
   // The preview's step for the number at the path: 5 % of its size, at least
   // 1; 5 without a number.
@@ -77,6 +79,7 @@ class MetricEditor : public QWidget {
   ValueBinding<Metric> metric_;
   QUuid layerID_;
   DataSources& ds_;
+  Switcher* sw_;
   QWidget* valueButton_;
   QPointer<Popover> popover_;
   QComboBox* format_;

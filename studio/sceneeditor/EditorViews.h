@@ -39,10 +39,11 @@ class ScreenViews {
 class LensCards {
  public:
   virtual ~LensCards() = default;
-  // The compact settings card of an installed lens; null when there is none.
-  virtual QWidget* settingsCard(const QString& /*lensID*/, QWidget* /*parent*/) { return nullptr; }
+  // The compact settings card of an installed lens, its colours offering the
+  // scene colours of `sw`; null when there is none.
+  virtual QWidget* settingsCard(const QString& /*lensID*/, Switcher* /*sw*/, QWidget* /*parent*/) { return nullptr; }
   // The snapshot harness's demonstration card ("lenssettings"); null without one.
-  virtual QWidget* settingsDemo(QWidget* /*parent*/) { return nullptr; }
+  virtual QWidget* settingsDemo(Switcher* /*sw*/, QWidget* /*parent*/) { return nullptr; }
 };
 
 struct EditorViews {
@@ -56,13 +57,14 @@ struct EditorViews {
   // A kind's own editor (chat, captions, 3D) for the layer with that id in the
   // edited scene, shown as the layer's content; null when the kind has none.
   std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)> layerPanel;
-  // The scene inspector's background editor over the edited scene's
-  // background; `refresh` reads it again after a change made elsewhere.
+  // The scene inspector's background editor over the background of the scene
+  // `sw` edits; `refresh` reads it again after a change made elsewhere.
   struct BackgroundSection {
     QWidget* view = nullptr;
     std::function<void()> refresh;
   };
-  std::function<BackgroundSection(std::function<Background()> get, std::function<void(const Background&)> set)>
+  std::function<BackgroundSection(Switcher& sw, std::function<Background()> get,
+                                  std::function<void(const Background&)> set)>
       backgroundEditor;
 
   // The members still at their null forms, for the start-up wiring check.

@@ -40,7 +40,7 @@ struct InteractionPaneFixture : ::testing::Test {
 
 TEST_F(InteractionPaneFixture, WithoutItemsOnlyTheStoreCardShows) {
   TestLibrary lib(0);
-  InteractionSettings pane(t.center, nullptr, *lib.library, services());
+  InteractionSettings pane(t.center, nullptr, *lib.library, services(), nullptr);
   EXPECT_TRUE(pane.showsEmptyCard());
   EXPECT_TRUE(pane.blocks().isEmpty());
 }
@@ -50,7 +50,7 @@ TEST_F(InteractionPaneFixture, TheStoreButtonIsTheMomentsPanesAndOpensTheStore) 
   int stores = 0;
   InteractionSettingsServices l = services();
   l.openStore = [&] { ++stores; };
-  InteractionSettings pane(t.center, nullptr, *lib.library, l);
+  InteractionSettings pane(t.center, nullptr, *lib.library, l, nullptr);
   QAbstractButton* store = nullptr;
   for (QAbstractButton* button : pane.findChildren<QAbstractButton*>())
     if (button->text() == localized("Mağazaya Git")) store = button;
@@ -64,7 +64,7 @@ TEST_F(InteractionPaneFixture, TheStoreButtonIsTheMomentsPanesAndOpensTheStore) 
 TEST_F(InteractionPaneFixture, TheTrialIsRefusedWhileStreamingAndStartsFakeChatOtherwise) {
   TestLibrary lib(1);
   lib.serve(t.center);
-  InteractionSettings pane(t.center, nullptr, *lib.library, services());
+  InteractionSettings pane(t.center, nullptr, *lib.library, services(), nullptr);
   ASSERT_EQ(pane.blocks().size(), 1);
   InteractionItemBlock* block = pane.blocks().first();
   setStreaming(true);
@@ -89,7 +89,7 @@ TEST_F(InteractionPaneFixture, TheChatSwitchNeedsThePermission) {
   } cases[] = {{QJsonArray{"chat"}, true}, {QJsonArray{}, false}};
   for (const auto& c : cases) {
     TestLibrary lib(1, {}, c.permissions);
-    InteractionSettings pane(t.center, nullptr, *lib.library, services());
+    InteractionSettings pane(t.center, nullptr, *lib.library, services(), nullptr);
     EXPECT_EQ(pane.blocks().first()->chatToggle() != nullptr, c.shown);
   }
 }
@@ -97,7 +97,7 @@ TEST_F(InteractionPaneFixture, TheChatSwitchNeedsThePermission) {
 TEST_F(InteractionPaneFixture, PlaceAndSizeMoveARunningRunAtOnce) {
   TestLibrary lib(1, {}, {"chat"}, QJsonObject{{"at", "right"}, {"w", 0.8}, {"h", 0.5}, {"margin", 0.03}});
   lib.serve(t.center);
-  InteractionSettings pane(t.center, nullptr, *lib.library, services());
+  InteractionSettings pane(t.center, nullptr, *lib.library, services(), nullptr);
   InteractionItemBlock* block = pane.blocks().first();
   block->startButton()->click();
   ASSERT_EQ(t.center.runs().size(), 1);

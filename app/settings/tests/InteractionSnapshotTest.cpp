@@ -68,7 +68,7 @@ TEST(InteractionSnapshots, SectionWithARunningAndAFailingRunAndPaneWithOneBlock)
   writeBoth(QStringLiteral("ayarlar"), {704, 460}, [&] {
     InteractionSettingsServices links;
     links.streaming = [] { return false; };
-    return new InteractionSettings(t.center, nullptr, *one.library, links);
+    return new InteractionSettings(t.center, nullptr, *one.library, links, nullptr);
   });
   for (auto* run : t.center.runs()) t.center.end(run);
   defaultsFrozen = false;

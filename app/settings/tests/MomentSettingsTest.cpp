@@ -542,7 +542,7 @@ TEST(ItemSettingsCard, ALongTextShowsItsStart) {
   ItemSettings store(defaults, false);
   KitSetting question = cardSetting("soru", KitSetting::Text{80});
   question.string = QStringLiteral("Bu akşam hangi oyunu birlikte oynayalım, sohbette oy ver?");
-  ItemSettingsCard card(store, QStringLiteral("kit:a/b"), {question}, {}, {});
+  ItemSettingsCard card(store, QStringLiteral("kit:a/b"), {question}, {}, {}, nullptr);
   card.show();
   auto* field = qobject_cast<QLineEdit*>(card.controlFor(QStringLiteral("soru")));
   ASSERT_NE(field, nullptr);
@@ -562,7 +562,7 @@ TEST(ItemSettingsCard, WritesTheStoreAndResets) {
   ItemSettingsCard::Options full;
   full.hasSound = true;
   full.soundLevel = true;
-  ItemSettingsCard card(store, QStringLiteral("kit:a/b"), settings, full, [&] { ++changes; });
+  ItemSettingsCard card(store, QStringLiteral("kit:a/b"), settings, full, [&] { ++changes; }, nullptr);
   card.show();
   EXPECT_TRUE(card.showsSoundRows());
   EXPECT_TRUE(card.showsLevel());
@@ -588,7 +588,7 @@ TEST(ItemSettingsCard, WritesTheStoreAndResets) {
   compact.hasSound = true;
   compact.soundLevel = true;
   compact.compact = true;
-  ItemSettingsCard small(store, QStringLiteral("kit:a/b"), settings, compact, {});
+  ItemSettingsCard small(store, QStringLiteral("kit:a/b"), settings, compact, {}, nullptr);
   EXPECT_FALSE(small.showsSoundRows());
   EXPECT_FALSE(small.showsLevel());
 }
@@ -603,7 +603,7 @@ TEST(ItemSettingsCard, AColourSettingUsesTheStudiosColourField) {
   KitSetting tint = cardSetting("renk", KitSetting::Color{});
   tint.color = QStringLiteral("#FF0000");
   QWidget window;
-  auto* card = new ItemSettingsCard(store, QStringLiteral("kit:a/b"), {tint}, {}, {}, &window);
+  auto* card = new ItemSettingsCard(store, QStringLiteral("kit:a/b"), {tint}, {}, {}, nullptr, &window);
   window.resize(420, 300);
   window.show();
   auto* field = qobject_cast<ColorField*>(card->controlFor(QStringLiteral("renk")));
@@ -652,7 +652,7 @@ TEST(ItemSettingsCard, PicturesForLooking) {
       options.hasSound = true;
       options.soundLevel = true;
       options.compact = compact;
-      auto* card = new ItemSettingsCard(store, QStringLiteral("kit:a/b"), settings, options, {}, &window);
+      auto* card = new ItemSettingsCard(store, QStringLiteral("kit:a/b"), settings, options, {}, nullptr, &window);
       const int width = compact ? 260 : 520;
       card->setGeometry(14, 14, width, card->sizeHint().height());
       window.resize(width + 28, card->sizeHint().height() + 28);

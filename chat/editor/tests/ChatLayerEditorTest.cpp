@@ -40,7 +40,7 @@ struct EditorFixture : ::testing::Test {
 
 TEST_F(EditorFixture, SampleChatRunsWhileThePanelIsShownInPairs) {
   {
-    ChatLayerEditor editor(binding, hooks(), looks);
+    ChatLayerEditor editor(binding, hooks(), looks, nullptr);
     editor.show();
     editor.hide();
     editor.show();
@@ -51,7 +51,7 @@ TEST_F(EditorFixture, SampleChatRunsWhileThePanelIsShownInPairs) {
 }
 
 TEST_F(EditorFixture, ControlsWriteTheBoxBackAtOnce) {
-  ChatLayerEditor editor(binding, hooks(), looks);
+  ChatLayerEditor editor(binding, hooks(), looks, nullptr);
   chip(editor, "Kick")->click();
   EXPECT_EQ(box.platforms, std::vector<QString>{"kick"});
   EXPECT_TRUE(chip(editor, "Kick")->selected());
@@ -73,7 +73,7 @@ TEST_F(EditorFixture, ControlsWriteTheBoxBackAtOnce) {
 
 TEST_F(EditorFixture, ResetAppearsOnlyWhileLookValuesAreStored) {
   box.style = PartStyle{};
-  ChatLayerEditor editor(binding, hooks(), looks);
+  ChatLayerEditor editor(binding, hooks(), looks, nullptr);
   editor.show();
   EXPECT_FALSE(chip(editor, "Varsayılana Dön")->isVisible());
   box.values = KitValues{{"background", KitValue::number(0.4)}};
@@ -86,7 +86,7 @@ TEST_F(EditorFixture, ResetAppearsOnlyWhileLookValuesAreStored) {
 
 TEST_F(EditorFixture, AnUnusualLifeSelectsNoSegment) {
   box.life = 20;
-  ChatLayerEditor editor(binding, hooks(), looks);
+  ChatLayerEditor editor(binding, hooks(), looks, nullptr);
   EXPECT_EQ(editor.findChild<SegmentedPicker*>(QStringLiteral("life"))->selection(), -1);
   box.life = 60;
   editor.refresh();

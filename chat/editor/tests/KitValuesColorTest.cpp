@@ -37,7 +37,7 @@ TEST(KitValuesColor, ChipOpensThePanelAndWritesTheSetting) {
                                                   values = v;
                                                   ++writes;
                                                 }},
-                                     &window);
+                                     nullptr, &window);
   editor->setGeometry(120, 20, 280, 40);
   window.show();
   auto* field = editor->findChild<ColorField*>();
@@ -84,7 +84,8 @@ TEST(KitValuesColor, WritesTheRowWithItsPanel) {
     palette.setColor(QPalette::Window, Palette::window.in(a));
     window.setPalette(palette);
     window.resize(560, 500);
-    auto* editor = new KitValuesEditor({accent}, {[&] { return values; }, [&](const KitValues& v) { values = v; }}, &window);
+    auto* editor = new KitValuesEditor({accent}, {[&] { return values; }, [&](const KitValues& v) { values = v; }}, nullptr,
+                                       &window);
     editor->setGeometry(260, 20, 280, 30);
     window.show();
     auto* field = editor->findChild<ColorField*>();

@@ -79,7 +79,6 @@ TEST_F(SwitcherTest, ProgramEditorAndPreviewStartOnTheFirstTwoScenes) {
   EXPECT_EQ(compositor.starts, 1);
   ASSERT_FALSE(compositor.states.empty());
   EXPECT_EQ(compositor.states.back().program, one);
-  EXPECT_EQ(Switcher::current(), &s);
 
   switcher.reset();
   const StudioScene two = makeScene("İki");

@@ -161,8 +161,10 @@ QString BackgroundEditor::title(Tab tab) {
   return {};
 }
 
-BackgroundEditor::BackgroundEditor(ValueBinding<Background> bg, std::shared_ptr<BackgroundItems> items, QWidget* parent)
-    : QWidget(parent), bg_(std::move(bg)), items_(items ? std::move(items) : std::make_shared<BackgroundItems>()) {
+BackgroundEditor::BackgroundEditor(ValueBinding<Background> bg, std::shared_ptr<BackgroundItems> items, Switcher* sw,
+                                   QWidget* parent)
+    : QWidget(parent), bg_(std::move(bg)), items_(items ? std::move(items) : std::make_shared<BackgroundItems>()),
+      sw_(sw) {
   setObjectName(QStringLiteral("backgroundEditor"));
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -173,7 +175,7 @@ BackgroundEditor::BackgroundEditor(ValueBinding<Background> bg, std::shared_ptr<
   column->addWidget(tabs_);
   stack_ = new QStackedWidget;
   stack_->addWidget(buildColorTab());
-  motion_ = new MotionBackgroundEditor(bg_, items_);
+  motion_ = new MotionBackgroundEditor(bg_, items_, sw_);
   stack_->addWidget(motion_);
   stack_->addWidget(buildImageTab());
   column->addWidget(stack_);
@@ -217,7 +219,8 @@ QWidget* BackgroundEditor::buildColorTab() {
   customPanel_ = new CustomBackground({bg_.get, [this](const Background& b) {
                                          bg_.set(b);
                                          refresh();
-                                       }});
+                                       }},
+                                      sw_);
   customPanel_->setContentsMargins(0, 4, 0, 0);
   column->addWidget(customPanel_);
   column->addStretch(1);

@@ -20,13 +20,16 @@ namespace pellavo {
 
 class MotionBackgroundEditor;
 class SegmentedTabs;
+class Switcher;
 
 class BackgroundEditor : public QWidget {
   Q_OBJECT
  public:
   enum class Tab { color, motion, customImage };
 
-  BackgroundEditor(ValueBinding<Background> bg, std::shared_ptr<BackgroundItems> items, QWidget* parent = nullptr);
+  // `sw`: the switcher whose scene colours the colour panels offer (none: no scene colours).
+  BackgroundEditor(ValueBinding<Background> bg, std::shared_ptr<BackgroundItems> items, Switcher* sw,
+                   QWidget* parent = nullptr);
 
   static QString title(Tab tab);
   Tab currentTab() const;
@@ -63,6 +66,7 @@ class BackgroundEditor : public QWidget {
 
   ValueBinding<Background> bg_;
   std::shared_ptr<BackgroundItems> items_;
+  Switcher* sw_;
   bool choosingImage_ = false;
   bool custom_ = false;
   SegmentedTabs* tabs_;

@@ -106,7 +106,7 @@ QString CustomBackground::angleText(double angle) {
   return QString::number(static_cast<long long>(std::trunc(angle))) + QStringLiteral("°");
 }
 
-CustomBackground::CustomBackground(ValueBinding<Background> bg, QWidget* parent)
+CustomBackground::CustomBackground(ValueBinding<Background> bg, Switcher* sw, QWidget* parent)
     : QWidget(parent), bg_(std::move(bg)) {
   setObjectName(QStringLiteral("customBackground"));
   setFont(gfx::uiFont(12));
@@ -124,11 +124,11 @@ CustomBackground::CustomBackground(ValueBinding<Background> bg, QWidget* parent)
   first_ = new ColorField(QString(),
                           {[this] { return bg_.get().color; },
                            [this](const RGBA& c) { bg_.edit([&](Background& b) { b.color = c; }); }},
-                          true);
+                          true, sw);
   second_ = new ColorField(QString(),
                            {[this] { return bg_.get().color2; },
                             [this](const RGBA& c) { bg_.edit([&](Background& b) { b.color2 = c; }); }},
-                           true);
+                           true, sw);
   angle_ = new StudioSlider(localized("Yön"), 0, 360);
   angle_->setTint(Palette::ink.of(this));
   connect(angle_, &StudioSlider::valueEdited, this, [this](double angle) {

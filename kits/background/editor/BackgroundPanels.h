@@ -19,6 +19,7 @@ namespace pellavo {
 class ColorField;
 class SegmentedTabs;
 class StudioSlider;
+class Switcher;
 
 // A tile filled with a colour or a gradient, ringed while selected.
 class Swatch : public PressButton {
@@ -56,7 +57,8 @@ QColor opaqueColor(const RGBA& color);
 class CustomBackground : public QWidget {
   Q_OBJECT
  public:
-  explicit CustomBackground(ValueBinding<Background> bg, QWidget* parent = nullptr);
+  // `sw`: the switcher whose scene colours the colour panels offer (none: no scene colours).
+  CustomBackground(ValueBinding<Background> bg, Switcher* sw, QWidget* parent = nullptr);
   void refresh();
   SegmentedTabs* kindTabs() const { return kind_; }
   ColorField* firstColor() const { return first_; }

@@ -162,8 +162,9 @@ int MotionBackgroundEditor::choiceIndex(double value, int count) {
 // ---- the view
 
 MotionBackgroundEditor::MotionBackgroundEditor(ValueBinding<Background> bg, std::shared_ptr<BackgroundItems> items,
-                                               QWidget* parent)
-    : QWidget(parent), bg_(std::move(bg)), items_(items ? std::move(items) : std::make_shared<BackgroundItems>()) {
+                                               Switcher* sw, QWidget* parent)
+    : QWidget(parent), bg_(std::move(bg)), items_(items ? std::move(items) : std::make_shared<BackgroundItems>()),
+      sw_(sw) {
   setObjectName(QStringLiteral("motionBackgroundEditor"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
@@ -284,11 +285,11 @@ void MotionBackgroundEditor::buildControls(const KitBackgroundItem& item, QVBoxL
   auto* base = new ColorField(localized("Zemin"),
                               {[this] { return bg_.get().color; },
                                [this](const RGBA& c) { edit([&](Background& b) { b.color = c; }); }},
-                              true);
+                              true, sw_);
   auto* accent = new ColorField(item.accentName,
                                 {[this] { return bg_.get().color2; },
                                  [this](const RGBA& c) { edit([&](Background& b) { b.color2 = c; }); }},
-                                true);
+                                true, sw_);
   wells->addWidget(base);
   wells->addWidget(accent);
   wells->addStretch(1);
@@ -337,7 +338,7 @@ void MotionBackgroundEditor::buildControls(const KitBackgroundItem& item, QVBoxL
                                     [this, setting](const RGBA& c) {
                                       edit([&](Background& b) { setSettingColor(b, setting, c); });
                                     }},
-                                   true);
+                                   true, sw_);
       field->setObjectName(setting.id);
       refreshers_.push_back([field](const Background&) { field->refresh(); });
       column->addWidget(field);

@@ -20,6 +20,7 @@ namespace pellavo {
 
 class MotionTile;
 class StudioSlider;
+class Switcher;
 
 // One palette: its base split along the diagonal with its glow, ringed while selected.
 class PaletteDot : public PressButton {
@@ -41,7 +42,8 @@ class PaletteDot : public PressButton {
 class MotionBackgroundEditor : public QWidget {
   Q_OBJECT
  public:
-  MotionBackgroundEditor(ValueBinding<Background> bg, std::shared_ptr<BackgroundItems> items,
+  // `sw`: the switcher whose scene colours the colour panels offer (none: no scene colours).
+  MotionBackgroundEditor(ValueBinding<Background> bg, std::shared_ptr<BackgroundItems> items, Switcher* sw,
                          QWidget* parent = nullptr);
 
   struct Tiles {
@@ -73,6 +75,7 @@ class MotionBackgroundEditor : public QWidget {
 
   ValueBinding<Background> bg_;
   std::shared_ptr<BackgroundItems> items_;
+  Switcher* sw_;
   QVBoxLayout* column_;
   QLabel* notice_;
   QWidget* grid_;

@@ -90,7 +90,8 @@ class BackgroundEditorLook : public ::testing::Test {
       host.setPalette(pal);
       auto* layout = new QVBoxLayout(&host);
       layout->setContentsMargins(0, 0, 0, 0);
-      auto* editor = new BackgroundEditor({[&bg] { return bg; }, [&bg](const Background& b) { bg = b; }}, items);
+      auto* editor = new BackgroundEditor({[&bg] { return bg; }, [&bg](const Background& b) { bg = b; }}, items,
+                                           nullptr);
       layout->addWidget(editor);
       layout->addStretch(1);
       host.resize(300, 760);

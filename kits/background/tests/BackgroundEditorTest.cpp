@@ -89,7 +89,7 @@ class BackgroundEditorTest : public ::testing::Test {
             }};
   }
   std::unique_ptr<BackgroundEditor> editor(std::shared_ptr<BackgroundItems> with = nullptr) {
-    auto e = std::make_unique<BackgroundEditor>(binding(), with ? with : items);
+    auto e = std::make_unique<BackgroundEditor>(binding(), with ? with : items, nullptr);
     e->resize(300, 600);
     return e;
   }
@@ -248,7 +248,7 @@ TEST_F(BackgroundEditorTest, PresetsMarkByKindAndColoursAndApplyOnlyTheirFields)
 TEST_F(BackgroundEditorTest, CustomPanelSwitchesKindAndKeepsEverythingElse) {
   bg.kind = Background::Kind::image;
   bg.imagePath = QStringLiteral("/kept.png");
-  CustomBackground panel(binding());
+  CustomBackground panel(binding(), nullptr);
   panel.resize(280, 80);
   EXPECT_EQ(panel.kindTabs()->selected(), QStringLiteral("Geçişli"));
   EXPECT_TRUE(panel.secondColor()->isHidden());
@@ -424,7 +424,7 @@ TEST_F(BackgroundEditorTest, TilesHintsAndChoiceCaptions) {
   EXPECT_TRUE(M::storeHint(Background{}, *items).startsWith("Hareketli arka planlar mağazada"));
 
   bg.kind = Background::Kind::shader;
-  M own(binding(), std::make_shared<BackgroundItems>());
+  M own(binding(), std::make_shared<BackgroundItems>(), nullptr);
   EXPECT_EQ(own.notice()->text(), QStringLiteral("Bu sahnenin arka planı kendi paketinden geliyor."));
   EXPECT_FALSE(own.notice()->isHidden());
   EXPECT_FALSE(own.controls());
@@ -445,7 +445,7 @@ TEST_F(BackgroundEditorTest, TilesHintsAndChoiceCaptions) {
   bg = Background{};
   bg.kind = Background::Kind::animated;
   bg.itemID = item.id;
-  M view(binding(), with);
+  M view(binding(), with, nullptr);
   ASSERT_TRUE(view.controls());
   QStringList captions;
   for (QLabel* label : view.controls()->findChildren<QLabel*>()) captions << label->text();
@@ -478,7 +478,7 @@ TEST_F(BackgroundEditorTest, AThreeTileRegistersItsSceneThroughTheItemsLink) {
   with->link.registerItem = [&registered](const KitBackgroundThree& three, const QString&) {
     registered << three.id;
   };
-  MotionBackgroundEditor view(binding(), with);
+  MotionBackgroundEditor view(binding(), with, nullptr);
   ASSERT_EQ(view.tileViews().size(), 3u);
   (void)view.tileViews()[0]->preview()->renderFrame();
   EXPECT_EQ(registered, QStringList{QStringLiteral("bg3d:aurora")});
@@ -511,7 +511,7 @@ TEST_F(BackgroundEditorTest, ATileOfA3DBackgroundShowsTheFramesItsItemsHandOver)
     auto with = std::make_shared<ThreeItems>();
     with->list[0] = std::make_shared<const KitBackgroundItem>(spin);
     if (handed) with->frames = std::make_shared<RedFrames>();
-    MotionBackgroundEditor view(binding(), with);
+    MotionBackgroundEditor view(binding(), with, nullptr);
     ASSERT_EQ(view.tileViews().size(), 3u);
     const std::optional<QImage> frame = view.tileViews()[0]->preview()->renderFrame();
     if (!handed) {

@@ -159,8 +159,9 @@ void ThreeActionButton::paintLabel(QPainter& p, const QRectF& box) {
 
 // --- The editor.
 
-ThreeLayerEditor::ThreeLayerEditor(Binding binding, const QUuid& layerID, ThreeHost& host, QWidget* parent)
-    : QWidget(parent), binding_(std::move(binding)), key_(uuidText(layerID)), host_(host) {
+ThreeLayerEditor::ThreeLayerEditor(Binding binding, const QUuid& layerID, ThreeHost& host, Switcher* sw,
+                                   QWidget* parent)
+    : QWidget(parent), binding_(std::move(binding)), key_(uuidText(layerID)), host_(host), sw_(sw) {
   setObjectName(QStringLiteral("threeLayerEditor"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
@@ -282,7 +283,7 @@ void ThreeLayerEditor::rebuild(const std::optional<interaction::InteractionItem>
       binding_.set(box, binding_.name());
     };
     // Made inside the editor so that its labels take the colours of the window it is shown in.
-    values_ = new KitValuesEditor(std::move(settings), std::move(values), this);
+    values_ = new KitValuesEditor(std::move(settings), std::move(values), sw_, this);
     settings_ = new PanelSection(localized("%@ ayarları", item->title), values_, this);
     settings_->setObjectName(QStringLiteral("threeSettings"));
     column_->insertWidget(at++, settings_);

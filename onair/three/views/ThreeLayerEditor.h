@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace pellavo {
 class KitValuesEditor;
+class Switcher;
 }
 
 namespace pellavo::three {
@@ -76,7 +77,8 @@ class ThreeLayerEditor : public QWidget {
     std::function<void()> openStore;
   };
 
-  ThreeLayerEditor(Binding binding, const QUuid& layerID, ThreeHost& host, QWidget* parent = nullptr);
+  // `sw`: the switcher whose scene colours the item's colour panels offer (none: no scene colours).
+  ThreeLayerEditor(Binding binding, const QUuid& layerID, ThreeHost& host, Switcher* sw, QWidget* parent = nullptr);
 
   // Reads the box again; the sections are rebuilt only when the item changed,
   // so a slider being dragged keeps its drag.
@@ -107,6 +109,7 @@ class ThreeLayerEditor : public QWidget {
   Binding binding_;
   QString key_;
   ThreeHost& host_;
+  Switcher* sw_;
   QTimer timer_;
   std::optional<QString> status_;
   QVBoxLayout* column_ = nullptr;

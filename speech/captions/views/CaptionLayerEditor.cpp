@@ -266,8 +266,9 @@ std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QStri
   return out;
 }
 
-CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, CaptionDemo& demo, QWidget* parent)
-    : QWidget(parent), binding_(std::move(binding)), captions_(captions), demo_(demo) {
+CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, CaptionDemo& demo, Switcher* sw,
+                                       QWidget* parent)
+    : QWidget(parent), binding_(std::move(binding)), captions_(captions), demo_(demo), sw_(sw) {
   setObjectName(u"captionLayerEditor"_s);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -531,7 +532,7 @@ void CaptionLayerEditor::refresh() {
     ValueBinding<std::optional<PartStyle>> style;
     style.get = [this] { return binding_.get().style; };
     style.set = [this](const std::optional<PartStyle>& s) { edit([&s](CaptionBox& b) { b.style = s; }); };
-    partStyle_ = new PartStyleEditor(box.look, std::move(style), Defaults::shared(), partStyleHolder_);
+    partStyle_ = new PartStyleEditor(box.look, std::move(style), Defaults::shared(), sw_, partStyleHolder_);
     partStyleHolder_->layout()->addWidget(partStyle_);
   } else {
     partStyle_->refresh();

@@ -27,6 +27,7 @@ class MeterBar;
 class SegmentedPicker;
 class StudioSlider;
 class SwitchRow;
+class Switcher;
 
 // What the status card shows for a listening state.
 struct CaptionStatusLine {
@@ -60,7 +61,8 @@ class CaptionLayerEditor : public QWidget {
     std::function<CaptionBox()> get;
     std::function<void(const CaptionBox&)> set;
   };
-  CaptionLayerEditor(Binding binding, Captions& captions, CaptionDemo& demo, QWidget* parent = nullptr);
+  // `sw`: the switcher whose scene colours the style's colour panels offer (none: no scene colours).
+  CaptionLayerEditor(Binding binding, Captions& captions, CaptionDemo& demo, Switcher* sw, QWidget* parent = nullptr);
   ~CaptionLayerEditor() override;
 
   // Reads the box and the controller again into every control.
@@ -76,6 +78,7 @@ class CaptionLayerEditor : public QWidget {
   Binding binding_;
   Captions& captions_;
   CaptionDemo& demo_;
+  Switcher* sw_;
   bool shown_ = false;
   QWidget* status_ = nullptr;
   QLabel* statusText_ = nullptr;

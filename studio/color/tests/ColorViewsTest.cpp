@@ -92,11 +92,11 @@ TEST(ColorField, HelpTextsAccessibilityAndBorder) {
   StudioMotion::setInstant(true);
   RGBA color{10 / 255.0, 132 / 255.0, 1, 1};
   ColorBinding binding{[&] { return color; }, [&](const RGBA& c) { color = c; }};
-  ColorField bare(QString(), binding, true);
+  ColorField bare(QString(), binding, true, nullptr);
   EXPECT_EQ(bare.chip()->toolTip(), localized("Rengi seç (#%@)", QStringLiteral("0A84FF")));
   EXPECT_EQ(bare.chip()->accessibleName(), localized("Renk"));
   EXPECT_EQ(bare.sizeHint().width(), 38);
-  ColorField titled(QStringLiteral("Dolgu"), binding, true);
+  ColorField titled(QStringLiteral("Dolgu"), binding, true, nullptr);
   EXPECT_EQ(titled.chip()->toolTip(), "Dolgu: #0A84FF");
   EXPECT_EQ(titled.chip()->accessibleName(), "Dolgu");
   QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(titled.chip());
@@ -123,7 +123,7 @@ TEST(ColorField, OpensThePanelBesideTheChipAndFollowsItLive) {
                                   color = c;
                                   ++writes;
                                 }},
-                               false, &host);
+                               false, nullptr, &host);
   field->move(440, 200);
   host.show();
   QTest::mouseClick(field->chip(), Qt::LeftButton, {}, QPoint(10, 10));
@@ -211,9 +211,9 @@ TEST_F(ColorSnapshots, WritesPanelsAndFieldsInBothAppearances) {
       RGBA fill = *fromHex("9146FF");
       RGBA border = *fromHex("FFFFFF66");
       auto* fillField = new ColorField(QStringLiteral("Dolgu"), {[&] { return fill; }, [&](const RGBA& c) { fill = c; }},
-                                       false, &host, &sw);
+                                       false, &sw, &host);
       auto* borderField = new ColorField(QStringLiteral("Kenar"),
-                                         {[&] { return border; }, [&](const RGBA& c) { border = c; }}, true, &host, &sw);
+                                         {[&] { return border; }, [&](const RGBA& c) { border = c; }}, true, &sw, &host);
       fillField->move(300, 40);
       borderField->move(300, 80);
       host.show();

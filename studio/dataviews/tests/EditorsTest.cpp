@@ -106,7 +106,7 @@ TEST_F(EditorsTest, MetricNudgeStepsAndOneChangePerFrame) {
   Held<Metric> metric;
   metric.value.path = QStringLiteral("yok.burada");
   const QUuid id = QUuid::createUuid();
-  MetricEditor editor(metric.binding(), id, *ds);
+  MetricEditor editor(metric.binding(), id, *ds, nullptr);
   EXPECT_EQ(editor.valueLine(), localized("veri bekleniyor"));
   EXPECT_EQ(MetricEditor::pathLine(QStringLiteral("a..b.c")), QStringLiteral("a › b › c"));
   editor.upButton()->click();
@@ -123,7 +123,7 @@ TEST_F(EditorsTest, MetricDisplaySwitchKeepsHiddenValues) {
   metric.value.goal = 250;
   metric.value.arrow = true;
   metric.value.accent = RGBA{1, 0, 0, 1};
-  MetricEditor editor(metric.binding(), QUuid::createUuid(), *ds);
+  MetricEditor editor(metric.binding(), QUuid::createUuid(), *ds, nullptr);
   editor.show();
   EXPECT_TRUE(editor.goalBlock()->isHidden());
   EXPECT_FALSE(editor.arrow()->isHidden());
@@ -152,7 +152,7 @@ TEST_F(EditorsTest, MetricPickerSetsOnlyThePath) {
   metric.value.format = QStringLiteral("kisa");
   QWidget window;
   window.resize(800, 700);
-  auto* editor = new MetricEditor(metric.binding(), QUuid::createUuid(), *ds, &window);
+  auto* editor = new MetricEditor(metric.binding(), QUuid::createUuid(), *ds, nullptr, &window);
   window.show();
   editor->openPicker();
   ASSERT_TRUE(editor->picker());
@@ -171,7 +171,7 @@ TEST_F(EditorsTest, ListChoosingProposesTemplateAndPicture) {
       "longtext": "abcdefghijklmnop"}], "nums": [1, 2, 3]})");
   Held<DataList> list;
   list.value.templateText = QStringLiteral("el yazısı");
-  ListEditor editor(list.binding(), *ds);
+  ListEditor editor(list.binding(), *ds, nullptr);
   editor.show();
   editor.chooseList(QStringLiteral("k.top"));
   EXPECT_EQ(list.value.source, QStringLiteral("k.top"));
@@ -221,7 +221,7 @@ TEST_F(EditorsTest, ListChipsAreLimitedToTwentyFour) {
   serve(QStringLiteral("w"), "{\"rows\": [" + item + "]}");
   Held<DataList> list;
   list.value.source = QStringLiteral("w.rows");
-  ListEditor editor(list.binding(), *ds);
+  ListEditor editor(list.binding(), *ds, nullptr);
   EXPECT_EQ(editor.chips().size(), 25u);
 }
 
@@ -231,7 +231,7 @@ TEST_F(EditorsTest, ListSteppersLayoutsAndRowBackground) {
   list.value.columns = 5;
   list.value.layout = DataList::Layout::grid;
   list.value.spacing = 12;
-  ListEditor editor(list.binding(), *ds);
+  ListEditor editor(list.binding(), *ds, nullptr);
   editor.show();
   EXPECT_TRUE(editor.sourceMenu()->text().endsWith(localized("%@ · %lld öğe", QString(), 0LL)));
   for (int i = 0; i < 3; ++i) editor.limit()->minus()->click();
@@ -419,7 +419,7 @@ TEST_F(EditorsTest, TextBoxShowsStreamNamesAndKeepsTheKeys) {
 TEST_F(EditorsTest, TextStyleWeightsAndCompactForm) {
   Held<TextStyle> style;
   style.value.weight = TextStyle::Weight::semibold;
-  TextStyleEditor full(style.binding(), false);
+  TextStyleEditor full(style.binding(), false, nullptr);
   EXPECT_EQ(full.weight()->currentIndex(), -1);
   EXPECT_NE(full.align(), nullptr);
   EXPECT_FALSE(full.more()->isOpen());
@@ -436,7 +436,7 @@ TEST_F(EditorsTest, TextStyleWeightsAndCompactForm) {
   full.refresh();
   EXPECT_EQ(full.weight()->currentIndex(), -1);
   EXPECT_EQ(style.value.weight, TextStyle::Weight::heavy);
-  TextStyleEditor compact(style.binding(), true);
+  TextStyleEditor compact(style.binding(), true, nullptr);
   EXPECT_EQ(compact.align(), nullptr);
   EXPECT_EQ(TextStyleEditor::weightEntry(TextStyle::Weight::medium), 1);
 }

@@ -131,7 +131,7 @@ TEST_F(ViewsSnapshotTest, Editors) {
     auto* layout = new QVBoxLayout(&metricColumn);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new MetricEditor({[&] { return metric; }, [&](const Metric& m) { metric = m; }},
-                                       QUuid::createUuid(), *ds));
+                                       QUuid::createUuid(), *ds, nullptr));
     metricColumn.show();
     write(&metricColumn, QStringLiteral("metrik-duzenleyici-cubuk"), a);
 
@@ -143,7 +143,7 @@ TEST_F(ViewsSnapshotTest, Editors) {
     Column listColumn(300);
     auto* listLayout = new QVBoxLayout(&listColumn);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(new ListEditor({[&] { return list; }, [&](const DataList& l) { list = l; }}, *ds));
+    listLayout->addWidget(new ListEditor({[&] { return list; }, [&](const DataList& l) { list = l; }}, *ds, nullptr));
     listColumn.show();
     write(&listColumn, QStringLiteral("liste-duzenleyici"), a);
 
@@ -156,7 +156,7 @@ TEST_F(ViewsSnapshotTest, Editors) {
     textLayout->setSpacing(14);
     textLayout->addWidget(new TextBox({[&] { return text; }, [&](const QString& t) { text = t; }}, 88,
                                       QStringLiteral("Her satır ayrı bir cümle olarak kayar."), *ds));
-    textLayout->addWidget(new TextStyleEditor({[&] { return style; }, [&](const TextStyle& s) { style = s; }}, false));
+    textLayout->addWidget(new TextStyleEditor({[&] { return style; }, [&](const TextStyle& s) { style = s; }}, false, nullptr));
     auto* image = new ImageSourceEditor({[&] { return path; }, [&](const QString& p) { path = p; }}, *ds, {});
     textLayout->addWidget(image);
     textColumn.show();

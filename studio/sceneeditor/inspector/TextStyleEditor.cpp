@@ -34,7 +34,7 @@ int TextStyleEditor::weightEntry(TextStyle::Weight weight) {
   return -1;
 }
 
-TextStyleEditor::TextStyleEditor(ValueBinding<TextStyle> style, bool compact, QWidget* parent)
+TextStyleEditor::TextStyleEditor(ValueBinding<TextStyle> style, bool compact, Switcher* sw, QWidget* parent)
     : QWidget(parent), style_(std::move(style)) {
   setObjectName(QStringLiteral("textStyleEditor"));
   auto* column = new QVBoxLayout(this);
@@ -55,7 +55,7 @@ TextStyleEditor::TextStyleEditor(ValueBinding<TextStyle> style, bool compact, QW
   color_ = new ColorField(QString(),
                           ColorBinding{[this] { return style_.get().color; },
                                        [this](const RGBA& c) { style_.edit([&c](TextStyle& s) { s.color = c; }); }},
-                          true, this);
+                          true, sw, this);
   row->addWidget(color_);
   weight_ = new QComboBox(this);
   weight_->addItems({localized("İnce"), localized("Normal"), localized("Kalın")});

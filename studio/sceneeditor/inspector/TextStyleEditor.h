@@ -18,11 +18,13 @@ class MoreSection;
 class SegmentedPicker;
 class StudioSlider;
 class SwitchRow;
+class Switcher;
 
 class TextStyleEditor : public QWidget {
   Q_OBJECT
  public:
-  TextStyleEditor(ValueBinding<TextStyle> style, bool compact, QWidget* parent = nullptr);
+  // `sw`: the switcher whose scene colours the colour panel offers (none: no scene colours).
+  TextStyleEditor(ValueBinding<TextStyle> style, bool compact, Switcher* sw, QWidget* parent = nullptr);
 
   // Reads the style again into every control.
   void refresh();

@@ -75,6 +75,7 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
       BackgroundSection background;
       if (views_.backgroundEditor)
         background = views_.backgroundEditor(
+            sw_,
             [this] {
               const std::optional<StudioScene> now = scene_();
               return now ? now->background : Background{};

@@ -101,7 +101,7 @@ class ThreeLayerEditorTest : public ::testing::Test {
       name = newName;
       ++writes;
     };
-    auto editor = std::make_unique<ThreeLayerEditor>(std::move(b), layer, host);
+    auto editor = std::make_unique<ThreeLayerEditor>(std::move(b), layer, host, nullptr);
     editor->resize(288, 700);
     return editor;
   }
@@ -290,7 +290,7 @@ TEST_F(ThreeLayerEditorTest, Pictures) {
       setWindowAppearance(&window, look);
       ThreeLayerEditor::Binding b{[this] { return box; }, [] { return QStringLiteral("Küp"); },
                                   [this](const ThreeBox& changed, const QString&) { box = changed; }, {}};
-      auto* editor = new ThreeLayerEditor(std::move(b), layer, host, &window);
+      auto* editor = new ThreeLayerEditor(std::move(b), layer, host, nullptr, &window);
       editor->setFixedWidth(288);
       if (QLatin1String(which) == QLatin1String("kup")) {
         // The warning row as a failing engine shows it.

@@ -177,7 +177,7 @@ class CaptionEditorTest : public ::testing::Test {
   }
   CaptionLayerEditor* make(QWidget* parent) {
     return new CaptionLayerEditor({[this] { return box; }, [this](const CaptionBox& b) { box = b; }}, *captions, demo,
-                                  parent);
+                                  nullptr, parent);
   }
 
   FakeScheduler scheduler;

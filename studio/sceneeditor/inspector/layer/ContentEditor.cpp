@@ -183,7 +183,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
                                                                     t.style = v;
                                                                     t.style.fixedWidth = fixed;
                                                                   }),
-                                      false);
+                                      false, &sw_);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +214,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
                                                  if (auto* s = l.kind.as<K::Shape>()) s->style.fill = c;
                                                });
                                              }},
-                                true);
+                                true, &sw_);
     fill2_ = new ColorField(QString(),
                             ColorBinding{[this] {
                                            const Layer l = this->layer().get();
@@ -226,7 +226,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
                                              if (auto* s = l.kind.as<K::Shape>()) s->style.fill2 = c;
                                            });
                                          }},
-                            true);
+                            true, &sw_);
     gradient_ = new SwitchRow(localized("Geçişli Renk"));
     connect(gradient_, &QAbstractButton::toggled, this, [this](bool on) {
       const Layer l = this->layer().get();
@@ -276,7 +276,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
     auto* style = new TextStyleEditor(
         payload<K::Ticker, TextStyle>([](const K::Ticker& t) { return t.content.style; },
                                       [](K::Ticker& t, const TextStyle& v) { t.content.style = v; }),
-        true);
+        true, &sw_);
     column->addWidget(titled(localized("Kayan Yazı"), {text_, speed_, style}));
     onRefresh([this, style](const Layer& l) {
       text_->refresh();
@@ -300,7 +300,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
     });
     auto* style = new TextStyleEditor(payload<K::Clock, TextStyle>([](const K::Clock& c) { return c.style; },
                                                                    [](K::Clock& c, const TextStyle& v) { c.style = v; }),
-                                      false);
+                                      false, &sw_);
     column->addWidget(titled(localized("Saat"), {clock_, style}));
     onRefresh([this, style](const Layer& l) {
       style->refresh();
@@ -323,7 +323,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
   if (layer.kind.is<K::List>()) {
     auto* editor = new ListEditor(payload<K::List, DataList>([](const K::List& l) { return l.list; },
                                                              [](K::List& l, const DataList& v) { l.list = v; }),
-                                  ds);
+                                  ds, &sw_);
     kind_ = editor;
     column->addWidget(editor);
     onRefresh([editor](const Layer&) { editor->refresh(); });
@@ -332,7 +332,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
   if (layer.kind.is<K::Metric>()) {
     auto* editor = new MetricEditor(payload<K::Metric, Metric>([](const K::Metric& m) { return m.metric; },
                                                                [](K::Metric& m, const Metric& v) { m.metric = v; }),
-                                    layer.id, ds);
+                                    layer.id, ds, &sw_);
     kind_ = editor;
     column->addWidget(editor);
     onRefresh([editor](const Layer&) { editor->refresh(); });

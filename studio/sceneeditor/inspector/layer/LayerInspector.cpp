@@ -121,7 +121,7 @@ void LayerInspector::build() {
         widget = backdrop_;
         break;
       case LayerSection::lens:
-        lens_ = new LensPicker(binding, services, views_.lenses);
+        lens_ = new LensPicker(sw_, binding, services, views_.lenses);
         refreshers_.push_back([l = lens_] { l->refresh(); });
         widget = lens_;
         break;
@@ -150,7 +150,7 @@ void LayerInspector::build() {
         widget = motion_;
         break;
       case LayerSection::look:
-        look_ = new LookEditor(binding);
+        look_ = new LookEditor(sw_, binding);
         refreshers_.push_back([l = look_] { l->refresh(); });
         widget = look_;
         break;

@@ -21,9 +21,9 @@ QColor tintOf(uint32_t rgb) { return QColor::fromRgb(int((rgb >> 16) & 0xFF), in
 
 }  // namespace
 
-LensPicker::LensPicker(ValueBinding<Layer> layer, const EditorServices& services,
+LensPicker::LensPicker(Switcher& sw, ValueBinding<Layer> layer, const EditorServices& services,
                        std::shared_ptr<LensCards> cards, QWidget* parent)
-    : LayerSectionView(std::move(layer), parent), lenses_(services.lenses), cards_(std::move(cards)) {
+    : LayerSectionView(std::move(layer), parent), lenses_(services.lenses), sw_(sw), cards_(std::move(cards)) {
   setObjectName(QStringLiteral("lensPicker"));
   kits_ = services.watchKits(this, [this] { QTimer::singleShot(0, this, [this] { refresh(); }); });
   refresh();
@@ -94,10 +94,10 @@ void LensPicker::build(QVBoxLayout* column, const Layer& layer) {
       inner->addWidget(strength_);
       inner->addWidget(noteLabel(lens->note, 10.5));
       if (lens->hasSettings)
-        if ((card_ = cards_->settingsCard(lens->id, nullptr))) inner->addWidget(card_);
+        if ((card_ = cards_->settingsCard(lens->id, &sw_, nullptr))) inner->addWidget(card_);
     }
   if (uiSnapshotOptions().contains(QStringLiteral("lenssettings")))
-    if ((demo_ = cards_->settingsDemo(nullptr))) inner->addWidget(demo_);
+    if ((demo_ = cards_->settingsDemo(&sw_, nullptr))) inner->addWidget(demo_);
   column->addWidget(new PanelSection(localized("Mercek"), body));
   onRefresh([this](const Layer& l) {
     const std::optional<QString> legacy = l.lens ? lenses_->legacyTitle(l.lens->id) : std::nullopt;

@@ -16,8 +16,9 @@ class StudioSlider;
 class LensPicker : public LayerSectionView {
   Q_OBJECT
  public:
-  // The lenses and the kits' changes come from `services`.
-  LensPicker(ValueBinding<Layer> layer, const EditorServices& services, std::shared_ptr<LensCards> cards,
+  // The lenses and the kits' changes come from `services`; a lens's settings card edits colours
+  // with the scene colours of `sw`, the switcher being edited.
+  LensPicker(Switcher& sw, ValueBinding<Layer> layer, const EditorServices& services, std::shared_ptr<LensCards> cards,
              QWidget* parent = nullptr);
 
   static bool matches(const QString& reference, const EditorLens& lens, const std::optional<QString>& legacyTitle);
@@ -39,6 +40,7 @@ class LensPicker : public LayerSectionView {
 
  private:
   std::shared_ptr<EditorLenses> lenses_;
+  Switcher& sw_;
   std::shared_ptr<LensCards> cards_;
   std::vector<PictureTile*> tiles_;
   std::vector<EditorLens> shown_;

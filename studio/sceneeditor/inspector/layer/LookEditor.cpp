@@ -62,7 +62,8 @@ bool takesFit(const Layer& layer) {
 
 }  // namespace
 
-LookEditor::LookEditor(ValueBinding<Layer> layer, QWidget* parent) : LayerSectionView(std::move(layer), parent) {
+LookEditor::LookEditor(Switcher& sw, ValueBinding<Layer> layer, QWidget* parent)
+    : LayerSectionView(std::move(layer), parent), sw_(sw) {
   setObjectName(QStringLiteral("lookEditor"));
   refresh();
 }
@@ -114,7 +115,7 @@ void LookEditor::build(QVBoxLayout* column, const Layer& layer) {
   borderColor_ = new ColorField(localized("Çerçeve Rengi"),
                                 ColorBinding{[this] { return this->layer().get().borderColor; },
                                              [this](const RGBA& c) { edit([&](Layer& l) { l.borderColor = c; }); }},
-                                true);
+                                true, &sw_);
   options->addWidget(borderColor_);
   shadow_ = new SwitchRow(localized("Gölge"));
   connect(shadow_, &QAbstractButton::toggled, this, [this](bool on) {

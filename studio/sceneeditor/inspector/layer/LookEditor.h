@@ -12,11 +12,13 @@ class MoreSection;
 class SegmentedPicker;
 class StudioSlider;
 class SwitchRow;
+class Switcher;
 
 class LookEditor : public LayerSectionView {
   Q_OBJECT
  public:
-  explicit LookEditor(ValueBinding<Layer> layer, QWidget* parent = nullptr);
+  // `sw`: the switcher being edited, whose scene colours the border's colour panel offers.
+  LookEditor(Switcher& sw, ValueBinding<Layer> layer, QWidget* parent = nullptr);
   // The preset tiles in their order; empty for kinds without presets.
   const std::vector<PresetTile*>& presets() const { return tiles_; }
   MoreSection* more() const { return more_; }
@@ -32,6 +34,7 @@ class LookEditor : public LayerSectionView {
   void build(QVBoxLayout* column, const Layer& layer) override;
 
  private:
+  Switcher& sw_;
   std::vector<PresetTile*> tiles_;
   MoreSection* more_ = nullptr;
   StudioSlider* opacity_ = nullptr;

@@ -59,7 +59,7 @@ QHBoxLayout* labelledRow(const QString& label) {
 // ---- StyleColorRow
 
 StyleColorRow::StyleColorRow(const QString& title, ValueBinding<std::optional<RGBA>> color, RGBA fallback,
-                             const QString& autoText, QWidget* parent)
+                             const QString& autoText, Switcher* sw, QWidget* parent)
     : QWidget(parent), color_(std::move(color)), fallback_(fallback) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +78,7 @@ StyleColorRow::StyleColorRow(const QString& title, ValueBinding<std::optional<RG
   field_ = new ColorField(QString(),
                           ColorBinding{[this] { return color_.get().value_or(fallback_); },
                                        [this](const RGBA& c) { color_.set(c); }},
-                          false);
+                          false, sw);
   row->addWidget(field_);
   refresh();
 }
@@ -95,8 +95,8 @@ void StyleColorRow::refresh() {
 // ---- PartStyleEditor
 
 PartStyleEditor::PartStyleEditor(Part part, ValueBinding<std::optional<PartStyle>> style, Defaults& defaults,
-                                 QWidget* parent)
-    : QWidget(parent), part_(part), style_(std::move(style)), defaults_(defaults) {
+                                 Switcher* sw, QWidget* parent)
+    : QWidget(parent), part_(part), style_(std::move(style)), defaults_(defaults), sw_(sw) {
   setObjectName(QStringLiteral("partStyleEditor"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   column_ = new QVBoxLayout(this);
@@ -225,7 +225,7 @@ void PartStyleEditor::rebuild() {
         setField([&](PartStyle& s) { s.*field = v; });
         refresh();
       };
-      auto* row = new StyleColorRow(title, binding, fallback, localized("Otomatik"));
+      auto* row = new StyleColorRow(title, binding, fallback, localized("Otomatik"), sw_);
       colors_.emplace_back(title, row);
       rows_ << title;
       c->addWidget(row);

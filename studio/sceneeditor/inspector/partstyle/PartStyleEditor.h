@@ -22,13 +22,14 @@ class FoldToggle;
 class FontPickerButton;
 class StudioSlider;
 class SwitchRow;
+class Switcher;
 
 // One colour override: the title, "Otomatik" or the reset arrow, and the colour field.
 class StyleColorRow : public QWidget {
   Q_OBJECT
  public:
   StyleColorRow(const QString& title, ValueBinding<std::optional<RGBA>> color, RGBA fallback, const QString& autoText,
-                QWidget* parent = nullptr);
+                Switcher* sw, QWidget* parent = nullptr);
   void refresh();
   bool showsAuto() const;
   QAbstractButton* resetButton() const { return reset_; }
@@ -46,7 +47,8 @@ class PartStyleEditor : public QWidget {
   Q_OBJECT
  public:
   using Part = CaptionBox::Look;
-  PartStyleEditor(Part part, ValueBinding<std::optional<PartStyle>> style, Defaults& defaults,
+  // `sw`: the switcher whose scene colours the colour panels offer (none: no scene colours).
+  PartStyleEditor(Part part, ValueBinding<std::optional<PartStyle>> style, Defaults& defaults, Switcher* sw,
                   QWidget* parent = nullptr);
 
   static bool hasBox(Part part) { return part == Part::box; }
@@ -93,6 +95,7 @@ class PartStyleEditor : public QWidget {
   Part part_;
   ValueBinding<std::optional<PartStyle>> style_;
   Defaults& defaults_;
+  Switcher* sw_;
   std::optional<bool> override_;
   QString key_;
   QVBoxLayout* column_;

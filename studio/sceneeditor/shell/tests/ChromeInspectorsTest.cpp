@@ -325,7 +325,7 @@ TEST_F(ChromeInspectors, TheSceneInspectorCarriesTheRegisteredBackgroundEditorAn
   std::function<Background()> get;
   std::function<void(const Background&)> set;
   int refreshed = 0;
-  views.backgroundEditor = [&](std::function<Background()> g, std::function<void(const Background&)> w) {
+  views.backgroundEditor = [&](Switcher&, std::function<Background()> g, std::function<void(const Background&)> w) {
     get = std::move(g);
     set = std::move(w);
     auto* view = new QWidget;
@@ -360,7 +360,7 @@ TEST_F(ChromeInspectors, SlidersMadeInTheDarkTakeTheLightInk) {
   StudioAppearance::shared().setAppearance(Appearance::dark);
   TextStyle style;
   style.size = 120;
-  TextStyleEditor textStyle({[&] { return style; }, [&](const TextStyle& v) { style = v; }}, false);
+  TextStyleEditor textStyle({[&] { return style; }, [&](const TextStyle& v) { style = v; }}, false, nullptr);
   GroupPlacement group(binding(), [this] { return std::vector<QUuid>{ids["Title"]}; }, std::nullopt);
   struct Case {
     const char* name;

@@ -65,7 +65,7 @@ struct SnapLenses : EditorLenses {
 
 struct SnapLensCards : LensCards {
   // The studio's own card comes from the kit settings; here a stand-in of its size.
-  QWidget* settingsCard(const QString&, QWidget* parent) override {
+  QWidget* settingsCard(const QString&, Switcher*, QWidget* parent) override {
     auto* card = new QLabel(QStringLiteral("Ayarlar: Stil · Noktalar · Çerçeve"), parent);
     card->setMinimumHeight(60);
     return card;
@@ -195,7 +195,7 @@ TEST_F(InspectorSnapshot, MotionSectionWithACustomMotionAndPartStyle) {
   style = s;
   ValueBinding<std::optional<PartStyle>> binding{[&] { return style; },
                                                  [&](const std::optional<PartStyle>& v) { style = v; }};
-  PartStyleEditor open(CaptionBox::Look::clean, binding, *defaults);
+  PartStyleEditor open(CaptionBox::Look::clean, binding, *defaults, nullptr);
   const QImage unfolded = write(&open, QStringLiteral("bicim-acik"));
   open.toggleOpen();
   const QImage folded = write(&open, QStringLiteral("bicim-kapali"));

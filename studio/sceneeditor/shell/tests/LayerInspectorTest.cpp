@@ -3,6 +3,8 @@
 // rotation, backdrop, look, filter and lens sections.
 
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/color/ColorField.h"
+#include "studio/color/ColorShelves.h"
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/BackdropEditor.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
@@ -215,6 +217,40 @@ TEST_F(InspectorTest, ContentSectionsWriteTheirPayloads) {
   now.layerWithID(clock.id)->kind.as<LayerKind::Clock>()->style.size = 90;
   switcher->sceneList().updateScene(now);
   EXPECT_EQ(stored(clock.id).kind.as<LayerKind::Clock>()->pattern, QStringLiteral("H:mm a"));
+}
+
+// Every colour chip of a layer's sections opens a panel whose shelf holds the
+// colours of the scene being edited, however deep its editor sits.
+TEST_F(InspectorTest, EveryColourFieldOffersTheEditedScenesColours) {
+  Layer cam = camera();
+  cam.borderColor = {0.1, 0.8, 0.3, 1};
+  const Layer shape = Layer::make("Kutu", LayerKind::Shape{ShapeStyle{{0.9, 0.2, 0.5, 1}, RGBA{0, 0, 1, 1}}},
+                                  {0, 0, 0.2, 0.2});
+  const Layer ticker = Layer::make("Bant", LayerKind::Ticker{}, {0, 0.9, 1, 0.1});
+  const Layer clock = Layer::make("Saat", LayerKind::Clock{"H:mm", TextStyle{}}, {0, 0, 0.2, 0.1});
+  const Layer list = Layer::make("Liste", LayerKind::List{}, {0, 0, 0.3, 0.5});
+  const Layer metric = Layer::make("Sayaç", LayerKind::Metric{}, {0, 0, 0.3, 0.2});
+  const std::vector<Layer> layers{cam, textLayer("Merhaba"), shape, ticker, clock, list, metric};
+  open(layers, cam.id);
+  const std::vector<RGBA> expected =
+      gatherSceneColors(*switcher->sceneList().sceneWithID(scene.id), ColorPanel::kSceneColorLimit);
+  ASSERT_FALSE(expected.empty());
+  for (const Layer& layer : layers) {
+    SCOPED_TRACE(layer.name.toStdString());
+    switcher->setSelection({layer.id});
+    QApplication::processEvents();
+    LayerInspector* inspector = view->inspector()->layerInspector();
+    int opened = 0;
+    // Folded or hidden chips too: each is made with the switcher it will open with.
+    for (ColorField* field : inspector->findChildren<ColorField*>()) {
+      field->setOpen(true);
+      ASSERT_NE(field->panel(), nullptr);
+      EXPECT_EQ(field->panel()->sceneColors(), expected);
+      field->setOpen(false);
+      ++opened;
+    }
+    EXPECT_GT(opened, 0);
+  }
 }
 
 TEST_F(InspectorTest, PlacementPresetsSizeAndQuarterTurns) {

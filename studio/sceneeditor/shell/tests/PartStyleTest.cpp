@@ -49,7 +49,7 @@ TEST_F(PartStyleTest, RowsFollowTheLook) {
        {"Yazı Tipi", "Kalınlık", "Yazı", "Çeviri", "Dış Çizgi", "Çizgi Kalınlığı", "Gölge", "Büyük harf"}, 8.0},
   };
   for (const Case& c : cases) {
-    PartStyleEditor editor(c.look, binding(), defaults);
+    PartStyleEditor editor(c.look, binding(), defaults, nullptr);
     EXPECT_EQ(editor.rowTitles(), c.rows);
     if (c.thickness > 0) {
       ASSERT_NE(editor.thickness(), nullptr);
@@ -65,7 +65,7 @@ TEST_F(PartStyleTest, TheFoldedBadgeIsCutToItsRow) {
   style->uppercase = true;
   const QString badge = QStringLiteral("Özelleştirildi");
   for (const int width : {360, 200}) {
-    PartStyleEditor editor(CaptionBox::Look::box, binding(), defaults);
+    PartStyleEditor editor(CaptionBox::Look::box, binding(), defaults, nullptr);
     // A customised box opens its section; the badge shows once it is folded.
     editor.toggleOpen();
     ASSERT_FALSE(editor.isOpen());
@@ -87,7 +87,7 @@ TEST_F(PartStyleTest, TheFoldedBadgeIsCutToItsRow) {
 }
 
 TEST_F(PartStyleTest, OverridesSnapBackToNoneAndTheSectionRemembersItsChoice) {
-  PartStyleEditor editor(CaptionBox::Look::box, binding(), defaults);
+  PartStyleEditor editor(CaptionBox::Look::box, binding(), defaults, nullptr);
   EXPECT_FALSE(editor.isOpen());
   EXPECT_EQ(editor.resetButton(), nullptr);
   editor.toggleOpen();
@@ -120,10 +120,10 @@ TEST_F(PartStyleTest, OverridesSnapBackToNoneAndTheSectionRemembersItsChoice) {
   editor.toggleOpen();
   EXPECT_TRUE(editor.showsBadge());
   EXPECT_NE(editor.resetButton(), nullptr);
-  PartStyleEditor fresh(CaptionBox::Look::box, binding(), defaults);
+  PartStyleEditor fresh(CaptionBox::Look::box, binding(), defaults, nullptr);
   EXPECT_TRUE(fresh.isOpen());
   style.reset();
-  PartStyleEditor plain(CaptionBox::Look::box, binding(), defaults);
+  PartStyleEditor plain(CaptionBox::Look::box, binding(), defaults, nullptr);
   EXPECT_FALSE(plain.isOpen());
 
   EXPECT_EQ(PartStyleEditor::sliderValue(3.5 + 0.047, 3.5, 0, 12), std::nullopt);

@@ -8,8 +8,8 @@ Usage: check-static-state.py [--list]
 Such a function is process-wide state by another name: nobody makes it,
 nobody ends it, and a test cannot have its own. What may stay so says why in
 the allow-list, one line each: a signal handler's flag, a cache of read-only
-tables, a library's own global, or model state that is still to move into
-StudioModels. The shapes found, in product .cpp and .h files (tests, test
+tables or a library's own global. Model state has no line: it is a member of
+StudioModels or of the model that owns it, a hook a member of a seam. The shapes found, in product .cpp and .h files (tests, test
 stand-ins, benches and fuzzers left out):
 
   T& name(…) { … static T x…; … return x; }      (or *x, x[…], x.…, x->…: what it holds)
@@ -30,7 +30,6 @@ KINDS = {
     'signal-flag': "a signal handler's flag",
     'read-only-cache': 'a cache of read-only tables',
     'library-global': "a library's own global",
-    'model-state': 'model state: to move into StudioModels',
 }
 # Folders of tests and of what only tests and measures use.
 NOT_PRODUCT = re.compile(r'(^|/)(tests?|testing|fuzz|bench|build[^/]*|third_party)/')
@@ -212,7 +211,7 @@ def main(argv):
                 found.setdefault((path, name), (line, shape))
     if '--list' in argv[1:]:
         for (path, name) in sorted(found):
-            print(f'{path} | {name} | model-state | ')
+            print(f'{path} | {name} | <kind> | ')
         return 0
     allowed, bad = read_allow(ALLOW)
     new = sorted(k for k in found if k not in allowed)

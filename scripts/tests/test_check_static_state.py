@@ -83,8 +83,9 @@ class AllowListTest(unittest.TestCase):
                 "a/A.cpp | A::shared | library-global | the process's one connection\n"
                 "a/B.cpp | cache | read-only-cache | decoded once\n"
                 "a/C.cpp | C::shared | global | no such kind\n"
-                "a/D.cpp | D::shared | model-state | \n"
-                "a/E.cpp | E::shared\n")
+                "a/D.cpp | D::shared | library-global | \n"
+                "a/E.cpp | E::shared\n"
+                "a/F.cpp | F::shared | model-state | a hook the wiring fills\n")
         with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
             f.write(text)
         try:
@@ -93,8 +94,8 @@ class AllowListTest(unittest.TestCase):
             os.unlink(f.name)
         self.assertEqual(set(allowed), {("a/A.cpp", "A::shared"), ("a/B.cpp", "cache")})
         self.assertEqual(allowed[("a/A.cpp", "A::shared")][0], "library-global")
-        self.assertEqual(len(bad), 3)
-        self.assertTrue(all(":5:" in b or ":6:" in b or ":7:" in b for b in bad))
+        self.assertEqual(len(bad), 4, "model state has no kind of its own any more")
+        self.assertTrue(all(":5:" in b or ":6:" in b or ":7:" in b or ":8:" in b for b in bad))
 
 
 class VerdictTest(unittest.TestCase):
@@ -124,7 +125,7 @@ class VerdictTest(unittest.TestCase):
         shared = "Foo& Foo::shared() { static Foo f; return f; }\n"
         listed = "a/Foo.cpp | Foo::shared | library-global | the one connection\n"
         cases = [
-            ("listed", {"a/Foo.cpp": shared}, listed, 0, "1 a library's own global, 0 model state: to move into StudioModels; 0 not in the list"),
+            ("listed", {"a/Foo.cpp": shared}, listed, 0, "1 a library's own global; 0 not in the list"),
             ("new", {"a/Foo.cpp": shared, "b/Bar.h": "static std::function<void()>& openStore();\n"}, listed, 1,
              "b/Bar.h:1: openStore hands out a std::function slot"),
             ("gone", {"a/Foo.cpp": "Foo Foo::make() { return Foo(); }\n"}, listed, 0, "Foo::shared is no longer found"),

@@ -7,7 +7,7 @@
 //
 //   editor_export_bench [preset [rounds]]   (the tool's preset, veryfast by default as ours; 3 rounds)
 
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/export/EditorExport.h"
 
 #include <QApplication>

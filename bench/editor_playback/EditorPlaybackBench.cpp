@@ -5,7 +5,7 @@
 //
 //   editor_playback_bench [seconds]
 
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/playback/CompositionPlayer.h"
 #include "editor/playback/EditorComposition.h"
 #include "editor/playback/EditorRenderEngine.h"

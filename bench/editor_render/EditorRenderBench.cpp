@@ -7,7 +7,7 @@
 //   editor_render_bench [seconds]   (default 6)
 
 #include "../BenchFigures.h"
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 
 #include "editor/document/EditorDocument.h"

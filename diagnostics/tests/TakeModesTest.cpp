@@ -5,7 +5,7 @@
 // replay lab draws its own run again.
 
 #include "diagnostics/replay/ReplayDoc.h"
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"

@@ -6,7 +6,7 @@
 #include "editor/playback/CompositionReader.h"
 #include "editor/playback/TrackDecoder.h"
 #include "editor/render/EditorRenderer.h"
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/render/testing/TitleAndCaptionStandIns.h"
 #include "output/takes/SeekableSource.h"
 #include "platform/media/tests/MediaTestFiles.h"

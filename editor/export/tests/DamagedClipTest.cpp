@@ -3,7 +3,7 @@
 // stays out of the project with its reason; one whose damage shows only when
 // it is read ends its export with the reason instead of crawling through it.
 
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorOperations.h"

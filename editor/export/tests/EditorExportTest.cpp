@@ -1,7 +1,7 @@
 // Edits exported to MP4 files and read back with the ffmpeg tools, and the
 // export sheet driving a run from the studio's document.
 
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/export/EditorExport.h"

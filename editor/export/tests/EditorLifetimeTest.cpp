@@ -2,7 +2,7 @@
 // thumbnails and analyses and frees its objects, whatever it was doing when
 // it closed; the edit made just before the close is on disk afterwards.
 
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/export/EditorExport.h"

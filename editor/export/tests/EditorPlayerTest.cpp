@@ -3,7 +3,7 @@
 // sound on a private PulseAudio null sink.
 
 #include "audio/devices/AudioDevice.h"
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"

@@ -3,7 +3,7 @@
 // the warning of a sound device that keeps dropping out.
 
 #include "audio/engine/AudioCenter.h"
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/model/ProjectInfo.h"

@@ -3,7 +3,7 @@
 // deleted on air leaves the exported picture when it left the stream.
 
 #include "chat/overlay/ChatLayerDrawing.h"
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"

@@ -4,7 +4,7 @@
 // three times, agree, text included.
 
 #include "chat/overlay/ChatLayerDrawing.h"
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"

@@ -1,7 +1,7 @@
 // The editor's windows: one per folder, the keys of the editor, the side
 // panels' stored widths, the viewer's box and the export from the window.
 
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExportView.h"

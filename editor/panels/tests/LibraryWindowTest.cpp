@@ -2,7 +2,7 @@
 // tab, one skimmed and placed, and a look tile clicked onto its clip, which
 // the viewer then draws in the look's colours.
 
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/panels/EditorLibraryPanel.h"
 #include "editor/panels/EditorMediaShelf.h"

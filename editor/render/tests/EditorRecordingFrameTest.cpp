@@ -5,7 +5,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/model/TitlePreset.h"
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/Take.h"

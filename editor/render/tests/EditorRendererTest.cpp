@@ -1,5 +1,5 @@
 #include "editor/render/EditorRenderer.h"
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/media/MediaProbe.h"
 #include "editor/model/TitlePreset.h"
 #include "editor/model/TitleScene.h"

@@ -4,7 +4,7 @@
 // boxes, several titles and the captions over them.
 
 #include "editor/render/EditorRenderer.h"
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/render/testing/TitleAndCaptionStandIns.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PixelConversion.h"

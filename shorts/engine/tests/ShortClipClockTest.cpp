@@ -4,7 +4,7 @@
 // as a colour; the take's log holds the picture on air at every frame, begun
 // before the take, held through a stall of the decoder and looping at its end.
 
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"

@@ -9,7 +9,7 @@
 
 #include "shorts/engine/ShortsCenter.h"
 
-#include "editor/render/fixture/DrawnEditor.h"
+#include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"

@@ -72,17 +72,7 @@ ThreeHost::ThreeHost(const interaction::InteractionLibrary& library)
     : library_(library), gate_(std::make_shared<Gate>(this)), queue_(std::make_unique<SerialQueue>("three.host")) {}
 
 ThreeHost::~ThreeHost() {
-  gate_->shut();
-  // No sweep may run once the queue is going: cancel the timer, then let a
-  // sweep already under way finish.
-  {
-    std::lock_guard guard(lock_);
-    closed_ = true;
-    if (sweeper_) queue_->cancel(*sweeper_);
-    sweeper_.reset();
-  }
-  queue_->sync([] {});
-  stopAll();
+  close();
   queue_.reset();
 }
 std::shared_ptr<ThreeFrameSource> ThreeHost::frames() { return gate_; }
@@ -393,12 +383,15 @@ void ThreeHost::stopAll() {
 
 void ThreeHost::close() {
   gate_->shut();
+  // No sweep may run once closed: cancel the timer, then let a sweep already
+  // under way finish before the engines are stopped.
   {
     std::lock_guard guard(lock_);
     closed_ = true;
     if (sweeper_) queue_->cancel(*sweeper_);
     sweeper_.reset();
   }
+  queue_->sync([] {});
   stopAll();
 }
 

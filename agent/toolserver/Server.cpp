@@ -28,6 +28,14 @@ bool isRequestID(const QJsonValue& id) {
   return std::isfinite(v) && std::trunc(v) == v;
 }
 
+// A bare JSON value (5, "x", true, null): the same text read as the one
+// element of an array. "1,2" reads as two elements and is no one value.
+bool isOneJsonValue(const QByteArray& line) {
+  QJsonParseError error{};
+  const QJsonDocument wrapped = QJsonDocument::fromJson("[" + line + "]", &error);
+  return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
+}
+
 // Their JSON text tells a string id from a number id.
 std::optional<QByteArray> idKey(const QJsonValue& id) {
   if (!isRequestID(id)) return std::nullopt;
@@ -123,12 +131,26 @@ void Server::handle(const QByteArray& line) {
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(line, &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
-    replyError(QJsonValue(QJsonValue::Null), -32700, QStringLiteral("Parse error"));
+    // Only a line that is not JSON is a parse error. Valid JSON that is not an
+    // object (a batch, which this protocol does not have, an empty array, a
+    // bare number or string) is an invalid request; the document reader takes
+    // objects and arrays only, so a bare value is read inside an array.
+    const bool json = error.error == QJsonParseError::NoError || isOneJsonValue(line);
+    if (json)
+      replyError(QJsonValue(QJsonValue::Null), -32600, QStringLiteral("Invalid Request: a request is one JSON object"));
+    else
+      replyError(QJsonValue(QJsonValue::Null), -32700, QStringLiteral("Parse error"));
     return;
   }
   const QJsonObject request = document.object();
   const QJsonValue methodValue = request.value(QLatin1String("method"));
   const QJsonValue id = request.value(QLatin1String("id"));
+  // Without "jsonrpc": "2.0" the line is not of this protocol; an earlier
+  // version's client must not be answered as if it were understood.
+  if (request.value(QLatin1String("jsonrpc")) != QJsonValue(QStringLiteral("2.0"))) {
+    replyError(QJsonValue(QJsonValue::Null), -32600, QStringLiteral("Invalid Request: jsonrpc must be \"2.0\""));
+    return;
+  }
   if (!methodValue.isString()) {
     // A response carries no method; this server asks nothing, and a
     // response is never answered.
@@ -136,9 +158,16 @@ void Server::handle(const QByteArray& line) {
       replyError(idKey(id) ? id : QJsonValue(QJsonValue::Null), -32600, QStringLiteral("Invalid Request"));
     return;
   }
+  // A notification has no id member at all; an id of null is a request
+  // that cannot be answered by its id, and a client sending one waits for a
+  // reply: it gets the error, not silence.
+  if (request.contains(QLatin1String("id")) && id.isNull()) {
+    replyError(QJsonValue(QJsonValue::Null), -32600, QStringLiteral("Invalid Request: the id must not be null"));
+    return;
+  }
   // An id of another type ({}, true, 1.5) cannot be answered by it: the
   // clients' own readers refuse such a reply.
-  if (!id.isUndefined() && !id.isNull() && !isRequestID(id)) {
+  if (!id.isUndefined() && !isRequestID(id)) {
     replyError(QJsonValue(QJsonValue::Null), -32600,
                QStringLiteral("Invalid Request: the id must be a string or a whole number"));
     return;
@@ -147,7 +176,7 @@ void Server::handle(const QByteArray& line) {
   const QJsonValue paramsValue = request.value(QLatin1String("params"));
   const QJsonObject params = paramsValue.isObject() ? paramsValue.toObject() : QJsonObject();
   // A notification: nothing runs, whatever it asks for.
-  if (id.isUndefined() || id.isNull()) {
+  if (id.isUndefined()) {
     if (method == QLatin1String("notifications/cancelled")) cancel(params.value(QLatin1String("requestId")));
     return;
   }

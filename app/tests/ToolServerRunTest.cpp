@@ -149,7 +149,7 @@ TEST(ToolServerRun, KitModesMatchTheirArguments) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   // Behind --kitcheck the check runs whatever else is there; the tool server never starts.
-  const Finished check = runPellavo(home.path(), {"--mcp", "--kitcheck"}, R"({"id":1,"method":"ping"})" "\n");
+  const Finished check = runPellavo(home.path(), {"--mcp", "--kitcheck"}, R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
   EXPECT_EQ(check.code, 0);
   const QStringList lines = QString::fromUtf8(check.out).split('\n', Qt::SkipEmptyParts);
   ASSERT_GE(lines.size(), 4) << check.out.constData() << check.err.constData();
@@ -176,7 +176,7 @@ TEST(ToolServerRun, KitModesMatchTheirArguments) {
   for (const QStringList& args : {QStringList{"--kitpack", "--mcp", home.filePath("x.zip")},
                                   QStringList{"--mcp", "--kitpack", "folder"}}) {
     SCOPED_TRACE(args.join(' ').toStdString());
-    const Finished short_ = runPellavo(home.path(), args, R"({"id":1,"method":"ping"})" "\n");
+    const Finished short_ = runPellavo(home.path(), args, R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
     EXPECT_EQ(short_.code, 2);
     EXPECT_TRUE(short_.err.contains("pellavo --kitpack PACKAGE ARCHIVE.zip\n")) << short_.err.constData();
     EXPECT_EQ(short_.out, "");

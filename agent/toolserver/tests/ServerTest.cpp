@@ -65,23 +65,36 @@ TEST(ToolServerLines, EachLineGetsItsOneReplyOrNone) {
   };
   const QJsonValue null(QJsonValue::Null);
   const QString kBadID = "Invalid Request: the id must be a string or a whole number";
+  const QString kNullID = "Invalid Request: the id must not be null";
+  const QString kNotObject = "Invalid Request: a request is one JSON object";
+  const QString kVersion = R"(Invalid Request: jsonrpc must be "2.0")";
   const Case cases[] = {
       {R"({"jsonrpc":"2.0","id":7,"method":"ping"})", resultReply(7, {})},
       {R"({"jsonrpc":"2.0","id":"a/b","method":"ping"})", resultReply("a/b", {})},
       {R"({"jsonrpc":"2.0","id":2.0,"method":"ping"})", resultReply(2, {})},
       {R"({"jsonrpc":"2.0","id":-3,"method":"ping"})", resultReply(-3, {})},
-      {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", std::nullopt},
+      {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", errorReply(null, -32600, kNullID)},
+      {R"({"jsonrpc":"2.0","id":null,"method":"notifications/initialized"})", errorReply(null, -32600, kNullID)},
       {R"({"jsonrpc":"2.0","method":"ping"})", std::nullopt},
       {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"get_guide"}})", std::nullopt},
       {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", std::nullopt},
-      {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", errorReply(null, -32700, "Parse error")},
+      {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", errorReply(null, -32600, kNotObject)},
+      {"[]", errorReply(null, -32600, kNotObject)},
+      {"5", errorReply(null, -32600, kNotObject)},
+      {R"("ping")", errorReply(null, -32600, kNotObject)},
+      {"null", errorReply(null, -32600, kNotObject)},
+      {"1,2", errorReply(null, -32700, "Parse error")},
+      {R"({"jsonrpc":"1.0","id":1,"method":"ping"})", errorReply(null, -32600, kVersion)},
+      {R"({"id":1,"method":"ping"})", errorReply(null, -32600, kVersion)},
+      {R"({"jsonrpc":2.0,"id":1,"method":"ping"})", errorReply(null, -32600, kVersion)},
+      {R"({"method":"notifications/initialized"})", errorReply(null, -32600, kVersion)},
       {R"({"jsonrpc":"2.0","id":1,"method":)", errorReply(null, -32700, "Parse error")},
       {"not json", errorReply(null, -32700, "Parse error")},
-      {"{}", errorReply(null, -32600, "Invalid Request")},
-      {R"({"id":3,"method":5})", errorReply(3, -32600, "Invalid Request")},
-      {R"({"id":3})", errorReply(3, -32600, "Invalid Request")},
-      {R"({"id":{"a":1},"method":null})", errorReply(null, -32600, "Invalid Request")},
-      {R"({"id":1.5})", errorReply(null, -32600, "Invalid Request")},
+      {"{}", errorReply(null, -32600, kVersion)},
+      {R"({"jsonrpc":"2.0","id":3,"method":5})", errorReply(3, -32600, "Invalid Request")},
+      {R"({"jsonrpc":"2.0","id":3})", errorReply(3, -32600, "Invalid Request")},
+      {R"({"jsonrpc":"2.0","id":{"a":1},"method":null})", errorReply(null, -32600, "Invalid Request")},
+      {R"({"jsonrpc":"2.0","id":1.5})", errorReply(null, -32600, "Invalid Request")},
       {R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", errorReply(null, -32600, kBadID)},
       {R"({"jsonrpc":"2.0","id":{},"method":"ping"})", errorReply(null, -32600, kBadID)},
       {R"({"jsonrpc":"2.0","id":true,"method":"tools/list"})", errorReply(null, -32600, kBadID)},
@@ -89,21 +102,21 @@ TEST(ToolServerLines, EachLineGetsItsOneReplyOrNone) {
       {R"({"jsonrpc":"2.0","method":1,"params":"bar"})", errorReply(null, -32600, "Invalid Request")},
       {R"({"jsonrpc":"2.0","id":1,"result":{}})", std::nullopt},
       {R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"x"}})", std::nullopt},
-      {R"({"id":3,"method":"tools/remove"})", errorReply(3, -32601, "Method not found: tools/remove")},
-      {R"({"id":4,"method":"tools/call","params":{"name":"nope"}})", errorReply(4, -32602, "Unknown tool: nope")},
-      {R"({"id":5,"method":"tools/call","params":{}})", errorReply(5, -32602, "Unknown tool: ")},
-      {R"({"id":6,"method":"tools/call","params":{"name":"Get_guide"}})",
+      {R"({"jsonrpc":"2.0","id":3,"method":"tools/remove"})", errorReply(3, -32601, "Method not found: tools/remove")},
+      {R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"nope"}})", errorReply(4, -32602, "Unknown tool: nope")},
+      {R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{}})", errorReply(5, -32602, "Unknown tool: ")},
+      {R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"Get_guide"}})",
        errorReply(6, -32602, "Unknown tool: Get_guide")},
-      {R"({"id":8,"method":"resources/templates/list","params":[]})",
+      {R"({"jsonrpc":"2.0","id":8,"method":"resources/templates/list","params":[]})",
        resultReply(8, QJsonObject{{"resourceTemplates", QJsonArray()}})},
-      {R"({"id":9,"method":"prompts/list"})", resultReply(9, QJsonObject{{"prompts", QJsonArray()}})},
-      {R"({"id":10,"method":"resources/read","params":{"uri":"pellavo://guide/"}})",
+      {R"({"jsonrpc":"2.0","id":9,"method":"prompts/list"})", resultReply(9, QJsonObject{{"prompts", QJsonArray()}})},
+      {R"({"jsonrpc":"2.0","id":10,"method":"resources/read","params":{"uri":"pellavo://guide/"}})",
        errorReply(10, -32002, "Resource not found")},
-      {R"({"id":11,"method":"resources/read","params":{"uri":"pellavo://guide/Moments"}})",
+      {R"({"jsonrpc":"2.0","id":11,"method":"resources/read","params":{"uri":"pellavo://guide/Moments"}})",
        errorReply(11, -32002, "Resource not found")},
-      {R"({"id":12,"method":"resources/read","params":{"uri":"file:///etc/passwd"}})",
+      {R"({"jsonrpc":"2.0","id":12,"method":"resources/read","params":{"uri":"file:///etc/passwd"}})",
        errorReply(12, -32002, "Resource not found")},
-      {R"({"id":13,"method":"resources/read"})", errorReply(13, -32002, "Resource not found")},
+      {R"({"jsonrpc":"2.0","id":13,"method":"resources/read"})", errorReply(13, -32002, "Resource not found")},
   };
   for (const Case& c : cases) {
     Harness harness;
@@ -120,14 +133,14 @@ TEST(ToolServerLines, ACancelledRequestIsNeitherRunNorAnswered) {
   };
   const char* cancel7 = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})";
   const Case cases[] = {
-      {"cancelled before it is read", {cancel7, R"({"id":7,"method":"ping"})", R"({"id":8,"method":"ping"})"}, {8}},
-      {"a cancel names one id", {cancel7, R"({"id":"7","method":"ping"})"}, {"7"}},
-      {"a cancel after the reply", {R"({"id":7,"method":"ping"})", cancel7}, {7}},
+      {"cancelled before it is read", {cancel7, R"({"jsonrpc":"2.0","id":7,"method":"ping"})", R"({"jsonrpc":"2.0","id":8,"method":"ping"})"}, {8}},
+      {"a cancel names one id", {cancel7, R"({"jsonrpc":"2.0","id":"7","method":"ping"})"}, {"7"}},
+      {"a cancel after the reply", {R"({"jsonrpc":"2.0","id":7,"method":"ping"})", cancel7}, {7}},
       {"a cancel that names nothing",
-       {R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{}})", R"({"id":7,"method":"ping"})"},
+       {R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{}})", R"({"jsonrpc":"2.0","id":7,"method":"ping"})"},
        {7}},
       {"a request with the cancel method is answered",
-       {R"({"id":7,"method":"notifications/cancelled","params":{"requestId":8}})", R"({"id":8,"method":"ping"})"},
+       {R"({"jsonrpc":"2.0","id":7,"method":"notifications/cancelled","params":{"requestId":8}})", R"({"jsonrpc":"2.0","id":8,"method":"ping"})"},
        {7, 8}},
   };
   for (const Case& c : cases) {
@@ -197,7 +210,7 @@ TEST(ToolServerLines, ClientInfoNeedsANameAndKeepsTheLastOne) {
   Harness harness;
   test::LogCapture log;
   auto initialize = [&](const char* info) {
-    harness.ask(QByteArray(R"({"id":1,"method":"initialize","params":{"clientInfo":)") + info + "}}");
+    harness.ask(QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"clientInfo":)") + info + "}}");
   };
   initialize(R"({"version":"1.0"})");
   EXPECT_EQ(harness.server.client(), std::nullopt);
@@ -213,7 +226,7 @@ TEST(ToolServerLines, ClientInfoNeedsANameAndKeepsTheLastOne) {
 
 TEST(ToolServerLines, GuideResourcesListAndRead) {
   Harness harness;
-  const auto list = harness.ask(R"({"id":"r","method":"resources/list"})");
+  const auto list = harness.ask(R"({"jsonrpc":"2.0","id":"r","method":"resources/list"})");
   ASSERT_TRUE(list);
   const QJsonArray resources = (*list)["result"]["resources"].toArray();
   ASSERT_EQ(resources.size(), 16);
@@ -223,7 +236,7 @@ TEST(ToolServerLines, GuideResourcesListAndRead) {
   EXPECT_EQ(resources[12]["uri"].toString(), "pellavo://guide/3d");
   EXPECT_EQ(resources.last()["uri"].toString(), "pellavo://guide/package");
 
-  const auto read = harness.ask(R"({"id":2,"method":"resources/read","params":{"uri":"pellavo://guide/moments"}})");
+  const auto read = harness.ask(R"({"jsonrpc":"2.0","id":2,"method":"resources/read","params":{"uri":"pellavo://guide/moments"}})");
   ASSERT_TRUE(read);
   const QJsonArray contents = (*read)["result"]["contents"].toArray();
   ASSERT_EQ(contents.size(), 1);
@@ -234,8 +247,8 @@ TEST(ToolServerLines, GuideResourcesListAndRead) {
 
 TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
   Harness harness;
-  const auto first = harness.ask(R"({"id":1,"method":"tools/list"})");
-  const auto second = harness.ask(R"({"id":1,"method":"tools/list"})");
+  const auto first = harness.ask(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})");
+  const auto second = harness.ask(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})");
   ASSERT_TRUE(first && second);
   EXPECT_EQ(*first, *second);
   EXPECT_EQ(&toolCatalogue(), &toolCatalogue());
@@ -401,7 +414,7 @@ TEST(ToolServerGuide, TopicsAreComparedExactlyAndStartIsTheDefault) {
       "backgrounds, pages, interactions, 3d, chats, alerts, package");
   for (const Case& c : cases) {
     Harness harness;
-    const auto reply = harness.ask(QByteArray(R"({"id":1,"method":"tools/call","params":{"name":"get_guide",)"
+    const auto reply = harness.ask(QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_guide",)"
                                               R"("arguments":)") + c.arguments + "}}");
     ASSERT_TRUE(reply) << c.arguments;
     const QJsonObject result = (*reply)["result"].toObject();

@@ -30,7 +30,7 @@ struct LoopSplit {
 
 // A JSON-RPC ping exactly `length` bytes long.
 QByteArray loopPing(int id, qsizetype length) {
-  QByteArray line = QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"method":"ping","pad":")";
+  QByteArray line = QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(id) + R"(,"method":"ping","pad":")";
   line += QByteArray(length - line.size() - 2, 'x') + "\"}";
   return line;
 }

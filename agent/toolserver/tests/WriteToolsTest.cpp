@@ -155,7 +155,7 @@ TEST_F(WriteToolsTest, CreateDraftChecksTitleSummaryAndTagsInThatOrder) {
 }
 
 TEST_F(WriteToolsTest, CreateDraftStoresBothLanguagesCutTagsAndTheClient) {
-  server_.handle(R"({"id":0,"method":"initialize","params":{"clientInfo":{"name":"coder","version":"2"}}})");
+  server_.handle(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"clientInfo":{"name":"coder","version":"2"}}})");
   QJsonArray tr, en;
   for (int i = 0; i < 10; ++i) tr << QString("Kelime%1").arg(i);
   for (int i = 0; i < 9; ++i) en << QString("Word%1").arg(i);

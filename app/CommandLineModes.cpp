@@ -397,6 +397,31 @@ QString usageLine(std::span<const ModeEntry> entries, std::span<const ModeFlag> 
   return lines.join(QLatin1Char('\n'));
 }
 
+std::optional<QString> unknownArgument(const CommandLine& line, std::span<const ModeFlag> flags,
+                                       const std::function<bool(const QString&)>& isAddress) {
+  const QStringList& words = line.arguments();
+  const auto known = [&flags](const QString& word) {
+    for (const char* flag : {"--help", "--version", "--crashscan", "--crashsend"})
+      if (word == QLatin1String(flag)) return true;
+    for (const ModeFlag& flag : flags)
+      if (word == QLatin1String(flag.flag)) return true;
+    return false;
+  };
+  for (const QString& word : words)
+    if (known(word)) return std::nullopt;
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    const QString& word = words[i];
+    if (word.startsWith(QLatin1String("--"))) return word;
+    // "-key value" sets a setting for this run; the value may look like anything.
+    if (word.size() > 1 && word.startsWith(QLatin1Char('-'))) {
+      ++i;
+      continue;
+    }
+    if (!isAddress(word)) return word;
+  }
+  return std::nullopt;
+}
+
 std::optional<int> runModes(const CommandLine& line, std::span<const ModeEntry> entries, std::span<const ModeFlag> flags,
                             const std::function<void(const QString&)>& error) {
   if (line.has(QStringLiteral("--help"))) {

@@ -61,6 +61,14 @@ QString modeUsage(const ModeFlag& flag);
 // The general usage line and one line per flag of the entries that run.
 QString usageLine(std::span<const ModeEntry> entries, std::span<const ModeFlag> flags);
 
+// The first word of `line` that the studio does not know: no flag of a mode
+// (a mode's own words and options are its to check), no "--help" or
+// "--version", no setting for the run ("-key value") and no pellavo://
+// address. None when every word is known. The studio opens no file named on
+// its command line, so a bare word is never taken for one.
+std::optional<QString> unknownArgument(const CommandLine& line, std::span<const ModeFlag> flags,
+                                       const std::function<bool(const QString&)>& isAddress);
+
 // "--help": the usage, and status 2. A flag of an entry that runs, without
 // all its required words or not taken by its entry: that flag's usage line
 // to `error`, and status 2. Otherwise the first entry that runs, as

@@ -48,6 +48,7 @@
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
+#include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
 #include "support/QuitSequence.h"
@@ -55,6 +56,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
@@ -75,9 +77,42 @@ void waitForPredecessor() {
   if (!waitForProcessEnd(static_cast<pid_t>(pid), 10.0)) logLine("[adres] önceki süreç 10 saniyede bitmedi");
 }
 
+// "--version", or a word the studio does not know: answered before anything
+// starts or is written, so a mistyped mode never opens the studio in the
+// user's home. The application object only names the process for the texts.
+std::optional<int> answerBeforeStart(int argc, char** argv) {
+  const CommandLine& line = CommandLine::process();
+  const auto isAddress = [](const QString& word) {
+    const auto address = parseRawAddress(word);
+    return address && address->scheme == QLatin1String("pellavo");
+  };
+  const std::optional<QString> unknown = unknownArgument(line, modeFlags(), isAddress);
+  // "--version" beside settings and addresses only: with a mode it is a word of that mode.
+  const auto isMode = [&line](const ModeFlag& flag) { return line.has(QString::fromLatin1(flag.flag)); };
+  const bool version = !unknown && line.has(QStringLiteral("--version")) &&
+                       std::none_of(modeFlags().begin(), modeFlags().end(), isMode);
+  if (!unknown && !version) return std::nullopt;
+  QCoreApplication core(argc, argv);
+  const auto print = [](std::FILE* to, const QString& text) {
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), to);
+  };
+  if (version) {
+    print(stdout, QStringLiteral("Pellavo ") + appVersion() + QStringLiteral(" (") + appBuild() + QLatin1Char(')'));
+    return 0;
+  }
+  print(stderr, localized("pellavo: bilinmeyen argüman: %@", *unknown));
+  // Every mode of the table, those whose entries main fills later too.
+  std::vector<ModeEntry> every(modeEntries().begin(), modeEntries().end());
+  for (ModeEntry& entry : every)
+    if (!entry.run) entry.run = [](const CommandLine&) { return std::optional<int>(); };
+  print(stderr, usageLine(every, modeFlags()));
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto status = answerBeforeStart(argc, argv)) return *status;
   // Before any thread: a thread's first allocation picks its arena, and every
   // take frees pictures and buffers that must not stay resident.
   boundArenas();

@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -231,6 +232,67 @@ TEST_F(ModeInputs, EveryModeRefusesAPathItCannotReadWithOneLineAndStatusOne) {
       EXPECT_TRUE(err.endsWith(line)) << err.toStdString();
       EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
     }
+  }
+}
+
+// Every process still alive whose environment names `text` (a home made for
+// one run): what a studio that started would have left, its camera helper.
+std::vector<int> processesNaming(const QByteArray& text) {
+  std::vector<int> found;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const int pid = entry.toInt(&number);
+    if (!number || pid == ::getpid()) continue;
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (environ.open(QIODevice::ReadOnly) && environ.readAll().contains(text)) found.push_back(pid);
+  }
+  return found;
+}
+
+// A word that is no mode, no setting and no address starts nothing and
+// writes nothing: not the studio, its helper or its settings in a fresh home.
+TEST(UnknownWords, AreRefusedBeforeAnythingStartsOrIsWritten) {
+  const struct {
+    QStringList args;
+    int status;
+    QString out, err;  // how each begins; empty: nothing at all
+  } cases[] = {
+      {{"--version"}, 0, "Pellavo ", ""},
+      {{"--nosuchmode"}, 2, "", "pellavo: unknown argument: --nosuchmode\nusage: pellavo [pellavo://address]"},
+      {{"nosuchfile.xyz"}, 2, "", "pellavo: unknown argument: nosuchfile.xyz\n"},
+      {{"-app.language", "en", "pellavo://review/1", "--bogus"}, 2, "", "pellavo: unknown argument: --bogus\n"},
+      {{"--mcpx"}, 2, "", "pellavo: unknown argument: --mcpx\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString home = QDir(root.path()).filePath("ev");
+    ASSERT_TRUE(QDir().mkpath(home));
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    env.insert("HOME", home);
+    env.insert("XDG_RUNTIME_DIR", home);
+    env.insert("LANG", "en_US.UTF-8");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.start(PELLAVO_BINARY, QStringList{"-app.language", "en"} + c.args);
+    ASSERT_TRUE(process.waitForFinished(-1));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.status);
+    // Nothing expected is nothing at all.
+    const auto begins = [](const QString& text, const QString& start) {
+      return start.isEmpty() ? text.isEmpty() : text.startsWith(start);
+    };
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(begins(out, c.out)) << out.left(300).toStdString();
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(begins(err, c.err)) << err.left(300).toStdString();
+    if (c.status == 2) EXPECT_TRUE(err.contains("\n  --mcp\n")) << "the usage lists every mode";
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(processesNaming(QFile::encodeName(home)), std::vector<int>());
   }
 }
 

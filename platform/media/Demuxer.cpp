@@ -206,6 +206,10 @@ Result<void> Demuxer::checkStream(int stream) {
   // Only the MP4 family's index is the file's own table of every sample;
   // other containers' indexes are sparse seek points.
   const bool tables = c->iformat && std::strstr(c->iformat->name, "mp4") != nullptr;
+  // The sample count is the size table's own; an index shorter than it was
+  // cut where the demuxer met a size it would not take (a damaged entry of a
+  // gigabyte), and the file would read as if it ended there.
+  if (tables && st->nb_frames > 0 && avformat_index_get_entries_count(st) < st->nb_frames) return damagedTables();
   bool first = true;
   int64_t previous = AV_NOPTS_VALUE;
   for (int i = 0, n = avformat_index_get_entries_count(st); i < n; ++i) {

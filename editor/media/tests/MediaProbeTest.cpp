@@ -128,6 +128,16 @@ TEST(MediaProbe, DamagedSampleTablesAreFoundAtImport) {
     EXPECT_EQ(read.failure().code, c.code);
     EXPECT_FALSE(read.failure().message.isEmpty());
   }
+  // A sample of 1 GiB and more: the demuxer stops indexing at it and reads
+  // the file as if it ended there, half of it unseen.
+  for (const uint32_t size : {0x40000000u, 0x7FFFFFF0u}) {
+    SCOPED_TRACE(size);
+    const QString damaged = dir.filePath(QStringLiteral("buyuk-%1.mp4").arg(size));
+    ASSERT_TRUE(mediatest::setVideoSampleSize(whole, damaged, size));
+    const auto read = readMedia(damaged);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.failure().code, "damaged-tables");
+  }
 }
 
 TEST(MediaProbe, APlaylistNamingTheNetworkIsRefusedWithoutAConnection) {

@@ -222,4 +222,15 @@ bool damageVideoTable(const QString& in, const QString& out, const QByteArray& t
   return writeAll(out, *all);
 }
 
+bool setVideoSampleSize(const QString& in, const QString& out, uint32_t size) {
+  std::optional<QByteArray> all = readAll(in);
+  const std::optional<Box> table = all ? videoTable(*all, "stsz") : std::nullopt;
+  if (!table) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(all->constData());
+  const uint32_t count = bigEndian::readU32(bytes + table->at + 16);
+  if (count == 0) return false;
+  putU32(*all, table->at + 20 + 4 * int64_t(count / 2), size);
+  return writeAll(out, *all);
+}
+
 }  // namespace pellavo::mediatest

@@ -55,5 +55,8 @@ bool forgetKeyframes(const QString& in, const QString& out);
 // table without the first picture, "ctts" a composition offset of years.
 // False when the track has no such table.
 bool damageVideoTable(const QString& in, const QString& out, const QByteArray& type);
+// The same, with the middle sample's size in the video's stsz set to `size`:
+// one too large for the demuxer's index (from 1 GiB) leaves the index short.
+bool setVideoSampleSize(const QString& in, const QString& out, uint32_t size);
 
 }  // namespace pellavo::mediatest

@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -77,6 +79,78 @@ int numericCompare(const QString& a, const QString& b) {
 
 QStringList splitPath(const QString& path) { return path.split(QLatin1Char(':'), Qt::SkipEmptyParts); }
 
+// The name of the variable that marks every process of one guarded run.
+constexpr char kRunMarker[] = "PELLAVO_AGENT_RUN";
+
+// Every process of this user whose starting environment holds `entry`
+// ("NAME=value") as a whole entry.
+std::vector<pid_t> processesMarked(const std::string& entry) {
+  std::vector<pid_t> found;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return found;
+  const pid_t self = ::getpid();
+  std::string environment;
+  while (const dirent* item = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(item->d_name, &end, 10);
+    if (pid <= 0 || *end || pid == self) continue;
+    // Plain calls: a process that ends while it is read fails the read.
+    const int fd = ::open(("/proc/" + std::string(item->d_name) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    environment.clear();
+    char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && environment.size() < (1u << 20))
+      environment.append(buffer, size_t(n));
+    ::close(fd);
+    for (size_t at = environment.find(entry); at != std::string::npos; at = environment.find(entry, at + 1)) {
+      const size_t after = at + entry.size();
+      if ((at == 0 || environment[at - 1] == '\0') && (after == environment.size() || environment[after] == '\0')) {
+        found.push_back(pid_t(pid));
+        break;
+      }
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+// What a run left when its guard was killed outright: the agent dies with the
+// guard, but a child it put in a session of its own or a daemon that forked
+// twice went to init and would run on. Each still carries the run's marker.
+// SIGTERM, then SIGKILL for what is left after the grace; pidfds, so that a
+// number reused meanwhile is never signalled.
+void endMarkedRun(const std::string& entry) {
+  const std::vector<pid_t> left = processesMarked(entry);
+  if (left.empty()) return;
+  logLine(QStringLiteral("[ai] koruyucusu biten çalıştırmadan kalan süreçler bitiriliyor: %1").arg(left.size()));
+  std::vector<int> handles;
+  for (const pid_t pid : left) {
+    const int fd = ::pidfd_open(pid, 0);
+    if (fd < 0) continue;
+    ::pidfd_send_signal(fd, SIGTERM, nullptr, 0);
+    handles.push_back(fd);
+  }
+  const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(kAgentStopGrace * 1000));
+  for (const int fd : handles) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
+    pollfd ended{fd, POLLIN, 0};
+    while (::poll(&ended, 1, int(std::max<int64_t>(0, wait.count()))) < 0 && errno == EINTR) {
+    }
+  }
+  for (const int fd : handles) {
+    pollfd ended{fd, POLLIN, 0};
+    if (::poll(&ended, 1, 0) == 0) ::pidfd_send_signal(fd, SIGKILL, nullptr, 0);
+    ::close(fd);
+  }
+  // What forked during the grace.
+  for (const pid_t pid : processesMarked(entry))
+    if (const int fd = ::pidfd_open(pid, 0); fd >= 0) {
+      ::pidfd_send_signal(fd, SIGKILL, nullptr, 0);
+      ::close(fd);
+    }
+}
+
 }  // namespace
 
 bool isExecutableFile(const QString& path) {
@@ -84,8 +158,8 @@ bool isExecutableFile(const QString& path) {
   return info.isFile() && info.isExecutable();
 }
 
-ProcessBox::ProcessBox(pid_t pid, int pidfd, bool grouped, bool guarded)
-    : pid_(pid), pidfd_(pidfd), grouped_(grouped), guarded_(guarded) {}
+ProcessBox::ProcessBox(pid_t pid, int pidfd, bool grouped, bool guarded, std::string runMarker)
+    : pid_(pid), pidfd_(pidfd), grouped_(grouped), guarded_(guarded), runMarker_(std::move(runMarker)) {}
 
 ProcessBox::~ProcessBox() {
   untie();
@@ -169,6 +243,9 @@ int ProcessBox::wait() {
   status_ = status;
   reaped_.store(true);
   untie();
+  // A guard that ended as it should has ended its tree; one killed outright
+  // could not, and what it left is found by the run's marker.
+  if (!runMarker_.empty()) endMarkedRun(runMarker_);
   return status;
 }
 
@@ -273,16 +350,32 @@ Result<std::shared_ptr<ProcessBox>> spawnProcess(const QString& program, const Q
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envStore;
-  std::vector<char*> envp;
-  if (environment) {
-    for (const auto& [name, value] : *environment) envStore.push_back((name + QLatin1Char('=') + value).toStdString());
-    for (std::string& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-  }
   const std::string dir = QFile::encodeName(folder).toStdString();
   const QString guardPath = tie.userOwned ? QString() : agentGuardPath();
   const std::string guard = QFile::encodeName(guardPath).toStdString();
+  // Every process of a guarded run inherits this entry, so that what the run
+  // left can still be found should its guard be killed outright.
+  std::string marker;
+  if (!guard.empty()) {
+    const quint64 random[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
+    marker = std::string(kRunMarker) + '=' +
+             QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex().toStdString();
+  }
+  std::vector<std::string> envStore;
+  std::vector<char*> envp;
+  if (environment || !marker.empty()) {
+    if (environment) {
+      for (const auto& [name, value] : *environment)
+        if (name != QLatin1String(kRunMarker)) envStore.push_back((name + QLatin1Char('=') + value).toStdString());
+    } else {
+      for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, kRunMarker, sizeof kRunMarker - 1) != 0 || (*e)[sizeof kRunMarker - 1] != '=')
+          envStore.emplace_back(*e);
+    }
+    if (!marker.empty()) envStore.push_back(marker);
+    for (std::string& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
   std::vector<std::string> ownFolders;
   for (const QString& f : tie.ownFolders) ownFolders.push_back(QFile::encodeName(f).toStdString());
   rlimit files{};
@@ -301,7 +394,7 @@ Result<std::shared_ptr<ProcessBox>> spawnProcess(const QString& program, const Q
     ChildPlan plan;
     plan.file = file.c_str();
     plan.argv = argv.data();
-    plan.envp = environment ? envp.data() : environ;
+    plan.envp = envp.empty() ? environ : envp.data();
     plan.folder = dir.c_str();
     plan.stdio = stdio;
     plan.userOwned = tie.userOwned;
@@ -347,7 +440,7 @@ Result<std::shared_ptr<ProcessBox>> spawnProcess(const QString& program, const Q
     return {pid, ::pidfd_open(pid, 0), 0};
   });
   if (started.pid < 0) return makeFailure(errorText(started.error), QStringLiteral("spawn"), program);
-  auto box = std::make_shared<ProcessBox>(started.pid, started.pidfd, !tie.userOwned, !guard.empty());
+  auto box = std::make_shared<ProcessBox>(started.pid, started.pidfd, !tie.userOwned, !guard.empty(), marker);
   if (token) box->tieTo(token);
   return box;
 }

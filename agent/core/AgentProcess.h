@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <optional>
 
 namespace pellavo {
@@ -33,7 +34,9 @@ class ProcessBox : public std::enable_shared_from_this<ProcessBox> {
   // `grouped`: the child leads a process group of its own. `guarded`: the
   // child is the run's guard, which passes SIGINT on to the agent and ends
   // the whole tree on SIGTERM; its exit status is the agent's.
-  ProcessBox(pid_t pid, int pidfd, bool grouped = false, bool guarded = false);
+  // `runMarker`: the environment entry every process of a guarded run
+  // carries; once the guard is reaped, any still alive are ended.
+  ProcessBox(pid_t pid, int pidfd, bool grouped = false, bool guarded = false, std::string runMarker = {});
   ~ProcessBox();
   ProcessBox(const ProcessBox&) = delete;
   ProcessBox& operator=(const ProcessBox&) = delete;
@@ -66,6 +69,7 @@ class ProcessBox : public std::enable_shared_from_this<ProcessBox> {
   const int pidfd_;
   const bool grouped_;
   const bool guarded_;
+  const std::string runMarker_;
   std::mutex lock_;  // held while waiting
   std::mutex tieLock_;
   TaskTokenPtr token_;

@@ -136,6 +136,34 @@ TEST(AgentChildren, DieWithAKilledStudio) {
     if (!test::processGone(pid)) ::kill(pid, SIGKILL);
 }
 
+// A guard killed outright cannot end its run; the studio, reaping it, ends
+// what the run left: a child in the agent's group, one in a session of its
+// own, and a daemon that forked twice with its child, all gone to init.
+TEST(AgentChildren, AKilledGuardTakesItsRunWithIt) {
+  QTemporaryDir dir;
+  const QString pids = dir.filePath(QStringLiteral("pids"));
+  const QString body = QStringLiteral(
+      "export PIDS\n"
+      "sleep 600 &\n"
+      "echo $! >> \"$PIDS\"\n"
+      "setsid sh -c 'echo $$ >> \"$PIDS\"; exec sleep 600' &\n"
+      "sh -c 'sh -c '\\''echo $$ >> \"$PIDS\"; sleep 600 & echo $! >> \"$PIDS\"; wait'\\'' &'\n"
+      "wait");
+  const QString agent = test::writeStandIn(dir.filePath(QStringLiteral("bin")), QStringLiteral("claude"), pids, body);
+  auto started = spawnProcess(agent, {}, std::nullopt, dir.path(), {});
+  ASSERT_TRUE(started.ok()) << started.failure().message.toStdString();
+  const std::shared_ptr<ProcessBox> box = started.value();
+  ASSERT_TRUE(box->guarded());
+  // The agent, its child, the one in its own session, the daemon and its child.
+  ASSERT_TRUE(test::waitUntil([&] { return test::recordedPids(pids).size() == 5; }));
+  const QList<pid_t> ids = test::recordedPids(pids);
+  ASSERT_TRUE(box->signal(SIGKILL));
+  box->wait();
+  EXPECT_TRUE(test::waitUntil([&] { return test::allGone(ids); }, test::kRunEndSeconds));
+  for (pid_t pid : ids)
+    if (!test::processGone(pid)) ::kill(pid, SIGKILL);
+}
+
 // An agent that ends leaves nothing of its run behind: what it started is
 // ended by the run's guard, and the run's status is the agent's own.
 TEST(AgentChildren, WhatAnEndedAgentStartedEndsWithTheRun) {

@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
     if (!WebLayerLab::LabArguments::find(line.arguments())) return std::nullopt;
     handOverWebLab(argv);
   });
+  // Before the modes too: the headless ones start agents and leave run
+  // folders as the windowed studio does, and a day-old one is no run's any more.
+  removeLeftAgentRunFolders();
   PellavoApp pellavo(parts);
   if (const auto status = pellavo.start(CommandLine::process())) {
     std::fflush(stdout);
@@ -194,7 +197,6 @@ int main(int argc, char** argv) {
   wireStudioViews(models);
   // Only the studio that runs, not a process handing its links over.
   models.record.repairInterrupted();
-  removeLeftAgentRunFolders();
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(models.chat, models.stageChat);
   SectionPages& sections = models.held().contents.sections;

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+#include <ctime>
+
 #include <tuple>
 #include <utility>
 
@@ -182,6 +185,23 @@ TEST(ToolServerRun, KitModesMatchTheirArguments) {
     EXPECT_EQ(short_.out, "");
   }
   EXPECT_FALSE(QFileInfo::exists(home.filePath("x.zip")));
+}
+
+// The headless modes start agents too, and leave run folders as the
+// windowed studio does: a day-old one goes at their start, a fresh one stays.
+TEST(ToolServerRun, AHeadlessModeRemovesStaleRunFolders) {
+  QTemporaryDir home, tmp;
+  ASSERT_TRUE(home.isValid() && tmp.isValid());
+  const QString stale = tmp.filePath("pellavo-ai-eski"), fresh = tmp.filePath("pellavo-ai-yeni");
+  ASSERT_TRUE(QDir().mkpath(stale + "/icinde") && QDir().mkpath(fresh));
+  const timeval twoDaysAgo[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+  ASSERT_EQ(::utimes(QFile::encodeName(stale).constData(), twoDaysAgo), 0);
+  QProcessEnvironment env = test::harnessEnvironment(home.path(), home.path() + "/bench", QString());
+  env.insert("TMPDIR", tmp.path());
+  const Finished run = runPellavo(home.path(), {"--mcp"}, {}, &env);
+  EXPECT_EQ(run.code, 0) << run.err.constData();
+  EXPECT_FALSE(QFileInfo::exists(stale));
+  EXPECT_TRUE(QFileInfo::exists(fresh));
 }
 
 // A studio's settings store sees what a `pellavo --mcp` process sets, once

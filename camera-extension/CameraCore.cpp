@@ -10,13 +10,16 @@
 
 namespace pellavo::camera {
 
-CameraCore::CameraCore(SerialQueue& queue, std::vector<std::unique_ptr<CameraOutput>> outputs, Services hooks)
-    : queue_(queue), outputs_(std::move(outputs)), hooks_(std::move(hooks)), placeholder_(makePlaceholder()) {}
+CameraCore::CameraCore(SerialQueue& queue, std::vector<std::unique_ptr<CameraOutput>> outputs, Services hooks,
+                       double linger)
+    : queue_(queue), outputs_(std::move(outputs)), hooks_(std::move(hooks)), placeholder_(makePlaceholder()),
+      linger_(linger) {}
 
 CameraCore::~CameraCore() {
   queue_.sync([this] {
     if (tickTimer_) queue_.cancel(tickTimer_);
     if (retryTimer_) queue_.cancel(retryTimer_);
+    if (lingerTimer_) queue_.cancel(lingerTimer_);
   });
 }
 
@@ -40,6 +43,22 @@ void CameraCore::start() {
   retryOutputs();
   tickTimer_ = queue_.every(kTick, [this] { tick(); });
   retryTimer_ = queue_.every(kRetry, [this] { retryOutputs(); });
+  reviewLinger();
+}
+
+void CameraCore::reviewLinger() {
+  const bool count = studioAway_ && !watched();
+  if (!count && lingerTimer_) {
+    queue_.cancel(lingerTimer_);
+    lingerTimer_ = 0;
+  } else if (count && !lingerTimer_) {
+    lingerTimer_ = queue_.after(linger_, [this] {
+      lingerTimer_ = 0;
+      if (!studioAway_ || watched()) return;
+      cameraLog(QStringLiteral("[kamera] stüdyo yok, kimse izlemiyor; kapanıyor"));
+      if (hooks_.exit) hooks_.exit(0);
+    });
+  }
 }
 
 void CameraCore::retryOutputs() {
@@ -69,6 +88,8 @@ message::Outputs CameraCore::openOutputs() const {
 }
 
 void CameraCore::tick() {
+  // Watchers come and go on the outputs' threads; their count is read here.
+  reviewLinger();
   const double now = MediaClock::now();
   const PictureView picture = current(now);
   for (auto& output : outputs_)
@@ -76,6 +97,7 @@ void CameraCore::tick() {
 }
 
 PictureView CameraCore::current(double now) const {
+  if (studioAway_ && !closingStill_.empty()) return {closingStill_.data(), kStride};
   // A picture stamped ahead of now (a clock that went back) counts as stale.
   if (memory_ && latestSlot_ >= 0 && now >= latestTime_ && now - latestTime_ < kFresh)
     return {memory_->slot(latestSlot_), memory_->layout().stride};
@@ -85,6 +107,23 @@ PictureView CameraCore::current(double now) const {
 void CameraCore::setSink(std::shared_ptr<const SinkMemory> memory) {
   memory_ = std::move(memory);
   latestSlot_ = -1;
+  // A studio feeds it again: the programs watching keep their device.
+  studioAway_ = false;
+  closingStill_.clear();
+  reviewLinger();
+}
+
+void CameraCore::keepClosingStill() {
+  if (!memory_ || latestSlot_ < 0 || memory_->layout().stride != kStride) return;
+  const uint8_t* picture = memory_->slot(latestSlot_);
+  closingStill_.assign(picture, picture + kSlotBytes);
+}
+
+void CameraCore::studioLeft() {
+  memory_.reset();
+  latestSlot_ = -1;
+  studioAway_ = true;
+  reviewLinger();
 }
 
 bool CameraCore::takeFrame(const message::Frame& frame) {

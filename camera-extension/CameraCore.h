@@ -27,9 +27,12 @@ class CameraCore {
   static constexpr double kTick = 1.0 / 30.0;
   static constexpr double kRetry = 5.0;         // outputs that are missing are tried again
   static constexpr double kQuitDelay = 0.05;
+  // With no studio feeding it, the helper ends once nobody has watched for this long.
+  static constexpr double kLinger = 60.0;
 
   // `outputs` in order: PipeWire first, then v4l2loopback (either may be absent in tests).
-  CameraCore(SerialQueue& queue, std::vector<std::unique_ptr<CameraOutput>> outputs, Services hooks);
+  CameraCore(SerialQueue& queue, std::vector<std::unique_ptr<CameraOutput>> outputs, Services hooks,
+             double linger = kLinger);
   ~CameraCore();
   CameraCore(const CameraCore&) = delete;
   CameraCore& operator=(const CameraCore&) = delete;
@@ -43,6 +46,15 @@ class CameraCore {
   // nothing read) when the message does not fit the memory.
   bool takeFrame(const message::Frame& frame);
   void stopSink();
+  // The studio's "closed": the newest picture becomes the still shown while
+  // the studio is away; on the queue.
+  void keepClosingStill();
+  // The feeding studio's connection ended (a quit or a crash); on the queue.
+  // From then, and from the start until a studio feeds it, the helper ends
+  // after `linger` seconds in which nobody watched.
+  void studioLeft();
+  // Whether the end is counting down; on the queue.
+  bool lingering() const { return lingerTimer_ != 0; }
   // Any thread: the studio's "quit"; only the text "1" ends the helper.
   void handleQuit(const QByteArray& value);
 
@@ -60,6 +72,8 @@ class CameraCore {
  private:
   void tick();
   void retryOutputs();
+  // Starts or cancels the countdown to the end as the studio and the watchers say.
+  void reviewLinger();
 
   SerialQueue& queue_;
   std::vector<std::unique_ptr<CameraOutput>> outputs_;
@@ -71,6 +85,10 @@ class CameraCore {
   double latestTime_ = 0;
   SerialQueue::TimerId tickTimer_ = 0;
   SerialQueue::TimerId retryTimer_ = 0;
+  const double linger_;
+  bool studioAway_ = true;
+  std::vector<uint8_t> closingStill_;  // empty: none, the placeholder shows
+  SerialQueue::TimerId lingerTimer_ = 0;
   message::Outputs reported_{};
   bool reportedOnce_ = false;
 

@@ -74,6 +74,7 @@ std::optional<Message> parseMessage(std::string_view bytes) {
   const auto w = words(bytes);
   const auto n = w.size();
   if (verb == "stop" && n == 1) return message::Stop{};
+  if (verb == "closed" && n == 1) return message::Closed{};
   if (verb == "hello" && n == 4) {
     const auto pid = whole(w[2], std::numeric_limits<int32_t>::max());
     if (!printable(w[1]) || !pid || *pid < 1 || w[3].size() != 36 || !printable(w[3])) return std::nullopt;
@@ -130,6 +131,7 @@ QByteArray encodeMessage(const Message& message) {
     }
     QByteArray operator()(const message::Quit& m) const { return "quit " + m.value; }
     QByteArray operator()(const message::Stop&) const { return "stop"; }
+    QByteArray operator()(const message::Closed&) const { return "closed"; }
   };
   return std::visit(Encoder{}, message);
 }

@@ -76,10 +76,15 @@ struct Quit {
 struct Stop {
   bool operator==(const Stop&) const = default;
 };
+// studio → helper, as the studio quits: the picture of the last frame is its
+// "studio closed" still, shown for as long as a program still watches
+struct Closed {
+  bool operator==(const Closed&) const = default;
+};
 }  // namespace message
 
 using Message = std::variant<message::Hello, message::Memory, message::Frame, message::Ack, message::Clients,
-                             message::Outputs, message::Quit, message::Stop>;
+                             message::Outputs, message::Quit, message::Stop, message::Closed>;
 
 // None for anything that is not exactly one of the forms above.
 std::optional<Message> parseMessage(std::string_view bytes);

@@ -104,6 +104,11 @@ void SinkServer::handle(const std::shared_ptr<Connection>& connection, const Mes
     queue_.async([&core = core_] { core.stopSink(); });
     return;
   }
+  if (std::holds_alternative<message::Closed>(message)) {
+    if (connection->id != feeder_) return;
+    queue_.async([&core = core_] { core.keepClosingStill(); });
+    return;
+  }
   if (const auto* quit = std::get_if<message::Quit>(&message)) core_.handleQuit(quit->value);
 }
 
@@ -137,7 +142,7 @@ void SinkServer::run() {
       if (serve(current[i])) continue;
       if (current[i]->id == feeder_) {
         feeder_ = 0;
-        queue_.async([&core = core_] { core.stopSink(); });
+        queue_.async([&core = core_] { core.studioLeft(); });
       }
       std::lock_guard guard(lock_);
       std::erase(connections_, current[i]);

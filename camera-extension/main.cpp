@@ -1,6 +1,8 @@
 // pellavo-camera: serves the studio's virtual-camera picture to other
 // programs, as a PipeWire camera and, where the module is loaded, as a
-// v4l2loopback device. One per user; it outlives the studio that started it.
+// v4l2loopback device. One per user. It outlives the studio that started it
+// while a program watches (showing the studio's "closed" still) and ends a
+// minute after nobody does.
 
 #include "camera-extension/CameraCore.h"
 #include "camera-extension/CameraLog.h"
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace pellavo::camera;
@@ -86,7 +89,14 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<CameraOutput>> outputs;
   outputs.push_back(std::make_unique<PipeWireOutput>());
   outputs.push_back(std::make_unique<V4l2Output>());
-  core = std::make_unique<CameraCore>(queue, std::move(outputs), hooks);
+  // PELLAVO_CAMERA_LINGER shortens the minute for the tests that watch the end.
+  double linger = CameraCore::kLinger;
+  if (const char* given = std::getenv("PELLAVO_CAMERA_LINGER")) {
+    char* end = nullptr;
+    const double seconds = std::strtod(given, &end);
+    if (end != given && *end == 0 && seconds > 0 && seconds <= CameraCore::kLinger) linger = seconds;
+  }
+  core = std::make_unique<CameraCore>(queue, std::move(outputs), hooks, linger);
 
   // The outputs open before the socket listens: a studio that connects at
   // once is greeted with the outputs there are, not with none while they open.

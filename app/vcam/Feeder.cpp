@@ -216,6 +216,24 @@ void Feeder::retime() {
   timer_ = queue_.every(watched ? kFullInterval : kIdleInterval, [this] { sendFrame(); });
 }
 
+bool Feeder::sendClosingStill(const uint8_t* still, int stride) {
+  return queue_.sync([&] {
+    std::shared_ptr<Binding> binding;
+    {
+      std::lock_guard guard(lock_);
+      binding = binding_;
+    }
+    if (!binding || binding->closed || !still || stride < kStride) return false;
+    // Neither the slot the helper shows nor the one it has yet to take.
+    int slot = 0;
+    while (slot == binding->helperHolds || slot == binding->inFlight) ++slot;
+    uint8_t* out = binding->memory->writableSlot(slot);
+    for (int y = 0; y < kHeight; ++y) std::memcpy(out + size_t(y) * kStride, still + size_t(y) * size_t(stride), size_t(kStride));
+    return sendPacket(binding->fd, encodeMessage(message::Frame{slot, MediaClock::now(), kWidth, kHeight, kStride})) &&
+           sendPacket(binding->fd, encodeMessage(message::Closed{}));
+  });
+}
+
 void Feeder::sendFrame() {
   if (stopped_) return;  // a tick queued before stop()
   std::shared_ptr<Binding> binding;

@@ -53,6 +53,10 @@ class Feeder {
   // Drops the binding (the helper shows its placeholder).
   void unbind();
   bool bound() const;
+  // As the studio quits: `still` (1920×1080, BGRA) as the last picture and
+  // "closed", so that a program still watching sees it instead of a frozen
+  // program picture. After stop(); whether it was sent.
+  bool sendClosingStill(const uint8_t* still, int stride);
   // Sends "quit 1" to the helper at `socketPath`; whether it was sent.
   bool requestQuit(const QString& socketPath);
 

@@ -13,6 +13,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -159,6 +163,27 @@ VirtualCamera::VirtualCamera(Setup setup, QObject* parent) : QObject(parent), se
     connect(app, &QCoreApplication::aboutToQuit, this, &VirtualCamera::shutDown);
 }
 
+namespace {
+
+// What a program still watching the camera sees once the studio has quit:
+// the placeholder's greys, saying why no picture comes.
+QImage closedStill() {
+  QImage still(camera::kWidth, camera::kHeight, QImage::Format_ARGB32);
+  still.fill(QColor(24, 24, 24));
+  // Text needs the fonts of a GUI application; a headless one sends the greys alone.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return still;
+  QPainter painter(&still);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  QFont font = painter.font();
+  font.setPixelSize(56);
+  painter.setFont(font);
+  painter.setPen(QColor(140, 140, 140));
+  painter.drawText(still.rect(), Qt::AlignCenter, localized("Pellavo kapalı"));
+  return still;
+}
+
+}  // namespace
+
 void VirtualCamera::shutDown() {
   shutDown_ = true;
   awaitTimer_->stop();
@@ -166,6 +191,11 @@ void VirtualCamera::shutDown() {
   feeder_->setOnClosed({});
   feeder_->setOnOutputs({});
   feeder_->stop();
+  // The helper stays while a program watches, and ends a minute after the last one.
+  if (feeder_->bound()) {
+    const QImage still = closedStill();
+    feeder_->sendClosingStill(still.constBits(), int(still.bytesPerLine()));
+  }
   feeder_->unbind();
 }
 

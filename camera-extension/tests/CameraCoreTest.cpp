@@ -151,6 +151,57 @@ TEST(CameraCoreTest, OnlyTheTextOneEndsTheHelper) {
   EXPECT_EQ(f.exitStatus.load(), 0);
 }
 
+// Once the studio has gone the helper shows the still it left while a
+// program watches, and ends a minute after the last one stops watching; one
+// that comes back within the minute, or a studio that feeds it again, keeps it.
+TEST(CameraCoreTest, WithoutAStudioItEndsAMinuteAfterTheLastWatcher) {
+  CoreFixture f;
+  const auto step = [&f](double seconds) {
+    f.clock.advance(seconds);
+    f.queue.sync([] {});
+  };
+  f.memory->writableSlot(1)[0] = 77;
+  ASSERT_TRUE(f.send(1));
+  f.fake->watch(+1);
+  f.queue.sync([&] {
+    f.core->keepClosingStill();
+    f.core->studioLeft();
+  });
+  step(120);
+  EXPECT_EQ(f.exitStatus.load(), -1);
+  EXPECT_EQ(f.shown(400)[0], 77);  // the still, however old
+  f.fake->watch(-1);
+  step(1.0 / 30.0);
+  step(30);
+  EXPECT_TRUE(f.queue.sync([&] { return f.core->lingering(); }));
+  f.fake->watch(+1);  // back within the minute
+  step(1.0 / 30.0);
+  EXPECT_FALSE(f.queue.sync([&] { return f.core->lingering(); }));
+  step(120);
+  EXPECT_EQ(f.exitStatus.load(), -1);
+  f.fake->watch(-1);
+  step(1.0 / 30.0);  // the next tick sees the watcher gone
+  step(59);
+  EXPECT_EQ(f.exitStatus.load(), -1);
+  step(2);
+  EXPECT_EQ(f.exitStatus.load(), 0);
+}
+
+TEST(CameraCoreTest, AStudioThatFeedsAgainOrCrashedChangesWhatShows) {
+  CoreFixture f;
+  ASSERT_TRUE(f.send(0));
+  // Gone without its still (a crash): the placeholder, and the countdown at once with nobody watching.
+  f.queue.sync([&] { f.core->studioLeft(); });
+  EXPECT_EQ(f.shown(100.1), f.core->placeholder().data());
+  EXPECT_TRUE(f.queue.sync([&] { return f.core->lingering(); }));
+  // A studio that starts again within the minute feeds the same helper.
+  f.queue.sync([&] { f.core->setSink(*SinkMemory::map(dup(f.memory->fd()), standardLayout())); });
+  EXPECT_FALSE(f.queue.sync([&] { return f.core->lingering(); }));
+  f.clock.advance(120);
+  f.queue.sync([] {});
+  EXPECT_EQ(f.exitStatus.load(), -1);
+}
+
 TEST(CameraCoreTest, NoOutputIsReportedAndTriedAgainEveryFiveSeconds) {
   CoreFixture f(false);
   ASSERT_EQ(f.reported.size(), 1u);

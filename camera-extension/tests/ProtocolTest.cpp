@@ -15,7 +15,7 @@ TEST(Protocol, EveryMessageReadsBackAsWritten) {
       message::Frame{2, 1234.5, 1920, 1080, 7680},   message::Ack{1},
       message::Clients{true},                        message::Clients{false},
       message::Outputs{true, false},                 message::Quit{"1"},
-      message::Stop{}};
+      message::Stop{},                               message::Closed{}};
   for (const Message& m : all) {
     const QByteArray bytes = encodeMessage(m);
     const auto back = parseMessage(std::string_view(bytes.constData(), size_t(bytes.size())));
@@ -31,7 +31,7 @@ TEST(Protocol, RefusesAnythingButTheExactForms) {
         "frame 0 344444444444444444444444444444 1920 1080 7680", "frame 1 0 1920 1080 7680 ",
         "frame  1 0 1920 1080 7680", "frame 99999999999999999999 0 1 1 1", "clnt 2", "clnt", "clnt 1 1", "out 1",
         "hello 0.1.0 12 short", "hello 0.1.0 0 6D1F3A52-8C47-4E0B-9A21-3F5C7B2E9D14", "ack x", "quit", "quit ",
-        "stop now", "FRAME 1 0 1920 1080 7680", "mem 3 1920 1080"})
+        "stop now", "closed 1", "closed ", "FRAME 1 0 1920 1080 7680", "mem 3 1920 1080"})
     EXPECT_FALSE(parseMessage(text)) << '"' << text << '"';
   EXPECT_FALSE(parseMessage(std::string(300, 'a')));
 }

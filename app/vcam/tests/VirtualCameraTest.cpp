@@ -288,6 +288,33 @@ TEST(VirtualCameraTest, TheRealHelperEndsWhenItsSocketIsRemoved) {
   EXPECT_EQ(helper.exitCode(), 0);
 }
 
+// The real helper outlives no studio for long: once the studio that fed it
+// has sent its "closed" still and gone, with nobody watching, it ends after
+// its linger (a minute; shortened here) by itself.
+TEST(VirtualCameraTest, TheRealHelperEndsAfterTheStudioWhenNobodyWatches) {
+  CameraFixture f;
+  QProcess helper;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PELLAVO_CAMERA_LINGER"), QStringLiteral("1"));
+  // No sound server: no PipeWire camera, so no program can watch.
+  env.insert(QStringLiteral("PIPEWIRE_REMOTE"), QStringLiteral("pellavo-none"));
+  helper.setProcessEnvironment(env);
+  helper.start(QStringLiteral(PELLAVO_CAMERA), {});
+  ASSERT_TRUE(helper.waitForStarted(5000));
+  const QString socket = camera::socketPath(f.folder);
+  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(socket); }, 10));
+  Feeder feeder(f.store);
+  ASSERT_TRUE(test::waitUntil([&] { return feeder.connect(socket, true).ok(); }, 10));
+  std::vector<uint8_t> still(camera::kSlotBytes, 60);
+  EXPECT_TRUE(feeder.sendClosingStill(still.data(), camera::kStride));
+  feeder.stop();
+  feeder.unbind();
+  ASSERT_TRUE(helper.waitForFinished(-1));
+  EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(helper.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(socket));
+}
+
 // The shared camera lives to the end of the process; when the application
 // quits, its feeder must stop reading the frame store, which exit() destroys.
 TEST(VirtualCameraTest, QuittingStopsTheFeederAndLetsTheHelperGo) {

@@ -13,6 +13,12 @@
 
 namespace pellavo::test {
 
+// The time CTest gives a test before it ends it. A wait for an event that is
+// bounded by less can fail on a slow enough machine while the event is still
+// coming; a wait bounded by this ends with the test at the latest, and names
+// the check that waited instead of a killed process.
+inline constexpr int kTestLimitMs = 300'000;
+
 // True as soon as `condition()` holds; false when `seconds` pass first.
 template <class F>
 bool waitUntil(F&& condition, double seconds = 10.0) {

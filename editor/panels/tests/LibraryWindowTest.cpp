@@ -99,20 +99,20 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   // The media tab's import, with the two files its panel would hand over.
   std::optional<std::vector<QUuid>> ids;
   importChosenMedia(doc, {a, b}, MediaImportPlacement::none, [&](const std::vector<QUuid>& got) { ids = got; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ids.has_value(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ids.has_value(); }, pellavo::test::kTestLimitMs));
   ASSERT_EQ(ids->size(), 2u);
   EXPECT_TRUE(doc.edit().clips.empty());  // imported, not placed
   EditorMediaShelf* shelf = library.mediaShelf();
   ASSERT_EQ(shelf->tiles().size(), 2u);
   MediaTile* first = shelf->tiles()[0];
-  ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasPoster(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasPoster(); }, pellavo::test::kTestLimitMs));
 
   // The pointer over the first video skims it.
   QTest::mouseMove(first, first->pictureRect().center().toPoint() + QPoint(20, 0));
   ASSERT_TRUE(first->skimAt());
   ASSERT_TRUE(first->skimmer());
   QSignalSpy idle(first->skimmer(), &MediaSkimmer::idle);
-  ASSERT_TRUE(idle.wait(30000));
+  ASSERT_TRUE(idle.wait(pellavo::test::kTestLimitMs));
   snapshot(w, "library-window-skim");
 
   // A double click places it on the timeline.

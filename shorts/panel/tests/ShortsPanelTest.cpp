@@ -426,7 +426,7 @@ TEST_F(ShortsPanelTest, RunningTimesRedrawEachSecond) {
   // The controller does not change, yet the clock moves on.
   c.startedAt = c.stepStartedAt = QDateTime::currentDateTimeUtc().addSecs(-83);
   QSignalSpy ticks(&p, &ShortsPanel::ticked);
-  ASSERT_TRUE(ticks.wait(5000));
+  ASSERT_TRUE(ticks.wait(pellavo::test::kTestLimitMs));
   EXPECT_EQ(p.contentWidget()->findChild<DigitLabel*>("total"), total) << "only the texts change";
   EXPECT_TRUE(total->text().startsWith("Toplam 1:2")) << total->text().toStdString();
   EXPECT_TRUE(p.contentWidget()->findChild<DigitLabel*>("stepTimer")->text().startsWith("1:2"));

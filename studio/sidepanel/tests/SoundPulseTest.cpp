@@ -73,7 +73,7 @@ TEST_F(SoundPulse, AToneMovesItsSourceMeterAndMutingEmptiesTheMaster) {
   QTest::mouseClick(section->muteButton(), Qt::LeftButton);
   EXPECT_TRUE(engine.masterMuted());
   ticks.clear();
-  ASSERT_TRUE(ticks.wait(2000));
+  ASSERT_TRUE(ticks.wait(pellavo::test::kTestLimitMs));
   EXPECT_EQ(section->masterLevel()->shownFraction(), 0);
   EXPECT_EQ(section->masterText(), QStringLiteral("Yayın sessizde"));
   QTest::mouseClick(section->muteButton(), Qt::LeftButton);

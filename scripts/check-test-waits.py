@@ -14,10 +14,11 @@ with its file and line:
           holds): it hopes the event came by then. A sleep in a loop whose
           condition is the event itself (`while (!done) sleep_for(1ms);`) waits
           for that event and is not listed; nor is `sleep_until`, a pace;
-  short   a deadline shorter than the test's own time limit on a Qt wait for a
-          signal (`spy.wait()` and its 5 s default, `spy.wait(5000)`,
-          `QTRY_VERIFY` and its 5 s default, `..._WITH_TIMEOUT(x, 10000)`,
-          `QTest::qWaitFor(f, 2000)`).
+  short   a deadline shorter than the test's own time limit on a wait that
+          must come true: a Qt wait for a signal (`spy.wait()` and its 5 s
+          default, `spy.wait(5000)`, `QTRY_VERIFY` and its 5 s default,
+          `..._WITH_TIMEOUT(x, 10000)`, `QTest::qWaitFor(f, 2000)`) or an
+          asserted `waitUntil(f, 30)`.
 
 scripts/test-waits-allowed.txt names the rows that stay, each with its reason
 ("path:line-text  # reason", matched on the path and the line's text, so
@@ -230,6 +231,22 @@ def short_rows(code):
         timeout = args.rsplit(',', 1)[1].strip() if m.group(2) else ''
         if limit_ms(timeout) < TEST_LIMIT_MS:
             rows.append((line_of(code, m.start()), 'short', f'QTRY_ with a deadline of {timeout or "5000 (the default)"} ms'))
+    # A waitUntil that must come true (asserted) takes the test's limit; one
+    # that may not come is bounded by its caller and not read here.
+    for m in re.finditer(r'\b(ASSERT|EXPECT)_TRUE\(\s*(::)?(pellavo::)?(test::)?waitUntil\s*\(', code):
+        arg_end = matching(code, m.end() - 1, '(', ')')
+        args = code[m.end():arg_end - 1]
+        depth, last = 0, None
+        for k, ch in enumerate(args):
+            if ch in '([{':
+                depth += 1
+            elif ch in ')]}':
+                depth -= 1
+            elif ch == ',' and depth == 0:
+                last = k
+        seconds = args[last + 1:].strip().replace("'", '') if last is not None else ''
+        if re.fullmatch(r'\d+(\.\d*)?|\.\d+', seconds) and float(seconds) * 1000 < TEST_LIMIT_MS:
+            rows.append((line_of(code, m.start()), 'short', f'a wait that must come true bounded by {seconds} s'))
     for m in re.finditer(r'\bQTest::qWaitFor\s*\(', code):
         arg_end = matching(code, m.end() - 1, '(', ')')
         args = code[m.end():arg_end - 1]

@@ -46,6 +46,8 @@ class KindsTest(unittest.TestCase):
             ("QTRY's default", "QTRY_VERIFY(!row->isOpen());", [(1, "short")]),
             ("QTRY with a deadline", "QTRY_COMPARE_WITH_TIMEOUT(n, 3, 10000);", [(1, "short")]),
             ("qWaitFor with a deadline", "ASSERT_TRUE(QTest::qWaitFor([&] { return x; }, 30000));", [(1, "short")]),
+            ("an asserted wait with a deadline", "EXPECT_TRUE(test::waitUntil([&] { return f(a, b); }, 30)) << a;",
+             [(1, "short")]),
             # Left alone.
             ("a wait for the event", "ASSERT_TRUE(test::waitUntil([&] { return !seen.isEmpty(); }));", []),
             ("steps that each wait for their event",
@@ -58,6 +60,7 @@ class KindsTest(unittest.TestCase):
             ("a loop over data", "for (int i = 0; i < 10 && i < n; ++i) sum += v[i];", []),
             ("a spy given the test's limit", "QSignalSpy s(&o, &O::x);\nASSERT_TRUE(s.wait(test::kTestLimitMs));", []),
             ("a wait of something else", "ASSERT_TRUE(process.wait(500));", []),
+            ("a wait that may not come, bounded by its caller", "if (!waitUntil([&] { return gone; }, 60)) p.kill();", []),
             ("words in a comment and a text", "// QTest::qWait(50) was here\nlog(\"sleep_for(1s)\");", []),
         ]
         for name, source, expected in cases:

@@ -119,9 +119,9 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   QTest::mouseDClick(first, Qt::LeftButton, {}, first->pictureRect().center().toPoint());
   ASSERT_EQ(doc.edit().clips.size(), 1u);
   EXPECT_EQ(doc.edit().clips[0].media, (*ids)[0]);
-  ASSERT_TRUE(test::waitUntil([&] { return w->player().itemReady() && !w->player().seekPending(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return w->player().itemReady() && !w->player().seekPending(); }));
   doc.setPlayhead(1);
-  ASSERT_TRUE(test::waitUntil([&] { return saturationAtCentre(w->view()) > 60; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return saturationAtCentre(w->view()) > 60; }));
 
   // A click on the look tile puts the look on the clip under the playhead, and the viewer turns grey.
   library.setTab(EditorLibraryPanel::effects);
@@ -132,7 +132,7 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   ASSERT_EQ(doc.edit().looks.size(), 1u);
   EXPECT_EQ(doc.edit().looks[0].effect, "kit:deneme/gri");
   EXPECT_EQ(doc.edit().looks[0].clip, doc.edit().clips[0].id);
-  EXPECT_TRUE(test::waitUntil([&] { return saturationAtCentre(w->view()) < 12; }, 30));
+  EXPECT_TRUE(test::waitUntil([&] { return saturationAtCentre(w->view()) < 12; }));
   snapshot(w, "library-window-look");
 
   for (EditorWindow* open : windows.all()) delete open;

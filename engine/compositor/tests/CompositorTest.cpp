@@ -183,7 +183,7 @@ TEST(Compositor, ThreadTicksOnTheRealClockAndStops) {
   std::vector<ProcessActivity::Level> changes;
   Compositor c(threadOptions(store, changes));
   c.start();
-  EXPECT_TRUE(waitUntil([&] { return c.counters().drawn >= 3; }, 10));
+  EXPECT_TRUE(waitUntil([&] { return c.counters().drawn >= 3; }));
   c.stop();
   const auto drawn = c.counters().drawn;
   EXPECT_EQ(c.counters().drawn, drawn);

@@ -171,7 +171,7 @@ TEST(CaptionChunkTest, TheSameSoundCutsTheSameChunksHoweverLateItsResultsArrive)
       // Busy elsewhere while the words come and settle in the sound.
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
-    ASSERT_TRUE(test::waitUntil([&] { return !feed.snapshot().segments.isEmpty(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return !feed.snapshot().segments.isEmpty(); }));
     c.setHasLayers(false);
     cut.push_back(feed.snapshot().chunks);
     // Words settled while more were said: cut before the utterance closed.

@@ -112,6 +112,9 @@ check includes "include check" python3 "$root/scripts/check-includes.py" "$build
 # No function hands out a mutable reference to a static of its own unless the
 # allow-list says why it must stay process-wide; the counts by kind are printed.
 check statics "static state check" python3 "$root/scripts/check-static-state.py"
+# Every wait in a test waits for its event: no loop bounded by a count of
+# round trips, no sleep used as a wait, no Qt deadline short of the test's own.
+check testwaits "test waits that do not wait for their event" python3 "$root/scripts/check-test-waits.py"
 # Every library is linked into the studio or named in the README's "not yet" list.
 check linked "link check" python3 "$root/scripts/check-linked.py" "$build"
 # Five statements of the studio's wiring, chosen at random, each deleted in

@@ -230,10 +230,10 @@ TEST_F(CaptionOnAir, CaptionsAndTheNameTagStayApartOnTheProgramAndTheStream) {
     ASSERT_TRUE(test::waitUntil([&] {
       const QImage now = programNow();
       return !now.isNull() && captionPlates(now).count > 400;
-    }, 20));
+    }));
     // Two seconds of stream once the words came, long past their fading in.
     const int64_t before = live->encodedFrames();
-    ASSERT_TRUE(test::waitUntil([&] { return live->encodedFrames() >= before + 2 * kFps; }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return live->encodedFrames() >= before + 2 * kFps; }));
     const QImage program = programNow();
     engine.stop();
     live->close();

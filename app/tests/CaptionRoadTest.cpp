@@ -128,7 +128,7 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   scene.layers.push_back(newlayers::caption(scene.layers));
   sw.sceneList().updateScene(scene);
   EXPECT_TRUE(captions.hasLayers());
-  ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
+  ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }))
       << captions.state().describe().toStdString();
 
   QTemporaryDir dir;
@@ -171,7 +171,7 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   using TS = Captions::TranslationState;
   test::LogCapture log;
   captions.setTranslateTo(u"en"_s);
-  ASSERT_TRUE(waitUntil([&] { return captions.translation().is<TS::Ready>(); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return captions.translation().is<TS::Ready>(); }));
   playIntoRing(captions, speech);
   // A translator that fails, or gives nothing, leaves the chunks without
   // lines: most of them must carry one. One chunk may fail on a real model (its

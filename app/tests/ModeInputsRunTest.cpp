@@ -86,7 +86,7 @@ class ModeInputs : public ::testing::Test {
     }
     std::atomic<bool> stopped{false};
     take->stop(100.0, [&stopped](const Result<QString>&) { stopped = true; });
-    ASSERT_TRUE(test::waitUntil([&] { return stopped.load(); }, 60));
+    ASSERT_TRUE(test::waitUntil([&] { return stopped.load(); }));
     cut_['p'] = d.filePath("yarim.png");
     ASSERT_TRUE(write(cut_['p'], read(picture).left(read(picture).size() / 2)));
   }

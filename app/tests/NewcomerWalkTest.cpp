@@ -359,8 +359,7 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
           x_.placeWindowsOf(studio.pid());
           const Layers l = layersOf(scenesFile, "clip");
           return !studio.running() || (l.screen && l.video && studio.log().contains(QStringLiteral("[açılış] film bitti")));
-        },
-        60))
+        }))
         << studio.log().toStdString();
     ASSERT_TRUE(studio.running()) << studio.log().toStdString();
     ASSERT_TRUE(studio.quit(30)) << studio.log().toStdString();
@@ -382,7 +381,7 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
     };
   };
   const auto logHas = [&](const char* text) { return studio.log().contains(QString::fromUtf8(text)); };
-  ASSERT_TRUE(waitUntil(placing([&] { return logHas("[ölçüm] yayın başladı"); }), 60)) << studio.log().toStdString();
+  ASSERT_TRUE(waitUntil(placing([&] { return logHas("[ölçüm] yayın başladı"); }))) << studio.log().toStdString();
   ASSERT_FALSE(logHas("yayın başladı (başlamadı)")) << studio.log().toStdString();
   const qsizetype liveAt = studio.log().indexOf(QStringLiteral("[ölçüm] yayın başladı"));
 
@@ -394,7 +393,7 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
       return std::any_of(readings.begin(), readings.end(), holds);
     });
   };
-  ASSERT_TRUE(waitUntil(meterSince(liveAt, [](double db) { return db < -60; }), 20)) << studio.log().toStdString();
+  ASSERT_TRUE(waitUntil(meterSince(liveAt, [](double db) { return db < -60; }))) << studio.log().toStdString();
   const QString tone = dir_.filePath("tone.wav");
   ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=60:sample_rate=48000", "-ac",
                                "2", tone})
@@ -402,16 +401,16 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
             0);
   std::unique_ptr<QProcess> playing = pulse_->launch("paplay", {"--device=mic", tone});
   const qsizetype toneAt = studio.log().size();
-  EXPECT_TRUE(waitUntil(meterSince(toneAt, [](double db) { return db > -35; }), 15)) << studio.log().toStdString();
+  EXPECT_TRUE(waitUntil(meterSince(toneAt, [](double db) { return db > -35; }))) << studio.log().toStdString();
   // A few seconds of tone in the stream.
   const qsizetype heardAt = studio.log().size();
-  EXPECT_TRUE(waitUntil(placing([&] { return meterReadings(studio.log(), heardAt).size() >= 8; }), 20));
+  EXPECT_TRUE(waitUntil(placing([&] { return meterReadings(studio.log(), heardAt).size() >= 8; })));
   playing->kill();
   playing->waitForFinished(5000);
   const qsizetype quietAt = studio.log().size();
-  EXPECT_TRUE(waitUntil(meterSince(quietAt, [](double db) { return db < -60; }), 15)) << studio.log().toStdString();
+  EXPECT_TRUE(waitUntil(meterSince(quietAt, [](double db) { return db < -60; }))) << studio.log().toStdString();
 
-  ASSERT_TRUE(waitUntil(placing([&] { return logHas("[ölçüm] yayın durdu"); }), 40)) << studio.log().toStdString();
+  ASSERT_TRUE(waitUntil(placing([&] { return logHas("[ölçüm] yayın durdu"); }))) << studio.log().toStdString();
   ASSERT_TRUE(studio.running()) << studio.log().toStdString();
   EXPECT_TRUE(studio.quit(30));
 

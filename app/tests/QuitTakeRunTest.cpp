@@ -256,7 +256,7 @@ class QuitTakeRun : public ::testing::Test {
                                     const QString& options = QStringLiteral("record=1-600"),
                                     const char* started = "[ölçüm] kayıt başladı") {
     auto studio = std::make_unique<Studio>(home, bench, x_.display, options);
-    EXPECT_TRUE(waitUntil([&] { return studio->logged(started); }, 60)) << studio->err().constData();
+    EXPECT_TRUE(waitUntil([&] { return studio->logged(started); })) << studio->err().constData();
     hold(seconds);
     return studio;
   }
@@ -337,13 +337,12 @@ TEST_F(QuitTakeRun, ABroadcastAsksBeforeTheMenusQuitAndASignalEndsItWithItsTake)
       QStringLiteral("record=1-600;stream=2-600;streamto=rtmp://127.0.0.1:%1/live|quit").arg(nginx->rtmpPort);
   auto studio = recordFor(home.path(), bench.path(), kTakeSeconds, options, "[ölçüm] yayın başladı");
   xcb_window_t w = XCB_WINDOW_NONE;
-  ASSERT_TRUE(waitUntil([&] { return (w = x_.mainWindowOf(studio->pid())) != XCB_WINDOW_NONE; }, 10));
+  ASSERT_TRUE(waitUntil([&] { return (w = x_.mainWindowOf(studio->pid())) != XCB_WINDOW_NONE; }));
   ASSERT_TRUE(waitUntil(
       [&] {
         x_.pressCtrlQ(w);
         return waitUntil([&] { return studio->logged("[kapanış] çıkış istendi"); }, 0.3);
-      },
-      10));
+      }));
   // The question is open: nothing has ended.
   hold(2);
   EXPECT_FALSE(studio->logged("[kapanış] adımlar bitti"));
@@ -355,8 +354,7 @@ TEST_F(QuitTakeRun, ABroadcastAsksBeforeTheMenusQuitAndASignalEndsItWithItsTake)
       [&] {
         x_.press(w, kKeysymEscape);
         return waitUntil([&] { return studio->logged("[kapanış] vazgeçildi: yayın"); }, 0.3);
-      },
-      10))
+      }))
       << studio->err().constData();
   EXPECT_FALSE(studio->waitForEnd(1, &code));
   EXPECT_FALSE(studio->logged("[yayın] bitti"));
@@ -365,8 +363,7 @@ TEST_F(QuitTakeRun, ABroadcastAsksBeforeTheMenusQuitAndASignalEndsItWithItsTake)
       [&] {
         x_.pressCtrlQ(w);
         return waitUntil([&] { return studio->err().count("[kapanış] çıkış istendi") == 2; }, 0.3);
-      },
-      10));
+      }));
 
   studio->signal(SIGTERM);
   ASSERT_TRUE(studio->waitForEnd(30, &code)) << studio->err().constData();
@@ -397,10 +394,10 @@ TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStartToWhatItsFileHolds) 
     SCOPED_TRACE(c.name);
     QTemporaryDir home, bench;
     auto killed = std::make_unique<Studio>(home.path(), bench.path(), x_.display, QStringLiteral("record=1-600"));
-    ASSERT_TRUE(waitUntil([&] { return killed->logged("[ölçüm] kayıt başladı"); }, 60)) << killed->err().constData();
+    ASSERT_TRUE(waitUntil([&] { return killed->logged("[ölçüm] kayıt başladı"); })) << killed->err().constData();
     QElapsedTimer clock;
     clock.start();
-    if (c.fragment) ASSERT_TRUE(waitUntil([&] { return killed->logged(kFirstFragment); }, 60)) << killed->err().constData();
+    if (c.fragment) ASSERT_TRUE(waitUntil([&] { return killed->logged(kFirstFragment); })) << killed->err().constData();
     hold(std::max(0.0, c.seconds - double(clock.elapsed()) / 1000));
     killed->signal(SIGKILL);
     int code = 0;
@@ -415,7 +412,7 @@ TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStartToWhatItsFileHolds) 
     const Probe cut = probe(program);
 
     Studio again(home.path(), bench.path(), x_.display, QString());
-    ASSERT_TRUE(waitUntil([&] { return again.logged("[kayıt] yarım kalan kayıt onarıldı"); }, 60)) << again.err().constData();
+    ASSERT_TRUE(waitUntil([&] { return again.logged("[kayıt] yarım kalan kayıt onarıldı"); })) << again.err().constData();
     again.signal(SIGTERM);
     ASSERT_TRUE(again.waitForEnd(30, &code));
 
@@ -442,7 +439,7 @@ TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStartToWhatItsFileHolds) 
     EXPECT_LT(m[QStringLiteral("frames")].toInteger(), frameLines(*take));  // the last seconds never reached the file
     // Once repaired, a take is left alone.
     Studio third(home.path(), bench.path(), x_.display, QString());
-    ASSERT_TRUE(waitUntil([&] { return third.logged("[adres] bağlantılar dinleniyor"); }, 60));
+    ASSERT_TRUE(waitUntil([&] { return third.logged("[adres] bağlantılar dinleniyor"); }));
     third.signal(SIGTERM);
     ASSERT_TRUE(third.waitForEnd(30, &code));
     EXPECT_FALSE(third.logged("yarım kalan kayıt"));
@@ -460,7 +457,7 @@ TEST_F(QuitTakeRun, AStudioGuardingTheScreenQuitsWithNoRecogniserLeft) {
     SCOPED_TRACE(way == Way::sigterm ? "SIGTERM" : "the menu's Ctrl+Q");
     QTemporaryDir home, bench;
     Studio studio(home.path(), bench.path(), x_.display, QStringLiteral("editor=1;inline;addscreen"));
-    ASSERT_TRUE(waitUntil([&] { return studio.logged("gizli bilgi maskeleniyor"); }, 60)) << studio.err().constData();
+    ASSERT_TRUE(waitUntil([&] { return studio.logged("gizli bilgi maskeleniyor"); })) << studio.err().constData();
     if (way == Way::sigterm) studio.signal(SIGTERM);
     else ASSERT_TRUE(askToQuit(studio, way)) << studio.err().constData();
     int code = -1;

@@ -136,7 +136,7 @@ TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
       }
   });
   fileItem(menus, "Medya İçe Aktar…")->trigger();
-  EXPECT_TRUE(test::waitUntil([&] { return editor.document()->edit().media.size() == 1; }, 20));
+  EXPECT_TRUE(test::waitUntil([&] { return editor.document()->edit().media.size() == 1; }));
   EXPECT_TRUE(editor.document()->edit().clips.empty());
   EXPECT_EQ(QDir(projects.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "no second project";
   editor.editorWindow()->close();
@@ -217,7 +217,7 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   const auto* doc = editor.document();
   // Space plays; the right arrow, after a pause, steps one frame.
   QTest::keyClick(view, Qt::Key_Space);
-  ASSERT_TRUE(test::waitUntil([&] { return doc->playhead() > 0.2; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return doc->playhead() > 0.2; }));
   QTest::keyClick(view, Qt::Key_K);
   const double paused = doc->playhead();
   QTest::keyClick(view, Qt::Key_Right);
@@ -254,11 +254,11 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
   auto* start = window->findChild<QAbstractButton*>(QStringLiteral("silence"));  // the timeline's
   auto* bar = viewer->findChild<SilenceResultBar*>(QStringLiteral("silenceResultBar"));
   ASSERT_TRUE(start && bar);
-  ASSERT_TRUE(test::waitUntil([&] { return start->isVisible(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return start->isVisible(); }));
   const double length = editor.document()->duration();
   start->click();
   EXPECT_EQ(bar->text(), "Konuşma çözümleniyor…");
-  ASSERT_TRUE(test::waitUntil([&] { return !cutter.running(); }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return !cutter.running(); }));
   EXPECT_TRUE(bar->isVisible());
   EXPECT_TRUE(bar->text().startsWith("1 duraklama kesildi \u00b7 video 2 sn kısaldı")) << bar->text().toStdString();
   EXPECT_LT(editor.document()->duration(), length - 2);
@@ -335,7 +335,7 @@ TEST(StudioFiles, TheOpenRecordingExportsFromTheFileMenu) {
   auto* action = sheet->findChild<QAbstractButton*>(QStringLiteral("action"));
   ASSERT_NE(action, nullptr);
   action->click();
-  ASSERT_TRUE(test::waitUntil([&] { return !editor.exporter().running(); }, 120));
+  ASSERT_TRUE(test::waitUntil([&] { return !editor.exporter().running(); }));
   ASSERT_TRUE(editor.exporter().finished()) << editor.exporter().failure().value_or(QString()).toStdString();
   EXPECT_GT(QFileInfo(desk.exportTo).size(), 0);
   // The window's sheet stays with its window: opening the recording again shows the same one.
@@ -371,7 +371,7 @@ TEST(StudioFiles, TheLastTakeIsOfferedAgainAfterARestart) {
     }
     running.reset();
     first.stop();
-    ASSERT_TRUE(test::waitUntil([&] { return !first.busy(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return !first.busy(); }));
     ASSERT_TRUE(first.lastTake());
     take = *first.lastTake();
   }

@@ -368,7 +368,7 @@ TEST_F(StudioViewsTest, AStoreEffectsTileShowsTheStoresPicture) {
   const auto centre = [&view] { return view.grab().toImage().pixelColor(48, 48); };
   // Red: the sheet's panel; blue: the whole sheet; the tile's own fill until the download ends.
   const QColor empty = centre();
-  EXPECT_TRUE(waitUntil([&] { return centre() != empty; }, 20));
+  EXPECT_TRUE(waitUntil([&] { return centre() != empty; }));
   const QColor shown = centre();
   EXPECT_GT(shown.red(), 200) << shown.name().toStdString();
   EXPECT_LT(shown.blue(), 60) << "one panel of the sheet, not the whole sheet: " << shown.name().toStdString();

@@ -99,7 +99,7 @@ TEST(SinkServerTest, GreetsThenTakesCheckedFramesFromTheConnectionThatSentTheMem
 
   // The feeder leaving shows the placeholder.
   close(fd);
-  ASSERT_TRUE(test::waitUntil([&] { return f.shown() == f.core->placeholder().data(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown() == f.core->placeholder().data(); }));
   close(other);
 }
 
@@ -144,6 +144,6 @@ TEST(SinkServerTest, QuitFromOurOwnUserEndsTheHelper) {
     clock.advance(0.01);
     f.queue.sync([] {});
     return f.exitStatus.load() == 0;
-  }, 5));
+  }));
   close(fd);
 }

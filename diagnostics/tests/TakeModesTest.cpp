@@ -390,7 +390,7 @@ void checkViewerMatchesExport(const Recorded& r) {
   EditorExport model;
   const QString out = r.dir->filePath("viewer.mp4");
   model.start(*document, out, ExportJob::Codec::h264, QSize(1920, 1080));
-  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 240));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }));
   ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
   constexpr int kW = 800, kH = 450;
   EditorRenderer viewer(document->reader(), document->snapshot(), true);

@@ -49,15 +49,6 @@ void fillOpaqueBlack(PixelBuffer& buffer) {
   buffer.setOpaque(true);
 }
 
-// Sleeps until `deadline` on the media clock (CLOCK_MONOTONIC).
-void sleepUntil(double deadline) {
-  timespec ts;
-  ts.tv_sec = static_cast<time_t>(std::floor(deadline));
-  ts.tv_nsec = static_cast<long>((deadline - std::floor(deadline)) * 1e9);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
-
 enum FailureKind { kProgramPool = 1, kProgramDraw = 2, kQuadPath = 3 };
 
 }  // namespace
@@ -121,8 +112,27 @@ void Compositor::start() {
 void Compositor::stop() {
   if (rateObserver_) QObject::disconnect(rateObserver_);
   rateObserver_ = {};
-  stopping_ = true;
+  {
+    // Under the wait's own lock, so that the thread either sees it before it
+    // waits or is woken from the wait.
+    std::lock_guard guard(wakeLock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
   if (thread_.joinable()) thread_.join();
+}
+
+void Compositor::waitForDeadline(std::unique_lock<std::mutex>& guard, double deadline) {
+  // The deadline is on the media clock, which a test may have replaced with a
+  // fake: a sleep on the system's own clock would then end at a time unrelated
+  // to the fake's (spinning behind it, or sleeping for as long as the fake is
+  // ahead of the machine's uptime, with stop() waiting for it). MediaClock's
+  // wait follows whichever clock is in place, and stop() wakes it.
+  while (!stopping_) {
+    const double now = MediaClock::now();
+    if (now >= deadline) return;
+    MediaClock::waitUntil(wake_, guard, MediaClock::timeline() + (deadline - now));
+  }
 }
 
 void Compositor::post(std::function<void()> work) {
@@ -145,10 +155,15 @@ void Compositor::runTasks() {
 }
 
 void Compositor::threadLoop() {
+  // Registered before its mutex is taken: the clock's lock comes first.
+  MediaClock::Waiter waiter(wakeLock_, wake_);
+  std::unique_lock waiting(wakeLock_);
   nextDeadline_ = MediaClock::now();
   while (!stopping_) {
-    sleepUntil(nextDeadline_);
+    waitForDeadline(waiting, nextDeadline_);
     if (stopping_) break;
+    // Only the wait holds the lock: stop() and the clock's wake-ups take it.
+    waiting.unlock();
     runTasks();
     const double woke = MediaClock::now();
     const double period = 1.0 / fps_;
@@ -179,6 +194,7 @@ void Compositor::threadLoop() {
     }
     DrawingTicks::shared().ended(missed);
     nextDeadline_ = std::max(due, next);
+    waiting.lock();
   }
 }
 

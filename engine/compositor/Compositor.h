@@ -5,9 +5,10 @@
 // then draws the virtual-camera, preview, editor and thumbnail pictures that
 // someone waits for; it drops to low power when ticks take too long.
 //
-// The thread sleeps to absolute deadlines on the media clock
-// (clock_nanosleep, TIMER_ABSTIME); a small task queue on the same thread
-// serves frame-rate restarts. Tests do not start the thread: they move a
+// The thread waits for absolute deadlines on the media clock (through
+// MediaClock::waitUntil, so a FakeMediaClock holds it until the fake moves,
+// and stop() wakes it at once); a small task queue on the same thread serves
+// frame-rate restarts. Most tests do not start the thread: they move a
 // FakeMediaClock and call tickOnce().
 
 #include "platform/picture/PictureRenderer.h"
@@ -139,6 +140,8 @@ class Compositor {
  private:
   struct ThumbState;
   void threadLoop();
+  // With wakeLock_ held by `guard`: until the media clock reaches `deadline` or stop().
+  void waitForDeadline(std::unique_lock<std::mutex>& guard, double deadline);
   void runTasks();
   void tick(double wokeAt);
   void afterTick();
@@ -191,6 +194,8 @@ class Compositor {
   // Frame thread.
   std::thread thread_;
   std::atomic<bool> stopping_{false};
+  std::mutex wakeLock_;  // the frame thread's wait; stopping_ is set under it
+  std::condition_variable wake_;
   std::atomic<bool> programOnAir_{false};
   std::mutex tasksLock_;
   std::deque<std::function<void()>> tasks_;

@@ -59,20 +59,19 @@ TEST_F(GuestEndToEndTest, TwoSimulatedGuestsJoinThroughTheService) {
   MixDriver mix(audio);
   testing::SimGuestClient ayla(service.base(), room, "Ayla", 0);
   testing::SimGuestClient berk(service.base(), room, "Berk", 1);
-  ASSERT_TRUE(waitUntil([&] { return center->guests().size() == 2; }, 20));
+  ASSERT_TRUE(waitUntil([&] { return center->guests().size() == 2; }));
   ASSERT_TRUE(waitUntil(
       [&] {
         for (Guest* g : center->guests())
           if (g->link() != Guest::Link::connected) return false;
         return true;
-      },
-      40));
+      }));
   EXPECT_EQ(log.count("[konuk] bağlandı (yer "), 2);
-  EXPECT_TRUE(waitUntil([&] { return frames.latest("guestpv:1") && frames.latest("guestpv:2"); }, 20));
+  EXPECT_TRUE(waitUntil([&] { return frames.latest("guestpv:1") && frames.latest("guestpv:2"); }));
   // The cameras keep coming.
-  for (Guest* g : center->guests()) EXPECT_TRUE(waitUntil([&] { return g->camera->count() > 10; }, 20));
+  for (Guest* g : center->guests()) EXPECT_TRUE(waitUntil([&] { return g->camera->count() > 10; }));
   // The greeting reached each page over its data channel.
-  EXPECT_TRUE(waitUntil([&] { return ayla.guest() && !ayla.guest()->messages().isEmpty(); }, 20));
+  EXPECT_TRUE(waitUntil([&] { return ayla.guest() && !ayla.guest()->messages().isEmpty(); }));
   EXPECT_TRUE(ayla.guest()->messages().first().contains("\"t\":\"info\""));
   // Statistics come in on the status tick.
   center->storeStats();
@@ -95,14 +94,13 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   MixDriver mix(audio);
   testing::SimGuestClient ayla(service.base(), room, "Ayla", 0);
   testing::SimGuestClient berk(service.base(), room, "Berk", 1);
-  ASSERT_TRUE(waitUntil([&] { return center->guests().size() == 2; }, 20));
+  ASSERT_TRUE(waitUntil([&] { return center->guests().size() == 2; }));
   ASSERT_TRUE(waitUntil(
       [&] {
         for (Guest* g : center->guests())
           if (g->link() != Guest::Link::connected || !g->peer || !g->peer->channelReady()) return false;
         return true;
-      },
-      40));
+      }));
   StageSwitcher parts(*defaults, frames, dir.filePath(QStringLiteral("scenes.json")));
   Switcher& sw = *parts.sw;
   const StudioScene studio = makeScene(QStringLiteral("Stüdyo"), {sourceLayer(QStringLiteral("av:cam"))});
@@ -132,7 +130,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   EXPECT_EQ(sw.program().programSceneID(), stageSceneIDs()[0]);
   EXPECT_EQ(sw.sceneList().sceneWithID(sw.program().programSceneID())->name, localized("Konuklar"));
   // The guest's camera is on air under its stage source.
-  EXPECT_TRUE(waitUntil([&] { return frames.latest(QStringLiteral("guest:%1").arg(g.slot)).has_value(); }, 20));
+  EXPECT_TRUE(waitUntil([&] { return frames.latest(QStringLiteral("guest:%1").arg(g.slot)).has_value(); }));
 
   center->setLayout(GuestLayout::grid);
   EXPECT_EQ(sw.program().programSceneID(), stageSceneIDs()[1]);
@@ -149,16 +147,16 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   // So what is judged below is counted from when the recorder is ready, in
   // pictures and in time both.
   const int64_t seen = g.camera->count();
-  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > seen + 5; }, 30));
+  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > seen + 5; }));
   g.recorder->waitIdle();
   const int64_t ready = g.camera->count();
   const double readyAt = MediaClock::now();
-  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > ready + 30 && MediaClock::now() - readyAt > 1.5; }, 30));
+  EXPECT_TRUE(waitUntil([&] { return g.camera->count() > ready + 30 && MediaClock::now() - readyAt > 1.5; }));
   center->staging().sendAllBackstage();
   EXPECT_EQ(sw.program().programSceneID(), studio.id);
   EXPECT_TRUE(pageHeard("\"state\":\"backstage\""));
   EXPECT_FALSE(g.recorder);
-  EXPECT_TRUE(waitUntil([&] { return log.count("[konuk] kayıt bitti: " + QFileInfo(file).fileName()) == 1; }, 20));
+  EXPECT_TRUE(waitUntil([&] { return log.count("[konuk] kayıt bitti: " + QFileInfo(file).fileName()) == 1; }));
   EXPECT_EQ(mediatest::probe(file, "v:0", "stream=codec_name"), "h264");
   EXPECT_EQ(mediatest::probe(file, "a:0", "stream=codec_name,sample_rate,channels"), "aac\n48000\n2");
   EXPECT_GT(mediatest::probeDuration(file), 0.5);

@@ -180,11 +180,9 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
           const auto* s = std::get_if<guestpeer::StateChange>(&e);
           return s && s->state == GuestPeer::State::connected;
         }) > 0;
-      },
-      20));
+      }));
   EXPECT_TRUE(test::waitUntil(
-      [&] { return count([](const GuestPeerEvent& e) { return std::holds_alternative<guestpeer::ChannelOpen>(e); }) == 1; },
-      20));
+      [&] { return count([](const GuestPeerEvent& e) { return std::holds_alternative<guestpeer::ChannelOpen>(e); }) == 1; }));
   // The data channel both ways.
   EXPECT_TRUE(test::waitUntil([&] { return guest.sendText(R"({"t":"hand","on":true})"); }));
   EXPECT_TRUE(test::waitUntil([&] {
@@ -198,7 +196,7 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
   EXPECT_EQ(QJsonDocument::fromJson(guest.messages().value(0).toUtf8()).object().value("state").toString(),
             QStringLiteral("backstage"));
   // Pictures both ways, sound both ways.
-  EXPECT_TRUE(test::waitUntil([&] { return camera->count() > 10; }, 20));
+  EXPECT_TRUE(test::waitUntil([&] { return camera->count() > 10; }));
   EXPECT_TRUE(frames.latest(QStringLiteral("guestpv:1")));
   auto pool = PixelBufferPool::create(640, 360, PixelFormat::bgra);
   std::atomic<bool> returning{true};
@@ -211,19 +209,17 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
       std::this_thread::sleep_for(50ms);
     }
   });
-  EXPECT_TRUE(test::waitUntil([&] { return guest.returnFrames.load() > 5; }, 20));
+  EXPECT_TRUE(test::waitUntil([&] { return guest.returnFrames.load() > 5; }));
   EXPECT_TRUE(test::waitUntil(
       [&] {
         const auto heard = guest.heard.recent(0.5);
         return guestlab::toneLevel(heard.data(), heard.size(), 440) > -45;
-      },
-      20));
+      }));
   EXPECT_TRUE(test::waitUntil(
       [&] {
         const auto got = voice.recent(0.5);
         return guestlab::toneLevel(got.data(), got.size(), 1000) > -45;
-      },
-      20));
+      }));
   // Statistics of the live connection.
   const GuestPeerStats stats = statsOf(*host);
   EXPECT_GT(stats.bytesIn + stats.bytesOut, 0);
@@ -302,7 +298,7 @@ TEST_F(GuestPeerTest, RelayOnlyGoesThroughTheTurnServer) {
                 QStringLiteral("s3cret")}},
               true);
   guest->connect();
-  EXPECT_TRUE(test::waitUntil([&] { return connected.load(); }, 20));
+  EXPECT_TRUE(test::waitUntil([&] { return connected.load(); }));
   {
     std::lock_guard guard(lock);
     ASSERT_FALSE(hostCandidates.isEmpty());

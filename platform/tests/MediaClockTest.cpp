@@ -60,6 +60,6 @@ TEST(MediaClock, WaiterWakesOnlyWhenTheFakeReachesTheDeadline) {
   fake.advance(0.5);
   EXPECT_FALSE(reached.load());
   fake.advance(0.5);
-  EXPECT_TRUE(test::waitUntil([&] { return reached.load(); }, 10));
+  EXPECT_TRUE(test::waitUntil([&] { return reached.load(); }));
   waiter.join();
 }

@@ -132,7 +132,7 @@ TEST(SerialQueue, TimersRunOnTheRealClock) {
   std::atomic<int> runs{0};
   q.after(0.01, [&] { ++runs; });
   const auto id = q.every(0.002, [&] { ++runs; });
-  EXPECT_TRUE(test::waitUntil([&] { return runs.load() >= 5; }, 10));
+  EXPECT_TRUE(test::waitUntil([&] { return runs.load() >= 5; }));
   q.cancel(id);
 }
 

@@ -174,7 +174,7 @@ TEST(Defaults, TheTimerWritesChangesMadeOnAnyThread) {
   }).join();
   EXPECT_EQ(d.integer("b"), 2);
   EXPECT_EQ(d.writes(), 0);
-  ASSERT_TRUE(test::waitUntil([&] { return d.writes() == 1; }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return d.writes() == 1; }));
   const auto stored = readJsonFile(path);
   ASSERT_TRUE(stored.ok());
   EXPECT_EQ(stored->toObject(), (QJsonObject{{"a", 1}, {"b", 2}}));

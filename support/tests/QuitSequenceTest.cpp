@@ -44,7 +44,7 @@ TEST(QuitSequence, StepsRunOneAfterTheOtherInTheOrderOfTheirRanks) {
   // The second waits for the first to report.
   EXPECT_EQ(ran, QStringList{"broadcast"});
   EXPECT_TRUE(quit.inProgress());
-  ASSERT_TRUE(waitUntil([&] { return quit.finished(); }, 5));
+  ASSERT_TRUE(waitUntil([&] { return quit.finished(); }));
   EXPECT_EQ(ran, (QStringList{"broadcast", "broadcast 2", "recording", "tasks"}));
   EXPECT_EQ(ended.count(), 1);
   quit.request(Way::user);  // over: nothing runs again
@@ -77,7 +77,7 @@ TEST(QuitSequence, AUserQuitAsksFirstAndANoKeepsEverythingRunning) {
   EXPECT_EQ(asked, 2);
   ASSERT_TRUE(pending);
   pending(true);
-  ASSERT_TRUE(waitUntil([&] { return quit.finished(); }, 5));
+  ASSERT_TRUE(waitUntil([&] { return quit.finished(); }));
   EXPECT_EQ(ran, QStringList{"recording"});
 }
 
@@ -90,7 +90,7 @@ TEST(QuitSequence, ASignalAsksNobodyAndCutsAnOpenQuestionShort) {
   quit.request(Way::user);
   ASSERT_TRUE(pending);
   quit.request(Way::system);
-  ASSERT_TRUE(waitUntil([&] { return quit.finished(); }, 5));
+  ASSERT_TRUE(waitUntil([&] { return quit.finished(); }));
   EXPECT_EQ(ran, QStringList{"recording"});
   pending(false);  // the dialog closed late: too late to keep the studio
   EXPECT_TRUE(quit.finished());
@@ -109,7 +109,7 @@ TEST(QuitSequence, AStepThatNeverReportsIsLeftBehindAndTheNextStillRuns) {
       0.3);
   quit.addStep(QuitSequence::kRecordingRank, "recording", step(ran, "recording"));
   quit.request(Way::system);
-  ASSERT_TRUE(waitUntil([&] { return quit.finished(); }, 10));
+  ASSERT_TRUE(waitUntil([&] { return quit.finished(); }));
   EXPECT_EQ(ran, (QStringList{"broadcast", "recording"}));
   hung();  // its late report changes nothing
   EXPECT_TRUE(quit.finished());

@@ -13,9 +13,18 @@
 
 namespace pellavo::test {
 
-// True as soon as `condition()` holds; false when `seconds` pass first.
+// The time CTest gives a test before it ends it. A wait for an event that is
+// bounded by less can fail on a slow enough machine while the event is still
+// coming; a wait bounded by this ends with the test at the latest, and names
+// the check that waited instead of a killed process.
+inline constexpr int kTestLimitMs = 300'000;
+
+// True as soon as `condition()` holds; false when `seconds` pass first. A
+// wait for something that must come takes the default, the test's own limit;
+// a shorter one is for what may not come (a check that nothing happens, a
+// child that is ended when it does not end by itself).
 template <class F>
-bool waitUntil(F&& condition, double seconds = 10.0) {
+bool waitUntil(F&& condition, double seconds = kTestLimitMs / 1000.0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   const bool onQtThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
   while (!condition()) {

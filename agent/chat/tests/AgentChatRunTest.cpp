@@ -347,7 +347,7 @@ TEST_F(ChatRunTest, ClearingDuringARunIgnoresItsLateOutput) {
   EXPECT_EQ(chat_->phase(), AgentChat::Phase::idle);
   EXPECT_TRUE(chat_->entries().empty());
   // The old process still ends (its late lines and its end arrive and are dropped).
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->staleDeliveries() >= 2; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->staleDeliveries() >= 2; }));
   EXPECT_TRUE(chat_->entries().empty());
   EXPECT_EQ(chat_->session(), std::nullopt);
   EXPECT_FALSE(log.contains(QStringLiteral("[ai] bitti")));

@@ -80,7 +80,7 @@ TEST_P(AgentStopTest, ACancelEndsTheAgentsWholeTree) {
   // The grandchild holds what the shell passed on: only the standard three
   // (once its loader has closed the libraries it opened; a leak stays open).
   const QStringList standard{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
-  EXPECT_TRUE(test::waitUntil([&] { return openDescriptors(ids[1]) == standard; }, 5)) << openDescriptors(ids[1]).join(' ').toStdString();
+  EXPECT_TRUE(test::waitUntil([&] { return openDescriptors(ids[1]) == standard; })) << openDescriptors(ids[1]).join(' ').toStdString();
 
   std::thread waiter([box] { box->wait(); });
   token->cancel();
@@ -124,7 +124,7 @@ TEST(AgentChildren, DieWithAKilledStudio) {
   studio.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AgentChildren.DieWithAKilledStudio")});
   ASSERT_TRUE(studio.waitForStarted());
   // The agent and the grandchild that left its group.
-  ASSERT_TRUE(test::waitUntil([&] { return test::recordedPids(pids).size() == 2; }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return test::recordedPids(pids).size() == 2; }));
   const QList<pid_t> ids = test::recordedPids(pids);
   EXPECT_FALSE(test::processGone(ids[1]));
   EXPECT_NE(::getpgid(ids[1]), ::getpgid(ids[0]));

@@ -52,7 +52,7 @@ class AgentSetupTest : public ::testing::Test {
   }
   AgentSetup& scanned(AgentSetup& setup) {
     setup.startScan();
-    EXPECT_TRUE(test::waitUntil([&] { return !setup.scanning(); }, 60));
+    EXPECT_TRUE(test::waitUntil([&] { return !setup.scanning(); }));
     return setup;
   }
 
@@ -72,7 +72,7 @@ TEST_F(AgentSetupTest, BothAbsent) {
   // A rescan with nothing known shows the checking state again.
   setup.startScan();
   EXPECT_EQ(setup.phase(), AgentSetup::Phase::checking);
-  EXPECT_TRUE(test::waitUntil([&] { return !setup.scanning(); }, 60));
+  EXPECT_TRUE(test::waitUntil([&] { return !setup.scanning(); }));
 }
 
 TEST_F(AgentSetupTest, FindsTheFirstOfEachAndProbesThem) {
@@ -96,7 +96,7 @@ TEST_F(AgentSetupTest, FindsTheFirstOfEachAndProbesThem) {
   // A rescan with agents known keeps the screen it shows.
   setup.startScan();
   EXPECT_EQ(setup.phase(), AgentSetup::Phase::done);
-  EXPECT_TRUE(test::waitUntil([&] { return !setup.scanning(); }, 60));
+  EXPECT_TRUE(test::waitUntil([&] { return !setup.scanning(); }));
 }
 
 TEST_F(AgentSetupTest, StatusProbes) {
@@ -180,7 +180,7 @@ TEST_F(AgentSetupTest, RegistersOnceAtATimeAndReadsTheResultBack) {
   EXPECT_EQ(setup.registering(), AgentKind::claude);
   setup.registerServer(AgentKind::claude);
   setup.registerServer(AgentKind::codex);
-  ASSERT_TRUE(test::waitUntil([&] { return !setup.registering(); }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return !setup.registering(); }));
   EXPECT_TRUE(setup.findInstall(AgentKind::claude)->registered);
   EXPECT_FALSE(setup.findInstall(AgentKind::codex)->registered);
   EXPECT_EQ(setup.problem(), std::nullopt);
@@ -196,7 +196,7 @@ TEST_F(AgentSetupTest, RegistersOnceAtATimeAndReadsTheResultBack) {
   EXPECT_EQ(adds, 1);
   // Codex the same way, into its own file.
   setup.registerServer(AgentKind::codex);
-  ASSERT_TRUE(test::waitUntil([&] { return !setup.registering(); }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return !setup.registering(); }));
   EXPECT_TRUE(setup.findInstall(AgentKind::codex)->registered);
   qunsetenv("FAKE_AGENT_RECORD");
 }
@@ -214,7 +214,7 @@ TEST_F(AgentSetupTest, FailedRegistrationSaysWhy) {
   for (const Row& row : rows) {
     qputenv("FAKE_AGENT_MCP_FAIL", row.error);
     setup.registerServer(AgentKind::claude);
-    ASSERT_TRUE(test::waitUntil([&] { return !setup.registering(); }, 60));
+    ASSERT_TRUE(test::waitUntil([&] { return !setup.registering(); }));
     EXPECT_FALSE(setup.findInstall(AgentKind::claude)->registered);
     EXPECT_EQ(setup.problem(), row.problem);
   }
@@ -254,7 +254,7 @@ TEST_F(AgentSetupTest, SignInRunsAQuotedPathInATerminal) {
   scanned(setup);
   ASSERT_TRUE(setup.findInstall(AgentKind::claude));
   setup.openLogin(AgentKind::claude);
-  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(kept); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(kept); }));
   qputenv("PATH", oldPath);
 
   QFile script(kept);

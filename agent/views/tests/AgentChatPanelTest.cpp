@@ -383,7 +383,7 @@ TEST_F(PanelTest, SendRules) {
   EXPECT_FALSE(p.pickerButton()->isEnabled());
   EXPECT_TRUE(p.composer()->sendButton()->isEnabled());
   EXPECT_TRUE(p.composer()->sendLit());
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->phase() == AgentChat::Phase::idle; }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->phase() == AgentChat::Phase::idle; }));
   // Preparing an attachment holds the message back.
   QImage image(32, 32, QImage::Format_RGB32);
   image.fill(Qt::blue);
@@ -395,13 +395,13 @@ TEST_F(PanelTest, SendRules) {
   EXPECT_FALSE(p.canSend());
   p.send();
   EXPECT_EQ(chat_->entries().size(), before);
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }));
   // A pending attachment alone may be sent.
   p.setDraft(QString());
   EXPECT_TRUE(p.canSend());
   p.send();
   EXPECT_GT(chat_->entries().size(), before);
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->phase() == AgentChat::Phase::idle; }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->phase() == AgentChat::Phase::idle; }));
 }
 
 TEST_F(PanelTest, RetryOnlyOnTheLastErrorBlock) {
@@ -470,7 +470,7 @@ TEST_F(PanelTest, DroppedFilesReachTheTray) {
   file.write("metin");
   file.close();
   EXPECT_TRUE(p.dropFiles({QUrl::fromLocalFile(text)}));
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }));
   EXPECT_FALSE(c->trayShown());
   EXPECT_FALSE(c->noticeText().isEmpty());
   EXPECT_FALSE(p.dropFiles({QUrl(QStringLiteral("https://example.com/a.png"))}));
@@ -486,7 +486,7 @@ TEST_F(PanelTest, DroppedFilesReachTheTray) {
   EXPECT_TRUE(c->trayShown());
   EXPECT_EQ(c->placeholders(), 3);
   EXPECT_FALSE(c->sendButton()->isEnabled());
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }));
   EXPECT_EQ(c->placeholders(), 0);
   EXPECT_EQ(c->tiles(), 3);
   EXPECT_TRUE(c->sendButton()->isEnabled());
@@ -499,7 +499,7 @@ TEST_F(PanelTest, DroppedFilesReachTheTray) {
   chat_->removeAttachment(chat_->pending().front().id);
   EXPECT_EQ(c->tiles(), 2);
   EXPECT_EQ(c->placeholders(), 1);
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }));
   EXPECT_EQ(c->tiles(), 3);
 }
 
@@ -508,7 +508,7 @@ TEST_F(PanelTest, TheStartersFadeInOnceAndSendTheirPrompt) {
   AgentChatPanel& p = panel({install(AgentKind::claude, true, claude)});
   auto* starters = p.findChild<AgentStarters*>();
   ASSERT_NE(starters, nullptr);
-  ASSERT_TRUE(test::waitUntil([&] { return starters->shown(); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return starters->shown(); }));
   p.setDraft(QStringLiteral("yarım"));
   auto* first = starters->findChild<QAbstractButton*>(QStringLiteral("starter0"));
   ASSERT_NE(first, nullptr);
@@ -516,7 +516,7 @@ TEST_F(PanelTest, TheStartersFadeInOnceAndSendTheirPrompt) {
   ASSERT_FALSE(chat_->entries().empty());
   EXPECT_EQ(chat_->entries()[0].text, AgentStarters::starters()[0].prompt);
   EXPECT_EQ(p.draft(), QStringLiteral("yarım"));
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->phase() == AgentChat::Phase::idle; }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->phase() == AgentChat::Phase::idle; }));
 }
 
 // The whole way: typed in the field, Return, the stand-in's streamed turn in the history.
@@ -648,9 +648,9 @@ TEST_F(PanelTest, Snapshots) {
     pictures << QUrl::fromLocalFile(path);
   }
   panel_->dropFiles(pictures);
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }));
   for (auto* thumb : panel_->findChildren<AgentAttachmentThumb*>())
-    ASSERT_TRUE(test::waitUntil([&] { return thumb->loaded(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return thumb->loaded(); }));
   panel_->composer()->field()->setPlainText(QStringLiteral("Bu renklerle bir geçiş"));
   shoot(QStringLiteral("ekler"));
   panel_->setDropping(true);

@@ -61,7 +61,7 @@ class PanelFixture : public ::testing::Test {
     panel_->resize(420, 720);
     // Shown without installs the panel scans; the test's installs replace what that finds.
     window_->show();
-    EXPECT_TRUE(test::waitUntil([this] { return !setup_.scanning(); }, 60));
+    EXPECT_TRUE(test::waitUntil([this] { return !setup_.scanning(); }));
     setup_.adoptScanForTesting({std::move(installs), QStringLiteral("/usr/bin:/bin")});
     return *panel_;
   }

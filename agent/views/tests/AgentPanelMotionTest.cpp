@@ -198,15 +198,15 @@ TEST_F(PanelMotionTest, TheTrayComesUpAndGoesDownWholly) {
   auto* tray = c->findChild<QWidget*>(QStringLiteral("tray"));
   ASSERT_NE(tray, nullptr);
   EXPECT_LT(motionAmount(tray), 1.0);
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0 && c->tiles() == 1; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0 && c->tiles() == 1; }));
   settleMotions(window_.get());
   expectSettled(window_.get());
   // A tile that stays while another goes keeps its loaded picture: it does not flash empty.
   ASSERT_TRUE(p.dropFiles({picture(4)}));
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0 && c->tiles() == 2; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0 && c->tiles() == 2; }));
   QList<AgentAttachmentThumb*> thumbs = c->findChildren<AgentAttachmentThumb*>();
   ASSERT_EQ(thumbs.size(), 2);
-  for (auto* thumb : thumbs) ASSERT_TRUE(test::waitUntil([&] { return thumb->loaded(); }, 30));
+  for (auto* thumb : thumbs) ASSERT_TRUE(test::waitUntil([&] { return thumb->loaded(); }));
   QPointer<AgentAttachmentThumb> second = thumbs[1];
   chat_->removeAttachment(chat_->pending().front().id);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -249,7 +249,7 @@ TEST_F(PanelMotionTest, ReducedMotionJumpsToTheEnd) {
   chat_->clear();
   EXPECT_TRUE(p.newChatButton()->isHidden());
   expectSettled(window_.get());
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }));
 }
 
 // After a release the knob glides from under the pointer to its stop; a stop
@@ -315,9 +315,9 @@ TEST_F(PanelMotionTest, SnapshotsAfterTheMotionsSettle) {
   startTurn();
   say(QStringLiteral("Konfeti anı taslaklara kaydedildi."));
   ASSERT_TRUE(p.dropFiles({picture(2), picture(3)}));
-  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0 && p.composer()->tiles() == 2; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0 && p.composer()->tiles() == 2; }));
   for (auto* thumb : p.findChildren<AgentAttachmentThumb*>())
-    ASSERT_TRUE(test::waitUntil([&] { return thumb->loaded(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return thumb->loaded(); }));
   const auto shoot = [&](const QString& name) {
     settleMotions(window_.get());
     expectSettled(window_.get());

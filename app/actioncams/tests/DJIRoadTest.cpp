@@ -58,7 +58,7 @@ TEST(DJIRoad, HandedTheNetworkTheCameraPublishesAndGoesLive) {
   ASSERT_TRUE(test::waitUntil([&] {
     std::lock_guard guard(lock);
     return !pushAddress.isEmpty();
-  }, 20));
+  }));
   const QString address = [&] {
     std::lock_guard guard(lock);
     return pushAddress;
@@ -79,7 +79,7 @@ TEST(DJIRoad, HandedTheNetworkTheCameraPublishesAndGoesLive) {
       if (r.status.isLive()) return std::optional<DriverReport>(r);
     return std::optional<DriverReport>();
   };
-  EXPECT_TRUE(test::waitUntil([&] { return live().has_value(); }, 30));
+  EXPECT_TRUE(test::waitUntil([&] { return live().has_value(); }));
   if (auto r = live()) {
     EXPECT_EQ(r->link, CameraInfo::Link::wifi);
     EXPECT_EQ(r->detail, localized("Ev ağı · %lldp", 360));
@@ -120,7 +120,7 @@ TEST(DJIRoad, PicturesAlreadyArrivingSkipTheSetUp) {
   DJIDriver driver(QStringLiteral("pocket"), options);
   running = &driver;
   driver.start();
-  ASSERT_TRUE(test::waitUntil([&] { return pairing.load(); }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return pairing.load(); }));
 
   QProcess ffmpeg;
   ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -56,10 +56,10 @@ TEST(InputTimingTest, CountsTheBlocksOfTheDefaultSource) {
   ASSERT_TRUE(daemon->run("pactl", {"set-default-source", "desktop.monitor"}));
   ASSERT_TRUE(daemon->warmUp());
   PulseServer::shared().start();
-  ASSERT_TRUE(test::waitUntil([] { return defaultInputUID() == QLatin1String("desktop.monitor"); }, 10));
+  ASSERT_TRUE(test::waitUntil([] { return defaultInputUID() == QLatin1String("desktop.monitor"); }));
   TimerActions actions;
   runInputTiming(actions);
-  ASSERT_TRUE(test::waitUntil([&] { return !actions.lines.empty(); }, 15));
+  ASSERT_TRUE(test::waitUntil([&] { return !actions.lines.empty(); }));
   const QRegularExpression line(QStringLiteral("^\\[eşleme\\] deneme: varsayılan giriş .* · (\\d+) parça · "));
   const auto match = line.match(actions.lines[0]);
   ASSERT_TRUE(match.hasMatch()) << actions.lines[0].toStdString();

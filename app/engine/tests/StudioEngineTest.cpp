@@ -186,8 +186,7 @@ TEST(StudioEngine, TheProgramFaceIsFoundInAPictureWithAFace) {
         clock.advance(1.0 / 30);
         engine->tickOnce();
         return tracker.read().face.has_value();
-      },
-      30));
+      }));
   const FaceTracker::Face found = *tracker.read().face;
   // Filled into 16:9, the 4:3 drawing keeps its middle 90 rows: the face's
   // middle sits at about (0.5, 0.46) from the bottom left.
@@ -225,8 +224,7 @@ TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
         vertical.keepAliveAt(MediaClock::now());
         engine->tickOnce();
         return tall.read().face.has_value();
-      },
-      30))
+      }))
       << "tall picture: " << (FrameStore::shared().latest(sourceid::vertical) ? "delivered" : "none");
   // The camera is cropped about its middle to 9:16: the face is about twice
   // as wide a share of the tall picture as of the wide one.
@@ -461,7 +459,7 @@ TEST(StudioEngine, ANetworkDropShowsInThePerformanceLine) {
   ASSERT_TRUE(publisher);
   publisher->start(3000);
   ASSERT_TRUE(test::waitUntil(
-      [&] { return std::holds_alternative<RTMPPublisher::Live>(publisher->stats().state); }, 20));
+      [&] { return std::holds_alternative<RTMPPublisher::Live>(publisher->stats().state); }));
   publisher->sendVideo(true, 1000, QByteArray(16, '\x17'));
   publisher->sendVideo(false, 990, QByteArray(16, '\x27'));  // older than the stream's start: dropped
   ASSERT_EQ(publisher->stats().dropped, 1);

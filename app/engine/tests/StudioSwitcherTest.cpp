@@ -79,9 +79,8 @@ TEST(StudioSwitcher, AWebcamIsListedOpenedAndShownOnProgram) {
       [&] {
         const auto program = sw->sceneList().sceneWithID(sw->program().programSceneID());
         return program && !program->layers.empty() && program->layers.front().sourceID() == id;
-      },
-      15));
-  ASSERT_TRUE(test::waitUntil([&] { return opens() > 0; }, 10)) << "the program's camera is opened";
+      }));
+  ASSERT_TRUE(test::waitUntil([&] { return opens() > 0; })) << "the program's camera is opened";
 
   // Pictures arrive: the card goes live and the program shows the camera.
   auto programColour = [] {
@@ -101,8 +100,7 @@ TEST(StudioSwitcher, AWebcamIsListedOpenedAndShownOnProgram) {
         camera.send(cameraPicture());
         const CameraInfo* c = card(*sw, id);
         return c && c->status.isLive() && near(programColour(), {0xCC, 0x66, 0x33});
-      },
-      15))
+      }))
       << "program pixel " << programColour()[0] << "," << programColour()[1] << "," << programColour()[2];
 
   // Switching all cameras off stops the camera and withholds its picture.

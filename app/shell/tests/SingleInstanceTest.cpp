@@ -197,7 +197,7 @@ TEST(SingleInstance, TwoProcessesAndARelaunch) {
   ::chmod(QFile::encodeName(home.path() + QStringLiteral("/xdg_runtime_dir")).constData(), 0700);
 
   auto a = std::make_unique<Studio>(home.path(), QStringList{});
-  ASSERT_TRUE(waitUntil([&] { return a->logged("[adres] bağlantılar dinleniyor"); }, 30)) << a->err.toStdString();
+  ASSERT_TRUE(waitUntil([&] { return a->logged("[adres] bağlantılar dinleniyor"); })) << a->err.toStdString();
 
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   {
@@ -206,21 +206,21 @@ TEST(SingleInstance, TwoProcessesAndARelaunch) {
     EXPECT_EQ(link.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(link.process.exitCode(), 0);
   }
-  ASSERT_TRUE(waitUntil([&] { return a->logged("[adres] pellavo://review"); }, 10));
+  ASSERT_TRUE(waitUntil([&] { return a->logged("[adres] pellavo://review"); }));
   EXPECT_FALSE(a->err.contains(id.toUtf8()));  // only scheme and host are logged
 
   // The successor waits for the studio it replaces before it takes the socket.
   Studio successor(home.path(), {},
                    {{QStringLiteral("PELLAVO_RELAUNCH_OF"), QString::number(a->process.processId())}});
-  ASSERT_TRUE(waitUntil([&] { return successor.logged("[adres] önceki süreç bekleniyor"); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return successor.logged("[adres] önceki süreç bekleniyor"); }));
   EXPECT_FALSE(successor.logged("[adres] bağlantılar dinleniyor"));
   a.reset();  // killed by PID: its socket file stays behind
-  ASSERT_TRUE(waitUntil([&] { return successor.logged("[adres] bağlantılar dinleniyor"); }, 30)) << successor.err.toStdString();
+  ASSERT_TRUE(waitUntil([&] { return successor.logged("[adres] bağlantılar dinleniyor"); })) << successor.err.toStdString();
 
   Studio link(home.path(), {QStringLiteral("pellavo://auth?code=x")});
   ASSERT_TRUE(link.process.waitForFinished(30000));
   EXPECT_EQ(link.process.exitCode(), 0);
-  ASSERT_TRUE(waitUntil([&] { return successor.logged("[adres] pellavo://auth"); }, 10));
+  ASSERT_TRUE(waitUntil([&] { return successor.logged("[adres] pellavo://auth"); }));
 }
 
 // A link process that hands its address over and ends must leave the log of
@@ -234,10 +234,10 @@ TEST(SingleInstance, HandOversLeaveTheRunningStudiosLogAlone) {
   const QDir logs(home.path() + QStringLiteral("/xdg_state_home/Pellavo/logs"));
 
   Studio primary(home.path(), {});
-  ASSERT_TRUE(waitUntil([&] { return primary.logged("[adres] bağlantılar dinleniyor"); }, 30)) << primary.err.toStdString();
+  ASSERT_TRUE(waitUntil([&] { return primary.logged("[adres] bağlantılar dinleniyor"); })) << primary.err.toStdString();
   const QString log = logs.filePath(QStringLiteral("Pellavo.log"));
   // Opened once the studio holds the socket.
-  ASSERT_TRUE(waitUntil([&] { return QFile::exists(log); }, 10));
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(log); }));
   struct stat before {};
   ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &before), 0);
 
@@ -247,7 +247,7 @@ TEST(SingleInstance, HandOversLeaveTheRunningStudiosLogAlone) {
     EXPECT_EQ(link.process.exitCode(), 0);
     // The link process still says what it did, on standard error only.
     EXPECT_TRUE(link.logged("[adres] çalışan stüdyoya verildi")) << link.err.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return primary.err.count("[adres] pellavo://review") == n; }, 10)) << n;
+    ASSERT_TRUE(waitUntil([&] { return primary.err.count("[adres] pellavo://review") == n; })) << n;
   }
 
   // No older file was made, and the path is still the very file the studio has open.

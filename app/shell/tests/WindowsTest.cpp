@@ -162,7 +162,7 @@ TEST(Windows, Screenshots) {
   emit f.world.services.filmEnded();
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return pellavo::test::contains(f.world.journal, "film:end"); }));
   // After the cross-fade, so that the studio page is fully there.
-  ASSERT_TRUE(pellavo::test::waitUntil([&] { return window.rootView()->current()->graphicsEffect() == nullptr; }, 5));
+  ASSERT_TRUE(pellavo::test::waitUntil([&] { return window.rootView()->current()->graphicsEffect() == nullptr; }));
   ASSERT_TRUE(window.grab().save(folder + QStringLiteral("/main.png")));
   for (QAction* entry : window.menuBar()->actions()) {
     QMenu* menu = entry->menu();

@@ -35,7 +35,7 @@ struct ReadyRig {
     (void)rig.defaults->set(QStringLiteral("update.publicKeys"), QJsonArray{key.publicBase64()});
     center = rig.make();
     center->start();
-    EXPECT_TRUE(waitUntil([&] { return !is<phase::Downloading>(center->phase()) && !is<phase::Preparing>(center->phase()); }, 20));
+    EXPECT_TRUE(waitUntil([&] { return !is<phase::Downloading>(center->phase()) && !is<phase::Preparing>(center->phase()); }));
     EXPECT_TRUE(is<phase::Ready>(center->phase())) << describe(center->phase()).toStdString();
   }
   QString current() const { return QFile::symLinkTarget(root.root + QStringLiteral("/current")); }

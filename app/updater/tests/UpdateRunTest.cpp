@@ -46,7 +46,7 @@ struct RunRig {
     rig.offers.latestRelease = r;
     if (!center) center = rig.make();
     center->start();
-    EXPECT_TRUE(waitUntil([&] { return settled(center->phase()); }, 20)) << describe(center->phase()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return settled(center->phase()); })) << describe(center->phase()).toStdString();
     return center->phase();
   }
 
@@ -172,7 +172,7 @@ TEST(UpdateRun, StartingTwiceDownloadsOnce) {
   run.center = run.rig.make();
   run.center->start();
   run.center->start();
-  ASSERT_TRUE(waitUntil([&] { return settled(run.center->phase()); }, 20));
+  ASSERT_TRUE(waitUntil([&] { return settled(run.center->phase()); }));
   run.center->start();
   EXPECT_EQ(run.server.requests("/r/Pellavo.tar.gz"), 1);
   EXPECT_TRUE(is<phase::Ready>(run.center->phase()));

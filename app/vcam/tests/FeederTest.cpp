@@ -36,7 +36,7 @@ struct FeederFixture {
     helper = std::make_unique<test::FakeHelper>(socket(), clients, acks);
     auto bound = feeder.connect(socket(), true);
     EXPECT_TRUE(bound) << (bound ? "" : bound.failure().detail.toStdString());
-    EXPECT_TRUE(test::waitUntil([&] { return helper->mapped(); }, 5));
+    EXPECT_TRUE(test::waitUntil([&] { return helper->mapped(); }));
   }
   QString socket() const { return dir.path() + QStringLiteral("/camera.sock"); }
   // Ticks of the media clock for `seconds`, a fresh picture every 1/30 s as
@@ -49,7 +49,7 @@ struct FeederFixture {
       clock.advance(1.0 / 30.0);
       feeder.queue().sync([] {});
       // Acknowledged before the next tick, as a helper on time would.
-      EXPECT_TRUE(test::waitUntil([&] { return int(helper->frames()) == feeder.framesSent(); }, 5));
+      EXPECT_TRUE(test::waitUntil([&] { return int(helper->frames()) == feeder.framesSent(); }));
     }
     return int(helper->frames() - before);
   }
@@ -92,7 +92,7 @@ TEST(FeederTest, SendsTheNewestPictureIntoASlotTheHelperDoesNotHold) {
   for (uint8_t blue : {10, 20, 30, 40}) {
     f.store.put(f.picture(blue), sourceid::vcam);
     tick(f.feeder);
-    ASSERT_TRUE(test::waitUntil([&] { return int(f.helper->frames()) == f.feeder.framesSent(); }, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return int(f.helper->frames()) == f.feeder.framesSent(); }));
   }
   const auto seen = f.helper->seen();
   ASSERT_EQ(seen.size(), 4u);
@@ -195,7 +195,7 @@ TEST(FeederTest, BindsOnlyAHelperOfTheVersionAskedFor) {
     EXPECT_EQ(answer->hello.version, QStringLiteral("test/1")) << c.onlyVersion;
     EXPECT_EQ(feeder.bound(), c.binds) << c.onlyVersion;
     if (c.binds) {
-      EXPECT_TRUE(test::waitUntil([&] { return helper.mapped(); }, 5)) << c.onlyVersion;
+      EXPECT_TRUE(test::waitUntil([&] { return helper.mapped(); })) << c.onlyVersion;
     }
   }
 }

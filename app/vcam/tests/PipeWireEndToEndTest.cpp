@@ -82,7 +82,7 @@ TEST(PipeWireCamera, PicturesReachAV4l2ReaderAndTheRateFollowsIt) {
   helper.start(QStringLiteral(PELLAVO_CAMERA), {});
   ASSERT_TRUE(helper.waitForStarted(5000));
   const QString folder = *camera::runtimeFolder();
-  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(camera::socketPath(folder)); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(camera::socketPath(folder)); }));
 
   QTemporaryDir scratch;
   FrameStore store;
@@ -113,8 +113,8 @@ TEST(PipeWireCamera, PicturesReachAV4l2ReaderAndTheRateFollowsIt) {
   });
 
   // Nobody watches yet: the helper says so and the feeder idles.
-  ASSERT_TRUE(test::waitUntil([&] { return camera.clientWatching() == std::optional<bool>(false); }, 10));
-  ASSERT_TRUE(test::waitUntil([&] { return !camera.feeder().fullRate(); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return camera.clientWatching() == std::optional<bool>(false); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !camera.feeder().fullRate(); }));
 
   {
     Reader reader(Reader::Path::v4l2, 90);
@@ -123,7 +123,7 @@ TEST(PipeWireCamera, PicturesReachAV4l2ReaderAndTheRateFollowsIt) {
       watchedSeen = watchedSeen || camera.clientWatching() == std::optional<bool>(true);
       fullSeen = fullSeen || (watchedSeen && camera.feeder().fullRate());
       return reader.process.state() == QProcess::NotRunning;
-    }, 30));
+    }));
     EXPECT_EQ(reader.process.exitCode(), 0);
     EXPECT_TRUE(watchedSeen);
     EXPECT_TRUE(fullSeen);
@@ -133,8 +133,8 @@ TEST(PipeWireCamera, PicturesReachAV4l2ReaderAndTheRateFollowsIt) {
       EXPECT_EQ(pixel(frame, x, y), (std::array<int, 3>{200, 40, 90})) << x << ',' << y;
   }
   // The reader has gone: back to "nobody" and the idle rate.
-  ASSERT_TRUE(test::waitUntil([&] { return camera.clientWatching() == std::optional<bool>(false); }, 10));
-  ASSERT_TRUE(test::waitUntil([&] { return !camera.feeder().fullRate(); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return camera.clientWatching() == std::optional<bool>(false); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !camera.feeder().fullRate(); }));
 
   // No picture for over a second: the placeholder. (Here pw-v4l2 of PipeWire
   // 0.3.65 gives a second V4L2 reader of the node no pictures, whether the
@@ -154,7 +154,7 @@ TEST(PipeWireCamera, PicturesReachAV4l2ReaderAndTheRateFollowsIt) {
 
   // "quit 1" ends the helper with status 0.
   EXPECT_TRUE(camera.feeder().requestQuit(camera::socketPath(folder)));
-  ASSERT_TRUE(test::waitUntil([&] { return helper.state() == QProcess::NotRunning; }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return helper.state() == QProcess::NotRunning; }));
   EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(helper.exitCode(), 0);
 }

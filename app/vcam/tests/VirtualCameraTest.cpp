@@ -96,7 +96,7 @@ struct CameraFixture {
       QFile f(lock);
       return f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toLongLong() == p->processId() &&
              (mute || listening());
-    }, 10));
+    }));
     own.push_back(std::move(p));
     return *own.back();
   }
@@ -155,7 +155,7 @@ TEST(VirtualCameraTest, AHelperOfAnotherVersionIsAskedToQuitAndReplaced) {
       EXPECT_EQ(camera.state(), State::installing);
       ASSERT_EQ(kill(pid_t(old.processId()), SIGUSR1), 0);
     }
-    ASSERT_TRUE(test::waitUntil([&] { return old.state() == QProcess::NotRunning; }, 10)) << name;
+    ASSERT_TRUE(test::waitUntil([&] { return old.state() == QProcess::NotRunning; })) << name;
     EXPECT_EQ(old.exitStatus(), QProcess::NormalExit) << name;
     EXPECT_EQ(old.exitCode(), 0) << name;
     ASSERT_TRUE(f.waitFor(State::sending)) << name;
@@ -178,7 +178,7 @@ TEST(VirtualCameraTest, AHelperThatDoesNotAnswerIsStuckUntilRepaired) {
     EXPECT_FALSE(camera.repairedRecently());
     camera.repair();
     EXPECT_EQ(camera.state(), State::repairing);
-    EXPECT_TRUE(test::waitUntil([&] { return mute.state() == QProcess::NotRunning; }, 10));
+    EXPECT_TRUE(test::waitUntil([&] { return mute.state() == QProcess::NotRunning; }));
     ASSERT_TRUE(f.waitFor(State::sending)) << stubborn;
     EXPECT_TRUE(camera.repairedRecently());
     EXPECT_NE(camera.helperPid(), std::optional<pid_t>(mute.processId()));
@@ -228,7 +228,7 @@ TEST(VirtualCameraTest, TheHelperGoingAwayIsNoticedAndDiagnosed) {
   f.store.put(PixelBuffer::make(1920, 1080, PixelFormat::bgra), QStringLiteral("__vcam__"));
   camera.feeder().startTimer();
   running.kill();
-  ASSERT_TRUE(test::waitUntil([&] { return !camera.feeder().bound(); }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return !camera.feeder().bound(); }));
   ASSERT_TRUE(f.waitFor(State::failed, 10));
   EXPECT_EQ(camera.failureText(), localized("kurulamadı"));
 }
@@ -276,14 +276,14 @@ TEST(VirtualCameraTest, TheRealHelperEndsWhenItsSocketIsRemoved) {
   helper.start(QStringLiteral(PELLAVO_CAMERA), {});
   ASSERT_TRUE(helper.waitForStarted(5000));
   const QString socket = camera::socketPath(f.folder);
-  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(socket); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(socket); }));
   // A second one finds the lock taken and leaves at once.
   QProcess second;
   second.start(QStringLiteral(PELLAVO_CAMERA), {});
-  ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }));
   EXPECT_EQ(second.exitCode(), 2);
   ASSERT_TRUE(QFile::remove(socket));
-  ASSERT_TRUE(test::waitUntil([&] { return helper.state() == QProcess::NotRunning; }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return helper.state() == QProcess::NotRunning; }));
   EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(helper.exitCode(), 0);
 }
@@ -326,7 +326,7 @@ TEST(VirtualCameraTest, QuittingStopsTheFeederAndLetsTheHelperGo) {
   Feeder& feeder = camera.feeder();
   auto put = [&] { f.store.put(PixelBuffer::make(1920, 1080, PixelFormat::bgra), QStringLiteral("__vcam__")); };
   put();
-  ASSERT_TRUE(test::waitUntil([&] { return feeder.framesSent() > 0; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return feeder.framesSent() > 0; }));
 
   // The event loop ends as the studio's does: aboutToQuit, then exec() returns.
   QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });

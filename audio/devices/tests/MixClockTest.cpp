@@ -63,7 +63,7 @@ TEST(MixClock, ThreadFollowsTheFakeClockAndStops) {
   for (const auto& s : steps) {
     time.advance(s.advanceMs / 1000.0);
     if (s.total > 0) {
-      EXPECT_TRUE(test::waitUntil([&] { return rendered.load() >= s.total; }, 10)) << s.advanceMs;
+      EXPECT_TRUE(test::waitUntil([&] { return rendered.load() >= s.total; })) << s.advanceMs;
     }
     EXPECT_EQ(rendered.load(), s.total) << s.advanceMs;
   }
@@ -79,7 +79,7 @@ TEST(MixClock, ThreadRendersOnTheRealClock) {
   std::atomic<int> rendered{0};
   clock.setRender([&rendered](float*, int64_t) { ++rendered; });
   clock.start();
-  EXPECT_TRUE(test::waitUntil([&] { return rendered.load() >= 10; }, 10));
+  EXPECT_TRUE(test::waitUntil([&] { return rendered.load() >= 10; }));
   clock.stop();
   EXPECT_FALSE(clock.running());
 }

@@ -38,7 +38,7 @@ class PulseDevices : public ::testing::Test {
     ASSERT_TRUE(PulseServer::shared().waitForAnswer(10));
     // Within one process the connection may still point at an earlier test's
     // daemon; it reconnects within a second.
-    ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop")).has_value(); }, 5));
+    ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop")).has_value(); }));
   }
 
   // A 1 kHz sine at -6 dBFS, played into `sink` by another program.
@@ -73,7 +73,7 @@ class PulseDevices : public ::testing::Test {
 };
 
 TEST_F(PulseDevices, ListsSinksAndSourcesAt48kHzAndHidesOurOwnMonitors) {
-  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop.monitor")).has_value(); }, 5));
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop.monitor")).has_value(); }));
   const auto sink = listed(QStringLiteral("desktop"));
   ASSERT_TRUE(sink);
   EXPECT_EQ(sink->outputs, 2);
@@ -108,7 +108,7 @@ TEST_F(PulseDevices, ListsSinksAndSourcesAt48kHzAndHidesOurOwnMonitors) {
   // server had the other two, so it shows whatever of them will ever be listed.
   ASSERT_GE(daemon_->loadModule(QStringLiteral("module-null-sink"),
                                 QStringLiteral("sink_name=marker rate=48000 channels=2")), 0);
-  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("marker")).has_value(); }, 5));
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("marker")).has_value(); }));
   EXPECT_TRUE(listed(QStringLiteral("PellavoAudio_UID")));
   EXPECT_FALSE(listed(QStringLiteral("PellavoAudio_UID.monitor")));
   EXPECT_FALSE(listed(QStringLiteral("Pellavo.Tap.1")));
@@ -118,7 +118,7 @@ TEST_F(PulseDevices, ListsSinksAndSourcesAt48kHzAndHidesOurOwnMonitors) {
 
 TEST_F(PulseDevices, ToneFromAnotherProgramComesBackAtItsLevel) {
   ASSERT_TRUE(daemon_->warmUp());
-  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop.monitor")).has_value(); }, 5));
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop.monitor")).has_value(); }));
   AudioInput input;
   std::mutex lock;
   std::vector<float> captured;
@@ -139,8 +139,7 @@ TEST_F(PulseDevices, ToneFromAnotherProgramComesBackAtItsLevel) {
         for (int64_t i = 0; onset < 0 && i < frames; ++i)
           if (std::fabs(captured[2 * i]) > 0.1f) onset = i;
         return onset >= 0 && frames > onset + 28800;
-      },
-      10));
+      }));
   std::vector<float> copy;
   {
     // Not held while stopping: the capture thread takes it in the listener.
@@ -165,7 +164,7 @@ TEST_F(PulseDevices, ToneFromAnotherProgramComesBackAtItsLevel) {
 
 TEST_F(PulseDevices, OutputPlaysItsClosureIntoTheSink) {
   ASSERT_TRUE(daemon_->warmUp());
-  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop")).has_value(); }, 5));
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("desktop")).has_value(); }));
   AudioOutput output;
   int64_t phase = 0;
   output.setRender([&phase](float* out, int64_t n) {
@@ -196,8 +195,7 @@ TEST_F(PulseDevices, OutputPlaysItsClosureIntoTheSink) {
         for (int64_t i = 0; onset < 0 && i < frames; ++i)
           if (std::fabs(got[2 * i]) > 0.1f) onset = i;
         return onset >= 0 && frames > onset + 4800 + 24000;
-      },
-      10));
+      }));
   std::vector<float> copy;
   {
     std::lock_guard guard(lock);
@@ -232,13 +230,13 @@ TEST_F(PulseDevices, VirtualMicIsCreatedOnceAndAgainAfterTheServerRestarts) {
   };
   PulseServer::shared().createVirtualMic();
   PulseServer::shared().createVirtualMic();
-  ASSERT_TRUE(waitUntil([&] { return createdOnce(*daemon_) && listed(kVirtualMicSource).has_value(); }, 10));
+  ASSERT_TRUE(waitUntil([&] { return createdOnce(*daemon_) && listed(kVirtualMicSource).has_value(); }));
   const auto source = listed(kVirtualMicSource);
   EXPECT_EQ(source->name, QStringLiteral("Pellavo"));
   EXPECT_EQ(source->inputs, 2);
   EXPECT_TRUE(isVirtualMic(*source)) << "never offered as an input channel";
   PulseServer::shared().createVirtualMic();
-  ASSERT_TRUE(waitUntil([&] { return createdOnce(*daemon_); }, 10));
+  ASSERT_TRUE(waitUntil([&] { return createdOnce(*daemon_); }));
 
   // Sound played into the virtual microphone's sink reaches a program that
   // records from the source.
@@ -263,8 +261,7 @@ TEST_F(PulseDevices, VirtualMicIsCreatedOnceAndAgainAfterTheServerRestarts) {
         for (int64_t i = 0; onset < 0 && i < frames(); ++i)
           if (std::fabs(s[2 * i]) > 0.1f) onset = i;
         return onset >= 0 && frames() > onset + 4800 + 24000;
-      },
-      15));
+      }));
   const auto* steady = reinterpret_cast<const float*>(bytes.constData()) + 2 * (onset + 4800);
   EXPECT_NEAR(steadyTone(steady, 24000, 1500, 0), 0.25, 0.03);
   EXPECT_NEAR(steadyTone(steady, 24000, 1500, 1), 0.25, 0.03);
@@ -278,7 +275,7 @@ TEST_F(PulseDevices, VirtualMicIsCreatedOnceAndAgainAfterTheServerRestarts) {
   QString why;
   daemon_ = PulseDaemon::start(&why);
   ASSERT_TRUE(daemon_) << why.toStdString();
-  EXPECT_TRUE(waitUntil([&] { return createdOnce(*daemon_); }, 10));
+  EXPECT_TRUE(waitUntil([&] { return createdOnce(*daemon_); }));
 }
 
 // Our own monitor plays 700 Hz, another program 1 kHz, and two excluded
@@ -306,9 +303,9 @@ TEST_F(PulseDevices, SystemAudioHearsOtherProgramsButNeverUsOrTheExcluded) {
   });
   ASSERT_TRUE(tap.start({QStringLiteral("noisyplayer"), QStringLiteral("org.example.Muted.desktop")}));
   // The warm-up keeps another program's silence playing: that one is heard too.
-  ASSERT_TRUE(waitUntil([&] { return tap.tappedCount() == 1; }, 10));
+  ASSERT_TRUE(waitUntil([&] { return tap.tappedCount() == 1; }));
   auto other = playSine(1000, 20);  // starts after the tap: found through the server's events
-  ASSERT_TRUE(waitUntil([&] { return tap.tappedCount() == 2; }, 10));
+  ASSERT_TRUE(waitUntil([&] { return tap.tappedCount() == 2; }));
 
   int64_t onset = -1;
   ASSERT_TRUE(waitUntil(
@@ -318,8 +315,7 @@ TEST_F(PulseDevices, SystemAudioHearsOtherProgramsButNeverUsOrTheExcluded) {
         for (int64_t i = 0; onset < 0 && i < frames; ++i)
           if (std::fabs(captured[2 * i]) > 0.1f) onset = i;
         return onset >= 0 && frames > onset + 4800 + 24000;
-      },
-      10));
+      }));
   std::vector<float> copy;
   {
     std::lock_guard guard(lock);
@@ -331,7 +327,7 @@ TEST_F(PulseDevices, SystemAudioHearsOtherProgramsButNeverUsOrTheExcluded) {
 
   other->kill();
   other->waitForFinished(2000);
-  EXPECT_TRUE(waitUntil([&] { return tap.tappedCount() == 1; }, 10));
+  EXPECT_TRUE(waitUntil([&] { return tap.tappedCount() == 1; }));
   tap.stop();
   tap.stop();
   EXPECT_FALSE(tap.running());
@@ -357,13 +353,13 @@ TEST_F(PulseDevices, OutputOnAMissingOrVanishingDeviceReportsFailure) {
 
   const int module = daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=brief rate=48000"));
   ASSERT_GE(module, 0);
-  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("brief")).has_value(); }, 5));
+  ASSERT_TRUE(waitUntil([] { return listed(QStringLiteral("brief")).has_value(); }));
   EXPECT_TRUE(output.start(*listed(QStringLiteral("brief"))));
   output.settle();
   EXPECT_TRUE(output.runsOn(QStringLiteral("brief")));
   ASSERT_TRUE(daemon_->unloadModule(module));
   // The stream ends with its device and is not moved elsewhere.
-  EXPECT_TRUE(waitUntil([&] { return output.state().failed; }, 5));
+  EXPECT_TRUE(waitUntil([&] { return output.state().failed; }));
   EXPECT_FALSE(output.runsOn(QStringLiteral("brief")));
 }
 

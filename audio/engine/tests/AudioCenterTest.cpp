@@ -211,8 +211,7 @@ TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileItServesSomeone)
       [&] {
         center.tickMeters();
         return center.masterPeakDb() > -20;
-      },
-      3));
+      }));
 
   auto line = guestLine(1);
   line->onAir = true;
@@ -220,7 +219,7 @@ TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileItServesSomeone)
   EXPECT_TRUE(center.clock().running());
   for (int i = 0; i < 10; ++i) host->ring.write(block.data(), 480);
   // The guest's mix-minus keeps flowing without any device.
-  EXPECT_TRUE(test::waitUntil([&] { return line->toGuest->available() >= 960; }, 3));
+  EXPECT_TRUE(test::waitUntil([&] { return line->toGuest->available() >= 960; }));
   center.removeGuest(1);
   EXPECT_TRUE(center.clock().running());  // the source is still open
 

@@ -22,7 +22,7 @@ void EnginePulseSuite::start() {
   daemon() = PulseDaemon::start(&why);
   ASSERT_TRUE(daemon()) << why.toStdString();
   engine().startWhenReady();
-  ASSERT_TRUE(waitUntil([] { return engine().started(); }, 10));
+  ASSERT_TRUE(waitUntil([] { return engine().started(); }));
 }
 
 void EnginePulseSuite::stop() { daemon().reset(); }

@@ -134,7 +134,7 @@ class EnginePulse : public ::testing::Test {
   AudioCenter& startEngine() {
     AudioCenter& center = engine();
     center.startWhenReady();
-    EXPECT_TRUE(test::waitUntil([&] { return center.started(); }, 10));
+    EXPECT_TRUE(test::waitUntil([&] { return center.started(); }));
     return center;
   }
 
@@ -193,7 +193,7 @@ TEST_F(EnginePulse, ProgramReachesTheVirtualMicrophoneTheMonitorAndTheStream) {
                                              QStringLiteral("sink_name=PellavoAudio_UID rate=48000 channels=2 norewinds=1"));
   ASSERT_GE(virtualMic, 0);
   AudioCenter& center = startEngine();
-  ASSERT_TRUE(test::waitUntil([&] { return center.virtualMicReady(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return center.virtualMicReady(); }));
   for (const auto& d : center.outputDevices()) EXPECT_NE(d.uid, kVirtualMicUID);
   EXPECT_FALSE(center.channel(QStringLiteral("PellavoAudio_UID.monitor")));
 
@@ -209,7 +209,7 @@ TEST_F(EnginePulse, ProgramReachesTheVirtualMicrophoneTheMonitorAndTheStream) {
   center.addSourceAudio(QStringLiteral("av:test"), QStringLiteral("Kamera"), camera);
   ToneFeeder feeder(camera, 1000, 0.25);
   const int reader = LiveAudioTap::shared().addReader();
-  ASSERT_TRUE(test::waitUntil([&] { return center.program().state().running; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return center.program().state().running; }));
   EXPECT_TRUE(center.program().runsOn(kVirtualMicUID));
   EXPECT_FALSE(center.needsClock());
 
@@ -221,14 +221,14 @@ TEST_F(EnginePulse, ProgramReachesTheVirtualMicrophoneTheMonitorAndTheStream) {
 
   // A monitor device: only the monitor opens, playing the program's ring.
   center.setMonitorUIDText(QStringLiteral("desktop"));
-  ASSERT_TRUE(test::waitUntil([&] { return center.monitor().state().running; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return center.monitor().state().running; }));
   EXPECT_TRUE(center.program().runsOn(kVirtualMicUID));
   EXPECT_NEAR(heardTone(QStringLiteral("desktop.monitor")), 0.25, 0.03);
 
   // The virtual microphone goes: the program output stops and the monitor
   // drives the mix itself.
   ASSERT_TRUE(daemon_->unloadModule(virtualMic));
-  ASSERT_TRUE(test::waitUntil([&] { return !center.virtualMicReady() && center.program().idle(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return !center.virtualMicReady() && center.program().idle(); }));
   EXPECT_TRUE(center.monitor().runsOn(QStringLiteral("desktop")));
   EXPECT_NEAR(heardTone(QStringLiteral("desktop.monitor")), 0.25, 0.03);
   center.removeSourceAudio(QStringLiteral("av:test"));
@@ -260,7 +260,7 @@ TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
   const int module =
       daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=usbmic rate=48000"));
   ASSERT_GE(module, 0);
-  ASSERT_TRUE(test::waitUntil([&] { return center.channel(QStringLiteral("usbmic.monitor")) != nullptr; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return center.channel(QStringLiteral("usbmic.monitor")) != nullptr; }));
   AudioChannel* usb = center.channel(QStringLiteral("usbmic.monitor"));
   EXPECT_FALSE(usb->settings().enabled);
   ChannelSettings u = usb->settings();
@@ -270,7 +270,7 @@ TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
   EXPECT_TRUE(usb->running());
 
   ASSERT_TRUE(daemon_->unloadModule(module));
-  ASSERT_TRUE(test::waitUntil([&] { return !usb->available(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return !usb->available(); }));
   EXPECT_FALSE(usb->running());
   const auto& list = center.channels();
   ASSERT_GE(list.size(), 3);
@@ -279,7 +279,7 @@ TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
   EXPECT_EQ(center.stored().value(QStringLiteral("usbmic.monitor")).gainDb, 4);
 
   ASSERT_GE(daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=usbmic rate=48000")), 0);
-  ASSERT_TRUE(test::waitUntil([&] { return usb->available() && usb->running(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return usb->available() && usb->running(); }));
   EXPECT_EQ(usb->settings().gainDb, 4);
   EXPECT_EQ(usb->input->processor.gainDb.load(), 4);
 
@@ -293,7 +293,7 @@ TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
 
 TEST_F(EnginePulse, BurstsRefreshOnceAndAFlappingDeviceIsReportedOnce) {
   AudioCenter& center = startEngine();
-  ASSERT_TRUE(test::waitUntil([&] { return !center.refreshPending(); }, 2));
+  ASSERT_TRUE(test::waitUntil([&] { return !center.refreshPending(); }));
   int refreshes = 0;
   QObject::connect(&center, &AudioCenter::refreshPendingChanged, [&] { refreshes += center.refreshPending() ? 0 : 1; });
 
@@ -301,11 +301,11 @@ TEST_F(EnginePulse, BurstsRefreshOnceAndAFlappingDeviceIsReportedOnce) {
   // server sends its events in order, so once the engine has refreshed for a
   // sink loaded after the burst, every event of the burst has arrived.
   ASSERT_TRUE(blinkSink(5));
-  ASSERT_TRUE(test::waitUntil([&] { return refreshes >= 1; }, 3));
+  ASSERT_TRUE(test::waitUntil([&] { return refreshes >= 1; }));
   const int marker = daemon_->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=marker"));
   ASSERT_GE(marker, 0);
   ASSERT_TRUE(test::waitUntil(
-      [&] { return center.channel(QStringLiteral("marker.monitor")) != nullptr && !center.refreshPending(); }, 3));
+      [&] { return center.channel(QStringLiteral("marker.monitor")) != nullptr && !center.refreshPending(); }));
   EXPECT_EQ(refreshes, 2);  // the burst's and the marker's
 
   // A device that comes and goes twice: four changes, one line.
@@ -322,7 +322,7 @@ TEST_F(EnginePulse, BurstsRefreshOnceAndAFlappingDeviceIsReportedOnce) {
       ASSERT_TRUE(daemon_->unloadModule(module));
       module = -1;
     }
-    ASSERT_TRUE(test::waitUntil([&] { return refreshes > seen; }, 3));
+    ASSERT_TRUE(test::waitUntil([&] { return refreshes > seen; }));
   }
   EXPECT_EQ(logCount(line) - before, 1);
   ASSERT_TRUE(center.unstableDevice());
@@ -338,7 +338,7 @@ TEST_F(EnginePulse, AServerThatDoesNotAnswerIsReportedAndTheEngineStartsWhenItDo
   QElapsedTimer clock;
   clock.start();
   center.startWhenReady();
-  ASSERT_TRUE(test::waitUntil([&] { return center.serverStalled(); }, 8));
+  ASSERT_TRUE(test::waitUntil([&] { return center.serverStalled(); }));
   // The watchdog's one look at the gate says so, and not before its time (a
   // timer never fires early; a late one is the machine's load, not a fault).
   EXPECT_GE(clock.elapsed(), AudioCenter::kGateWatchdogMs - 100);
@@ -348,7 +348,7 @@ TEST_F(EnginePulse, AServerThatDoesNotAnswerIsReportedAndTheEngineStartsWhenItDo
   EXPECT_FALSE(center.started());
 
   daemon_->resume();
-  ASSERT_TRUE(test::waitUntil([&] { return center.started(); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return center.started(); }));
   EXPECT_FALSE(center.serverStalled());
   EXPECT_EQ(logCount(QStringLiteral("[ses] ses sunucusu yanıt verdi; ses başlatılıyor")), 1);
   EXPECT_TRUE(center.channel(QStringLiteral("desktop.monitor")));
@@ -361,7 +361,7 @@ TEST_F(EnginePulse, AServerThatDoesNotAnswerIsReportedAndTheEngineStartsWhenItDo
 TEST_F(EnginePulse, AReaderOfTheProgramStartsTheMixWhenNoDevicePlaysIt) {
   AudioCenter& center = startEngine();
   center.setMonitorUIDText(QString());
-  ASSERT_TRUE(test::waitUntil([&] { return center.program().idle() && center.monitor().idle(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return center.program().idle() && center.monitor().idle(); }));
   ASSERT_TRUE(center.needsClock());
   AudioChannel* loop = center.channel(QStringLiteral("desktop.monitor"));
   ASSERT_TRUE(loop);
@@ -371,12 +371,12 @@ TEST_F(EnginePulse, AReaderOfTheProgramStartsTheMixWhenNoDevicePlaysIt) {
   ASSERT_FALSE(center.clock().running());
 
   const int reader = LiveAudioTap::shared().addReader();
-  EXPECT_TRUE(test::waitUntil([&] { return center.clock().running(); }, 5));
+  EXPECT_TRUE(test::waitUntil([&] { return center.clock().running(); }));
   auto camera = std::make_shared<AudioInput>();
   center.addSourceAudio(QStringLiteral("av:clock"), QStringLiteral("Kamera"), camera);
   ToneFeeder feeder(camera, 1000, 0.25);
   // Half a second of program, read as the encoder does, as it falls due.
-  ASSERT_TRUE(test::waitUntil([&] { return LiveAudioTap::shared().available(reader) >= 24000; }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return LiveAudioTap::shared().available(reader) >= 24000; }));
   std::vector<float> stream(2 * 24000);
   LiveAudioTap::shared().read(reader, stream.data(), 24000);
   LiveAudioTap::shared().removeReader(reader);
@@ -397,8 +397,8 @@ TEST_F(EnginePulse, AnOpenMicrophoneIsMeteredBeforeGoingLiveWithoutAnOutputDevic
   ASSERT_GE(micModule, 0);
   AudioCenter& center = startEngine();
   center.setMonitorUIDText(QString());
-  ASSERT_TRUE(test::waitUntil([&] { return center.channel(QStringLiteral("mic.monitor")) != nullptr; }, 5));
-  ASSERT_TRUE(test::waitUntil([&] { return center.program().idle() && center.monitor().idle(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return center.channel(QStringLiteral("mic.monitor")) != nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return center.program().idle() && center.monitor().idle(); }));
   ASSERT_TRUE(center.needsClock());
   // Only the microphone is open.
   for (AudioChannel* ch : QList<AudioChannel*>(center.channels())) {
@@ -426,14 +426,14 @@ TEST_F(EnginePulse, AnOpenMicrophoneIsMeteredBeforeGoingLiveWithoutAnOutputDevic
                                    QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
                                    QStringLiteral("--channels=2"), QStringLiteral("--raw"), path});
   // The engine's own meter timer refreshes the peak while the test waits.
-  EXPECT_TRUE(test::waitUntil([&] { return center.masterPeakDb() > -20; }, 10)) << center.masterPeakDb();
+  EXPECT_TRUE(test::waitUntil([&] { return center.masterPeakDb() > -20; })) << center.masterPeakDb();
   EXPECT_TRUE(center.program().idle());
   EXPECT_TRUE(center.monitor().idle());
   EXPECT_TRUE(center.guestOut().idle());
 
   speaking->kill();
   speaking->waitForFinished(5000);
-  EXPECT_TRUE(test::waitUntil([&] { return center.masterPeakDb() < -60; }, 10)) << center.masterPeakDb();
+  EXPECT_TRUE(test::waitUntil([&] { return center.masterPeakDb() < -60; })) << center.masterPeakDb();
   EXPECT_TRUE(mic->running());
 
   // Closing the last channel stops the mix again.

@@ -67,7 +67,7 @@ TEST(LocalListening, EffectsAndBedsPlayOnTheDefaultOutput) {
   ASSERT_TRUE(daemon) << why.toStdString();
   ASSERT_TRUE(daemon->warmUp());
   PulseServer::shared().start();
-  ASSERT_TRUE(test::waitUntil([] { return findAudioDevice(QStringLiteral("desktop.monitor")).has_value(); }, 5));
+  ASSERT_TRUE(test::waitUntil([] { return findAudioDevice(QStringLiteral("desktop.monitor")).has_value(); }));
   AudioInput monitor;
   monitor.processor.lowCut = false;
   ASSERT_TRUE(monitor.start(*findAudioDevice(QStringLiteral("desktop.monitor"))));

@@ -132,7 +132,7 @@ void ModerationFixture::allReady() {
 }
 
 void ModerationFixture::settle() {
-  ASSERT_TRUE(waitUntil([&] { return mod.running() == 0 && (!sender || !sender->sending()); }, 20));
+  ASSERT_TRUE(waitUntil([&] { return mod.running() == 0 && (!sender || !sender->sending()); }));
 }
 
 ChatMessage ModerationFixture::line(Platform platform, const QString& id, const QString& senderID,

@@ -268,7 +268,9 @@ TEST_F(RemotePushTest, APhoneThatStopsReadingIsCutOffBeforeTheStudioQueuesTooMuc
   // The phone stops taking bytes off the network and keeps asking.
   QObject::disconnect(&p->socket, &QSslSocket::readyRead, nullptr, nullptr);
   p->socket.setReadBufferSize(1);
-  for (int i = 0; i < 60 && !server->devices().isEmpty(); ++i) {
+  // Until the server gives up on it: how many asks that takes depends on how
+  // fast the server's side drains into the socket.
+  while (!server->devices().isEmpty()) {
     p->sendLine(ask);
     waitUntil([&] { return p->socket.bytesToWrite() == 0; });
   }

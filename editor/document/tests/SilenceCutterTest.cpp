@@ -393,7 +393,7 @@ TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
   sp.cutter->revert();  // idle while the run goes on: a second run is refused
   sp.cutter->analyze();
   EXPECT_EQ(sp.cutter->state().kind, StateKind::idle);
-  ASSERT_TRUE(test::waitUntil([&] { return !sp.cutter->running(); }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return !sp.cutter->running(); }));
   ASSERT_EQ(sp.cutter->state().kind, StateKind::done);
   EXPECT_EQ(sp.cutter->state().count, 1);
   EXPECT_NEAR(sp.cutter->state().removed, 2 - 0.15, 0.15);
@@ -453,7 +453,7 @@ TEST(SilenceCutter, NothingAnalysableFails) {
   SilenceProject sp(false);
   sp.p->history().change([&](EditorEdit& e) { e.media[0].path = sp.p.dir.filePath("missing.mp4"); });
   sp.cutter->analyze();
-  ASSERT_TRUE(test::waitUntil([&] { return !sp.cutter->running(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return !sp.cutter->running(); }));
   EXPECT_EQ(sp.cutter->state(), SilenceCutter::State::failed(localized("Ses çözümlenemedi.")));
   EXPECT_TRUE(sp.cutter->showsResult());
 }
@@ -584,7 +584,7 @@ TEST(SilenceCutter, AnalysesTheSpeechLaneOnceAndReopensAtOnce) {
     } else {
       EXPECT_TRUE(cutter.state().kind == StateKind::analyzing || cutter.state().kind == StateKind::done);
     }
-    ASSERT_TRUE(test::waitUntil([&] { return !cutter.running(); }, 60));
+    ASSERT_TRUE(test::waitUntil([&] { return !cutter.running(); }));
     ASSERT_EQ(cutter.state().kind, StateKind::done) << session;
     EXPECT_EQ(cutter.state().count, 1);
     EXPECT_NEAR(cutter.state().removed, 2.5 - 0.15, 0.1);

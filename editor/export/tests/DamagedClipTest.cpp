@@ -72,7 +72,7 @@ TEST_F(DamagedClip, AnExportWhoseSeeksKeepMissingEndsWithTheReason) {
   EditorExport model;
   const QString out = dir.filePath("cikti.mp4");
   model.start(*document, out, ExportJob::Codec::h264, QSize(320, 240));
-  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }));
   EXPECT_FALSE(model.finished());
   EXPECT_EQ(model.failure(), std::optional(Demuxer::damagedTimes().message));
   EXPECT_FALSE(QFileInfo::exists(out));

@@ -259,7 +259,7 @@ TEST(EditorExportSheet, RunsTheStudiosDocumentAndShowsWhereTheFileWent) {
   EXPECT_EQ(suggested, dir.filePath("Kayıt 2026-05-01 10.00.mp4"));
   EXPECT_TRUE(model.running());
   EXPECT_EQ(action->text(), localized("İptal"));
-  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }));
   ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
   EXPECT_EQ(*model.finished(), out);
   EXPECT_DOUBLE_EQ(model.progress(), 1);
@@ -269,7 +269,7 @@ TEST(EditorExportSheet, RunsTheStudiosDocumentAndShowsWhereTheFileWent) {
   // A second start while one runs starts nothing.
   model.start(*document, dir.filePath("ikinci.mp4"), ExportJob::Codec::h264, QSize(640, 360));
   model.start(*document, dir.filePath("ucuncu.mp4"), ExportJob::Codec::h264, QSize(640, 360));
-  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }));
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("ikinci.mp4")));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("ucuncu.mp4")));
 }

@@ -109,7 +109,7 @@ TEST(EditorLifetime, AClosedWindowLeavesNoThreadAndNoObjectBehind) {
       const size_t clips = doc->timeline().clips.size();
       c.busy(*w);
       w->close();
-      ASSERT_TRUE(test::waitUntil([&] { return closed; }, 60));
+      ASSERT_TRUE(test::waitUntil([&] { return closed; }));
       EXPECT_FALSE(doc);
       EXPECT_FALSE(player);
       EXPECT_FALSE(silence);

@@ -58,7 +58,7 @@ class PlayerProject : public ::testing::Test {
 
   void makePlayer(std::optional<AudioDevice> device = std::nullopt) {
     player = std::make_unique<EditorPlayer>(*doc, std::move(device));
-    ASSERT_TRUE(test::waitUntil([&] { return player->itemReady() && !player->seekPending(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return player->itemReady() && !player->seekPending(); }));
   }
 
   // Moves the fake clock in observer-sized steps, letting the main thread catch up.
@@ -208,7 +208,7 @@ TEST_F(PlayerProject, EditsAreFollowedByStillsRefreshesLevelsAndRebuilds) {
   // half a second apart (at rate 2) when the rebuild comes.
   ASSERT_TRUE(advanceUntil(clock, [&] { return player->rebuildCount == rebuilds + 1; }, 0.5));
   const double at = doc->playhead();
-  ASSERT_TRUE(test::waitUntil([&] { return player->itemReady() && !player->seekPending(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return player->itemReady() && !player->seekPending(); }));
   EXPECT_NEAR(player->av().currentTime(), at, 0.1);
   EXPECT_EQ(player->rate(), 2);
   EXPECT_EQ(player->av().rate(), 2);
@@ -254,7 +254,7 @@ TEST_F(PlayerProject, PlaysTheEditsToneOnANullSinkInStepWithTheSound) {
     for (const auto& d : PulseServer::shared().devices())
       if (d.uid == "desktop") device = d;
     return device.has_value();
-  }, 10));
+  }));
   makePlayer(*device);
   ASSERT_TRUE(test::waitUntil([&] { return player->av().soundRuns(); }));
   const QString recording = dir.filePath("kayit.raw");
@@ -272,7 +272,7 @@ TEST_F(PlayerProject, PlaysTheEditsToneOnANullSinkInStepWithTheSound) {
       ++checks;
     }
     return doc->playhead() >= start + 2;
-  }, 20));
+  }));
   player->pause();
   parec->terminate();
   parec->waitForFinished(5000);
@@ -305,7 +305,7 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
   view.resize(640, 390);
   view.show();
   player->play(1);
-  ASSERT_TRUE(test::waitUntil([&] { return doc->playhead() > 0.3; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return doc->playhead() > 0.3; }));
   ASSERT_TRUE(test::waitUntil([&] { return FrameStore::shared().latest(player->outputID()).has_value(); }));
   test::waitUntil([] { return false; }, 0.1);
   const QString snaps = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
@@ -344,7 +344,7 @@ TEST_F(PlayerProject, TheWindowsTimelineDrawsThumbnailsAndTheWaveform) {
     const auto found = timeline.peaks().constFind(media);
     return found != timeline.peaks().constEnd() && !(*found)->empty() &&
            !timeline.canvas().tileIndexes().isEmpty() && timeline.canvas().waitingThumbs().isEmpty();
-  }, 30));
+  }));
   EXPECT_TRUE(QFileInfo::exists(QDir(doc->folder()).filePath(".editor/" + EditorPeaks::fileName(media))));
   const QString snaps = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
   if (!snaps.isEmpty()) window.grab().save(snaps + "/editor-player-window-dark.png");

@@ -70,7 +70,7 @@ class StageProject : public ::testing::Test {
     ASSERT_TRUE(folder);
     w = windows.open(*folder, QRect(80, 60, 1440, 900));
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return w->player().itemReady() && !w->player().seekPending(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return w->player().itemReady() && !w->player().seekPending(); }));
   }
   void TearDown() override {
     for (EditorWindow* x : windows.all()) delete x;
@@ -268,8 +268,8 @@ TEST_F(StageProject, TheFormatOfferFitsTheProjectToTheVideoOrKeepsItAndIsRemembe
   offer.findChild<QAbstractButton*>("keepFormat")->click();
   EXPECT_FALSE(doc.formatSuggestion());
   EXPECT_EQ(doc.output(), output);
-  EXPECT_TRUE(test::waitUntil([&] { return offer.isHidden(); }, 2));
-  EXPECT_TRUE(test::waitUntil([&] { return !silence->isHidden(); }, 2)) << "the silence result takes its place";
+  EXPECT_TRUE(test::waitUntil([&] { return offer.isHidden(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return !silence->isHidden(); })) << "the silence result takes its place";
   EXPECT_DOUBLE_EQ(viewer.topInset(), 44);
   const QString folder = doc.folder();
   delete w;
@@ -361,7 +361,7 @@ TEST_F(StageProject, APinchZoomsFromWhereItStartedAndTheEnlargedPictureScrolls) 
   viewer.setZoom(2);
   EXPECT_EQ(viewer.zoom(), 2);
   EXPECT_TRUE(viewer.zoomLabel(viewer.zoom()).contains(QStringLiteral("200")));
-  EXPECT_TRUE(test::waitUntil([&] { return std::abs(viewer.pictureBox().width() - 2 * fitted) < 1; }, 3));
+  EXPECT_TRUE(test::waitUntil([&] { return std::abs(viewer.pictureBox().width() - 2 * fitted) < 1; }));
 }
 
 TEST_F(StageProject, ASoundDeviceThatKeepsDroppingOutIsShownInTheTransport) {

@@ -91,7 +91,7 @@ TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
     EditorExport model;
     const QString out = take + ".mp4";
     model.start(*document, out, ExportJob::Codec::h264, QSize(640, 360));
-    EXPECT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+    EXPECT_TRUE(test::waitUntil([&] { return !model.running(); }));
     EXPECT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
     return out;
   };

@@ -88,7 +88,7 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
   EditorExport model;
   const QString out = dir.filePath("cikti.mp4");
   model.start(*document, out, ExportJob::Codec::h264, QSize(1920, 1080));
-  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }));
   ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
 
   // The viewer's renderer at a viewer's size.
@@ -158,7 +158,7 @@ TEST(EditorViewerMatch, ASourceRecordedFromLaterShowsItsFirstPictureBefore) {
   EditorExport model;
   const QString out = dir.filePath("cikti.mp4");
   model.start(*document, out, ExportJob::Codec::h264, QSize(640, 360));
-  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }));
   ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
 
   const QString firstPng = dir.filePath("ilk.png");

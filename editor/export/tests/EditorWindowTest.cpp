@@ -107,7 +107,7 @@ TEST(EditorWindows, OpenTable) {
     }
     std::atomic<bool> stopped{false};
     written->stop(100.0, [&](const Result<QString>&) { stopped = true; });
-    ASSERT_TRUE(test::waitUntil([&] { return stopped.load(); }, 60));
+    ASSERT_TRUE(test::waitUntil([&] { return stopped.load(); }));
   }
   const QString broken = dir.filePath("Bozuk.pellavo");
   QDir().mkpath(broken);
@@ -194,7 +194,7 @@ class EditorWindowProject : public ::testing::Test {
     ASSERT_NE(w, nullptr);
     w->activateWindow();
     (void)QTest::qWaitForWindowActive(w);
-    ASSERT_TRUE(test::waitUntil([&] { return w->player().itemReady() && !w->player().seekPending(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return w->player().itemReady() && !w->player().seekPending(); }));
   }
   QTemporaryDir dir;
   Alerts alerts;
@@ -297,7 +297,7 @@ TEST_F(EditorWindowProject, TheEditorKeysDriveTheDocumentAndThePlayer) {
   auto* field = new QLineEdit(&w->view());
   field->show();
   field->setFocus();
-  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field; }));
   typeKey(*w, Qt::Key_T);
   typeKey(*w, Qt::Key_Space);
   EXPECT_EQ(field->text(), "t ");
@@ -417,7 +417,7 @@ TEST_F(EditorWindowProject, TheExportSheetExportsFromTheWindowAndKeepsItsProgres
   snapshot(sheet, "editor-export-progress");
   typeKey(*w, Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(w->view().exportSheet(), sheet) << "the running export's sheet stays";
-  ASSERT_TRUE(test::waitUntil([&] { return !w->view().exporter().running(); }, 120));
+  ASSERT_TRUE(test::waitUntil([&] { return !w->view().exporter().running(); }));
   ASSERT_TRUE(w->view().exporter().finished()) << w->view().exporter().failure().value_or(QString()).toStdString();
   EXPECT_GT(QFileInfo(alerts.exportTo).size(), 0);
   snapshot(sheet, "editor-export-done");

@@ -114,7 +114,7 @@ TEST(EditorWindowX11, TheFrameIsOnTheScreenAndTheCloseButtonClosesIt) {
     std::free(r);
     return set;
   };
-  ASSERT_TRUE(test::waitUntil(managed, 20)) << display.wm.readAllStandardError().toStdString();
+  ASSERT_TRUE(test::waitUntil(managed)) << display.wm.readAllStandardError().toStdString();
 
   QProcess probe;
   QProcessEnvironment probeEnv = env;
@@ -137,7 +137,7 @@ TEST(EditorWindowX11, TheFrameIsOnTheScreenAndTheCloseButtonClosesIt) {
 
   // The frame: the window's place on the root, widened by the extents the window manager drew around it.
   std::vector<uint32_t> extents;  // left, right, top, bottom
-  ASSERT_TRUE(test::waitUntil([&] { return (extents = cardinals(c, window, "_NET_FRAME_EXTENTS")).size() == 4; }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return (extents = cardinals(c, window, "_NET_FRAME_EXTENTS")).size() == 4; }));
   xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
   xcb_translate_coordinates_reply_t* t =
       xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);

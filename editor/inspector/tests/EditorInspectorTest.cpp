@@ -274,14 +274,14 @@ TEST(EditorInspector, AFoldGrowsOpenAndItsOldContentShrinksAway) {
   ASSERT_TRUE(shutting);
   EXPECT_GT(shutting->maximumHeight(), 0);
   EXPECT_LE(shutting->maximumHeight(), full + 1);
-  EXPECT_TRUE(test::waitUntil([&] { return !shutting || shutting->isHidden(); }, 5));
+  EXPECT_TRUE(test::waitUntil([&] { return !shutting || shutting->isHidden(); }));
 
   column.click(QStringLiteral("foldHeader:") + localized("Zaman"));
   QPointer<QWidget> open = column.find<QWidget>(body);
   ASSERT_TRUE(open);
   EXPECT_TRUE(column.find<InfoRow>(localized("Başlangıç")));
   EXPECT_LT(open->maximumHeight(), full);
-  EXPECT_TRUE(test::waitUntil([&] { return open && open->maximumHeight() == QWIDGETSIZE_MAX; }, 5));
+  EXPECT_TRUE(test::waitUntil([&] { return open && open->maximumHeight() == QWIDGETSIZE_MAX; }));
 }
 
 TEST(EditorInspector, FoldsReadBackAfterARestart) {

@@ -14,6 +14,7 @@
 #include "editor/panels/MediaTile.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "support/Localized.h"
+#include "test/support/WaitUntil.h"
 
 #include <QPainter>
 #include <QLinearGradient>
@@ -188,12 +189,12 @@ TEST(LibraryPictures, EveryTabDarkAndLight) {
     for (MediaTile* t : shelf->tiles())
       if (t->item().name == "Röportaj") videoTile = t;
     ASSERT_TRUE(videoTile);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return videoTile->hasPoster(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return videoTile->hasPoster(); }, pellavo::test::kTestLimitMs));
     shelf->select(videoTile->item().id, false);
     videoTile->skimTo(videoTile->pictureRect().width() * 0.6);
     ASSERT_TRUE(videoTile->skimmer());
     QSignalSpy idle(videoTile->skimmer(), &MediaSkimmer::idle);
-    ASSERT_TRUE(idle.wait(30000));
+    ASSERT_TRUE(idle.wait(pellavo::test::kTestLimitMs));
     const QImage media = h.shot(folder, "library-media-" + mode);
     ASSERT_FALSE(media.isNull());
 
@@ -231,7 +232,7 @@ TEST(LibraryPictures, EveryTabDarkAndLight) {
       Host shown(*recording, dark, fx, items);
       shown.panel->setTab(EditorLibraryPanel::effects);
       shown.panel->setCategory(Category::moment);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return pictured(shown); }, 5000)) << language;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return pictured(shown); }, pellavo::test::kTestLimitMs)) << language;
       shown.shot(folder, QStringLiteral("library-effects-moments-%1-").arg(QString::fromLatin1(language)) + mode);
     }
     forTesting::setRunningLanguage(QStringLiteral("tr"));

@@ -99,29 +99,29 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   // The media tab's import, with the two files its panel would hand over.
   std::optional<std::vector<QUuid>> ids;
   importChosenMedia(doc, {a, b}, MediaImportPlacement::none, [&](const std::vector<QUuid>& got) { ids = got; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ids.has_value(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ids.has_value(); }, pellavo::test::kTestLimitMs));
   ASSERT_EQ(ids->size(), 2u);
   EXPECT_TRUE(doc.edit().clips.empty());  // imported, not placed
   EditorMediaShelf* shelf = library.mediaShelf();
   ASSERT_EQ(shelf->tiles().size(), 2u);
   MediaTile* first = shelf->tiles()[0];
-  ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasPoster(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasPoster(); }, pellavo::test::kTestLimitMs));
 
   // The pointer over the first video skims it.
   QTest::mouseMove(first, first->pictureRect().center().toPoint() + QPoint(20, 0));
   ASSERT_TRUE(first->skimAt());
   ASSERT_TRUE(first->skimmer());
   QSignalSpy idle(first->skimmer(), &MediaSkimmer::idle);
-  ASSERT_TRUE(idle.wait(30000));
+  ASSERT_TRUE(idle.wait(pellavo::test::kTestLimitMs));
   snapshot(w, "library-window-skim");
 
   // A double click places it on the timeline.
   QTest::mouseDClick(first, Qt::LeftButton, {}, first->pictureRect().center().toPoint());
   ASSERT_EQ(doc.edit().clips.size(), 1u);
   EXPECT_EQ(doc.edit().clips[0].media, (*ids)[0]);
-  ASSERT_TRUE(test::waitUntil([&] { return w->player().itemReady() && !w->player().seekPending(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return w->player().itemReady() && !w->player().seekPending(); }));
   doc.setPlayhead(1);
-  ASSERT_TRUE(test::waitUntil([&] { return saturationAtCentre(w->view()) > 60; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return saturationAtCentre(w->view()) > 60; }));
 
   // A click on the look tile puts the look on the clip under the playhead, and the viewer turns grey.
   library.setTab(EditorLibraryPanel::effects);
@@ -132,7 +132,7 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   ASSERT_EQ(doc.edit().looks.size(), 1u);
   EXPECT_EQ(doc.edit().looks[0].effect, "kit:deneme/gri");
   EXPECT_EQ(doc.edit().looks[0].clip, doc.edit().clips[0].id);
-  EXPECT_TRUE(test::waitUntil([&] { return saturationAtCentre(w->view()) < 12; }, 30));
+  EXPECT_TRUE(test::waitUntil([&] { return saturationAtCentre(w->view()) < 12; }));
   snapshot(w, "library-window-look");
 
   for (EditorWindow* open : windows.all()) delete open;

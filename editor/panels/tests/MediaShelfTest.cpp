@@ -9,6 +9,7 @@
 #include "editor/panels/MediaPosters.h"
 #include "editor/panels/MediaTile.h"
 #include "platform/media/tests/MediaTestFiles.h"
+#include "test/support/WaitUntil.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,7 +39,7 @@ struct Beeps {
 std::vector<QUuid> importNow(EditorDocument& doc, const QStringList& paths) {
   std::optional<std::vector<QUuid>> ids;
   importChosenMedia(doc, paths, MediaImportPlacement::none, [&](const std::vector<QUuid>& got) { ids = got; });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ids.has_value(); }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ids.has_value(); }, pellavo::test::kTestLimitMs));
   return ids.value_or(std::vector<QUuid>{});
 }
 
@@ -86,7 +87,7 @@ TEST(MediaShelf, ImportsFoldersDropsRemovesAndRelinks) {
   // A drop with no media beeps and changes nothing.
   const size_t undo = p->history().undoDepth();
   shelf.dropPaths({root.filePath("klasör/not.txt")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return beeps.count == 1; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return beeps.count == 1; }, pellavo::test::kTestLimitMs));
   EXPECT_EQ(p->history().undoDepth(), undo);
   EXPECT_TRUE(shelf.selected().empty());
   // A drop of known files selects exactly their items, in drop order.
@@ -98,7 +99,7 @@ TEST(MediaShelf, ImportsFoldersDropsRemovesAndRelinks) {
   ASSERT_EQ(dropped.size(), 2);
   QSignalSpy selection(&shelf, &EditorMediaShelf::selectionChanged);
   shelf.dropPaths(dropped);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shelf.selected().size() == 2; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shelf.selected().size() == 2; }, pellavo::test::kTestLimitMs));
   const QUuid two = shelf.selected()[0], one = shelf.selected()[1];
   EXPECT_EQ(p->mediaItem(two)->name, "iki");
 
@@ -138,12 +139,12 @@ TEST(MediaShelf, ImportsFoldersDropsRemovesAndRelinks) {
   EXPECT_TRUE(tileOf(shelf, two)->missing());
   std::optional<bool> relinked;
   relinkChosenMedia(*p, two, root.filePath("klasör/not.txt"), [&](bool ok) { relinked = ok; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return relinked.has_value(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relinked.has_value(); }, pellavo::test::kTestLimitMs));
   EXPECT_FALSE(*relinked);
   EXPECT_EQ(beeps.count, 2);
   relinked.reset();
   relinkChosenMedia(*p, two, root.filePath("taşındı.mp4"), [&](bool ok) { relinked = ok; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return relinked.has_value(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relinked.has_value(); }, pellavo::test::kTestLimitMs));
   EXPECT_TRUE(*relinked);
   ASSERT_TRUE(tileOf(shelf, two));
   EXPECT_FALSE(tileOf(shelf, two)->missing());
@@ -176,7 +177,7 @@ TEST(MediaShelf, TilesPostersAndTheSkimmer) {
   MediaTile tile(item, {}, false, {}, {});
   tile.resize(200, tile.heightForWidth(200));
   EXPECT_FALSE(tile.missing());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tile.hasPoster(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile.hasPoster(); }, pellavo::test::kTestLimitMs));
   EXPECT_TRUE(cachedPoster(item, tile.pixelSize()));
 
   // Thirty pointer moves while one decode runs: at most one more, for the newest time.
@@ -186,14 +187,14 @@ TEST(MediaShelf, TilesPostersAndTheSkimmer) {
   for (int i = 0; i < 30; ++i) skimmer.request(0.1 + i * 0.15);
   EXPECT_TRUE(skimmer.busy());
   QSignalSpy idle(&skimmer, &MediaSkimmer::idle);
-  ASSERT_TRUE(idle.wait(30000));
+  ASSERT_TRUE(idle.wait(pellavo::test::kTestLimitMs));
   EXPECT_LE(skimmer.decodes(), 2);
   EXPECT_NEAR(*skimmer.lastDecoded(), 0.1 + 29 * 0.15, 1e-9);
   EXPECT_EQ(pictures, skimmer.decodes());
   // A cancelled decode delivers nothing; the next request decodes again.
   skimmer.request(1);
   skimmer.cancel();
-  ASSERT_TRUE(idle.wait(30000));
+  ASSERT_TRUE(idle.wait(pellavo::test::kTestLimitMs));
   EXPECT_EQ(pictures, skimmer.decodes() - 1);
 
   // The tile skims only videos, and leaving drops the skim at once.

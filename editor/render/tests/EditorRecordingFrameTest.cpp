@@ -94,7 +94,7 @@ class RecordedTake : public ::testing::Test {
     }
     std::atomic<bool> done{false};
     take->stop(500.0, [&](const Result<QString>&) { done = true; });
-    ASSERT_TRUE(test::waitUntil([&] { return done.load(); }, 60));
+    ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
   }
 
   FakeMediaClock clock{500.0};

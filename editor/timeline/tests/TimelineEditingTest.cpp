@@ -727,7 +727,7 @@ TEST_F(Editing, Pictures) {
   };
   for (bool dark : {true, false}) {
     panel->setDark(dark);
-    ASSERT_TRUE(test::waitUntil([&] { return canvas().waitingThumbs().isEmpty() && !panel->peaksLoading(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return canvas().waitingThumbs().isEmpty() && !panel->peaksLoading(); }));
     // A clip move with its ghost, the dimmed hole and the reorder marker.
     const QPointF c2(clipBox(2).left() + 10, clipBox(2).top() + 12);
     gesture(c2, {c2 + QPointF(-10, 0), QPointF(x(4) + 22, c2.y())}, {}, false);

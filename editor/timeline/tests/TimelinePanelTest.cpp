@@ -166,7 +166,7 @@ TEST_F(Recording, PanelShowsEveryLaneAndLoadsPeaksAndThumbnails) {
   ASSERT_TRUE(test::waitUntil([&] {
     return panel.peaks().size() == 3 && !panel.peaksLoading() && !panel.canvas().tileIndexes().isEmpty() &&
            panel.canvas().waitingThumbs().isEmpty();
-  }, 30));
+  }));
   for (const char* name : {"mic.wav", "sys.wav", "muzik.wav"}) EXPECT_FALSE(panel.peaks().value(name)->empty()) << name;
   // The first showing fits the edit to the canvas.
   EXPECT_NEAR(doc->zoom(), (panel.canvas().visibleWidth() - 72) / doc->duration(), 1e-9);
@@ -177,7 +177,7 @@ TEST_F(Recording, PanelShowsEveryLaneAndLoadsPeaksAndThumbnails) {
   QApplication::processEvents();
   for (bool dark : {true, false}) {
     panel.setDark(dark);
-    ASSERT_TRUE(test::waitUntil([&] { return panel.canvas().waitingThumbs().isEmpty(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return panel.canvas().waitingThumbs().isEmpty(); }));
     snapshot(panel, QString("timeline-recording-") + (dark ? "dark" : "light"));
   }
   // The keys help, open.
@@ -300,7 +300,7 @@ TEST_F(Recording, CanvasFitsZoomsAboutThePointerAndRedrawsOnlyWhatChanged) {
   EXPECT_LT(std::abs(canvas.labProbe().second), 0.5);
 
   // Only invalid tiles are drawn again: a range, a change of nothing visible, then a selection.
-  ASSERT_TRUE(test::waitUntil([&] { return canvas.waitingThumbs().isEmpty(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return canvas.waitingThumbs().isEmpty(); }));
   const int tiles = int(canvas.tileIndexes().size());
   ASSERT_GE(tiles, 2);
   canvas.labResetTileStats();
@@ -331,7 +331,7 @@ TEST_F(Recording, ATileWithoutItsThumbnailsIsDrawnAgainWhenTheyArrive) {
   ASSERT_TRUE(canvas.waitingThumbs().contains(0));
   const int keys = int(canvas.waitingThumbs().value(0).size());
   EXPECT_EQ(canvas.tileStats().count, 1);
-  ASSERT_TRUE(test::waitUntil([&] { return canvas.waitingThumbs().isEmpty(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return canvas.waitingThumbs().isEmpty(); }));
   // Arrivals within 0.06 s share one redraw; never more redraws than keys it waited for.
   EXPECT_GE(canvas.tileStats().count, 2);
   EXPECT_LE(canvas.tileStats().count, 1 + keys);

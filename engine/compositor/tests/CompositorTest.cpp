@@ -165,10 +165,7 @@ TEST(Compositor, FrameRateChangeRestartsTheGrid) {
   EXPECT_NEAR(f.engine->frameTime(first + 1.0 / 60), first + 1.0 / 60, 1e-9);
 }
 
-TEST(Compositor, ThreadTicksOnTheRealClockAndStops) {
-  // The real path: clock_nanosleep to absolute deadlines on the monotonic clock.
-  FrameStore store;
-  std::vector<ProcessActivity::Level> changes;
+Compositor::Options threadOptions(FrameStore& store, std::vector<ProcessActivity::Level>& changes) {
   Compositor::Options o;
   o.store = &store;
   o.renderer = nullptr;
@@ -177,13 +174,44 @@ TEST(Compositor, ThreadTicksOnTheRealClockAndStops) {
   o.fps = [] { return 60; };
   o.log = [](const QString&) {};
   o.threads = 1;
-  Compositor c(std::move(o));
+  return o;
+}
+
+TEST(Compositor, ThreadTicksOnTheRealClockAndStops) {
+  // The real path: absolute deadlines on the monotonic clock.
+  FrameStore store;
+  std::vector<ProcessActivity::Level> changes;
+  Compositor c(threadOptions(store, changes));
   c.start();
-  EXPECT_TRUE(waitUntil([&] { return c.counters().drawn >= 3; }, 10));
+  EXPECT_TRUE(waitUntil([&] { return c.counters().drawn >= 3; }));
   c.stop();
   const auto drawn = c.counters().drawn;
   EXPECT_EQ(c.counters().drawn, drawn);
   EXPECT_TRUE(store.latest(sourceid::program));
+}
+
+// A thread started while a fake clock stands in (a studio a test makes) ticks
+// as the fake moves and stops at once, whether the fake is far ahead of the
+// machine's own clock (a sleep on that clock would last until it got there)
+// or behind it (every deadline would be past, and the thread would spin).
+TEST(Compositor, ThreadFollowsAFakeClockAndStopsAtOnce) {
+  for (const double start : {1.0e9, 5.0}) {
+    SCOPED_TRACE(start);
+    FakeMediaClock clock(start);
+    FrameStore store;
+    std::vector<ProcessActivity::Level> changes;
+    Compositor c(threadOptions(store, changes));
+    c.start();
+    // The first deadline is the moment of the start.
+    ASSERT_TRUE(waitUntil([&] { return c.counters().ticks >= 1; }));
+    for (int64_t ticks = 2; ticks <= 3; ++ticks) {
+      clock.advance(1.0 / 60);
+      ASSERT_TRUE(waitUntil([&] { return c.counters().ticks >= ticks; }));
+      // The fake stands still again: no further tick until it moves.
+      EXPECT_EQ(c.counters().ticks, ticks);
+    }
+    c.stop();
+  }
 }
 
 }  // namespace

@@ -89,8 +89,7 @@ TEST(AnimatedLayers, ImageLayersAndBackgroundsMoveWithTheRenderersClock) {
         const Pixels px(liveRenderer.render(live, false, 128, 72, 0.7), 128, 72);
         return rendertest::near(px.atTop(96, 36), {0, 0, 1, 1}, 0.1f) &&
                rendertest::near(px.atTop(32, 36), {0, 1, 0, 1}, 0.1f);
-      },
-      10));
+      }));
 
   // Placeholders show a video's poster, its first frame.
   liveRenderer.placeholders = true;

@@ -175,7 +175,7 @@ TEST_F(DataSourcesTest, BodiesStopAtTheSizeLimit) {
   server.reply("/big", {200, QByteArray(25'000'000, ' ')});
   const DataSource s = source(QStringLiteral("big"), "/big");
   store->add(s);
-  ASSERT_TRUE(waitUntil([&] { return !statusOf(s).isEmpty(); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return !statusOf(s).isEmpty(); }));
   EXPECT_TRUE(statusOf(s).startsWith(localized("Alınamadı: %@", QString()))) << statusOf(s).toStdString();
 }
 

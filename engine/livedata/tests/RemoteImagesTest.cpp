@@ -33,7 +33,7 @@ class RemoteImagesTest : public ::testing::Test {
 
   // Asks until the download of `address` has ended.
   void settle(const QString& address) {
-    ASSERT_TRUE(waitUntil([&] { return !images->isLoading(address); }, 30));
+    ASSERT_TRUE(waitUntil([&] { return !images->isLoading(address); }));
   }
 };
 

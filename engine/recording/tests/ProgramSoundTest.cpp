@@ -111,12 +111,12 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
   static AudioCenter* mixer = new AudioCenter;
   AudioCenter& audio = *mixer;
   audio.startWhenReady();
-  ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }, 15));
+  ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }));
   AudioChannel* mic = audio.channel("mic.monitor");
   ChannelSettings on = mic->settings();
   on.enabled = true;
   audio.changeSettings(mic, on);
-  ASSERT_TRUE(waitUntil([&] { return mic->running(); }, 10));
+  ASSERT_TRUE(waitUntil([&] { return mic->running(); }));
   // The monitor device's own sound must not come back into the program.
   if (AudioChannel* loop = audio.channel("desktop.monitor")) {
     ChannelSettings off = loop->settings();
@@ -130,7 +130,7 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
             0);
   auto playing = pulse_->launch("paplay", {"--device=mic", tone});
   // The microphone's meter moves: the sound is there before anything reads the program.
-  ASSERT_TRUE(waitUntil([&] { return mic->peakDb > -40; }, 10)) << mic->peakDb;
+  ASSERT_TRUE(waitUntil([&] { return mic->peakDb > -40; })) << mic->peakDb;
 
   // The virtual microphone comes last: once made it stays in the server.
   const Case cases[] = {
@@ -146,13 +146,13 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
     audio.setMonitorUIDText(c.local == Local::monitorDevice ? QStringLiteral("desktop") : QString());
     if (c.local == Local::virtualMic) {
       audio.createVirtualMic();
-      ASSERT_TRUE(waitUntil([&] { return audio.virtualMicReady() && audio.program().state().running; }, 15));
+      ASSERT_TRUE(waitUntil([&] { return audio.virtualMicReady() && audio.program().state().running; }));
     }
     if (c.local == Local::monitorDevice) {
-      ASSERT_TRUE(waitUntil([&] { return audio.monitor().state().running; }, 10));
+      ASSERT_TRUE(waitUntil([&] { return audio.monitor().state().running; }));
     }
     if (c.local == Local::nothing) {
-      ASSERT_TRUE(waitUntil([&] { return audio.monitor().idle() && audio.program().idle(); }, 10));
+      ASSERT_TRUE(waitUntil([&] { return audio.monitor().idle() && audio.program().idle(); }));
     }
 
     const QString key = QStringLiteral("sound%1").arg(index);
@@ -179,9 +179,9 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
       center.startRecording();
       ASSERT_TRUE(center.isRecording()) << center.notice().value_or("").toStdString();
       const double started = MediaClock::now();
-      EXPECT_TRUE(waitUntil([&] { return MediaClock::now() - started >= 6; }, 30));
+      EXPECT_TRUE(waitUntil([&] { return MediaClock::now() - started >= 6; }));
       center.stop();
-      ASSERT_TRUE(waitUntil([&] { return !center.busy(); }, 60));
+      ASSERT_TRUE(waitUntil([&] { return !center.busy(); }));
     }
     if (live) {
       live->close();

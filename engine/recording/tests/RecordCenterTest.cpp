@@ -49,7 +49,7 @@ class RecordCenterTest : public ::testing::Test {
   ~RecordCenterTest() override { LiveOutput::shared().setRecording(nullptr); }
 
   void waitSaved(RecordCenter& center) {
-    ASSERT_TRUE(waitUntil([&] { return !center.busy(); }, 30));
+    ASSERT_TRUE(waitUntil([&] { return !center.busy(); }));
   }
 
   // A broadcast's encoder: started, with no destination.
@@ -131,7 +131,7 @@ TEST_F(RecordCenterTest, SharesALiveBroadcastsEncoderAndLeavesItRunning) {
   // The broadcast goes on: its encoder still encodes what comes.
   const int64_t before = live->encodedFrames();
   for (int i = 0; i < 3; ++i) live->pushVideo(PixelBuffer::make(1280, 720, PixelFormat::bgra), MediaClock::now() + i / 30.0);
-  EXPECT_TRUE(waitUntil([&] { return live->encodedFrames() > before; }, 10));
+  EXPECT_TRUE(waitUntil([&] { return live->encodedFrames() > before; }));
   live->close();
 }
 
@@ -361,7 +361,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     center.stop();
     ticks.join();
     engine.unsubscribe(QStringLiteral("~hold"));
-    ASSERT_TRUE(waitUntil([&] { return !center.busy(); }, 60));
+    ASSERT_TRUE(waitUntil([&] { return !center.busy(); }));
     LiveOutput::shared().setEncoder(nullptr);
     if (broadcast) broadcast->close();
     EXPECT_TRUE(encodedEach.load());

@@ -111,19 +111,19 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   static AudioCenter* mixer = new AudioCenter;
   AudioCenter& audio = *mixer;
   audio.startWhenReady();
-  ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }, 15));
+  ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }));
   AudioChannel* mic = audio.channel("mic.monitor");
   ChannelSettings on = mic->settings();
   on.enabled = true;
   audio.changeSettings(mic, on);
-  ASSERT_TRUE(waitUntil([&] { return mic->running(); }, 10));
+  ASSERT_TRUE(waitUntil([&] { return mic->running(); }));
   const QString tone = dir.filePath("tone.wav");
   ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=40:sample_rate=48000",
                                "-ac", "2", tone}).exitCode, 0);
   auto playing = pulse->launch("paplay", {"--device=mic", tone});
 
   MovingCamera camera;
-  ASSERT_TRUE(waitUntil([] { return FrameStore::shared().latest(kCamera).has_value(); }, 10));
+  ASSERT_TRUE(waitUntil([] { return FrameStore::shared().latest(kCamera).has_value(); }));
 
   Compositor engine;
   CompositorState state;
@@ -147,9 +147,9 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
 
   // 25 seconds of program: three ten-second fragments. Counted in frames, not slept.
   const double started = MediaClock::now();
-  EXPECT_TRUE(waitUntil([&] { return MediaClock::now() - started >= 25; }, 60));
+  EXPECT_TRUE(waitUntil([&] { return MediaClock::now() - started >= 25; }));
   center.stop();
-  ASSERT_TRUE(waitUntil([&] { return !center.busy(); }, 60));
+  ASSERT_TRUE(waitUntil([&] { return !center.busy(); }));
   engine.unsubscribe("e2e");
   engine.stop();
   playing->kill();

@@ -149,11 +149,11 @@ TEST(ItemSettingsProcesses, ParentInsideBus) {
   ASSERT_TRUE(test::waitUntil([&] {
     output += child.readAllStandardOutput();
     return output.contains("ready");
-  }, 30));
+  }));
   ASSERT_TRUE(defaults.set("parent.key", "ebeveyn"));
   ASSERT_TRUE(defaults.flush());
   child.write("go\n");
-  ASSERT_TRUE(test::waitUntil([&] { return changes > 0; }, 30)) << output.toStdString();
+  ASSERT_TRUE(test::waitUntil([&] { return changes > 0; })) << output.toStdString();
   // The child may have ended while the wait above turned the event loop; a
   // finished process makes waitForFinished answer false at once.
   ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(30000));

@@ -597,7 +597,7 @@ TEST(FloatingModerationTest, MenuNoticeComposerAndBanConfirmation) {
   view.answerBan(true);
   EXPECT_FALSE(view.banning());
   // The ban went to moderation, which tells its outcome in the notice.
-  EXPECT_TRUE(test::waitUntil([&] { return mod.notice().has_value(); }, 10));
+  EXPECT_TRUE(test::waitUntil([&] { return mod.notice().has_value(); }));
 }
 
 }  // namespace

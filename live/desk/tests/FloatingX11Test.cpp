@@ -200,7 +200,7 @@ TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
     std::free(tree);
     return viewable;
   };
-  ASSERT_TRUE(test::waitUntil(shown, 20));
+  ASSERT_TRUE(test::waitUntil(shown));
   wm.setProcessEnvironment(env);
   // Neither program's words are read: a pipe left unread must never hold one up.
   wm.setStandardOutputFile(QProcess::nullDevice());
@@ -215,7 +215,7 @@ TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
     std::free(r);
     return set;
   };
-  ASSERT_TRUE(test::waitUntil(managed, 20)) << wm.readAllStandardError().toStdString();
+  ASSERT_TRUE(test::waitUntil(managed)) << wm.readAllStandardError().toStdString();
 
   // Its window, once the window manager lists it.
   xcb_window_t shared = XCB_WINDOW_NONE;
@@ -227,7 +227,7 @@ TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
     std::free(r);
     return shared != XCB_WINDOW_NONE && (sharedFrame = managedFrame(c, root, shared, true)).has_value();
   };
-  ASSERT_TRUE(test::waitUntil(listed, 20));
+  ASSERT_TRUE(test::waitUntil(listed));
   // Without the shared window the floating window would open over it.
   ASSERT_TRUE(sharedFrame->intersects(LiveWidgetPanel::defaultFrame(QRect(0, 0, 1280, 800))));
 
@@ -250,7 +250,7 @@ TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
     std::free(a);
     return viewable && (frame = managedFrame(c, root, floating, false)).has_value();
   };
-  ASSERT_TRUE(test::waitUntil(mapped, 20));
+  ASSERT_TRUE(test::waitUntil(mapped));
   EXPECT_FALSE(frame->intersects(*sharedFrame))
       << "floating " << frame->x() << "," << frame->y() << " " << frame->width() << "×" << frame->height() << ", shared "
       << sharedFrame->x() << "," << sharedFrame->y() << " " << sharedFrame->width() << "×" << sharedFrame->height();

@@ -69,7 +69,7 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   EXPECT_TRUE(log.contains("[yayın] başladı: YouTube+Özel sunucu 1920×1080 6000 kbps, Instagram 720×1280 4000 kbps"))
       << log.text().toStdString();
   const auto onAir = [&](Platform p) { return statusIs(*f.center, p, [](const LiveStatus& s) { return s.ok; }); };
-  ASSERT_TRUE(waitUntil([&] { return onAir(Platform::youtube) && onAir(Platform::custom) && onAir(Platform::instagram); }, 30))
+  ASSERT_TRUE(waitUntil([&] { return onAir(Platform::youtube) && onAir(Platform::custom) && onAir(Platform::instagram); }))
       << log.text().toStdString();
   EXPECT_EQ(f.center->broadcast().status().at(Platform::youtube).link, QUrl("https://youtu.be/yayin-1"));
 
@@ -79,12 +79,12 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   ASSERT_TRUE(f.center->broadcast().publishers.count(Platform::telegram));
   EXPECT_TRUE(log.contains("[yayın] eklendi: Telegram 1920×1080 6000 kbps · kodlamalar: 1080p→3, 720×1280→1"))
       << log.text().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return onAir(Platform::telegram); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return onAir(Platform::telegram); }));
   finish(f.center->broadcast().removeDestination(Platform::custom));
   EXPECT_FALSE(f.center->broadcast().publishers.count(Platform::custom));
   EXPECT_FALSE(f.center->broadcast().status().count(Platform::custom));
   EXPECT_TRUE(log.contains("[yayın] çıkarıldı: Özel sunucu · kodlamalar: 1080p→2, 720×1280→1"));
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(other->recordPath(teleKey)).size() > 50'000; }, 30));
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(other->recordPath(teleKey)).size() > 50'000; }));
   EXPECT_EQ(recordedSize(other->recordPath(teleKey)), "1920x1080");
 
   // The listener goes away: the destination retries; it comes back refusing the key: failed, never live.
@@ -92,19 +92,19 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   ASSERT_TRUE(waitUntil([&] {
     return statusIs(*f.center, Platform::telegram,
                     [](const LiveStatus& s) { return s.text.startsWith("Yeniden bağlanıyor (") && !s.ok; });
-  }, 30));
+  }));
   other = NginxRtmp::start({.denyPublish = true, .rtmpPort = spare}, &why);
   ASSERT_TRUE(other) << why.toStdString();
   bool telegramLiveAgain = false;
   QObject::connect(&f.center->broadcast(), &LiveBroadcast::statusChanged, [&] {
     telegramLiveAgain = telegramLiveAgain || statusIs(*f.center, Platform::telegram, [](const LiveStatus& s) { return s.ok; });
   });
-  ASSERT_TRUE(waitUntil([&] { return statusIs(*f.center, Platform::telegram, [](const LiveStatus& s) { return s.failed; }); }, 60))
+  ASSERT_TRUE(waitUntil([&] { return statusIs(*f.center, Platform::telegram, [](const LiveStatus& s) { return s.failed; }); }))
       << log.text().toStdString();
   EXPECT_FALSE(telegramLiveAgain);
   EXPECT_TRUE(onAir(Platform::youtube));
 
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(nginx->recordPath(instaKey)).size() > 50'000; }, 30));
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(nginx->recordPath(instaKey)).size() > 50'000; }));
   finish(f.center->broadcast().stop());
   EXPECT_TRUE(f.center->broadcast().phase().isIdle());
   EXPECT_FALSE(LiveOutput::shared().encoder());

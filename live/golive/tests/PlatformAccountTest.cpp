@@ -527,7 +527,7 @@ TEST_F(TwitchSignInTest, ExpiredCodeEndsTheSignIn) {
   PlatformAccount& twitch = centre().destinations().account(Platform::twitch);
   auto running = twitch.connectTwitch();
   ASSERT_TRUE(test::waitUntil([&] { return twitch.deviceCode().has_value(); }));
-  for (int i = 0; i < 5 && twitch.busy(); ++i) {
+  while (twitch.busy()) {
     const int before = standIn.count("POST /oauth2/token");
     ASSERT_TRUE(test::waitUntil([&] { return clock.pending() > 0 || !twitch.busy(); }));
     clock.advance(5);

@@ -127,7 +127,7 @@ TEST(PageCenterOpen, OpenSwitchCloseAndToggle) {
   EXPECT_TRUE(pc.switching());
   EXPECT_EQ(pc.current(), QStringLiteral("yt"));
   f.scene.reset();  // the hide ran out on the renderer
-  ASSERT_TRUE(test::waitUntil([&] { return pc.isOpen(); }, 3));
+  ASSERT_TRUE(test::waitUntil([&] { return pc.isOpen(); }));
   EXPECT_EQ(pc.current(), QStringLiteral("k"));
   EXPECT_EQ(f.records.back(), QStringLiteral("pageOpen k"));
 

@@ -1,4 +1,5 @@
 #include "live/planning/TagField.h"
+#include "test/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -87,7 +88,7 @@ TEST(TagField, LeavingTheFieldCommitsWhatWasTyped) {
   ASSERT_TRUE(field->focused());
   field->field()->setText(QStringLiteral("yarım"));
   other->setFocus();
-  for (int i = 0; i < 5 && seen.isEmpty(); ++i) QApplication::processEvents();
+  ASSERT_TRUE(test::waitUntil([&] { return !seen.isEmpty(); }));
   EXPECT_EQ(seen, QStringList{"yarım"});
   EXPECT_FALSE(field->focused());
 }

@@ -471,7 +471,7 @@ TEST(FolderRow, RefusalKeepsTheChoiceAndTheDefaultStoresNone) {
   row.chooseFolder(chosen);
   // The line waits for this folder's own answer, the earlier reads' answers
   // arriving late or not.
-  ASSERT_TRUE(test::waitUntil([&] { return row.freeSpaceLine().has_value(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return row.freeSpaceLine().has_value(); }));
   EXPECT_EQ(*row.freeSpaceLine(), QStringLiteral("45,3 GB boş"));
   const int before = row.reads();
   emit f.lc->changed();
@@ -480,7 +480,7 @@ TEST(FolderRow, RefusalKeepsTheChoiceAndTheDefaultStoresNone) {
   f.clock.advance(2.5);
   emit f.lc->changed();
   EXPECT_EQ(row.reads(), before + 1);
-  ASSERT_TRUE(test::waitUntil([&] { return reads.load() == row.reads(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return reads.load() == row.reads(); }));
   // A chosen folder that has gone: warning, no free-space line.
   QDir(chosen).removeRecursively();
   emit f.lc->changed();

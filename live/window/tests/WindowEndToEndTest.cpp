@@ -68,15 +68,15 @@ TEST_F(LiveWindowEndToEnd, ACustomDestinationGoesLiveAfterTheCountdownAndEnds) {
 
   view.startCountdown();
   EXPECT_EQ(view.countdown(), 3);
-  ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isLive(); }, 30)) << f.lc->broadcast().lastError().value_or(QString()).toStdString();
+  ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isLive(); })) << f.lc->broadcast().lastError().value_or(QString()).toStdString();
   EXPECT_FALSE(view.countdown());
   EXPECT_EQ(view.tab(), InspectorTab::chat);
   DestinationCard* card = view.strip()->card(Platform::custom);
   ASSERT_TRUE(card);
-  ASSERT_TRUE(test::waitUntil([&] { return card->statusText() == QStringLiteral("Canlı"); }, 30)) << card->statusText().toStdString();
+  ASSERT_TRUE(test::waitUntil([&] { return card->statusText() == QStringLiteral("Canlı"); })) << card->statusText().toStdString();
   EXPECT_EQ(card->statusTint(), CardTint::live);
   EXPECT_FALSE(card->switchEnabled());  // the only destination on air
-  ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(nginx->recordPath(QStringLiteral("pencere"))).size() > 0; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(nginx->recordPath(QStringLiteral("pencere"))).size() > 0; }));
 
   view.askEnd();
   ASSERT_TRUE(view.endConfirmation());
@@ -85,7 +85,7 @@ TEST_F(LiveWindowEndToEnd, ACustomDestinationGoesLiveAfterTheCountdownAndEnds) {
     if (b->text() == QStringLiteral("Yayını Bitir")) end = b;
   ASSERT_TRUE(end);
   end->click();
-  ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isIdle(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isIdle(); }));
 }
 
 TEST_F(LiveWindowEndToEnd, ASteppedDownRenditionIsSaidOnItsDestinationsUntilTheEnd) {
@@ -97,7 +97,7 @@ TEST_F(LiveWindowEndToEnd, ASteppedDownRenditionIsSaidOnItsDestinationsUntilTheE
   test::ProgramFeeder feeder;
 
   view.startCountdown();
-  ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isLive(); }, 30)) << f.lc->broadcast().lastError().value_or(QString()).toStdString();
+  ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isLive(); })) << f.lc->broadcast().lastError().value_or(QString()).toStdString();
   DestinationCard* wide = view.strip()->card(Platform::custom);
   DestinationCard* portrait = view.strip()->card(Platform::instagram);
   ASSERT_TRUE(wide && portrait);
@@ -105,13 +105,13 @@ TEST_F(LiveWindowEndToEnd, ASteppedDownRenditionIsSaidOnItsDestinationsUntilTheE
     const auto it = f.lc->broadcast().status().find(p);
     return it != f.lc->broadcast().status().end() && it->second.ok;
   };
-  ASSERT_TRUE(test::waitUntil([&] { return onAir(Platform::custom) && onAir(Platform::instagram); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return onAir(Platform::custom) && onAir(Platform::instagram); }));
   EXPECT_EQ(wide->statusText(), QStringLiteral("Canlı"));
 
   // The wide picture is the first rendition, which keeps its quality: the tall one gets the faster preset.
   f.lc->broadcast().encoder->stepDownForTesting();
   const QString said = QStringLiteral("Bilgisayar yetişmiyor: kareler korunsun diye 720×1280 daha hızlı ayarla (superfast) kodlanıyor");
-  ASSERT_TRUE(test::waitUntil([&] { return health.rowTexts(Platform::instagram).contains(said); }, 30))
+  ASSERT_TRUE(test::waitUntil([&] { return health.rowTexts(Platform::instagram).contains(said); }))
       << health.rowTexts(Platform::instagram).join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(portrait->statusText(), QStringLiteral("Canlı · daha hızlı kodlanıyor"));
   EXPECT_EQ(portrait->statusTint(), CardTint::warning);
@@ -119,7 +119,7 @@ TEST_F(LiveWindowEndToEnd, ASteppedDownRenditionIsSaidOnItsDestinationsUntilTheE
   EXPECT_FALSE(health.rowTexts(Platform::custom).contains(said));
   // The frames still reach the server at the faster preset.
   const qint64 before = QFileInfo(nginx->recordPath(QStringLiteral("dikey"))).size();
-  ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(nginx->recordPath(QStringLiteral("dikey"))).size() > before + 20'000; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(nginx->recordPath(QStringLiteral("dikey"))).size() > before + 20'000; }));
 
   test::finish(f.lc->broadcast().stop());
   ASSERT_TRUE(f.lc->broadcast().phase().isIdle());

@@ -39,7 +39,7 @@ TEST(LiveWindow, CountdownGoesLiveAfterThreeSecondsAndIgnoresASecondPress) {
   EXPECT_EQ(f.goLives, 0);
   f.pass(1);
   EXPECT_FALSE(view->countdown());
-  ASSERT_TRUE(test::waitUntil([&] { return f.goLives == 1; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return f.goLives == 1; }));
   EXPECT_TRUE(f.lc->broadcast().phase().isLive());
   EXPECT_EQ(view->tab(), InspectorTab::chat);  // going live shows the chat
   f.pass(10);
@@ -74,7 +74,7 @@ TEST(LiveWindow, AFailedGoLiveClearsThePlanMarks) {
   auto view = f.window();
   view->startCountdown();
   f.pass(3);
-  ASSERT_TRUE(test::waitUntil([&] { return f.goLives == 1 && f.planClears == 1; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return f.goLives == 1 && f.planClears == 1; }));
   EXPECT_FALSE(f.lc->plans().plannedYouTube());
   EXPECT_TRUE(f.lc->broadcast().phase().isIdle());
 }
@@ -113,7 +113,7 @@ TEST(LiveWindow, EndConfirmationNamesTheDestinationsAndStops) {
     if (b->text() == QStringLiteral("Yayını Bitir")) end = b;
   ASSERT_TRUE(end);
   end->click();
-  ASSERT_TRUE(test::waitUntil([&] { return f.stops == 1; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return f.stops == 1; }));
 }
 
 TEST(LiveWindow, APendingReportOpensOnlyWhenNotLive) {

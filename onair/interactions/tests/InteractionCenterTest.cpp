@@ -273,7 +273,7 @@ TEST_F(InteractionCenterFixture, EndingAllLetsGoOfEveryEngineAtOnce) {
   EXPECT_TRUE(t.center.runs().isEmpty());
   EXPECT_FALSE(t.center.timerRunning());
   // A tick already running on the engine's own queue holds it until the tick ends.
-  EXPECT_TRUE(test::waitUntil([&] { return engine.expired(); }, 5));
+  EXPECT_TRUE(test::waitUntil([&] { return engine.expired(); }));
   std::lock_guard guard(t.center.exchange()->lock);
   EXPECT_TRUE(t.center.exchange()->placed.empty());
 }

@@ -27,7 +27,7 @@ void pushFrames(LiveEncoder& encoder, FakeMediaClock& clock, int count, int fps,
   for (int i = 0; i < count; ++i) {
     const int64_t before = encoder.encodedFrames();
     encoder.pushVideo(testPicture(w, h, i, patch, w / 8, h / 8, h / 3), clock.now());
-    ASSERT_TRUE(test::waitUntil([&] { return encoder.encodedFrames() > before; }, 20)) << i;
+    ASSERT_TRUE(test::waitUntil([&] { return encoder.encodedFrames() > before; })) << i;
     clock.advance(1.0 / fps);
   }
 }
@@ -164,7 +164,7 @@ TEST(LiveEncoder, RecordsWithoutSinks) {
   for (int i = 0; i < 90; ++i) {
     const int64_t before = encoder->encodedFrames();
     encoder->pushVideo(testPicture(320, 180, i), clock.now());
-    ASSERT_TRUE(test::waitUntil([&] { return encoder->encodedFrames() > before; }, 20));
+    ASSERT_TRUE(test::waitUntil([&] { return encoder->encodedFrames() > before; }));
     clock.advance(1.0 / 30);
   }
   encoder->stop();  // after the pull due at the last step

@@ -96,7 +96,7 @@ void feed(LiveRecorder& recorder, FrameSource& source, double seconds, int64_t& 
   const int64_t frames = std::llround(seconds * 30);
   for (int64_t i = 0; i < frames; ++i) {
     // Faster than real time, but never so far ahead of the writer that it drops.
-    EXPECT_TRUE(pellavo::test::waitUntil([&] { return recorder.backlog() <= 60; }, 20));
+    EXPECT_TRUE(pellavo::test::waitUntil([&] { return recorder.backlog() <= 60; }));
     recorder.write(source.next());
     const int64_t due = source.frames() * 48000 / 30;
     while (audioFrames + 1024 <= due) {
@@ -260,7 +260,7 @@ TEST(LiveRecorderChild, RecordsUntilKilled) {
   FrameSource source;
   int64_t audio = 0;
   feed(*recorder, source, 15.0, audio);
-  ASSERT_TRUE(pellavo::test::waitUntil([&] { return mediatest::countBoxes(QString::fromUtf8(path), "moof") >= 1; }, 20));
+  ASSERT_TRUE(pellavo::test::waitUntil([&] { return mediatest::countBoxes(QString::fromUtf8(path), "moof") >= 1; }));
   std::printf("15\n");
   std::fflush(stdout);
   // The parent never writes: this returns only when its end of the pipe closes.
@@ -316,7 +316,7 @@ TEST(LiveRecorder, UnwritablePathFailsOnce) {
   FrameSource source;
   int64_t audio = 0;
   feed(recorder, source, 1.0, audio);
-  EXPECT_TRUE(pellavo::test::waitUntil([&] { return failures.load() > 0; }, 10));
+  EXPECT_TRUE(pellavo::test::waitUntil([&] { return failures.load() > 0; }));
   feed(recorder, source, 0.5, audio);  // ignored
   Finished done;
   recorder.finish(done.handler());
@@ -368,7 +368,7 @@ TEST(LiveRecorder, WaitsForTheFirstKeyframeAndIgnoresLateInput) {
   for (int i = 0; i < 70; ++i) recorder->write(source.next());  // after finish: ignored
   recorder.reset();
   // The writer thread removes the file it had opened for nothing.
-  EXPECT_TRUE(pellavo::test::waitUntil([&] { return !QFileInfo::exists(path); }, 10));
+  EXPECT_TRUE(pellavo::test::waitUntil([&] { return !QFileInfo::exists(path); }));
 }
 
 TEST(LiveRecorder, SessionStartsAtTheFirstKeyframe) {

@@ -42,7 +42,7 @@ std::vector<float> tone(int64_t frames, int64_t from = 0) {
 void finish(TakeAudioRecorder& recorder) {
   std::atomic<bool> done{false};
   recorder.finish([&] { done = true; });
-  ASSERT_TRUE(test::waitUntil([&] { return done.load(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
 }
 
 }  // namespace

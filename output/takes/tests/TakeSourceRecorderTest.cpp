@@ -36,7 +36,7 @@ PixelBufferRef picture(int w, int h, int i) {
 void finish(TakeSourceRecorder& recorder) {
   std::atomic<bool> done{false};
   recorder.finish([&] { done = true; });
-  ASSERT_TRUE(test::waitUntil([&] { return done.load(); }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
 }
 
 // The presentation times a file holds, in 90 kHz ticks from its start.
@@ -133,7 +133,7 @@ TEST(TakeSourceRecorder, SizeChangesOpenNewSegmentsThatReadBack) {
         const auto s = recorder.segments();
         return !s.empty() && s.back().frames + s.back().dropped >= n + 1 &&
                static_cast<int>(s.size()) == (&r - runs.data()) + 1;
-      }, 20));
+      }));
     }
   }
   finish(recorder);
@@ -203,7 +203,7 @@ TEST(TakeSourceRecorder, SeeksGiveTheSamePicturesAsReadingForward) {
     ASSERT_TRUE(test::waitUntil([&] {
       const auto s = recorder.segments();
       return !s.empty() && s.back().frames + s.back().dropped >= n + 1;
-    }, 20));
+    }));
   }
   finish(recorder);
   const auto segment = recorder.segments().front();
@@ -307,7 +307,7 @@ TEST(TakeSourceRecorder, FilesShowTheSourcesColours) {
       ASSERT_TRUE(test::waitUntil([&] {
         const auto s = recorder.segments();
         return !s.empty() && s.back().frames + s.back().dropped >= n + 1;
-      }, 20));
+      }));
     }
     finish(recorder);
     const auto segment = recorder.segments().front();

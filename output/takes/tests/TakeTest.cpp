@@ -442,7 +442,7 @@ TEST(TakeChild, RecordsUntilKilled) {
     QFile f(log);
     frames = f.open(QIODevice::ReadOnly) ? int(f.readAll().count("\"k\":\"frame\"")) : 0;
     return frames >= 340;
-  }, 20));
+  }));
   std::printf("kare: %d\n", frames);
   std::fflush(stdout);
   (void)std::getchar();  // returns only when the parent's end of the pipe closes

@@ -28,10 +28,10 @@ TEST(Player, PacedByTheClockLoopsWithoutAGapAndStopsAtOnce) {
   const double start = clock.now();
   for (int n = 0; n < 20; ++n) {
     if (n > 0) clock.set(start + n / 30.0 + 0.002);
-    ASSERT_TRUE(test::waitUntil([&] { return frames.load() >= n + 1; }, 10)) << n;
+    ASSERT_TRUE(test::waitUntil([&] { return frames.load() >= n + 1; })) << n;
     EXPECT_EQ(frames.load(), n + 1) << "a picture shown before its time";
   }
-  ASSERT_TRUE(test::waitUntil([&] { return player.passes() >= 2; }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return player.passes() >= 2; }));
   player.stop();
   clock.advance(1.0);  // stop() waited for the thread: nothing more is shown
   EXPECT_EQ(frames.load(), 20);
@@ -46,14 +46,14 @@ TEST(Player, PlaysOnceWithoutLoopAndReportsMissingFiles) {
   std::atomic<int> frames{0};
   Player once(path, [&](const PixelBufferRef&) { ++frames; }, Player::Options{false});
   once.start();
-  ASSERT_TRUE(test::waitUntil([&] { return frames.load() >= 1; }, 10));  // the times count from it
+  ASSERT_TRUE(test::waitUntil([&] { return frames.load() >= 1; }));  // the times count from it
   clock.advance(1.0);
-  ASSERT_TRUE(test::waitUntil([&] { return once.passes() == 1; }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return once.passes() == 1; }));
   once.stop();
   EXPECT_EQ(frames.load(), 6);
   EXPECT_FALSE(once.failed());
 
   Player missing(dir.filePath("yok.mp4"), [](const PixelBufferRef&) {});
   missing.start();
-  ASSERT_TRUE(test::waitUntil([&] { return missing.failed(); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return missing.failed(); }));
 }

@@ -79,10 +79,11 @@ TEST_F(SignInTest, RefusalExpiryAndForeignCallbacksEndTheWait) {
     ASSERT_TRUE(waitUntil([&] { return clock.nextDelay().has_value(); }));
     EXPECT_DOUBLE_EQ(*clock.nextDelay(), 2.0);
     const int polls = service.count("/v1/app/signin/status");
-    for (int i = 0; i < 3 && !signedOut(*center); ++i) {
+    // Each poll is waited for before the clock moves on, until the code expires.
+    for (int i = 0; !signedOut(*center); ++i) {
       ASSERT_TRUE(waitUntil([&] { return clock.pending() == 1 || signedOut(*center); }));
       clock.advance(2);
-      waitUntil([&] { return service.count("/v1/app/signin/status") > polls + i || signedOut(*center); }, 2);
+      ASSERT_TRUE(waitUntil([&] { return service.count("/v1/app/signin/status") > polls + i || signedOut(*center); }));
     }
     ASSERT_TRUE(waitUntil([&] { return signedOut(*center); }));
     EXPECT_EQ(center->problem(), c.problem);

@@ -76,7 +76,7 @@ class ShortsChoiceTest : public ::testing::Test {
     input.duration = duration;
     input.words = talk(duration);
     (void)c.findCandidates(input, length, {}, "en_US", "Kayıt");
-    ASSERT_TRUE(test::waitUntil([&] { return c.state.kind == ShortsState::Kind::done; }, 60));
+    ASSERT_TRUE(test::waitUntil([&] { return c.state.kind == ShortsState::Kind::done; }));
   }
 
   QTemporaryDir dir;

@@ -397,7 +397,7 @@ TEST_F(ShortsFromTakes, ThePanelsPreviewOfATakeIsTheExportedShort) {
   ShortPreviewModel preview;
   QSignalSpy built(&preview, &ShortPreviewModel::buildFinished);
   c->loadPreview(preview, candidate());
-  ASSERT_TRUE(built.wait(60000));
+  ASSERT_TRUE(built.wait(pellavo::test::kTestLimitMs));
   ASSERT_TRUE(built.takeFirst().at(0).toBool());
   ShortPreviewPlayer player(&preview);
   player.resize(540, 960);

@@ -103,7 +103,7 @@ TEST_F(ShortsPicturesTest, CandidatesThatAClipPlaysGetThumbnailsOneAfterTheOther
     co_await c.makeThumbnails();
     flag = true;
   }(*center, done);
-  ASSERT_TRUE(test::waitUntil([&] { return done; }, 120));
+  ASSERT_TRUE(test::waitUntil([&] { return done; }));
 
   // Only the two candidates with a source count.
   EXPECT_EQ(details, (std::vector<QString>{"1/2", "2/2"}));
@@ -129,7 +129,7 @@ TEST_F(ShortsPicturesTest, ThePosterComesFromTheFirstClipsMovieAndAFailedGrabIsT
 
   ASSERT_TRUE(QFile::copy(face, later));
   center->bind();
-  ASSERT_TRUE(test::waitUntil([&] { return center->poster.has_value(); }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return center->poster.has_value(); }));
   EXPECT_LE(std::max(center->poster->image.width(), center->poster->image.height()), 960);
   EXPECT_DOUBLE_EQ(center->poster->aspect, 640.0 / 360.0);
   if (BlazeFaceDetector().available()) {

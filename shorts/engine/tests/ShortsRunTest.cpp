@@ -373,7 +373,7 @@ TEST_F(ShortsRunTest, MusicWithoutWordsFailsWhileThePictureTrackIsStillCached) {
   EXPECT_TRUE(center->words.empty());
   ASSERT_TRUE(center->pictureTask);
   EXPECT_FALSE(center->pictureTask->cancelled->load());
-  ASSERT_TRUE(test::waitUntil([&] { return center->pictureTask->future.isFinished(); }, 120));
+  ASSERT_TRUE(test::waitUntil([&] { return center->pictureTask->future.isFinished(); }));
   const auto cached = readTrack(programCache());
   ASSERT_TRUE(cached);
   EXPECT_GE(cached->v, 2);

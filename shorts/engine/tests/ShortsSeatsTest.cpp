@@ -118,7 +118,7 @@ TEST_F(ShortsSeatsTest, FoundSeatsShowTheTalkerOnTopAndAreKept) {
   center->loadPreview(preview, a);
   EXPECT_FALSE(preview.group());
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return center->groupSeats.contains(a.id); }));
-  ASSERT_TRUE(pellavo::test::waitUntil([&] { return preview.group(); }, 2));
+  ASSERT_TRUE(pellavo::test::waitUntil([&] { return preview.group(); }));
   const auto& seats = center->groupSeats.value(a.id);
   ASSERT_TRUE(preview.split());
   EXPECT_EQ(preview.split()->screen, ShortPreviewModel::seatCrop(seats[0], 1920.0 / 1080));  // the left one talks most

@@ -177,7 +177,7 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
     // The viewer's still and a played picture, kept in the shared frame store.
     const QString still = w->player().frameID(), played = w->player().outputID();
     w->player().play(1.0);
-    ASSERT_TRUE(pellavo::test::waitUntil([&] { return FrameStore::shared().latest(still) && FrameStore::shared().latest(played); }, 30));
+    ASSERT_TRUE(pellavo::test::waitUntil([&] { return FrameStore::shared().latest(still) && FrameStore::shared().latest(played); }));
     if (panelFirst) w->view().closeShorts();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -187,7 +187,7 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
     EXPECT_FALSE(preview) << "the preview model";
     EXPECT_TRUE(center.expired()) << "the document and its shorts controller";
     // The engine drawing the stills may go a main-thread turn after the window.
-    EXPECT_TRUE(pellavo::test::waitUntil([&] { return !FrameStore::shared().latest(still); }, 10))
+    EXPECT_TRUE(pellavo::test::waitUntil([&] { return !FrameStore::shared().latest(still); }))
         << "the editor's still";
     EXPECT_FALSE(FrameStore::shared().latest(played)) << "the player's last picture";
   }
@@ -426,7 +426,7 @@ TEST_F(ShortsPanelTest, RunningTimesRedrawEachSecond) {
   // The controller does not change, yet the clock moves on.
   c.startedAt = c.stepStartedAt = QDateTime::currentDateTimeUtc().addSecs(-83);
   QSignalSpy ticks(&p, &ShortsPanel::ticked);
-  ASSERT_TRUE(ticks.wait(5000));
+  ASSERT_TRUE(ticks.wait(pellavo::test::kTestLimitMs));
   EXPECT_EQ(p.contentWidget()->findChild<DigitLabel*>("total"), total) << "only the texts change";
   EXPECT_TRUE(total->text().startsWith("Toplam 1:2")) << total->text().toStdString();
   EXPECT_TRUE(p.contentWidget()->findChild<DigitLabel*>("stepTimer")->text().startsWith("1:2"));

@@ -391,7 +391,7 @@ TEST_F(ShortsSections, TheWhisperSwitchGetsTheModelReadyAndItStaysReady) {
   });
   action("transcribe.whisper")->trigger();
   EXPECT_TRUE(m.enabled());
-  ASSERT_TRUE(::pellavo::test::waitUntil([&] { return !m.running(); }, 30));
+  ASSERT_TRUE(::pellavo::test::waitUntil([&] { return !m.running(); }));
   ASSERT_EQ(m.state().phase, WhisperModel::Phase::ready) << m.state().text.toStdString();
   EXPECT_EQ(phases, (std::vector<WhisperModel::Phase>{WhisperModel::Phase::downloading, WhisperModel::Phase::preparing,
                                                      WhisperModel::Phase::verifying, WhisperModel::Phase::ready}));

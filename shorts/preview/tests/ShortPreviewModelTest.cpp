@@ -41,7 +41,7 @@ class ShortPreview : public ::testing::Test {
   void loadAndWait(ShortPreviewModel& model, ShortPreviewModel::LoadArgs args) {
     QSignalSpy built(&model, &ShortPreviewModel::buildFinished);
     model.load(std::move(args));
-    ASSERT_TRUE(test::waitUntil([&] { return model.ready(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return model.ready(); }));
   }
 
   static inline QTemporaryDir* dir = nullptr;
@@ -138,7 +138,7 @@ TEST_F(ShortPreview, PlaysToItsEndAndRestartsFromThereOnly) {
   model.togglePlay();
   EXPECT_TRUE(model.playing());
   EXPECT_GT(model.time(), 1.0) << "0.06 s before the end it plays on";
-  ASSERT_TRUE(test::waitUntil([&] { return !model.playing(); }, 20)) << "the end stops it";
+  ASSERT_TRUE(test::waitUntil([&] { return !model.playing(); })) << "the end stops it";
   EXPECT_NEAR(model.time(), model.duration(), 0.1) << "and leaves it at the end";
 
   model.scrub(model.duration() - 0.04);
@@ -155,7 +155,7 @@ TEST_F(ShortPreview, OnlyTheLatestLoadIsInstalled) {
   model.load({{{video, 0, 3, 0, 1}, {other, 0, 1, 3, 1}}, std::nullopt, {}, std::nullopt, "tr", 0, {}, {}, {}, {}});
   model.load({{{other, 1, 2.5, 0, 1}}, std::nullopt, {}, std::nullopt, "tr", 0, {}, {}, {}, {}});
   EXPECT_FALSE(model.ready());
-  ASSERT_TRUE(test::waitUntil([&] { return built.count() == 2; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return built.count() == 2; }));
   int installed = 0;
   for (const auto& call : built) installed += call.at(0).toBool();
   EXPECT_EQ(installed, 1);
@@ -163,7 +163,7 @@ TEST_F(ShortPreview, OnlyTheLatestLoadIsInstalled) {
   EXPECT_NEAR(model.duration(), 1.5, 1e-6);
   EXPECT_NEAR(model.player().currentItem()->duration(), 1.5, 0.02);
   // Its pictures come through the preview's own output.
-  ASSERT_TRUE(test::waitUntil([&] { return bool(model.frame()); }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return bool(model.frame()); }));
   EXPECT_EQ(model.frame()->width(), 640);
 
   ShortPreviewModel empty;

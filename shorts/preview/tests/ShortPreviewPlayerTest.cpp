@@ -57,7 +57,7 @@ class ShortPreviewPlayerPictures : public ::testing::Test {
 
   // Loads, waits for the first picture and paints the widget.
   static QImage shown(ShortPreviewModel& model, ShortPreviewPlayer& view) {
-    EXPECT_TRUE(test::waitUntil([&] { return model.ready() && bool(model.frame()); }, 30));
+    EXPECT_TRUE(test::waitUntil([&] { return model.ready() && bool(model.frame()); }));
     return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
   static QString colourAt(const QImage& image, double fx, double fy) {
@@ -175,7 +175,7 @@ TEST_F(ShortPreviewPlayerPictures, PicturesForLooking) {
     if (shot.layout == 1) {
       EXPECT_TRUE(model.split()) << shot.name;
     }
-    ASSERT_TRUE(test::waitUntil([&] { return model.ready() && bool(model.frame()); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return model.ready() && bool(model.frame()); }));
     if (shot.layout == 2) {
       const ShortGroup::Seat a{0.22, 0.33, 0.12, 0.2, {0, 0, 0.5, 1}, {{1, 0.4}}};
       const ShortGroup::Seat b{0.78, 0.45, 0.12, 0.3, {0.5, 0, 1, 1}, {{1, 0.9}}};

@@ -79,14 +79,14 @@ TEST(GoProDriver, UsbCameraStreamsAndGoesLive) {
   camera.status = QJsonObject{{QStringLiteral("55"), 0}, {QStringLiteral("70"), 81}, {QStringLiteral("2"), 4}};
   DriverRun run(camera);
   run.driver->start();
-  ASSERT_TRUE(test::waitUntil([&] { return run.saw(localized("Kamera bulundu, yayın başlıyor")); }, 10));
-  ASSERT_TRUE(test::waitUntil([&] { return run.saw(localized("USB (şarjda)") + QStringLiteral(" · 360p")); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return run.saw(localized("Kamera bulundu, yayın başlıyor")); }));
+  ASSERT_TRUE(test::waitUntil([&] { return run.saw(localized("USB (şarjda)") + QStringLiteral(" · 360p")); }));
   const DriverReport live = *run.last();
   EXPECT_TRUE(live.status.isLive());
   EXPECT_EQ(live.link, CameraInfo::Link::usb);
   EXPECT_EQ(camera.hits(QStringLiteral("gopro/camera/presets/set_group")), 1);  // status "55" was 0
   EXPECT_TRUE(FrameStore::shared().latest(QStringLiteral("gopro.test")));
-  EXPECT_TRUE(test::waitUntil([&] { return run.last()->battery == 81; }, 10));
+  EXPECT_TRUE(test::waitUntil([&] { return run.last()->battery == 81; }));
   EXPECT_TRUE(run.last()->charging);
   EXPECT_EQ(log.count(QStringLiteral("[gopro] ilk kare çözüldü: 640×360 h264")), 1);
   EXPECT_EQ(log.count(QStringLiteral("[gopro usb] connecting · ") + localized("Kamera bulundu, yayın başlıyor")), 1);
@@ -98,7 +98,7 @@ TEST(GoProDriver, SerialMustEndWithTheStoredOne) {
   DriverRun run(camera, GoProCredentials{QStringLiteral("0711"), QStringLiteral("127.0.0.2"), QStringLiteral("u"),
                                         QStringLiteral("p"), {}});
   run.driver->start();
-  ASSERT_TRUE(test::waitUntil([&] { return run.saw(localized("Kamera kapalı ya da ağda değil")); }, 15));
+  ASSERT_TRUE(test::waitUntil([&] { return run.saw(localized("Kamera kapalı ya da ağda değil")); }));
   EXPECT_EQ(camera.hits(QStringLiteral("gopro/camera/stream/start")), 0);
 }
 
@@ -106,16 +106,16 @@ TEST(GoProDriver, ThirdKeepAliveFailureReconnectsWithADecoderReset) {
   test::GoProStandIn camera;
   DriverRun run(camera);
   run.driver->start();
-  ASSERT_TRUE(test::waitUntil([&] { return run.last() && run.last()->status.isLive(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return run.last() && run.last()->status.isLive(); }));
   // On a loaded machine the first picture can come late enough for the driver to
   // start again once before going live: count from here.
   const int resets = run.driver->decoderResets();
   camera.failKeepAlives = 2;
-  ASSERT_TRUE(test::waitUntil([&] { return camera.failKeepAlives == 0; }, 15));
+  ASSERT_TRUE(test::waitUntil([&] { return camera.failKeepAlives == 0; }));
   const int starts = camera.hits(QStringLiteral("gopro/camera/stream/start"));
   EXPECT_EQ(run.driver->decoderResets(), resets);
   camera.failKeepAlives = 3;
-  ASSERT_TRUE(test::waitUntil([&] { return camera.hits(QStringLiteral("gopro/camera/stream/start")) > starts; }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return camera.hits(QStringLiteral("gopro/camera/stream/start")) > starts; }));
   EXPECT_EQ(run.driver->decoderResets(), resets + 1);
 }
 
@@ -139,7 +139,7 @@ TEST(GoProDriver, StatePollFillsBatteryHeatAndStorage) {
     camera.status = c.status;
     DriverRun run(camera);
     run.driver->start();
-    ASSERT_TRUE(test::waitUntil([&] { auto r = run.last(); return r && r->heat.has_value(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { auto r = run.last(); return r && r->heat.has_value(); }));
     const DriverReport r = *run.last();
     EXPECT_EQ(r.battery, c.battery);
     EXPECT_EQ(r.overheating, c.overheating);
@@ -194,11 +194,11 @@ TEST(GoProDriver, HomeNetworkTrustsOnlyTheCamerasCertificate) {
       return std::any_of(reports.begin(), reports.end(), [&](const DriverReport& r) { return r.detail == detail; });
     };
     if (right) {
-      ASSERT_TRUE(test::waitUntil([&] { return saw(localized("Ev ağı") + QStringLiteral(" · 360p")); }, 30));
+      ASSERT_TRUE(test::waitUntil([&] { return saw(localized("Ev ağı") + QStringLiteral(" · 360p")); }));
       std::lock_guard guard(lock);
       EXPECT_EQ(reports.back().link, CameraInfo::Link::wifi);
     } else {
-      ASSERT_TRUE(test::waitUntil([&] { return saw(localized("Kamera kapalı ya da ağda değil")); }, 15));
+      ASSERT_TRUE(test::waitUntil([&] { return saw(localized("Kamera kapalı ya da ağda değil")); }));
       EXPECT_EQ(standIn.hits(QStringLiteral("gopro/camera/keep_alive")), 0);
     }
     driver.stop();

@@ -102,7 +102,7 @@ TEST(InstaDriver, FoundOnTheHomeNetworkItStreamsAndUSBTakesOver) {
   driver.start();
   const QString live = localized("Ev ağı · %lldp", 360);
   // Live, and the reply to the options request of the first supervised turn read.
-  EXPECT_TRUE(test::waitUntil([&] { return current().detail == live && current().battery.has_value(); }, 40));
+  EXPECT_TRUE(test::waitUntil([&] { return current().detail == live && current().battery.has_value(); }));
   EXPECT_EQ(current().link, CameraInfo::Link::wifi);
   EXPECT_EQ(current().battery, 50);
   EXPECT_TRUE(log.contains(QStringLiteral("[insta] ev ağında bulundu: 127.0.0.37")));
@@ -116,7 +116,7 @@ TEST(InstaDriver, FoundOnTheHomeNetworkItStreamsAndUSBTakesOver) {
   EXPECT_TRUE(test::waitUntil([&] {
     usb.send(picture);
     return current().link == CameraInfo::Link::usb;
-  }, 15));
+  }));
   EXPECT_TRUE(log.contains(QStringLiteral("[insta] USB görüntüsü geldi, WiFi önizlemesi kapatılıyor")));
   driver.stop();
 }
@@ -140,7 +140,7 @@ TEST(InstaDriver, TheSavedAddressIsTakenOnlyWhenACameraAnswersThere) {
   EXPECT_EQ(camera.optionRequests(), 0);
   InstaDriver::saveAddress(folder.path(), QStringLiteral("127.0.0.41"));
   EXPECT_TRUE(log.waitFor(QStringLiteral("[insta] connecting · ") + localized("Kamera bulundu, yayın başlıyor"), 10));
-  EXPECT_TRUE(test::waitUntil([&] { return camera.optionRequests() >= 2; }, 10));  // the probe's and the connection's
+  EXPECT_TRUE(test::waitUntil([&] { return camera.optionRequests() >= 2; }));  // the probe's and the connection's
   driver.stop();
 }
 

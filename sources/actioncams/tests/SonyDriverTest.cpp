@@ -232,7 +232,7 @@ TEST(SonyDriver, SRTPicturesGoLiveAndUSBWinsWhileItDelivers) {
   run.publish();
   ASSERT_TRUE(run.ffmpeg.waitForStarted(5000));
   const QString srt = localized("SRT · %lldp", 360);
-  ASSERT_TRUE(test::waitUntil([&] { return run.last().detail == srt; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return run.last().detail == srt; }));
   EXPECT_EQ(run.last().status, CameraInfo::Status::live());
   EXPECT_EQ(run.last().link, CameraInfo::Link::wifi);
 
@@ -241,9 +241,9 @@ TEST(SonyDriver, SRTPicturesGoLiveAndUSBWinsWhileItDelivers) {
   EXPECT_TRUE(test::waitUntil([&] {
     run.usb.send(picture);
     return run.last().link == CameraInfo::Link::usb;
-  }, 15));
+  }));
   EXPECT_TRUE(run.last().detail.startsWith(QStringLiteral("USB · ")));
-  ASSERT_TRUE(test::waitUntil([&] { return run.last().detail == srt; }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return run.last().detail == srt; }));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(CameraMicrophonePulse, PairsASourceByThePathsTheServerTells) {
   ASSERT_GE(daemon->loadModule("module-remap-source", "master=desktop.monitor source_name=cammic source_properties=\"" + props + "\""), 0);
   // A sink on the same USB device: its monitor is not the camera's microphone.
   ASSERT_GE(daemon->loadModule("module-null-sink", "sink_name=camspk sink_properties=\"" + props + "\""), 0);
-  ASSERT_TRUE(test::waitUntil([] { return listed("cammic") && listed("camspk.monitor"); }, 5));
+  ASSERT_TRUE(test::waitUntil([] { return listed("cammic") && listed("camspk.monitor"); }));
 
   const auto mic = listed("cammic");
   EXPECT_EQ(mic->busPath, "pci-0000:00:14.0-usb-0:2:1.3");

@@ -78,7 +78,7 @@ TEST(FeedPeer, FfmpegH264AndH265OverUdpBecomeBgraPictures) {
     ASSERT_TRUE(run("ffmpeg", ffmpegSender(encoder, "1280x720", 5, feed.url())));
     // 125 pictures sent; the last PES waits for a successor that never comes
     // and the codec's threads hold back a picture or two.
-    EXPECT_TRUE(test::waitUntil([&] { return feed.count() >= 120; }, 10)) << feed.count();
+    EXPECT_TRUE(test::waitUntil([&] { return feed.count() >= 120; })) << feed.count();
     EXPECT_LE(feed.count(), 125);
     EXPECT_EQ(feed.sizes, (std::set<std::pair<int, int>>{{1280, 720}}));
     EXPECT_EQ(feed.decoder.codec(), encoder == "libx264" ? FeedCodec::h264 : FeedCodec::hevc);
@@ -90,10 +90,10 @@ TEST(FeedPeer, ALargerStreamAfterASmallerOneRemakesTheDecoderOnce) {
   Feed feed;
   ASSERT_TRUE(feed.start());
   ASSERT_TRUE(run("ffmpeg", ffmpegSender("libx264", "1280x720", 2, feed.url())));
-  ASSERT_TRUE(test::waitUntil([&] { return feed.count() >= 45; }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return feed.count() >= 45; }));
   // A new sender starts a new stream: same PIDs, new parameter sets.
   ASSERT_TRUE(run("ffmpeg", ffmpegSender("libx264", "1920x1080", 2, feed.url())));
-  EXPECT_TRUE(test::waitUntil([&] { return feed.count() >= 90; }, 10)) << feed.count();
+  EXPECT_TRUE(test::waitUntil([&] { return feed.count() >= 90; })) << feed.count();
   EXPECT_EQ(feed.decoder.sessionsMade(), 2);
   EXPECT_EQ(feed.sizes, (std::set<std::pair<int, int>>{{1280, 720}, {1920, 1080}}));
 }
@@ -107,7 +107,7 @@ TEST(FeedPeer, GStreamerMpegtsmuxToUdpsink) {
                                "udpsink host=127.0.0.1 port=%1")
                                .arg(feed.receiver.boundPort());
   ASSERT_TRUE(run("gst-launch-1.0", QStringList{"-q"} + pipeline.split(' ', Qt::SkipEmptyParts)));
-  EXPECT_TRUE(test::waitUntil([&] { return feed.count() >= 85; }, 10)) << feed.count();
+  EXPECT_TRUE(test::waitUntil([&] { return feed.count() >= 85; })) << feed.count();
   EXPECT_LE(feed.count(), 90);
   EXPECT_EQ(feed.sizes, (std::set<std::pair<int, int>>{{640, 360}}));
   EXPECT_EQ(feed.decoder.codec(), FeedCodec::h264);

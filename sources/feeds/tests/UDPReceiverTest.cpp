@@ -68,7 +68,7 @@ TEST(UDPReceiver, AcceptsOnlyTheCameraAddressOnceItIsKnown) {
     receiver.address(step.allowed);
     sendTo(port, {});  // a zero-length datagram is neither delivered nor refused
     sendTo(port, "probe");
-    ASSERT_TRUE(test::waitUntil([&] { return got.count() > before || receiver.refused() > refusedBefore; }, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return got.count() > before || receiver.refused() > refusedBefore; }));
     EXPECT_EQ(got.count(), before + (step.delivered ? 1 : 0));
     EXPECT_EQ(receiver.refused(), refusedBefore + (step.delivered ? 0 : 1));
   }
@@ -83,12 +83,12 @@ TEST(UDPReceiver, AcceptsOnlyTheCameraAddressOnceItIsKnown) {
     receiver.address(QStringLiteral("127.0.0.2"));
     const int64_t refusedBefore = receiver.refused();
     for (int i = 0; i < 3; ++i) sendTo(port, "other");
-    ASSERT_TRUE(test::waitUntil([&] { return receiver.refused() == refusedBefore + 3; }, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return receiver.refused() == refusedBefore + 3; }));
   }
   EXPECT_EQ(log.text().count("kameradan olmayan veri yok sayıldı"), 2) << log.text().toStdString();
 
   receiver.stop();
-  EXPECT_TRUE(test::waitUntil([&] { return receiver.isClosed(); }, 3));
+  EXPECT_TRUE(test::waitUntil([&] { return receiver.isClosed(); }));
 }
 
 TEST(UDPReceiver, APortThatIsTakenFailsWithAddressInUse) {

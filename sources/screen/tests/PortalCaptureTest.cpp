@@ -304,15 +304,15 @@ TEST(PortalCapture, TheHandshakeAsksForOneSourceAndRestoresWithItsToken) {
   world.set(42, true);
   Answer refused;
   portal.select(std::nullopt, into(refused));
-  ASSERT_TRUE(test::waitUntil([&] { return refused.came; }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return refused.came; }));
   EXPECT_FALSE(refused.session);
   EXPECT_EQ(refused.failure, ScreenCastPortal::Failure::refused);
-  EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 1; }, 20));  // its session is not kept
+  EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 1; }));  // its session is not kept
 
   world.set(42, false);
   Answer chosen;
   portal.select(std::nullopt, into(chosen));
-  ASSERT_TRUE(test::waitUntil([&] { return chosen.came; }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return chosen.came; }));
   ASSERT_TRUE(chosen.session);
   const QVariantMap asked = world.selected();
   EXPECT_EQ(asked.value(QStringLiteral("types")).toUInt(), 3u);  // a display or a window
@@ -332,7 +332,7 @@ TEST(PortalCapture, TheHandshakeAsksForOneSourceAndRestoresWithItsToken) {
   world.portal->cursorModes = 1;
   Answer narrow;
   portal.select(std::nullopt, into(narrow));
-  ASSERT_TRUE(test::waitUntil([&] { return narrow.came; }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return narrow.came; }));
   ASSERT_TRUE(narrow.session);
   EXPECT_EQ(world.selected().value(QStringLiteral("types")).toUInt(), 1u);
   EXPECT_EQ(world.selected().value(QStringLiteral("cursor_mode")).toUInt(), 1u);
@@ -342,13 +342,13 @@ TEST(PortalCapture, TheHandshakeAsksForOneSourceAndRestoresWithItsToken) {
 
   Answer restored;
   portal.select(QStringLiteral("token-1"), into(restored));
-  ASSERT_TRUE(test::waitUntil([&] { return restored.came; }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return restored.came; }));
   ASSERT_TRUE(restored.session);
   EXPECT_EQ(world.selected().value(QStringLiteral("restore_token")).toString(), QStringLiteral("token-1"));
   EXPECT_EQ(restored.session->restoreToken, QStringLiteral("token-3"));
   ::close(restored.session->fd);
   portal.close(restored.session->handle);
-  EXPECT_TRUE(test::waitUntil([&] { return world.closed().contains(restored.session->handle); }, 20));
+  EXPECT_TRUE(test::waitUntil([&] { return world.closed().contains(restored.session->handle); }));
 }
 
 uint32_t pixel(const PixelBuffer& frame, int x, int y) {
@@ -410,13 +410,13 @@ TEST(PortalCapture, AWideCastIsPlannedAndDeliveredAtTheCappedSize) {
     chosen = std::move(source);
     return true;
   });
-  ASSERT_TRUE(test::waitUntil([&] { return chosen.has_value(); }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return chosen.has_value(); }));
   std::optional<CapturePlan> plan;
   capture.open(*chosen, [&](std::optional<CapturePlan> opened, QString) { plan = std::move(opened); });
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->size, QSize(3840, 192));
   PixelBufferRef frame;
-  ASSERT_TRUE(test::waitUntil([&] { return (frame = capture.grab(*plan, true)) != nullptr; }, 30)) << "no picture came";
+  ASSERT_TRUE(test::waitUntil([&] { return (frame = capture.grab(*plan, true)) != nullptr; })) << "no picture came";
   EXPECT_EQ(QSize(frame->width(), frame->height()), plan->size);
   EXPECT_EQ(pixel(*frame, 1920, 96), 0xFF3366CCu);
   capture.close(*plan);
@@ -432,7 +432,7 @@ TEST(PortalCapture, ACastEndsCleanlyWhilePicturesKeepComing) {
     TestPicture picture(QSize(4000, 200));  // reduced as it comes: the longest reading of a picture
     ASSERT_NE(picture.node, 0u) << "the test picture did not appear on PipeWire";
     auto frames = std::make_unique<PipeWireFrames>(-1, picture.node);
-    ASSERT_TRUE(test::waitUntil([&] { return frames->latest().second >= 2 || !frames->ok(); }, 30))
+    ASSERT_TRUE(test::waitUntil([&] { return frames->latest().second >= 2 || !frames->ok(); }))
         << "no pictures came";
     ASSERT_TRUE(frames->ok()) << frames->error().toStdString();
     frames.reset();
@@ -486,21 +486,21 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
     auto* gone = new ScreenPickerView(pickerServices, [](const ScreenSource&) { ADD_FAILURE() << "picked"; });
     gone->chooseOnDesktop();
     delete gone;
-    EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 1; }, 20));
+    EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 1; }));
   }
   std::optional<ScreenSource> picked;
   ScreenPickerView picker(pickerServices, [&](const ScreenSource& s) { picked = s; });
   ASSERT_EQ(picker.cards().size(), 1u);
   EXPECT_EQ(picker.cards()[0]->item().title, localized("Ekran veya pencere seç…"));
   picker.chooseOnDesktop();
-  ASSERT_TRUE(test::waitUntil([&] { return picked.has_value(); }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return picked.has_value(); }));
   EXPECT_EQ(picked->kind, ScreenSource::Kind::display);
   EXPECT_EQ(picked->contentSize, QSizeF(320, 240));
   EXPECT_EQ(picked->portalToken, QStringLiteral("token-2"));
 
   sources.add(*picked);
   const QString id = picked->id;
-  ASSERT_TRUE(test::waitUntil([&] { return store.latest(id).has_value(); }, 30)) << "no picture reached the store";
+  ASSERT_TRUE(test::waitUntil([&] { return store.latest(id).has_value(); })) << "no picture reached the store";
   const PixelBufferRef stored = store.latest(id)->buffer;
   ASSERT_EQ(stored->width(), 320);
   ASSERT_EQ(stored->height(), 240);
@@ -516,13 +516,13 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
   // No scene uses it: the cast ends on the desktop too.
   streams.sync({});
   EXPECT_FALSE(streams.running(id));
-  EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 2; }, 20));
+  EXPECT_TRUE(test::waitUntil([&] { return world.closed().size() == 2; }));
 
   // Used again: restored with its token, no dialog, and the new token kept. This desktop can
   // only hide the pointer, and no pass of the tracker claims otherwise for the running cast.
   world.portal->cursorModes = 1;
   streams.sync({id});
-  ASSERT_TRUE(test::waitUntil([&] { return streams.running(id); }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(id); }));
   world.portal->cursorModes = 7;
   EXPECT_FALSE(streams.stream(id)->cursor);
   streams.track();
@@ -530,14 +530,14 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
   EXPECT_EQ(world.selected().value(QStringLiteral("restore_token")).toString(), QStringLiteral("token-2"));
   EXPECT_EQ(sources.sources()[0].portalToken, QStringLiteral("token-3"));
   const double before = store.latest(id)->time;
-  EXPECT_TRUE(test::waitUntil([&] { return store.latest(id)->time > before; }, 20));
+  EXPECT_TRUE(test::waitUntil([&] { return store.latest(id)->time > before; }));
 
   // The picture goes away (the desktop ends the cast): nothing more is read or re-stamped.
   const CapturePlan plan = streams.stream(id)->plan;
   ASSERT_TRUE(capture->grab(plan, false));
   picture.gst.kill();
   EXPECT_TRUE(test::waitUntil([&] { return capture->changeSince(&plan, plan, false) == ScreenCapture::Change::unknown &&
-                                           !capture->grab(plan, false); }, 20));
+                                           !capture->grab(plan, false); }));
 }
 
 TEST(PortalCapture, TheSheetShowsTheDesktopsCardAndARefusal) {

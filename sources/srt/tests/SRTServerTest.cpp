@@ -220,7 +220,7 @@ TEST(SRTServer, EncryptedCallerIsRefusedEveryTime) {
   const uint32_t cookie = word(*a.next(), 16 + 28);
   for (int i = 0; i < 2; ++i) a.send(handshake(0xFFFFFFFF, cookie, 10, hsreq(0x3B, 120, 120) + kmreq()));
   const QString line = QStringLiteral("[srt] şifreli yayın desteklenmiyor (kamerada Encryption: None olmalı)");
-  EXPECT_TRUE(test::waitUntil([&] { return log.count(line) == 2; }, 5));
+  EXPECT_TRUE(test::waitUntil([&] { return log.count(line) == 2; }));
   EXPECT_FALSE(a.next(0.2));
   EXPECT_TRUE(l.stateLog().empty());
 }
@@ -231,14 +231,14 @@ TEST(SRTServer, SequenceDropsLatePacketsAndWraps) {
     Caller a(l.server.boundPort());
     l.connect(a, 10);
     for (uint32_t seq : {10u, 11u, 13u, 12u}) a.send(dataPacket(seq));
-    ASSERT_TRUE(test::waitUntil([&] { return l.delivered() == 3; }, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return l.delivered() == 3; }));
     l.clock.advance(0.02);
     std::optional<QByteArray> ack;
     // ACKs sent before the last packet may still be queued; the newest one counts.
     ASSERT_TRUE(test::waitUntil([&] {
       if (auto got = a.nextAck(0.05)) ack = got;
       return ack && word(*ack, 16) == 14u;
-    }, 5));
+    }));
     EXPECT_EQ(ack->size(), 44);
     EXPECT_EQ(l.delivered(), 3u);
   }
@@ -247,7 +247,7 @@ TEST(SRTServer, SequenceDropsLatePacketsAndWraps) {
     Caller a(l.server.boundPort());
     l.connect(a, 0x7FFFFFFF);
     for (uint32_t seq : {0x7FFFFFFFu, 0u, 1u}) a.send(dataPacket(seq));
-    EXPECT_TRUE(test::waitUntil([&] { return l.delivered() == 3; }, 5));
+    EXPECT_TRUE(test::waitUntil([&] { return l.delivered() == 3; }));
   }
 }
 
@@ -352,7 +352,7 @@ TEST(SRTServer, FfmpegCallerPicturesReachTheFrameStore) {
                 QStringLiteral("30"), QStringLiteral("-f"), QStringLiteral("mpegts"),
                 QStringLiteral("srt://127.0.0.1:%1?mode=caller&latency=200000").arg(server.boundPort())});
   EXPECT_TRUE(log.waitFor(QStringLiteral("[srt] yayıncı bağlandı (gecikme 200 ms)"), 15));
-  EXPECT_TRUE(test::waitUntil([&] { return FrameStore::shared().latest(QStringLiteral("srt.test")).has_value(); }, 20));
+  EXPECT_TRUE(test::waitUntil([&] { return FrameStore::shared().latest(QStringLiteral("srt.test")).has_value(); }));
   ffmpeg.kill();
   ffmpeg.waitForFinished(3000);
   server.stop();

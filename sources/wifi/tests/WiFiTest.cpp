@@ -3,6 +3,7 @@
 
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "test/support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -117,7 +118,7 @@ TEST_F(WiFi, SheetWithNothingKnownWaitsForAName) {
   // The find fails: the note shows and the button comes back.
   sheet.findButton()->click();
   EXPECT_FALSE(sheet.findButton()->isEnabled());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.findButton()->isEnabled(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.findButton()->isEnabled(); }, pellavo::test::kTestLimitMs));
   EXPECT_EQ(sheet.note()->text(),
             localized("Ağ adı okunamadı: NetworkManager yanıt vermedi ya da bilgisayar Wi-Fi'ye bağlı değil. Adı elle yaz."));
   EXPECT_EQ(sheet.findButton()->text(), localized("Bu bilgisayarın ağı"));
@@ -139,7 +140,7 @@ TEST_F(WiFi, SheetFindFillsTheNameAndItsPasswordAndPresetSkipsThePrefill) {
   sheet.ssidField()->setText("Başka");
   current = true;
   sheet.findButton()->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.findButton()->isEnabled(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.findButton()->isEnabled(); }, pellavo::test::kTestLimitMs));
   EXPECT_EQ(sheet.ssidField()->text(), "Çatı-3");
   EXPECT_EQ(sheet.passwordField()->text(), "kiremit");
   EXPECT_TRUE(sheet.note()->isHidden());
@@ -148,10 +149,10 @@ TEST_F(WiFi, SheetFindFillsTheNameAndItsPasswordAndPresetSkipsThePrefill) {
   // A picture of the sheet for a person to look at.
   sheet.ssidField()->setText("");
   sheet.findButton()->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.findButton()->isEnabled(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.findButton()->isEnabled(); }, pellavo::test::kTestLimitMs));
   current = false;
   sheet.findButton()->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.findButton()->isEnabled(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.findButton()->isEnabled(); }, pellavo::test::kTestLimitMs));
   sheet.adjustSize();
   const QString folder = QDir::temp().filePath("pellavo-snapshots");
   QDir().mkpath(folder);

@@ -171,7 +171,7 @@ TEST(CaptionChunkTest, TheSameSoundCutsTheSameChunksHoweverLateItsResultsArrive)
       // Busy elsewhere while the words come and settle in the sound.
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
-    ASSERT_TRUE(test::waitUntil([&] { return !feed.snapshot().segments.isEmpty(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return !feed.snapshot().segments.isEmpty(); }));
     c.setHasLayers(false);
     cut.push_back(feed.snapshot().chunks);
     // Words settled while more were said: cut before the utterance closed.
@@ -224,9 +224,10 @@ TEST(CaptionPocketSphinxTest, SpokenEnglishThroughTheRingReachesTheFeed) {
   std::atomic<bool> stop{false};
   std::thread writer([&] {
     const int64_t frames = static_cast<int64_t>(sound.size() / 2);
+    const auto start = std::chrono::steady_clock::now();
     for (int64_t at = 0; at < frames && !stop; at += 2400) {
       c.ring().write(sound.data() + 2 * at, std::min<int64_t>(2400, frames - at));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(50 * (at / 2400 + 1)));
     }
   });
   const bool heard = test::waitUntil([&] { return !feed.snapshot().segments.isEmpty(); }, 60);

@@ -128,7 +128,7 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   EXPECT_TRUE(states[2].is<Captions::State::Downloading>()) << seen.join(u' ').toStdString();
   EXPECT_EQ(model.state().phase, WhisperModel::Phase::ready);
   EXPECT_TRUE(waitUntil([&] { return captions.translation() == Captions::TranslationState{
-                                         Captions::TranslationState::Unavailable{notOffered}}; }, 30));
+                                         Captions::TranslationState::Unavailable{notOffered}}; }));
 
   test::playIntoRing(captions, speech);
   const QStringList script = plainWords(kScript);
@@ -168,7 +168,7 @@ TEST(CaptionWhisperTest, ALoopOfTheModelNeverReachesTheProgram) {
   captions.decodeAsRead = true;
   captions.setLanguage(u"tr_TR"_s);
   captions.setHasLayers(true);
-  ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
+  ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }))
       << captions.state().describe().toStdString();
   test::playIntoRing(captions, sound);
   auto finalWords = [&] { return plainWords(feed.snapshot().segments.join(u' ')); };
@@ -208,8 +208,7 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   EXPECT_FALSE(captions.targetStatus().contains(u"ja"_s));
   captions.setHasLayers(true);
   ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>() &&
-                                     captions.translation().is<Captions::TranslationState::Ready>(); },
-                        120))
+                                     captions.translation().is<Captions::TranslationState::Ready>(); }))
       << captions.state().describe().toStdString();
 
   test::playIntoRing(captions, speech);
@@ -223,7 +222,7 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   ASSERT_TRUE(feed.snapshot().live.isEmpty()) << feed.snapshot().live.toStdString();
   ASSERT_FALSE(feed.snapshot().chunks.isEmpty());
   for (qsizetype left = waiting(); left > 0; left = waiting())
-    ASSERT_TRUE(waitUntil([&] { return waiting() < left; }, 30))
+    ASSERT_TRUE(waitUntil([&] { return waiting() < left; }))
         << left << " of " << feed.snapshot().chunks.join(u" | "_s).toStdString();
   const CaptionSnapshot s = feed.snapshot();
   const QString lines = s.trChunks.join(u" | "_s);
@@ -274,10 +273,10 @@ TEST(CaptionWhisperTest, DetectTellsTheSpeakersLanguageAndSaysSo) {
     captions.setLanguage(Captions::detectLanguage());
     EXPECT_EQ(captions.languageTitle(detect), detect.title) << "nothing heard yet";
     captions.setHasLayers(true);
-    ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
+    ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }))
         << captions.state().describe().toStdString();
     test::playIntoRing(captions, *sound);
-    ASSERT_TRUE(waitUntil([&] { return !captions.heardLanguage().isEmpty(); }, 30));
+    ASSERT_TRUE(waitUntil([&] { return !captions.heardLanguage().isEmpty(); }));
     EXPECT_EQ(captions.heardLanguage(), QString::fromLatin1(code));
     EXPECT_EQ(captions.languageTitle(detect), localized("%@ · %@ duyuldu", detect.title, localized(name)));
     ASSERT_TRUE(test::heardToTheEnd(captions));

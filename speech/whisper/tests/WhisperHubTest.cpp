@@ -478,7 +478,7 @@ TEST(WhisperModelHub, ACorruptModelFailsItsPreparationCleanly) {
   WhisperModel& m = f.make(std::make_shared<CorruptDownload>(f.dir.filePath(QStringLiteral("corrupt"))));
   m.setEnableWhenReady(true);
   m.prepare();
-  ASSERT_TRUE(waitUntil([&] { return f.settled(); }, 60));
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
   EXPECT_EQ(m.state().phase, Phase::failed);
   EXPECT_FALSE(m.state().text.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(*f.defaults, f.support())));

@@ -10,6 +10,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
+#include "test/support/WaitUntil.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -207,7 +208,7 @@ TEST(DraftStoreBandMotion, AChangeOfStateFadesTheOldBandOut) {
   band.setStatus(S::live("1.0.1"));
   EXPECT_TRUE(band.fading());
   EXPECT_EQ(band.titleText(), S::live("1.0.1").title()) << "the new state shows under the fade at once";
-  QTRY_VERIFY_WITH_TIMEOUT(!band.fading(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!band.fading(), pellavo::test::kTestLimitMs);
   StudioMotion::setInstant(true);
   band.setStatus(S::liveChanged("1.0.1"));
   EXPECT_FALSE(band.fading());

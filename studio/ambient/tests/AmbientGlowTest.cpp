@@ -145,7 +145,7 @@ TEST(AmbientGlowMath, TheGraphVariantLooksLikeTheProcessors) {
 class GlowView : public ::testing::Test {
  protected:
   void settle(AmbientGlow& glow) {
-    ASSERT_TRUE(test::waitUntil([&] { return !glow.busy(); }, 10));
+    ASSERT_TRUE(test::waitUntil([&] { return !glow.busy(); }));
   }
   FakeMediaClock clock;
   FrameStore store;

@@ -127,7 +127,7 @@ TEST_F(Picker, ChoosingClosesAndRemembersRecentFamilies) {
   int selected = 0;
   for (const Row& r : rows(*panel)) selected += r.selected;
   EXPECT_EQ(selected, 2);
-  ASSERT_TRUE(test::waitUntil([&] { return panel->scrolledTo().has_value(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return panel->scrolledTo().has_value(); }));
   EXPECT_EQ(*panel->scrolledTo(), QStringLiteral("DejaVu Serif"));
 
   panel->choose(std::nullopt);
@@ -179,7 +179,7 @@ TEST_F(Picker, Snapshot) {
   FontPickerPanel panel(*library, QStringLiteral("DejaVu Serif"), &window);
   panel.setAdvanced(true);
   window.show();
-  ASSERT_TRUE(test::waitUntil([&] { return panel.scrolledTo().has_value(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return panel.scrolledTo().has_value(); }));
   panel.list()->scrollToTop();
   const QImage shot = panel.grab().toImage();
   EXPECT_EQ(shot.size(), QSize(300, 460));

@@ -15,6 +15,7 @@
 #include "studio/mixer/PadButton.h"
 #include "studio/mixer/PowerButton.h"
 #include "test/support/SettleMotions.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST_F(MixerControls, PadContentAndLampRowStates) {
   ASSERT_TRUE(row->isOpen());
   // A press outside the popover closes it; switching off takes the button away.
   QTest::mouseClick(row->popover(), Qt::LeftButton, {}, QPoint(2, 2));
-  QTRY_VERIFY(!row->isOpen());
+  QTRY_VERIFY_WITH_TIMEOUT(!row->isOpen(), pellavo::test::kTestLimitMs);
   row->setState(false, true, QStringLiteral("−6"));
   EXPECT_EQ(row->live(), true);
   EXPECT_TRUE(row->amountRect().isEmpty());

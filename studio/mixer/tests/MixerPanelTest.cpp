@@ -188,10 +188,10 @@ TEST_F(MixerPulse, PromptOnlyWhileTheVirtualMicIsMissingAndOneMuteForPillAndPad)
   const int module = daemon()->loadModule(QStringLiteral("module-null-sink"),
                                           QStringLiteral("sink_name=PellavoAudio_UID rate=48000 channels=2"));
   ASSERT_GE(module, 0);
-  ASSERT_TRUE(test::waitUntil([&] { return ac().virtualMicReady(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return ac().virtualMicReady(); }));
   EXPECT_FALSE(view.micPrompt()->isVisibleTo(view.headerTrailing()));
   ASSERT_TRUE(daemon()->unloadModule(module));
-  ASSERT_TRUE(test::waitUntil([&] { return !ac().virtualMicReady(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return !ac().virtualMicReady(); }));
   EXPECT_TRUE(view.micPrompt()->isVisibleTo(view.headerTrailing()));
 
   ASSERT_FALSE(ac().masterMuted());
@@ -343,7 +343,7 @@ TEST_F(MixerPulse, AToneLightsTheMetersAndTheAudioThreadsDoNotAllocate) {
                                         QStringLiteral("sink_name=PellavoAudio_UID rate=48000 channels=2"));
   ASSERT_GE(mic, 0);
   ASSERT_GE(vmic, 0);
-  ASSERT_TRUE(test::waitUntil([&] { return ac().channel(QStringLiteral("micsink.monitor")) && ac().virtualMicReady(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return ac().channel(QStringLiteral("micsink.monitor")) && ac().virtualMicReady(); }));
   AudioChannel* ch = ac().channel(QStringLiteral("micsink.monitor"));
   AudioCenterView view(ac(), sync(), timers_, apps_);
   view.resize(1200, 860);
@@ -352,7 +352,7 @@ TEST_F(MixerPulse, AToneLightsTheMetersAndTheAudioThreadsDoNotAllocate) {
   ChannelStrip* strip = view.strip(ch->id);
   ASSERT_TRUE(strip);
   QTest::mouseClick(strip->power(), Qt::LeftButton);
-  ASSERT_TRUE(test::waitUntil([&] { return ch->running() && ac().program().state().running; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return ch->running() && ac().program().state().running; }));
 
   // The clock reaches the meters only while the page shows.
   view.hide();
@@ -371,17 +371,17 @@ TEST_F(MixerPulse, AToneLightsTheMetersAndTheAudioThreadsDoNotAllocate) {
   testsignals::sine(block.data(), 48000, 1000, 0.5, 0);
   const QByteArray bytes(reinterpret_cast<const char*>(block.data()), qsizetype(block.size() * sizeof(float)));
   for (int i = 0; i < 4; ++i) tone->write(bytes);
-  ASSERT_TRUE(test::waitUntil([&] { return ch->input->processor.peakDb.load() > -30; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return ch->input->processor.peakDb.load() > -30; }));
   // How soon the meters follow the sound is a speed figure (bench/mixer); here
   // only that they do: a loaded machine may delay the mix by a few ticks.
   ASSERT_TRUE(test::waitUntil(
-      [&] { return strip->meter()->leds()->lit() > 0 && view.master()->meter()->leds()->lit() > 0; }, 30));
+      [&] { return strip->meter()->leds()->lit() > 0 && view.master()->meter()->leds()->lit() > 0; }));
 
   // Shown and running for twenty ticks: no allocation on an audio thread.
   QSignalSpy ticks(&ac(), &AudioCenter::metersTicked);
   gAudioAllocations = 0;
   gWatch = true;
-  ASSERT_TRUE(test::waitUntil([&] { return ticks.count() >= 20; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return ticks.count() >= 20; }));
   gWatch = false;
   EXPECT_EQ(gAudioAllocations.load(), 0);
 
@@ -393,7 +393,7 @@ TEST_F(MixerPulse, AToneLightsTheMetersAndTheAudioThreadsDoNotAllocate) {
   view.hide();
   daemon()->unloadModule(vmic);
   daemon()->unloadModule(mic);
-  ASSERT_TRUE(test::waitUntil([&] { return !ac().virtualMicReady(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return !ac().virtualMicReady(); }));
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class RecordControlsTest : public ::testing::Test {
     const int64_t before = encoder->encodedFrames();
     for (int i = 0; i < 3; ++i)
       encoder->pushVideo(PixelBuffer::make(1920, 1080, PixelFormat::bgra), MediaClock::now() + i / 30.0);
-    ASSERT_TRUE(waitUntil([&] { return encoder->encodedFrames() >= before + 3; }, 30));
+    ASSERT_TRUE(waitUntil([&] { return encoder->encodedFrames() >= before + 3; }));
   }
 
   QTemporaryDir dir;
@@ -89,7 +89,7 @@ TEST_F(RecordControlsTest, ButtonFollowsATakeFromStartToSaved) {
     QTest::mouseClick(&button, Qt::LeftButton);  // a spinner, not a button
     EXPECT_FALSE(rc.isRecording());
   }
-  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }));
   const QString first = rc.lastTake().value_or("");
   EXPECT_EQ(button.face(), RecordButton::Face::saved);
   EXPECT_EQ(button.saved(), first);
@@ -98,7 +98,7 @@ TEST_F(RecordControlsTest, ButtonFollowsATakeFromStartToSaved) {
   rc.startRecording();
   feed();
   rc.stop();
-  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }));
   const QString second = rc.lastTake().value_or("");
   ASSERT_NE(second, first);
   button.savedHoldEnded(first);
@@ -112,7 +112,7 @@ TEST_F(RecordControlsTest, ASavedTakeBeforeTheButtonExistedIsNotShown) {
   rc.startRecording();
   feed();
   rc.stop();
-  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }));
   RecordButton button(rc);
   EXPECT_EQ(button.face(), RecordButton::Face::start);
 }
@@ -151,7 +151,7 @@ TEST_F(RecordControlsTest, SourcesSwitchIsLockedWhileRecording) {
   EXPECT_FALSE(row->isEnabled());
   rc.stop();
   EXPECT_TRUE(row->isEnabled());
-  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }));
 }
 
 TEST_F(RecordControlsTest, NoticeShowsOnlyWithText) {
@@ -181,7 +181,7 @@ TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
   rc.startRecording();
   feed();
   rc.stop();
-  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }));
   ASSERT_TRUE(rc.lastTake());
   const QString take = *rc.lastTake();
   ASSERT_EQ(button.face(), RecordButton::Face::saved);
@@ -214,7 +214,7 @@ TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_TRUE(rc.isRecording());
   rc.stop();
-  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }));
 }
 
 // Without a file manager, showing the take's folder says so on the notice
@@ -227,7 +227,7 @@ TEST_F(RecordControlsTest, AFolderThatCannotBeShownIsSaid) {
   rc.startRecording();
   feed();
   rc.stop();
-  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }));
   EXPECT_FALSE(rc.notice());
   QTest::mouseClick(&button, Qt::LeftButton);
   ASSERT_TRUE(rc.notice());
@@ -240,7 +240,7 @@ TEST(PulsingSymbolTest, PulsesOnlyWhileShown) {
   EXPECT_FALSE(symbol.pulsing());
   symbol.show();
   EXPECT_TRUE(symbol.pulsing());
-  EXPECT_TRUE(waitUntil([&] { return symbol.opacity() < 0.9; }, 5));
+  EXPECT_TRUE(waitUntil([&] { return symbol.opacity() < 0.9; }));
   symbol.hide();
   EXPECT_FALSE(symbol.pulsing());
   EXPECT_EQ(symbol.opacity(), 1);

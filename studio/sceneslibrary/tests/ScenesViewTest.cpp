@@ -177,7 +177,7 @@ TEST_F(LibraryTest, CtrlFFocusesTheSearchAndShowingClearsTheFocus) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   view.searchField()->setFocused(true);
   // Appearing leaves nothing focused.
-  EXPECT_TRUE(waitUntil([&] { return !view.searchField()->focused(); }, 5));
+  EXPECT_TRUE(waitUntil([&] { return !view.searchField()->focused(); }));
   QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(view.searchField()->focused());
   EXPECT_EQ(view.searchField()->trailing(), "");

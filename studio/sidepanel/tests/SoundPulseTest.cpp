@@ -35,12 +35,12 @@ TEST_F(SoundPulse, AToneMovesItsSourceMeterAndMutingEmptiesTheMaster) {
                                         QStringLiteral("sink_name=PellavoAudio_UID rate=48000 channels=2"));
   ASSERT_GE(mic, 0);
   ASSERT_GE(vmic, 0);
-  ASSERT_TRUE(test::waitUntil([&] { return engine.channel(QStringLiteral("panelmic.monitor")) && engine.virtualMicReady(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return engine.channel(QStringLiteral("panelmic.monitor")) && engine.virtualMicReady(); }));
   AudioChannel* ch = engine.channel(QStringLiteral("panelmic.monitor"));
   ChannelSettings s = ch->settings();
   s.enabled = true;
   engine.changeSettings(ch, s);
-  ASSERT_TRUE(test::waitUntil([&] { return ch->running() && engine.program().state().running; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return ch->running() && engine.program().state().running; }));
 
   QObject::connect(&engine, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
   QWidget window;
@@ -63,17 +63,17 @@ TEST_F(SoundPulse, AToneMovesItsSourceMeterAndMutingEmptiesTheMaster) {
   testsignals::sine(block.data(), 48000, 1000, 0.5, 0);
   const QByteArray bytes(reinterpret_cast<const char*>(block.data()), qsizetype(block.size() * sizeof(float)));
   for (int i = 0; i < 4; ++i) tone->write(bytes);
-  ASSERT_TRUE(test::waitUntil([&] { return ch->input->processor.peakDb.load() > -30; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return ch->input->processor.peakDb.load() > -30; }));
   // How soon is a speed figure (bench/mixer): a loaded machine may delay the
   // mix by a few ticks, so only that the meter follows is checked here.
-  ASSERT_TRUE(test::waitUntil([&] { return row->level()->shownFraction() > 0.3; }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return row->level()->shownFraction() > 0.3; }));
   QSignalSpy ticks(&engine, &AudioCenter::metersTicked);
 
-  ASSERT_TRUE(test::waitUntil([&] { return section->masterLevel()->shownFraction() > 0.3; }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return section->masterLevel()->shownFraction() > 0.3; }));
   QTest::mouseClick(section->muteButton(), Qt::LeftButton);
   EXPECT_TRUE(engine.masterMuted());
   ticks.clear();
-  ASSERT_TRUE(ticks.wait(2000));
+  ASSERT_TRUE(ticks.wait(pellavo::test::kTestLimitMs));
   EXPECT_EQ(section->masterLevel()->shownFraction(), 0);
   EXPECT_EQ(section->masterText(), QStringLiteral("Yayın sessizde"));
   QTest::mouseClick(section->muteButton(), Qt::LeftButton);
@@ -85,7 +85,7 @@ TEST_F(SoundPulse, AToneMovesItsSourceMeterAndMutingEmptiesTheMaster) {
   window.hide();
   daemon()->unloadModule(vmic);
   daemon()->unloadModule(mic);
-  ASSERT_TRUE(test::waitUntil([&] { return !engine.virtualMicReady(); }, 5));
+  ASSERT_TRUE(test::waitUntil([&] { return !engine.virtualMicReady(); }));
 }
 
 }  // namespace

@@ -179,9 +179,9 @@ TEST_F(StageMonitorTest, LiveBorderIsRedAndWider) {
   m.setLive(true);
   EXPECT_EQ(m.borderWidth(), 1.5);
   // The border eases to red with a spring, and back when the show ends.
-  EXPECT_TRUE(test::waitUntil([&] { return edgeRed() > idle + 100; }, 2.0));
+  EXPECT_TRUE(test::waitUntil([&] { return edgeRed() > idle + 100; }));
   m.setLive(false);
-  EXPECT_TRUE(test::waitUntil([&] { return edgeRed() == idle; }, 2.0));
+  EXPECT_TRUE(test::waitUntil([&] { return edgeRed() == idle; }));
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(StageViewTest, FormatPickerChoosesTheMonitors) {
     EXPECT_EQ(v.format(), c.format);
     EXPECT_EQ(v.monitor()->isVisible(), c.wide);
     // The vertical monitor takes its place once its scale-and-fade has run.
-    EXPECT_TRUE(waitUntil([&] { return v.verticalMonitor()->isVisible() == c.vertical; }, 2.0));
+    EXPECT_TRUE(waitUntil([&] { return v.verticalMonitor()->isVisible() == c.vertical; }));
     EXPECT_EQ(v.verticalEditButton()->isVisible(), c.editOnVertical);
     if (c.vertical) {
       const QRect r = v.verticalMonitor()->geometry();
@@ -185,10 +185,10 @@ TEST_F(StageViewTest, BordersFollowTheBroadcastPhase) {
   EXPECT_EQ(v.verticalMonitor()->liveAmount(), 0);
   link.setPhase(LiveLink::Phase::live);
   EXPECT_TRUE(v.monitor()->live());
-  EXPECT_TRUE(waitUntil([&] { return v.verticalMonitor()->liveAmount() == 1; }, 2.0));
+  EXPECT_TRUE(waitUntil([&] { return v.verticalMonitor()->liveAmount() == 1; }));
   link.setPhase(LiveLink::Phase::ending);
   EXPECT_FALSE(v.monitor()->live());
-  EXPECT_TRUE(waitUntil([&] { return v.verticalMonitor()->liveAmount() == 0; }, 2.0));
+  EXPECT_TRUE(waitUntil([&] { return v.verticalMonitor()->liveAmount() == 0; }));
 }
 
 }  // namespace

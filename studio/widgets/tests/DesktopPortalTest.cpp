@@ -1,4 +1,5 @@
 #include "studio/widgets/DesktopPortal.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST(DesktopPortal, ReadsAndFollowsTheColourSchemeOverTheBus) {
     signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
            << QVariant::fromValue(QDBusVariant(1u));
     ASSERT_TRUE(serviceSide.send(signal));
-    EXPECT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(changed.wait(pellavo::test::kTestLimitMs));
     if (!changed.isEmpty()) {
       EXPECT_EQ(changed.at(0).at(1).toString(), QStringLiteral("color-scheme"));
       EXPECT_EQ(changed.at(0).at(2).toUInt(), 1u);

@@ -52,5 +52,5 @@ TEST(StudioMotion, InstantSwitchJumpsToTheEnd) {
   ASSERT_NE(first, nullptr);
   auto* second = animate(&owner, "x", 5.0, 9.0, StudioMotion::quick, [&](const QVariant& v) { seen = v.toDouble(); });
   ASSERT_NE(second, nullptr);
-  EXPECT_TRUE(pellavo::test::waitUntil([&] { return seen == 9.0; }, 5));
+  EXPECT_TRUE(pellavo::test::waitUntil([&] { return seen == 9.0; }));
 }

@@ -98,7 +98,7 @@ TEST(MatteLabTest, SyntheticSequenceFromAStill) {
   const QString path = dir.path() + QStringLiteral("/still.png");
   ASSERT_TRUE(still.save(path));
   RVMatte::shared().setModelFileForTests(made.file);
-  ASSERT_TRUE(test::waitUntil([] { return RVMatte::shared().readyModel() != nullptr; }, 60));
+  ASSERT_TRUE(test::waitUntil([] { return RVMatte::shared().readyModel() != nullptr; }));
   const auto seq = matteLabSynthetic(path, false);
   ASSERT_TRUE(seq);
   EXPECT_EQ(seq->frames.size(), 100u);

@@ -101,7 +101,7 @@ TEST(RVMatteTest, RecurrentMemoryIsCarriedAndReset) {
   RVMatte rvm;
   rvm.setModelFileForTests(made.file);
   std::shared_ptr<RVModel> model;
-  ASSERT_TRUE(test::waitUntil([&] { return (model = rvm.readyModel()) != nullptr; }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return (model = rvm.readyModel()) != nullptr; }));
 
   RVState s;
   const auto person = picture(640, 360, cv::Rect(280, 60, 80, 300));
@@ -144,7 +144,7 @@ TEST(RVMatteTest, BigRegionJumpClearsTheMemory) {
   RVMatte rvm;
   rvm.setModelFileForTests(made.file);
   std::shared_ptr<RVModel> model;
-  ASSERT_TRUE(test::waitUntil([&] { return (model = rvm.readyModel()) != nullptr; }, 60));
+  ASSERT_TRUE(test::waitUntil([&] { return (model = rvm.readyModel()) != nullptr; }));
   RVState s;
   s.frameWidth = 1920;
   s.frameHeight = 1080;

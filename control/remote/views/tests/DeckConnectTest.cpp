@@ -44,7 +44,7 @@ TEST_F(DeckConnectTest, APopoverThatSwitchedTheServerOnShowsARefusalAndSwitchesI
   ASSERT_TRUE(waitUntil([&] { return says(localized("QR kodu yeniden okutmanı bekliyor")); }));
   EXPECT_FALSE(says(localized("Telefon bekleniyor")));
   // The failure holds for 4.5 s and then the sheet waits again.
-  ASSERT_TRUE(waitUntil([&] { return sheet->phase().kind == Kind::idle; }, 15));
+  ASSERT_TRUE(waitUntil([&] { return sheet->phase().kind == Kind::idle; }));
   ASSERT_TRUE(waitUntil([&] { return says(localized("Telefon bekleniyor")); }));
 
   sheet.reset();

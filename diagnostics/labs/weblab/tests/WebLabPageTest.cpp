@@ -51,7 +51,7 @@ TEST(WebLabPage, LoadsFromTheKitSchemeHandsOnItsMessagesAndGivesAPicture) {
   ASSERT_TRUE(prepared);
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   Hosted page(QString(WEBLAB_FIXTURES) + "/messages");
-  ASSERT_TRUE(waitUntil([&] { return page.frames.count >= 1; }, 60));
+  ASSERT_TRUE(waitUntil([&] { return page.frames.count >= 1; }));
   EXPECT_TRUE(page.frames.ready);
   EXPECT_EQ(page.frames.count, 1);  // not the other handler's, the plain console line's or the text number's
   EXPECT_EQ(page.frames.times.value(7), 1234.5);
@@ -60,19 +60,19 @@ TEST(WebLabPage, LoadsFromTheKitSchemeHandsOnItsMessagesAndGivesAPicture) {
   EXPECT_TRUE(waitUntil([&] {
     picture = page.view->grab().toImage();
     return !picture.isNull() && picture.pixelColor(600, 400) == QColor(10, 132, 255);
-  }, 30)) << (picture.isNull() ? "null" : picture.pixelColor(600, 400).name().toStdString());
+  })) << (picture.isNull() ? "null" : picture.pixelColor(600, 400).name().toStdString());
 }
 
 TEST(WebLabPage, FixturePageDrawsTheFrameItPosts) {
   Hosted page(QString(WEBLAB_FIXTURES) + "/page");
-  ASSERT_TRUE(waitUntil([&] { return page.frames.ready && page.frames.count >= 5; }, 60));
+  ASSERT_TRUE(waitUntil([&] { return page.frames.ready && page.frames.count >= 5; }));
   // A picture's marker names a frame the page has posted, and the page
   // leaves the top right corner clear.
   std::optional<MarkerReading> reading;
   EXPECT_TRUE(waitUntil([&] {
     reading = readSnapshotMarker(page.view->grab().toImage());
     return reading && reading->number > 0 && page.frames.times.contains(reading->number);
-  }, 30));
+  }));
   ASSERT_TRUE(reading.has_value());
   EXPECT_TRUE(reading->transparent);
 }
@@ -80,7 +80,7 @@ TEST(WebLabPage, FixturePageDrawsTheFrameItPosts) {
 TEST(WebLabPage, RefusesFilesOutsideTheFolderAndOtherSchemes) {
   // The fixture folder's parent holds this test's own sources: a page may not read them.
   Hosted page(QString(WEBLAB_FIXTURES) + "/page");
-  ASSERT_TRUE(waitUntil([&] { return page.frames.ready; }, 60));
+  ASSERT_TRUE(waitUntil([&] { return page.frames.ready; }));
   page.view->page()->runJavaScript(
       "Promise.all(['../WebLabTest.cpp', '/%2e%2e/WebLabTest.cpp', 'file:///etc/hostname', 'js/frames.js'].map("
       "  u => new Promise(done => { const r = new XMLHttpRequest(); r.open('GET', u);"
@@ -103,7 +103,7 @@ TEST(WebLabPage, RefusesFilesOutsideTheFolderAndOtherSchemes) {
       });
     }
     return !answer->text.isEmpty();
-  }, 30));
+  }));
   EXPECT_EQ(answer->text.toStdString(), "no,no,no,ok");
 }
 

@@ -68,13 +68,13 @@ TEST(PagePics, ReducedPictureArrivesLater) {
   const QString address = server.url("/a.png");
   EXPECT_FALSE(PagePics::image(QString(), 16));
   EXPECT_FALSE(PagePics::image(address, 16));  // asks, does not wait
-  ASSERT_TRUE(test::waitUntil([&] { return PagePics::image(address, 16).has_value(); }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return PagePics::image(address, 16).has_value(); }));
   const QImage reduced = *PagePics::image(address, 16);
   EXPECT_EQ(reduced.size(), QSize(40, 16));
   EXPECT_EQ(reduced.pixelColor(20, 8), QColor(10, 200, 30));
   // Never enlarged.
   const QString other = server.url("/small.png");
-  ASSERT_TRUE(test::waitUntil([&] { return PagePics::image(other, 500).has_value(); }, 20));
+  ASSERT_TRUE(test::waitUntil([&] { return PagePics::image(other, 500).has_value(); }));
   EXPECT_EQ(PagePics::image(other, 500)->size(), QSize(200, 80));
   EXPECT_EQ(server.count("/a.png"), 1);
 }

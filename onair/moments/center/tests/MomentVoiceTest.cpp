@@ -75,11 +75,11 @@ TEST(MomentVoiceTest, ATurkishPhraseSpokenIntoTheCaptionsFiresItsMoment) {
   center->setVoice(true);
   // What the moments' voice setting tells the captions, as the studio wires it.
   captions.setTriggerListening(center->voice());
-  ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
+  ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }))
       << captions.state().describe().toStdString();
   test::LogCapture log;
   test::playIntoRing(captions, speech);
-  EXPECT_TRUE(waitUntil([&] { return log.contains(u"[an] sesle: HARİTA"_s); }, 20))
+  EXPECT_TRUE(waitUntil([&] { return log.contains(u"[an] sesle: HARİTA"_s); }))
       << feed.snapshot().segments.join(u" | "_s).toStdString();
   EXPECT_EQ(log.count(u"[an] sesle: "_s), 1);
   captions.setTriggerListening(false);

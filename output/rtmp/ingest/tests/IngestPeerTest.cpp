@@ -73,7 +73,7 @@ TEST_F(IngestPeers, FfmpegDeliversEveryFrameWithItsCompositionTime) {
   ASSERT_TRUE(anyOffset) << "the test file has no B-frames";
   const auto r = runTool("ffmpeg", {"-v", "error", "-i", flv, "-c", "copy", "-f", "flv", url(key)}, 60);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-  ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0 && received.frameTimes().size() >= expected.size(); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0 && received.frameTimes().size() >= expected.size(); }));
   // The parameter sets come first, without a time; then every frame, in order.
   {
     std::lock_guard g(received.lock);
@@ -96,7 +96,7 @@ TEST_F(IngestPeers, GStreamerDeliversEveryFrame) {
                           "location=" + url(key)},
                          60);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData() << r.out.constData();
-  ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0 && received.frameTimes().size() >= size_t(frames); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0 && received.frameTimes().size() >= size_t(frames); }));
   auto times = received.frameTimes();
   ASSERT_EQ(times.size(), size_t(frames));
   EXPECT_FALSE(std::is_sorted(times.begin(), times.end()));  // decode order differs from presentation order

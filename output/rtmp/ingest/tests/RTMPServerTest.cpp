@@ -240,7 +240,7 @@ TEST_F(RTMPServerTest, ClosesSessionsThatNeverPublishAfter15Seconds) {
   EXPECT_TRUE(idle->closedByServer());
   EXPECT_TRUE(log.waitFor("[rtmp] bağlantı kapatıldı: yayın başlamadı"));
   EXPECT_EQ(log.count("yayın başlamadı"), 2);
-  EXPECT_TRUE(test::waitUntil([&] { return server->sessionCount() == 1; }, 5));
+  EXPECT_TRUE(test::waitUntil([&] { return server->sessionCount() == 1; }));
 }
 
 TEST_F(RTMPServerTest, CapsSessionsPerAddressThenOverall) {
@@ -328,7 +328,7 @@ TEST_F(RTMPServerTest, EvictsOnlySessionsThatHeldASlotWithoutPublishing) {
     fromSeven.push_back(client("127.0.0.7"));
     ASSERT_TRUE(fromSeven.back()->handshake()) << i;
     fromSeven.pop_back();  // gone, so the address never holds a waiting session
-    ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 15; }, 5)) << i;
+    ASSERT_TRUE(test::waitUntil([&] { return server->sessionCount() == 15; })) << i;
     auto filler = client(QString("127.0.0.%1").arg(8 + i));  // fills the slot again without evicting
     ASSERT_TRUE(filler->handshake());
     clients.push_back(std::move(filler));
@@ -364,7 +364,7 @@ TEST_F(RTMPServerTest, ClosesASessionThatNeverReadsItsReplies) {
   }
   EXPECT_LT(sent, 64 << 20) << "the server never closed the connection";
   EXPECT_TRUE(log.waitFor("[rtmp] bağlantı kapatıldı: gönderme kuyruğu sınırı aşıldı (yanıtlar okunmuyor)"));
-  EXPECT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0; }, 5));
+  EXPECT_TRUE(test::waitUntil([&] { return server->sessionCount() == 0; }));
   EXPECT_EQ(log.count("gönderme kuyruğu"), 1);
   const double grownMB = double(peak - before) / 1e6;
   EXPECT_LT(grownMB, 64);
@@ -429,7 +429,7 @@ TEST_F(RTMPServerTest, CamerasGetThroughAFlood) {
     std::vector<std::thread> flooders;
     for (int a = 1; a <= k.addresses; ++a)
       flooders.emplace_back(flood, ingest->port(), QString("127.0.0.%1").arg(a), k.connects, std::cref(stop));
-    ASSERT_TRUE(test::waitUntil([&] { return ingest->sessionCount() == 16; }, 10));
+    ASSERT_TRUE(test::waitUntil([&] { return ingest->sessionCount() == 16; }));
     // The flood has held every slot for a while without publishing.
     clock.advance(5);
     const auto started = std::chrono::steady_clock::now();

@@ -5,18 +5,49 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace pellavo::testing {
 
-std::atomic<int> FakeConnection::posted{0};
+namespace {
+
+// Work the fakes and the harness's timers posted and that has not run yet,
+// over all of them. A count rather than round trips of the queue: work posts
+// more work, and how much is queued when the test looks depends on the load.
+std::mutex inFlightMutex;
+std::condition_variable inFlightDone;
+int inFlight = 0;  // guarded by inFlightMutex
+
+// Counts one piece of posted work until it has run or been dropped unrun
+// (a queue that ends drops its timers), so that a count never stays up.
+struct InFlight {
+  InFlight() {
+    std::lock_guard lock(inFlightMutex);
+    ++inFlight;
+  }
+  ~InFlight() {
+    std::lock_guard lock(inFlightMutex);
+    if (--inFlight == 0) inFlightDone.notify_all();
+  }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
+
+void postCounted(SerialQueue& queue, std::function<void()> work) {
+  auto token = std::make_shared<InFlight>();
+  queue.async([token = std::move(token), work = std::move(work)]() mutable {
+    work();
+    token.reset();
+  });
+}
+
+}  // namespace
 
 [[maybe_unused]] static auto* const turkish = ::testing::AddGlobalTestEnvironment(new TurkishTexts);
 
 void FakeConnection::post(std::function<void()> work) {
-  ++posted;
-  queue_->async([self = shared_from_this(), w = std::move(work)] {
-    w();
-    --posted;
-  });
+  postCounted(*queue_, [self = shared_from_this(), w = std::move(work)] { w(); });
 }
 
 void FakeConnection::start() {
@@ -148,13 +179,7 @@ PublisherHarness::PublisherHarness(QString url, QString key, bool runTimers) {
   };
   env.after = [this, runTimers](SerialQueue& q, double seconds, std::function<void()> work) {
     timers.emplace_back(seconds, work);
-    if (runTimers) {
-      ++FakeConnection::posted;
-      q.async([work] {
-        work();
-        --FakeConnection::posted;
-      });
-    }
+    if (runTimers) postCounted(q, work);
   };
   env.deadline = [this](SerialQueue&, double seconds, std::function<void()> work) {
     deadlines.emplace_back(seconds, std::move(work));
@@ -170,11 +195,15 @@ PublisherHarness::~PublisherHarness() {
 }
 
 void PublisherHarness::settle() {
-  for (int i = 0; i < 1000; ++i) {
+  // The publisher's own work on its queue is not counted: a round trip runs
+  // what it has queued so far, and whatever that posts to a fake is waited
+  // for, until a round trip finds nothing left in flight.
+  for (;;) {
     publisher->queue().sync([] {});
-    if (FakeConnection::posted.load() == 0) return;
+    std::unique_lock lock(inFlightMutex);
+    if (inFlight == 0) return;
+    inFlightDone.wait(lock, [] { return inFlight == 0; });
   }
-  ADD_FAILURE() << "the fake connections never settled";
 }
 
 void PublisherHarness::fire(size_t index) {

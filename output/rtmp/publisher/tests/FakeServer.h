@@ -9,7 +9,6 @@
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "platform/MediaClock.h"
 
-#include <atomic>
 #include <ostream>
 #include <deque>
 #include <memory>
@@ -62,8 +61,6 @@ class FakeConnection final : public rtmp::Transport, public std::enable_shared_f
   bool cancelled = false;
   const rtmp::ConnectOptions options;
 
-  static std::atomic<int> posted;  // work posted and not yet run, over all fakes
-
  private:
   void post(std::function<void()> work);
   void pump();
@@ -88,7 +85,7 @@ struct PublisherHarness {
                             bool runTimers = false);
   ~PublisherHarness();
 
-  // Runs the queue until no fake has work in flight.
+  // Waits until no fake has work in flight.
   void settle();
   // Fires the recorded timer `index` on the queue and settles.
   void fire(size_t index);

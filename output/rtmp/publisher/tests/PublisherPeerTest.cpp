@@ -113,8 +113,7 @@ TEST_F(PublisherPeers, PublishesARecordingThatNginxKeeps) {
       [&] {
         recorded = readFlv(record);
         return std::count_if(recorded.begin(), recorded.end(), [](const FlvTag& t) { return t.isVideoFrame(); }) >= frames;
-      },
-      5));
+      }));
   EXPECT_EQ(publisher->stats().dropped, 0);
 
   const auto probe = runTool("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
@@ -196,8 +195,7 @@ TEST_F(PublisherPeers, FramesBeforeThePublishIsConfirmedCountAsDropped) {
       [&] {
         recorded = readFlv(nginx->recordPath("early"));
         return recordedFrames() + dropped >= frames;
-      },
-      5));
+      }));
   EXPECT_EQ(recordedFrames() + dropped, frames);
 }
 

@@ -176,7 +176,7 @@ TEST(TcpConnection, FailsWhenNothingCanBeWrittenForTheWriteTimeOut) {
   for (int i = 0; i < 64; ++i)
     client->send(QByteArray(1 << 20, 'x'), [&](std::optional<QString> e) { failedSends += e ? 1 : 0; });
   EXPECT_TRUE(ev.waitFor("client failed nothing could be sent for 0.3 s", 10));
-  EXPECT_TRUE(pellavo::test::waitUntil([&] { return failedSends.load() > 0; }, 5));
+  EXPECT_TRUE(pellavo::test::waitUntil([&] { return failedSends.load() > 0; }));
   client.reset();
   listener->cancel();
   queue->sync([&] { server.reset(); });
@@ -241,7 +241,7 @@ TEST(TcpConnection, TellsAnUntrustedCertificateFromOtherFailures) {
     EXPECT_TRUE(test::waitUntil([&] {
       std::lock_guard g(ev.lock);
       return !ev.log.empty();
-    }, 10));
+    }));
     {
       std::lock_guard g(ev.lock);
       ASSERT_EQ(ev.log.size(), 1u);

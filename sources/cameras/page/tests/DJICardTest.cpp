@@ -128,7 +128,7 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
   };
 
   // No network saved yet: the card asks for one.
-  ASSERT_TRUE(waitUntil(watch([&] { return card().needsNetwork; }), 30)) << card().detail.toStdString();
+  ASSERT_TRUE(waitUntil(watch([&] { return card().needsNetwork; }))) << card().detail.toStdString();
   snapshot(QStringLiteral("kameralar-dji-wifi-gerekli.png"));
   EXPECT_TRUE(camera.requests().isEmpty());  // refused before any Bluetooth traffic
 
@@ -157,9 +157,9 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
                                               "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-bsf:v", "h264_mp4toannexb", "-f", "h264", "-"});
     });
   };
-  ASSERT_TRUE(waitUntil(watch([&] { return card().detail == localized("Yayın başlatılıyor"); }), 30)) << card().detail.toStdString();
+  ASSERT_TRUE(waitUntil(watch([&] { return card().detail == localized("Yayın başlatılıyor"); }))) << card().detail.toStdString();
   snapshot(QStringLiteral("kameralar-dji-yayin-baslatiliyor.png"));
-  ASSERT_TRUE(waitUntil(watch([&] { return card().status.isLive(); }), 30)) << card().detail.toStdString();
+  ASSERT_TRUE(waitUntil(watch([&] { return card().status.isLive(); }))) << card().detail.toStdString();
   EXPECT_EQ(card().detail, localized("Ev ağı · %lldp", 360));
   EXPECT_EQ(card().link, CameraInfo::Link::wifi);
   EXPECT_FALSE(card().needsNetwork);
@@ -178,7 +178,7 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
     EXPECT_GT(joiningAt, foundAt) << all.toStdString();
     EXPECT_LT(joiningAt, startingAt) << all.toStdString();
   }
-  ASSERT_TRUE(waitUntil(follow([&] { return view->card(QStringLiteral("pocket"))->showsPicture(); }), 10));
+  ASSERT_TRUE(waitUntil(follow([&] { return view->card(QStringLiteral("pocket"))->showsPicture(); })));
   snapshot(QStringLiteral("kameralar-dji-canli.png"));
 
   drivers.stopDriver(QStringLiteral("pocket"));

@@ -76,8 +76,8 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
       return condition();
     };
   };
-  EXPECT_TRUE(waitUntil(follow([&] { return card().detail == localized("Kamera bulundu, yayın başlıyor"); }), 10));
-  ASSERT_TRUE(waitUntil(follow([&] { return card().status.isLive() && card().battery.has_value(); }), 30))
+  EXPECT_TRUE(waitUntil(follow([&] { return card().detail == localized("Kamera bulundu, yayın başlıyor"); })));
+  ASSERT_TRUE(waitUntil(follow([&] { return card().status.isLive() && card().battery.has_value(); })))
       << card().detail.toStdString();
   EXPECT_EQ(card().detail, localized("USB (şarjda)") + QStringLiteral(" · 360p"));
   EXPECT_EQ(card().link, CameraInfo::Link::usb);
@@ -95,7 +95,7 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
   view->setGeometry(host.rect());
   host.show();
   view->relayout();
-  ASSERT_TRUE(waitUntil(follow([&] { return view->card(QStringLiteral("gopro"))->showsPicture(); }), 10));
+  ASSERT_TRUE(waitUntil(follow([&] { return view->card(QStringLiteral("gopro"))->showsPicture(); })));
   for (CameraCard* c : view->cards()) c->refresh();
   QApplication::processEvents();
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") : QDir::currentPath();

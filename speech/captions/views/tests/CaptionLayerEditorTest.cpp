@@ -308,7 +308,7 @@ TEST_F(CaptionEditorTest, Pictures) {
     captions->setHasLayers(!shot.speechModel || shot.ready);
     test::finish(captions->refreshTargetStatus());
     if (shot.ready && !shot.target.isEmpty())
-      ASSERT_TRUE(test::waitUntil([&] { return captions->translation().is<Captions::TranslationState::Ready>(); }, 60));
+      ASSERT_TRUE(test::waitUntil([&] { return captions->translation().is<Captions::TranslationState::Ready>(); }));
     FakeScheduler::settle();
     if (shot.failing) {
       // A chunk cut and its translation failed: the line says so.

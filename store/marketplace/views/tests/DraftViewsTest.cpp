@@ -397,7 +397,7 @@ TEST_F(DraftViewsTest, DraftSavedAgainIsMarkedFresh) {
   ASSERT_TRUE(card(neon));
   EXPECT_TRUE(card(neon)->fresh());
   EXPECT_FALSE(card(spark)->fresh());
-  ASSERT_TRUE(waitUntil([&] { return v.fresh().isEmpty(); }, 5));
+  ASSERT_TRUE(waitUntil([&] { return v.fresh().isEmpty(); }));
 }
 
 TEST_F(DraftViewsTest, ChatColumnAndWidths) {

@@ -114,6 +114,9 @@ check includes "include check" python3 "$root/scripts/check-includes.py" "$build
 check statics "static state check" python3 "$root/scripts/check-static-state.py"
 # Every library is linked into the studio or named in the README's "not yet" list.
 check linked "link check" python3 "$root/scripts/check-linked.py" "$build"
+# No artefact in git: no tracked file that .gitignore leaves out, no picture
+# outside the resources, the tests' fixtures and the docs.
+check committed "artefacts in git" "$root/scripts/check-committed.sh"
 # Five statements of the studio's wiring, chosen at random, each deleted in
 # turn: the wiring tests (the studio's and the editor's) must fail on every
 # one that still compiles. Its own folder; the main tree is only read.

@@ -17,7 +17,9 @@ runs=${1:?usage: quit-loop.sh <runs> [quit snapshot relaunch sim]}
 shift
 modes=${*:-quit snapshot relaunch sim}
 bin="${PELLAVO_BUILD_DIR:-$root/build}/bin/pellavo"
-work=$(mktemp -d /tmp/pellavo-quit-XXXXXX)
+# In the temporary folder the caller names: under CTest the entry's own,
+# which goes with it, so the output's end is shown when a run crashed.
+work=$(mktemp -d "${TMPDIR:-/tmp}/pellavo-quit-XXXXXX")
 home="$work/home"
 mkdir -p "$home" "$work/bench" && chmod 700 "$home"
 log="$home/.local/state/Pellavo/logs/Pellavo.log"
@@ -129,6 +131,9 @@ for mode in $modes; do
 done
 # The helper outlives the studio: it and anything else the runs started are
 # ended, also when the loop is stopped and when the work folder is kept.
-[ "$total" -eq 0 ] || echo "studio output: $work/output.log" >&2
+if [ "$total" -ne 0 ]; then
+  echo "studio output: $work/output.log" >&2
+  tail -40 "$work/output.log" >&2
+fi
 [ "$total" -eq 0 ] && rm -rf "$work"
 exit $((total > 0))

@@ -17,7 +17,6 @@ untracked_before=$(untracked)
 # own (test/private-folders.sh); whatever else the run makes honours TMPDIR,
 # a folder of the run's in the build tree, removed at its end. On a machine
 # where other jobs of the same user run meanwhile, what they make is listed too.
-export CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir 2> /dev/null || echo "$HOME/.cache/ccache")}
 export PELLAVO_SYSTEM_TMP=${TMPDIR:-/tmp}
 outside_before=$build/outside-before.txt
 run_tmp=$build/rt
@@ -47,6 +46,9 @@ export PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON -DPELLAVO_UNITY=ON}
 export PELLAVO_WERROR=${PELLAVO_WERROR:-ON}
 "$root/scripts/install-deps.sh"
 t1=$(date +%s)
+# Named once ccache is there: the stages that run with a private home (the
+# fuzzers) keep the user's compiler cache.
+export CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}
 # The fuzz stage builds the libraries of every fuzzer a second time, with clang
 # and the sanitizers. On a machine of fewer than four cores that alone is about
 # twenty minutes from a cold cache, more than the budget has: there the corpora

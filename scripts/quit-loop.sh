@@ -33,7 +33,7 @@ studio() {  # studio <ui options> [env…]: starts one studio in the background;
   local options=$1
   shift
   env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home" LANG="${LANG:-C.UTF-8}" \
+    XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home" TMPDIR="$work" LANG="${LANG:-C.UTF-8}" \
     ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
     QT_QPA_PLATFORM=offscreen PELLAVO_KEYCHAIN=off PELLAVO_UIDO="$options" "$@" \
     "$bin" "${arguments[@]}" >> "$work/output.log" 2>&1 &

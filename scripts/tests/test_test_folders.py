@@ -2,8 +2,8 @@
 """Tests of what keeps a test's files to itself: test/private-folders.sh (the
 folders an entry gets, and that they go however it ends),
 scripts/outside-folders.sh (what a run left in the user's folders and the
-system temporary folder) and scripts/check-test-folders.py (entries without
-the runner)."""
+system temporary folder), scripts/check-test-folders.py (entries without
+the runner) and scripts/check-committed.sh (artefacts in git)."""
 
 import importlib.util
 import os
@@ -146,6 +146,47 @@ class OutsideFoldersTest(unittest.TestCase):
         os.makedirs(self.home + "/.cache/pellavo/test-sdks/mcp")
         out, status = self.outside("compare")
         self.assertEqual(status, 0, out)
+
+
+class CommittedArtefactsTest(unittest.TestCase):
+    """scripts/check-committed.sh on a repository of its own."""
+
+    def check(self, files, forced=()):
+        with tempfile.TemporaryDirectory() as repo:
+            os.makedirs(repo + "/scripts")
+            with open(os.path.join(ROOT, "scripts", "check-committed.sh")) as f, open(repo + "/scripts/check.sh", "w") as g:
+                g.write(f.read())
+            with open(repo + "/.gitignore", "w") as f:
+                f.write("/Testing/\n")
+            for path in list(files) + list(forced):
+                os.makedirs(os.path.dirname(os.path.join(repo, path)) or repo, exist_ok=True)
+                open(os.path.join(repo, path), "w").close()
+            git = ["git", "-C", repo, "-c", "user.name=t", "-c", "user.email=t@t"]
+            subprocess.run(git[:3] + ["init", "-q"], check=True)
+            subprocess.run(git + ["add", "."], check=True)
+            if forced:
+                subprocess.run(git + ["add", "-f"] + list(forced), check=True)
+            done = subprocess.run(["bash", repo + "/scripts/check.sh"], capture_output=True, text=True, timeout=60)
+            return done.stdout, done.returncode
+
+    def test_which_files_are_artefacts(self):
+        kept = ["resources/symbols/a.png", "docs/b.png", "guests/tests/golden/c.png", "fuzz/x/corpus/d.gif",
+                "kits/lens/tests/fixtures/e.jpg", "vision/faces/tests/data/f.png", "app/Main.cpp"]
+        cases = [
+            ("resources, docs and fixtures", [], [], None),
+            ("a screenshot at the root", ["editor-dark.png"], [], "editor-dark.png"),
+            ("a picture beside the code", ["app/tests/shot.PNG"], [], "app/tests/shot.PNG"),
+            ("a file the ignore rules leave out", [], ["Testing/Temporary/CTestCostData.txt"],
+             "Testing/Temporary/CTestCostData.txt"),
+        ]
+        for label, extra, forced, named in cases:
+            with self.subTest(label):
+                out, status = self.check(kept + extra, forced)
+                if named is None:
+                    self.assertEqual(status, 0, out)
+                else:
+                    self.assertEqual(status, 1, out)
+                    self.assertIn(named + "\n", out)
 
 
 class UnwrappedEntriesTest(unittest.TestCase):

@@ -20,9 +20,10 @@ listing() {
   local d
   for d in "${folders[@]}"; do
     # A folder's own time changes with any entry in it: files only carry theirs.
-    [ ! -d "$d" ] || find "$d" -maxdepth 3 \( -type f -printf '%p\t%T@ %s\n' \) -o -printf '%p\n'
+    # An entry that cannot be read, or goes while it is read, is passed over.
+    [ ! -d "$d" ] || find "$d" -maxdepth 3 \( -type f -printf '%p\t%T@ %s\n' \) -o -printf '%p\n' || true
   done
-  find "$system_tmp" -mindepth 1 -maxdepth 1 -user "$(id -u)" -printf '%p\n'
+  find "$system_tmp" -mindepth 1 -maxdepth 1 -user "$(id -u)" -printf '%p\n' || true
 } 2> /dev/null
 
 without_kept() {

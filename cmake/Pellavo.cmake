@@ -348,6 +348,24 @@ function(pellavo_combine_library name)
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
+# Every CTest entry runs through test/private-folders.sh: its home, XDG,
+# runtime and temporary folders are its own, in one folder under the build
+# tree that goes when the entry ends, whether it passed, failed or crashed.
+# Entries that are not test binaries put ${PELLAVO_PRIVATE_RUN} NAME before
+# their command; the test command checks that none is left out.
+set(PELLAVO_TEST_FOLDERS ${CMAKE_BINARY_DIR}/th)
+set(PELLAVO_PRIVATE_RUN ${PROJECT_SOURCE_DIR}/test/private-folders.sh ${PELLAVO_TEST_FOLDERS})
+
+# The runner comes before the binary `target` wherever CTest runs it by its
+# target name, the listing of discovered cases included.
+function(pellavo_private_target target)
+  if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.29)
+    set_target_properties(${target} PROPERTIES TEST_LAUNCHER "${PELLAVO_PRIVATE_RUN};${target}")
+  else()
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${PELLAVO_PRIVATE_RUN};${target}")
+  endif()
+endfunction()
+
 # A test binary is one CTest test (run as one process) rather than one CTest
 # test per case. Starting a test process loads Qt, FFmpeg and GStreamer with
 # their 160-odd shared libraries, a quarter of a CPU-second each time; the test
@@ -420,6 +438,7 @@ function(pellavo_test name)
   if(ARG_LOCK)
     list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
   endif()
+  pellavo_private_target(${name})
   if(PELLAVO_CTEST_PER_BINARY AND NOT ARG_ISOLATED)
     # The whole binary in one process, with a time limit to match.
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
@@ -457,6 +476,7 @@ function(pellavo_fuzzer name)
     if(PELLAVO_PCH)
       cmake_language(EVAL CODE "cmake_language(DEFER CALL pellavo_share_library_pch [[${name}_replay]])")
     endif()
+    pellavo_private_target(${name}_replay)
     add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS})
     set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300 LABELS fuzz-replay)
   endif()

@@ -17,7 +17,9 @@ runs=${1:?usage: quit-loop.sh <runs> [quit snapshot relaunch sim]}
 shift
 modes=${*:-quit snapshot relaunch sim}
 bin="${PELLAVO_BUILD_DIR:-$root/build}/bin/pellavo"
-work=$(mktemp -d /tmp/pellavo-quit-XXXXXX)
+# In the temporary folder the caller names: under CTest the entry's own,
+# which goes with it, so the output's end is shown when a run crashed.
+work=$(mktemp -d "${TMPDIR:-/tmp}/pellavo-quit-XXXXXX")
 home="$work/home"
 mkdir -p "$home" "$work/bench" && chmod 700 "$home"
 log="$home/.local/state/Pellavo/logs/Pellavo.log"
@@ -31,7 +33,7 @@ studio() {  # studio <ui options> [env…]: starts one studio in the background;
   local options=$1
   shift
   env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home" LANG="${LANG:-C.UTF-8}" \
+    XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home" TMPDIR="$work" LANG="${LANG:-C.UTF-8}" \
     ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
     QT_QPA_PLATFORM=offscreen PELLAVO_KEYCHAIN=off PELLAVO_UIDO="$options" "$@" \
     "$bin" "${arguments[@]}" >> "$work/output.log" 2>&1 &
@@ -129,6 +131,9 @@ for mode in $modes; do
 done
 # The helper outlives the studio: it and anything else the runs started are
 # ended, also when the loop is stopped and when the work folder is kept.
-[ "$total" -eq 0 ] || echo "studio output: $work/output.log" >&2
+if [ "$total" -ne 0 ]; then
+  echo "studio output: $work/output.log" >&2
+  tail -40 "$work/output.log" >&2
+fi
 [ "$total" -eq 0 ] && rm -rf "$work"
 exit $((total > 0))

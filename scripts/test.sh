@@ -11,6 +11,18 @@ t0=$(date +%s)
 # leave nothing more there (its trees are ignored).
 untracked() { git -C "$root" ls-files --others --exclude-standard 2>/dev/null | sort; }
 untracked_before=$(untracked)
+# Nor may its tests leave anything in the user's own config, data, state and
+# cache folders or the system temporary folder (scripts/outside-folders.sh,
+# from the end of the main build on). Every test entry has folders of its
+# own (test/private-folders.sh); whatever else the run makes honours TMPDIR,
+# a folder of the run's in the build tree, removed at its end. On a machine
+# where other jobs of the same user run meanwhile, what they make is listed too.
+export PELLAVO_SYSTEM_TMP=${TMPDIR:-/tmp}
+outside_before=$build/outside-before.txt
+run_tmp=$build/rt
+rm -rf "$run_tmp" "$build/th"
+mkdir -p "$run_tmp"
+export TMPDIR=$run_tmp
 # Four build trees share the compiler cache (main, ASan, TSan, fuzz): it must
 # hold them all, or each stage evicts what the next run needs. Set once here so
 # that every stage trims the cache to the same size.
@@ -34,6 +46,9 @@ export PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON -DPELLAVO_UNITY=ON}
 export PELLAVO_WERROR=${PELLAVO_WERROR:-ON}
 "$root/scripts/install-deps.sh"
 t1=$(date +%s)
+# Named once ccache is there: the stages that run with a private home (the
+# fuzzers) keep the user's compiler cache.
+export CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}
 # The fuzz stage builds the libraries of every fuzzer a second time, with clang
 # and the sanitizers. On a machine of fewer than four cores that alone is about
 # twenty minutes from a cold cache, more than the budget has: there the corpora
@@ -87,6 +102,7 @@ fi
 "$root/scripts/build.sh" -DPELLAVO_FUZZ_REPLAY=$replay -DPELLAVO_BENCH=$bench -DPELLAVO_CTEST_PER_BINARY=ON \
   -DPELLAVO_DEBUG=${PELLAVO_DEBUG:--g0}
 t2=$(date +%s)
+"$root/scripts/outside-folders.sh" record "$outside_before"
 status=0
 # What failed, named again at the end: the log's tail is often all that is shown.
 failed=()
@@ -117,6 +133,11 @@ check statics "static state check" python3 "$root/scripts/check-static-state.py"
 check testwaits "test waits that do not wait for their event" python3 "$root/scripts/check-test-waits.py"
 # Every library is linked into the studio or named in the README's "not yet" list.
 check linked "link check" python3 "$root/scripts/check-linked.py" "$build"
+# Every CTest entry runs with private folders.
+check testfolders "test entries without private folders" python3 "$root/scripts/check-test-folders.py" "$build"
+# No artefact in git: no tracked file that .gitignore leaves out, no picture
+# outside the resources, the tests' fixtures and the docs.
+check committed "artefacts in git" "$root/scripts/check-committed.sh"
 # Five statements of the studio's wiring, chosen at random, each deleted in
 # turn: the wiring tests (the studio's and the editor's) must fail on every
 # one that still compiles. Its own folder; the main tree is only read.
@@ -160,7 +181,8 @@ sanitizer_stage() {
     [ -x "$dir/bin/$t" ] || continue
     # From the tree's own folder, as CTest runs them: a test that writes to
     # its working folder must not write into the checkout.
-    ( cd "$dir" && if env QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$dir/share/pellavo" $env "$dir/bin/$t" --gtest_brief=1 \
+    ( cd "$dir" && if env QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$dir/share/pellavo" $env \
+        "$root/test/private-folders.sh" "$dir/th" "$t" "$dir/bin/$t" --gtest_brief=1 \
         > "$dir/$t.run.log" 2>&1; then echo 0; else echo 1; fi > "$dir/$t.rc" ) &
     pids+=($!)
     if [ "${#pids[@]}" -ge "$jobs" ]; then
@@ -211,7 +233,8 @@ done
 # Every fuzz target built with clang and run for a while (PELLAVO_FUZZ_STAGE=0 skips it).
 if [ "$PELLAVO_FUZZ_STAGE" != 0 ]; then
   echo "== fuzzers"
-  PELLAVO_FUZZ_DIR=$fuzz_dir PELLAVO_FUZZ_DEADLINE=$(( deadline - tests_reserve )) "$root/scripts/fuzz.sh" 2>&1 | tee "$fuzz_dir/fuzz.log" \
+  PELLAVO_FUZZ_DIR=$fuzz_dir PELLAVO_FUZZ_DEADLINE=$(( deadline - tests_reserve )) \
+    "$root/test/private-folders.sh" "$fuzz_dir/th" fuzzers "$root/scripts/fuzz.sh" 2>&1 | tee "$fuzz_dir/fuzz.log" \
     || fail "fuzzers: $(sed -n 's/^== \(.*\) FAILED$/\1/p' "$fuzz_dir/fuzz.log" | tr '\n' ' ')"
 fi
 t5=$(date +%s)
@@ -245,6 +268,12 @@ trees=("$root" "$build" "$asan_dir" "$tsan_dir" "$fuzz_dir")
 if ! python3 "$root/scripts/leftover-processes.py" "${trees[@]}"; then
   python3 "$root/scripts/leftover-processes.py" --end --quiet "${trees[@]}"
   fail "processes left running"
+fi
+# What the tests made stays in the build trees and goes with the run: the
+# folders of entries killed outright, whose runner could not remove them.
+rm -rf "$run_tmp" "$build/th" "$asan_dir/th" "$tsan_dir/th" "$fuzz_dir/th"
+if ! "$root/scripts/outside-folders.sh" compare "$outside_before"; then
+  fail "files made outside the run's trees"
 fi
 echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, asan: $((t3 - t2)) s, tsan: $((t4 - t3)) s, fuzzers: $((t5 - t4)) s, tests: $((t6 - t5)) s"
 [ ${#failed[@]} -eq 0 ] || printf 'failed: %s\n' "${failed[@]}"

@@ -1,7 +1,10 @@
 // The main of every test binary: private XDG folders (the runtime folder
 // included) so that nothing touches the real home, the offscreen platform,
 // the in-memory keychain unless a test asks for the real one, and an
-// application object for Qt.
+// application object for Qt. Under CTest the binary runs inside
+// test/private-folders.sh, whose temporary folder holds this home and goes
+// even when the binary does not end by itself; run by hand, the home is
+// removed at exit.
 
 #include <gtest/gtest.h>
 

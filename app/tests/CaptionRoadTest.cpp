@@ -41,6 +41,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,38 @@ int changedInBand(const QImage& a, const QImage& b) {
       if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60) ++n;
     }
   return n;
+}
+
+// The system's list of English words (Debian's wamerican, in
+// scripts/packages.txt), read once; empty when it is not installed.
+constexpr const char* kEnglishWordList = "/usr/share/dict/american-english";
+const QSet<QString>& englishWords() {
+  static const QSet<QString> words = [] {
+    QSet<QString> out;
+    QFile file(QString::fromLatin1(kEnglishWordList));
+    if (!file.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray& line : file.readAll().split('\n'))
+      if (!line.trimmed().isEmpty()) out.insert(QString::fromUtf8(line.trimmed()));
+    return out;
+  }();
+  return words;
+}
+
+// The words of some lines: runs of letters and apostrophes, so that
+// "İstanbul'da" stays one word and "don't" too.
+QStringList textWords(const QStringList& lines) {
+  static const QRegularExpression word(u"\\p{L}+(?:['’]\\p{L}+)*"_s);
+  QStringList out;
+  for (const QString& line : lines)
+    for (auto it = word.globalMatch(line); it.hasNext();) out << it.next().captured().replace(u'’', u'\'');
+  return out;
+}
+
+// The list holds names capitalised and other words in lower case; a word
+// that starts a sentence is capitalised, and "Ali's" is "Ali" owned.
+bool isEnglishWord(const QSet<QString>& list, const QString& word) {
+  if (list.contains(word) || list.contains(word.toLower())) return true;
+  return word.endsWith(u"'s"_s) && isEnglishWord(list, word.chopped(2));
 }
 
 // Waits for `done` one step at a time, each change of `step` within `bound`
@@ -201,14 +234,23 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     if (!line.isEmpty()) ++shown;
   EXPECT_GE(shown, (translated.trChunks.size() + 1) / 2) << lines.toStdString();
   EXPECT_LT(failures(), shown) << log.text().right(2000).toStdString();
-  // English, not the Turkish said back. What the tiny model heard of the
-  // synthetic voice is partly nonsense, and a nonsense word comes over as a
-  // name in Turkish letters; a line or so of that is the model, most lines
-  // of it a translator that did not translate.
-  const QRegularExpression turkishLetter(u"[ğüşıöçĞÜŞİÖÇ]"_s);
-  qsizetype turkish = 0;
-  for (const QString& line : translated.trChunks) turkish += line.contains(turkishLetter) ? 1 : 0;
-  EXPECT_LT(2 * turkish, shown) << lines.toStdString();
+  // English, not the Turkish said back: Turkish without its own letters
+  // ("Merhaba arkadaslar") would pass a test of letters. What the tiny model
+  // heard of the synthetic voice is partly nonsense, and a nonsense word
+  // comes over as a name; a few of those are the model, most words of them a
+  // translator that did not translate.
+  const QSet<QString>& english = englishWords();
+  ASSERT_FALSE(english.isEmpty()) << "no English word list at " << kEnglishWordList << " (Debian's wamerican)";
+  const QStringList said = textWords(translated.trChunks);
+  QSet<QString> source;
+  for (const QString& word : textWords(translated.chunks)) source.insert(word.toLower());
+  qsizetype known = 0, saidBack = 0;
+  for (const QString& word : said) {
+    known += isEnglishWord(english, word) ? 1 : 0;
+    saidBack += source.contains(word.toLower()) ? 1 : 0;
+  }
+  EXPECT_GT(2 * known, said.size()) << "most words are not English: " << lines.toStdString();
+  EXPECT_LT(2 * saidBack, said.size()) << "the speech's own words said back: " << lines.toStdString();
   // The translation row is drawn beneath the speech: the band holds more.
   const QImage both = program(scene);
   if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) both.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + u"/altyazi-program-tr-en.png"_s);

@@ -6,6 +6,7 @@
 #include "kits/library/ItemSettings.h"
 #include "support/Defaults.h"
 #include "test/support/HarnessEnvironment.h"
+#include "test/support/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -217,8 +218,8 @@ TEST(ToolServerRun, InteractionSettingsReachTheStudioOverTheSessionBus) {
     env.insert("PELLAVO_SETTINGS_LISTENER", home.path());
     listener.setProcessEnvironment(env);
     listener.start("dbus-run-session",
-                   {"--", QCoreApplication::applicationFilePath(),
-                    "--gtest_filter=ToolServerRun.InteractionSettingsReachTheStudioOverTheSessionBus"});
+                   test::privateBusArguments() << QCoreApplication::applicationFilePath()
+                                               << "--gtest_filter=ToolServerRun.InteractionSettingsReachTheStudioOverTheSessionBus");
     ASSERT_TRUE(listener.waitForFinished(240'000));
     EXPECT_EQ(listener.exitCode(), 0) << listener.readAllStandardOutput().constData()
                                       << listener.readAllStandardError().constData();

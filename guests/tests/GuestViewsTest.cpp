@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -635,8 +636,8 @@ TEST_F(GuestViewsTest, SectionPictures) {
     menu.popup(window.mapToGlobal(QPoint(10, 10)));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu));
     settleForPicture(&menu);
-    EXPECT_TRUE(menu.grab().save(QString::fromLocal8Bit(qgetenv("PELLAVO_BENCH").isEmpty() ? QByteArray("/tmp")
-                                                                                            : qgetenv("PELLAVO_BENCH")) +
+    EXPECT_TRUE(menu.grab().save((qEnvironmentVariableIsEmpty("PELLAVO_BENCH") ? QDir::tempPath()
+                                                                               : qEnvironmentVariable("PELLAVO_BENCH")) +
                                  QStringLiteral("/konuk-menusu-%1.png").arg(QString::fromLatin1(word))));
     menu.close();
     auto* talk = new TalkButton(e, c, *defaults, false, &window);

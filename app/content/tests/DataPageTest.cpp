@@ -70,7 +70,7 @@ TEST_F(DataPageTest, AddingASourceFromTheSettingsShowsItsValues) {
   EXPECT_EQ(browser->values()->topLevelItem(1)->text(1), QStringLiteral("42"));
   // For checking by eye: the pane with the source, and its browser, dark and light.
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
-                                                                     : QDir::currentPath();
+                                                                     : QDir::tempPath();
   for (const auto& [appearance, name] : {std::pair{Appearance::dark, "ayarlar-canli-veri-koyu.png"},
                                          std::pair{Appearance::light, "ayarlar-canli-veri-acik.png"}}) {
     StudioAppearance::shared().setAppearance(appearance);

@@ -127,7 +127,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   EXPECT_TRUE(popover->isVisible());
   // For checking by eye: the editor with the chat layer's panel and its colour panel, dark and light.
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
-                                                                     : QDir::currentPath();
+                                                                     : QDir::tempPath();
   for (const auto& [appearance, name] : {std::pair{Appearance::dark, "duzenleyici-sohbet-koyu.png"},
                                          std::pair{Appearance::light, "duzenleyici-sohbet-acik.png"}}) {
     StudioAppearance::shared().setAppearance(appearance);
@@ -183,7 +183,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   EXPECT_EQ(stored->metric.display, Metric::Display::ring);
   EXPECT_EQ(stored->metric.path, QStringLiteral("yayin.izleyici"));
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
-                                                                     : QDir::currentPath();
+                                                                     : QDir::tempPath();
   for (const auto& [appearance, name] : {std::pair{Appearance::dark, "duzenleyici-metrik-koyu.png"},
                                          std::pair{Appearance::light, "duzenleyici-metrik-acik.png"}}) {
     StudioAppearance::shared().setAppearance(appearance);
@@ -246,7 +246,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   ASSERT_NE(editor->settingsSection(), nullptr);
   ASSERT_NE(editor->actionsSection(), nullptr);
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
-                                                                     : QDir::currentPath();
+                                                                     : QDir::tempPath();
   for (const auto& [appearance, name] : {std::pair{Appearance::dark, "duzenleyici-3d-koyu.png"},
                                          std::pair{Appearance::light, "duzenleyici-3d-acik.png"}}) {
     StudioAppearance::shared().setAppearance(appearance);

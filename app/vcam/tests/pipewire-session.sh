@@ -4,7 +4,7 @@
 set -u
 if [ -z "${PELLAVO_PIPEWIRE_BUS:-}" ]; then
   export PELLAVO_PIPEWIRE_BUS=1
-  exec dbus-run-session -- "$0" "$@"
+  exec dbus-run-session --config-file="$(dirname "$0")/../../../test/support/session-bus.conf" -- "$0" "$@"
 fi
 runtime=$(mktemp -d)
 chmod 700 "$runtime"

@@ -4,6 +4,7 @@
 // Starting it points this process's clients at it (PULSE_SERVER).
 
 #include <QByteArray>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -47,7 +48,9 @@ class PulseDaemon {
  private:
   PulseDaemon() = default;
 
-  QTemporaryDir dir_{QStringLiteral("/tmp/pa-XXXXXX")};
+  // In the temporary folder the test runs with, which goes with it even when
+  // a crash leaves the daemon's folder behind; a short name, for the socket's path.
+  QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/pa-XXXXXX")};
   QProcess process_;
   QString server_;
   std::unique_ptr<QProcess> keeper_;

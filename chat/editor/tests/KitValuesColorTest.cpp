@@ -69,7 +69,7 @@ TEST(KitValuesColor, ChipOpensThePanelAndWritesTheSetting) {
 // The look's colour row closed and open, in both appearances, for checking by eye.
 TEST(KitValuesColor, WritesTheRowWithItsPanel) {
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
-                                                                     : QDir::currentPath();
+                                                                     : QDir::tempPath();
   ChatLookSetting accent;
   accent.id = QStringLiteral("accent");
   accent.name = QStringLiteral("Vurgu rengi");

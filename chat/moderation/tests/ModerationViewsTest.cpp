@@ -51,7 +51,7 @@ class ModerationViews : public ModerationFixture {
   }
   QString dir() const {
     const QString d = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
-                                                                     : QDir::currentPath() + QStringLiteral("/snapshots");
+                                                                     : QDir::tempPath() + QStringLiteral("/snapshots");
     QDir().mkpath(d);
     return d;
   }

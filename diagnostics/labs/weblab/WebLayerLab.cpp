@@ -61,7 +61,7 @@ std::optional<int> webLayerLab(const CommandLine& line) {
       if (named)
         if (const auto checked = checkInputFolder(arguments[next]); !checked.ok())
           return refuseModeInput(QStringLiteral("--weblab"), arguments[next], checked.failure().message);
-      Runner runner(absolute(named ? arguments[next] : QStringLiteral(".")), QStringLiteral("/tmp"));
+      Runner runner(absolute(named ? arguments[next] : QStringLiteral(".")), QDir::tempPath());
       runner.holdWebKit(seconds);
     }
     return 0;

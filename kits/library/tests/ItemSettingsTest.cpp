@@ -1,6 +1,7 @@
 #include "kits/library/ItemSettings.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
+#include "test/support/PrivateBus.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -180,7 +181,8 @@ TEST(ItemSettingsProcesses, TwoProcessesShareChanges) {
   env.insert(kRole, "parent");
   parent.setProcessEnvironment(env);
   parent.setProcessChannelMode(QProcess::MergedChannels);
-  parent.start(runner, {"--", QCoreApplication::applicationFilePath(), "--gtest_filter=ItemSettingsProcesses.ParentInsideBus"});
+  parent.start(runner, test::privateBusArguments() << QCoreApplication::applicationFilePath()
+                                                  << "--gtest_filter=ItemSettingsProcesses.ParentInsideBus");
   ASSERT_TRUE(parent.waitForStarted());
   ASSERT_TRUE(parent.waitForFinished(120000));
   const QByteArray output = parent.readAll();

@@ -26,7 +26,7 @@ namespace {
 
 QString snapshotDir() {
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
-                                                                     : QDir::currentPath() + QStringLiteral("/snapshots");
+                                                                     : QDir::tempPath() + QStringLiteral("/snapshots");
   QDir().mkpath(dir);
   return dir;
 }

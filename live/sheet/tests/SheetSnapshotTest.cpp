@@ -24,7 +24,7 @@ using test::SheetFixture;
 namespace {
 
 QString folder() {
-  return qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") : QDir::currentPath();
+  return qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") : QDir::tempPath();
 }
 
 struct Scene {

@@ -30,7 +30,7 @@ using test::message;
 namespace {
 
 QString folder() {
-  return qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") : QDir::currentPath();
+  return qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") : QDir::tempPath();
 }
 
 // The picture written, and the texts that do not fit in their labels.

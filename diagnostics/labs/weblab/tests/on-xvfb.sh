@@ -17,7 +17,10 @@ fi
 # A session bus of the run's own, ended with it: without one, a program on
 # the display has libdbus start one through dbus-launch, which outlives the run.
 bus=()
-if command -v dbus-run-session > /dev/null; then bus=(dbus-run-session --); fi
+# Its socket in the runtime folder, which goes with the test.
+if command -v dbus-run-session > /dev/null; then
+  bus=(dbus-run-session --config-file="$(dirname "$0")/../../../../test/support/session-bus.conf" --)
+fi
 env -u WAYLAND_DISPLAY DISPLAY=":$number" QT_QPA_PLATFORM=xcb "${bus[@]}" "$@"
 status=$?
 kill "$server" 2>/dev/null

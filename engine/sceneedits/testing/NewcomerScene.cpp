@@ -97,7 +97,7 @@ QRect inPixels(const NRect& f, QSize size) {
   return QRect(int(f.x * size.width()), int(f.y * size.height()), int(f.w * size.width()), int(f.h * size.height()));
 }
 
-double tagShown(const QImage& picture, const NewcomerScene& scene) {
+double tagShownIn(const QImage& picture, const NewcomerScene& scene) {
   const QRect tag = inPixels(scene.tagFrame, picture.size());
   // The plate's padding above the name and below the title, inside its corners.
   const int pad = std::max(1, int(0.024 * picture.height()) - 3);
@@ -113,7 +113,7 @@ double tagShown(const QImage& picture, const NewcomerScene& scene) {
   return all ? double(red) / all : 0;
 }
 
-CaptionPlates captionPlates(const QImage& picture) {
+CaptionPlates platesIn(const QImage& picture) {
   CaptionPlates plates;
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)

@@ -61,13 +61,13 @@ class NewcomerSources {
 QRect inPixels(const NRect& frame, QSize size);
 // The share of the name tag's plate showing along its top and bottom margins
 // (past the rounded corners, where no text of the tag stands), 0 to 1.
-double tagShown(const QImage& picture, const NewcomerScene& scene);
+double tagShownIn(const QImage& picture, const NewcomerScene& scene);
 // The caption plates' bounds and pixel count, by their green.
 struct CaptionPlates {
   QRect bounds;
   int count = 0;
 };
-CaptionPlates captionPlates(const QImage& picture);
+CaptionPlates platesIn(const QImage& picture);
 
 }  // namespace testing
 }  // namespace pellavo

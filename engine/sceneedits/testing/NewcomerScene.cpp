@@ -5,12 +5,15 @@
 #include "engine/scenes/ScenesFile.h"
 #include "engine/sceneedits/NewLayers.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "sources/testpattern/TestPatternSource.h"
+#include "engine/frames/FrameStore.h"
+#include "platform/picture/PixelBuffer.h"
 #include "support/Localized.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 
 namespace pellavo::testing {
 
@@ -79,18 +82,54 @@ void markCaptions(NewcomerScene& made) {
   }
 }
 
-NewcomerSources::NewcomerSources(FrameStore& store)
-    : camera_(std::make_unique<TestPatternSource>(QStringLiteral("kamera"), localized("Kamera"),
-                                                  localized("KAMERA GEREKMEZ"), 0.62, store)),
-      pattern_(std::make_unique<TestPatternSource>(sourceid::layerPattern, localized("Test Deseni"),
-                                                   localized("KAMERA GEREKMEZ"), 0.57, store)) {
-  camera_->start();
-  pattern_->start();
-}
+NewcomerSources::NewcomerSources(FrameStore& store) : store_(store), thread_([this] { run(); }) {}
 
 NewcomerSources::~NewcomerSources() {
-  pattern_->stop();
-  camera_->stop();
+  {
+    std::lock_guard guard(lock_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+namespace {
+
+PixelBufferRef picture(int width, int height, const std::function<uint32_t(int, int)>& colour) {
+  PixelBufferRef buffer = PixelBuffer::make(width, height, PixelFormat::bgra);
+  if (!buffer) return nullptr;
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(buffer->row(y));
+    for (int x = 0; x < width; ++x) row[x] = colour(x, y);
+  }
+  buffer->setOpaque(true);
+  return buffer;
+}
+
+}  // namespace
+
+void NewcomerSources::run() {
+  constexpr int kW = 640, kH = 360;
+  for (int frame = 0;; ++frame) {
+    const int shift = frame * 4;
+    // Blue-grey with a slow light band; the label sits where a name tag goes.
+    store_.put(picture(kW, kH,
+                       [shift](int x, int y) -> uint32_t {
+                         if (x > 40 && x < 260 && y > 300 && y < 330) return 0xFFE8E8F0u;
+                         const int band = ((x + shift) % kW) < 60 ? 40 : 0;
+                         return 0xFF000000u | uint32_t(30 + band) << 16 | uint32_t(40 + band) << 8 |
+                                uint32_t(90 + band);
+                       }),
+               QStringLiteral("kamera"));
+    // Grey and violet bars moving right: no red like the tag's, no green like the plates'.
+    store_.put(picture(kW, kH,
+                       [shift](int x, int) -> uint32_t {
+                         return ((x + shift) / 80) % 2 ? 0xFF707070u : 0xFF603090u;
+                       }),
+               sourceid::layerPattern);
+    std::unique_lock guard(lock_);
+    if (wake_.wait_for(guard, std::chrono::milliseconds(33), [this] { return stop_; })) return;
+  }
 }
 
 QRect inPixels(const NRect& f, QSize size) {

@@ -15,12 +15,14 @@
 #include <QRect>
 #include <QString>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace pellavo {
 
 class FrameStore;
-class TestPatternSource;
 
 namespace testing {
 
@@ -42,10 +44,10 @@ bool makeNewcomerVideo(const QString& path);
 // The caption plates in a green no other part of the scene has; the words stay until new ones come.
 void markCaptions(NewcomerScene& scene);
 
-// The scene's pictures while it lives, into `store`: a synthetic camera for
-// the first start's camera layer (whole canvas, its own name and clock drawn
-// low on the left, where the name tag stands) and the pattern the studio
-// shows for the pattern layer.
+// The scene's pictures while it lives, into `store` about 30 times a second:
+// a synthetic camera for the first start's camera layer (the whole canvas,
+// moving, with a light label low on the left where the name tag stands, as a
+// camera's own picture may have) and moving bars for the pattern layer.
 class NewcomerSources {
  public:
   explicit NewcomerSources(FrameStore& store);
@@ -54,7 +56,12 @@ class NewcomerSources {
   NewcomerSources& operator=(const NewcomerSources&) = delete;
 
  private:
-  std::unique_ptr<TestPatternSource> camera_, pattern_;
+  void run();
+  FrameStore& store_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 // Probes of a picture of the scene at any size.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -230,6 +231,18 @@ QJsonObject manifest(const QString& take) {
   return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
+// The recording Edit Last Recording opens at the next start, from the studio's settings under `home`.
+std::optional<QString> lastRecording(const QString& home) {
+  QDirIterator files(home, {QStringLiteral("defaults.json")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QJsonValue last = QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("record.last")];
+    if (last.isString()) return last.toString();
+  }
+  return std::nullopt;
+}
+
 int64_t frameLines(const QString& take) {
   QFile file(QDir(take).filePath(QStringLiteral("log.jsonl")));
   if (!file.open(QIODevice::ReadOnly)) return -1;
@@ -416,8 +429,14 @@ TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStartToWhatItsFileHolds) 
 
     Studio again(home.path(), bench.path(), x_.display, QString());
     ASSERT_TRUE(waitUntil([&] { return again.logged("[kayıt] yarım kalan kayıt onarıldı"); }, 60)) << again.err().constData();
+    // With a picture, the repaired take is the last recording: said on the
+    // record notice and kept for Edit Last Recording after a restart.
+    if (c.fragment)
+      EXPECT_TRUE(waitUntil([&] { return again.logged("[kayıt] son kayıt onarılan kayıt: "); }, 30))
+          << again.err().constData();
     again.signal(SIGTERM);
     ASSERT_TRUE(again.waitForEnd(30, &code));
+    EXPECT_EQ(lastRecording(home.path()), c.fragment ? std::optional(*take) : std::nullopt);
 
     const QJsonObject m = manifest(*take);
     EXPECT_TRUE(m[QStringLiteral("finished")].toBool());

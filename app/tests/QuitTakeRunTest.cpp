@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -392,6 +393,30 @@ TEST_F(QuitTakeRun, ABroadcastAsksBeforeTheMenusQuitAndASignalEndsItWithItsTake)
   const Probe p = probe(QDir(*take).filePath(QStringLiteral("program.mp4")));
   ASSERT_TRUE(p.ok);
   EXPECT_NEAR(p.video, kTakeSeconds + 4, 2.5);
+}
+
+// The visual scan of a take runs after it closes; a quit that stops it, or a
+// studio that ends first, leaves the take without its track, and the next
+// start scans it.
+TEST_F(QuitTakeRun, AVisualScanLeftUnfinishedRunsAtTheNextStart) {
+  QTemporaryDir home, bench;
+  auto studio = recordFor(home.path(), bench.path(), 4);
+  studio->signal(SIGTERM);
+  int code = -1;
+  ASSERT_TRUE(studio->waitForEnd(30, &code)) << studio->err().constData();
+  ASSERT_TRUE(studio->logged("[kayıt] bitti:")) << studio->err().constData();
+  studio.reset();
+  const auto take = takeFolder(bench.path());
+  ASSERT_TRUE(take);
+  // However far the first scan came, the take is left as a stopped scan leaves it.
+  QFile::remove(QDir(*take).filePath(QStringLiteral("visual.json")));
+
+  Studio again(home.path(), bench.path(), x_.display, QString());
+  const QByteArray scanned = "[görsel iz] bitti: " + QFileInfo(*take).fileName().toUtf8();
+  EXPECT_TRUE(waitUntil([&] { return again.logged(scanned.constData()); }, 120)) << again.err().constData();
+  again.signal(SIGTERM);
+  ASSERT_TRUE(again.waitForEnd(30, &code));
+  EXPECT_TRUE(QFile::exists(QDir(*take).filePath(QStringLiteral("visual.json"))));
 }
 
 // A studio killed outright leaves its take unfinished; the next start

@@ -149,6 +149,9 @@ int main(int argc, char** argv) {
                      seen = take;
                      visualTracks.scanTake(*take);
                    });
+  // A scan a quit stopped (or a take that ended with the studio) is made up for now.
+  if (const std::optional<QString> last = models.record.lastTake(); last && TakeVisualTracks::needsScan(*last))
+    visualTracks.scanTake(*last);
   // Every seam of the linked parts, before the command-line modes that use them headless.
   wireStudioServices(parts, models, CommandLine::process());
   parts.contents = std::make_shared<StudioContents>(models, models.held().contents);

@@ -27,8 +27,9 @@ QPushButton* smallButton(const QString& title, QWidget* parent) {
 
 GeneralSettings::GeneralSettings(SettingsServices& n, QWidget* parent) : QWidget(parent), n_(n) {
   Defaults& d = *n.defaults;
+  // Without a choice of its own the studio runs in the desktop's language, which the picker then shows.
   const QString stored = readSetting(d, keys::appLanguage);
-  language_ = stored == QLatin1String("tr") ? QStringLiteral("tr") : QStringLiteral("en");
+  language_ = stored == QLatin1String("tr") || stored == QLatin1String("en") ? stored : runningLanguage();
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -230,6 +232,18 @@ QJsonObject manifest(const QString& take) {
   return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
+// The recording Edit Last Recording opens at the next start, from the studio's settings under `home`.
+std::optional<QString> lastRecording(const QString& home) {
+  QDirIterator files(home, {QStringLiteral("defaults.json")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QJsonValue last = QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("record.last")];
+    if (last.isString()) return last.toString();
+  }
+  return std::nullopt;
+}
+
 int64_t frameLines(const QString& take) {
   QFile file(QDir(take).filePath(QStringLiteral("log.jsonl")));
   if (!file.open(QIODevice::ReadOnly)) return -1;
@@ -378,6 +392,30 @@ TEST_F(QuitTakeRun, ABroadcastAsksBeforeTheMenusQuitAndASignalEndsItWithItsTake)
   EXPECT_NEAR(p.video, kTakeSeconds + 4, 2.5);
 }
 
+// The visual scan of a take runs after it closes; a quit that stops it, or a
+// studio that ends first, leaves the take without its track, and the next
+// start scans it.
+TEST_F(QuitTakeRun, AVisualScanLeftUnfinishedRunsAtTheNextStart) {
+  QTemporaryDir home, bench;
+  auto studio = recordFor(home.path(), bench.path(), 4);
+  studio->signal(SIGTERM);
+  int code = -1;
+  ASSERT_TRUE(studio->waitForEnd(30, &code)) << studio->err().constData();
+  ASSERT_TRUE(studio->logged("[kayıt] bitti:")) << studio->err().constData();
+  studio.reset();
+  const auto take = takeFolder(bench.path());
+  ASSERT_TRUE(take);
+  // However far the first scan came, the take is left as a stopped scan leaves it.
+  QFile::remove(QDir(*take).filePath(QStringLiteral("visual.json")));
+
+  Studio again(home.path(), bench.path(), x_.display, QString());
+  const QByteArray scanned = "[görsel iz] bitti: " + QFileInfo(*take).fileName().toUtf8();
+  EXPECT_TRUE(waitUntil([&] { return again.logged(scanned.constData()); }, 120)) << again.err().constData();
+  again.signal(SIGTERM);
+  ASSERT_TRUE(again.waitForEnd(30, &code));
+  EXPECT_TRUE(QFile::exists(QDir(*take).filePath(QStringLiteral("visual.json"))));
+}
+
 // A studio killed outright leaves its take unfinished; the next start
 // repairs it from what reached the disk. Killed before the program's first
 // fragment, the file holds no picture and the take is kept as empty; killed
@@ -413,8 +451,14 @@ TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStartToWhatItsFileHolds) 
 
     Studio again(home.path(), bench.path(), x_.display, QString());
     ASSERT_TRUE(waitUntil([&] { return again.logged("[kayıt] yarım kalan kayıt onarıldı"); })) << again.err().constData();
+    // With a picture, the repaired take is the last recording: said on the
+    // record notice and kept for Edit Last Recording after a restart.
+    if (c.fragment)
+      EXPECT_TRUE(waitUntil([&] { return again.logged("[kayıt] son kayıt onarılan kayıt: "); }))
+          << again.err().constData();
     again.signal(SIGTERM);
     ASSERT_TRUE(again.waitForEnd(30, &code));
+    EXPECT_EQ(lastRecording(home.path()), c.fragment ? std::optional(*take) : std::nullopt);
 
     const QJsonObject m = manifest(*take);
     EXPECT_TRUE(m[QStringLiteral("finished")].toBool());

@@ -61,7 +61,7 @@ void wireQuit(StudioModels& models, QWidget& window) {
   QPointer<QWidget> host(&window);
 
   // As the end button does, a user's quit asks before it ends a broadcast.
-  quit.addQuestion(QStringLiteral("yayın"), [&live, host](QuitSequence::Answer answer) {
+  quit.addQuestion(QStringLiteral("yayın"), [&live, &record, host](QuitSequence::Answer answer) {
     if (!broadcastRunning(live) || !host) {
       answer(true);
       return;
@@ -72,8 +72,11 @@ void wireQuit(StudioModels& models, QWidget& window) {
     host->raise();
     host->activateWindow();
     auto confirmed = std::make_shared<bool>(false);
+    // The quit's steps end the take too: a user asked about the stream alone would fear for it.
+    QString message = endMessage(live);
+    if (record.isRecording()) message += QStringLiteral("\n\n") + localized("Kayıt da bitirilir ve saklanır.");
     InWindowSheet::confirm(
-        host, localized("Yayın bitirilsin mi?"), endMessage(live), localized("Yayını Bitir"),
+        host, localized("Yayın bitirilsin mi?"), message, localized("Yayını Bitir"),
         [confirmed] { *confirmed = true; }, [confirmed, answer] { answer(*confirmed); });
   });
 

@@ -39,6 +39,13 @@ namespace pellavo {
 
 namespace {
 
+// A take's folder is named by its date and time ("Kayıt 2027-01-03 17.51"):
+// only a project's own extension is no part of the name.
+QString folderTitle(const QString& folder) {
+  const QFileInfo info(QDir::cleanPath(folder));
+  return info.suffix() == kProjectFolderExtension ? info.completeBaseName() : info.fileName();
+}
+
 QString folderKey(const QString& folder) {
   const QString canonical = QFileInfo(folder).canonicalFilePath();
   return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
@@ -56,7 +63,7 @@ EditorWindow::EditorWindow(VideoEditorWindows& windows, std::unique_ptr<EditorDo
     doc_->operations().setSilence(silence_.get());
   }
   setObjectName(QStringLiteral("editorWindow"));
-  setWindowTitle(doc_->projectTitle().isEmpty() ? QFileInfo(doc_->folder()).completeBaseName() : doc_->projectTitle());
+  setWindowTitle(doc_->projectTitle().isEmpty() ? folderTitle(doc_->folder()) : doc_->projectTitle());
   setMinimumSize(1040, 700);
   const VideoEditorWindows::Services& hooks = windows_.services();
   InspectorFolds* folds = hooks.folds;

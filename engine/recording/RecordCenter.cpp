@@ -16,7 +16,10 @@
 #include "support/SettingsKeys.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -168,18 +171,59 @@ void RecordCenter::repairInterrupted() {
       if (!takes.contains(take)) takes << take;
   // Listed now, before any take of this run exists.
   if (takes.isEmpty() || repairs_.joinable()) return;
-  repairs_ = std::thread([takes, stop = stopRepairs_] {
+  std::weak_ptr<bool> alive = alive_;
+  repairing_ = true;
+  repairs_ = std::thread([this, alive, takes, stop = stopRepairs_] {
     for (const QString& take : takes) {
       if (stop->load()) return;
       const QString name = QFileInfo(take).fileName();
       const auto repaired = repairTake(take, *stop);
-      if (repaired)
+      if (repaired) {
         logLine(QStringLiteral("[kayıt] yarım kalan kayıt onarıldı: %1 · %2 kare").arg(name).arg(repaired->frames));
-      else if (!stop->load())
+        if (!repaired->empty)
+          onMain([this, alive, take, created = repaired->created] {
+            if (alive.lock()) repairedTake(take, created);
+          });
+      } else if (!stop->load())
         logLine(QStringLiteral("[kayıt] yarım kalan kayıt onarılamadı: %1: %2 %3")
                     .arg(name, repaired.failure().message, repaired.failure().detail));
     }
+    onMain([this, alive] {
+      if (!alive.lock()) return;
+      repairing_ = false;
+      emit changed();
+    });
   });
+}
+
+namespace {
+
+std::optional<QDateTime> takeCreated(const QString& folder) {
+  QFile file(QDir(folder).filePath(QStringLiteral("take.json")));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const auto manifest = TakeFormat::Manifest::fromJson(QJsonDocument::fromJson(file.readAll()).object());
+  if (!manifest) return std::nullopt;
+  return manifest->created;
+}
+
+}  // namespace
+
+void RecordCenter::repairedTake(const QString& folder, const QDateTime& created) {
+  // A take cut short is the last recording unless this run finished one, or
+  // the one offered so far was made after it.
+  if (finishedThisRun_) return;
+  if (lastTake_) {
+    const auto lastCreated = takeCreated(*lastTake_);
+    if (lastCreated && *lastCreated > created) return;
+  }
+  lastTake_ = folder;
+  (void)writeSetting(Defaults::shared(), keys::recordLast, folder);
+  logLine(QStringLiteral("[kayıt] son kayıt onarılan kayıt: ") + QFileInfo(folder).fileName());
+  if (!repairSaid_) {
+    repairSaid_ = true;
+    setNotice(localized("Son kayıt yarıda kesildi; onarıldı."));
+  }
+  emit changed();
 }
 
 std::map<QString, QString> RecordCenter::sourceNames() const {
@@ -327,6 +371,7 @@ void RecordCenter::finished(const Result<QString>& folder, bool empty) {
     // list and sources, but never offered as a finished recording.
     setNotice(localized("Kayıt boş kaldı."));
   } else if (folder) {
+    finishedThisRun_ = true;
     lastTake_ = *folder;
     (void)writeSetting(Defaults::shared(), keys::recordLast, *folder);
   }

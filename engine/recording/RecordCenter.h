@@ -154,6 +154,8 @@ class RecordCenter : public QObject {
   // finished from what they wrote, one after the other on a thread of their
   // own; the model's end stops the one under way between two packets.
   void repairInterrupted();
+  // Repairs of takes an earlier run left are under way.
+  bool repairing() const { return repairing_; }
   std::map<QString, QString> sourceNames() const;
   std::vector<TakeAudioSource> audioSources() const;
   int64_t estimatedBytesPerHour() const;
@@ -166,6 +168,8 @@ class RecordCenter : public QObject {
   void share(const std::shared_ptr<Take>& take, const std::shared_ptr<LiveEncoder>& encoder);
   void setNotice(std::optional<QString> text);
   void finished(const Result<QString>& folder, bool empty);
+  // On the main thread, for each take an earlier run left unfinished and repair finished with a picture.
+  void repairedTake(const QString& folder, const QDateTime& created);
 
   RecordServices neighbours_;
   QPointer<Switcher> switcher_;
@@ -178,6 +182,9 @@ class RecordCenter : public QObject {
   bool sharesLive_ = false;
   std::optional<QString> folder_;
   std::optional<QString> lastTake_;
+  bool finishedThisRun_ = false;
+  bool repairSaid_ = false;
+  bool repairing_ = false;
   std::optional<QString> notice_;
   bool busy_ = false;
   bool keepSources_ = true;

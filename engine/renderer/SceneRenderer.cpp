@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace pellavo {
 
@@ -150,7 +151,22 @@ void SceneRenderer::runDeferred(Frame& frame) {
   frame.lazy = false;
   std::vector<std::function<void()>> list = std::move(frame.ops->list);
   frame.ops->list.clear();
+  // The put-off layers lie below the run gathered since: drawn now, each would
+  // flush that run under itself (a name tag under the camera that fills the
+  // canvas) and drop the scene key the layers after them decided on.
+  std::vector<Part> runEntries = std::exchange(frame.runEntries, {});
+  QString runKey = std::exchange(frame.runKey, {});
+  const int runCount = std::exchange(frame.runCount, 0);
+  const auto solid = std::exchange(frame.solid, std::nullopt);
+  std::optional<Picture> piecePicture = std::exchange(frame.piecePicture, std::nullopt);
+  const std::optional<QString> sceneKey = frame.sceneKey;
   for (auto& op : list) op();
+  frame.runEntries = std::move(runEntries);
+  frame.runKey = std::move(runKey);
+  frame.runCount = runCount;
+  frame.solid = solid;
+  frame.piecePicture = std::move(piecePicture);
+  frame.sceneKey = sceneKey;
 }
 
 void SceneRenderer::dropPlan(Frame& frame) {

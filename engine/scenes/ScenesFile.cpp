@@ -71,8 +71,14 @@ Background plainBackground() {
   return background;
 }
 
-Layer cameraLayer(NRect frame, double cornerRadius, bool shadow) {
-  Layer layer = Layer::make(localized("Kamera"), LayerKind::Source{QStringLiteral("kamera")}, frame);
+// `text` gives a text of the scenes in the language they are made in.
+using SceneText = QString (*)(const char*);
+
+QString turkishText(const char* key) { return QString::fromUtf8(key); }
+QString runningText(const char* key) { return localized(key); }
+
+Layer cameraLayer(SceneText text, NRect frame, double cornerRadius, bool shadow) {
+  Layer layer = Layer::make(text("Kamera"), LayerKind::Source{QStringLiteral("kamera")}, frame);
   layer.cornerRadius = cornerRadius;
   layer.shadow = shadow;
   return layer;
@@ -90,43 +96,72 @@ TextStyle textStyle(double size, TextStyle::Weight weight, double alpha, bool sh
   return style;
 }
 
-}  // namespace
-
-std::vector<StudioScene> defaultScenes() {
+std::vector<StudioScene> scenesIn(SceneText text, bool english) {
   StudioScene camera;
   camera.id = QUuid::createUuid();
-  camera.name = localized("Kamera");
+  camera.name = text("Kamera");
   camera.background = plainBackground();
-  camera.layers.push_back(cameraLayer(kWholeCanvas, 0, false));
+  camera.layers.push_back(cameraLayer(text, kWholeCanvas, 0, false));
 
   StudioScene frame;
   frame.id = QUuid::createUuid();
   // Chosen from the language itself, not from the string table; the language
   // of this process, like every other text of the scenes.
-  frame.name = runningLanguage() == QLatin1String("en") ? QStringLiteral("Frame") : QStringLiteral("Çerçeve");
+  frame.name = english ? QStringLiteral("Frame") : QStringLiteral("Çerçeve");
   frame.background.kind = Background::Kind::gradient;
   frame.background.color = rgb(20, 20, 28);
   frame.background.color2 = rgb(35, 35, 47);
   frame.background.angle = 120;
-  frame.layers.push_back(cameraLayer(NRect{0.08, 0.10, 0.84, 0.80}, 22, true));
+  frame.layers.push_back(cameraLayer(text, NRect{0.08, 0.10, 0.84, 0.80}, 22, true));
 
   StudioScene guest;
   guest.id = QUuid::createUuid();
-  guest.name = localized("Konuk");
+  guest.name = text("Konuk");
   guest.background = plainBackground();
-  guest.layers.push_back(cameraLayer(kWholeCanvas, 0, false));
-  Layer band = Layer::make(localized("Alt bant"), LayerKind::Shape{ShapeStyle{rgb(229, 53, 43), rgb(176, 34, 26)}},
+  guest.layers.push_back(cameraLayer(text, kWholeCanvas, 0, false));
+  Layer band = Layer::make(text("Alt bant"), LayerKind::Shape{ShapeStyle{rgb(229, 53, 43), rgb(176, 34, 26)}},
                            NRect{0.05, 0.76, 0.38, 0.085});
   band.cornerRadius = 10;
   guest.layers.push_back(band);
   guest.layers.push_back(Layer::make(
-      localized("İsim"),
-      LayerKind::Text{localized("Adın Soyadın"), textStyle(46, TextStyle::Weight::bold, 1, false)},
+      text("İsim"),
+      LayerKind::Text{text("Adın Soyadın"), textStyle(46, TextStyle::Weight::bold, 1, false)},
       NRect{0.065, 0.76, 0.36, 0.085}));
-  guest.layers.push_back(Layer::make(localized("Unvan"),
-                                     LayerKind::Text{localized("Yayıncı"), textStyle(30, TextStyle::Weight::medium, 0.9, true)},
+  guest.layers.push_back(Layer::make(text("Unvan"),
+                                     LayerKind::Text{text("Yayıncı"), textStyle(30, TextStyle::Weight::medium, 0.9, true)},
                                      NRect{0.065, 0.85, 0.36, 0.05}));
   return {camera, frame, guest};
+}
+
+// `made` with the identities (and the camera a first start bound) of `stored`, layer by layer.
+StudioScene withIdentitiesOf(StudioScene made, const StudioScene& stored) {
+  if (made.layers.size() != stored.layers.size()) return made;
+  made.id = stored.id;
+  for (size_t i = 0; i < made.layers.size(); ++i) {
+    made.layers[i].id = stored.layers[i].id;
+    if (made.layers[i].kind.is<LayerKind::Source>() && stored.layers[i].kind.is<LayerKind::Source>())
+      made.layers[i].kind = stored.layers[i].kind;
+  }
+  return made;
+}
+
+}  // namespace
+
+std::vector<StudioScene> defaultScenes() { return scenesIn(runningText, runningLanguage() == QLatin1String("en")); }
+
+bool relabelFirstStartScenes(std::vector<StudioScene>& scenes) {
+  if (runningLanguage() != QLatin1String("en")) return false;
+  const std::vector<StudioScene> turkish = scenesIn(turkishText, false);
+  const std::vector<StudioScene> now = defaultScenes();
+  bool changed = false;
+  for (StudioScene& scene : scenes)
+    for (size_t i = 0; i < turkish.size(); ++i)
+      if (withIdentitiesOf(turkish[i], scene) == scene) {
+        scene = withIdentitiesOf(now[i], scene);
+        changed = true;
+        break;
+      }
+  return changed;
 }
 
 }  // namespace pellavo

@@ -40,6 +40,8 @@ std::optional<std::vector<StudioScene>> SceneList::load() {
   } else {
     list = loaded.scenes;
     fileScenes = loaded.scenes;
+    // Left as a first start made them, they speak the language the studio now runs in.
+    relabelFirstStartScenes(list);
   }
   setScenes(std::move(list));
   return fileScenes;

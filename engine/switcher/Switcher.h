@@ -215,6 +215,7 @@ class Switcher : public QObject {
   void editLayoutChosen(bool tall);
 
  private:
+  Layer clearOfTexts(Layer layer) const;
   // The camera part rebinds the shipped scenes to the first camera of a fresh install.
   friend class CameraList;
   // A take hands the outgoing scene and its transition to the compositor state.

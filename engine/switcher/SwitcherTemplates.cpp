@@ -38,13 +38,20 @@ void Switcher::addNameTag(const QString& name, const QString& title) {
   insertLayers(tag.layers, {tag.group}, tag.group.id);
 }
 
+// A chat or a ticker over a name tag hides it as captions would: each starts
+// at the nearest height where it covers no text of the scene.
+Layer Switcher::clearOfTexts(Layer layer) const {
+  if (const std::optional<StudioScene> scene = editingScene()) layer.frame = captionClearFrame(layer.frame, *scene);
+  return layer;
+}
+
 void Switcher::addTextLayer(int kind) {
   switch (newlayers::textKind(kind)) {
     case newlayers::TextKind::text: insertLayers({newlayers::title()}); break;
     case newlayers::TextKind::lowerThird:
       addNameTag(localized("Adın Soyadın"), localized("Unvan veya Konu"));
       break;
-    case newlayers::TextKind::ticker: insertLayers({newlayers::ticker()}); break;
+    case newlayers::TextKind::ticker: insertLayers({clearOfTexts(newlayers::ticker())}); break;
     case newlayers::TextKind::clock: insertLayers({newlayers::clock()}); break;
   }
 }
@@ -77,7 +84,7 @@ void Switcher::addGuestLayer(int slot) { insertLayers({newlayers::guest(slot)});
 
 void Switcher::addTestPatternLayer() { insertLayers({newlayers::testPattern()}); }
 
-void Switcher::addChatLayer() { insertLayers({newlayers::chat()}); }
+void Switcher::addChatLayer() { insertLayers({clearOfTexts(newlayers::chat())}); }
 
 void Switcher::addCaptionLayer() {
   const std::optional<StudioScene> scene = editingScene();

@@ -24,6 +24,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 
+#include "support/Localized.h"
+
 namespace pellavo::test {
 namespace {
 
@@ -66,6 +68,23 @@ TEST_F(PanesTest, ChoosingAnotherLanguageStoresItAtOnceAndOffersTheRestart) {
   EXPECT_EQ(defaults->string(QStringLiteral("app.language")), QStringLiteral("tr"));
   EXPECT_EQ(pane.languageRow()->noteText(), inForce);
   EXPECT_FALSE(pane.restartButton()->isVisibleTo(&pane));
+}
+
+// Never chosen, the language is the desktop's, the one the studio runs in: shown as it is, with no restart offered.
+TEST_F(PanesTest, WithoutAChosenLanguageThePickerShowsTheRunningOne) {
+  defaults->remove(QStringLiteral("app.language"));
+  const QString before = runningLanguage();
+  for (const char* running : {"tr", "en"}) {
+    SCOPED_TRACE(running);
+    forTesting::setRunningLanguage(QString::fromLatin1(running));
+    GeneralSettings pane(n);
+    pane.show();
+    EXPECT_EQ(pane.languagePicker()->currentData().toString(), QString::fromLatin1(running));
+    EXPECT_EQ(pane.languageRow()->noteText(), localized("Uygulamanın ve mağazadaki paketlerin dili."));
+    EXPECT_FALSE(pane.restartButton()->isVisibleTo(&pane));
+    EXPECT_FALSE(defaults->contains(QStringLiteral("app.language"))) << "nothing chosen, nothing stored";
+  }
+  forTesting::setRunningLanguage(before);
 }
 
 TEST_F(PanesTest, TheFilmSwitchHidesItsRowsAndTheReplayChangesNoSetting) {

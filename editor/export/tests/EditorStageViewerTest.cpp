@@ -311,7 +311,7 @@ TEST_F(StageProject, APinchZoomsFromWhereItStartedAndTheEnlargedPictureScrolls) 
     double from, factor, after;
   };
   for (const Case& c : {Case{2, 3, 4}, Case{0.5, 0.25, 0.25}, Case{1, 1.05, 1}, Case{1, 1.1, 1.1}, Case{1, 9, 4}}) {
-    SCOPED_TRACE(testing::Message() << c.from << " × " << c.factor);
+    SCOPED_TRACE(::testing::Message() << c.from << " × " << c.factor);
     viewer.setZoom(c.from);
     gesture(Qt::BeginNativeGesture, 0);
     // Two steps whose scales multiply to the factor.

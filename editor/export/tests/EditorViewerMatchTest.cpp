@@ -7,11 +7,17 @@
 #include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorOperations.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExport.h"
+#include "editor/model/TitlePreset.h"
 #include "editor/render/EditorRenderer.h"
 #include "engine/sceneedits/NewLayers.h"
+#include "engine/sceneedits/testing/NewcomerScene.h"
+#include "speech/captions/CaptionFeed.h"
+#include "speech/captions/draw/CaptionLayerDrawing.h"
+#include "support/Localized.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/PictureRenderer.h"
@@ -172,6 +178,110 @@ TEST(EditorViewerMatch, ASourceRecordedFromLaterShowsItsFirstPictureBefore) {
     const QImage exported = QImage(png).convertToFormat(QImage::Format_RGB32);
     EXPECT_LT(meanDifference(exported, first, QRect(0, 0, 640, 360)), 8) << "the pattern's first picture";
     EXPECT_LT(meanDifference(imageOf(viewer.renderFrame(t, 640, 360)), exported, QRect(0, 0, 640, 360)), 6) << "in the viewer too";
+  }
+}
+
+// The newcomer's scene recorded with its captions, and a title added in the
+// editor: the viewer, seeking back and forth, draws at each instant what the
+// export writes there, the take's caption of that moment, the title on as
+// many lines and the name tag as the take had it.
+TEST(EditorViewerMatch, TheNewcomersTakeWithCaptionsAndATitleLooksTheSameInTheViewer) {
+  editortest::DrawnEditor drawn;
+  CaptionFeed feed;  // never read: a replay draws the take's own captions
+  drawn.scenes.makeCaption = [&feed] { return std::make_unique<CaptionLayerDrawing>(feed); };
+  QTemporaryDir dir;
+  const QString video = dir.filePath("ilk-video.mp4");
+  ASSERT_TRUE(testing::makeNewcomerVideo(video));
+  for (const char* language : {"en", "tr"}) {
+    SCOPED_TRACE(language);
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    const testing::NewcomerScene made = testing::newcomerScene(video);
+    const QString take = dir.filePath(QStringLiteral("Kayıt %1").arg(language));
+    QDir().mkpath(take);
+    // A block of words from before, then the take's own from 2.5 s on.
+    const auto captionLine = [](double t, int64_t block, const QString& words) {
+      CaptionSnapshot s;
+      s.block = block;
+      s.started = t;
+      s.updated = t;
+      s.segments = {words};
+      s.segWords = captionWords(words).size();
+      TakeFormat::Line l;
+      l.k = "cap";
+      l.t = t;
+      l.cap = captionSnapshotJson(s);
+      return l;
+    };
+    // The camera recorded beside the program, over the whole canvas as on air.
+    QDir(take).mkpath("sources");
+    ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "color=c=0x1e285a:size=640x360:rate=30:duration=5.5,drawbox=x=40:y=300:w=220:h=30:"
+                                   "color=0xe8e8f0:t=fill",
+                                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                   QDir(take).filePath("sources/1.mov")}));
+    std::vector<TakeFormat::Line> lines;
+    for (int i = 1; i <= 150; ++i) {  // the fixture's own line holds the first
+      const double t = 100 + i / 30.0;
+      if (i == 6) lines.push_back(captionLine(100.2, 1, QStringLiteral("and that was all we had to say about the bread last week")));
+      if (i == 75) lines.push_back(captionLine(102.5, 2, QStringLiteral("Welcome back everybody")));
+      TakeFormat::Line f;
+      f.k = "frame";
+      f.s = 0;
+      f.t = t;
+      f.src = std::map<QString, std::array<int64_t, 2>>{{QStringLiteral("kamera"), {0, int64_t(i) * 3000}}};
+      lines.push_back(f);
+    }
+    editortest::writeSceneTake(take, made.scene, 0, lines);
+    auto manifest = TakeFormat::Manifest::fromJson(*readJsonFile(QDir(take).filePath("take.json")));
+    ASSERT_TRUE(manifest);
+    manifest->clockStart = 100;
+    manifest->sources = {{QStringLiteral("kamera"), localized("Kamera"), QStringLiteral("camera"),
+                          {{QStringLiteral("sources/1.mov"), 640, 360, QStringLiteral("h264"), {}, 165, 0, 0}}}};
+    ASSERT_TRUE(writeJsonFile(QDir(take).filePath("take.json"), manifest->toJson()));
+    auto document = EditorDocument::open(take, drawn.libraries);
+    ASSERT_TRUE(document);
+    // The title the editor's title button makes at the playhead, given a text of the user's.
+    document->setPlayhead(2.8);
+    document->operations().addTitle(TitlePreset::title);
+    EditorEdit edit = document->edit();
+    ASSERT_EQ(edit.titles.size(), 1u);
+    edit.titles[0].text = QStringLiteral("Evening Bread Show: recipes and questions");
+    document->setEdit(edit);
+    ASSERT_EQ(document->snapshot()->titles.size(), 1u);
+
+    EditorExport model;
+    const QString out = dir.filePath(QStringLiteral("cikti-%1.mp4").arg(language));
+    model.start(*document, out, ExportJob::Codec::h264, QSize(1920, 1080));
+    ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+    ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
+
+    constexpr int kW = 800, kH = 450;
+    EditorRenderer viewer(document->reader(), document->snapshot(), true);
+    const QRect tagArea = testing::inPixels(made.tagFrame, QSize(kW, kH));
+    const QRect titleArea(0, kH * 3 / 10, kW, kH * 3 / 10);  // the title preset's middle band
+    QRect captionArea;
+    for (const Layer& l : made.scene.layers)
+      if (l.id == made.caption) captionArea = testing::inPixels(l.frame, QSize(kW, kH));
+    for (const double t : {4.0, 1.0, 3.2, 2.0}) {
+      SCOPED_TRACE(t);
+      const QString png = dir.filePath(QStringLiteral("kare-%1-%2.png").arg(language).arg(t));
+      ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(t), "-i", out, "-vf",
+                                     QStringLiteral("scale=%1:%2:flags=area:in_color_matrix=auto:in_range=auto").arg(kW).arg(kH),
+                                     "-frames:v", "1", png}));
+      const QImage exported = QImage(png).convertToFormat(QImage::Format_RGB32);
+      const QImage shown = imageOf(viewer.renderFrame(t, kW, kH));
+      ASSERT_EQ(shown.size(), exported.size());
+      if (const QString keep = qEnvironmentVariable("PELLAVO_SNAPSHOTS"); !keep.isEmpty()) {
+        shown.save(QDir(keep).filePath(QStringLiteral("newcomer-viewer-%1-%2.png").arg(language).arg(t)));
+        exported.save(QDir(keep).filePath(QStringLiteral("newcomer-export-%1-%2.png").arg(language).arg(t)));
+      }
+      EXPECT_LT(meanDifference(shown, exported, QRect(0, 0, kW, kH)), 6) << "the whole picture";
+      EXPECT_LT(meanDifference(shown, exported, tagArea), 10) << "the name tag";
+      // The words are laid out at each picture's own size and stand a few pixels
+      // apart (about 10 here); another caption, or one on other lines, is far more.
+      EXPECT_LT(meanDifference(shown, exported, captionArea), 14) << "the captions";
+      EXPECT_LT(meanDifference(shown, exported, titleArea), 10) << "the title";
+    }
   }
 }
 

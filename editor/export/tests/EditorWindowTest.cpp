@@ -160,6 +160,15 @@ TEST(EditorWindows, OpenTable) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again, alerts.windows.window(take));
   EXPECT_FALSE(alerts.windows.isEditorWindow(nullptr));
+
+  // A take named by its minute keeps the whole name in its title, dot and all.
+  const QString minute = dir.filePath("Kayıt 2027-01-03 17.51");
+  QDir().mkpath(minute);
+  editortest::writeTake(minute, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}},
+                        [](TakeFormat::Manifest& m) { m.title.clear(); });
+  EditorWindow* named = alerts.windows.open(minute);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->windowTitle(), QStringLiteral("Kayıt 2027-01-03 17.51"));
 }
 
 // A window tells the registry that made it when it goes: the registry's end

@@ -115,6 +115,74 @@ TEST_F(RecordCenterTest, OwnEncoderRecordsUntilStoppedAndKeepsTheLastTake) {
   waitSaved(center);
 }
 
+// A take cut short (the studio killed) is repaired at the next start; when it
+// is newer than the recording offered so far, it becomes the last recording,
+// is said once, and is offered again after a restart.
+TEST_F(RecordCenterTest, ATakeCutShortAndRepairedIsTheLastRecording) {
+  if (!testing::haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+  QTemporaryDir media;
+  // Fragments as a recording writes them, with no index at the end, as a kill leaves them.
+  const QString fragments = media.filePath("program.mp4");
+  const auto made = testing::runTool(
+      "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3", "-c:v",
+                 "libx264", "-pix_fmt", "yuv420p", "-g", "30", "-movflags", "frag_keyframe+empty_moov", fragments});
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+  const auto writeTake = [&](const QString& folder, const QDateTime& created, bool finished, bool picture) {
+    QDir().mkpath(folder);
+    TakeFormat::Manifest m;
+    m.app = QStringLiteral("Pellavo 1 (1)");
+    m.title = QStringLiteral("Kayıt");
+    m.created = m.wallStart = created;
+    m.clockStart = 100;
+    m.finished = finished;
+    if (finished) {
+      m.program = TakeFormat::Manifest::Program{};
+      m.frames = 90;
+    }
+    ASSERT_TRUE(writeJsonFile(QDir(folder).filePath("take.json"), m.toJson()));
+    QFile log(QDir(folder).filePath("log.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("{\"k\":\"frame\",\"s\":0,\"t\":100.5}\n{\"k\":\"frame\",\"s\":0,\"t\":100.53}\n{\"k\":\"fr");
+    if (picture) ASSERT_TRUE(QFile::copy(fragments, QDir(folder).filePath("program.mp4")));
+  };
+  const QDateTime evening(QDate(2027, 1, 3), QTime(17, 51), Qt::UTC);
+  const struct {
+    const char* name;
+    int lastMinutes;  // when the recording offered so far was made, from the cut one
+    bool picture;     // the cut take's file reached the disk
+    bool offered;
+  } cases[] = {{"cut after the last recording", -30, true, true},
+               {"cut before the last recording", 30, true, false},
+               {"cut before its first picture", -30, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir base;
+    n.defaultFolder = [&base] { return base.path(); };
+    const QString last = base.filePath("Kayıt 2027-01-03 17.21");
+    const QString cut = base.filePath("Kayıt 2027-01-03 17.51");
+    writeTake(last, evening.addSecs(c.lastMinutes * 60), true, true);
+    writeTake(cut, evening, false, c.picture);
+    ASSERT_TRUE(writeSetting(Defaults::shared(), keys::recordLast, last).ok());
+
+    RecordCenter center(n);
+    ASSERT_EQ(center.lastTake(), last);
+    center.repairInterrupted();
+    ASSERT_TRUE(waitUntil([&] { return !center.repairing(); }, 60));
+    const auto manifest = TakeFormat::Manifest::fromJson(*readJsonFile(cut + "/take.json"));
+    ASSERT_TRUE(manifest.ok());
+    EXPECT_TRUE(manifest->repaired);
+    EXPECT_EQ(center.lastTake(), c.offered ? cut : last);
+    EXPECT_EQ(center.notice(), c.offered ? std::optional(localized("Son kayıt yarıda kesildi; onarıldı."))
+                                         : std::nullopt);
+    // After a restart, Edit Last Recording opens the same one, and nothing is said again.
+    RecordCenter restarted(n);
+    EXPECT_EQ(restarted.lastTake(), c.offered ? cut : last);
+    restarted.repairInterrupted();
+    EXPECT_FALSE(restarted.repairing());
+    EXPECT_FALSE(restarted.notice());
+  }
+}
+
 TEST_F(RecordCenterTest, SharesALiveBroadcastsEncoderAndLeavesItRunning) {
   auto live = broadcast();
   n.liveEncoder = [live] { return live; };

@@ -382,6 +382,38 @@ TEST(Frame, LazyFramesAreBuiltOnlyWhenAskedAndOnlyBeforeTheNextFrame) {
   EXPECT_FALSE(renderer.lastMaterialize);
 }
 
+// Words drawn at once (no quad for them) build the put-off camera below them
+// there and then; the static run gathered between the two stays above the camera.
+TEST(Frame, ALayerDrawnAtOnceKeepsTheRunBelowItAboveThePutOffCamera) {
+  SwitchReset reset;
+  FakeMediaClock clock;
+  struct Words final : CaptionLayerDraw {
+    std::optional<Picture> render(const Layer&, const CaptionBox&, bool, const std::optional<CaptionSnapshot>&,
+                                  const RectF& rect, double, double) override {
+      return Picture::color(PictureColor{0, 0, 1, 1}).cropped(rect);
+    }
+  };
+  const QString camera = putCamera(solidBuffer(40, 40, 0, 255, 0));
+  const Layer caption = Layer::make(QStringLiteral("words"), LayerKind::Caption{CaptionBox{}}, {0.75, 0.75, 0.2, 0.2});
+  for (bool wordsBelow : {false, true}) {
+    SCOPED_TRACE(wordsBelow ? "the words below the square" : "the words above the square");
+    const StudioScene scene = wordsBelow ? sceneOf({sourceLayer(camera, {0, 0, 1, 1}), caption, middleSquare()})
+                                         : sceneOf({sourceLayer(camera, {0, 0, 1, 1}), middleSquare(), caption});
+    SceneRenderer renderer{RendererServices{}};
+    renderer.caption = std::make_unique<Words>();
+    renderer.wantsPlan = true;
+    for (int i = 0; i < 3; ++i) {
+      renderer.lazyCI = true;
+      const Picture drawn = renderer.render(scene, false, 100, 100, 1 + i * 0.1);
+      const Pixels px(renderer.lastMaterialize ? renderer.lastMaterialize() : drawn, 100, 100);
+      EXPECT_TRUE(near(px.at(50, 50), {1, 0, 0, 1})) << "the square, frame " << i;
+      EXPECT_TRUE(near(px.atTop(10, 10), {0, 1, 0, 1})) << "the camera, frame " << i;
+      EXPECT_TRUE(near(px.atTop(85, 85), {0, 0, 1, 1})) << "the words, frame " << i;
+      clock.advance(0.1);
+    }
+  }
+}
+
 TEST(Frame, CameraWithRemovedBackdropButNoMaskIsAPlainMediaQuad) {
   FakeMediaClock clock;
   const QString camera = putCamera(cameraBuffer(64, 36));

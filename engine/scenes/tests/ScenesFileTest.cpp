@@ -188,3 +188,47 @@ TEST(ScenesFile, DefaultSceneNamesFollowTheLanguageAndFrameIsChosenDirectly) {
   EXPECT_EQ(defaultScenes()[2].layers[2].name, "Name");
   forTesting::setRunningLanguage(language);
 }
+
+// A first start in Turkish, then the studio switched to English: the scenes
+// nobody changed speak English, with their ids and the camera a first start
+// bound; a scene the user changed, or one of their own, stays as it was.
+TEST(ScenesFile, UntouchedFirstStartScenesTakeTheRunningLanguage) {
+  const QString language = runningLanguage();
+  QTemporaryDir dir;
+  const QString table = dir.filePath("strings.json");
+  {
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"Kamera": "Camera", "Konuk": "Guest", "Adın Soyadın": "Your Name", "Yayıncı": "Streamer"})");
+  }
+  forTesting::setEnglishTablePath(table);
+  forTesting::setRunningLanguage("tr");
+  std::vector<StudioScene> stored = defaultScenes();
+  stored[0].layers[0].kind = LayerKind::Source{QStringLiteral("av:usb-kamera")};
+  stored[1].layers[0].frame.x = 0.1;  // moved by the user
+  StudioScene own = stored[2];
+  own.id = QUuid::createUuid();
+  own.name = QStringLiteral("Söyleşi");
+  stored.push_back(own);
+  std::vector<StudioScene> turkish = stored;
+  EXPECT_FALSE(relabelFirstStartScenes(turkish)) << "the language they were made in";
+  EXPECT_EQ(turkish, stored);
+
+  forTesting::setRunningLanguage("en");
+  std::vector<StudioScene> scenes = stored;
+  EXPECT_TRUE(relabelFirstStartScenes(scenes));
+  ASSERT_EQ(scenes.size(), stored.size());
+  EXPECT_EQ(scenes[0].name, "Camera");
+  EXPECT_EQ(scenes[0].layers[0].name, "Camera");
+  EXPECT_EQ(scenes[0].layers[0].kind, stored[0].layers[0].kind) << "the camera it was bound to";
+  EXPECT_EQ(scenes[1], stored[1]) << "changed by the user";
+  EXPECT_EQ(scenes[2].name, "Guest");
+  EXPECT_EQ(scenes[2].layers[2].kind.as<LayerKind::Text>()->text, "Your Name");
+  EXPECT_EQ(scenes[2].layers[3].kind.as<LayerKind::Text>()->text, "Streamer");
+  EXPECT_EQ(scenes[3], stored[3]) << "a scene of the user's";
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(scenes[i].id, stored[i].id);
+    for (size_t l = 0; l < scenes[i].layers.size(); ++l) EXPECT_EQ(scenes[i].layers[l].id, stored[i].layers[l].id);
+  }
+  forTesting::setRunningLanguage(language);
+}

@@ -5,6 +5,7 @@
 #include "engine/sceneedits/EditorServices.h"
 #include "studio/sceneeditor/ImageFileDialog.h"
 #include "engine/sceneedits/NewLayers.h"
+#include "engine/scenes/ScenesFile.h"
 #include "engine/model/ScreenFrame.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Localized.h"
@@ -208,6 +209,55 @@ TEST_F(TemplatesTest, ANewCaptionLayerCoversNoTextOfTheScene) {
       {"texts from top to bottom leave nowhere: the lower third", {Layer::make("t", LayerKind::Text{}, {0.4, 0, 0.2, 1})}, 0.74},
   };
   for (const Case& c : cases) EXPECT_NEAR(newlayers::caption(c.others).frame.y, c.y, 1e-12) << c.name;
+}
+
+// A chat or a ticker added to a scene with a name on it starts where it covers none of its texts.
+TEST_F(TemplatesTest, NewChatAndTickerLayersCoverNoTextOfTheScene) {
+  const auto meet = [](const NRect& a, const NRect& b) {
+    constexpr double e = 1e-9;
+    return a.x + e < b.x + b.w && b.x + e < a.x + a.w && a.y + e < b.y + b.h && b.y + e < a.y + a.h;
+  };
+  const auto isText = [](const Layer& l) { return l.kind.is<LayerKind::Text>(); };
+  struct Case {
+    const char* name;
+    bool guest;  // the first start's Guest scene, else the plain one with a name tag from the toolbar
+    std::function<void(Switcher&)> add;
+  };
+  const Case cases[] = {{"chat on the Guest scene", true, [](Switcher& s) { s.addChatLayer(); }},
+                        {"ticker on the Guest scene", true, [](Switcher& s) { s.addTextLayer(2); }},
+                        {"chat beside a name tag", false, [](Switcher& s) { s.addChatLayer(); }},
+                        {"ticker under a name tag", false, [](Switcher& s) { s.addTextLayer(2); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Switcher* s = nullptr;
+    if (c.guest) {
+      const StudioScene guest = defaultScenes().at(2);
+      writeScenes({guest});
+      s = &start();
+      s->setEditingSceneID(guest.id);
+    } else {
+      s = &open();
+      s->addTextLayer(1);
+    }
+    const std::vector<Layer> before = s->editingScene()->layers;
+    c.add(*s);
+    const Layer added = last();
+    const NRect own = added.kind.is<LayerKind::Chat>() ? newlayers::chat().frame : newlayers::ticker().frame;
+    EXPECT_EQ(added.frame.x, own.x);
+    if (added.frame != own) {
+      EXPECT_GE(added.frame.y, 0.02 - 1e-9) << "moved within the canvas' margins";
+      EXPECT_LE(added.frame.y + added.frame.h, 0.98 + 1e-9) << "moved within the canvas' margins";
+    }
+    for (const Layer& l : before)
+      if (isText(l) || (l.group && !l.kind.is<LayerKind::Source>()))
+        EXPECT_FALSE(meet(added.frame, l.frame)) << l.name.toStdString();
+  }
+  // Where nothing is in the way, each keeps its own place.
+  Switcher& plain = open();
+  plain.addChatLayer();
+  EXPECT_EQ(last().frame, newlayers::chat().frame);
+  plain.addTextLayer(2);
+  EXPECT_EQ(last().frame, newlayers::ticker().frame);
 }
 
 TEST_F(TemplatesTest, TheNameTagStacksItsTextsInABoxEndingLowOnTheCanvas) {

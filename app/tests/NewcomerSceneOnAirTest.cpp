@@ -167,9 +167,9 @@ TEST_F(NewcomerSceneOnAir, TheNameTagStaysInEveryPictureWithCaptionsAndInSilence
       return !now.isNull() && testing::tagShownIn(now, made) > 0.9 &&
              now.pixel(now.width() / 20, now.height() / 2) != qRgb(0, 0, 0);
     };
-    ASSERT_TRUE(test::waitUntil([&] { return drawn(sourceid::program) && drawn(sourceid::edit); }, 20));
+    ASSERT_TRUE(test::waitUntil([&] { return drawn(sourceid::program) && drawn(sourceid::edit); }));
     const int64_t silentFrames = live->encodedFrames();
-    ASSERT_TRUE(test::waitUntil([&] { return live->encodedFrames() >= silentFrames + kFps; }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return live->encodedFrames() >= silentFrames + kFps; }));
     expectTag(frameOf(store, sourceid::program), made, false, "the program in silence");
     expectTag(frameOf(store, sourceid::edit), made, false, "the scene editor's canvas in silence");
     // The preview shows sample words while nobody speaks, so that the layer can be placed.
@@ -182,9 +182,9 @@ TEST_F(NewcomerSceneOnAir, TheNameTagStaysInEveryPictureWithCaptionsAndInSilence
       return !now.isNull() && testing::platesIn(now).count > now.width() * now.height() / 100;
     };
     ASSERT_TRUE(test::waitUntil(
-        [&] { return worded(sourceid::program) && worded(sourceid::preview) && worded(sourceid::edit); }, 20));
+        [&] { return worded(sourceid::program) && worded(sourceid::preview) && worded(sourceid::edit); }));
     const int64_t before = live->encodedFrames();
-    ASSERT_TRUE(test::waitUntil([&] { return live->encodedFrames() >= before + 2 * kFps; }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return live->encodedFrames() >= before + 2 * kFps; }));
     const QImage program = frameOf(store, sourceid::program);
     const QImage preview = frameOf(store, sourceid::preview);
     const QImage canvas = frameOf(store, sourceid::edit);
@@ -206,7 +206,7 @@ TEST_F(NewcomerSceneOnAir, TheNameTagStaysInEveryPictureWithCaptionsAndInSilence
     const QImage received =
         grab(nginx_->recordPath(key), {"-sseof", "-1"}, dir.filePath(QStringLiteral("alinan%1.png").arg(index)));
     expectTag(received, made, true, "the stream with words");
-    ASSERT_TRUE(test::waitUntil([&] { return written.load(); }, 30));
+    ASSERT_TRUE(test::waitUntil([&] { return written.load(); }));
     const QImage recordedSilence =
         grab(programFile, {"-ss", "0.3"}, dir.filePath(QStringLiteral("kayit-sessiz%1.png").arg(index)));
     expectTag(recordedSilence, made, false, "the program file in silence");

@@ -410,7 +410,7 @@ TEST_F(QuitTakeRun, AVisualScanLeftUnfinishedRunsAtTheNextStart) {
 
   Studio again(home.path(), bench.path(), x_.display, QString());
   const QByteArray scanned = "[görsel iz] bitti: " + QFileInfo(*take).fileName().toUtf8();
-  EXPECT_TRUE(waitUntil([&] { return again.logged(scanned.constData()); }, 120)) << again.err().constData();
+  EXPECT_TRUE(waitUntil([&] { return again.logged(scanned.constData()); })) << again.err().constData();
   again.signal(SIGTERM);
   ASSERT_TRUE(again.waitForEnd(30, &code));
   EXPECT_TRUE(QFile::exists(QDir(*take).filePath(QStringLiteral("visual.json"))));

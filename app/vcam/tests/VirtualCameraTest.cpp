@@ -302,9 +302,9 @@ TEST(VirtualCameraTest, TheRealHelperEndsAfterTheStudioWhenNobodyWatches) {
   helper.start(QStringLiteral(PELLAVO_CAMERA), {});
   ASSERT_TRUE(helper.waitForStarted(5000));
   const QString socket = camera::socketPath(f.folder);
-  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(socket); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(socket); }));
   Feeder feeder(f.store);
-  ASSERT_TRUE(test::waitUntil([&] { return feeder.connect(socket, true).ok(); }, 10));
+  ASSERT_TRUE(test::waitUntil([&] { return feeder.connect(socket, true).ok(); }));
   std::vector<uint8_t> still(camera::kSlotBytes, 60);
   EXPECT_TRUE(feeder.sendClosingStill(still.data(), camera::kStride));
   feeder.stop();

@@ -252,7 +252,7 @@ TEST(EditorViewerMatch, TheNewcomersTakeWithCaptionsAndATitleLooksTheSameInTheVi
     EditorExport model;
     const QString out = dir.filePath(QStringLiteral("cikti-%1.mp4").arg(language));
     model.start(*document, out, ExportJob::Codec::h264, QSize(1920, 1080));
-    ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+    ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }));
     ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
 
     constexpr int kW = 800, kH = 450;

@@ -167,7 +167,7 @@ TEST_F(RecordCenterTest, ATakeCutShortAndRepairedIsTheLastRecording) {
     RecordCenter center(n);
     ASSERT_EQ(center.lastTake(), last);
     center.repairInterrupted();
-    ASSERT_TRUE(waitUntil([&] { return !center.repairing(); }, 60));
+    ASSERT_TRUE(waitUntil([&] { return !center.repairing(); }));
     const auto manifest = TakeFormat::Manifest::fromJson(*readJsonFile(cut + "/take.json"));
     ASSERT_TRUE(manifest.ok());
     EXPECT_TRUE(manifest->repaired);

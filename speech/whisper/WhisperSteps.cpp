@@ -3,6 +3,7 @@
 
 #include "speech/whisper/FloatWave.h"
 #include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperWords.h"
 #include "support/Localized.h"
 
 #include <QDir>
@@ -161,7 +162,10 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
   std::vector<SilenceCut::Span> out;
   out.reserve(words->size());
   for (const WhisperWord& w : *words) out.push_back({double(w.start), double(w.end), w.text, {}, {}});
-  return out;
+  // Every user of a file's words (the cutter, the shorts, the editor's
+  // transcript, the test mode) gets them without what the model invents over
+  // music and pauses, here once, so that no path can forget it.
+  return withoutInventedPieces(out);
 }
 
 std::vector<WhisperModel::Row> WhisperModel::sampleProcesses(int32_t ownPid) {

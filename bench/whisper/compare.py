@@ -113,7 +113,10 @@ def build_takes(corpus, work, take_seconds, languages):
             length += seconds + (GAP if len(group) > 1 else 0)
         if group:
             groups.append(group)
-        os.makedirs(os.path.join(work, "takes"), exist_ok=True)
+        # A folder of the corpus's own: runs of two corpora at once would
+        # otherwise read each other's takes.
+        folder_of_takes = os.path.join(work, "takes", os.path.basename(os.path.normpath(corpus)))
+        os.makedirs(folder_of_takes, exist_ok=True)
         takes[language] = []
         for k, group in enumerate(groups):
             gap = np.zeros(int(GAP * RATE), dtype=np.float32)
@@ -123,7 +126,7 @@ def build_takes(corpus, work, take_seconds, languages):
                     parts.append(gap)
                 parts.append(samples)
             sound = np.concatenate(parts)
-            path = os.path.join(work, "takes", "%s-%02d.wav" % (language, k + 1))
+            path = os.path.join(folder_of_takes, "%s-%02d.wav" % (language, k + 1))
             soundfile.write(path, sound, RATE, subtype="PCM_16")
             takes[language].append((path, " ".join(t for _, t in group), len(sound) / RATE, len(group)))
     return takes

@@ -106,6 +106,21 @@ bool isWebAddress(const QString& text) {
   return address.match(text).hasMatch();
 }
 
+// A note of the sound instead of words: "[Müzik]", "(music)", "...müzik...",
+// "♪". The bare word said in a sentence is speech.
+bool isSoundNote(const QString& text, const QString& norm) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return false;
+  static const QString notes = QStringLiteral("♪♫♬");
+  bool onlyNotes = true;
+  for (const QChar c : t) onlyNotes = onlyNotes && (notes.contains(c) || !c.isLetterOrNumber());
+  if (onlyNotes && std::any_of(t.begin(), t.end(), [&](QChar c) { return notes.contains(c); })) return true;
+  static const QStringList sounds = {QString::fromUtf8("müzik"), QStringLiteral("music")};
+  if (!sounds.contains(norm)) return false;
+  static const QString openers = QStringLiteral("[(*.♪…");
+  return openers.contains(t.front());
+}
+
 bool endsSentence(const QString& text) {
   const QString t = text.trimmed();
   return t.endsWith(QLatin1Char('.')) || t.endsWith(QLatin1Char('!')) || t.endsWith(QLatin1Char('?')) ||
@@ -168,7 +183,7 @@ std::set<size_t> hallucinatedWords(const std::vector<SilenceCut::Span>& words, c
     if (norms[i].contains(QStringLiteral("amaraorg")) || norms[i] == QStringLiteral("amara")) drop.insert(i);
     if (creditOpeners().contains(norms[i]) && i + 1 < n && norms[i + 1] == QStringLiteral("by"))
       for (size_t k = i; k <= i + 4 && k < n; ++k) drop.insert(k);
-    if (isWebAddress(texts[i].trimmed())) drop.insert(i);
+    if (isWebAddress(texts[i].trimmed()) || isSoundNote(texts[i], norms[i])) drop.insert(i);
   }
   // An audio-description credit ("Bu dizinin betimlemesi … yapıyor."): the
   // whole short sentence that names the description goes.

@@ -2,7 +2,7 @@
 // Clean-up of recognised word lists: the normalised form of a word that every
 // comparison of words uses, and the removal of the words that speech
 // recognisers invent over silence and music (subtitle and audio-description
-// credits, web addresses, stock sign-off phrases). Every path that shows or
+// credits, web addresses, notes of music, stock sign-off phrases). Every path that shows or
 // stores recognised words removes them through hallucinatedWords.
 
 #include "speech/silencecut/SilenceCut.h"

@@ -109,6 +109,9 @@ TEST(WhisperWords, ALineLosesTheStockPhrasesRecognisersInvent) {
       {"Bu betimleme çok uzun bir cümlenin içinde geçiyor ve kimse onu bir künye diye okumuyor bence.",
        "Bu betimleme çok uzun bir cümlenin içinde geçiyor ve kimse onu bir künye diye okumuyor bence."},
       {"3.5 puan aldı", "3.5 puan aldı"},
+      // Notes of the sound are no words; the word said is.
+      {"...müzik... [Müzik] (Music) ♪ ♪♪", ""},
+      {"bu müzik çok güzel", "bu müzik çok güzel"},
       // Words of the same kind in a sentence of their own stay.
       {"the bell rang and we watched the icon", "the bell rang and we watched the icon"},
       {"abone sayımız arttı, teşekkürler", "abone sayımız arttı, teşekkürler"},

@@ -161,12 +161,14 @@ class Transcriber {
       // again a moment later anyway.
       const std::vector<bool> voiced = context > 0 ? std::vector<bool>() : voicedSteps(sound.at(start), windowFrames);
       advance = splitSegments(attempt.tokens, windowFrames, seek_ + windowFrames < totalFrames, voiced, segments);
-      // A guess the model was unsure of at every temperature is no ground for
-      // hearing the rest of the window again: the window is done.
-      if (attempt.unsure) advance = windowFrames;
+      // A guess the model was unsure of at every temperature, or a window it
+      // found likely silent, is no ground for hearing the rest of the window
+      // again: over music that would decode a window every few seconds.
+      const bool done = attempt.unsure || attempt.noSpeechProb > options_.noSpeechThreshold;
+      if (done) advance = windowFrames;
       const size_t before = words.size();
       emitWords(segments, windowFrames, offset);
-      if (words.size() > before && !attempt.unsure) {
+      if (words.size() > before && !done) {
         size_t text = 0;
         for (int t : attempt.tokens) text += t < tok_.eot ? 1 : 0;
         advance = whisperUnheardFrom(voiced, words.back().end - offset, advance, text);

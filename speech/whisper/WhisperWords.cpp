@@ -75,12 +75,13 @@ const std::vector<QStringList>& hallucinationPhrases() {
   return phrases;
 }
 
-// Short sign-offs that speech says too ("see you", "thank you"): invented
-// only where nothing else was said around them. Over music whisper-tiny
-// writes "Thank you." window after window.
+// Short sign-offs that speech says too ("see you", "thank you", "you"):
+// invented only where nothing else was said around them. Over music
+// whisper-tiny writes "Thank you." window after window, whisper-small "You".
 const std::vector<QStringList>& loneSignOffs() {
   static const std::vector<QStringList> phrases = {{QString::fromUtf8("görüşürüz")},
-                                                   {QStringLiteral("thank"), QStringLiteral("you")}};
+                                                   {QStringLiteral("thank"), QStringLiteral("you")},
+                                                   {QStringLiteral("you")}};
   return phrases;
 }
 

@@ -101,6 +101,7 @@ TEST(WhisperWords, ALineLosesTheStockPhrasesRecognisersInvent) {
       {"Evet. Bu dizinin sesli betimlemesi Kanal tarafından yapılmıştır. www.seslibetimleme.com", "Evet."},
       {"Thank you.", ""},
       {"Thank you. Thank you.", ""},
+      {"You", ""},
       {"adresimiz ornek.com.tr bekleriz", "adresimiz bekleriz"},
       {"Captions by the Amara team ve sonra", "ve sonra"},
       // Short sign-offs said within a sentence are speech.

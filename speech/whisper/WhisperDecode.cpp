@@ -303,7 +303,7 @@ class Transcriber {
     if (prompt.size() > 1) net_.step(std::vector<int>(prompt.begin() + 1, prompt.end()), &logits);
     const int limit = std::min(std::max(options_.sampleLength, 1), pack_.dims().textCtx - int(prompt.size()) - 1);
     double sum = 0;
-    bool first = true;
+    bool first = true, stopped = false;
     while (int(a.tokens.size()) < limit) {
       filter(logits, a.tokens);
       logSoftmax(logits, lp);
@@ -315,13 +315,18 @@ class Transcriber {
       a.tokens.push_back(token);
       // A loop under way ends the attempt: its verdict cannot change, and
       // over music it would run on to the sample length.
-      if (options_.repeatLimit > 0 && a.tokens.size() % kLoopCheckEvery == 0 && loopsAtEnd(a.tokens)) break;
+      if (options_.repeatLimit > 0 && a.tokens.size() % kLoopCheckEvery == 0 && loopsAtEnd(a.tokens)) {
+        stopped = true;
+        break;
+      }
       net_.step(token, &logits);
     }
     a.avgLogProb = sum / double(a.tokens.size() + 1);
     const QByteArray text = textBytes(a.tokens);
     a.compressionRatio = compressionRatio(text);
     a.repeats = whisperLongestRepeat(QString::fromUtf8(text));
+    // Cut short, the whole text may not show the loop its end did.
+    if (stopped) a.repeats = std::max(a.repeats, options_.repeatLimit);
     return a;
   }
 

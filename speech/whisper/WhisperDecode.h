@@ -80,7 +80,9 @@ bool whisperNoSpeech(const WhisperAttempt& attempt, const WhisperOptions& option
 // speech: the model gave it a real chance of holding none (a quarter of the
 // no-speech threshold). Over music every temperature is unsure, and the
 // likeliest guess is a stock phrase; over speech the model is sure of
-// hearing some, even where it cannot make out the words.
+// hearing some, even where it cannot make out the words. Whole windows only:
+// over the live captions' few seconds the no-speech chance of hard speech and
+// of music overlap, and such a window is decoded again a moment later anyway.
 bool whisperUnsureNoSpeech(const WhisperAttempt& attempt, const WhisperOptions& options);
 
 // The decoding attempts one window went through, for the tests and the bench.

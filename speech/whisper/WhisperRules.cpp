@@ -60,7 +60,7 @@ bool whisperSilent(const WhisperAttempt& a, const WhisperOptions& o) {
 }
 
 bool whisperUnsureNoSpeech(const WhisperAttempt& a, const WhisperOptions& o) {
-  return a.unsure && a.noSpeechProb > o.noSpeechThreshold / 4;
+  return o.audioContext == 0 && a.unsure && a.noSpeechProb > o.noSpeechThreshold / 4;
 }
 
 bool whisperNoSpeech(const WhisperAttempt& a, const WhisperOptions& o) {

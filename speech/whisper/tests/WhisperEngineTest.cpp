@@ -470,38 +470,6 @@ TEST_F(WhisperEngineTest, LiveCaptionsOfARealSentenceSettleTheRecordingsWords) {
                                          << file.join(u' ').toStdString();
 }
 
-// The same music fed to the live captions' recogniser as the captions feed
-// it: no caption comes of it, in either language.
-TEST_F(WhisperEngineTest, MusicWithoutSpeechGivesNoCaption) {
-  NEED_TINY_MODEL(cache);
-  NEED_MUSIC(music);
-  const QString folder = hubtest::linkedModel(cache, dir.path());
-  WhisperRecognizer::Config config;
-  config.engine = std::make_shared<OnnxWhisperEngine>(HubAccess::fromEnvironment());
-  config.folder = [folder]() -> std::optional<QString> { return folder; };
-  config.decodeOnFeed = true;
-  const WhisperRecognizer recognizer(config);
-  for (const QString& track : QDir(music).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
-    auto samples = SilenceCut::readMono16k(QDir(music).filePath(track));
-    ASSERT_TRUE(samples);
-    ASSERT_GT(samples->size(), size_t(90 * 16000));
-    for (const char* locale : {"tr_TR", "en_US"}) {
-      SCOPED_TRACE((track + QLatin1Char(' ') + QString::fromLatin1(locale)).toStdString());
-      auto session = recognizer.open(QString::fromLatin1(locale));
-      ASSERT_TRUE(session);
-      std::vector<RecognitionResult> results;
-      for (size_t at = 60 * 16000; at < 80 * 16000; at += 1600)
-        ASSERT_TRUE((*session)->feed(samples->data() + at, 1600, results));
-      ASSERT_TRUE((*session)->finish(results));
-      QStringList captions;
-      for (const RecognitionResult& r : results)
-        if (r.final)
-          for (const RecognizedWord& w : r.words) captions << w.text;
-      EXPECT_TRUE(captions.isEmpty()) << captions.join(u' ').toStdString();
-    }
-  }
-}
-
 // A safetensors file of the given header text and data bytes.
 QByteArray safetensors(const QByteArray& header, const QByteArray& data) {
   const uint64_t length = uint64_t(header.size());

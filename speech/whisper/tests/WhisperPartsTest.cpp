@@ -72,8 +72,9 @@ TEST(WhisperLoops, RepeatsAndCompressionMakeALoop) {
 
 // Which windows are given up as holding no speech: the reference's rule
 // (likely silent and unsure), a likely silent window that loops or needs a
-// warmer try, at once, and one unsure at every temperature that the model
-// gave a real chance of holding no speech. A sure decoding always stands.
+// warmer try, at once, and a whole window unsure at every temperature that
+// the model gave a real chance of holding no speech. A sure decoding always
+// stands.
 TEST(WhisperNoSpeech, LikelySilentWindowsAreGivenUpNotDecodedAgain) {
   struct Case {
     const char* name;
@@ -91,6 +92,8 @@ TEST(WhisperNoSpeech, LikelySilentWindowsAreGivenUpNotDecodedAgain) {
       {"unsure at every temperature, speech", 0.05, -1.3, 1.4, 1, true, false, false, false},
       {"unsure at every temperature, over music", 0.35, -1.2, 0.6, 1, true, false, false, true},
   };
+  WhisperOptions live = WhisperOptions::forCutting(QStringLiteral("tr"));
+  live.audioContext = 300;
   const WhisperOptions options = WhisperOptions::forCutting(QStringLiteral("tr"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +107,8 @@ TEST(WhisperNoSpeech, LikelySilentWindowsAreGivenUpNotDecodedAgain) {
     EXPECT_EQ(whisperSilent(a, options), c.silent);
     EXPECT_EQ(whisperNoSpeech(a, options), c.givenUp);
     EXPECT_EQ(whisperUnsureNoSpeech(a, options), c.unsureSilent);
+    // A live window of a few seconds is never given up for being unsure.
+    EXPECT_FALSE(whisperUnsureNoSpeech(a, live));
   }
 }
 

@@ -20,6 +20,11 @@
 // The live uses' words carry "settled": when the word came out as final, in
 // seconds of the recording (see collect below).
 //
+//   whisper_words_bench --detect MODEL_FOLDER AUDIO.wav...
+//
+// prints the language the studio tells for each file ("" for none), as
+// {"recordings":[{"file","language"},…]}.
+//
 //   whisper_words_bench --choose MODEL_FOLDER...
 //
 // prints the models the studio would choose on this machine (its cores as
@@ -31,6 +36,7 @@
 #include "speech/whisper/WhisperEngine.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperRecognizer.h"
+#include "speech/whisper/WhisperWords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -102,10 +108,30 @@ int choose(const QStringList& folders) {
 
 }  // namespace
 
+// The language the studio tells for each file, as it tells a file's: from
+// its voice sample (WhisperModel::voiceSample) with the folder's model.
+int detect(const QString& folder, const QStringList& files) {
+  const std::shared_ptr<WhisperEngine> engine = OnnxWhisperEngine::studio();
+  auto loaded = engine->load(folder, {});
+  if (!loaded) return fail(loaded.failure().userText());
+  QJsonArray recordings;
+  for (const QString& file : files) {
+    auto voice = WhisperModel::voiceSample(file);
+    if (!voice) return fail(file + u": "_s + voice.failure().userText());
+    QString language;
+    if (!voice->empty())
+      if (auto told = engine->detectLanguage(**loaded, *voice, WhisperOptions::forCutting(QString()))) language = *told;
+    recordings.append(QJsonObject{{"file", file}, {"language", language}});
+  }
+  std::printf("%s\n", QJsonDocument(QJsonObject{{"recordings", recordings}}).toJson(QJsonDocument::Compact).constData());
+  return 0;
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   if (args.size() >= 2 && args[0] == u"--choose") return choose(args.mid(1));
+  if (args.size() >= 3 && args[0] == u"--detect") return detect(args[1], args.mid(2));
   QString use = u"file"_s;
   if (args.size() >= 2 && args[0] == u"--use") {
     use = args[1];
@@ -150,7 +176,10 @@ int main(int argc, char** argv) {
       options.eightBit = eightBit;
       auto words = engine->transcribeSound(*model, WhisperSound::of(*samples), options, {});
       if (!words) return fail(file + u": "_s + words.failure().userText());
-      for (const WhisperWord& w : *words) list.append(word(w.text, double(w.start), double(w.end)));
+      // The file's words as WhisperModel::transcribe hands them on: without the inventions.
+      std::vector<SilenceCut::Span> spans;
+      for (const WhisperWord& w : *words) spans.push_back({double(w.start), double(w.end), w.text, {}, {}});
+      for (const SilenceCut::Span& w : withoutInventedPieces(spans)) list.append(word(*w.text, w.start, w.end));
     } else {
       auto session = live.open(language);
       if (!session) return fail(file + u": "_s + session.failure().detail);

@@ -96,6 +96,8 @@ def build_takes(corpus, work, take_seconds, languages):
         if not os.path.isdir(folder) or (languages and language not in languages):
             continue
         names = sorted(n[:-4] for n in os.listdir(folder) if n.endswith(".wav") and os.path.exists(os.path.join(folder, n[:-4] + ".txt")))
+        if not names:
+            continue
         groups, group, length = [], [], 0.0
         for name in names:
             samples, rate = soundfile.read(os.path.join(folder, name + ".wav"), dtype="float32", always_2d=True)
@@ -111,7 +113,10 @@ def build_takes(corpus, work, take_seconds, languages):
             length += seconds + (GAP if len(group) > 1 else 0)
         if group:
             groups.append(group)
-        os.makedirs(os.path.join(work, "takes"), exist_ok=True)
+        # A folder of the corpus's own: runs of two corpora at once would
+        # otherwise read each other's takes.
+        folder_of_takes = os.path.join(work, "takes", os.path.basename(os.path.normpath(corpus)))
+        os.makedirs(folder_of_takes, exist_ok=True)
         takes[language] = []
         for k, group in enumerate(groups):
             gap = np.zeros(int(GAP * RATE), dtype=np.float32)
@@ -121,7 +126,7 @@ def build_takes(corpus, work, take_seconds, languages):
                     parts.append(gap)
                 parts.append(samples)
             sound = np.concatenate(parts)
-            path = os.path.join(work, "takes", "%s-%02d.wav" % (language, k + 1))
+            path = os.path.join(folder_of_takes, "%s-%02d.wav" % (language, k + 1))
             soundfile.write(path, sound, RATE, subtype="PCM_16")
             takes[language].append((path, " ".join(t for _, t in group), len(sound) / RATE, len(group)))
     return takes
@@ -149,6 +154,17 @@ def errors_of(result, takes, language):
     return errors, words
 
 
+def music_words_of(result, takes, language):
+    """Words written over the recordings with an empty transcript (music
+    only), and how many such recordings there are."""
+    words = count = 0
+    for recording, (_, transcript, _, _) in zip(result["recordings"], takes):
+        if not normal_words(transcript, language):
+            words += len(normal_words(text_of(recording), language))
+            count += 1
+    return words, count
+
+
 def latency_of(result):
     """The median seconds from a word's end in the sound to its caption
     settling (live uses only; None when the run has no such times)."""
@@ -174,6 +190,28 @@ def rescore(folder, takes):
         print("%-48s %5.1f %% word errors (%d of %d words)" % (name, 100.0 * e / max(n, 1), e, n))
 
 
+def detect(a, takes, python):
+    """Per model and language: how many of the set's short clips and takes
+    each detector tells right, and how many ours finds no speech in."""
+    print("\nlanguage detection (right of all; ours' \"no speech\" in brackets)")
+    for model in a.model:
+        for language, list_ in takes.items():
+            folder = os.path.join(a.corpus, "short", language)
+            shorts = sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.endswith(".wav")) if os.path.isdir(folder) else []
+            speech = shorts + [t[0] for t in list_ if normal_words(t[1], language)]
+            if not speech:
+                continue
+            ours = run([a.ours, "--detect", os.path.join(a.models, "openai_whisper-" + model)] + speech, a.cpus)
+            ref = run([python, os.path.join(HERE, "reference.py"), "detect-faster-whisper", "openai/whisper-" + model, "-",
+                       str(a.cores)] + speech, a.cpus)
+            def right(r):
+                return sum(x["language"] == language for x in r["recordings"]) if "error" not in r else None
+            silent = sum(not x["language"] for x in ours["recordings"]) if "error" not in ours else 0
+            print("%-5s %-4s  ours %s of %d (%d)  faster-whisper %s of %d   (%d short clips of 2–3 s)"
+                  % (model, language, right(ours) if right(ours) is not None else ours.get("error"), len(speech), silent,
+                     right(ref) if right(ref) is not None else ref.get("error"), len(speech), len(shorts)), flush=True)
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--ours", help="the whisper_words_bench tool")
@@ -190,6 +228,8 @@ def main():
     p.add_argument("--cpus", default="2,3", help="the cores the runs are pinned to (taskset -c)")
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--sides", default="ours,transformers")
+    p.add_argument("--detect", action="store_true",
+                   help="also count the languages ours and faster-whisper's detector tell for short/LANGUAGE/*.wav and the takes")
     p.add_argument("--save", help="folder to keep every run's result in, as MODEL-LANGUAGE-USE-SIDE-ROUND.json")
     a = p.parse_args()
     sides = a.sides.split(",")
@@ -266,6 +306,9 @@ def main():
                             flush=True,
                         )
 
+    if a.detect:
+        detect(a, takes, python)
+
     if not loads:
         return
     print("\nload average (1 min) at the runs' starts: min %.1f, median %.1f, max %.1f on %d cores"
@@ -313,7 +356,7 @@ def main():
                 )
 
     # Every side's figures, wall time included: what a user waits for.
-    print("\nside                    model lang   WER %   CPU s  (min–max)      wall s  (min–max)      (median of the rounds)")
+    print("\nside                    model lang   WER %   CPU s  (min–max)      wall s  (min–max)      music words  (median of the rounds)")
     for side in sides:
         for model in a.model:
             for language, list_ in takes.items():
@@ -323,9 +366,11 @@ def main():
                 e, n = errors_of(rs[0], list_, language)
                 cpus = [sum(x["cpu"] for x in r["recordings"]) for r in rs]
                 walls = [sum(x["wall"] for x in r["recordings"]) for r in rs]
-                print("%-23s %-5s %-4s  %6.1f  %6.1f  (%6.1f–%6.1f)  %6.1f  (%6.1f–%6.1f)"
+                music, stretches = music_words_of(rs[0], list_, language)
+                print("%-23s %-5s %-4s  %6.1f  %6.1f  (%6.1f–%6.1f)  %6.1f  (%6.1f–%6.1f)  %s"
                       % (side, model, language, 100.0 * e / max(n, 1), statistics.median(cpus), min(cpus), max(cpus),
-                         statistics.median(walls), min(walls), max(walls)))
+                         statistics.median(walls), min(walls), max(walls),
+                         "%d over %d" % (music, stretches) if stretches else "—"))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@ it is given; prints one JSON object like our tool's:
 
   reference.py transformers openai/whisper-base LANGUAGE THREADS AUDIO.wav...
   reference.py onnxruntime onnx-community/whisper-base LANGUAGE THREADS AUDIO.wav...
-  reference.py faster-whisper-int8 openai/whisper-base LANGUAGE THREADS AUDIO.wav...   (or -float32)
+  reference.py faster-whisper-int8 openai/whisper-base LANGUAGE THREADS AUDIO.wav...   (or -float32; -int8-beam5: its default beam)
+  reference.py detect-faster-whisper openai/whisper-base - THREADS AUDIO.wav...   (the language its detector tells)
   reference.py whisper.cpp openai/whisper-base LANGUAGE THREADS AUDIO.wav...
 
 transformers: greedy decoding on CPU PyTorch, long audio through the model's
@@ -135,7 +136,7 @@ def onnx_file(audio, features, tokenizer, encoder, decoder, prompt, end, layers,
     return {"file": audio, "text": " ".join(text), "words": words, "cpu": cpu, "wall": wall}
 
 
-def run_faster_whisper(repo, files, language, threads, compute):
+def run_faster_whisper(repo, files, language, threads, compute, beam=1):
     from ctranslate2.converters import TransformersConverter
     from faster_whisper import WhisperModel
 
@@ -152,7 +153,7 @@ def run_faster_whisper(repo, files, language, threads, compute):
     for audio in files:
         samples = read16k(audio)
         cpu, wall = time.process_time(), time.perf_counter()
-        segments, _ = model.transcribe(samples, language=language, task="transcribe", beam_size=1, word_timestamps=True)
+        segments, _ = model.transcribe(samples, language=language, task="transcribe", beam_size=beam, word_timestamps=True)
         words, text = [], ""
         for segment in segments:
             text += segment.text
@@ -161,6 +162,26 @@ def run_faster_whisper(repo, files, language, threads, compute):
         cpu, wall = time.process_time() - cpu, time.perf_counter() - wall
         recordings.append({"file": audio, "text": text, "words": words, "cpu": cpu, "wall": wall})
     return {"recordings": recordings, "loadCpu": load}
+
+
+def detect_faster_whisper(repo, files, threads):
+    """The language faster-whisper's own detector tells for each file (int8)."""
+    from faster_whisper import WhisperModel
+
+    work = os.environ.get("PELLAVO_WHISPER_BENCH", os.path.expanduser("~/.cache/pellavo/whisper-bench"))
+    folder = os.path.join(work, "ct2", repo.replace("/", "_") + "-int8")
+    if not os.path.exists(os.path.join(folder, "model.bin")):
+        from ctranslate2.converters import TransformersConverter
+
+        TransformersConverter(repo, copy_files=["tokenizer.json", "preprocessor_config.json"]).convert(
+            folder, quantization="int8", force=True
+        )
+    model = WhisperModel(folder, device="cpu", compute_type="int8", cpu_threads=threads, num_workers=1)
+    out = []
+    for audio in files:
+        _, info = model.transcribe(read16k(audio), task="transcribe", beam_size=1)
+        out.append({"file": audio, "language": info.language})
+    return {"recordings": out}
 
 
 def load_whisper_cpp():
@@ -211,10 +232,14 @@ def main():
     files = sys.argv[5:]
     threads = int(threads)
     os.environ.setdefault("OMP_NUM_THREADS", str(threads))
-    if kind == "whisper.cpp":
+    if kind == "detect-faster-whisper":
+        result = detect_faster_whisper(repo, files, threads)
+    elif kind == "whisper.cpp":
         result = run_whisper_cpp(repo, files, language, threads)
     elif kind.startswith("faster-whisper-"):
-        result = run_faster_whisper(repo, files, language, threads, kind[len("faster-whisper-"):])
+        # "-beam5": its default beam search instead of greedy decoding.
+        compute, _, beam = kind[len("faster-whisper-"):].partition("-beam")
+        result = run_faster_whisper(repo, files, language, threads, compute, int(beam) if beam else 1)
     else:
         result = (run_transformers if kind == "transformers" else run_onnxruntime)(repo, files, language, threads)
     print(json.dumps(result))

@@ -27,6 +27,12 @@
 #     PyPI into the venv, the hub's weights converted by whisper.cpp's own converter
 #     (the mel filters from the openai-whisper package's source on PyPI)
 #   SAVE=DIR keeps every run's words and seconds in DIR
+#   BROADCAST=1: the broadcast set instead (broadcast-set.py: the corpus's
+#     speech over real music with a room's noise, and music-only stretches,
+#     each recording a take of its own; the music from fetch-music.sh); the
+#     table adds the words written over the music-only stretches, and the
+#     languages faster-whisper's detector and ours tell for its short clips
+#     of 2 to 3 s and its takes
 # Its helpers end with it, whatever ends it.
 source "$(dirname "$0")/../ends-with-run.sh" "$@"
 set -euo pipefail
@@ -57,6 +63,15 @@ case ",$sides," in *,whisper.cpp,*)
   "$venv/bin/python" -c 'import pywhispercpp' 2> /dev/null || "$venv/bin/pip" install -q --no-binary pywhispercpp pywhispercpp ;;
 esac
 py="$venv/bin/python"
+take_seconds=${TAKE_SECONDS:-60}
+if [ -n "${BROADCAST:-}" ]; then
+  music=${MUSIC:-$HOME/.cache/pellavo/music}
+  [ -f "$music/SOURCES.md" ] || "$root/bench/whisper/fetch-music.sh" "$music" > /dev/null
+  set_dir=$work/broadcast-set
+  [ -f "$set_dir/SOURCES.md" ] || "$py" "$root/bench/whisper/broadcast-set.py" "$corpus" "$music" "$set_dir" > /dev/null
+  corpus=$set_dir
+  take_seconds=0
+fi
 
 # The models' hub files for our engine, one folder per model.
 for m in $models; do
@@ -118,4 +133,5 @@ for m in $models; do model_args+=(--model "$m"); done
 ncores=$(taskset -c "$cpus" nproc)
 exec "$py" "$root/bench/whisper/compare.py" --ours "$build/bin/whisper_words_bench" --models "$work/models" \
   --corpus "$corpus" --work "$work" "${model_args[@]}" --uses "$uses" --languages "${LANGUAGES:-}" \
-  --cores "$ncores" --cpus "$cpus" --rounds "$rounds" --sides "$sides" ${SAVE:+--save "$SAVE"}
+  --cores "$ncores" --cpus "$cpus" --rounds "$rounds" --sides "$sides" --take-seconds "$take_seconds" \
+  ${BROADCAST:+--detect} ${SAVE:+--save "$SAVE"}

@@ -97,5 +97,16 @@ class WordErrors(unittest.TestCase):
                 self.assertEqual(compare.word_errors(ref.split(), hyp.split()), errors)
 
 
+
+class MusicWords(unittest.TestCase):
+    def test_only_recordings_without_a_transcript_count(self):
+        # A take's words, however wrong, are word errors only; a music-only
+        # stretch's are words over music too.
+        takes = [("take.wav", "bir iki", 30.0, 1), ("music.wav", "", 25.0, 1), ("quiet.wav", "", 20.0, 1)]
+        result = {"recordings": [{"text": "bir üç dört"}, {"words": [{"word": " Altyazı"}, {"word": " M.K."}]}, {"text": ""}]}
+        # "M.K." counts as the two words it is compared as.
+        self.assertEqual(compare.music_words_of(result, takes, "tr"), (3, 2))
+
+
 if __name__ == "__main__":
     unittest.main()

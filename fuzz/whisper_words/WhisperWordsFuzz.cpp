@@ -3,7 +3,7 @@
 // without fault into a list sorted by start, and the marker and the list must
 // keep their rules. Caption and translation lines come from the decoder and
 // from translator programs: cleaning one keeps only words it had, and its
-// loop count is never negative.
+// loop count is never negative; a transcript's raw pieces lose whole pieces only.
 
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperHub.h"
@@ -41,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<SilenceCut::Span> words = wordsFromJSON(bytes);
   if (words.size() > 400) return 0;  // alignment is quadratic in the worst case
+  // A decoder's raw pieces lose only whole pieces, the kept ones unchanged and in order.
+  const std::vector<SilenceCut::Span> pieces = withoutInventedPieces(words);
+  for (size_t i = 0, at = 0; i < pieces.size(); ++i, ++at) {
+    while (at < words.size() && !(words[at] == pieces[i])) ++at;
+    if (at == words.size()) std::abort();
+  }
   // The same words as their own reference, shifted, over speech everywhere.
   std::vector<SilenceCut::Span> reference = words;
   for (auto& w : reference) w.start += 0.5, w.end += 0.5;

@@ -1,6 +1,6 @@
 # Runs "--framingtest" and "--hallutest" and fails on any "✗", on a status
 # other than 0, or when a mode printed fewer case lines than it has cases.
-foreach(mode framingtest:4 hallutest:9)
+foreach(mode framingtest:4 hallutest:15)
   string(REPLACE ":" ";" parts "${mode}")
   list(GET parts 0 flag)
   list(GET parts 1 cases)

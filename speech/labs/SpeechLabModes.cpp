@@ -138,16 +138,10 @@ QString languageCode(const QString& given) {
   return m.hasMatch() ? m.captured(1) : given.trimmed();
 }
 
-// The language of the recording's voice as the model hears it.
-Result<QString> detectedLanguage(const std::vector<float>& samples) {
-  const Defaults& defaults = Defaults::shared();
-  const QString support = WhisperModel::defaultSupportFolder();
+// The language of the recording's voice as the studio tells it for a file.
+Result<QString> detectedLanguage(const QString& audio) {
   const std::shared_ptr<WhisperEngine> engine = OnnxWhisperEngine::studio();
-  const auto marker = WhisperModel::readMarker(defaults, support);
-  auto loaded = engine->load(WhisperModel::modelFolder(defaults, support),
-                             {marker && !marker->folder.isEmpty() && marker->gpu, false, false});
-  if (!loaded) return loaded.failure();
-  return engine->detectLanguage(**loaded, samples, WhisperOptions::forCutting(QString()));
+  return WhisperModel::fileLanguage(*engine, Defaults::shared(), WhisperModel::defaultSupportFolder(), audio);
 }
 
 // Exit status 1, with the reason, when no words come: a file that cannot be
@@ -178,8 +172,9 @@ int whisperTest(const QString& audio, const QString& given, bool all, WhisperMod
   QString language = languageCode(given);
   if (language.isEmpty()) {
     if (samples->empty()) return fail(localized("Kayıtta konuşma duyulmadı"));
-    const auto found = detectedLanguage(*samples);
+    const auto found = detectedLanguage(audio);
     if (!found) return fail(found.failure().userText());
+    if (found->isEmpty()) return fail(localized("Kayıtta konuşma duyulmadı"));
     language = *found;
     labPrint(QStringLiteral("dil: %1 (duyulan)").arg(language));
   } else {
@@ -305,10 +300,14 @@ int whisperMerge(const QString& transcript, const QString& analysisFile, const Q
 
 namespace {
 
+// What the reference recogniser heard of a case.
+enum class Heard { allButCredits, firstWord, nothing };
+
 struct HalluCase {
   const char* label;
   const char* whisper;
   const char* expected;
+  Heard heard = Heard::allButCredits;
 };
 
 // What Whisper is made to have written, and what must be left of it.
@@ -321,11 +320,15 @@ constexpr HalluCase kHalluCases[] = {
     {"iç içe", "Bu Altyazı bir B .N. sıkıntı olmaz yani", "Bu bir sıkıntı olmaz yani"},
     {"altyazı AI", "altyazı AI ile yazılıyor", "altyazı AI ile yazılıyor"},
     {"kapanış, Apple duydu", "evet İzlediğiniz için teşekkürler", "evet İzlediğiniz için teşekkürler"},
-    {"kapanış, Apple duymadı", "görüşürüz İzlediğiniz için teşekkürler", "görüşürüz"},
+    {"kapanış, Apple duymadı", "görüşürüz İzlediğiniz için teşekkürler", "görüşürüz", Heard::firstWord},
+    // Written over music on real broadcasts, where nothing was said.
+    {"müzikte veda", "Bir sonraki videoda görüşmek üzere. Görüşürüz. Altyazı M.K.", "", Heard::nothing},
+    {"müzikte abonelik", "Abone olmayı unutmayın. Zil simgesine basın.", "", Heard::nothing},
+    {"müzikte betimleme künyesi", "Bu dizinin betimlemesi ES YAPIYOR. www.seslibetimleme.com", "", Heard::nothing},
+    {"müzikte teşekkür", "İzlediğiniz için teşekkürler", "", Heard::nothing},
+    {"müzikte İngilizce", "Thank you. Thanks for watching!", "", Heard::nothing},
+    {"cümle içinde görüşürüz", "tamam yarın görüşürüz", "tamam yarın görüşürüz", Heard::nothing},
 };
-
-// The one case whose reference heard only its first word.
-constexpr const char* kUnheardClosing = "kapanış, Apple duymadı";
 
 // Word texts the platform recogniser never hears: they stand for credits
 // Whisper writes over silence.
@@ -357,9 +360,9 @@ QStringList SilenceLab::hallucinationCheck() {
     const QString label = QString::fromUtf8(c.label), expected = QString::fromUtf8(c.expected);
     const std::vector<Span> words = wordsFromText(QString::fromUtf8(c.whisper), 0);
     std::vector<Span> reference;
-    if (label == QString::fromUtf8(kUnheardClosing)) {
+    if (c.heard == Heard::firstWord) {
       reference.assign(words.begin(), words.begin() + std::min<ptrdiff_t>(1, ptrdiff_t(words.size())));
-    } else {
+    } else if (c.heard == Heard::allButCredits) {
       for (const Span& w : words)
         if (!isCreditToken(w.text.value_or(QString()))) reference.push_back(w);
     }

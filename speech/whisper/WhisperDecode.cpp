@@ -25,6 +25,11 @@ constexpr size_t kFft = 400;
 constexpr double kTimestampStep = 0.02;
 constexpr int kMedianWidth = 7;
 constexpr float kNegative = -std::numeric_limits<float>::infinity();
+// Tokens between looks for a loop under way, and the tail looked at.
+constexpr size_t kLoopCheckEvery = 8;
+constexpr size_t kLoopTail = 48;
+// The sample lengths' worth of tokens one window's attempts may take together.
+constexpr size_t kWindowTokenBudget = 2;
 
 double compressionRatio(const QByteArray& text) {
   if (text.isEmpty()) return 0;
@@ -149,15 +154,21 @@ class Transcriber {
     const WhisperAttempt attempt = decodeWithFallback();
     const double offset = double(start) / kRate;
     int advance = windowFrames;
-    if (!attempt.looped && !whisperSilent(attempt, options_)) {
+    if (!attempt.looped && !attempt.noSpeech && !whisperSilent(attempt, options_) &&
+        !whisperUnsureNoSpeech(attempt, options_)) {
       std::vector<WhisperSegment> segments;
       // A short context's window is the live captions' few seconds, decoded
       // again a moment later anyway.
       const std::vector<bool> voiced = context > 0 ? std::vector<bool>() : voicedSteps(sound.at(start), windowFrames);
       advance = splitSegments(attempt.tokens, windowFrames, seek_ + windowFrames < totalFrames, voiced, segments);
+      // A guess the model was unsure of at every temperature, or a window it
+      // found likely silent, is no ground for hearing the rest of the window
+      // again: over music that would decode a window every few seconds.
+      const bool done = attempt.unsure || attempt.noSpeechProb > options_.noSpeechThreshold;
+      if (done) advance = windowFrames;
       const size_t before = words.size();
       emitWords(segments, windowFrames, offset);
-      if (words.size() > before) {
+      if (words.size() > before && !done) {
         size_t text = 0;
         for (int t : attempt.tokens) text += t < tok_.eot ? 1 : 0;
         advance = whisperUnheardFrom(voiced, words.back().end - offset, advance, text);
@@ -292,7 +303,7 @@ class Transcriber {
     if (prompt.size() > 1) net_.step(std::vector<int>(prompt.begin() + 1, prompt.end()), &logits);
     const int limit = std::min(std::max(options_.sampleLength, 1), pack_.dims().textCtx - int(prompt.size()) - 1);
     double sum = 0;
-    bool first = true;
+    bool first = true, stopped = false;
     while (int(a.tokens.size()) < limit) {
       filter(logits, a.tokens);
       logSoftmax(logits, lp);
@@ -302,13 +313,29 @@ class Transcriber {
       first = false;
       if (token == tok_.eot) break;
       a.tokens.push_back(token);
+      // A loop under way ends the attempt: its verdict cannot change, and
+      // over music it would run on to the sample length.
+      if (options_.repeatLimit > 0 && a.tokens.size() % kLoopCheckEvery == 0 && loopsAtEnd(a.tokens)) {
+        stopped = true;
+        break;
+      }
       net_.step(token, &logits);
     }
     a.avgLogProb = sum / double(a.tokens.size() + 1);
     const QByteArray text = textBytes(a.tokens);
     a.compressionRatio = compressionRatio(text);
     a.repeats = whisperLongestRepeat(QString::fromUtf8(text));
+    // Cut short, the whole text may not show the loop its end did.
+    if (stopped) a.repeats = std::max(a.repeats, options_.repeatLimit);
     return a;
+  }
+
+  // Whether the text of the last tokens repeats a word or phrase as often as
+  // the repeat limit: the tail is enough, as every few tokens are looked at.
+  bool loopsAtEnd(const std::vector<int>& tokens) const {
+    const size_t from = tokens.size() > kLoopTail ? tokens.size() - kLoopTail : 0;
+    const std::vector<int> tail(tokens.begin() + ptrdiff_t(from), tokens.end());
+    return whisperLongestRepeat(QString::fromUtf8(textBytes(tail))) >= options_.repeatLimit;
   }
 
   // When every temperature fails, the likeliest attempt that does not
@@ -319,20 +346,32 @@ class Transcriber {
     WhisperAttempt last;
     const int unsureTries = std::max(options_.fallbackCount, 0);
     const int loopTries = std::max(unsureTries, options_.loopFallbackCount);
+    size_t spent = 0;
     for (int i = 0;; ++i) {
       const double temperature = options_.temperature + options_.temperatureIncrement * i;
       if (i > 0 && temperature > 1.0 + 1e-9) break;
       last = decode(temperature);
       if (attempts_) attempts_(last);
       if (whisperSilent(last, options_)) return last;
+      if (whisperNoSpeech(last, options_)) {
+        last.noSpeech = true;
+        return last;
+      }
+      // The warmer tries of one window together take no more tokens than two
+      // windows of speech would.
+      spent += last.tokens.size();
       const bool loops = whisperLoops(last, options_);
       if (!loops) {
         if (!whisperNeedsFallback(last, options_)) return last;
         if (!best || last.avgLogProb > best->avgLogProb) best = last;
       }
-      if (i >= (loops ? loopTries : unsureTries)) break;
+      if (i >= (loops ? loopTries : unsureTries) || spent >= kWindowTokenBudget * size_t(std::max(options_.sampleLength, 1)))
+        break;
     }
-    if (best) return *best;
+    if (best) {
+      best->unsure = true;
+      return *best;
+    }
     last.looped = true;
     return last;
   }
@@ -697,8 +736,17 @@ Result<QString> whisperDetectLanguage(const WhisperPack& pack, const std::vector
   WhisperMelPeak peak(pack);
   peak.push(samples.data(), samples.size());
   transcriber.setMelPeak(peak.finish());
-  const auto [from, to] = chunks.front();
-  const int id = transcriber.languageOf(samples, from, std::min(to, from + size_t(kWhisperWindowFrames) * kHop));
+  // Up to a window of the voice, its stretches one after another: the
+  // first stretch alone may be a two-second greeting, and the detector
+  // reads a short sound far worse than a whole window.
+  std::vector<float> voice;
+  const size_t most = size_t(kWhisperWindowFrames) * kHop;
+  for (const auto& [from, to] : chunks) {
+    const size_t take = std::min(to - from, most - voice.size());
+    voice.insert(voice.end(), samples.begin() + ptrdiff_t(from), samples.begin() + ptrdiff_t(from + take));
+    if (voice.size() >= most) break;
+  }
+  const int id = transcriber.languageOf(voice, 0, voice.size());
   for (const auto& [code, token] : tok.languages)
     if (token == id) return code;
   return makeFailure(localized("Konuşmanın dili bulunamadı"), QStringLiteral("language"));

@@ -24,6 +24,8 @@ struct WhisperAttempt {
   double compressionRatio = 0;
   int repeats = 0;      // the longest run of one word or short phrase in its text
   bool looped = false;  // every attempt of the window looped: it gives no words
+  bool noSpeech = false;  // taken for a window without speech: it gives no words
+  bool unsure = false;    // no attempt of the window passed: the likeliest of them
 };
 
 // A window's text between two timestamps, in seconds into the window.
@@ -69,6 +71,19 @@ bool whisperLoops(const WhisperAttempt& attempt, const WhisperOptions& options);
 int whisperLongestRepeat(const QString& text);
 // Whether a window is taken for silence and its words dropped.
 bool whisperSilent(const WhisperAttempt& attempt, const WhisperOptions& options);
+// Whether a window the model finds likely to hold no speech is given up
+// after this attempt: one that loops or needs a warmer try. Over music the
+// warmer tries only write the same invention again, each at a speech
+// window's cost.
+bool whisperNoSpeech(const WhisperAttempt& attempt, const WhisperOptions& options);
+// Whether a window whose attempts were all unsure is taken for one without
+// speech: the model gave it a real chance of holding none (a quarter of the
+// no-speech threshold). Over music every temperature is unsure, and the
+// likeliest guess is a stock phrase; over speech the model is sure of
+// hearing some, even where it cannot make out the words. Whole windows only:
+// over the live captions' few seconds the no-speech chance of hard speech and
+// of music overlap, and such a window is decoded again a moment later anyway.
+bool whisperUnsureNoSpeech(const WhisperAttempt& attempt, const WhisperOptions& options);
 
 // The decoding attempts one window went through, for the tests and the bench.
 using WhisperAttemptLog = std::function<void(const WhisperAttempt&)>;

@@ -169,6 +169,14 @@ QString WhisperModel::variantFor(const Defaults& defaults, const QString& suppor
   return choice(defaults, support, use).variant;
 }
 
+QString WhisperModel::detectionVariant(const Defaults& defaults, const QString& support) {
+  const QString file = variantFor(defaults, support, WhisperUse::file);
+  const QStringList& all = candidates();
+  const auto best = largestReady(support, QStringLiteral("openai/whisper-small"));
+  if (best && all.indexOf(*best) > all.indexOf(repositoryOf(file))) return *best;
+  return file;
+}
+
 void WhisperModel::choose(Defaults& defaults, WhisperUse use, const QString& chosen) {
   (void)writeSetting(defaults, useKey(use), knownForm(chosen) ? chosen : QString());
 }

@@ -243,12 +243,15 @@ class WhisperModel : public QObject {
   static Result<void> loadModel(WhisperEngine& engine, const QString& folder, bool gpu);
   // Transcribes one silent second with the self-test options; the words are not looked at.
   static Result<void> selfTest(WhisperEngine& engine, bool gpu, const QString& folder);
-  // The language the file model hears at the start of the file's speech,
-  // two letters; empty when it cannot tell.
   // Up to a window's worth of the file's voiced tenths of a second from its
-  // start, read in blocks; empty when it holds under a second of voice, a
-  // failure when it cannot be read.
+  // start, read in blocks; a clip with under a second of voice is given
+  // whole, one without any sound is empty; a failure when it cannot be read.
   static Result<std::vector<float>> voiceSample(const QString& path);
+  // The model that tells a file's language: the file model, or a larger one
+  // up to whisper-small that is ready, as the larger tells it better.
+  static QString detectionVariant(const Defaults& defaults, const QString& supportFolder);
+  // The language the detection model hears in the file's voice sample, two
+  // letters; empty when the file holds no sound.
   static Result<QString> fileLanguage(WhisperEngine& engine, const Defaults& defaults, const QString& supportFolder,
                                       const QString& path);
   // Words of the file with the prepared model.

@@ -59,6 +59,15 @@ bool whisperSilent(const WhisperAttempt& a, const WhisperOptions& o) {
   return a.noSpeechProb > o.noSpeechThreshold && a.avgLogProb < o.logProbThreshold;
 }
 
+bool whisperUnsureNoSpeech(const WhisperAttempt& a, const WhisperOptions& o) {
+  return o.audioContext == 0 && a.unsure && a.noSpeechProb > o.noSpeechThreshold / 4;
+}
+
+bool whisperNoSpeech(const WhisperAttempt& a, const WhisperOptions& o) {
+  if (a.noSpeechProb <= o.noSpeechThreshold) return false;
+  return whisperSilent(a, o) || whisperLoops(a, o) || whisperNeedsFallback(a, o);
+}
+
 std::vector<std::pair<int, int>> whisperWarp(const std::vector<float>& x, int rows, int columns) {
   std::vector<std::pair<int, int>> path;
   if (rows <= 0 || columns <= 0) return path;

@@ -3,6 +3,7 @@
 
 #include "speech/whisper/FloatWave.h"
 #include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperWords.h"
 #include "support/Localized.h"
 
 #include <QDir>
@@ -51,10 +52,12 @@ Result<void> WhisperModel::selfTest(WhisperEngine& engine, bool gpu, const QStri
 }
 
 Result<std::vector<float>> WhisperModel::voiceSample(const QString& path) {
-  // The voiced tenths of a second from the start, up to a window's worth, as
-  // the live captions tell it: quiet and noise tell the model nothing. The
-  // floor is the whole file's, so the file is read twice.
+  // The voiced tenths of a second from the start, up to a window's worth:
+  // quiet and noise tell the model nothing. The levels are the whole file's,
+  // so the file is read twice.
   constexpr size_t kBlock = 1600, kMost = 30 * 16000;
+  // Under this a tenth of a second is quiet whatever the file around it.
+  constexpr double kSilent = 0.002;
   std::vector<double> levels;
   double energy = 0;
   size_t inBlock = 0;
@@ -69,37 +72,53 @@ Result<std::vector<float>> WhisperModel::voiceSample(const QString& path) {
     }
   });
   if (!read) return read.failure();
+  if (inBlock > 0) levels.push_back(std::sqrt(energy / double(inBlock)));
   std::vector<float> voice;
   if (levels.empty()) return voice;
   std::vector<double> sorted = levels;
   std::sort(sorted.begin(), sorted.end());
   const double floor = std::max(sorted[sorted.size() / 10], 1e-4);
-  std::vector<float> block;
+  const double loud = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+  if (loud < kSilent) return voice;
+  // Three times the quietest tenth marks voice over a pause's room noise;
+  // in continuous speech the quietest tenths are voice too, and 20 dB under
+  // the loud end is the bound instead.
+  const double bound = std::max(kSilent, std::min(3 * floor, loud * 0.1));
+  std::vector<float> block, whole;
   size_t index = 0;
   read = SilenceCut::readMono16k(path, [&](const float* s, size_t n) {
     for (size_t i = 0; i < n && voice.size() < kMost; ++i) {
+      if (whole.size() < kMost) whole.push_back(s[i]);
       block.push_back(s[i]);
       if (block.size() < kBlock) continue;
-      if (index < levels.size() && levels[index] > std::max(0.004, 3 * floor)) voice.insert(voice.end(), block.begin(), block.end());
+      if (index < levels.size() && levels[index] > bound) voice.insert(voice.end(), block.begin(), block.end());
       block.clear();
       ++index;
     }
   });
   if (!read) return read.failure();
-  if (voice.size() < 16000) voice.clear();
+  if (!block.empty() && index < levels.size() && levels[index] > bound) voice.insert(voice.end(), block.begin(), block.end());
+  // A short clip of sound is heard whole rather than taken for silence.
+  if (voice.size() < 16000) return whole;
   return voice;
 }
 
 Result<QString> WhisperModel::fileLanguage(WhisperEngine& engine, const Defaults& defaults, const QString& supportFolder,
                                           const QString& path) {
-  const QString name = variantFor(defaults, supportFolder, WhisperUse::file);
-  const QString folder = modelFolder(defaults, supportFolder, WhisperUse::file).value_or(modelFolder(defaults, supportFolder));
+  const QString name = detectionVariant(defaults, supportFolder);
   const auto marker = readMarker(supportFolder, name);
+  QString folder;
+  if (name == variantFor(defaults, supportFolder, WhisperUse::file))
+    folder = modelFolder(defaults, supportFolder, WhisperUse::file).value_or(modelFolder(defaults, supportFolder));
+  else if (marker && !marker->folder.isEmpty() && QFileInfo::exists(marker->folder))
+    folder = marker->folder;
+  else
+    folder = QDir(supportFolder).filePath(QStringLiteral("models/") + repositoryOf(name).replace(QLatin1Char('/'), QLatin1Char('_')));
   auto loaded = engine.load(folder, {marker && marker->gpu, false, false});
   if (!loaded) return loaded.failure();
   auto voice = voiceSample(path);
   if (!voice) return voice.failure();
-  if (voice->empty()) return QString();  // under a second of voice: nothing to tell from
+  if (voice->empty()) return QString();  // no sound at all: nothing to tell from
   WhisperOptions options = WhisperOptions::forCutting(QString());
   options.eightBit = isEightBit(name);
   return engine.detectLanguage(**loaded, *voice, options);
@@ -161,7 +180,10 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
   std::vector<SilenceCut::Span> out;
   out.reserve(words->size());
   for (const WhisperWord& w : *words) out.push_back({double(w.start), double(w.end), w.text, {}, {}});
-  return out;
+  // Every user of a file's words (the cutter, the shorts, the editor's
+  // transcript, the test mode) gets them without what the model invents over
+  // music and pauses, here once, so that no path can forget it.
+  return withoutInventedPieces(out);
 }
 
 std::vector<WhisperModel::Row> WhisperModel::sampleProcesses(int32_t ownPid) {

@@ -1,8 +1,9 @@
 #pragma once
 // Clean-up of recognised word lists: the normalised form of a word that every
 // comparison of words uses, and the removal of the words that speech
-// recognisers invent over silence (subtitle credits, a subtitle service's name,
-// stock sign-off phrases).
+// recognisers invent over silence and music (subtitle and audio-description
+// credits, web addresses, notes of music, stock sign-off phrases). Every path that shows or
+// stores recognised words removes them through hallucinatedWords.
 
 #include "speech/silencecut/SilenceCut.h"
 
@@ -19,13 +20,21 @@ QString normalizedWord(const QString& text);
 // `words` without the spans found to be invented, in input order, every kept
 // span unchanged. A sign-off phrase stays when a `reference` word with text has
 // its midpoint inside the phrase's time; a credit word that ends in ":" and has
-// no initials after it is kept when `keepLoneCredit` is set.
+// no initials after it is kept when `keepLoneCredit` is set. A short
+// sign-off that speech says too ("Görüşürüz", "Thank you") goes only where
+// no other word is said within two seconds of it and no reference word lies
+// inside it.
 std::vector<SilenceCut::Span> dropHallucinations(const std::vector<SilenceCut::Span>& words,
                                                  const std::vector<SilenceCut::Span>& reference, bool keepLoneCredit);
 
 // The indices of `words` that dropHallucinations leaves out.
 std::set<size_t> hallucinatedWords(const std::vector<SilenceCut::Span>& words,
                                    const std::vector<SilenceCut::Span>& reference, bool keepLoneCredit);
+
+// Raw word pieces as a decoder gives them (a blank before each new word)
+// without those of the words found to be invented, with nothing to say they
+// were heard; kept pieces are unchanged and in order.
+std::vector<SilenceCut::Span> withoutInventedPieces(const std::vector<SilenceCut::Span>& raw);
 
 // A line of text (a caption, a translation) without the credits and stock
 // phrases that recognisers invent; with nothing to say they were heard, every

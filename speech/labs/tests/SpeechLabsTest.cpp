@@ -250,7 +250,7 @@ TEST(SpeechLabs, WordsFromTextAreSpacedAndCarryNoMarks) {
 
 TEST(SpeechLabs, InventedWordCheckMarksEveryCaseAsExpected) {
   const QStringList lines = SilenceLab::hallucinationCheck();
-  ASSERT_EQ(lines.size(), 9);
+  ASSERT_EQ(lines.size(), 15);
   for (const QString& line : lines) EXPECT_TRUE(line.startsWith(QStringLiteral("✓ "))) << line.toStdString();
   // The thanks stay where the reference heard them, and go where it did not.
   EXPECT_EQ(lines[7], QStringLiteral("✓ kapanış, Apple duydu: 'evet İzlediğiniz için teşekkürler'"));

@@ -57,6 +57,21 @@ QString speechSamples(QString* why) {
   return {};
 }
 
+QString musicRecordings(QString* why) {
+  static const std::pair<QString, QString> fetched = [] {
+    const QString cache = qEnvironmentVariable("PELLAVO_TEST_MODELS", QDir::homePath() + QStringLiteral("/.cache/pellavo/test-models"));
+    const QString folder = QDir(cache).filePath(QStringLiteral("music"));
+    if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("SOURCES.md")))) return std::pair{folder, QString()};
+    QProcess fetch;
+    fetch.start(QStringLiteral("bash"), {QStringLiteral(PELLAVO_SOURCE_DIR "/bench/whisper/fetch-music.sh"), folder});
+    fetch.waitForFinished(15 * 60 * 1000);
+    if (fetch.exitStatus() == QProcess::NormalExit && fetch.exitCode() == 0) return std::pair{folder, QString()};
+    return std::pair{QString(), QString::fromUtf8(fetch.readAllStandardError()).trimmed()};
+  }();
+  if (why) *why = fetched.second;
+  return fetched.first;
+}
+
 QString modelFolderWith(const QString& path, const std::vector<QString>& files) {
   QDir().mkpath(path);
   for (const QString& name : files) {

@@ -23,6 +23,11 @@ QString testModel(const QString& repo, QString* why);
 // espeak-ng's Turkish for Thai.
 QString speechSamples(QString* why);
 
+// The folder of real recorded music without speech (NAME.wav, 16 kHz mono,
+// several minutes each), fetched once by bench/whisper/fetch-music.sh into
+// the test cache; empty when it cannot be had (`why` says why).
+QString musicRecordings(QString* why);
+
 // A 440 Hz tone switched on and off every tenth of a second, at 16 kHz: told
 // the sound is Turkish, whisper-tiny writes one word for it over and over.
 std::vector<float> beepingTone(double seconds);
@@ -71,4 +76,13 @@ QString linkedModel(const QString& cache, const QString& parent);
         !why.endsWith(QLatin1String("not in this tree")))                                      \
       FAIL() << why.toStdString();                                                             \
     GTEST_SKIP() << "no human recordings: " << why.toStdString();                              \
+  }
+
+// The music's folder into `folder` (and the reason into `why`, which
+// NEED_TINY_MODEL declares); skips outside CI, fails in CI.
+#define NEED_MUSIC(folder)                                                                     \
+  const QString folder = ::pellavo::hubtest::musicRecordings(&why);                            \
+  if (folder.isEmpty()) {                                                                      \
+    if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << why.toStdString();      \
+    GTEST_SKIP() << "no music: " << why.toStdString();                                         \
   }

@@ -12,6 +12,7 @@
 #include "speech/whisper/WhisperRecognizer.h"
 #include "speech/whisper/WhisperWords.h"
 #include "speech/whisper/testing/TestModel.h"
+#include "support/Defaults.h"
 #include "support/EditDistance.h"
 #include "support/Localized.h"
 
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <random>
 
 namespace pellavo {
@@ -310,14 +312,17 @@ TEST_F(WhisperEngineTest, ALoopingWindowIsDecodedWarmerAndDroppedIfItStillLoops)
   auto live = [](const std::vector<float>& audio) {
     return WhisperRecognizer::windowOptions(QStringLiteral("tr"), double(audio.size()) / 16000, 2);
   };
-  // A file's options take the beeps for silence: no words, and no loop to try.
+  // A file's options take the beeps for silence: no words, and no loop to
+  // try. Live, the model finds the beeps likely silent and loops over them:
+  // the window is given up at once, never decoded warmer.
   struct Case {
     const char* name;
     const std::vector<float>& audio;
     WhisperOptions options;
     size_t mostAttempts;
+    bool givenUp = false;
   };
-  const Case cases[] = {{"beeps, live", beeps, live(beeps), 2},
+  const Case cases[] = {{"beeps, live", beeps, live(beeps), 1, true},
                         {"counting, live", counting, live(counting), 2},
                         {"counting, file", counting, WhisperOptions::forCutting(QStringLiteral("tr-TR")), 6}};
   for (const Case& c : cases) {
@@ -329,6 +334,12 @@ TEST_F(WhisperEngineTest, ALoopingWindowIsDecodedWarmerAndDroppedIfItStillLoops)
     // The fixture holds: cold, the model loops.
     ASSERT_TRUE(whisperLoops(attempts.front(), c.options))
         << attempts.front().repeats << " repeats, compression " << attempts.front().compressionRatio;
+    if (c.givenUp) {
+      EXPECT_GT(attempts.front().noSpeechProb, c.options.noSpeechThreshold);
+      EXPECT_EQ(attempts.size(), 1u);
+      EXPECT_TRUE(words->empty());
+      continue;
+    }
     ASSERT_GE(attempts.size(), 2u);
     EXPECT_NEAR(attempts[1].temperature, 0.2, 1e-9);
     EXPECT_LE(attempts.size(), c.mostAttempts);
@@ -340,6 +351,85 @@ TEST_F(WhisperEngineTest, ALoopingWindowIsDecodedWarmerAndDroppedIfItStillLoops)
     if (loopedThroughout) EXPECT_TRUE(words->empty()) << text.toStdString();
     std::cout << c.name << ": " << attempts.size() << " attempts, kept: " << text.toStdString() << "\n";
   }
+}
+
+// Real recorded music with no voice over it, through a file's transcription
+// as the cutter, the shorts and the transcripts take it, in both languages:
+// what the model writes over it is nothing anyone said.
+TEST_F(WhisperEngineTest, MusicWithoutSpeechGivesAFileNoWords) {
+  NEED_TINY_MODEL(cache);
+  NEED_MUSIC(music);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
+  const Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+  QFile marker(WhisperModel::markerURL(defaults, dir.path()));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(marker).path()));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.write(QJsonDocument(QJsonObject{{QStringLiteral("folder"), folder}, {QStringLiteral("gpu"), false}}).toJson());
+  marker.close();
+  const QStringList tracks = QDir(music).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(tracks.isEmpty());
+  for (const QString& track : tracks) {
+    auto samples = SilenceCut::readMono16k(QDir(music).filePath(track));
+    ASSERT_TRUE(samples);
+    ASSERT_GT(samples->size(), size_t(90 * 16000));
+    // 25 s from a minute in, past the opening's quiet.
+    const std::vector<float> piece(samples->begin() + 60 * 16000, samples->begin() + 85 * 16000);
+    const QString wav = dir.filePath(QStringLiteral("music-") + track);
+    ASSERT_TRUE(writeFloatWave(wav, piece));
+    for (const char* locale : {"tr-TR", "en-US"}) {
+      SCOPED_TRACE((track + QLatin1Char(' ') + QString::fromLatin1(locale)).toStdString());
+      auto words = WhisperModel::transcribe(engine, defaults, dir.path(), wav, QString::fromLatin1(locale));
+      QStringList written;
+      for (const SilenceCut::Span& w : *words) written << w.text.value_or(QString());
+      EXPECT_TRUE(words->empty()) << written.join(QString()).toStdString();
+    }
+  }
+}
+
+// Two and a half seconds of a real speaker's continuous speech over a film's
+// music, 10 dB under it, as in television dialogue: no pause tells a quiet
+// level, and the quietest tenths of a second are voice too. It is voice to
+// tell the language from, not silence; a file without sound has none.
+TEST_F(WhisperEngineTest, AShortClipOfContinuousSpeechHasItsLanguageTold) {
+  NEED_TINY_MODEL(cache);
+  NEED_SPEECH_SAMPLES(samples);
+  NEED_MUSIC(music);
+  auto score = SilenceCut::readMono16k(QDir(music).filePath(QStringLiteral("frontiers.wav")));
+  ASSERT_TRUE(score);
+  ASSERT_GT(score->size(), size_t(61 * 16000));
+  auto level = [](const float* x, size_t n) { return std::sqrt(std::inner_product(x, x + n, x, 0.0) / double(n)); };
+  const QString folder = hubtest::linkedModel(cache, dir.path());
+  const Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+  QFile marker(WhisperModel::markerURL(defaults, dir.path()));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.write(QJsonDocument(QJsonObject{{QStringLiteral("folder"), folder}, {QStringLiteral("gpu"), false}}).toJson());
+  marker.close();
+  for (const auto& [name, language] : {std::pair{"turkish", "tr"}, std::pair{"english", "en"}}) {
+    SCOPED_TRACE(name);
+    auto sound = SilenceCut::readMono16k(QDir(samples).filePath(QString::fromLatin1(name) + QStringLiteral(".wav")));
+    ASSERT_TRUE(sound);
+    // From the first loud tenth of a second on, 2.5 s of the sentence.
+    size_t from = 0;
+    while (from + 1600 < sound->size() && level(sound->data() + from, 1600) < 0.02) from += 1600;
+    ASSERT_LE(from + 40000, sound->size());
+    std::vector<float> mixed(sound->begin() + ptrdiff_t(from), sound->begin() + ptrdiff_t(from + 40000));
+    const float* bed = score->data() + 60 * 16000;
+    const double gain = level(mixed.data(), mixed.size()) * std::pow(10.0, -10.0 / 20) / level(bed, mixed.size());
+    for (size_t i = 0; i < mixed.size(); ++i) mixed[i] += float(gain * bed[i]);
+    const QString clip = dir.filePath(QString::fromLatin1(name) + QStringLiteral("-short.wav"));
+    ASSERT_TRUE(writeFloatWave(clip, mixed));
+    auto voice = WhisperModel::voiceSample(clip);
+    ASSERT_TRUE(voice);
+    EXPECT_GE(voice->size(), size_t(32000));
+    auto told = WhisperModel::fileLanguage(engine, defaults, dir.path(), clip);
+    ASSERT_TRUE(told) << told.failure().userText().toStdString();
+    EXPECT_EQ(*told, QString::fromLatin1(language));
+  }
+  const QString quiet = dir.filePath(QStringLiteral("quiet.wav"));
+  ASSERT_TRUE(writeFloatWave(quiet, silence(3)));
+  auto none = WhisperModel::fileLanguage(engine, defaults, dir.path(), quiet);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->isEmpty());
 }
 
 // A real speaker's sentence fed to the live recogniser as the captions feed

@@ -284,6 +284,36 @@ TEST(WhisperModel, EachUseGetsItsModelAndTheReasonForIt) {
   }
 }
 
+// A file's language is told by the largest ready model up to whisper-small,
+// whichever the user chose for the words; a larger chosen one tells it itself.
+TEST(WhisperModel, TheLanguageIsToldByTheBestReadyModel) {
+  const QString tiny = QStringLiteral("openai/whisper-tiny"), base = QStringLiteral("openai/whisper-base"),
+                small = QStringLiteral("openai/whisper-small"), turbo = QStringLiteral("openai/whisper-large-v3-turbo");
+  struct Case {
+    const char* name;
+    QStringList ready;
+    QString fileOwn;
+    QString detects;
+  };
+  const Case cases[] = {
+      {"base chosen, small ready", {base, small}, base, small},
+      {"base chosen, only tiny beside it", {tiny, base}, base, base},
+      {"turbo chosen and ready", {base, small, turbo}, turbo, turbo},
+      {"small's 8-bit form chosen", {small}, small + "+8bit", small + "+8bit"},
+      {"nothing ready", {}, {}, base},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+    const QString support = dir.filePath(QStringLiteral("Whisper"));
+    for (const QString& name : c.ready)
+      ASSERT_TRUE(writeBytes(WhisperModel::markerURL(support, name), R"({"folder":"/m","gpu":false})"));
+    WhisperModel::choose(defaults, WhisperUse::file, c.fileOwn);
+    EXPECT_EQ(WhisperModel::detectionVariant(defaults, support), c.detects);
+  }
+}
+
 // The key of a file's words follows the file model, its weights and the language.
 TEST(WhisperModel, TheTextKeyNamesTheFileModelItsWeightsAndTheLanguage) {
   QTemporaryDir dir;

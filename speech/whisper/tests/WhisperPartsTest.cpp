@@ -70,6 +70,48 @@ TEST(WhisperLoops, RepeatsAndCompressionMakeALoop) {
   EXPECT_TRUE(whisperLoops(attempt, options));
 }
 
+// Which windows are given up as holding no speech: the reference's rule
+// (likely silent and unsure), a likely silent window that loops or needs a
+// warmer try, at once, and a whole window unsure at every temperature that
+// the model gave a real chance of holding no speech. A sure decoding always
+// stands.
+TEST(WhisperNoSpeech, LikelySilentWindowsAreGivenUpNotDecodedAgain) {
+  struct Case {
+    const char* name;
+    double noSpeech, logProb, compression;
+    int repeats;
+    bool unsure;
+    bool silent, givenUp, unsureSilent;
+  };
+  const Case cases[] = {
+      {"speech", 0.02, -0.3, 1.4, 1, false, false, false, false},
+      {"sure despite the no-speech chance", 0.8, -0.5, 1.4, 1, false, false, false, false},
+      {"likely silent and unsure", 0.8, -1.4, 1.4, 1, false, true, true, false},
+      {"likely silent, sure, looping", 0.7, -0.4, 2.6, 6, false, false, true, false},
+      {"unsure speech, cold", 0.1, -1.3, 1.4, 1, false, false, false, false},
+      {"unsure at every temperature, speech", 0.05, -1.3, 1.4, 1, true, false, false, false},
+      {"unsure at every temperature, over music", 0.35, -1.2, 0.6, 1, true, false, false, true},
+  };
+  WhisperOptions live = WhisperOptions::forCutting(QStringLiteral("tr"));
+  live.audioContext = 300;
+  const WhisperOptions options = WhisperOptions::forCutting(QStringLiteral("tr"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WhisperAttempt a;
+    a.noSpeechProb = c.noSpeech;
+    a.avgLogProb = c.logProb;
+    a.firstLogProb = -0.1;
+    a.compressionRatio = c.compression;
+    a.repeats = c.repeats;
+    a.unsure = c.unsure;
+    EXPECT_EQ(whisperSilent(a, options), c.silent);
+    EXPECT_EQ(whisperNoSpeech(a, options), c.givenUp);
+    EXPECT_EQ(whisperUnsureNoSpeech(a, options), c.unsureSilent);
+    // A live window of a few seconds is never given up for being unsure.
+    EXPECT_FALSE(whisperUnsureNoSpeech(a, live));
+  }
+}
+
 // A recording is cut only where its voice pauses long: a breath and the
 // pause between two sentences stay inside a stretch, a long pause and the
 // quiet at either end are left out but for two seconds around the voice; a

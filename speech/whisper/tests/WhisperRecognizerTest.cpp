@@ -319,6 +319,31 @@ TEST(WhisperRecognizerTest, PiecesWrittenWithoutABlankStayInTheirWord) {
   }
 }
 
+// What the model writes over background sound on air, a credit and a web
+// address among it, never becomes a caption; the words said around it do.
+TEST(WhisperRecognizerTest, AnInventionIsNoCaption) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  WhisperRecognizer::Config config;
+  config.engine = std::make_shared<ScriptEngine>(QStringList{
+      QStringLiteral(" Haberler"), QStringLiteral(" bitti"), QStringLiteral("."), QStringLiteral(" Altyazı"),
+      QStringLiteral(" M"), QStringLiteral(".K"), QStringLiteral("."), QStringLiteral(" www"),
+      QStringLiteral(".ornek"), QStringLiteral(".com")});
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.decodeOnFeed = true;
+  const WhisperRecognizer recognizer(config);
+  auto session = recognizer.open(QStringLiteral("tr_TR"));
+  ASSERT_TRUE(session);
+  std::vector<float> sound;
+  say(sound, {20, 20, 20, 20, 20, 20, 20, 20}, 1.0);
+  std::vector<RecognitionResult> results;
+  for (size_t at = 0; at < sound.size(); at += kRate / 10)
+    ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
+  ASSERT_TRUE((*session)->finish(results));
+  EXPECT_EQ(finalWords(results), (QStringList{QStringLiteral("Haberler"), QStringLiteral("bitti.")}))
+      << finalWords(results).join(u' ').toStdString();
+}
+
 // Counts its decodings and notes, for the last one, whether the drawing's
 // tick was still open and the scheduling policy of the thread it ran on.
 class WatchedEngine final : public StubEngine {

@@ -46,8 +46,9 @@ class WordsEngine final : public WhisperEngine {
     options.push_back(o);
     samples = s.size();
     if (progress) progress(0.5, QStringLiteral("a b c d e f g h i j k l m n"));
-    return std::vector<WhisperWord>{{0.25f, 0.5f, QStringLiteral(" Merhaba,")}, {0.5f, 0.75f, QStringLiteral("dünya ")}};
+    return answer;
   }
+  std::vector<WhisperWord> answer{{0.25f, 0.5f, QStringLiteral(" Merhaba,")}, {0.5f, 0.75f, QStringLiteral("dünya ")}};
   void setLog(std::function<void(const QString&)>) override {}
 };
 
@@ -95,6 +96,28 @@ TEST(WhisperModel, TranscribesWithTheCuttingOptionsAndTheMarkersChoice) {
   ASSERT_FALSE(failed);
   EXPECT_FALSE(failed.failure().userText().isEmpty());
   EXPECT_EQ(engine.options.size(), transcribed);
+}
+
+// What the model writes over music after a sentence never reaches the
+// file's words, however the decoder split it into pieces.
+TEST(WhisperModel, AFilesWordsComeWithoutTheInventions) {
+  QTemporaryDir dir;
+  const Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+  const QString audio = dir.filePath(QStringLiteral("a.wav"));
+  ASSERT_TRUE(writeFloatWave(audio, std::vector<float>(16000 * 30, 0.0f)));
+  WordsEngine engine;
+  auto piece = [](float at, const char* text) { return WhisperWord{at, at + 0.3f, QString::fromUtf8(text)}; };
+  engine.answer = {piece(0.5f, " Bugün"),        piece(0.8f, " geldik"),   piece(1.1f, "."),
+                   piece(6.0f, " Bir"),          piece(6.3f, " sonraki"),  piece(6.6f, " videoda"),
+                   piece(6.9f, " görüşmek"),     piece(7.2f, " üzere"),    piece(7.5f, "."),
+                   piece(11.0f, " Görüşürüz"),   piece(11.3f, "."),        piece(15.0f, " Altyazı"),
+                   piece(15.3f, " M"),           piece(15.6f, ".K"),       piece(15.9f, "."),
+                   piece(20.0f, " www"),         piece(20.3f, ".ornek"),   piece(20.6f, ".com")};
+  auto words = WhisperModel::transcribe(engine, defaults, dir.path(), audio, QStringLiteral("tr-TR"));
+  ASSERT_TRUE(words);
+  QStringList texts;
+  for (const SilenceCut::Span& w : *words) texts << w.text.value_or(QString());
+  EXPECT_EQ(texts, (QStringList{QStringLiteral(" Bugün"), QStringLiteral(" geldik"), QStringLiteral(".")}));
 }
 
 TEST(WhisperModel, SamplesItsOwnProcess) {

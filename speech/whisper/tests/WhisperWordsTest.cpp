@@ -94,6 +94,25 @@ TEST(WhisperWords, ALineLosesTheStockPhrasesRecognisersInvent) {
       {"Videoyu beğenmeyi ve abone olmayı unutmayın!", ""},
       {"Zil simgesine basmayı unutmayın", ""},
       {"bugün hava güzel Altyazı M.K.", "bugün hava güzel"},
+      // What the models wrote over music on real broadcasts.
+      {"Bir sonraki videoda görüşmek üzere. Görüşürüz. Altyazı M.K.", ""},
+      {"Abone olmayı unutmayın. Zil simgesine basın.", ""},
+      {"Bu dizinin betimlemesi ES YAPIYOR.", ""},
+      {"Evet. Bu dizinin sesli betimlemesi Kanal tarafından yapılmıştır. www.seslibetimleme.com", "Evet."},
+      {"Thank you.", ""},
+      {"Thank you. Thank you.", ""},
+      {"You", ""},
+      {"adresimiz ornek.com.tr bekleriz", "adresimiz bekleriz"},
+      {"Captions by the Amara team ve sonra", "ve sonra"},
+      // Short sign-offs said within a sentence are speech.
+      {"Tamam, görüşürüz.", "Tamam, görüşürüz."},
+      {"Thank you so much, it was lovely.", "Thank you so much, it was lovely."},
+      {"Bu betimleme çok uzun bir cümlenin içinde geçiyor ve kimse onu bir künye diye okumuyor bence.",
+       "Bu betimleme çok uzun bir cümlenin içinde geçiyor ve kimse onu bir künye diye okumuyor bence."},
+      {"3.5 puan aldı", "3.5 puan aldı"},
+      // Notes of the sound are no words; the word said is.
+      {"...müzik... [Müzik] (Music) ♪ ♪♪", ""},
+      {"bu müzik çok güzel", "bu müzik çok güzel"},
       // Words of the same kind in a sentence of their own stay.
       {"the bell rang and we watched the icon", "the bell rang and we watched the icon"},
       {"abone sayımız arttı, teşekkürler", "abone sayımız arttı, teşekkürler"},
@@ -102,5 +121,36 @@ TEST(WhisperWords, ALineLosesTheStockPhrasesRecognisersInvent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(withoutInventedPhrases(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+  }
+}
+
+// A sign-off a reference heard stays; alone and unheard it goes.
+TEST(WhisperWords, AShortSignOffStaysWhereItWasHeardOrSaidAmongWords) {
+  const auto alone = words({QString::fromUtf8("Görüşürüz.")});
+  EXPECT_TRUE(dropHallucinations(alone, {}, false).empty());
+  EXPECT_EQ(dropHallucinations(alone, alone, false).size(), 1u);
+  // Another word more than two seconds away leaves it alone.
+  std::vector<Span> apart = alone;
+  apart.push_back({3.0, 3.3, QStringLiteral("sonra"), {}, {}});
+  EXPECT_EQ(texts(dropHallucinations(apart, {}, false)), QStringList{"sonra"});
+}
+
+// The raw pieces of a decoder (a blank before each new word) lose the pieces
+// of every invented word, however the decoder split them, and nothing else.
+TEST(WhisperWords, RawPiecesLoseTheInventedWordsWhole) {
+  struct Case {
+    QStringList in;
+    QStringList out;
+  };
+  const Case cases[] = {
+      {{" Bugün", " geldik", ".", " Altyazı", " M", ".K", "."}, {" Bugün", " geldik", "."}},
+      {{" Ankara", "'da", " kaldık", " www", ".ornek", ".com"}, {" Ankara", "'da", " kaldık"}},
+      {{" İzlediğiniz", " için", " teşekkürler", "."}, {}},
+      {{" Merhaba,", "dünya "}, {" Merhaba,", "dünya "}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in.join('|').toStdString());
+    EXPECT_EQ(texts(withoutInventedPieces(words(c.in))), c.out);
   }
 }

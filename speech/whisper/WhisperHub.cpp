@@ -176,10 +176,10 @@ Result<void> fetch(QUrl url, const Fetch& how, const std::function<bool(const QB
     }
     if (code == 401 || code == 403)
       return hubFailure(localized("Sunucu %lld yanıtını verdi: bu model bir erişim anahtarı istiyor (HF_TOKEN)", code),
-                        url.toString(), kHubRefusedCode);
+                        url.toString(), kHubDeniedCode);
     if (code == 404)
       return hubFailure(localized("Sunucu 404 yanıtını verdi: böyle bir model ya da dosya yok"), url.toString(),
-                        kHubRefusedCode);
+                        kHubDeniedCode);
     if (code != 200 && code != 0)
       return hubFailure(localized("Sunucu %lld yanıtını verdi", code), url.toString(), kHubRefusedCode);
     // The transfer's own time-out aborts the reply, which Qt names as a cancel.

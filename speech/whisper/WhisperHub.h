@@ -52,9 +52,12 @@ const std::vector<QString>& whisperModelFiles();
 bool hubRepoName(const QString& repo);
 
 // The codes of a download's failures, so that the caller tells the user which:
-// the server refused (a status), stopped sending, sent a file short or one
+// the server refused (a status; for good, or one asking again may change),
+// stopped sending, sent a file short or one
 // whose digest is not the listed one, or could not be reached at all.
 inline constexpr const char* kHubRefusedCode = "refused";
+// Refused for good: no such model or file (404), or not without a token (401, 403).
+inline constexpr const char* kHubDeniedCode = "denied";
 inline constexpr const char* kHubStallCode = "stall";
 inline constexpr const char* kHubShortCode = "short";
 inline constexpr const char* kHubDigestCode = "digest";

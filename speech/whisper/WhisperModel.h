@@ -186,6 +186,8 @@ class WhisperModel : public QObject {
   void setEnableWhenReady(bool on);
   bool running() const { return runId_ != 0; }
   WhisperEngine& engine() const { return *options_.engine; }
+  // For work that may outlive this keeper (a measurement on a thread of its own).
+  std::shared_ptr<WhisperEngine> sharedEngine() const { return options_.engine; }
   const QString& supportFolder() const { return options_.supportFolder; }
   Defaults& defaults() const { return *options_.defaults; }
   // The download's size for the user, "294 MB": the figure of the last run,

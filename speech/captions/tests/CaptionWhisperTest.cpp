@@ -143,6 +143,86 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   captions.setHasLayers(false);
 }
 
+// The tiny model's files served by a hub stand-in under its own name.
+void serveTiny(hubtest::HubStandIn& hub, const QString& cache) {
+  std::map<QString, QByteArray> files;
+  for (const QString& name : whisperModelFiles()) {
+    QFile f(QDir(cache).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    files[name] = f.readAll();
+  }
+  hub.serve(u"openai/whisper-tiny"_s, files);
+}
+
+// English takes the road Turkish takes: the first use fetches the live model,
+// with a line naming it and what it takes on disk, and listens with it,
+// measured at once though it is the only model here. Only where the model
+// cannot be had does the system's recogniser stand in, and the place says why.
+TEST(CaptionWhisperTest, EveryLanguageFetchesTheLiveModelAndOnlyAMissingOneLeavesTheStandIn) {
+  NEED_TINY_MODEL(cache);
+  struct Case {
+    const char* name;
+    bool served;
+  };
+  for (const Case& c : {Case{"the hub has the model", true}, Case{"the hub has no such model", false}}) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    hubtest::HubStandIn hub;
+    serveTiny(hub, cache);
+    if (!c.served) hub.spoil(u"model.safetensors"_s, hubtest::Fault::notFound, 100);
+    Defaults defaults(dir.filePath(u"defaults.json"_s), {});
+    (void)defaults.set(u"transcribe.whisper.model"_s, u"openai/whisper-tiny"_s);
+    HubAccess access;
+    access.endpoint = hub.endpoint();
+    WhisperModel::Options o;
+    o.engine = std::make_shared<OnnxWhisperEngine>(access);
+    o.supportFolder = dir.filePath(u"support"_s);
+    o.defaults = &defaults;
+    o.pause = [](double) -> QCoro::Task<> { co_return; };
+    WhisperModel model(std::move(o));
+
+    CaptionFeed feed;
+    Captions captions(feed, model, Captions::Services{});
+    captions.labInput = true;
+    captions.decodeAsRead = true;
+    captions.setLanguage(u"en_US"_s);
+    EXPECT_FALSE(captions.standIn(u"en_US"_s));
+    std::vector<Captions::State> states;
+    QObject::connect(&captions, &Captions::changed, [&] {
+      if (states.empty() || !(states.back() == captions.state())) states.push_back(captions.state());
+    });
+    captions.setHasLayers(true);
+    ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 600))
+        << captions.state().describe().toStdString();
+    EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const Captions::State& s) {
+      return s.is<Captions::State::Downloading>();
+    }));
+    if (c.served) {
+      EXPECT_EQ(captions.downloadLine(), localized("%@, diskte %@", u"whisper-tiny"_s, u"376 MB"_s));
+      EXPECT_TRUE(captions.whisperReady());
+      EXPECT_FALSE(captions.standIn(u"en_US"_s));
+      const auto measured = WhisperModel::readLiveMeasure(defaults);
+      ASSERT_TRUE(measured);
+      ASSERT_EQ(measured->runs.size(), 1u);
+      EXPECT_EQ(measured->runs.front().variant, u"openai/whisper-tiny"_s);
+      const QString reason = captions.liveModelReason();
+      // Whichever it found, the line says what was measured here.
+      const WhisperLiveMeasure::Run& run = measured->runs.front();
+      EXPECT_TRUE(reason.endsWith(WhisperLiveMeasure::fits(run) ? localized("bu bilgisayara uygun")
+                                                                 : WhisperModel::slowHere(run, false)))
+          << reason.toStdString();
+      EXPECT_FALSE(reason.contains(localized("henüz ölçülmedi"))) << reason.toStdString();
+    } else {
+      EXPECT_EQ(model.state().phase, WhisperModel::Phase::failed);
+      EXPECT_FALSE(captions.whisperReady());
+      EXPECT_TRUE(captions.standIn(u"en_US"_s));
+      EXPECT_TRUE(captions.standInReason().contains(localized("Sunucu 404 yanıtını verdi: böyle bir model ya da dosya yok")))
+          << captions.standInReason().toStdString();
+    }
+    captions.setHasLayers(false);
+  }
+}
+
 // Sounds whisper-tiny loops on, played into the live path before a sentence:
 // a beeping tone and spoken counting. No text the recogniser hands the caption
 // feed, volatile or final, holds a loop, and the sentence after them is heard.

@@ -92,10 +92,12 @@ TEST(CaptionInspectorTest, StatusLines) {
     QString text;
     D dot;
     bool warning;
+    QString fetched = {};
   };
   const std::vector<Row> rows = {
       {S{S::Downloading{0.426}}, true, {}, localized("Konuşma modeli iniyor · %%%lld (bir kez)", int64_t(42)), D::ink, false},
       {S{S::Downloading{1.0}}, true, {}, localized("Konuşma modeli iniyor · %%%lld (bir kez)", int64_t(100)), D::ink, false},
+      {S{S::Downloading{0.5}}, true, {}, localized("Konuşma modeli iniyor: %@ · %%%lld (bir kez)", u"whisper-base, 712 MB"_s, int64_t(50)), D::ink, false, u"whisper-base, 712 MB"_s},
       {S{S::Failed{localized("Bu dil için konuşma modeli yok")}}, true, {}, localized("Bu dil için konuşma modeli yok"), D::warning, true},
       {S{S::Off{}}, true, {}, localized("Bekliyor"), D::muted, false},
       {S{S::Off{}}, false, {}, localized("Kapalı"), D::muted, false},
@@ -104,7 +106,7 @@ TEST(CaptionInspectorTest, StatusLines) {
       {S{S::Listening{}}, true, {}, localized("Dinliyor · %@", localized("mikrofon")), D::green, false},
   };
   for (const Row& r : rows) {
-    const CaptionStatusLine line = captionStatusLine(r.state, r.enabled, r.source);
+    const CaptionStatusLine line = captionStatusLine(r.state, r.enabled, r.source, r.fetched);
     EXPECT_EQ(line.text, r.text);
     EXPECT_EQ(line.dot, r.dot) << r.text.toStdString();
     EXPECT_EQ(line.warning, r.warning) << r.text.toStdString();
@@ -288,19 +290,23 @@ TEST_F(CaptionEditorTest, Pictures) {
     QString variant = u"openai/whisper-small"_s;
     bool menu = false;     // the translation menu's list drawn open as well
     bool failing = false;  // every chunk's translation fails
+    bool saidNo = false;   // on-device transcription switched off: the stand-in hears
   };
   QString why;
   const QString tiny = hubtest::tinyModel(&why);
   for (const Shot& shot :
        {Shot{"dinliyor", u"en_US"_s, QString()}, Shot{"hata", u"tr_TR"_s, QString()},
         Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true},
-        Shot{"yedek-tanima", u"en_US"_s, QString(), true},
+        Shot{"yedek-tanima", u"en_US"_s, QString(), true, false, u"openai/whisper-small"_s, false, false, true},
         Shot{"ceviri-ingilizce", u"tr_TR"_s, u"en"_s, true, true},
         Shot{"ceviri-model-kucuk", u"tr_TR"_s, QString(), true, true, u"openai/whisper-base"_s, true},
         Shot{"ceviri-hedefleri", u"en_US"_s, QString(), false, false, {}, true},
         Shot{"ceviri-hatasi", u"tr_TR"_s, u"en"_s, false, false, {}, false, true}}) {
     if (shot.ready && tiny.isEmpty()) continue;  // whisper-tiny could not be fetched: no picture of it
-    if (shot.speechModel) remake(true, shot.ready ? tiny : QString(), shot.variant);
+    if (shot.speechModel) {
+      remake(true, shot.ready ? tiny : QString(), shot.variant);
+      model->setEnabled(!shot.saidNo);
+    }
     if (shot.failing) remake(false, {}, {}, std::make_shared<FailingTranslator>());
     captions->setLanguage(shot.language);
     captions->setTranslateTo(shot.target);

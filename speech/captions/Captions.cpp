@@ -191,6 +191,11 @@ void Captions::downloadSpeechModel() {
 
 QString Captions::speechModelSize() const { return speechModel().sizeText(); }
 
+QString Captions::speechModelDiskSize() const {
+  const QString disk = WhisperModel::knownDiskText(WhisperModel::variant(speechModel().defaults()));
+  return disk.isEmpty() ? speechModelSize() : disk;
+}
+
 QString Captions::speechModelDisk() const {
   const QString disk = WhisperModel::knownDiskText(WhisperModel::variant(speechModel().defaults()));
   return disk.isEmpty() ? speechModelSize() : localized("diskte %@", disk);

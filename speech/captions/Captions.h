@@ -178,6 +178,8 @@ class Captions : public QObject {
   QString speechModelSize() const;
   // What it takes on disk once prepared, where known ("712 MB on disk"), else the download's size.
   QString speechModelDisk() const;
+  // The same figure alone, for the download button ("712 MB").
+  QString speechModelDiskSize() const;
   bool speechModelRunning() const;
   // A translation target's name for the user ("İngilizce"), by its two-letter code.
   static QString targetTitle(const QString& code);

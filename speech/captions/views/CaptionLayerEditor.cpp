@@ -423,7 +423,7 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
 
   connect(&captions_, &Captions::changed, this, &CaptionLayerEditor::refresh);
   connect(&captions_, &Captions::speechModelSizeChanged, this, [this] {
-    download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelDisk()));
+    download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelDiskSize()));
   });
   refresh();
 }
@@ -510,7 +510,7 @@ void CaptionLayerEditor::refresh() {
   // Its lines change with the models: the height reserved at creation was for none.
   heard_->setMinimumHeight(heard_->heightForWidth(260));
   paintText(heard_, chosenHeard || chosenLater ? Palette::secondary(a) : Palette::warning.in(a));
-  download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelDisk()));
+  download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelDiskSize()));
   download_->setVisible((!later.isEmpty() || standIn) && !captions_.speechModelRunning());
 
   target_->clear();

@@ -14,18 +14,21 @@
 #include "support/Defaults.h"
 #include "support/EditDistance.h"
 #include "support/Localized.h"
+#include "support/Paths.h"
 #include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -219,6 +222,51 @@ TEST(CaptionWhisperTest, EveryLanguageFetchesTheLiveModelAndOnlyAMissingOneLeave
       EXPECT_TRUE(captions.standInReason().contains(localized("Sunucu 404 yanıtını verdi: böyle bir model ya da dosya yok")))
           << captions.standInReason().toStdString();
     }
+    captions.setHasLayers(false);
+  }
+}
+
+// Music with no one speaking, played into the live path: no caption comes,
+// neither a final line nor a passing guess, in either language.
+TEST(CaptionWhisperTest, MusicWithoutSpeechGivesNoCaption) {
+  NEED_TINY_MODEL(cache);
+  QTemporaryDir dir;
+  // The studio's own launch music, four times over: twenty seconds of it.
+  const QString raw = dir.filePath(u"music.f32"_s);
+  const QString music = QDir(Paths::resourcesDir()).filePath(u"launch.m4a"_s);
+  ASSERT_EQ(QProcess::execute(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-stream_loop"_s, u"3"_s, u"-i"_s, music,
+                                            u"-f"_s, u"f32le"_s, u"-ac"_s, u"1"_s, u"-ar"_s, u"16000"_s, raw}),
+            0)
+      << music.toStdString();
+  QFile f(raw);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  std::vector<float> sound(size_t(bytes.size()) / sizeof(float));
+  std::memcpy(sound.data(), bytes.constData(), sound.size() * sizeof(float));
+  ASSERT_GT(sound.size(), size_t(16000 * 18));
+  for (const QString& language : {u"tr_TR"_s, u"en_US"_s}) {
+    SCOPED_TRACE(language.toStdString());
+    Defaults defaults(dir.filePath(language + u".json"_s), {});
+    const std::unique_ptr<WhisperModel> model =
+        test::readyWhisperModel(cache, defaults, dir.filePath(language + u"-support"_s));
+    CaptionFeed feed;
+    Captions::Services links;
+    QStringList results;
+    links.hearVoice = [&results](const QString& text) {
+      if (!text.trimmed().isEmpty()) results << text;
+    };
+    Captions captions(feed, *model, std::move(links));
+    captions.labInput = true;
+    captions.decodeAsRead = true;
+    captions.setLanguage(language);
+    captions.setHasLayers(true);
+    ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
+        << captions.state().describe().toStdString();
+    test::playIntoRing(captions, sound);
+    ASSERT_TRUE(test::heardToTheEnd(captions));
+    EXPECT_TRUE(results.isEmpty()) << results.join(u" | "_s).toStdString();
+    EXPECT_TRUE(feed.snapshot().segments.isEmpty()) << feed.snapshot().segments.join(u" | "_s).toStdString();
+    EXPECT_TRUE(feed.snapshot().live.isEmpty()) << feed.snapshot().live.toStdString();
     captions.setHasLayers(false);
   }
 }

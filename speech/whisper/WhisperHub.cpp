@@ -4,6 +4,7 @@
 #include "support/Localized.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -366,6 +367,12 @@ Result<QString> downloadFromHub(const HubAccess& access, const QString& repo, co
     }
     QFile::remove(path);
     if (!out.rename(path)) return hubFailure(localized("Model klasörü oluşturulamadı"), path);
+  }
+  for (const HubFile& f : wanted) {
+    if (f.path != QLatin1String("model.safetensors") || f.sha256.isEmpty()) continue;
+    QSaveFile digest(dir.filePath(QString::fromLatin1(kWhisperWeightsDigestName)));
+    if (!digest.open(QIODevice::WriteOnly) || digest.write(f.sha256 + '\n') != f.sha256.size() + 1 || !digest.commit())
+      return hubFailure(localized("Model klasörü oluşturulamadı"), digest.fileName());
   }
   return folder;
 }

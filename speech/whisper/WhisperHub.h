@@ -48,6 +48,10 @@ Result<std::vector<HubFile>> readHubTree(const QByteArray& bytes);
 // weights last, so that the small files' failures show first).
 const std::vector<QString>& whisperModelFiles();
 
+// Beside the files, the SHA-256 the hub listed for the weights (hex, one
+// line): what a pack made of them later checks them against.
+inline constexpr const char* kWhisperWeightsDigestName = "whisper.sha256";
+
 // Whether `repo` is an owner/name pair of plain names.
 bool hubRepoName(const QString& repo);
 

@@ -251,6 +251,29 @@ TEST(SpeechLabsRun, TheModelTestPreparesTheModelFirstWhenAsked) {
   EXPECT_TRUE((state + 1)->startsWith(QStringLiteral("hata: "))) << run.out.toStdString();
 }
 
+// A model the hub does not have: one attempt, and the run ends with the
+// server's answer, not with a file the failed download left missing.
+TEST(SpeechLabsRun, TheModelTestEndsWithTheCauseOfAFailedDownload) {
+  hubtest::HubStandIn hub;
+  hub.serve(QStringLiteral("openai/whisper-tiny"), hubtest::modelLikeFiles());
+  hub.spoil(QStringLiteral("config.json"), hubtest::Fault::notFound, 10);
+  QTemporaryDir dir;
+  const QString audio = dir.filePath(QStringLiteral("ses.wav"));
+  ASSERT_TRUE(writeFloatWave(audio, std::vector<float>(16000, 0.0f)));
+  const ModeRun run = runStudio({"--whispertest", audio, "-transcribe.whisper.prepare", "1", "-transcribe.whisper.model",
+                                 "openai/whisper-tiny", "-app.language", "tr"},
+                                120'000,
+                                {{QStringLiteral("HF_ENDPOINT"), hub.endpoint()},
+                                 {QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data"))}});
+  EXPECT_EQ(run.status, 1);
+  const QStringList lines = run.out.trimmed().split('\n');
+  const QString why = QStringLiteral("Sunucu 404 yanıtını verdi: böyle bir model ya da dosya yok");
+  EXPECT_EQ(lines.back(), QStringLiteral("hata: Model indirilemedi: %1.").arg(why)) << run.out.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("not: İndirilemedi (%1)").arg(why))) << run.out.toStdString();
+  EXPECT_FALSE(run.out.contains(QStringLiteral("deneme 2/3"))) << run.out.toStdString();
+  EXPECT_EQ(hub.fetches(QStringLiteral("config.json")), 1);
+}
+
 // The same road to a real model: whisper-tiny from the hub, into the test
 // cache. Without a language the model finds the recording's own and every
 // word comes with --all; with one it is used; a file that cannot be read, one

@@ -71,6 +71,21 @@ Captions::Captions(CaptionFeed& feed, WhisperModel& model, Services links, QObje
     // The download's size comes from the model's listing after the first ask; the
     // editor's button shows it then. Not changed(): that would restart what follows the captions.
     connect(&speechModel(), &WhisperModel::detailChanged, this, &Captions::speechModelSizeChanged);
+    // The live model chosen in the settings decides what is heard and what
+    // can be translated from now on, not from the next start.
+    connect(&speechModel().defaults(), &Defaults::changed, this, [this](const QString& key) {
+      if (keys::transcribeWhisperLiveMeasure.is(key)) {
+        emit changed();
+        return;
+      }
+      if (!keys::transcribeWhisperLiveModel.is(key) && !keys::transcribeWhisperModel.is(key)) return;
+      emit changed();
+      if (listeningTaskExists() && !listeningStandIn_) {
+        stopListening();
+        startListening();
+      }
+      resetTranslation();
+    });
   }
 }
 
@@ -108,12 +123,35 @@ QList<CaptionLanguage> Captions::heardLanguages() const {
 QList<CaptionLanguage> Captions::downloadableLanguages() const {
   QList<CaptionLanguage> out;
   for (const CaptionLanguage& l : spokenLanguages())
-    if (needsSpeechModel(l.id) && !recognizer(l.id).hasModel(l.id)) out << l;
+    if (!links_.recognizer && !whisperReady() && !recognizer(l.id).hasModel(l.id)) out << l;
   return out;
 }
 
+bool Captions::whisperWanted() const {
+  if (links_.recognizer) return false;
+  const WhisperModel& model = speechModel();
+  // Said no: on-device transcription switched off. Cannot be had: no engine
+  // in this build, or the last fetch failed (the user's button tries again).
+  return model.enabled() && model.engine().available() && model.state().phase != WhisperModel::Phase::failed;
+}
+
 bool Captions::standIn(const QString& language) const {
-  return !links_.recognizer && !whisperReady() && SpeechRecognizer::system().hasModel(language);
+  return !links_.recognizer && !whisperReady() && !whisperWanted() && SpeechRecognizer::system().hasModel(language);
+}
+
+QString Captions::standInReason() const {
+  const WhisperModel& model = speechModel();
+  if (model.state().phase == WhisperModel::Phase::failed)
+    return localized("Konuşma modeli alınamadı (%@); şimdilik daha basit bir tanıyıcı dinliyor", model.state().text);
+  return localized("Cihaz üstü konuşma modeliyle daha doğru kelimeler (%@)", speechModelDisk());
+}
+
+QString Captions::downloadLine() const {
+  const WhisperModel& model = speechModel();
+  const QString variant = model.running() ? model.runVariant() : WhisperModel::variant(model.defaults());
+  const QString disk = WhisperModel::knownDiskText(variant);
+  return disk.isEmpty() ? WhisperModel::shortName(variant)
+                        : localized("%@, diskte %@", WhisperModel::shortName(variant), disk);
 }
 
 void Captions::setHeardLanguage(const QString& code) {
@@ -144,9 +182,24 @@ bool Captions::whisperReady() const {
                              WhisperModel::variantFor(model.defaults(), model.supportFolder(), WhisperUse::live));
 }
 
-void Captions::downloadSpeechModel() { speechModel().prepare(); }
+void Captions::downloadSpeechModel() {
+  // Asked for here, the model is the captions' from then on, as it is when
+  // switched on in the settings.
+  if (!speechModel().enabled()) speechModel().setEnableWhenReady(true);
+  speechModel().prepare();
+}
 
 QString Captions::speechModelSize() const { return speechModel().sizeText(); }
+
+QString Captions::speechModelDiskSize() const {
+  const QString disk = WhisperModel::knownDiskText(WhisperModel::variant(speechModel().defaults()));
+  return disk.isEmpty() ? speechModelSize() : disk;
+}
+
+QString Captions::speechModelDisk() const {
+  const QString disk = WhisperModel::knownDiskText(WhisperModel::variant(speechModel().defaults()));
+  return disk.isEmpty() ? speechModelSize() : localized("diskte %@", disk);
+}
 
 bool Captions::speechModelRunning() const { return speechModel().running(); }
 
@@ -395,10 +448,11 @@ void Captions::takeResult(const QString& text, bool final, double from, double t
 
 const SpeechRecognizer& Captions::recognizer(const QString& language) const {
   if (links_.recognizer) return *links_.recognizer;
-  // Whisper hears every language once its model is here; the system's
-  // recogniser stands in for the languages it knows until then.
-  if (!whisperReady() && SpeechRecognizer::system().hasModel(language)) return SpeechRecognizer::system();
-  return *whisper();
+  // Whisper hears every language, and its model is fetched at first use in
+  // every language alike; the system's recogniser stands in only where the
+  // user said no to it or it cannot be had.
+  if (whisperReady() || whisperWanted() || !SpeechRecognizer::system().hasModel(language)) return *whisper();
+  return SpeechRecognizer::system();
 }
 
 const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
@@ -421,7 +475,10 @@ const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
 }
 
 bool Captions::needsSpeechModel(const QString& language) const {
-  return !links_.recognizer && !whisperReady() && !SpeechRecognizer::system().hasModel(language);
+  if (links_.recognizer || whisperReady()) return false;
+  // A failed fetch is tried again pass after pass where nothing stands in;
+  // where the user said no, never unasked.
+  return whisperWanted() || (speechModel().enabled() && !SpeechRecognizer::system().hasModel(language));
 }
 
 WhisperModel& Captions::speechModel() const { return speechModel_; }
@@ -433,7 +490,13 @@ Translator& Captions::translator() {
     config.whisper = whisper();
     config.sound = sound_;
     QPointer<WhisperModel> model(&speechModel());
-    config.model = [model] { return model ? WhisperModel::variant(model->defaults()) : QString(); };
+    // The model that would translate is the one captions listen with, not the
+    // general setting: a user who chose a larger live model gets its translation.
+    config.model = [model] {
+      return model ? WhisperModel::repositoryOf(
+                         WhisperModel::variantFor(model->defaults(), model->supportFolder(), WhisperUse::live))
+                   : QString();
+    };
     links_.translator = std::make_shared<TranslatorChoice>(std::vector<std::shared_ptr<Translator>>{
         std::make_shared<WhisperTranslator>(std::move(config)), Translator::system()});
   }

@@ -151,6 +151,12 @@ class Captions : public QObject {
   // The system's recogniser hears `language` only until Whisper's model is
   // here: the inspector offers the model beside it.
   bool standIn(const QString& language) const;
+  // Why the stand-in hears: the fetch failed (its cause), or the user has not
+  // switched the speech model on (what it would bring).
+  QString standInReason() const;
+  // The model a download brings and what it takes on disk once prepared:
+  // "whisper-base, 680 MB on disk".
+  QString downloadLine() const;
   // The live model is downloaded and prepared.
   bool whisperReady() const;
   // The live model and why it is the one: "whisper-base · fits this computer".
@@ -170,6 +176,10 @@ class Captions : public QObject {
   // size for the user ("75 MB"), and whether it is under way.
   void downloadSpeechModel();
   QString speechModelSize() const;
+  // What it takes on disk once prepared, where known ("712 MB on disk"), else the download's size.
+  QString speechModelDisk() const;
+  // The same figure alone, for the download button ("712 MB").
+  QString speechModelDiskSize() const;
   bool speechModelRunning() const;
   // A translation target's name for the user ("İngilizce"), by its two-letter code.
   static QString targetTitle(const QString& code);
@@ -253,6 +263,8 @@ class Captions : public QObject {
   // Who hears `language`, and whether that waits for the speech model.
   const SpeechRecognizer& recognizer(const QString& language) const;
   bool needsSpeechModel(const QString& language) const;
+  // Whisper is to be fetched when missing: the user has not said no and it can be had.
+  bool whisperWanted() const;
   const std::shared_ptr<WhisperRecognizer>& whisper() const;
   Translator& translator();
 

@@ -71,30 +71,41 @@ struct CaptionsRun {
     co_return std::nullopt;
   }
 
-  // At the first use of live Whisper with more than one model here and no
-  // choice of the user's, decodes a few seconds with each, largest first, and
-  // keeps the measurement the live model is chosen by.
+  // At the first use of live Whisper, decodes a few seconds with the models
+  // here, largest first, and keeps the measurement the live model is chosen
+  // by and its reason line tells. One model is measured as well: the user
+  // learns whether it keeps up. The user's own model is measured alone.
   static QCoro::Task<> measureLiveModel(QPointer<Captions> self, CaptionCancelRef cancel) {
     WhisperModel& model = self->speechModel();
     const QString support = model.supportFolder();
-    if (WhisperModel::choice(model.defaults(), support, WhisperUse::live).userChosen) co_return;
+    const WhisperChoice live = WhisperModel::choice(model.defaults(), support, WhisperUse::live);
+    const std::optional<WhisperLiveMeasure> before = WhisperModel::readLiveMeasure(model.defaults());
     std::vector<std::pair<QString, QString>> models;
-    const QStringList& all = WhisperModel::candidates();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-      if (const auto marker = WhisperModel::readMarker(support, *it); marker && !marker->folder.isEmpty())
-        models.emplace_back(*it, marker->folder);
-    if (models.size() < 2) co_return;  // nothing to choose between
-    // Measured before with the largest model here: that stands. A larger
-    // model downloaded since is measured, with the ones below it.
-    if (const auto before = WhisperModel::readLiveMeasure(model.defaults());
-        before && before->runs.front().variant == models.front().first)
-      co_return;
+    if (live.userChosen) {
+      const bool measured = before && std::any_of(before->runs.begin(), before->runs.end(), [&](const auto& r) {
+                              return r.variant == live.variant;
+                            });
+      const auto folder = WhisperModel::modelFolder(model.defaults(), support, WhisperUse::live);
+      // The measurement's record names plain models; an 8-bit form is not measured.
+      if (measured || !live.ready || !folder || WhisperModel::isEightBit(live.variant)) co_return;
+      models.emplace_back(live.variant, *folder);
+    } else {
+      const QStringList& all = WhisperModel::candidates();
+      for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (const auto marker = WhisperModel::readMarker(support, *it); marker && !marker->folder.isEmpty())
+          models.emplace_back(*it, marker->folder);
+      if (models.empty()) co_return;
+      // Measured before with the largest model here: that stands. A larger
+      // model downloaded since is measured, with the ones below it.
+      if (before && before->runs.front().variant == models.front().first) co_return;
+    }
     auto done = std::make_shared<CaptionWake>();
     cancel->watch(done);
     auto measured = std::make_shared<std::optional<WhisperLiveMeasure>>();
-    // The process-wide engine outlives the thread; the measurement reads nothing of the controller.
-    // It holds the quit, bounded: the exit must not destroy what it decodes with.
-    std::thread([engine = &model.engine(), models, measured, done, hold = StudioTasks::shared().hold()] {
+    // The thread holds the engine, which a keeper made for a while (a lab, a
+    // test) may drop before the measurement ends; it reads nothing of the
+    // controller. It holds the quit, bounded: the exit must not destroy what it decodes with.
+    std::thread([engine = model.sharedEngine(), models, measured, done, hold = StudioTasks::shared().hold()] {
       WhisperLiveMeasure m = WhisperRecognizer::measure(*engine, models, WhisperRecognizer::Config{});
       onMain([m = std::move(m), measured, done] {
         *measured = m;
@@ -103,8 +114,20 @@ struct CaptionsRun {
     }).detach();
     co_await CaptionWait{done};
     if (!self || cancel->cancelled() || !*measured || (*measured)->runs.empty()) co_return;
-    WhisperModel::storeLiveMeasure(self->speechModel().defaults(), **measured);
-    logLine(u"[altyazı] canlı model: "_s + WhisperModel::liveChoiceFrom(**measured).reason);
+    WhisperLiveMeasure kept = **measured;
+    // The user's model measured alone joins what was measured of the others.
+    if (live.userChosen && before)
+      for (const WhisperLiveMeasure::Run& r : before->runs)
+        if (r.variant != live.variant) kept.runs.push_back(r);
+    if (live.userChosen) {
+      std::stable_sort(kept.runs.begin(), kept.runs.end(), [](const auto& a, const auto& b) {
+        const QStringList& all = WhisperModel::candidates();
+        return all.indexOf(WhisperModel::repositoryOf(a.variant)) > all.indexOf(WhisperModel::repositoryOf(b.variant));
+      });
+    }
+    WhisperModel::storeLiveMeasure(self->speechModel().defaults(), kept);
+    logLine(u"[altyazı] canlı model: "_s +
+            WhisperModel::choice(self->speechModel().defaults(), support, WhisperUse::live).reason);
   }
 
   static QCoro::Task<Captions::Failure> recognize(QPointer<Captions> self, CaptionCancelRef cancel) {

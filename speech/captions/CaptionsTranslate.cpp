@@ -76,6 +76,7 @@ struct CaptionsTranslateRun {
     self->setTranslation(TS{TS::Ready{}});
     logLine(u"[altyazı] çeviri hazır: "_s + from + u" → "_s + to);
     int failures = 0;
+    TranslationHistory history;
     // A stopped task leaves the flag to whoever stopped it: a reset switched it
     // off already, and a newer task may have switched it on again since.
     auto stopped = [&] {
@@ -107,7 +108,7 @@ struct CaptionsTranslateRun {
       }
       if (r) {
         // A line that does not fit its source is passed over rather than shown.
-        const QString shown = fittedTranslation(text, r.value());
+        const QString shown = history.follow(text, fittedTranslation(text, r.value()));
         if (shown.isEmpty() && !r.value().trimmed().isEmpty()) logLine(u"[altyazı] çeviri gösterilmedi: "_s + r.value());
         feed.addTranslation(block, number, text, shown);
         self->publishSoon();

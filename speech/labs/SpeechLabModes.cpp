@@ -149,7 +149,8 @@ Result<QString> detectedLanguage(const QString& audio) {
 int whisperTest(const QString& audio, const QString& given, bool all, WhisperModel& model) {
   const Defaults& defaults = Defaults::shared();
   const QString support = WhisperModel::defaultSupportFolder();
-  if (prepareAsked() && !QFileInfo::exists(WhisperModel::markerURL(defaults, support))) prepareModel(model);
+  const bool prepared = prepareAsked() && !QFileInfo::exists(WhisperModel::markerURL(defaults, support));
+  if (prepared) prepareModel(model);
   // The model the words come from: the recordings' choice, its 8-bit form too
   // ("-transcribe.whisper.fileModel openai/whisper-small+8bit").
   labPrint(QStringLiteral("hazır: %1 · seçili: %2 · klasör: %3 · model: %4")
@@ -162,6 +163,8 @@ int whisperTest(const QString& audio, const QString& given, bool all, WhisperMod
     labPrint(QStringLiteral("hata: ") + why);
     return 1;
   };
+  // A preparation that failed ends the run with its own cause, not with what is missing after it.
+  if (prepared && model.state().phase == WhisperModel::Phase::failed) return fail(model.state().text);
   // Read in blocks: a long recording is never held whole.
   const auto samples = WhisperModel::voiceSample(audio);
   if (!samples)

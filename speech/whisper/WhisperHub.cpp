@@ -4,6 +4,7 @@
 #include "support/Localized.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -176,10 +177,10 @@ Result<void> fetch(QUrl url, const Fetch& how, const std::function<bool(const QB
     }
     if (code == 401 || code == 403)
       return hubFailure(localized("Sunucu %lld yanıtını verdi: bu model bir erişim anahtarı istiyor (HF_TOKEN)", code),
-                        url.toString(), kHubRefusedCode);
+                        url.toString(), kHubDeniedCode);
     if (code == 404)
       return hubFailure(localized("Sunucu 404 yanıtını verdi: böyle bir model ya da dosya yok"), url.toString(),
-                        kHubRefusedCode);
+                        kHubDeniedCode);
     if (code != 200 && code != 0)
       return hubFailure(localized("Sunucu %lld yanıtını verdi", code), url.toString(), kHubRefusedCode);
     // The transfer's own time-out aborts the reply, which Qt names as a cancel.
@@ -366,6 +367,12 @@ Result<QString> downloadFromHub(const HubAccess& access, const QString& repo, co
     }
     QFile::remove(path);
     if (!out.rename(path)) return hubFailure(localized("Model klasörü oluşturulamadı"), path);
+  }
+  for (const HubFile& f : wanted) {
+    if (f.path != QLatin1String("model.safetensors") || f.sha256.isEmpty()) continue;
+    QSaveFile digest(dir.filePath(QString::fromLatin1(kWhisperWeightsDigestName)));
+    if (!digest.open(QIODevice::WriteOnly) || digest.write(f.sha256 + '\n') != f.sha256.size() + 1 || !digest.commit())
+      return hubFailure(localized("Model klasörü oluşturulamadı"), digest.fileName());
   }
   return folder;
 }

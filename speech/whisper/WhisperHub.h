@@ -48,13 +48,20 @@ Result<std::vector<HubFile>> readHubTree(const QByteArray& bytes);
 // weights last, so that the small files' failures show first).
 const std::vector<QString>& whisperModelFiles();
 
+// Beside the files, the SHA-256 the hub listed for the weights (hex, one
+// line): what a pack made of them later checks them against.
+inline constexpr const char* kWhisperWeightsDigestName = "whisper.sha256";
+
 // Whether `repo` is an owner/name pair of plain names.
 bool hubRepoName(const QString& repo);
 
 // The codes of a download's failures, so that the caller tells the user which:
-// the server refused (a status), stopped sending, sent a file short or one
+// the server refused (a status; for good, or one asking again may change),
+// stopped sending, sent a file short or one
 // whose digest is not the listed one, or could not be reached at all.
 inline constexpr const char* kHubRefusedCode = "refused";
+// Refused for good: no such model or file (404), or not without a token (401, 403).
+inline constexpr const char* kHubDeniedCode = "denied";
 inline constexpr const char* kHubStallCode = "stall";
 inline constexpr const char* kHubShortCode = "short";
 inline constexpr const char* kHubDigestCode = "digest";

@@ -133,6 +133,14 @@ WhisperChoice WhisperModel::choice(const Defaults& defaults, const QString& supp
     c.userChosen = true;
     c.ready = ready(support, c.variant);
     c.reason = localized("%@ · senin seçimin", shortName(c.variant));
+    // The user's live model measured here: whether it keeps up is said beside the choice.
+    if (const auto measure = use == WhisperUse::live ? readLiveMeasure(defaults) : std::nullopt) {
+      const auto run = std::find_if(measure->runs.begin(), measure->runs.end(),
+                                    [&](const WhisperLiveMeasure::Run& r) { return r.variant == c.variant; });
+      if (run != measure->runs.end())
+        c.reason = localized("%@ · %@", c.reason,
+                             WhisperLiveMeasure::fits(*run) ? localized("bu bilgisayara uygun") : slowHere(*run, false));
+    }
     return c;
   }
   if (use == WhisperUse::live) {
@@ -193,12 +201,21 @@ WhisperChoice WhisperModel::liveChoiceFrom(const WhisperLiveMeasure& measure) {
   // The largest measured was too slow: its figure is the reason.
   const WhisperLiveMeasure::Run& slow = measure.runs.front();
   c.variant = fit != measure.runs.end() ? fit->variant : measure.runs.back().variant;
-  const QString slowName = shortName(slow.variant).section(QLatin1Char('-'), -1);
-  c.reason = slow.cpu > WhisperLiveMeasure::kMostCpu
-                 ? localized("%@ · %@ burada fazla yavaş (çekirdek payı %%%lld)", shortName(c.variant), slowName,
-                             std::lround(slow.cpu * 100))
-                 : localized("%@ · %@ burada fazla yavaş (%.1f sn gecikme)", shortName(c.variant), slowName, slow.latency);
+  // One model measured, or none that keeps up: the one in use is the slow one.
+  c.reason = localized("%@ · %@", shortName(c.variant), slowHere(slow, slow.variant != c.variant));
   return c;
+}
+
+QString WhisperModel::slowHere(const WhisperLiveMeasure::Run& slow, bool named) {
+  if (named) {
+    const QString slowName = shortName(slow.variant).section(QLatin1Char('-'), -1);
+    return slow.cpu > WhisperLiveMeasure::kMostCpu
+               ? localized("%@ burada fazla yavaş (çekirdek payı %%%lld)", slowName, std::lround(slow.cpu * 100))
+               : localized("%@ burada fazla yavaş (%.1f sn gecikme)", slowName, slow.latency);
+  }
+  return slow.cpu > WhisperLiveMeasure::kMostCpu
+             ? localized("burada fazla yavaş (çekirdek payı %%%lld)", std::lround(slow.cpu * 100))
+             : localized("burada fazla yavaş (%.1f sn gecikme)", slow.latency);
 }
 
 std::optional<WhisperLiveMeasure> WhisperModel::readLiveMeasure(const Defaults& defaults) {
@@ -333,6 +350,8 @@ WhisperModel::Options WhisperModel::studioOptions() {
 }
 
 WhisperModel::WhisperModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+  // Each use may run on a model of its own: none damaged is taken for ready.
+  dropDamagedModels(options_.supportFolder, variant(*options_.defaults));
   state_ = State::of(markerHolds() ? Phase::ready : Phase::missing);
   enabled_ = readSetting(*options_.defaults, keys::transcribeWhisper);
   detail_ = Detail::fresh(clockNow());
@@ -521,6 +540,11 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
     } else {
       lastFailure = got.failure().userText();
       lastNetwork = got.failure().code == QLatin1String(kHubNetworkCode);
+      // No such model, or not without a token: asking again gets the same answer.
+      if (got.failure().code == QLatin1String(kHubDeniedCode)) {
+        self->note(localized("İndirilemedi (%@)", *lastFailure));
+        break;
+      }
       self->note(last ? localized("İndirilemedi (%@); bu son denemeydi", *lastFailure)
                       : localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", *lastFailure, n));
     }

@@ -88,6 +88,8 @@ class WhisperModel : public QObject {
   // Picks the live model from a measurement: the largest candidate that fits,
   // else the smallest measured, with the reason shown for it.
   static WhisperChoice liveChoiceFrom(const WhisperLiveMeasure& measure);
+  // "small is too slow here (135 % of a core)", the model named or not.
+  static QString slowHere(const WhisperLiveMeasure::Run& slow, bool named);
   static std::optional<WhisperLiveMeasure> readLiveMeasure(const Defaults& defaults);
   static void storeLiveMeasure(Defaults& defaults, const WhisperLiveMeasure& measure);
 
@@ -143,10 +145,12 @@ class WhisperModel : public QObject {
   // The model files of `folder` as a marker records them (reads them whole).
   static std::map<QString, FileRecord> recordFiles(const QString& folder);
   // Whether the files recorded in `marker` are still what they were: a file
-  // whose size differs, or whose time differs and whose digest then too, is
+  // whose size or digest differs (read whole, whatever its time says) is
   // damaged; it is deleted so that the next preparation fetches it again.
   // The names of the damaged files.
   static QStringList damagedFiles(const Marker& marker);
+  // Every other ready model with a damaged file is ready no more.
+  static void dropDamagedModels(const QString& supportFolder, const QString& except);
 
   // One process sample: identifier, CPU percent, resident KiB, command.
   struct Row {
@@ -182,6 +186,8 @@ class WhisperModel : public QObject {
   void setEnableWhenReady(bool on);
   bool running() const { return runId_ != 0; }
   WhisperEngine& engine() const { return *options_.engine; }
+  // For work that may outlive this keeper (a measurement on a thread of its own).
+  std::shared_ptr<WhisperEngine> sharedEngine() const { return options_.engine; }
   const QString& supportFolder() const { return options_.supportFolder; }
   Defaults& defaults() const { return *options_.defaults; }
   // The download's size for the user, "294 MB": the figure of the last run,
@@ -202,6 +208,8 @@ class WhisperModel : public QObject {
   QString runVariant() const { return runVariant_.isEmpty() ? variant(*options_.defaults) : runVariant_; }
   // The known download size of a variant ("971 MB"); empty for one the studio does not know.
   static QString knownSizeText(const QString& variant);
+  // What a prepared model takes on disk, its pack included ("712 MB"); empty when not known.
+  static QString knownDiskText(const QString& variant);
   void cancel();
   void remove();
   void note(const QString& text);

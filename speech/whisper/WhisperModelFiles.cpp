@@ -16,10 +16,8 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
@@ -29,8 +27,11 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <openssl/evp.h>
+
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 namespace pellavo {
 
@@ -42,6 +43,17 @@ QString WhisperModel::knownSizeText(const QString& name) {
                                                   {QStringLiteral("openai/whisper-small"), 971},
                                                   {QStringLiteral("openai/whisper-large-v3-turbo"), 1622}};
   const auto it = known.find(name);
+  if (it == known.end()) return {};
+  return QString::number(std::lround(it->second)) + QStringLiteral(" MB");
+}
+
+QString WhisperModel::knownDiskText(const QString& name) {
+  // The download and the pack made of it when the model is prepared, as the
+  // folder holds them then, in decimal megabytes; measured on the hub's files.
+  static const std::map<QString, double> known = {{QStringLiteral("openai/whisper-tiny"), 155 + 221},
+                                                  {QStringLiteral("openai/whisper-base"), 294 + 418},
+                                                  {QStringLiteral("openai/whisper-small"), 971 + 1372}};
+  const auto it = known.find(repositoryOf(name));
   if (it == known.end()) return {};
   return QString::number(std::lround(it->second)) + QStringLiteral(" MB");
 }
@@ -93,6 +105,19 @@ bool WhisperModel::ready(const QString& supportFolder, const QString& variant) {
 
 bool WhisperModel::markerExists() const { return QFileInfo::exists(markerURL(*options_.defaults, options_.supportFolder)); }
 
+void WhisperModel::dropDamagedModels(const QString& supportFolder, const QString& except) {
+  for (const QString& name : candidates()) {
+    if (name == except) continue;
+    const auto marker = readMarker(supportFolder, name);
+    if (!marker) continue;
+    const QStringList damaged = damagedFiles(*marker);
+    if (damaged.isEmpty()) continue;
+    QFile::remove(markerURL(supportFolder, name));
+    logLine(QStringLiteral("[whisper] %1 dosyası bozulmuş, yeniden indirilecek: %2")
+                .arg(name, damaged.join(QStringLiteral(", "))));
+  }
+}
+
 bool WhisperModel::markerHolds() const {
   const auto marker = readMarker(*options_.defaults, options_.supportFolder);
   if (!marker) return false;
@@ -107,12 +132,21 @@ bool WhisperModel::markerHolds() const {
 
 namespace {
 
+// OpenSSL's digest, which uses the processor's SHA instructions: every
+// model here is read whole at each start, a gigabyte in about half a second.
 QByteArray fileSha256(const QString& path) {
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly)) return {};
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&in)) return {};
-  return hash.result().toHex();
+  const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
+  while (!in.atEnd()) {
+    const QByteArray piece = in.read(4 << 20);
+    if (piece.isEmpty() || EVP_DigestUpdate(ctx.get(), piece.constData(), size_t(piece.size())) != 1) return {};
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return {};
+  return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
 }
 
 int64_t modifiedMs(const QFileInfo& info) { return info.lastModified().toMSecsSinceEpoch(); }
@@ -135,10 +169,11 @@ QStringList WhisperModel::damagedFiles(const Marker& marker) {
   const QDir dir(marker.folder);
   for (const auto& [name, recorded] : marker.files) {
     const QFileInfo info(dir.filePath(name));
-    // Unchanged size and time: the file is taken as written. A new time alone
-    // (a copy, a restore) is judged by the digest.
+    // Size and time say nothing of bytes changed in place: the digest is
+    // what tells. A new time alone (a copy, a restore) with the same bytes is intact.
     const bool intact = info.isFile() && info.size() == recorded.size &&
-                        (modifiedMs(info) == recorded.modified || fileSha256(info.filePath()) == recorded.sha256);
+                        (recorded.sha256.isEmpty() ? modifiedMs(info) == recorded.modified
+                                                   : fileSha256(info.filePath()) == recorded.sha256);
     if (intact) continue;
     damaged << name;
     QFile::remove(info.filePath());

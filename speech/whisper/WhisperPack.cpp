@@ -1,5 +1,7 @@
 #include "speech/whisper/WhisperPack.h"
 
+#include "speech/whisper/WhisperHub.h"
+
 #include "platform/quant/Int8Product.h"
 #include "support/Localized.h"
 
@@ -11,6 +13,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <openssl/evp.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace pellavo {
 
@@ -624,6 +628,24 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
                                                   qsizetype(std::min<int64_t>(sourceSize, kMaxHeader + 8)));
   auto header = readSafetensorsHeader(head, sourceSize);
   if (!header) return header.failure();
+  // Weights changed since they were fetched, whatever their size and time
+  // say, are no model to pack: the digest the hub listed tells.
+  if (auto listed = readSmall(dir.filePath(QString::fromLatin1(kWhisperWeightsDigestName))); listed) {
+    const QByteArray want = listed->trimmed();
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+      return packFailure(QStringLiteral("model.safetensors: no digest"));
+    constexpr int64_t kPiece = int64_t(16) << 20;
+    for (int64_t at = 0; at < sourceSize; at += kPiece) {
+      if (cancel && cancel->load()) return makeFailure(QStringLiteral("cancelled"), QStringLiteral("cancelled"));
+      EVP_DigestUpdate(ctx.get(), mapped + at, size_t(std::min(kPiece, sourceSize - at)));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &length);
+    if (QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex() != want)
+      return packFailure(QStringLiteral("model.safetensors: its digest is not the one the hub listed"));
+  }
 
   // Place every tensor, checking that the file holds it in the configured shape.
   const std::vector<TensorSpec> specs = expectedTensors(contents->dims);

@@ -227,6 +227,9 @@ TEST(SpeechModelCard, ReadyOffersRemoval) {
 }
 
 TEST(SpeechModelCard, Pictures) {
+  // Run alone, the pictures come in the language asked for.
+  if (const QString language = qEnvironmentVariable("PELLAVO_SNAPSHOT_LANGUAGE"); !language.isEmpty())
+    forTesting::setRunningLanguage(language);
   QApplication::setStyle(new StudioStyle);
   QApplication::setFont(gfx::uiFont(13));
   const QString out = QStringLiteral(PELLAVO_SNAPSHOT_DIR);
@@ -259,6 +262,18 @@ TEST(SpeechModelCard, Pictures) {
          QFile marker(WhisperModel::markerURL(f.support(), QStringLiteral("openai/whisper-small")));
          ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
          marker.write(R"({"folder":"/m","gpu":false})");
+       }},
+      // The user's live model measured here, too slow: the reason line says so beside the choice.
+      {"speech-model-live-measured", [](CardFixture&) {},
+       [](CardFixture& f) {
+         for (const char* name : {"openai/whisper-base", "openai/whisper-small"}) {
+           QDir().mkpath(f.support());
+           QFile marker(WhisperModel::markerURL(f.support(), QString::fromLatin1(name)));
+           ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+           marker.write(R"({"folder":"/m","gpu":false})");
+         }
+         WhisperModel::choose(f.defaults, WhisperUse::live, QStringLiteral("openai/whisper-small"));
+         WhisperModel::storeLiveMeasure(f.defaults, {{{QStringLiteral("openai/whisper-small"), 1.35, 1.2}}});
        }},
   };
   for (Appearance a : {Appearance::dark, Appearance::light}) {

@@ -213,10 +213,17 @@ TEST(CaptionPocketSphinxTest, SpokenEnglishThroughTheRingReachesTheFeed) {
   const std::vector<float> sound = spokenEnglish(dir.path());
   ASSERT_FALSE(sound.empty()) << "espeak-ng and ffmpeg make the fixture";
   CaptionFeed feed;
-  WhisperModel speechModel(WhisperModel::studioOptions());
+  // The stand-in hears where the user switched the speech model off.
+  Defaults defaults(dir.filePath(u"defaults.json"_s), {});
+  WhisperModel::Options options = WhisperModel::studioOptions();
+  options.defaults = &defaults;
+  options.supportFolder = dir.filePath(u"Whisper"_s);
+  WhisperModel speechModel(std::move(options));
+  speechModel.setEnabled(false);
   Captions c(feed, speechModel);
   c.labInput = true;
   c.setLanguage(u"en_US"_s);
+  EXPECT_TRUE(c.standIn(u"en_US"_s));
   c.setHasLayers(true);
   ASSERT_TRUE(test::waitUntil([&] { return c.state().is<Captions::State::Listening>(); }));
   EXPECT_EQ(c.sourceName(), u"deneme sesi"_s);

@@ -226,7 +226,8 @@ TEST(TranslationFit, ALineIsShownOnlyWhereItFitsItsSource) {
       {"bugün hava çok güzel", "the weather is very nice today", "the weather is very nice today"},
       {"evet", "yes", "yes"},
       {"bugün hava çok güzel", "the weather is nice today. Thank you for watching!", "the weather is nice today."},
-      {"görüşürüz", "Please subscribe and like and subscribe.", "and"},
+      // What is left of an invention says nothing of "see you".
+      {"görüşürüz", "Please subscribe and like and subscribe.", ""},
       {"görüşürüz", "Thank you for watching.", ""},
       {"", "Thank you so much everyone", ""},
       {"...", "Thank you so much everyone", ""},
@@ -238,10 +239,42 @@ TEST(TranslationFit, ALineIsShownOnlyWhereItFitsItsSource) {
       {"yiyin yiyin", "eat eat eat eat", ""},
       {"tamam tamam tamam", "okay okay okay", "okay okay okay"},
       {"Bugün hava çok güzel.", "bugün hava, çok güzel", ""},
+      // Over background sound the recogniser hears a sigh, the translator a sentence.
+      {"Hmm.", "This is crazy.", ""},
+      {"ıı, şey", "I'll be back.", ""},
+      {"Eee, evet.", "Yes, well.", "Yes, well."},
+      // A sentence given back as small words alone carries none of it.
+      {"Yarın İstanbul'a gidiyoruz.", "Yes, it is.", ""},
+      {"İnanılmaz.", "This is crazy.", "This is crazy."},
+      {"It is here", "Burada", "Burada"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " → " + c.translated);
     EXPECT_EQ(fittedTranslation(QString::fromUtf8(c.source), QString::fromUtf8(c.translated)), QString::fromUtf8(c.shown));
+  }
+}
+
+// A line said again for another source is one the translator makes up over
+// any sound; for the same source said again it is the same line.
+TEST(TranslationFit, ALineRepeatedForAnotherSourceIsNotShownAgain) {
+  struct Step {
+    const char* source;
+    const char* shown;  // fitted
+    const char* kept;
+  };
+  const Step steps[] = {
+      {"İnanılmaz.", "This is crazy.", "This is crazy."},
+      {"Bu ne ya?", "This is crazy!", ""},
+      {"inanılmaz", "this is crazy", "this is crazy"},
+      {"Geri döneceğim.", "I'll be back.", "I'll be back."},
+      {"Hadi bakalım, başlıyoruz.", "I'll be back.", ""},
+      {"Bugün hava güzel.", "", ""},
+      {"Hava güzel mi?", "Is the weather nice?", "Is the weather nice?"},
+  };
+  TranslationHistory history;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.source) + " → " + s.shown);
+    EXPECT_EQ(history.follow(QString::fromUtf8(s.source), QString::fromUtf8(s.shown)), QString::fromUtf8(s.kept));
   }
 }
 

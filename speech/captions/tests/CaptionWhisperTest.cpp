@@ -14,18 +14,21 @@
 #include "support/Defaults.h"
 #include "support/EditDistance.h"
 #include "support/Localized.h"
+#include "support/Paths.h"
 #include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -141,6 +144,131 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   EXPECT_GE(inOrder(script, heard), script.size() / 3) << heard.join(u' ').toStdString();
   EXPECT_FALSE(voices.isEmpty());
   captions.setHasLayers(false);
+}
+
+// The tiny model's files served by a hub stand-in under its own name.
+void serveTiny(hubtest::HubStandIn& hub, const QString& cache) {
+  std::map<QString, QByteArray> files;
+  for (const QString& name : whisperModelFiles()) {
+    QFile f(QDir(cache).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    files[name] = f.readAll();
+  }
+  hub.serve(u"openai/whisper-tiny"_s, files);
+}
+
+// English takes the road Turkish takes: the first use fetches the live model,
+// with a line naming it and what it takes on disk, and listens with it,
+// measured at once though it is the only model here. Only where the model
+// cannot be had does the system's recogniser stand in, and the place says why.
+TEST(CaptionWhisperTest, EveryLanguageFetchesTheLiveModelAndOnlyAMissingOneLeavesTheStandIn) {
+  NEED_TINY_MODEL(cache);
+  struct Case {
+    const char* name;
+    bool served;
+  };
+  for (const Case& c : {Case{"the hub has the model", true}, Case{"the hub has no such model", false}}) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    hubtest::HubStandIn hub;
+    serveTiny(hub, cache);
+    if (!c.served) hub.spoil(u"model.safetensors"_s, hubtest::Fault::notFound, 100);
+    Defaults defaults(dir.filePath(u"defaults.json"_s), {});
+    (void)defaults.set(u"transcribe.whisper.model"_s, u"openai/whisper-tiny"_s);
+    HubAccess access;
+    access.endpoint = hub.endpoint();
+    WhisperModel::Options o;
+    o.engine = std::make_shared<OnnxWhisperEngine>(access);
+    o.supportFolder = dir.filePath(u"support"_s);
+    o.defaults = &defaults;
+    o.pause = [](double) -> QCoro::Task<> { co_return; };
+    WhisperModel model(std::move(o));
+
+    CaptionFeed feed;
+    Captions captions(feed, model, Captions::Services{});
+    captions.labInput = true;
+    captions.decodeAsRead = true;
+    captions.setLanguage(u"en_US"_s);
+    EXPECT_FALSE(captions.standIn(u"en_US"_s));
+    std::vector<Captions::State> states;
+    QObject::connect(&captions, &Captions::changed, [&] {
+      if (states.empty() || !(states.back() == captions.state())) states.push_back(captions.state());
+    });
+    captions.setHasLayers(true);
+    ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 600))
+        << captions.state().describe().toStdString();
+    EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const Captions::State& s) {
+      return s.is<Captions::State::Downloading>();
+    }));
+    if (c.served) {
+      EXPECT_EQ(captions.downloadLine(), localized("%@, diskte %@", u"whisper-tiny"_s, u"376 MB"_s));
+      EXPECT_TRUE(captions.whisperReady());
+      EXPECT_FALSE(captions.standIn(u"en_US"_s));
+      const auto measured = WhisperModel::readLiveMeasure(defaults);
+      ASSERT_TRUE(measured);
+      ASSERT_EQ(measured->runs.size(), 1u);
+      EXPECT_EQ(measured->runs.front().variant, u"openai/whisper-tiny"_s);
+      const QString reason = captions.liveModelReason();
+      // Whichever it found, the line says what was measured here.
+      const WhisperLiveMeasure::Run& run = measured->runs.front();
+      EXPECT_TRUE(reason.endsWith(WhisperLiveMeasure::fits(run) ? localized("bu bilgisayara uygun")
+                                                                 : WhisperModel::slowHere(run, false)))
+          << reason.toStdString();
+      EXPECT_FALSE(reason.contains(localized("henüz ölçülmedi"))) << reason.toStdString();
+    } else {
+      EXPECT_EQ(model.state().phase, WhisperModel::Phase::failed);
+      EXPECT_FALSE(captions.whisperReady());
+      EXPECT_TRUE(captions.standIn(u"en_US"_s));
+      EXPECT_TRUE(captions.standInReason().contains(localized("Sunucu 404 yanıtını verdi: böyle bir model ya da dosya yok")))
+          << captions.standInReason().toStdString();
+    }
+    captions.setHasLayers(false);
+  }
+}
+
+// Music with no one speaking, played into the live path: no caption comes,
+// neither a final line nor a passing guess, in either language.
+TEST(CaptionWhisperTest, MusicWithoutSpeechGivesNoCaption) {
+  NEED_TINY_MODEL(cache);
+  QTemporaryDir dir;
+  // The studio's own launch music, four times over: twenty seconds of it.
+  const QString raw = dir.filePath(u"music.f32"_s);
+  const QString music = QDir(Paths::resourcesDir()).filePath(u"launch.m4a"_s);
+  ASSERT_EQ(QProcess::execute(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-stream_loop"_s, u"3"_s, u"-i"_s, music,
+                                            u"-f"_s, u"f32le"_s, u"-ac"_s, u"1"_s, u"-ar"_s, u"16000"_s, raw}),
+            0)
+      << music.toStdString();
+  QFile f(raw);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  std::vector<float> sound(size_t(bytes.size()) / sizeof(float));
+  std::memcpy(sound.data(), bytes.constData(), sound.size() * sizeof(float));
+  ASSERT_GT(sound.size(), size_t(16000 * 18));
+  for (const QString& language : {u"tr_TR"_s, u"en_US"_s}) {
+    SCOPED_TRACE(language.toStdString());
+    Defaults defaults(dir.filePath(language + u".json"_s), {});
+    const std::unique_ptr<WhisperModel> model =
+        test::readyWhisperModel(cache, defaults, dir.filePath(language + u"-support"_s));
+    CaptionFeed feed;
+    Captions::Services links;
+    QStringList results;
+    links.hearVoice = [&results](const QString& text) {
+      if (!text.trimmed().isEmpty()) results << text;
+    };
+    Captions captions(feed, *model, std::move(links));
+    captions.labInput = true;
+    captions.decodeAsRead = true;
+    captions.setLanguage(language);
+    captions.setHasLayers(true);
+    ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
+        << captions.state().describe().toStdString();
+    test::playIntoRing(captions, sound);
+    ASSERT_TRUE(test::heardToTheEnd(captions));
+    EXPECT_TRUE(results.isEmpty()) << results.join(u" | "_s).toStdString();
+    EXPECT_TRUE(feed.snapshot().segments.isEmpty()) << feed.snapshot().segments.join(u" | "_s).toStdString();
+    EXPECT_TRUE(feed.snapshot().live.isEmpty()) << feed.snapshot().live.toStdString();
+    captions.setHasLayers(false);
+  }
 }
 
 // Sounds whisper-tiny loops on, played into the live path before a sentence:

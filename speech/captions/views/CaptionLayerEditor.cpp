@@ -211,11 +211,16 @@ QLabel* note(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CaptionStatusLine captionStatusLine(const Captions::State& state, bool enabled, const std::optional<QString>& source) {
+CaptionStatusLine captionStatusLine(const Captions::State& state, bool enabled, const std::optional<QString>& source,
+                                    const QString& fetched) {
   using S = Captions::State;
   using D = CaptionStatusLine::Dot;
-  if (const auto* d = std::get_if<S::Downloading>(&state.v))
-    return {localized("Konuşma modeli iniyor · %%%lld (bir kez)", int64_t(d->fraction * 100)), D::ink, false, d->fraction};
+  if (const auto* d = std::get_if<S::Downloading>(&state.v)) {
+    const int64_t percent = int64_t(d->fraction * 100);
+    return {fetched.isEmpty() ? localized("Konuşma modeli iniyor · %%%lld (bir kez)", percent)
+                              : localized("Konuşma modeli iniyor: %@ · %%%lld (bir kez)", fetched, percent),
+            D::ink, false, d->fraction};
+  }
   if (const auto* f = std::get_if<S::Failed>(&state.v)) return {f->text, D::warning, true, {}};
   if (state.is<S::Preparing>()) return {localized("Hazırlanıyor…"), D::ink, false, {}};
   if (state.is<S::Listening>())
@@ -418,7 +423,7 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
 
   connect(&captions_, &Captions::changed, this, &CaptionLayerEditor::refresh);
   connect(&captions_, &Captions::speechModelSizeChanged, this, [this] {
-    download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelSize()));
+    download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelDiskSize()));
   });
   refresh();
 }
@@ -455,7 +460,8 @@ void CaptionLayerEditor::refresh() {
   const Appearance a = appearanceOf(this);
   const CaptionBox box = binding_.get ? binding_.get() : CaptionBox{};
 
-  const CaptionStatusLine s = captionStatusLine(captions_.state(), captions_.enabled(), captions_.sourceName());
+  const CaptionStatusLine s =
+      captionStatusLine(captions_.state(), captions_.enabled(), captions_.sourceName(), captions_.downloadLine());
   statusText_->setText(s.text);
   paintText(statusText_, s.warning ? Palette::warning.in(a) : Palette::primary(a));
   static_cast<Dot*>(statusDot_)->setColor(dotColor(s.dot, a));
@@ -496,13 +502,15 @@ void CaptionLayerEditor::refresh() {
                           : localized("Bu dil bu bilgisayarda duyulmaz; duyulan diller: %1").arg(heard.join(u", "_s));
   if (!later.isEmpty())
     heardText += u"\n"_s + localized("Konuşma modeli inince duyulanlar: %1").arg(later.join(u", "_s));
-  // The system's recogniser only stands in until the speech model is here.
+  // The system's recogniser stands in only where the speech model was said no to or cannot be had, and says which.
   const bool standIn = captions_.standIn(captions_.language());
-  if (standIn) heardText += u"\n"_s + localized("Cihaz üstü konuşma modeliyle daha doğru kelimeler (%@)", captions_.speechModelSize());
+  if (standIn) heardText += u"\n"_s + captions_.standInReason();
   if (captions_.whisperReady()) heardText += u"\n"_s + localized("Canlı model: %@", captions_.liveModelReason());
   heard_->setText(heardText);
+  // Its lines change with the models: the height reserved at creation was for none.
+  heard_->setMinimumHeight(heard_->heightForWidth(260));
   paintText(heard_, chosenHeard || chosenLater ? Palette::secondary(a) : Palette::warning.in(a));
-  download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelSize()));
+  download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelDiskSize()));
   download_->setVisible((!later.isEmpty() || standIn) && !captions_.speechModelRunning());
 
   target_->clear();

@@ -36,7 +36,9 @@ struct CaptionStatusLine {
   bool warning = false;           // the text in the warning colour
   std::optional<double> progress;  // the download bar
 };
-CaptionStatusLine captionStatusLine(const Captions::State& state, bool enabled, const std::optional<QString>& source);
+// `fetched` names what a download brings ("whisper-base, 712 MB on disk").
+CaptionStatusLine captionStatusLine(const Captions::State& state, bool enabled, const std::optional<QString>& source,
+                                    const QString& fetched = {});
 CaptionStatusLine translationStatusLine(const Captions::TranslationState& state);
 // The translation menu: "Kapalı" (empty code), then by name every target the
 // translators know that is not the spoken language: installed ones, ones to

@@ -337,19 +337,21 @@ TEST(WhisperModelHub, AWrongFileIsDeletedAndRetriedAndAStallIsCancelledByTheRace
 }
 
 // Three failed attempts: the last says it was the last, and the state names
-// the failure; only a server out of reach asks to check the connection.
+// the failure; only a server out of reach asks to check the connection. An
+// answer that cannot change (no such file, no token) is not asked again.
 TEST(WhisperModelHub, AFailedDownloadSaysWhatFailedAndThatItsLastAttemptWasTheLast) {
   const QString weights = QStringLiteral("model.safetensors");
   struct Case {
     const char* name;
     Fault fault;  // none: no server at all
     bool network;
+    bool once = false;
   };
   const Case cases[] = {
       {"wrong bytes", Fault::wrongBytes, false},
       {"cut short", Fault::truncated, false},
-      {"a gated model", Fault::unauthorized, false},
-      {"no such file", Fault::notFound, false},
+      {"a gated model", Fault::unauthorized, false, true},
+      {"no such file", Fault::notFound, false, true},
       {"no server", Fault::none, true},
   };
   for (const Case& c : cases) {
@@ -376,9 +378,15 @@ TEST(WhisperModelHub, AFailedDownloadSaysWhatFailedAndThatItsLastAttemptWasTheLa
     m.prepare();
     ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
     ASSERT_EQ(m.state().phase, Phase::failed);
-    EXPECT_EQ(m.detail().notes, (QStringList{localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", why, 2),
-                                             localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", why, 3),
-                                             localized("İndirilemedi (%@); bu son denemeydi", why)}));
+    if (c.once) {
+      EXPECT_EQ(m.detail().notes, QStringList{localized("İndirilemedi (%@)", why)});
+      EXPECT_TRUE(f.pauses.empty());
+      EXPECT_EQ(hub.fetches(weights), 2);  // the direct attempt's and the manager's one
+    } else {
+      EXPECT_EQ(m.detail().notes, (QStringList{localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", why, 2),
+                                               localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", why, 3),
+                                               localized("İndirilemedi (%@); bu son denemeydi", why)}));
+    }
     EXPECT_EQ(m.state().text,
               c.network ? localized("Model indirilemedi: %@. İnternet bağlantını kontrol edip yeniden dene.", why)
                         : localized("Model indirilemedi: %@.", why));
@@ -404,6 +412,18 @@ TEST(WhisperModelHub, AModelFileDamagedAfterItWasReadyIsFetchedAgain) {
          const char byte = f.read(1).at(0);
          f.seek(1000);
          f.write(QByteArray(1, char(byte ^ 0x40)));
+       }},
+      {"a byte changed in place, its size and time kept",
+       [](const QString& path) {
+         const QDateTime modified = QFileInfo(path).lastModified();
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         f.seek(2000);
+         const char byte = f.read(1).at(0);
+         f.seek(2000);
+         f.write(QByteArray(1, char(byte ^ 0x01)));
+         f.flush();
+         ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
        }},
       {"cut short", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, 4096)); }},
       {"deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},

@@ -225,6 +225,10 @@ TEST(WhisperModel, EachUseGetsItsModelAndTheReasonForIt) {
   const WhisperLiveMeasure smallLate{{{small, 0.5, 1.7}, {base, 0.3, 0.6}}};
   const WhisperLiveMeasure smallFits{{{small, 0.55, 1.2}, {base, 0.3, 0.6}}};
   const WhisperLiveMeasure noneFits{{{base, 0.9, 2.0}, {tiny, 0.7, 1.6}}};
+  const WhisperLiveMeasure baseAloneFits{{{base, 0.3, 0.6}}};
+  const WhisperLiveMeasure smallAloneTooSlow{{{small, 1.35, 1.2}}};
+  auto slow = [](const char* name, const QString& why) { return localized("%@ · %@", name, why); };
+  const QString yours = localized("%@ · senin seçimin", "whisper-small");
   struct Case {
     const char* name;
     QStringList ready;
@@ -241,21 +245,34 @@ TEST(WhisperModel, EachUseGetsItsModelAndTheReasonForIt) {
        {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true}, {base, localized("%@ · henüz ölçülmedi", "whisper-base"), false, true}},
       {"small measured too slow", {tiny, base, small}, smallTooSlow, {}, {}, {},
        {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true},
-       {base, localized("%@ · %@ burada fazla yavaş (çekirdek payı %%%lld)", "whisper-base", "small", 84), false, true}},
+       {base, slow("whisper-base", localized("%@ burada fazla yavaş (çekirdek payı %%%lld)", "small", 84)), false, true}},
       {"small measured too late", {base, small}, smallLate, {}, {}, {},
        {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true},
-       {base, localized("%@ · %@ burada fazla yavaş (%.1f sn gecikme)", "whisper-base", "small", 1.7), false, true}},
+       {base, slow("whisper-base", localized("%@ burada fazla yavaş (%.1f sn gecikme)", "small", 1.7)), false, true}},
       {"small measured to fit", {base, small}, smallFits, {}, {}, {},
        {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true}, {small, localized("%@ · bu bilgisayara uygun", "whisper-small"), false, true}},
       {"none fits: the smallest measured", {tiny, base}, noneFits, {}, {}, {},
        {base, localized("%@ · hazır olanların en iyisi", "whisper-base"), false, true},
-       {tiny, localized("%@ · %@ burada fazla yavaş (çekirdek payı %%%lld)", "whisper-tiny", "base", 90), false, true}},
+       {tiny, slow("whisper-tiny", localized("%@ burada fazla yavaş (çekirdek payı %%%lld)", "base", 90)), false, true}},
       {"the measured model deleted since", {tiny, base}, smallFits, {}, {}, {},
        {base, localized("%@ · hazır olanların en iyisi", "whisper-base"), false, true}, {base, localized("%@ · henüz ölçülmedi", "whisper-base"), false, true}},
+      {"one model here, measured to fit", {base}, baseAloneFits, {}, {}, {},
+       {base, localized("%@ · hazır olanların en iyisi", "whisper-base"), false, true},
+       {base, localized("%@ · bu bilgisayara uygun", "whisper-base"), false, true}},
+      {"one model here, measured too slow: the figure without a second name", {small}, smallAloneTooSlow, {}, {}, {},
+       {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true},
+       {small, slow("whisper-small", localized("burada fazla yavaş (çekirdek payı %%%lld)", 135)), false, true}},
+      {"the user's live model measured: the verdict beside the choice", {base, small}, smallAloneTooSlow, {}, {}, small,
+       {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true},
+       {small, localized("%@ · %@", yours, localized("burada fazla yavaş (çekirdek payı %%%lld)", 135)), true, true}},
+      {"the user's live model measured to fit", {base, small}, smallFits, {}, {}, small,
+       {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true},
+       {small, localized("%@ · %@", yours, localized("bu bilgisayara uygun")), true, true}},
       {"the user's own choices stay", {tiny, base, small}, smallFits, {}, tiny, base,
-       {tiny, localized("%@ · senin seçimin", "whisper-tiny"), true, true}, {base, localized("%@ · senin seçimin", "whisper-base"), true, true}},
+       {tiny, localized("%@ · senin seçimin", "whisper-tiny"), true, true}, {base, localized("%@ · %@", localized("%@ · senin seçimin", "whisper-base"), localized("bu bilgisayara uygun")), true, true}},
       {"the one setting of older versions names both", {base}, smallFits, small, {}, {},
-       {small, localized("%@ · senin seçimin", "whisper-small"), true, false}, {small, localized("%@ · senin seçimin", "whisper-small"), true, false}},
+       {small, localized("%@ · senin seçimin", "whisper-small"), true, false},
+       {small, localized("%@ · %@", yours, localized("bu bilgisayara uygun")), true, false}},
       {"a ready model's 8-bit form is ready with it", {base, small}, {}, {}, small + "+8bit", {},
        {small + "+8bit", localized("%@ · senin seçimin", localized("%@ · 8-bit", "whisper-small")), true, true},
        {base, localized("%@ · henüz ölçülmedi", "whisper-base"), false, true}},
@@ -281,6 +298,7 @@ TEST(WhisperModel, EachUseGetsItsModelAndTheReasonForIt) {
   if (runningLanguage() == QLatin1String("en")) {
     EXPECT_EQ(WhisperModel::liveChoiceFrom(smallTooSlow).reason, "whisper-base · small is too slow here (84 % of a core)");
     EXPECT_EQ(WhisperModel::liveChoiceFrom(smallFits).reason, "whisper-small · fits this computer");
+    EXPECT_EQ(WhisperModel::liveChoiceFrom(smallAloneTooSlow).reason, "whisper-small · too slow here (135 % of a core)");
   }
 }
 

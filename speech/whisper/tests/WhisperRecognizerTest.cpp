@@ -161,8 +161,9 @@ TEST(WhisperRecognizerTest, TheLiveMeasurementStopsAtTheLargestModelThatKeepsUp)
   EXPECT_TRUE(WhisperLiveMeasure::fits(m.runs[1]));
   const WhisperChoice chosen = WhisperModel::liveChoiceFrom(m);
   EXPECT_EQ(chosen.variant, QStringLiteral("openai/whisper-base"));
-  EXPECT_EQ(chosen.reason, localized("%@ · %@ burada fazla yavaş (çekirdek payı %%%lld)", "whisper-base", "small",
-                                     std::lround(m.runs[0].cpu * 100)));
+  EXPECT_EQ(chosen.reason, localized("%@ · %@", "whisper-base",
+                                     localized("%@ burada fazla yavaş (çekirdek payı %%%lld)", "small",
+                                               std::lround(m.runs[0].cpu * 100))));
 }
 
 struct BurstCase {

@@ -22,6 +22,7 @@
 
 #include "speech/captions/testing/CaptionSpeech.h"
 #include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/testing/HubStandIn.h"
 #include "speech/whisper/testing/TestModel.h"
 #include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
@@ -92,10 +93,12 @@ TEST(CaptionInspectorTest, StatusLines) {
     QString text;
     D dot;
     bool warning;
+    QString fetched = {};
   };
   const std::vector<Row> rows = {
       {S{S::Downloading{0.426}}, true, {}, localized("Konuşma modeli iniyor · %%%lld (bir kez)", int64_t(42)), D::ink, false},
       {S{S::Downloading{1.0}}, true, {}, localized("Konuşma modeli iniyor · %%%lld (bir kez)", int64_t(100)), D::ink, false},
+      {S{S::Downloading{0.5}}, true, {}, localized("Konuşma modeli iniyor: %@ · %%%lld (bir kez)", u"whisper-base, 712 MB"_s, int64_t(50)), D::ink, false, u"whisper-base, 712 MB"_s},
       {S{S::Failed{localized("Bu dil için konuşma modeli yok")}}, true, {}, localized("Bu dil için konuşma modeli yok"), D::warning, true},
       {S{S::Off{}}, true, {}, localized("Bekliyor"), D::muted, false},
       {S{S::Off{}}, false, {}, localized("Kapalı"), D::muted, false},
@@ -104,7 +107,7 @@ TEST(CaptionInspectorTest, StatusLines) {
       {S{S::Listening{}}, true, {}, localized("Dinliyor · %@", localized("mikrofon")), D::green, false},
   };
   for (const Row& r : rows) {
-    const CaptionStatusLine line = captionStatusLine(r.state, r.enabled, r.source);
+    const CaptionStatusLine line = captionStatusLine(r.state, r.enabled, r.source, r.fetched);
     EXPECT_EQ(line.text, r.text);
     EXPECT_EQ(line.dot, r.dot) << r.text.toStdString();
     EXPECT_EQ(line.warning, r.warning) << r.text.toStdString();
@@ -149,7 +152,7 @@ class CaptionEditorTest : public ::testing::Test {
   // recognisers with a speech model that is not downloaded (or, given its
   // folder, one that is ready).
   void remake(bool speechModel, const QString& readyFolder = {}, const QString& variant = u"openai/whisper-tiny"_s,
-              std::shared_ptr<Translator> translator = {}) {
+              std::shared_ptr<Translator> translator = {}, const HubAccess& hub = {}) {
     Captions::Services links;
     links.translator = std::move(translator);
     links.channels = [this] {
@@ -161,7 +164,7 @@ class CaptionEditorTest : public ::testing::Test {
     if (speechModel) {
       if (!readyFolder.isEmpty()) test::markWhisperReady(readyFolder, Defaults::shared(), modelDir.path(), variant);
       WhisperModel::Options o;
-      o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
+      o.engine = std::make_shared<OnnxWhisperEngine>(hub);
       o.supportFolder = modelDir.path();
       o.defaults = &Defaults::shared();
       model = std::make_unique<WhisperModel>(std::move(o));
@@ -288,24 +291,39 @@ TEST_F(CaptionEditorTest, Pictures) {
     QString variant = u"openai/whisper-small"_s;
     bool menu = false;     // the translation menu's list drawn open as well
     bool failing = false;  // every chunk's translation fails
+    bool saidNo = false;   // on-device transcription switched off: the stand-in hears
+    bool downloading = false;  // listening fetches the model, whose weights do not come
   };
+  // The hub the download reaches: its weights stall, so the download is seen under way.
+  hubtest::HubStandIn hub;
+  hub.serve(u"openai/whisper-base"_s, hubtest::modelLikeFiles());
+  hub.spoil(u"model.safetensors"_s, hubtest::Fault::stall, 100);
+  HubAccess stalling;
+  stalling.endpoint = hub.endpoint();
   QString why;
   const QString tiny = hubtest::tinyModel(&why);
   for (const Shot& shot :
        {Shot{"dinliyor", u"en_US"_s, QString()}, Shot{"hata", u"tr_TR"_s, QString()},
         Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true},
-        Shot{"yedek-tanima", u"en_US"_s, QString(), true},
+        Shot{"yedek-tanima", u"en_US"_s, QString(), true, false, u"openai/whisper-small"_s, false, false, true},
+        Shot{"model-iniyor", u"en_US"_s, QString(), true, false, u"openai/whisper-small"_s, false, false, false, true},
         Shot{"ceviri-ingilizce", u"tr_TR"_s, u"en"_s, true, true},
         Shot{"ceviri-model-kucuk", u"tr_TR"_s, QString(), true, true, u"openai/whisper-base"_s, true},
         Shot{"ceviri-hedefleri", u"en_US"_s, QString(), false, false, {}, true},
         Shot{"ceviri-hatasi", u"tr_TR"_s, u"en"_s, false, false, {}, false, true}}) {
     if (shot.ready && tiny.isEmpty()) continue;  // whisper-tiny could not be fetched: no picture of it
-    if (shot.speechModel) remake(true, shot.ready ? tiny : QString(), shot.variant);
+    if (shot.speechModel) {
+      remake(true, shot.ready ? tiny : QString(), shot.variant, {}, shot.downloading ? stalling : HubAccess{});
+      model->setEnabled(!shot.saidNo);
+    }
     if (shot.failing) remake(false, {}, {}, std::make_shared<FailingTranslator>());
     captions->setLanguage(shot.language);
     captions->setTranslateTo(shot.target);
-    // Listening would start the download; the picture shows the offer.
-    captions->setHasLayers(!shot.speechModel || shot.ready);
+    // Listening would start the download; the picture shows the offer, or the download under way.
+    captions->setHasLayers(!shot.speechModel || shot.ready || shot.downloading);
+    if (shot.downloading)
+      ASSERT_TRUE(test::waitUntil([&] { return captions->state().is<Captions::State::Downloading>(); }, 60))
+          << captions->state().describe().toStdString();
     test::finish(captions->refreshTargetStatus());
     if (shot.ready && !shot.target.isEmpty())
       ASSERT_TRUE(test::waitUntil([&] { return captions->translation().is<Captions::TranslationState::Ready>(); }));
@@ -371,6 +389,11 @@ TEST_F(CaptionEditorTest, Pictures) {
       ASSERT_TRUE(list.ok()) << list.failure().message.toStdString();
     }
     captions->setHasLayers(false);
+    // The stalled download ends here, before the hub it waits on.
+    if (shot.downloading) {
+      model->cancel();
+      hub.releaseStalls();
+    }
   }
 }
 

@@ -225,8 +225,11 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
   const editortest::DrawnEditor drawn;
   EditorRendererServices renderer;
   renderer.scenes = &drawn.scenes;
-  renderer.captions = [](const std::vector<SilenceCut::Span>& words, const std::optional<QString>& language,
-                         const EditorEdit::CaptionStyle& style) {
+  // The words the export burns in, as the renderer hands them to the caption drawer.
+  std::vector<SilenceCut::Span> burned;
+  renderer.captions = [&burned](const std::vector<SilenceCut::Span>& words, const std::optional<QString>& language,
+                                const EditorEdit::CaptionStyle& style) {
+    if (!words.empty()) burned = words;
     return std::unique_ptr<EditorRendererServices::CaptionDrawer>(std::make_unique<Burned>(words, language, style));
   };
   EditorLibraries libraries;
@@ -292,10 +295,18 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
   EXPECT_TRUE(first == transcript.begin() || endsSentence(*std::prev(first)->text))
       << "starts inside a sentence: " << within.front().text->toStdString();
   EXPECT_TRUE(endsSentence(*within.back().text)) << "ends inside a sentence: " << within.back().text->toStdString();
-  const std::vector<SilenceCut::Span> captions = made->edit().captions.value_or(std::vector<SilenceCut::Span>{});
-  const QStringList heard = wordsOf(captions), said = wordsOf(within);
+  // What the export burns in, every word of it in a phrase that shows.
+  const QStringList heard = wordsOf(burned), said = wordsOf(within);
   EXPECT_LE(wordErrors(said, heard), 0.05) << "captions: " << heard.join(' ').toStdString()
                                            << "\ntranscript: " << said.join(' ').toStdString();
+  const ShortCaptions phrasing(burned, QStringLiteral("en_US"),
+                               made->edit().captionStyle.value_or(EditorEdit::CaptionStyle{}));
+  size_t phrased = 0;
+  for (const ShortCaptions::Phrase& phrase : phrasing.phrases()) phrased += phrase.words.size();
+  EXPECT_EQ(phrased, size_t(std::count_if(burned.begin(), burned.end(), [](const SilenceCut::Span& w) {
+              return w.text && !w.text->trimmed().isEmpty();
+            })))
+      << "words no phrase shows";
   // No opening title says a word of it: the on-device finder has no summary to title it with.
   for (const EditorEdit::TitleItem& title : made->edit().titles)
     for (const QString& w : wordsOf({SilenceCut::Span{0, 0, title.text, {}, {}}}))

@@ -3,12 +3,12 @@
 // tag and a live-captions layer) on the running frame engine, real people's
 // speech played into a microphone on a private sound server, the studio's
 // own recording, whisper-tiny writing the take down, the on-device finder,
-// then the short made, prepared and exported as the editor does. Its frames
-// hold the video and the name tag and no row darker than the scene's own
-// darkest; its captions say what the take's transcript says over the same
-// stretch, from a sentence's start to a sentence's end; no opening title
-// repeats a word of it. With the take's sources removed, the short of its
-// program picture has no band either.
+// then the short made, prepared and exported as the editor does; in English
+// and in Turkish. Its frames hold the video and the name tag and no band of
+// rows darker than the scene's own darkest; its captions say what the take's
+// transcript says over the same stretch, from a sentence's start to a
+// sentence's end; no opening title repeats a word of it. With the take's
+// sources removed, the short of its program picture has no band either.
 
 #include "shorts/engine/ShortsCenter.h"
 
@@ -72,20 +72,17 @@ class Burned final : public EditorRendererServices::CaptionDrawer {
   ShortCaptions captions_;
 };
 
-// The speech samples' English sentences, one after the other with a short
-// pause, as one 48 kHz stereo file for the sound server; its length in seconds.
-std::optional<double> speechFile(const QString& samples, const QString& out) {
-  const QDir clips(QDir(samples).filePath("clips/en"));
-  const QStringList names = clips.entryList({"*.wav"}, QDir::Files, QDir::Name);
-  if (names.size() < 6) return std::nullopt;
+// Sentences of real people, one after the other with a short pause, as one
+// 48 kHz stereo file for the sound server; its length in seconds.
+std::optional<double> speechFile(const QStringList& clips, const QString& out) {
   QStringList args{"-v", "error", "-y"};
   QString graph;
-  for (qsizetype i = 0; i < names.size(); ++i) {
-    args << "-i" << clips.filePath(names[i]);
+  for (qsizetype i = 0; i < clips.size(); ++i) {
+    args << "-i" << clips[i];
     graph += QStringLiteral("[%1:a]aresample=48000,apad=pad_dur=0.6[a%1];").arg(i);
   }
-  for (qsizetype i = 0; i < names.size(); ++i) graph += QStringLiteral("[a%1]").arg(i);
-  graph += QStringLiteral("concat=n=%1:v=0:a=1,pan=stereo|c0=c0|c1=c0[out]").arg(names.size());
+  for (qsizetype i = 0; i < clips.size(); ++i) graph += QStringLiteral("[a%1]").arg(i);
+  graph += QStringLiteral("concat=n=%1:v=0:a=1,pan=stereo|c0=c0|c1=c0[out]").arg(clips.size());
   args << "-filter_complex" << graph << "-map" << "[out]" << out;
   if (!runTool("ffmpeg", args, nullptr, 120000)) return std::nullopt;
   const auto probed = runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out});
@@ -105,10 +102,29 @@ double rowMean(const QImage& image, int y) {
   return sum / image.width();
 }
 
+// The darkest row of the scene as any upright window of it shows it: a short
+// may show that much dark of the scene's own, a band of black is darker.
 double darkestRow(const QImage& image) {
+  const int w = std::max(1, int(image.height() * 9.0 / 16.0));
   double least = 255;
-  for (int y = 0; y < image.height(); ++y) least = std::min(least, rowMean(image, y));
+  for (int left = 0; left + w <= image.width(); left += std::max(1, (image.width() - w) / 20))
+    for (int y = 0; y < image.height(); ++y) {
+      double sum = 0;
+      for (int x = left; x < left + w; ++x) sum += qGray(image.pixel(x, y));
+      least = std::min(least, sum / w);
+    }
   return least;
+}
+
+// The most rows in a row darker than `floor`: a band of them, where the
+// captions' outlines darken a row or two.
+int darkBand(const QImage& image, double floor) {
+  int longest = 0, run = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    run = rowMean(image, y) < floor ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 int countPixels(const QImage& image, const std::function<bool(QRgb)>& is) {
@@ -165,11 +181,19 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
   if (!haveProgram("ffmpeg") || !haveProgram("paplay")) GTEST_SKIP() << "ffmpeg or paplay missing";
   NEED_TINY_MODEL(tiny);
   NEED_SPEECH_SAMPLES(samples);
-  forTesting::setRunningLanguage("en");
-  QTemporaryDir dir;
-  const QString speech = dir.filePath("speech.wav");
-  const std::optional<double> spoken = speechFile(samples, speech);
-  ASSERT_TRUE(spoken) << "the speech samples could not be joined";
+  // English read-book sentences, and the Turkish one said three times: a short needs twelve seconds.
+  struct Speech {
+    const char* language;
+    QString locale;
+    QStringList clips;
+  };
+  const QDir clips(QDir(samples).filePath("clips/en"));
+  QStringList english;
+  for (const QString& name : clips.entryList({"*.wav"}, QDir::Files, QDir::Name)) english << clips.filePath(name);
+  ASSERT_GE(english.size(), 6) << "too few English sentences";
+  const QString turkish = QDir(samples).filePath("turkish.wav");
+  const Speech speeches[] = {{"en", QStringLiteral("en_US"), english},
+                             {"tr", QStringLiteral("tr_TR"), {turkish, turkish, turkish}}};
 
   auto pulse = PulseDaemon::start(&why);
   ASSERT_TRUE(pulse) << why.toStdString();
@@ -185,196 +209,204 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
   audio.changeSettings(mic, on);
   ASSERT_TRUE(waitUntil([&] { return mic->running(); }, 10));
 
-  const QString video = dir.filePath("Tanıtım.mp4");
-  ASSERT_TRUE(pellavo::testing::makeNewcomerVideo(video));
-  const pellavo::testing::NewcomerScene newcomer = pellavo::testing::newcomerScene(video);
-  pellavo::testing::NewcomerSources sources(FrameStore::shared());
+  for (const Speech& sp : speeches) {
+    SCOPED_TRACE(sp.language);
+    const QString name = QString::fromLatin1(sp.language);
+    forTesting::setRunningLanguage(sp.language);
+    QTemporaryDir dir;
+    const QString speech = dir.filePath("speech.wav");
+    const std::optional<double> spoken = speechFile(sp.clips, speech);
+    ASSERT_TRUE(spoken) << "the speech samples could not be joined";
+    [&] {
+    const QString video = dir.filePath("Tanıtım.mp4");
+      ASSERT_TRUE(pellavo::testing::makeNewcomerVideo(video));
+      const pellavo::testing::NewcomerScene newcomer = pellavo::testing::newcomerScene(video);
+      pellavo::testing::NewcomerSources sources(FrameStore::shared());
 
-  Compositor engine;
-  CompositorState state;
-  state.program = newcomer.scene;
-  state.renderPreview = false;
-  engine.setState(state);
-  engine.start();
+      Compositor engine;
+      CompositorState state;
+      state.program = newcomer.scene;
+      state.renderPreview = false;
+      engine.setState(state);
+      engine.start();
 
-  RecordServices n;
-  n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
-  // The microphone alone: the private server's own output, silent, is no speaker's lane.
-  n.audioChannels = [&audio] {
-    std::vector<RecordAudioChannel> channels = runningMixerChannels(audio);
-    std::erase_if(channels, [](const RecordAudioChannel& c) { return c.id != QLatin1String("mic.monitor"); });
-    return channels;
-  };
-  n.engine = [&engine] { return &engine; };
-  RecordCenter recorder(n);
-  recorder.setKeepSources(true);
-  recorder.startRecording();
-  ASSERT_TRUE(recorder.isRecording()) << recorder.notice().value_or("").toStdString();
-  const QString take = *recorder.folder();
-  auto playing = pulse->launch("paplay", {"--device=mic", speech});
-  ASSERT_TRUE(playing);
-  ASSERT_TRUE(playing->waitForFinished(int(*spoken * 1000) + 60000)) << "the speech did not play out";
-  const double played = MediaClock::now();
-  // A moment of room sound after the last word, counted on the clock the take keeps.
-  EXPECT_TRUE(waitUntil([&] { return MediaClock::now() - played >= 1.0; }, 30));
-  recorder.stop();
-  ASSERT_TRUE(waitUntil([&] { return !recorder.busy(); }, 60));
-  engine.stop();
+      RecordServices n;
+      n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
+      // The microphone alone: the private server's own output, silent, is no speaker's lane.
+      n.audioChannels = [&audio] {
+        std::vector<RecordAudioChannel> channels = runningMixerChannels(audio);
+        std::erase_if(channels, [](const RecordAudioChannel& c) { return c.id != QLatin1String("mic.monitor"); });
+        return channels;
+      };
+      n.engine = [&engine] { return &engine; };
+      RecordCenter recorder(n);
+      recorder.setKeepSources(true);
+      recorder.startRecording();
+      ASSERT_TRUE(recorder.isRecording()) << recorder.notice().value_or("").toStdString();
+      const QString take = *recorder.folder();
+      auto playing = pulse->launch("paplay", {"--device=mic", speech});
+      ASSERT_TRUE(playing);
+      ASSERT_TRUE(playing->waitForFinished(int(*spoken * 1000) + 60000)) << "the speech did not play out";
+      const double played = MediaClock::now();
+      // A moment of room sound after the last word, counted on the clock the take keeps.
+      EXPECT_TRUE(waitUntil([&] { return MediaClock::now() - played >= 1.0; }, 30));
+      recorder.stop();
+      ASSERT_TRUE(waitUntil([&] { return !recorder.busy(); }, 60));
+      engine.stop();
 
-  // The take as the editor opens it, its shorts found on whisper-tiny's words.
-  const editortest::DrawnEditor drawn;
-  EditorRendererServices renderer;
-  renderer.scenes = &drawn.scenes;
-  // The words the export burns in, as the renderer hands them to the caption drawer.
-  std::vector<SilenceCut::Span> burned;
-  renderer.captions = [&burned](const std::vector<SilenceCut::Span>& words, const std::optional<QString>& language,
-                                const EditorEdit::CaptionStyle& style) {
-    if (!words.empty()) burned = words;
-    return std::unique_ptr<EditorRendererServices::CaptionDrawer>(std::make_unique<Burned>(words, language, style));
-  };
-  EditorLibraries libraries;
-  libraries.renderer = &renderer;
-  auto doc = EditorDocument::open(take, libraries);
-  ASSERT_TRUE(doc);
+      // The take as the editor opens it, its shorts found on whisper-tiny's words.
+      const editortest::DrawnEditor drawn;
+      EditorRendererServices renderer;
+      renderer.scenes = &drawn.scenes;
+      // The words the export burns in, as the renderer hands them to the caption drawer.
+      std::vector<SilenceCut::Span> burned;
+      renderer.captions = [&burned](const std::vector<SilenceCut::Span>& words, const std::optional<QString>& language,
+                                    const EditorEdit::CaptionStyle& style) {
+        if (!words.empty()) burned = words;
+        return std::unique_ptr<EditorRendererServices::CaptionDrawer>(std::make_unique<Burned>(words, language, style));
+      };
+      EditorLibraries libraries;
+      libraries.renderer = &renderer;
+      auto doc = EditorDocument::open(take, libraries);
+      ASSERT_TRUE(doc);
 
-  QTemporaryDir home;
-  Defaults defaults{QDir(home.path()).filePath("defaults.json"), {}};
-  Defaults models{QDir(home.path()).filePath("models.json"), {}};
-  (void)models.set(QStringLiteral("transcribe.whisper.model"), QStringLiteral("openai/whisper-tiny"));
-  {
-    QFile marker(WhisperModel::markerURL(models, home.path()));
-    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
-    marker.write(QJsonDocument(QJsonObject{{"folder", tiny}, {"gpu", false}}).toJson(QJsonDocument::Compact));
-  }
-  OnnxWhisperEngine whisper{HubAccess{}};
-  ShortsCenter::Environment env{&defaults, [] { return std::vector<ShortEngine>{ShortEngine::device}; }, [] {},
-                                {QStringLiteral("pellavo")}, {}, {}, {}, {}};
-  ShortsCenter center(*doc, env);
-  center.setEngine(ShortEngine::device);
-  center.openFolder = [](const QString&) {};
-  center.captionLanguage = [] { return QStringLiteral("en_US"); };
-  center.faceFinders = []() -> std::unique_ptr<FaceFinder> { return std::make_unique<NoFaces>(); };
-  center.speechSide.modelBusy = [] { return false; };
-  center.speechSide.language = [] { return QStringLiteral("en_US"); };
-  center.speechSide.tools = [&] {
-    SilenceCutter::Tools tools;
-    tools.whisperKey = [&](const QString& locale) { return WhisperModel::textKey(models, home.path(), locale); };
-    tools.whisperTranscribe = [&](const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress) {
-      return WhisperModel::transcribe(whisper, models, home.path(), wav, locale, progress);
-    };
-    return tools;
-  };
-  center.setColdOpen(false);
-  center.length = ShortFinder::Length::short_;
-  center.run();
-  ASSERT_TRUE(waitUntil([&] { return center.state.kind != ShortsState::Kind::working; }, 240));
-  ASSERT_EQ(center.state.kind, ShortsState::Kind::done) << center.state.text.toStdString();
-  ASSERT_FALSE(center.results.empty());
-  const std::vector<SilenceCut::Span> transcript = center.words;
-  const ShortFinder::Candidate chosen = center.results.front();
+      QTemporaryDir home;
+      Defaults defaults{QDir(home.path()).filePath("defaults.json"), {}};
+      Defaults models{QDir(home.path()).filePath("models.json"), {}};
+      (void)models.set(QStringLiteral("transcribe.whisper.model"), QStringLiteral("openai/whisper-tiny"));
+      {
+        QFile marker(WhisperModel::markerURL(models, home.path()));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write(QJsonDocument(QJsonObject{{"folder", tiny}, {"gpu", false}}).toJson(QJsonDocument::Compact));
+      }
+      OnnxWhisperEngine whisper{HubAccess{}};
+      ShortsCenter::Environment env{&defaults, [] { return std::vector<ShortEngine>{ShortEngine::device}; }, [] {},
+                                    {QStringLiteral("pellavo")}, {}, {}, {}, {}};
+      ShortsCenter center(*doc, env);
+      center.setEngine(ShortEngine::device);
+      center.openFolder = [](const QString&) {};
+      center.captionLanguage = [locale = sp.locale] { return locale; };
+      center.faceFinders = []() -> std::unique_ptr<FaceFinder> { return std::make_unique<NoFaces>(); };
+      center.speechSide.modelBusy = [] { return false; };
+      center.speechSide.language = [locale = sp.locale] { return locale; };
+      center.speechSide.tools = [&] {
+        SilenceCutter::Tools tools;
+        tools.whisperKey = [&](const QString& locale) { return WhisperModel::textKey(models, home.path(), locale); };
+        tools.whisperTranscribe = [&](const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress) {
+          return WhisperModel::transcribe(whisper, models, home.path(), wav, locale, progress);
+        };
+        return tools;
+      };
+      center.setColdOpen(false);
+      center.length = ShortFinder::Length::short_;
+      center.run();
+      ASSERT_TRUE(waitUntil([&] { return center.state.kind != ShortsState::Kind::working; }, 240));
+      ASSERT_EQ(center.state.kind, ShortsState::Kind::done) << center.state.text.toStdString();
+      ASSERT_FALSE(center.results.empty());
+      const std::vector<SilenceCut::Span> transcript = center.words;
+      const ShortFinder::Candidate chosen = center.results.front();
 
-  (void)center.make(chosen, false);
-  ASSERT_TRUE(waitUntil([&] { return center.making.isEmpty(); }, 120));
-  auto made = EditorDocument::open(center.made.value(chosen.id), libraries);
-  ASSERT_TRUE(made);
-  made->operations().prepareShort();
-  const QString out = dir.filePath("short.mp4");
-  EditorExport exporting;
-  exporting.start(*made, out, ExportJob::Codec::h264, QSize(540, 960));
-  ASSERT_TRUE(waitUntil([&] { return !exporting.running(); }, 240));
-  ASSERT_TRUE(exporting.finished());
+      (void)center.make(chosen, false);
+      ASSERT_TRUE(waitUntil([&] { return center.making.isEmpty(); }, 120));
+      auto made = EditorDocument::open(center.made.value(chosen.id), libraries);
+      ASSERT_TRUE(made);
+      made->operations().prepareShort();
+      const QString out = dir.filePath("short.mp4");
+      EditorExport exporting;
+      exporting.start(*made, out, ExportJob::Codec::h264, QSize(540, 960));
+      ASSERT_TRUE(waitUntil([&] { return !exporting.running(); }, 240));
+      ASSERT_TRUE(exporting.finished());
 
-  // Its words: the transcript's over the short's stretch, from a sentence's
-  // first word to a sentence's last.
-  std::vector<SilenceCut::Span> within;
-  for (const SilenceCut::Span& w : transcript)
-    if (w.text && w.end > chosen.start && w.start < chosen.end) within.push_back(w);
-  ASSERT_FALSE(within.empty());
-  const auto first = std::find_if(transcript.begin(), transcript.end(),
-                                  [&](const SilenceCut::Span& w) { return w.start == within.front().start; });
-  EXPECT_TRUE(first == transcript.begin() || endsSentence(*std::prev(first)->text))
-      << "starts inside a sentence: " << within.front().text->toStdString();
-  EXPECT_TRUE(endsSentence(*within.back().text)) << "ends inside a sentence: " << within.back().text->toStdString();
-  // What the export burns in, every word of it in a phrase that shows.
-  const QStringList heard = wordsOf(burned), said = wordsOf(within);
-  EXPECT_LE(wordErrors(said, heard), 0.05) << "captions: " << heard.join(' ').toStdString()
-                                           << "\ntranscript: " << said.join(' ').toStdString();
-  const ShortCaptions phrasing(burned, QStringLiteral("en_US"),
-                               made->edit().captionStyle.value_or(EditorEdit::CaptionStyle{}));
-  size_t phrased = 0;
-  for (const ShortCaptions::Phrase& phrase : phrasing.phrases()) phrased += phrase.words.size();
-  EXPECT_EQ(phrased, size_t(std::count_if(burned.begin(), burned.end(), [](const SilenceCut::Span& w) {
-              return w.text && !w.text->trimmed().isEmpty();
-            })))
-      << "words no phrase shows";
-  // No opening title says a word of it: the on-device finder has no summary to title it with.
-  for (const EditorEdit::TitleItem& title : made->edit().titles)
-    for (const QString& w : wordsOf({SilenceCut::Span{0, 0, title.text, {}, {}}}))
-      EXPECT_FALSE(said.contains(bare(w))) << "the title repeats " << w.toStdString();
+      // Its words: the transcript's over the short's stretch, from a sentence's
+      // first word to a sentence's last.
+      std::vector<SilenceCut::Span> within;
+      for (const SilenceCut::Span& w : transcript)
+        if (w.text && w.end > chosen.start && w.start < chosen.end) within.push_back(w);
+      ASSERT_FALSE(within.empty());
+      const auto first = std::find_if(transcript.begin(), transcript.end(),
+                                      [&](const SilenceCut::Span& w) { return w.start == within.front().start; });
+      EXPECT_TRUE(first == transcript.begin() || endsSentence(*std::prev(first)->text))
+          << "starts inside a sentence: " << within.front().text->toStdString();
+      EXPECT_TRUE(endsSentence(*within.back().text)) << "ends inside a sentence: " << within.back().text->toStdString();
+      // What the export burns in, every word of it in a phrase that shows.
+      const QStringList heard = wordsOf(burned), said = wordsOf(within);
+      EXPECT_LE(wordErrors(said, heard), 0.05) << "captions: " << heard.join(' ').toStdString()
+                                               << "\ntranscript: " << said.join(' ').toStdString();
+      const ShortCaptions phrasing(burned, sp.locale,
+                                   made->edit().captionStyle.value_or(EditorEdit::CaptionStyle{}));
+      size_t phrased = 0;
+      for (const ShortCaptions::Phrase& phrase : phrasing.phrases()) phrased += phrase.words.size();
+      EXPECT_EQ(phrased, size_t(std::count_if(burned.begin(), burned.end(), [](const SilenceCut::Span& w) {
+                  return w.text && !w.text->trimmed().isEmpty();
+                })))
+          << "words no phrase shows";
+      // No opening title says a word of it: the on-device finder has no summary to title it with.
+      for (const EditorEdit::TitleItem& title : made->edit().titles)
+        for (const QString& w : wordsOf({SilenceCut::Span{0, 0, title.text, {}, {}}}))
+          EXPECT_FALSE(said.contains(bare(w))) << "the title repeats " << w.toStdString();
 
-  // Its frames: the scene's video and name tag, and no band darker than the scene itself.
-  const QString keep = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
-  const double length = made->duration();
-  for (const double f : {0.2, 0.5, 0.8}) {
-    const double t = f * length;
-    SCOPED_TRACE(t);
-    const QImage frame = frameAt(out, t, dir.filePath(QStringLiteral("short-%1.png").arg(f)));
-    ASSERT_EQ(frame.size(), QSize(540, 960));
-    const QImage program =
-        frameAt(QDir(take).filePath("program.mp4"), chosen.start + t, dir.filePath(QStringLiteral("wide-%1.png").arg(f)));
-    ASSERT_FALSE(program.isNull());
-    if (!keep.isEmpty()) {
-      frame.save(QDir(keep).filePath(QStringLiteral("newcomer-short-%1.png").arg(f)));
-      program.save(QDir(keep).filePath(QStringLiteral("newcomer-program-%1.png").arg(f)));
-    }
-    const double floor = darkestRow(program);
-    int darker = 0;
-    for (int y = 0; y < frame.height(); ++y) darker += rowMean(frame, y) < floor - 6;
-    EXPECT_EQ(darker, 0) << "rows darker than the scene's darkest (" << floor << ")";
-    EXPECT_GT(countPixels(frame, isVideoBlue), 20000) << "the video file's picture";
-    EXPECT_GT(countPixels(frame, isTagRed), 1500) << "the name tag's plate";
-  }
+      // Its frames: the scene's video and name tag, and no band darker than the scene itself.
+      const QString keep = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
+      const double length = made->duration();
+      for (const double f : {0.2, 0.5, 0.8}) {
+        const double t = f * length;
+        SCOPED_TRACE(t);
+        const QImage frame = frameAt(out, t, dir.filePath(QStringLiteral("short-%1.png").arg(f)));
+        ASSERT_EQ(frame.size(), QSize(540, 960));
+        const QImage program =
+            frameAt(QDir(take).filePath("program.mp4"), chosen.start + t, dir.filePath(QStringLiteral("wide-%1.png").arg(f)));
+        ASSERT_FALSE(program.isNull());
+        if (!keep.isEmpty()) {
+          frame.save(QDir(keep).filePath(QStringLiteral("newcomer-%1-short-%2.png").arg(name).arg(f)));
+          program.save(QDir(keep).filePath(QStringLiteral("newcomer-%1-program-%2.png").arg(name).arg(f)));
+        }
+        const double floor = darkestRow(program);
+        EXPECT_LT(darkBand(frame, floor - 6), 8) << "rows darker than the scene's darkest (" << floor << ")";
+        EXPECT_GT(countPixels(frame, isVideoBlue), 20000) << "the video file's picture";
+        EXPECT_GT(countPixels(frame, isTagRed), 1500) << "the name tag's plate";
+      }
 
-  // The same take with its sources removed: the short has the program picture
-  // alone, and still no band darker than the scene's own darkest.
-  const QString wide = dir.filePath("program-only");
-  ASSERT_TRUE(runTool("cp", {"-r", take, wide}));
-  ASSERT_TRUE(QDir(QDir(wide).filePath("sources")).removeRecursively());
-  auto manifest = TakeFormat::Manifest::fromJson(*readJsonFile(QDir(wide).filePath("take.json")));
-  ASSERT_TRUE(manifest);
-  manifest->sources.clear();
-  ASSERT_TRUE(writeJsonFile(QDir(wide).filePath("take.json"), manifest->toJson()));
-  auto programOnly = EditorDocument::open(wide, libraries);
-  ASSERT_TRUE(programOnly);
-  ShortsCenter again(*programOnly, env);
-  again.openFolder = [](const QString&) {};
-  again.captionLanguage = center.captionLanguage;
-  again.faceFinders = center.faceFinders;
-  again.setColdOpen(false);
-  again.cutSilences = center.cutSilences;
-  again.words = transcript;
-  (void)again.make(chosen, false);
-  ASSERT_TRUE(waitUntil([&] { return again.making.isEmpty(); }, 120));
-  auto pictureOnly = EditorDocument::open(again.made.value(chosen.id), libraries);
-  ASSERT_TRUE(pictureOnly);
-  pictureOnly->operations().prepareShort();
-  const QString second = dir.filePath("program-short.mp4");
-  EditorExport exportingAgain;
-  exportingAgain.start(*pictureOnly, second, ExportJob::Codec::h264, QSize(540, 960));
-  ASSERT_TRUE(waitUntil([&] { return !exportingAgain.running(); }, 240));
-  ASSERT_TRUE(exportingAgain.finished());
-  for (const double f : {0.2, 0.8}) {
-    const double t = f * pictureOnly->duration();
-    SCOPED_TRACE(t);
-    const QImage frame = frameAt(second, t, dir.filePath(QStringLiteral("program-short-%1.png").arg(f)));
-    ASSERT_EQ(frame.size(), QSize(540, 960));
-    const QImage program =
-        frameAt(QDir(take).filePath("program.mp4"), chosen.start + t, dir.filePath(QStringLiteral("wide-%1.png").arg(f)));
-    if (!keep.isEmpty()) frame.save(QDir(keep).filePath(QStringLiteral("newcomer-program-short-%1.png").arg(f)));
-    const double floor = darkestRow(program);
-    int darker = 0;
-    for (int y = 0; y < frame.height(); ++y) darker += rowMean(frame, y) < floor - 6;
-    EXPECT_EQ(darker, 0) << "rows darker than the scene's darkest (" << floor << ")";
+      // The same take with its sources removed: the short has the program picture
+      // alone, and still no band darker than the scene's own darkest.
+      const QString wide = dir.filePath("program-only");
+      ASSERT_TRUE(runTool("cp", {"-r", take, wide}));
+      ASSERT_TRUE(QDir(QDir(wide).filePath("sources")).removeRecursively());
+      auto manifest = TakeFormat::Manifest::fromJson(*readJsonFile(QDir(wide).filePath("take.json")));
+      ASSERT_TRUE(manifest);
+      manifest->sources.clear();
+      ASSERT_TRUE(writeJsonFile(QDir(wide).filePath("take.json"), manifest->toJson()));
+      auto programOnly = EditorDocument::open(wide, libraries);
+      ASSERT_TRUE(programOnly);
+      ShortsCenter again(*programOnly, env);
+      again.openFolder = [](const QString&) {};
+      again.captionLanguage = center.captionLanguage;
+      again.faceFinders = center.faceFinders;
+      again.setColdOpen(false);
+      again.cutSilences = center.cutSilences;
+      again.words = transcript;
+      (void)again.make(chosen, false);
+      ASSERT_TRUE(waitUntil([&] { return again.making.isEmpty(); }, 120));
+      auto pictureOnly = EditorDocument::open(again.made.value(chosen.id), libraries);
+      ASSERT_TRUE(pictureOnly);
+      pictureOnly->operations().prepareShort();
+      const QString second = dir.filePath("program-short.mp4");
+      EditorExport exportingAgain;
+      exportingAgain.start(*pictureOnly, second, ExportJob::Codec::h264, QSize(540, 960));
+      ASSERT_TRUE(waitUntil([&] { return !exportingAgain.running(); }, 240));
+      ASSERT_TRUE(exportingAgain.finished());
+      for (const double f : {0.2, 0.8}) {
+        const double t = f * pictureOnly->duration();
+        SCOPED_TRACE(t);
+        const QImage frame = frameAt(second, t, dir.filePath(QStringLiteral("program-short-%1.png").arg(f)));
+        ASSERT_EQ(frame.size(), QSize(540, 960));
+        const QImage program =
+            frameAt(QDir(take).filePath("program.mp4"), chosen.start + t, dir.filePath(QStringLiteral("wide-%1.png").arg(f)));
+        if (!keep.isEmpty()) frame.save(QDir(keep).filePath(QStringLiteral("newcomer-%1-program-short-%2.png").arg(name).arg(f)));
+        const double floor = darkestRow(program);
+        EXPECT_LT(darkBand(frame, floor - 6), 8) << "rows darker than the scene's darkest (" << floor << ")";
+      }
+
+    }();
   }
 }
 

@@ -129,10 +129,10 @@ class EditorRenderer {
   // window down to half the height is.
   static std::optional<NRect> programWindow(const ProgramBoxes& boxes, double pictureAspect, double centreX,
                                             double centreY);
-  // Without such a window: the tallest band across the whole width, at least
-  // half the height, that cuts no box and is clear of the captions (or, when
-  // none is, cuts no caption box either); the whole picture when none does.
-  static NRect programBand(const ProgramBoxes& boxes);
+  // The window a short shows of the program: that window; without one, the
+  // one clear of the captions that may cut a text box; else the full height.
+  // Always upright, so that it fills the short's frame.
+  static NRect shortWindow(const ProgramBoxes& boxes, double pictureAspect, double centreX, double centreY);
   std::optional<StudioScene> applyClipLooks(std::optional<StudioScene> scene, const EditorSnapshot::Clip& clip,
                                             double source) const;
   static bool lookApplies(const EditorEdit::LookItem& item, EditorEdit::LookItem::Kind kind,
@@ -256,7 +256,6 @@ class EditorRenderer {
   std::optional<ShortFill> shortFill_, frameFill_;
   ProgramBoxes programBoxes_;
   std::optional<NRect> programWindow_;
-  bool programFitted_ = false;
   double programClock_ = 0;
   std::unique_ptr<ExactVideo> programVideo_;
   std::optional<std::pair<double, PixelBufferRef>> programShown_;

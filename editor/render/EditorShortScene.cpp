@@ -1,9 +1,10 @@
 // The upright picture of a take's short. Where the take recorded the
-// scene's sources, the short shows those pictures (cameras, screens and the
-// scene's picture content) laid out upright without the scene's overlays:
-// the short has its own captions and title. A take without them shows its
-// program file, through a window that cuts no text box of the scene. Where
-// the upright frame has no picture, a blurred fill of the same picture.
+// scene's sources, the short shows the scene as the portrait layout places
+// it, with the short's own captions in place of the live ones. A take
+// without them shows its program file through an upright window that cuts
+// no text box of the scene and leaves the burnt-in captions out where it
+// can. Where the upright frame has no picture, a blurred fill of the
+// largest one.
 
 #include "editor/render/EditorRenderer.h"
 
@@ -158,25 +159,10 @@ std::optional<NRect> EditorRenderer::programWindow(const ProgramBoxes& boxes, do
   return std::nullopt;
 }
 
-NRect EditorRenderer::programBand(const ProgramBoxes& boxes) {
-  std::vector<double> tops{0}, bottoms{1};
-  for (const auto* list : {&boxes.text, &boxes.captions})
-    for (const NRect& b : *list) {
-      tops.push_back(b.y + b.h);
-      bottoms.push_back(b.y);
-    }
-  // Leaving the burnt-in captions out first; showing them whole only when that cannot be.
-  for (const bool captionsOut : {true, false}) {
-    std::optional<NRect> best;
-    for (const double y0 : tops)
-      for (const double y1 : bottoms) {
-        if (y1 - y0 < 0.5 - 1e-9) continue;
-        const NRect band{0, y0, 1, y1 - y0};
-        if (fits(band, boxes, captionsOut) && (!best || band.h > best->h + 1e-9)) best = band;
-      }
-    if (best) return *best;
-  }
-  return {0, 0, 1, 1};
+NRect EditorRenderer::shortWindow(const ProgramBoxes& boxes, double pictureAspect, double centreX, double centreY) {
+  if (auto window = programWindow(boxes, pictureAspect, centreX, centreY)) return *window;
+  if (auto window = programWindow({{}, boxes.captions}, pictureAspect, centreX, centreY)) return *window;
+  return *programWindow({}, pictureAspect, centreX, centreY);
 }
 
 bool EditorRenderer::recordsSource(const QString& id) const {
@@ -198,17 +184,6 @@ std::optional<QString> EditorRenderer::programFile() const {
 std::optional<StudioScene> EditorRenderer::shortScene(const std::optional<StudioScene>& scene, double takeTime) {
   shortFill_.reset();
   if (!scene || !snap_->vertical || !reader_) return verticalScene(scene, takeTime);
-  const auto pictureOf = [&](const Layer& l) {
-    if (const auto id = l.sourceID()) return recordsSource(*id);
-    // A picture or video file of the scene is content; a small one is a logo or a plate.
-    return l.kind.is<LayerKind::Image>() && (VerticalLayout::isContent(l) || VerticalLayout::visibleShare(l) >= 0.9);
-  };
-  // Of the overlays, only what the short asks for: the chat when it shows
-  // the chat, and the take's captions when it has none of its own.
-  const auto keptOverlay = [&](const Layer& l) {
-    return (l.kind.is<LayerKind::Chat>() && !snap_->hideChat) ||
-           (l.kind.is<LayerKind::Caption>() && !snap_->ownCaptions);
-  };
   const bool recorded = std::any_of(scene->layers.begin(), scene->layers.end(), [&](const Layer& l) {
     return l.sourceID() && recordsSource(*l.sourceID()) && VerticalLayout::isShown(l, *scene);
   });
@@ -216,11 +191,10 @@ std::optional<StudioScene> EditorRenderer::shortScene(const std::optional<Studio
 
   std::optional<StudioScene> tall;
   if (!program) {
-    StudioScene pictures = *scene;
-    std::erase_if(pictures.layers, [&](const Layer& l) { return !pictureOf(l) && !keptOverlay(l); });
-    const bool shown = std::any_of(pictures.layers.begin(), pictures.layers.end(), pictureOf);
-    // Nothing recorded to show: the scene as it was, laid out upright.
-    tall = verticalScene(shown ? pictures : *scene, takeTime);
+    // The scene as the studio's portrait layout places it: its pictures, its
+    // video files, its name tag and labels; the layout leaves out the live
+    // captions when the short has its own.
+    tall = verticalScene(*scene, takeTime);
   } else {
     const double aspect = double(reader_->manifest().output[0]) / double(std::max<int64_t>(reader_->manifest().output[1], 1));
     const ProgramBoxes boxes = textBoxes(*scene);
@@ -236,21 +210,13 @@ std::optional<StudioScene> EditorRenderer::shortScene(const std::optional<Studio
           cy = c.y + c.h / 2;
         }
       programBoxes_ = boxes;
-      programWindow_ = programWindow(boxes, aspect, cx, cy);
-      programFitted_ = !programWindow_;
-      // No upright window leaves every box whole: the picture across the
-      // width, as much of its height as cuts none of them.
-      if (!programWindow_) programWindow_ = programBand(boxes);
+      programWindow_ = shortWindow(boxes, aspect, cx, cy);
     }
     StudioScene s;
     s.id = scene->id;
     s.name = scene->name;
     Layer layer = Layer::make(scene->name, LayerKind::Source{QString::fromLatin1(kProgramSource)}, kWholeCanvas);
     layer.crop = *programWindow_;
-    if (programFitted_) {
-      const double h = kTallAspect / aspect * programWindow_->h;
-      layer.frame = NRect{0, (1 - h) / 2, 1, h};
-    }
     s.layers = {layer};
     tall = s;
   }
@@ -259,6 +225,8 @@ std::optional<StudioScene> EditorRenderer::shortScene(const std::optional<Studio
   std::optional<NRect> largest;
   for (const Layer& l : tall->layers) {
     if (!(l.sourceID() || l.kind.is<LayerKind::Image>())) continue;
+    // A source the take did not record draws nothing: where it stands the fill shows.
+    if (const auto id = l.sourceID(); id && *id != QLatin1String(kProgramSource) && !recordsSource(*id)) continue;
     const NRect r = clippedToCanvas(l.frame);
     pictures.push_back(r);
     if (!largest || r.w * r.h > largest->w * largest->h) largest = r;

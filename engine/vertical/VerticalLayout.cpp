@@ -1,6 +1,7 @@
 #include "engine/vertical/VerticalLayout.h"
 
 #include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
 
 #include <QHash>
 
@@ -44,9 +45,12 @@ bool containsPoint(const Box& b, double x, double y) { return x >= b.x && x < ma
 Box widePixels(const NRect& f) { return {f.x * kWideW, f.y * kWideH, f.w * kWideW, f.h * kWideH}; }
 NRect normalized(const Box& b) { return {b.x / kTallW, b.y / kTallH, b.w / kTallW, b.h / kTallH}; }
 
+// A shared screen, or a test pattern: pictures whose text runs to their
+// edges (a pattern's name is written at its left) and that have no face to
+// crop around, so they are shown whole as the content, never cut as a camera.
 bool isScreen(const Layer& layer) {
   const auto id = layer.sourceID();
-  return id && id->startsWith(QStringLiteral("screen:"));
+  return id && (id->startsWith(QStringLiteral("screen:")) || id->startsWith(sourceid::testPattern(QString())));
 }
 
 // Two rectangles stand side by side when they overlap vertically by more

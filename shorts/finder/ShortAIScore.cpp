@@ -179,8 +179,10 @@ ShortFinder::Candidate ShortAI::makeCandidate(const Picked& pick, const std::vec
   if (sentences.empty()) return c;
   const int last = static_cast<int>(sentences.size()) - 1;
   const auto at = [&](int i) -> const ShortFinder::Sentence& { return sentences[size_t(std::clamp(i, 0, last))]; };
+  // A little room after the last word, never into the next sentence.
   const auto endOf = [&](int i) {
-    const double end = at(i).end + 0.25;
+    double end = at(i).end + 0.25;
+    if (i >= 0 && i < last) end = std::min(end, at(i + 1).start);
     return input.duration > 0 ? std::min(end, input.duration) : end;
   };
   c.start = at(pick.start).start;

@@ -30,8 +30,24 @@ constexpr GenreName kGenres[] = {
 
 const GenreName& genreName(ShortGenre g) { return kGenres[static_cast<size_t>(g)]; }
 
+// A title or an initial before a name ("Mr. John", "Dr. Ayşe", "J. Smith")
+// carries a dot that ends no sentence: a short cut there stops mid-name.
+bool abbreviation(const QString& word) {
+  static const QStringList known{QStringLiteral("mr"),   QStringLiteral("mrs"), QStringLiteral("ms"),
+                                 QStringLiteral("dr"),   QStringLiteral("prof"), QStringLiteral("st"),
+                                 QStringLiteral("jr"),   QStringLiteral("sr"),  QStringLiteral("vs"),
+                                 QStringLiteral("av"),   QStringLiteral("sn"),  QStringLiteral("doç"),
+                                 QStringLiteral("yrd"),  QStringLiteral("op")};
+  QString stem = word;
+  stem.chop(1);
+  while (!stem.isEmpty() && !stem.front().isLetterOrNumber()) stem.remove(0, 1);
+  if (stem.size() == 1 && stem.front().isUpper()) return true;
+  return known.contains(stem.toLower());
+}
+
 bool endsSentence(const QString& word) {
   const QString w = word.trimmed();
+  if (w.endsWith(QLatin1Char('.')) && !w.endsWith(QStringLiteral("..")) && abbreviation(w)) return false;
   return w.endsWith(QLatin1Char('.')) || w.endsWith(QLatin1Char('!')) || w.endsWith(QLatin1Char('?')) ||
          w.endsWith(QChar(0x2026));
 }

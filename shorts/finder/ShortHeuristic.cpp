@@ -194,8 +194,12 @@ std::pair<std::vector<Candidate>, bool> ShortFinder::findOnDevice(const Input& i
   for (const Window& w : chosen) {
     Candidate c;
     c.id = QUuid::createUuid();
+    // A little room around the words, never into the next or the previous
+    // sentence: a word of it would open or close the short mid-sentence.
     c.start = std::max(0.0, list[w.from].start - 0.1);
+    if (w.from > 0) c.start = std::max(c.start, list[w.from - 1].end);
     c.end = list[w.to].end + 0.25;
+    if (w.to + 1 < n) c.end = std::min(c.end, list[w.to + 1].start);
     if (input.duration > 0) c.end = std::min(c.end, input.duration);
     QStringList texts;
     QStringList flags;

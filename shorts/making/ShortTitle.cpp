@@ -1,6 +1,7 @@
 #include "shorts/making/ShortTitle.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -9,15 +10,25 @@ namespace pellavo::shorts {
 
 namespace {
 
+// Folded so that a capital does not hide a word: Turkish "İ" folds to "i"
+// with a combining dot and "I" to "i" where Turkish writes "ı"; both are
+// taken as the plain "i" on either side.
+QString folded(const QString& word) {
+  QString out = word.toCaseFolded();
+  out.remove(QChar(0x0307));
+  out.replace(QChar(0x0131), QLatin1Char('i'));
+  return out;
+}
+
 QStringList titleWords(const QString& text) {
   QStringList out;
   QString word;
   const auto flush = [&] {
-    if (!word.isEmpty()) out << word.toCaseFolded();
+    if (!word.isEmpty()) out << folded(word);
     word.clear();
   };
   for (const QChar c : text) {
-    if (c.isLetterOrNumber()) word += c;
+    if (c.isLetterOrNumber() || c.isMark()) word += c;
     // An apostrophe joins a suffix to its word ("Ayşe'nin"), as speech does not split it.
     else if (c != QLatin1Char('\'') && c != QChar(0x2019)) flush();
   }
@@ -25,36 +36,20 @@ QStringList titleWords(const QString& text) {
   return out;
 }
 
-// Whether `run` appears in `words` with nothing between its words.
-bool holdsRun(const QStringList& words, const QStringList& run) {
-  if (run.isEmpty() || run.size() > words.size()) return false;
-  for (qsizetype i = 0; i + run.size() <= words.size(); ++i) {
-    qsizetype k = 0;
-    while (k < run.size() && words[i + k] == run[k]) ++k;
-    if (k == run.size()) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool repeatsSpokenWords(const QString& line, const QString& text,
                         const std::vector<std::vector<SilenceCut::Span>>& spoken) {
+  // One word is enough: three spoken keywords in a row are no title either,
+  // and the captions already show every word said.
+  QSet<QString> said;
+  for (const QString& w : titleWords(text)) said.insert(w);
+  for (const auto& list : spoken)
+    for (const SilenceCut::Span& w : list)
+      if (w.text)
+        for (const QString& part : titleWords(*w.text)) said.insert(part);
   const QStringList own = titleWords(line);
-  if (own.isEmpty()) return false;
-  std::vector<QStringList> said{titleWords(text)};
-  for (const auto& list : spoken) {
-    QStringList words;
-    for (const SilenceCut::Span& w : list) if (w.text) words << titleWords(*w.text);
-    said.push_back(std::move(words));
-  }
-  const qsizetype length = std::min<qsizetype>(3, own.size());
-  for (qsizetype i = 0; i + length <= own.size(); ++i) {
-    const QStringList run = own.mid(i, length);
-    if (std::any_of(said.begin(), said.end(), [&](const QStringList& words) { return holdsRun(words, run); }))
-      return true;
-  }
-  return false;
+  return std::any_of(own.begin(), own.end(), [&](const QString& w) { return said.contains(w); });
 }
 
 QString shortOpeningTitle(const ShortFinder::Candidate& c, const std::vector<std::vector<SilenceCut::Span>>& spoken) {

@@ -12,9 +12,8 @@
 
 namespace pellavo::shorts {
 
-// Whether `line` repeats what is said: its words, case and punctuation aside,
-// run on in the same order in `text` or in one of the word lists (three in a
-// row, or all of them for a shorter line).
+// Whether `line` repeats what is said: any one of its words, case and
+// punctuation aside, is a word of `text` or of one of the word lists.
 bool repeatsSpokenWords(const QString& line, const QString& text,
                         const std::vector<std::vector<SilenceCut::Span>>& spoken);
 

@@ -7,6 +7,7 @@
 #include "support/Localized.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -28,13 +29,27 @@ QString cleanedTitle(const QString& title) {
   int count = 0;
   while (graphemes.toNextBoundary() >= 0) {
     if (++count == 48) {
-      text = text.left(graphemes.position());
+      const qsizetype cut = graphemes.position();
+      // Half a word reads as a misspelling: the cut goes back to the last word
+      // that fits whole, unless the first word alone is longer than the limit.
+      if (cut < text.size() && !text[cut].isSpace() && !text[cut].isPunct()) {
+        qsizetype end = cut;
+        while (end > 0 && !text[end - 1].isSpace()) --end;
+        text = text.left(end > 0 ? end : cut);
+      } else {
+        text = text.left(cut);
+      }
       break;
     }
   }
   // A folder whose name ends in a blank or a dot is one that file managers,
   // shells and other systems' disks mangle or refuse; the cut may leave either.
   while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char('.'))) text.chop(1);
+  // A file name is a name: it starts with a capital, as the language writes
+  // one ("İstanbul", not "Istanbul", in Turkish).
+  if (!text.isEmpty() && text.front().isLower()) {
+    text = appLocale().toUpper(text.left(1)) + text.mid(1);
+  }
   return text;
 }
 

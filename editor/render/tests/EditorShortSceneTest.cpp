@@ -1,7 +1,7 @@
 // The window a short takes from a take's program picture: it cuts no text box
 // of the scene (a name tag's plate and lines count as one), keeps clear of the
-// burnt-in captions, and falls back to a band across the whole width when no
-// upright window can.
+// burnt-in captions, and stays upright (filling the short's frame) when it
+// cannot leave every box whole.
 
 #include "editor/render/EditorRenderer.h"
 #include "engine/sceneedits/NewLayers.h"
@@ -27,7 +27,7 @@ TEST(EditorShortScene, TheProgramWindowCutsNoTextBox) {
   struct Case {
     const char* name;
     std::vector<Layer> layers;
-    bool upright;  // an upright window, else a band across the width
+    bool upright;  // a window that cuts no text box
   };
   std::vector<Layer> tagged{camera};
   tagged.insert(tagged.end(), tag.layers.begin(), tag.layers.end());
@@ -48,14 +48,15 @@ TEST(EditorShortScene, TheProgramWindowCutsNoTextBox) {
     const EditorRenderer::ProgramBoxes boxes = EditorRenderer::textBoxes(scene);
     const std::optional<NRect> window = EditorRenderer::programWindow(boxes, aspect, 0.5, 0.5);
     ASSERT_EQ(window.has_value(), c.upright);
-    const NRect shown = window ? *window : EditorRenderer::programBand(boxes);
-    if (window) EXPECT_NEAR(window->w / window->h * aspect, 1080.0 / 1920, 1e-9) << "the upright frame's shape";
-    else EXPECT_DOUBLE_EQ(shown.w, 1.0);
+    // Whatever it cuts, the short's window is upright: it fills the frame, no band above or below.
+    const NRect shown = EditorRenderer::shortWindow(boxes, aspect, 0.5, 0.5);
+    if (window) EXPECT_EQ(shown, *window);
+    EXPECT_NEAR(shown.w / shown.h * aspect, 1080.0 / 1920, 1e-9) << "the upright frame's shape";
     EXPECT_GE(shown.h, 0.5);
     for (const Layer& l : c.layers) {
       if (l.kind.is<LayerKind::Source>() || l.group) continue;
       if (l.kind.is<LayerKind::Caption>()) EXPECT_TRUE(clear(l.frame, shown)) << "the captions burnt in are left out";
-      else EXPECT_TRUE(inside(l.frame, shown) || clear(l.frame, shown)) << l.name.toStdString();
+      else if (c.upright) EXPECT_TRUE(inside(l.frame, shown) || clear(l.frame, shown)) << l.name.toStdString();
     }
     // The name tag as a whole: shown whole or left out whole.
     NRect plate = tag.layers.front().frame;

@@ -55,6 +55,19 @@ TEST(VerticalLayout, ScreenOnTopAndTheTwoLargestCamerasBelowLeftToRight) {
   EXPECT_EQ(small->crop, (NRect{0, 0, 1, 1}));
 }
 
+TEST(VerticalLayout, ATestPatternIsContentShownWholeAboveTheCamera) {
+  // The first start's camera across the canvas and a test pattern in its
+  // middle: the pattern's name is written in its picture at the left, so a
+  // crop as a camera's would cut it ("st Pattern"); it is shown whole on top.
+  StudioScene s;
+  s.layers = {source("kamera", {0, 0, 1, 1}), source("test.desen", {0.25, 0.25, 0.5, 0.5})};
+  const StudioScene d = VerticalLayout::derive(s, VerticalLayout::Style::automatic, askedCrop, 0);
+  const double top = 607.5 / 1920;
+  expectFrame(find(d, "test.desen"), {0, 0, 1, top});
+  EXPECT_EQ(find(d, "test.desen")->crop, (NRect{0, 0, 1, 1}));
+  expectFrame(find(d, "kamera"), {0, top, 1, 1 - top});
+}
+
 TEST(VerticalLayout, StylesAndHiddenLayers) {
   struct Case {
     const char* name;

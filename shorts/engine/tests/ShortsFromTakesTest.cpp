@@ -2,9 +2,10 @@
 // recorded, under a name tag and a picture of the scene, and a take that kept
 // only its program picture, with a camera label at the left edge and the live
 // captions burnt in. Each is made by the controller, prepared and exported as
-// the editor does; its frames have a picture in every row, no text box of the
-// scene cut by the frame, and an opening title that is not the captions'
-// words. The shorts panel's player shows the take's preview as the export
+// the editor does; its frames have a picture in every row, the scene's name
+// tag where the take recorded its sources, no text box of the scene cut by
+// the frame where a window can help it, and an opening title that shares no
+// word with the speech. The shorts panel's player shows the take's preview as the export
 // draws it.
 
 #include "shorts/engine/ShortsCenter.h"
@@ -290,8 +291,9 @@ class ShortsFromTakes : public ::testing::Test {
     return c;
   }
 
-  // The on-device finder's candidate: its hook line and title are the first words said.
-  static ShortFinder::Candidate candidate() {
+  // The on-device finder's candidate: its hook line, title and keywords are
+  // words said; with a summary (an agent's post text) it has a title too.
+  static ShortFinder::Candidate candidate(bool summary = true) {
     ShortFinder::Candidate c;
     c.id = QUuid::createUuid();
     c.start = 0.2;
@@ -299,13 +301,15 @@ class ShortsFromTakes : public ::testing::Test {
     c.text = kSaid;
     c.title = QStringLiteral("Bugün ekmeğin kabuğu neden böyle");
     c.hookLine = QStringLiteral("Bugün ekmeğin kabuğu");
-    c.keywords = {QStringLiteral("ekmek"), QStringLiteral("kabuk"), QStringLiteral("fırın")};
+    c.keywords = {QStringLiteral("ekmeğin"), QStringLiteral("kabuğu"), QStringLiteral("çıtır")};
+    if (summary) c.postText = QStringLiteral("Ev fırınının sırrı. Üç adımda.");
     return c;
   }
 
   // The short made and exported at 540×960; its file, or empty.
-  QString makeAndExport(ShortsCenter& c, const QString& out, std::unique_ptr<EditorDocument>* shortDoc = nullptr) {
-    const ShortFinder::Candidate chosen = candidate();
+  QString makeAndExport(ShortsCenter& c, const QString& out, std::unique_ptr<EditorDocument>* shortDoc = nullptr,
+                        bool summary = true) {
+    const ShortFinder::Candidate chosen = candidate(summary);
     (void)c.make(chosen, false);
     if (!test::waitUntil([&] { return c.making.isEmpty(); })) return {};
     const QString folder = c.made.value(chosen.id);
@@ -320,22 +324,26 @@ class ShortsFromTakes : public ::testing::Test {
   }
 };
 
-TEST_F(ShortsFromTakes, AShortHasAPictureInEveryRowCutsNoTextBoxAndTitlesItself) {
+TEST_F(ShortsFromTakes, AShortHasAPictureInEveryRowKeepsTheScenesLayersAndTitlesItself) {
   struct Case {
     const char* name;
     std::function<TakeParts(const QString&)> parts;
     const char* file;
-    bool program;  // the scene's text boxes are in the picture, to be shown whole or left out; else not the short's
+    bool tag;      // the name tag's plate is in every frame, whole
+    bool cuts;     // no upright window leaves every text box whole
+    bool summary;  // the candidate has a summary to title the short with
   };
   const Case cases[] = {
-      {"a take with its camera recorded, under a name tag", nameTagTake, "tag", false},
+      {"a take with its camera recorded, under a name tag", nameTagTake, "tag", true, false, false},
       {"a take of its program alone, a camera label at the left edge", [](const QString&) { return labelTake(); },
-       "label", true},
-      {"a take with a shared screen recorded alone", [](const QString&) { return screenTake(); }, "screen", false},
+       "label", false, false, true},
+      {"a take with a shared screen recorded alone", [](const QString&) { return screenTake(); }, "screen", false,
+       false, true},
       {"a program whose ticker no upright window leaves whole", [](const QString&) { return tickerTake(); }, "ticker",
-       true},
+       false, true, true},
   };
   const QString keep = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
+  const QStringList said = kSaid.split(QLatin1Char(' '));
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     QTemporaryDir dir;
@@ -347,16 +355,20 @@ TEST_F(ShortsFromTakes, AShortHasAPictureInEveryRowCutsNoTextBoxAndTitlesItself)
     auto c = center(*doc);
     ASSERT_TRUE(c->isTake());
     std::unique_ptr<EditorDocument> made;
-    const QString out = makeAndExport(*c, dir.filePath("kisa.mp4"), &made);
+    const QString out = makeAndExport(*c, dir.filePath("kisa.mp4"), &made, k.summary);
     ASSERT_FALSE(out.isEmpty());
 
-    // The opening title is a title, not the words the captions show.
+    // The opening title is a title, sharing no word with the speech; without
+    // a summary the on-device finder's lines are all words said, and there is none.
     ASSERT_TRUE(made);
-    ASSERT_EQ(made->edit().titles.size(), 1u);
-    const QString title = made->edit().titles.front().text;
-    EXPECT_FALSE(title.isEmpty());
-    EXPECT_FALSE(kSaid.contains(title.toLower())) << title.toStdString();
-    EXPECT_NE(title, candidate().hookLine);
+    if (!k.summary) {
+      EXPECT_TRUE(made->edit().titles.empty());
+    } else {
+      ASSERT_EQ(made->edit().titles.size(), 1u);
+      const QString title = made->edit().titles.front().text;
+      EXPECT_EQ(title, QStringLiteral("Ev fırınının sırrı"));
+      for (const QString& w : title.toLower().split(QLatin1Char(' '))) EXPECT_FALSE(said.contains(w)) << w.toStdString();
+    }
 
     for (const double t : {0.5, 1.9, 3.3}) {
       SCOPED_TRACE(t);
@@ -369,14 +381,13 @@ TEST_F(ShortsFromTakes, AShortHasAPictureInEveryRowCutsNoTextBoxAndTitlesItself)
         if (rowMean(frame, y) < 24) ++dark;
       EXPECT_EQ(dark, 0) << "rows without a picture";
       // A box cut by the frame runs into its edge; one shown whole keeps its shape.
-      for (const QRgb plate : {kMagenta, kCyan}) {
-        const auto box = plateIn(frame, plate);
-        if (!box) continue;
-        EXPECT_TRUE(k.program) << "the scene's name tag is not the short's";
-        EXPECT_GT(box->left(), 1);
-        EXPECT_LT(box->right(), frame.width() - 2);
-        EXPECT_GT(box->top(), 1);
-        EXPECT_LT(box->bottom(), frame.height() - 2);
+      const auto plate = plateIn(frame, kMagenta);
+      if (k.tag) EXPECT_TRUE(plate) << "the scene's name tag";
+      if (plate && !k.cuts) {
+        EXPECT_GT(plate->left(), 1);
+        EXPECT_LT(plate->right(), frame.width() - 2);
+        EXPECT_GT(plate->top(), 1);
+        EXPECT_LT(plate->bottom(), frame.height() - 2);
       }
       EXPECT_FALSE(plateIn(frame, kCyan)) << "the live captions burnt in under the short's own";
     }

@@ -149,6 +149,13 @@ TEST(ShortAIText, APickBecomesACandidateInSeconds) {
   EXPECT_EQ(c.flags, QStringList{QStringLiteral("support")});
   EXPECT_EQ(c.signalSummary(), (QStringList{QStringLiteral("Destek geldi"), QStringLiteral("Güçlü açılış"),
                                             QStringLiteral("Değerli içerik")}));
+  // Sentences a tenth of a second apart: the room after the last word stops where the next one starts.
+  const std::vector<ShortFinder::Sentence> close{sentence(0, 4.9, "bir"), sentence(5, 9.9, "iki"),
+                                                 sentence(10, 14.9, "üç")};
+  ShortAI::Picked q;
+  q.start = 0;
+  q.end = 1;
+  EXPECT_DOUBLE_EQ(ShortAI::makeCandidate(q, close, in, {}).end, 10);
 }
 
 TEST(ShortAIDesign, AnswersDecodeStrictlyWithEitherKeyStyle) {

@@ -78,6 +78,9 @@ TEST(ShortFinderSentences, SplitAtMarksAndAtLongPauses) {
         {"yeni", false}}},
       {"a sentence after a mark does not continue", joined({spoken(0, "bir iki üç dört beş altı."), spoken(5, "yeni")}),
        {{"bir iki üç dört beş altı.", false}, {"yeni", false}}},
+      {"a title or an initial before a name ends no sentence",
+       spoken(0, "He met Mr. John Smith and Dr. Ayşe Kaya. J. R. Tolkien wrote it. Then A."),
+       {{"He met Mr. John Smith and Dr. Ayşe Kaya.", false}, {"J. R. Tolkien wrote it.", false}, {"Then A.", false}}},
       {"spans without text are not words", {word(0, 1, "a"), {1, 2, std::nullopt, {}, {}}, word(2, 3, "b.")},
        {{"a b.", false}}},
   };

@@ -187,6 +187,31 @@ ShortFinder::Input unpunctuated(int pauseEvery) {
   return in;
 }
 
+TEST(ShortHeuristic, AShortTakesNoWordOfTheSentenceBeforeOrAfterIt) {
+  // Read sentences one after the other with a tenth of a second between
+  // them, less than the room a short leaves around its words.
+  ShortFinder::Input in;
+  double t = 0;
+  for (int k = 0; k < 12; ++k) {
+    for (const char* w : {"Bugün", "burada", "biraz", "sakin", "konuştuk."}) {
+      in.words.push_back({t, t + 0.5, QString::fromUtf8(w), std::nullopt, std::nullopt});
+      t += 0.6;
+    }
+    t += 0.1;
+  }
+  in.duration = t;
+  const auto found = ShortFinder::findOnDevice(in, ShortFinder::Length::short_, {}, {}).first;
+  ASSERT_FALSE(found.empty());
+  for (const ShortFinder::Candidate& c : found) {
+    std::vector<const SilenceCut::Span*> inside;
+    for (const SilenceCut::Span& w : in.words)
+      if (w.end > c.start && w.start < c.end) inside.push_back(&w);
+    ASSERT_FALSE(inside.empty());
+    EXPECT_EQ(*inside.front()->text, QStringLiteral("Bugün")) << c.start;
+    EXPECT_EQ(*inside.back()->text, QStringLiteral("konuştuk.")) << c.end;
+  }
+}
+
 TEST(ShortHeuristic, RecogniserWordsWithoutPunctuationStillGiveShortsOfTheLength) {
   struct Case {
     const char* name;

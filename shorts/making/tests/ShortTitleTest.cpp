@@ -1,4 +1,4 @@
-// The opening title of a short: a line that only says again what the
+// The opening title of a short: a line that says again any word the
 // captions show (as heard, or as corrected) gives way to the next kind of
 // title the candidate has.
 
@@ -23,11 +23,14 @@ std::vector<SilenceCut::Span> spoken(const QString& text) {
   return out;
 }
 
-TEST(ShortTitle, ALineThatRepeatsTheSpokenWordsGivesWayToATitle) {
-  const QString heard = QStringLiteral("bugün ekmeğin kabuğu neden böyle çıtır oluyor onu anlatacağım fırın sıcak olmalı");
+TEST(ShortTitle, ALineThatSharesAWordWithTheSpeechGivesWayToATitle) {
+  // Words as a recogniser writes a talk down, with its inflections: a title
+  // that takes one of them over is a copy, one of its stems is not.
+  const QString heard =
+      QStringLiteral("bugün ekmeğin kabuğu neden böyle çıtır oluyor onu anlatacağım fırın sıcak olmalı İstanbul'da");
   // The same talk with a misheard word put right, as the captions show it.
-  const QString corrected = QStringLiteral("bugün ekmeğin kabuğu neden böyle çıtır oluyor onu anlatacağım fırın sıcak olmalı");
-  const QString misheard = QStringLiteral("bugün ekmeğin kapağı neden böyle çıtır oluyor onu anlatacağım fırın sıcak olmalı");
+  const QString corrected = heard;
+  const QString misheard = QString(heard).replace(QStringLiteral("kabuğu"), QStringLiteral("kapağı"));
   struct Case {
     const char* name;
     QString hook, title, post;
@@ -36,19 +39,23 @@ TEST(ShortTitle, ALineThatRepeatsTheSpokenWordsGivesWayToATitle) {
     QString expected;
   };
   const std::vector<Case> cases = {
-      {"a hook that is a title stays", "Çıtır kabuğun sırrı", "Bugün ekmeğin kabuğu neden", "", {}, heard,
-       "Çıtır kabuğun sırrı"},
-      {"the speech's first words give way to the title", "Bugün ekmeğin kabuğu neden böyle", "Fırında çıtır kabuk",
-       "", {}, heard, "Fırında çıtır kabuk"},
-      {"case and punctuation do not hide a copy", "BUGÜN, ekmeğin... kabuğu!", "Bugün ekmeğin kabuğu", "", {"ekmeğin", "kabuğu", "fırın"},
-       heard, "ekmeğin · kabuğu · fırın"},
-      {"a misheard copy is a copy too", "Bugün ekmeğin kapağı", "Kabuk nasıl çıtır olur", "", {}, misheard,
-       "Kabuk nasıl çıtır olur"},
-      {"the post text's first sentence is a summary", "Bugün ekmeğin kabuğu", "Bugün ekmeğin kabuğu neden",
-       "Ev fırınında çıtır kabuk. Üç adımda anlatıyorum.", {}, heard, "Ev fırınında çıtır kabuk"},
-      {"a lone keyword is no title", "Bugün ekmeğin kabuğu", "Bugün ekmeğin kabuğu neden", "", {"ekmeğin"}, heard,
+      {"a hook none of whose words is said stays", "Sırrı sıcaklıkta", "Bugün ekmeğin kabuğu neden", "", {}, heard,
+       "Sırrı sıcaklıkta"},
+      {"the speech's first words give way to the title", "Bugün ekmeğin kabuğu neden böyle", "Ev fırınının sırrı", "",
+       {}, heard, "Ev fırınının sırrı"},
+      {"one spoken word among others is a copy", "Çıtır kabuğun sırrı", "Ev fırınının sırrı", "", {}, heard,
+       "Ev fırınının sırrı"},
+      {"three spoken keywords are a copy", "Bugün ekmeğin", "Neden böyle", "", {"ekmeğin", "kabuğu", "fırın"}, heard,
        ""},
-      {"two shared words alone are not a copy", "Çıtır oluyor mu?", "", "", {}, heard, "Çıtır oluyor mu?"},
+      {"case, punctuation and the Turkish capitals hide no copy", "İSTANBUL'DA, EKMEĞİN... SIRRI!",
+       "Ev fırınının sırrı", "", {}, heard, "Ev fırınının sırrı"},
+      {"a misheard word is a copy too", "Kapağı nasıl olur", "Ev fırınının sırrı", "", {}, misheard,
+       "Ev fırınının sırrı"},
+      {"the post text's first sentence is a summary", "Bugün ekmeğin kabuğu", "Bugün ekmeğin kabuğu neden",
+       "Ev fırınında kabuk. Üç adımda anlatıyorum.", {}, heard, "Ev fırınında kabuk"},
+      {"keywords none of which is said make a title", "Bugün", "Neden", "", {"Ekmek", "Kabuk", "Maya"}, heard,
+       "Ekmek · Kabuk · Maya"},
+      {"a lone keyword is no title", "Bugün ekmeğin kabuğu", "Bugün ekmeğin kabuğu neden", "", {"Maya"}, heard, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

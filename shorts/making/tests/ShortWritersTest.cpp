@@ -39,6 +39,8 @@ QJsonObject readObject(const QString& path) {
 }
 
 TEST(ShortWriters, FolderNames) {
+  // A Turkish session's capitals: "ilk" starts "İlk".
+  forTesting::setRunningLanguage("tr");
   struct Case {
     int number;
     QString title;
@@ -46,31 +48,36 @@ TEST(ShortWriters, FolderNames) {
   };
   const Case cases[] = {
       {3, QStringLiteral("Bir? iki: \"üç\""), QStringLiteral("03 Bir iki üç")},
-      {7, QStringLiteral("a/b\\c%d*e|f<g>h"), QStringLiteral("07 abcdefgh")},
+      {7, QStringLiteral("a/b\\c%d*e|f<g>h"), QStringLiteral("07 Abcdefgh")},
       // Never a blank or a dot at the end, also where the removal or the cut leaves one.
       {5, QStringLiteral(" \t?: */ "), QStringLiteral("05")},
       {5, QString(), QStringLiteral("05")},
       {4, QStringLiteral("Sonra ne oldu?.. "), QStringLiteral("04 Sonra ne oldu")},
-      {6, QString(47, QLatin1Char('x')) + QStringLiteral(" yz"), QStringLiteral("06 ") + QString(47, QLatin1Char('x'))},
+      {6, QString(47, QLatin1Char('x')) + QStringLiteral(" yz"), QStringLiteral("06 X") + QString(46, QLatin1Char('x'))},
       {123, QStringLiteral("Yüz"), QStringLiteral("123 Yüz")},
       // Blanks and tabs are trimmed at the start; a line break inside stays.
-      {1, QStringLiteral("\tbaş\nlık\n "), QStringLiteral("01 baş\nlık")},
-      {2, QString(60, QLatin1Char('x')), QStringLiteral("02 ") + QString(48, QLatin1Char('x'))},
+      {1, QStringLiteral("\tbaş\nlık\n "), QStringLiteral("01 Baş\nlık")},
+      {2, QString(60, QLatin1Char('x')), QStringLiteral("02 X") + QString(47, QLatin1Char('x'))},
+      // The cut goes back to a word end; a name starts with a capital, the language's own.
+      {8, QStringLiteral("He might even have been made amiable himself. And so my"),
+       QStringLiteral("08 He might even have been made amiable himself")},
+      {9, QStringLiteral("ilk gün, içeri girdiğimizde kimse yoktu ve herkes bekliyordu"),
+       QStringLiteral("09 İlk gün, içeri girdiğimizde kimse yoktu ve")},
       // 48 characters counted after the removal and the trimming.
       {2, QStringLiteral("  ") + QString(30, QLatin1Char('?')) + QString(50, QChar(0x15F)),
-       QStringLiteral("02 ") + QString(48, QChar(0x15F))},
+       QStringLiteral("02 ") + QChar(0x15E) + QString(47, QChar(0x15F))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title.toStdString());
     EXPECT_EQ(shortFolderName(c.number, c.title), c.name);
   }
-  EXPECT_EQ(shortFolderPath("/kayit", 1, "a"), "/kayit/" + localized("Kısa Videolar") + "/01 a");
+  EXPECT_EQ(shortFolderPath("/kayit", 1, "a"), "/kayit/" + localized("Kısa Videolar") + "/01 A");
   // An English session names a new shorts folder in English; one made before in Turkish is kept.
   forTesting::setRunningLanguage("en");
   QTemporaryDir recording;
-  EXPECT_EQ(shortFolderPath(recording.path(), 1, "a"), recording.path() + "/Shorts/01 a");
+  EXPECT_EQ(shortFolderPath(recording.path(), 1, "a"), recording.path() + "/Shorts/01 A");
   ASSERT_TRUE(QDir(recording.path()).mkdir("Kısa Videolar"));
-  EXPECT_EQ(shortFolderPath(recording.path(), 1, "a"), recording.path() + "/Kısa Videolar/01 a");
+  EXPECT_EQ(shortFolderPath(recording.path(), 1, "a"), recording.path() + "/Kısa Videolar/01 A");
 }
 
 TEST(ShortWriters, KeepCaseWordsOfTheFixes) {

@@ -314,18 +314,18 @@ TEST_F(ShortsResultsTest, CardMetaHidesPieceCountsAndOpeningText) {
   ASSERT_TRUE(card.findChild<QLabel*>("hookLine"));
   EXPECT_EQ(card.findChild<QLabel*>("hookLine")->text(), "Buna bak");
   {
-    // A hook line that only says again what is said gives the card the title the short opens with.
+    // A hook line that says again a word said gives the card the title the short opens with.
     ShortFinder::Candidate said = c->results[0];
     said.id = QUuid::createUuid();
     said.text = "buna bak ne kadar güzel oldu";
     said.hookLine = "Buna bak ne kadar";
-    said.title = "Güzel bir son";
+    said.title = "Mutlu bir son";
     CandidateCard other(*c, preview, EditorPalette{false}, nullptr);
     c->results.push_back(said);
     c->selected = said.id;
     changed();
     ASSERT_TRUE(other.findChild<QLabel*>("hookLine"));
-    EXPECT_EQ(other.findChild<QLabel*>("hookLine")->text(), "Güzel bir son");
+    EXPECT_EQ(other.findChild<QLabel*>("hookLine")->text(), "Mutlu bir son");
     c->results.pop_back();
     c->selected = c->results[0].id;
     changed();

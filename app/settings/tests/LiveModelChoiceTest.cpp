@@ -95,8 +95,7 @@ TEST(LiveModelChoice, SmallChosenInTheSettingsOffersTurkishIntoEnglishAndTransla
   captions->setTranslateTo(u"en"_s);
   captions->setHasLayers(true);
   ASSERT_TRUE(waitUntil([&] { return captions->state().is<Captions::State::Listening>() &&
-                                     captions->translation().is<Captions::TranslationState::Ready>(); },
-                        120))
+                                     captions->translation().is<Captions::TranslationState::Ready>(); }))
       << captions->state().describe().toStdString();
   // Measured at first use, the user's model alone, and the card says how it did.
   const auto measured = WhisperModel::readLiveMeasure(defaults);
@@ -120,7 +119,7 @@ TEST(LiveModelChoice, SmallChosenInTheSettingsOffersTurkishIntoEnglishAndTransla
   };
   ASSERT_FALSE(feed.snapshot().chunks.isEmpty());
   for (qsizetype left = waiting(); left > 0; left = waiting())
-    ASSERT_TRUE(waitUntil([&] { return waiting() < left; }, 30)) << left;
+    ASSERT_TRUE(waitUntil([&] { return waiting() < left; })) << left;
   const CaptionSnapshot s = feed.snapshot();
   // Translated from the sound: some line shown, none the Turkish given back.
   EXPECT_TRUE(std::any_of(s.trChunks.begin(), s.trChunks.end(), [](const QString& t) { return !t.isEmpty(); }))

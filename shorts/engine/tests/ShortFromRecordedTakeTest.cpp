@@ -202,12 +202,12 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
   static AudioCenter* mixer = new AudioCenter;
   AudioCenter& audio = *mixer;
   audio.startWhenReady();
-  ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }, 15));
+  ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }));
   AudioChannel* mic = audio.channel("mic.monitor");
   ChannelSettings on = mic->settings();
   on.enabled = true;
   audio.changeSettings(mic, on);
-  ASSERT_TRUE(waitUntil([&] { return mic->running(); }, 10));
+  ASSERT_TRUE(waitUntil([&] { return mic->running(); }));
 
   for (const Speech& sp : speeches) {
     SCOPED_TRACE(sp.language);
@@ -249,9 +249,9 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       ASSERT_TRUE(playing->waitForFinished(int(*spoken * 1000) + 60000)) << "the speech did not play out";
       const double played = MediaClock::now();
       // A moment of room sound after the last word, counted on the clock the take keeps.
-      EXPECT_TRUE(waitUntil([&] { return MediaClock::now() - played >= 1.0; }, 30));
+      EXPECT_TRUE(waitUntil([&] { return MediaClock::now() - played >= 1.0; }));
       recorder.stop();
-      ASSERT_TRUE(waitUntil([&] { return !recorder.busy(); }, 60));
+      ASSERT_TRUE(waitUntil([&] { return !recorder.busy(); }));
       engine.stop();
 
       // The take as the editor opens it, its shorts found on whisper-tiny's words.
@@ -300,21 +300,21 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       center.setColdOpen(false);
       center.length = ShortFinder::Length::short_;
       center.run();
-      ASSERT_TRUE(waitUntil([&] { return center.state.kind != ShortsState::Kind::working; }, 240));
+      ASSERT_TRUE(waitUntil([&] { return center.state.kind != ShortsState::Kind::working; }));
       ASSERT_EQ(center.state.kind, ShortsState::Kind::done) << center.state.text.toStdString();
       ASSERT_FALSE(center.results.empty());
       const std::vector<SilenceCut::Span> transcript = center.words;
       const ShortFinder::Candidate chosen = center.results.front();
 
       (void)center.make(chosen, false);
-      ASSERT_TRUE(waitUntil([&] { return center.making.isEmpty(); }, 120));
+      ASSERT_TRUE(waitUntil([&] { return center.making.isEmpty(); }));
       auto made = EditorDocument::open(center.made.value(chosen.id), libraries);
       ASSERT_TRUE(made);
       made->operations().prepareShort();
       const QString out = dir.filePath("short.mp4");
       EditorExport exporting;
       exporting.start(*made, out, ExportJob::Codec::h264, QSize(540, 960));
-      ASSERT_TRUE(waitUntil([&] { return !exporting.running(); }, 240));
+      ASSERT_TRUE(waitUntil([&] { return !exporting.running(); }));
       ASSERT_TRUE(exporting.finished());
 
       // Its words: the transcript's over the short's stretch, from a sentence's
@@ -385,14 +385,14 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       again.cutSilences = center.cutSilences;
       again.words = transcript;
       (void)again.make(chosen, false);
-      ASSERT_TRUE(waitUntil([&] { return again.making.isEmpty(); }, 120));
+      ASSERT_TRUE(waitUntil([&] { return again.making.isEmpty(); }));
       auto pictureOnly = EditorDocument::open(again.made.value(chosen.id), libraries);
       ASSERT_TRUE(pictureOnly);
       pictureOnly->operations().prepareShort();
       const QString second = dir.filePath("program-short.mp4");
       EditorExport exportingAgain;
       exportingAgain.start(*pictureOnly, second, ExportJob::Codec::h264, QSize(540, 960));
-      ASSERT_TRUE(waitUntil([&] { return !exportingAgain.running(); }, 240));
+      ASSERT_TRUE(waitUntil([&] { return !exportingAgain.running(); }));
       ASSERT_TRUE(exportingAgain.finished());
       for (const double f : {0.2, 0.8}) {
         const double t = f * pictureOnly->duration();

@@ -260,7 +260,7 @@ TEST(CaptionWhisperTest, MusicWithoutSpeechGivesNoCaption) {
     captions.decodeAsRead = true;
     captions.setLanguage(language);
     captions.setHasLayers(true);
-    ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
+    ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }))
         << captions.state().describe().toStdString();
     test::playIntoRing(captions, sound);
     ASSERT_TRUE(test::heardToTheEnd(captions));

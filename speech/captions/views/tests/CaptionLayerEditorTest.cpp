@@ -322,7 +322,7 @@ TEST_F(CaptionEditorTest, Pictures) {
     // Listening would start the download; the picture shows the offer, or the download under way.
     captions->setHasLayers(!shot.speechModel || shot.ready || shot.downloading);
     if (shot.downloading)
-      ASSERT_TRUE(test::waitUntil([&] { return captions->state().is<Captions::State::Downloading>(); }, 60))
+      ASSERT_TRUE(test::waitUntil([&] { return captions->state().is<Captions::State::Downloading>(); }))
           << captions->state().describe().toStdString();
     test::finish(captions->refreshTargetStatus());
     if (shot.ready && !shot.target.isEmpty())

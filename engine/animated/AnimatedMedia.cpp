@@ -168,14 +168,19 @@ std::optional<Picture> AnimatedMedia::frame(const QString& path, bool exact, dou
 std::optional<Picture> AnimatedMedia::videoFrame(const QString& path, bool exact, double time, double* position) {
   std::lock_guard guard(lock_);
   const double now = MediaClock::now();
-  for (auto it = live_.begin(); it != live_.end();) {
-    if (now - (*it)->used > kUnusedSeconds) {
-      (*it)->close();
-      it = live_.erase(it);
-    } else {
-      ++it;
+  // A clip off air holds its place and its last picture, so that it goes on
+  // from there when it is shown again; only the longest unused beyond a few
+  // are closed, since each keeps a decoder and its pictures ahead.
+  std::vector<std::pair<double, QString>> paused;
+  for (auto it = live_.cbegin(); it != live_.cend(); ++it)
+    if (now - (*it)->used > kUnusedSeconds && !(it.key() == path && !exact)) paused.emplace_back((*it)->used, it.key());
+  if (paused.size() > size_t(kPausedVideos)) {
+    std::sort(paused.begin(), paused.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = kPausedVideos; i < paused.size(); ++i) {
+      if (auto video = live_.take(paused[i].second)) video->close();
     }
   }
+  // An exact reader serves an export, which asks in order: one unused for a while is finished.
   for (auto it = exact_.begin(); it != exact_.end();) {
     it = now - (*it)->used > kUnusedSeconds ? exact_.erase(it) : std::next(it);
   }

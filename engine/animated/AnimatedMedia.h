@@ -41,7 +41,10 @@ class AnimatedMedia {
   static constexpr int kGifEntries = 24;
   static constexpr int64_t kGifBytes = int64_t(1) << 30;
   static constexpr int64_t kGifFramePixels = 48'000'000;
+  // A live video unused this long is paused; beyond kPausedVideos paused
+  // ones, the longest unused are closed. An exact one unused this long is dropped.
   static constexpr double kUnusedSeconds = 6;
+  static constexpr int kPausedVideos = 4;
 
   // Process-wide: a cache of decoded moving pictures, read from any render thread, since a file is decoded once whichever layer shows it.
   static AnimatedMedia& shared();

@@ -114,7 +114,7 @@ void CameraList::dropTestSources() {
 }
 
 void CameraList::refreshIfUseChanged() {
-  if (systemCamerasInUse() != usedSystemCameras_) refreshCameras();
+  if (systemCamerasInUse() != usedSystemCameras_ || systemCamerasShown() != shownSystemCameras_) refreshCameras();
 }
 
 void CameraList::visibilityChanged() {
@@ -192,6 +192,35 @@ QSet<QString> CameraList::systemCamerasInUse() const {
     if (all || scene == switcher_.program().programSceneID() || scene == switcher_.program().previewSceneID()) used.insert(camera.id);
   }
   return used;
+}
+
+QSet<QString> CameraList::systemCamerasShown() const {
+  // An open camera keeps its light on and its decoding running: only the
+  // pictures somebody sees keep it open. The outgoing scene of a fade is still
+  // on air; guest scenes are seen by the guests they were made for.
+  const ProgramPreview& program = switcher_.program();
+  std::vector<std::optional<QUuid>> onScreen{program.programSceneID(), switcher_.editingSceneID()};
+  if (program.studioMode()) onScreen.push_back(program.previewSceneID());
+  std::vector<StudioScene> scenes =
+      switcher_.thumbnailsShowAll_ ? switcher_.sceneList().scenes() : switcher_.stageScenes();
+  for (const std::optional<QUuid>& id : onScreen)
+    if (auto scene = switcher_.sceneList().sceneWithID(id)) scenes.push_back(std::move(*scene));
+  if (program.isTransitioning() && switcher_.compositorState_.previous)
+    scenes.push_back(*switcher_.compositorState_.previous);
+  for (const StudioScene& scene : switcher_.sceneList().guestScenes()) scenes.push_back(scene);
+
+  QSet<QString> shown;
+  for (const StudioScene& scene : scenes)
+    for (const Layer& layer : scene.layers)
+      if (auto source = layer.sourceID(); source && isSystemCamera(*source)) shown.insert(*source);
+  const bool all = uiSnapshotOptions().contains(QStringLiteral("syscamuse"));
+  for (const CameraInfo& camera : cameras_) {
+    if (!isSystemCamera(camera.id)) continue;
+    const QUuid scene = stableUUID(camera.id);
+    if (all || std::find(onScreen.begin(), onScreen.end(), std::optional<QUuid>(scene)) != onScreen.end())
+      shown.insert(camera.id);
+  }
+  return shown;
 }
 
 bool CameraList::isOnProgram(const QString& sourceID) const {
@@ -283,6 +312,7 @@ void CameraList::refreshCameras() {
   rememberSystemCameras(devices);
   firstInstallRebind(devices);
   usedSystemCameras_ = systemCamerasInUse();
+  shownSystemCameras_ = systemCamerasShown();
 
   QSet<QString> pageSet;
   if (camerasPageVisible_)
@@ -334,7 +364,7 @@ void CameraList::refreshCameras() {
       }
     } else if (denied) {
       card.status = CameraInfo::Status::standby(localized("Kamera izni gerekli"));
-    } else if (!camerasAsleep_ && (usedSystemCameras_.contains(device.id) || pageSet.contains(device.id))) {
+    } else if (!camerasAsleep_ && (shownSystemCameras_.contains(device.id) || pageSet.contains(device.id))) {
       card.status = CameraInfo::Status::connecting();
     } else {
       card.status = CameraInfo::Status::standby(localized("Hazır"));
@@ -364,7 +394,7 @@ void CameraList::refreshCameras() {
   if (!camerasOff_ && !camerasAsleep_)
     for (const CameraDevice& device : devices)
       if (!offCameras_.contains(device.id) &&
-          (usedSystemCameras_.contains(device.id) || pageSet.contains(device.id)))
+          (shownSystemCameras_.contains(device.id) || pageSet.contains(device.id)))
         wanted.push_back(device);
   provider_.activate(wanted);
 

@@ -56,7 +56,10 @@ class CameraList : public QObject {
   // ---- The list.
   const std::vector<CameraInfo>& cameras() const { return cameras_; }
   void refreshCameras();
+  // The system cameras any scene uses, seen or not: they keep their cards and their place among the remembered.
   QSet<QString> systemCamerasInUse() const;
+  // The system cameras shown by a stage tile, the program, the preview, the editor or a guest scene: those that stream.
+  QSet<QString> systemCamerasShown() const;
   bool isOnProgram(const QString& sourceID) const;
   const QHash<QString, QString>& knownSystemCameras() const { return knownSystemCameras_; }
   const QStringList& addedCameras() const { return addedCameras_; }
@@ -140,6 +143,7 @@ class CameraList : public QObject {
   QHash<QString, QString> knownSystemCameras_;
   QStringList knownCameraOrder_;  // most recently seen first
   QSet<QString> usedSystemCameras_;
+  QSet<QString> shownSystemCameras_;
   bool camerasOff_ = false;
   QSet<QString> offCameras_;
   bool camerasAutoSleep_ = true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -218,23 +219,65 @@ TEST_F(Videos, LiveRequestsNeverWaitForDecoding) {
   EXPECT_EQ(liveFrame(media, path, 10 + 1.4), 4);
 }
 
-TEST_F(Videos, UnusedVideosAreDroppedAfterSixSeconds) {
+// A clip taken off air while another plays on comes back with the picture it
+// stopped on, from the same reader, and goes on from there.
+TEST_F(Videos, AClipOffAirForTenSecondsResumesWhereItStopped) {
   FakeMediaClock clock;
   AnimatedMedia media;
-  const QString a = file("two.mov"), b = file("eight.mp4");
-  liveFrame(media, a, 0);
-  media.frame(b, true, 0);
-  const std::shared_ptr<LiveVideo> first = media.liveVideo(a);
-  clock.advance(5.9);
-  liveFrame(media, b, 0);
-  EXPECT_EQ(media.videoCount(), 3);  // live and exact of b, live of a
-  clock.advance(0.2);                // a and the exact b: 6.1 s unused
-  liveFrame(media, b, 0.2);
-  EXPECT_EQ(media.liveVideo(a), nullptr);
-  EXPECT_EQ(media.videoCount(), 1);
-  EXPECT_EQ(first->readyCount(), 0u);
-  EXPECT_EQ(frameNumber(first->frame(0.4)), -1);  // closed: shows nothing, reads nothing
-  EXPECT_EQ(first->readyCount(), 0u);
+  const QString clip = file("eight.mp4"), other = file("two.mov");
+  double now = 100;
+  liveFrame(media, clip, now);
+  std::vector<int> seen{liveFrame(media, clip, now)};
+  for (int i = 0; i < 12; ++i) {
+    now += 0.2;
+    clock.advance(0.2);
+    seen.push_back(liveFrame(media, clip, now));
+  }
+  ASSERT_EQ(seen.front(), 0);
+  const int stopped = seen.back();
+  ASSERT_GT(stopped, 5);
+  const std::shared_ptr<LiveVideo> reader = media.liveVideo(clip);
+
+  for (int i = 0; i < 50; ++i) {
+    now += 0.2;
+    clock.advance(0.2);
+    liveFrame(media, other, now);
+  }
+  EXPECT_EQ(media.liveVideo(clip), reader);
+  EXPECT_EQ(liveFrame(media, clip, now), stopped);
+  now += 0.2;
+  clock.advance(0.2);
+  EXPECT_EQ(liveFrame(media, clip, now), stopped + 1);
+  EXPECT_FALSE(reader->failed());
+}
+
+// Paused clips each keep a decoder: past a few, the longest unused is closed.
+// Exact readers serve exports and are dropped once unused.
+TEST_F(Videos, OnlyAFewPausedClipsStayOpenAndUnusedExactReadersGo) {
+  FakeMediaClock clock;
+  AnimatedMedia media;
+  QTemporaryDir copies;
+  std::vector<QString> clips;
+  for (int i = 0; i <= AnimatedMedia::kPausedVideos; ++i) {
+    clips.push_back(copies.filePath(QStringLiteral("clip%1.mov").arg(i)));
+    ASSERT_TRUE(QFile::copy(file("two.mov"), clips.back()));
+  }
+  for (const QString& clip : clips) {
+    liveFrame(media, clip, clock.now());
+    ASSERT_EQ(liveFrame(media, clip, clock.now()), 0);
+    clock.advance(1);
+  }
+  media.frame(file("eight.mp4"), true, 0);
+  const std::shared_ptr<LiveVideo> oldest = media.liveVideo(clips.front());
+  clock.advance(AnimatedMedia::kUnusedSeconds + 0.1);
+  liveFrame(media, file("eight.mp4"), clock.now());
+
+  EXPECT_EQ(media.liveVideo(clips.front()), nullptr);
+  for (size_t i = 1; i < clips.size(); ++i) EXPECT_NE(media.liveVideo(clips[i]), nullptr) << i;
+  EXPECT_EQ(media.videoCount(), AnimatedMedia::kPausedVideos + 1);  // the exact reader went
+  EXPECT_EQ(oldest->readyCount(), 0u);
+  EXPECT_EQ(frameNumber(oldest->frame(0.4)), -1);  // closed: shows nothing, reads nothing
+  EXPECT_EQ(oldest->readyCount(), 0u);
 }
 
 }  // namespace

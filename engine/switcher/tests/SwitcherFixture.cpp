@@ -59,7 +59,7 @@ Switcher& SwitcherTest::start() {
   setup.compositor = compositorLink ? compositorLink : &compositor;
   setup.services = &services;
   setup.editor = &editorServices;
-  setup.cameras = &cameras;
+  setup.cameras = cameraProvider ? cameraProvider : &cameras;
   setup.timers = &timers;
   setup.frames = &frames;
   setup.scenesPath = scenesPath();

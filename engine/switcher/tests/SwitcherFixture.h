@@ -172,6 +172,7 @@ class SwitcherTest : public ::testing::Test {
   FakeServices services;
   EditorServices editorServices;  // the null forms, which a test replaces with its fakes
   FakeCameras cameras;
+  CameraProvider* cameraProvider = nullptr;  // a real provider instead of the fake
   ManualTimers timers;
   FrameStore frames;
   DataSources data{dir.filePath(QStringLiteral("datasources.json"))};

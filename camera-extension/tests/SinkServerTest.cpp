@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <vector>
+#include <QScopeGuard>
+#include <QDir>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -106,9 +109,21 @@ TEST(SinkServerTest, GreetsThenTakesCheckedFramesFromTheConnectionThatSentTheMem
 TEST(SinkServerTest, AnotherUserIsTurnedAwayBeforeItCanSayAnything) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   ServerFixture f;
-  // Opened up for this test only, so that another user reaches the socket at all.
+  // Opened up for this test only, so that another user reaches the socket at
+  // all: the folder and the socket, and passage through the folders above it
+  // (a test's private folders are its user's alone), given back at the end.
   ASSERT_EQ(chmod(f.dir.path().toUtf8().constData(), 0777), 0);
   ASSERT_EQ(chmod(f.socket().toUtf8().constData(), 0666), 0);
+  std::vector<std::pair<QByteArray, mode_t>> opened;
+  for (QDir up(f.dir.path()); up.cdUp() && !up.isRoot();) {
+    const QByteArray folder = QFile::encodeName(up.absolutePath());
+    struct stat info{};
+    if (stat(folder.constData(), &info) != 0 || info.st_uid != geteuid() || (info.st_mode & S_IXOTH)) continue;
+    if (chmod(folder.constData(), (info.st_mode & 07777) | S_IXOTH) == 0) opened.emplace_back(folder, info.st_mode & 07777);
+  }
+  const auto closeAgain = qScopeGuard([&opened] {
+    for (const auto& [folder, mode] : opened) chmod(folder.constData(), mode);
+  });
   const QByteArray path = f.socket().toUtf8();
   const pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -14,6 +14,7 @@
 #include "engine/switcher/Switcher.h"
 #include "live/golive/LiveFormatting.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>

@@ -216,7 +216,7 @@ fi
 if [ "$look" = 1 ]; then
   # Every finding as "<picture>\t<finding>": a lab's pictures are named after
   # its run ("<run>/<picture>"), a window's picture is its run.
-  found=$(for log in "$work"/*.log; do
+  found=$({ for log in "$work"/*.log; do
       run=$(basename "$log" .log)
       { sed -n 's/^\[görünüm\] //p' "$log"
         sed -n 's/^\[yazı\] //p' "$log" | python3 "$root/scripts/turkish-check.py" "$root"
@@ -228,7 +228,13 @@ if [ "$look" = 1 ]; then
           window = picture == run || (index(picture, run "-") == 1 && substr(picture, length(run) + 2) ~ /^[0-9]+$/)
           picture = window ? run : run "/" picture
           print picture "\t" finding }'
-    done | sort -u)
+    done
+    # Every Turkish source text of the string table, shown in a view or not,
+    # for what its letters tell (suffixes, particles, the per cent sign).
+    case " ${PELLAVO_LOOK_LANGUAGES:-en tr} " in
+      *" tr "*) python3 "$root/scripts/turkish-check.py" --table "$root" ;;
+    esac
+    } | sort -u)
   allowfile=$root/scripts/ui-look-allow.txt
   # An allowed finding: a line of the list with its picture, its finding and why, tab-separated.
   allow=$(grep -v '^\s*#' "$allowfile" | grep -v '^\s*$' | awk -F'\t' 'NF >= 3 { print $1 "\t" $2 }' | sort -u || true)

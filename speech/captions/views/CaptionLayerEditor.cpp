@@ -498,7 +498,7 @@ void CaptionLayerEditor::refresh() {
     heardText += u"\n"_s + localized("Konuşma modeli inince duyulanlar: %1").arg(later.join(u", "_s));
   // The system's recogniser only stands in until the speech model is here.
   const bool standIn = captions_.standIn(captions_.language());
-  if (standIn) heardText += u"\n"_s + localized("Cihaz üstü konuşma modeliyle daha doğru kelimeler (%@)", captions_.speechModelSize());
+  if (standIn) heardText += u"\n"_s + localized("Bu bilgisayardaki konuşma modeliyle daha doğru kelimeler (%@)", captions_.speechModelSize());
   if (captions_.whisperReady()) heardText += u"\n"_s + localized("Canlı model: %@", captions_.liveModelReason());
   heard_->setText(heardText);
   paintText(heard_, chosenHeard || chosenLater ? Palette::secondary(a) : Palette::warning.in(a));
@@ -541,7 +541,7 @@ void CaptionLayerEditor::refresh() {
   size_->setValueText(QString::asprintf("%.0f px", box.size));
   background_->setVisible(box.look == CaptionBox::Look::box);
   background_->setValue(box.background);
-  background_->setValueText(QString::asprintf("%.0f%%", box.background * 100));
+  background_->setValueText(localized("%%%.0f", box.background * 100));
   accentRow_->setVisible(box.look == CaptionBox::Look::highlight);
   for (size_t i = 0; i < swatches_.size(); ++i) static_cast<Swatch*>(swatches_[i])->setChosen(box.accent == kAccents[int(i)]);
   lines_->setSelection(box.lines >= 1 && box.lines <= 3 ? int(box.lines - 1) : -1);

@@ -260,7 +260,7 @@ std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QStri
             [&](const CaptionMenuEntry& a, const CaptionMenuEntry& b) { return order.compare(a.title, b.title) < 0; });
   // A target chosen before that this computer cannot translate into stays in sight, as what it is.
   if (!chosen.isEmpty() && std::none_of(targets.begin(), targets.end(), [&](const auto& e) { return e.code == chosen; }))
-    targets.push_back({chosen, localized("%@ (bu bilgisayarda çevrilmez)", Captions::targetTitle(chosen)), false});
+    targets.push_back({chosen, localized("%@ (çevrilemez)", Captions::targetTitle(chosen)), false});
   std::vector<CaptionMenuEntry> out{{QString(), localized("Kapalı")}};
   out.insert(out.end(), targets.begin(), targets.end());
   return out;
@@ -501,6 +501,9 @@ void CaptionLayerEditor::refresh() {
   if (standIn) heardText += u"\n"_s + localized("Bu bilgisayardaki konuşma modeliyle daha doğru kelimeler (%@)", captions_.speechModelSize());
   if (captions_.whisperReady()) heardText += u"\n"_s + localized("Canlı model: %@", captions_.liveModelReason());
   heard_->setText(heardText);
+  // Its lines change with the state: the reserved height follows them, or the
+  // last ones are cut under the next row.
+  heard_->setMinimumHeight(heard_->heightForWidth(260));
   paintText(heard_, chosenHeard || chosenLater ? Palette::secondary(a) : Palette::warning.in(a));
   download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelSize()));
   download_->setVisible((!later.isEmpty() || standIn) && !captions_.speechModelRunning());

@@ -44,9 +44,10 @@ WORD = re.compile(r"[A-Za-zÇĞİÖŞÜçğıöşüÂâÎîÛû]+")
 NAME_SUFFIX = re.compile(r"\bPellavo(?:['’]|[\"”]['’]?)([A-Za-zçğıöşüÇĞİÖŞÜ]+)")
 FRONT_OR_UNROUNDED = set("ıiüeöIİÜEÖ")
 VOWELS = set("aeıioöuüAEIİOÖUÜ")
-# A word, unquoted, with a suffix after its apostrophe.
+# A word, unquoted, with a suffix after its apostrophe; the last part of an
+# address ("pellavo.example'de") is a name.
 APOSTROPHE_SUFFIX = re.compile(
-    r"(?<![\"“”'’«\w%@])([A-Za-zÇĞİÖŞÜçğıöşüÂâÎîÛû][A-Za-z0-9ÇĞİÖŞÜçğıöşüÂâÎîÛû]*)['’]([a-zçğıöşü]+)")
+    r"(?<![\"“”'’«\w%@./:-])([A-Za-zÇĞİÖŞÜçğıöşüÂâÎîÛû][A-Za-z0-9ÇĞİÖŞÜçğıöşüÂâÎîÛû]*)['’]([a-zçğıöşü]+)")
 # The text before a word that is a step of a menu path.
 MENU_STEP = re.compile(r"›[^›.;:,!?]*$")
 # The question particle as written on its own, with the endings it takes
@@ -227,9 +228,15 @@ def table_findings(root, common, names):
 def main():
     args = sys.argv[1:]
     table = "--table" in args
-    args = [a for a in args if a != "--table"]
+    # A test's pictures show its fixtures' words (a short found in an English
+    # talk, a platform's reply) beside the studio's texts: only the letters
+    # are read there.
+    english_words = "--no-english" not in args
+    args = [a for a in args if a not in ("--table", "--no-english")]
     root = pathlib.Path(args[0] if args else pathlib.Path(__file__).resolve().parent.parent)
     english, common, names = vocabularies(root)
+    if not english_words:
+        english = frozenset()
     found = table_findings(root, common, names) if table else findings(sys.stdin, english, common, names)
     for finding in found:
         print(finding)

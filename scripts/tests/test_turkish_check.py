@@ -57,7 +57,7 @@ class WritingTest(unittest.TestCase):
             ("Anahtar al'a bas", ["label suffix «al'a»"]),
             ("kart Kapalı'ya döner", ["label suffix «Kapalı'ya»"]),
             ('"Anahtar al"a bas, "Kapalı"ya döner', []),
-            ("YouTube'da, Twitch'te, OBS'e, 30 sn'ye kadar, %135'i, Önizleme'de", []),
+            ("YouTube'da, Twitch'te, OBS'e, 30 sn'ye kadar, %135'i, Önizleme'de, pellavo.example'de", []),
             ("Mağaza › Arka Planlar'dan ekle", []),
             ("Pellavo'yu aç", []),
             # The particles follow the last vowel of the word before them.

@@ -26,7 +26,9 @@ Usage: turkish-check.py ROOT < texts
 With --table it reads every Turkish source text of the string table instead,
 shown or not, and prints "texts/<table>\t<finding>" a line, the finding
 without its picture; English words are left to the views (a source text may
-name a product).
+name a product). It also names each figure the sources format with a per
+cent sign after it outside the table ("sources/<file>\t<finding>"), which
+the views draw a glyph at a time, out of the reach of their texts.
 """
 
 import json
@@ -225,6 +227,35 @@ def table_findings(root, common, names):
             yield f"{picture}\t{finding.rsplit(' · ', 1)[0]}"
 
 
+# A figure formatted with its per cent sign after it, outside the string
+# table: every language shows "30%" then ("Büyüklük 30%"), where Turkish
+# writes "%30" (the table's "%%%.0f" / "%.0f%%" pair says it in each).
+FORMATTED_PERCENT = re.compile(
+    r"""asprintf\(\s*"[^"]*%[-+ 0#]*[0-9]*(?:\.[0-9]+)?(?:l{0,2}[dui]|f)%%|"""
+    r"""(?:number|toString)\([^;]*\)\s*\+\s*(?:QLatin1Char\('%'\)|QStringLiteral\("%"\)|u"%"_s)""")
+# Folders whose files show nothing to a user: tests, labs, benches.
+NOT_SHOWN = re.compile(r"(^|/)(tests?|labs?|bench|diagnostics|third_party)(/|$)")
+
+
+def source_findings(root):
+    import subprocess
+    listed = subprocess.run(["git", "-C", str(root), "ls-files", "*.cpp", "*.h"],
+                            capture_output=True, text=True).stdout.split()
+    for name in listed:
+        if NOT_SHOWN.search(name):
+            continue
+        path = root / name
+        try:
+            text = path.read_text(encoding="utf-8")
+        except (OSError, UnicodeDecodeError):
+            continue
+        for number, line in enumerate(text.splitlines(), 1):
+            match = FORMATTED_PERCENT.search(line)
+            if match:
+                yield (f"sources/{name}\tturkish · percent «{match.group(0)[-24:]}» · "
+                       f"«line {number}» · formatted outside the string table")
+
+
 def main():
     args = sys.argv[1:]
     table = "--table" in args
@@ -237,7 +268,10 @@ def main():
     english, common, names = vocabularies(root)
     if not english_words:
         english = frozenset()
-    found = table_findings(root, common, names) if table else findings(sys.stdin, english, common, names)
+    if table:
+        found = list(table_findings(root, common, names)) + list(source_findings(root))
+    else:
+        found = findings(sys.stdin, english, common, names)
     for finding in found:
         print(finding)
 

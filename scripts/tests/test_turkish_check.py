@@ -104,6 +104,28 @@ class TableTest(unittest.TestCase):
                          [["texts/ornek\tturkish", "percent «30%»"], ["texts/ornek\tturkish", "label suffix «kullan'ı»"]])
 
 
+class SourceTest(unittest.TestCase):
+    def test_a_figure_formatted_with_the_sign_after_it_is_named(self):
+        cases = [
+            ('size_->setValueText(QString::asprintf("%.0f%%", w * 100));', True),
+            ('QString::asprintf("+%.0f%%", s)', True),
+            ('QString::asprintf("%lld%%", n)', True),
+            ('return QString::number(p) + QLatin1Char(\'%\');', True),
+            ('size_->setValueText(localized("%%%.0f", w * 100));', False),
+            ('QString::asprintf("%.0f px", v)', False),
+            ('QStringLiteral("%") + QString::number(p)', False),
+        ]
+        for line, named in cases:
+            with self.subTest(line=line):
+                self.assertEqual(bool(check.FORMATTED_PERCENT.search(line)), named)
+
+    def test_tests_and_labs_show_no_user_anything(self):
+        for name, shown in [("studio/x/View.cpp", True), ("studio/x/tests/ViewTest.cpp", False),
+                            ("engine/compositor/lab/Parity.cpp", False), ("speech/labs/X.cpp", False)]:
+            with self.subTest(name=name):
+                self.assertEqual(not check.NOT_SHOWN.search(name), shown)
+
+
 class EnglishTest(unittest.TestCase):
     def test_words_of_the_vocabulary_are_named_once_each(self):
         lines = found("Camera Settings, camera")

@@ -6,7 +6,10 @@
 # are handed to pellavo as arguments (for example "-app.language tr").
 # A line whose options hold "lab" runs a lab instead of the studio's window
 # ("{out}" in its words is the picture folder, "{root}" the checkout, "{take}"
-# a short take recorded for the run); a lab draws its own looks.
+# a short take recorded for the run); a lab draws its own looks. A line whose
+# options hold "test" runs a test binary of the build instead (its words: the
+# binary, then its arguments), once, as CTest runs it, with PELLAVO_SNAPSHOTS
+# naming the run's picture folder; the look check measures what it draws.
 # With PELLAVO_STRINGS_CHECK=1 every view is rendered once, in English, in one
 # appearance (the texts do not change with it), and the run fails naming each
 # text the English table lacks, including texts chosen at run time.
@@ -18,8 +21,11 @@
 # alerts, poll cards and pages, where they show), texts cut
 # by their box or shortened where the view did not choose to, stock controls
 # drawn by the platform style instead of the studio's, picture views drawn
-# black (platform/gfx/LookCheck.h), and in Turkish English words and wrong
-# suffixes after the studio's name (scripts/turkish-check.py). The run fails
+# black (platform/gfx/LookCheck.h), and in Turkish English words, wrong
+# suffixes after the studio's name or after a label, "de/da" and "mi" against
+# vowel harmony and the per cent sign after its number, in what the views
+# show and in every source text of the string table (scripts/turkish-check.py,
+# its table's findings named "texts/<table>"). The run fails
 # naming each finding not in scripts/ui-look-allow.txt and, when the whole
 # list is drawn, each line of it that no finding used. Both checks at once
 # share the English runs.
@@ -31,7 +37,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: ui-snapshots.sh <folder> [list]}
 list=${2:-$root/scripts/ui-snapshots.conf}
-bin="${PELLAVO_BUILD_DIR:-$root/build}/bin/pellavo"
+build="${PELLAVO_BUILD_DIR:-$root/build}"
+bin="$build/bin/pellavo"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 work=$(mktemp -d /tmp/pellavo-snap-XXXXXX)
@@ -88,6 +95,17 @@ stem() { sed -E ':a; s/-(koyu|acik|en|tr)$//; ta' <<< "$1"; }
 while read -r name options arguments; do
   case "$name" in ''|'#'*) continue ;; esac
   arguments=${arguments:-}
+  case ";$options;" in
+    *";test;"*)
+      # A test binary's pictures: once, in the looks and language its tests
+      # choose; the English check has nothing to read there.
+      [ "$check" = 1 ] && [ "$look" != 1 ] && continue
+      [ -z "${seen[$name]:-}" ] || continue
+      seen[$name]=1
+      printf '%s\t%s\t%s\t0\n' "$name" "$options" "$arguments" >> "$runs"
+      continue
+      ;;
+  esac
   if [ "$look" = 1 ]; then
     bare=$(sed -E 's/(^| )-app\.language [a-z]+//g; s/^ +//; s/ +$//' <<< "$arguments")
     view=$(sed -E 's/(^|;)appearance=[a-z]+//g; s/^;//' <<< "$options")
@@ -113,7 +131,7 @@ while read -r name options arguments; do
         seen[$run]=1
         strings=0
         [ "$check" = 1 ] && [ "$lang" = en ] && [ "$appearance" != light ] && strings=1
-        printf '%s\t%s\t%s\t%s\n' "$run" "$opts" "$bare -app.language $lang" "$strings" >> "$runs"
+        printf '%s\t%s\t%s\t%s\n' "$run" "$opts" "-app.language $lang${bare:+ $bare}" "$strings" >> "$runs"
       done
     done
   elif [ "$check" = 1 ]; then
@@ -168,6 +186,29 @@ snap() {
       harness=(PELLAVO_EDITOR_NOEXPORT=)
       ;;
   esac
+  case ";$options;" in
+    *";test;"*)
+      # As CTest runs it, from a folder of its own, its pictures into the
+      # run's folder; what it draws there is measured as a view is.
+      pictures="$out/$name"
+      mkdir -p "$pictures" "$work/cwd-$name"
+      : > "$work/$name.test"
+      local words
+      read -r -a words <<< "$arguments"
+      if ( cd "$work/cwd-$name" && env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+          XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home" XDG_CACHE_HOME="$home/.cache" TMPDIR="$home" \
+          LANG="${LANG:-C.UTF-8}" QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$build/share/pellavo" \
+          PELLAVO_KEYCHAIN=off PELLAVO_SNAPSHOTS="$pictures" PELLAVO_LOOK_CHECK="$look" \
+          PELLAVO_LOOK_PLANT="${PELLAVO_LOOK_PLANT:-}" \
+          timeout 900 "$build/bin/${words[0]}" --gtest_brief=1 "${words[@]:1}" ) > "$work/$name.log" 2>&1; then
+        echo 0 > "$work/$name.rc"
+      else
+        echo 1 > "$work/$name.rc"
+      fi
+      ends "$home"
+      return
+      ;;
+  esac
   if env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
       XDG_RUNTIME_DIR="$home" XDG_CACHE_HOME="$home/.cache" LANG="${LANG:-C.UTF-8}" "${kitroot[@]}" \
       QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
@@ -216,19 +257,32 @@ fi
 if [ "$look" = 1 ]; then
   # Every finding as "<picture>\t<finding>": a lab's pictures are named after
   # its run ("<run>/<picture>"), a window's picture is its run.
-  found=$(for log in "$work"/*.log; do
+  found=$({ for log in "$work"/*.log; do
       run=$(basename "$log" .log)
-      { sed -n 's/^\[görünüm\] //p' "$log"
-        sed -n 's/^\[yazı\] //p' "$log" | python3 "$root/scripts/turkish-check.py" "$root"
+      # A test draws its widgets alone, without the studio's style around
+      # them, and shows its fixtures' words: its stock controls and English
+      # words say nothing of the studio.
+      native='^$' words=()
+      [ ! -e "$work/$run.test" ] || { native='^native · '; words=(--no-english); }
+      { sed -n 's/^\[görünüm\] //p' "$log" | grep -v "$native" || true
+        sed -n 's/^\[yazı\] //p' "$log" | python3 "$root/scripts/turkish-check.py" "${words[@]}" "$root"
       } | awk -v run="$run" '{
           at = match($0, / · [^·]*$/)
           picture = substr($0, at + 3); finding = substr($0, 1, at - 1)
+          # A test server on the loopback address takes a free port each run.
+          gsub(/127\.0\.0\.1:[0-9]+/, "127.0.0.1:PORT", finding)
           # A window of the run, the first or one over it ("<run>-2"): which
           # is topmost may change from run to run.
           window = picture == run || (index(picture, run "-") == 1 && substr(picture, length(run) + 2) ~ /^[0-9]+$/)
           picture = window ? run : run "/" picture
           print picture "\t" finding }'
-    done | sort -u)
+    done
+    # Every Turkish source text of the string table, shown in a view or not,
+    # for what its letters tell (suffixes, particles, the per cent sign).
+    case " ${PELLAVO_LOOK_LANGUAGES:-en tr} " in
+      *" tr "*) python3 "$root/scripts/turkish-check.py" --table "$root" ;;
+    esac
+    } | sort -u)
   allowfile=$root/scripts/ui-look-allow.txt
   # An allowed finding: a line of the list with its picture, its finding and why, tab-separated.
   allow=$(grep -v '^\s*#' "$allowfile" | grep -v '^\s*$' | awk -F'\t' 'NF >= 3 { print $1 "\t" $2 }' | sort -u || true)

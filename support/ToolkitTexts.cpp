@@ -13,12 +13,27 @@ namespace {
 // Key names stay as the keys are printed ("Esc", "Return", "Ctrl"): Qt's
 // Turkish names them in words no keyboard shows ("Çıkış", "Dönüş"), in the
 // menus and in every text that tells which keys to press.
+// Qt's Turkish file also lacks the kinds the stock file dialog shows in its
+// type column, which would read "Folder" among Turkish names.
 class ToolkitTranslator : public QTranslator {
  public:
   using QTranslator::QTranslator;
   QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
     if (qstrcmp(context, "QShortcut") == 0) return {};
-    return QTranslator::translate(context, source, disambiguation, n);
+    QString text = QTranslator::translate(context, source, disambiguation, n);
+    if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0) text = fileKind(source);
+    return text;
+  }
+
+ private:
+  static QString fileKind(const char* source) {
+    static const struct {
+      const char* english;
+      const char* turkish;
+    } kinds[] = {{"Folder", "Klasör"}, {"Drive", "Sürücü"}, {"Shortcut", "Kısayol"}, {"Unknown", "Bilinmiyor"}};
+    for (const auto& kind : kinds)
+      if (qstrcmp(source, kind.english) == 0) return QString::fromUtf8(kind.turkish);
+    return {};
   }
 };
 

@@ -53,7 +53,7 @@ QWidget* makeMissingScreen(AgentSetup& setup, QWidget* parent) {
   column->setSpacing(0);
   column->addWidget(new AgentBadge(gfx::symbol("sparkles"), page), 0, Qt::AlignHCenter);
   column->addSpacing(14);
-  column->addWidget(centredText(localized("Yapay zeka komutu bulunamadı"), 15, gfx::UiWeight::semibold,
+  column->addWidget(centredText(localized("Yapay zeka aracı bulunamadı"), 15, gfx::UiWeight::semibold,
                                 AgentLabel::Tone::primary, page));
   column->addSpacing(6);
   column->addWidget(centredText(localized("Sohbet bu bilgisayarda kurulu Claude Code ya da Codex ile çalışır; ikisi "

@@ -53,7 +53,7 @@ GeneralSettings::GeneralSettings(SettingsServices& n, QWidget* parent) : QWidget
   filmCard_ = new SettingsCard(this);
   film_ = new SettingsToggle(
       localized("Açılış animasyonu"),
-      localized("Pencere açılmadan önce işaret ekranda çizilir. Tıklayınca ya da bir tuşa basınca geçilir."),
+      localized("Pencere açılmadan önce logo ekranda çizilir. Tıklayınca ya da bir tuşa basınca geçilir."),
       readSetting(d, keys::launchFilm), filmCard_);
   sound_ = new SettingsToggle(localized("Açılış sesi"),
                               localized("Animasyonla birlikte çalar. Yalnız bu bilgisayardan duyulur, yayına girmez."),

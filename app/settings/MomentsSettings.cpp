@@ -126,7 +126,7 @@ MomentsSettings::MomentsSettings(MomentCenter& mc, MomentLibrary& library, DataS
   sound->addRow(new SettingsRow(localized("Efekt sesi"), localized("Anların yayındaki ses düzeyi."), volumeControl));
   hear_ = new SettingsToggle(
       localized("Sesi ben de duyayım"),
-      localized("Kulaklık dinlemesi kapalıyken efekt sesi bu bilgisayardan de çalar; yayına iki kez gitmez."),
+      localized("Kulaklık dinlemesi kapalıyken efekt sesi bu bilgisayardan da çalar; yayına iki kez gitmez."),
       mc.hearLocally());
   sound->addRow(hear_);
   column->addWidget(sound);

@@ -30,7 +30,7 @@ std::optional<SettingsPane> settingsPaneFromRaw(const QString& raw) {
 
 QString title(SettingsPane pane) {
   switch (pane) {
-    case SettingsPane::output: return localized("Çıkış");
+    case SettingsPane::output: return localized("Çıktı");
     case SettingsPane::transition: return localized("Sahne Geçişi");
     case SettingsPane::moments: return localized("Anlar");
     case SettingsPane::live: return localized("Canlı Yayın");
@@ -58,7 +58,7 @@ QString note(SettingsPane pane) {
       return localized(
           "Yayına düşen takip, abonelik, hediye gibi olaylar: ekranda uyarı olarak çıkmaları ve her birinde hangi "
           "anın çalacağı.");
-    case SettingsPane::page: return localized("Yayını platform sayfasına çeken Sayfa Görünümü'nün gösterimleri.");
+    case SettingsPane::page: return localized("Yayını platform sayfasına çeken \"Sayfa Görünümü\"nün gösterimleri.");
     case SettingsPane::interactions:
       return localized(
           "Sohbetle oynanan anketler, çekilişler ve oyunlar: ayarları, ekrandaki yeri ve sahte sohbetle deneme.");

@@ -55,7 +55,7 @@ QPushButton* speechCardButton(const QString& title, QWidget* parent) {
 
 SpeechModelCard::SpeechModelCard(WhisperModel& model, QWidget* parent) : SettingsCard(parent), model_(model) {
   toggle_ = new SettingsToggle(
-      localized("Cihaz üstü yazıya dökme"),
+      localized("Bu bilgisayarda yazıya dökme"),
       localized("Altyazı, sessizlik kesimi ve kısa videolar için kelimeleri bu bilgisayardaki konuşma modeli çıkarır."),
       model.enabled(), this);
   get_ = speechCardButton(localized("İndir"), this);
@@ -128,7 +128,7 @@ QString SpeechModelCard::progressText(const WhisperModel& model, double now) {
   const WhisperModel::Detail& d = model.detail();
   switch (model.state().phase) {
     case Phase::downloading: {
-      QString text = localized("%lld / %lld MB · deneme %lld/3", int64_t(std::lround(d.mb)), int64_t(std::lround(d.totalMB)),
+      QString text = localized("%lld / %lld MB · indirme denemesi %lld/3", int64_t(std::lround(d.mb)), int64_t(std::lround(d.totalMB)),
                                d.attempt);
       if (d.speed) text += localized(" · %@ MB/sn", QString::number(*d.speed, 'f', 1));
       if (d.eta) text += localized(" · %lld sn kaldı", int64_t(std::lround(*d.eta)));

@@ -293,9 +293,9 @@ void StudioMenus::fillMoments(QMenu* m) {
     const char* title;
     const char* shortcut;
     std::vector<PageAction> actions;
-  } items[] = {{"Sayfada Beğenmeyi Göster", "⌃⇧1", {PageAction::like}},
-               {"Sayfada Abone Olmayı / Takip Etmeyi Göster", "⌃⇧2", {PageAction::subscribe}},
-               {"Sayfada Yorum Yazmayı Göster", "⌃⇧3", {PageAction::comment}},
+  } items[] = {{"Sayfada \"Beğen\" Çağrısını Göster", "⌃⇧1", {PageAction::like}},
+               {"Sayfada \"Abone Ol\" / \"Takip Et\" Çağrısını Göster", "⌃⇧2", {PageAction::subscribe}},
+               {"Sayfada \"Yorum Yaz\" Çağrısını Göster", "⌃⇧3", {PageAction::comment}},
                {"Sayfada Hepsini Göster", "⌃⇧0", {PageAction::like, PageAction::subscribe, PageAction::comment}}};
   for (const auto& item : items)
     add(m, localized(item.title), QString::fromUtf8(item.shortcut), [pages, actions = item.actions] { pages->playActions(actions); }, has);

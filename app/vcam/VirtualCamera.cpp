@@ -95,7 +95,7 @@ bool spawnDetached(const QString& program, const QString& logPath) {
 // What to do, beside what is missing: a new session usually brings the
 // PipeWire camera back (the loopback set-up is in docs/virtual-camera.md).
 QString missingOutputsText() {
-  return localized("Başlamadı: ne PipeWire kamerası ne v4l2loopback aygıtı var. Oturumu kapatıp aç, sonra Yeniden Dene'ye bas.");
+  return localized("Başlamadı: ne PipeWire kamerası ne v4l2loopback aygıtı var. Oturumu kapatıp aç, sonra \"Yeniden Dene\"ye bas.");
 }
 
 bool anyOutput(const std::optional<Outputs>& outputs) { return !outputs || outputs->pipewire || outputs->v4l2; }

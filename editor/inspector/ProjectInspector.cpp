@@ -43,7 +43,7 @@ void InspectorSections::projectInspector(QVBoxLayout* column) {
     c->addWidget(infoRow(localized("Süre"), [this] { return tc30(doc_.duration()); }));
     if (recording) {
       c->addWidget(infoRow(localized("Asıl süre"), [this] { return tc30(doc_.length()); }));
-      c->addWidget(infoRow(localized("Çıkış"), [this] { return sizeText(doc_.output().width(), doc_.output().height()); }));
+      c->addWidget(infoRow(localized("Çıktı"), [this] { return sizeText(doc_.output().width(), doc_.output().height()); }));
     }
     c->addWidget(infoRow(localized("Klip"), [this] { return QString::number(doc_.timeline().clips.size()); }));
     c->addWidget(infoRow(localized("An"), [this] { return QString::number(doc_.timeline().momentClips.size()); }));

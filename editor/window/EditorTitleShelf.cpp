@@ -240,7 +240,7 @@ void EditorTitleShelf::follow() {
   caption_->setText(clips ? localized("Oynatma çizgisine eklenir; ana hikâyedeki klibe bağlı kalır.")
                           : localized("Önce zaman çizelgesine bir video ekle."));
   QPalette pal = caption_->palette();
-  pal.setColor(QPalette::WindowText, p_.dark ? QColor(255, 255, 255, 107) : QColor(0, 0, 0, 107));
+  pal.setColor(QPalette::WindowText, p_.dim());
   caption_->setPalette(pal);
   for (QAbstractButton* t : tiles_) t->setEnabled(clips);
 }

@@ -51,7 +51,7 @@ QString sectionSubtitle(AppSection section) {
     case AppSection::market:
       return localized("Hazır sahneler, anlar ve efektler: mağazadakiler ve kendi yapay zekanla ürettiklerin");
     case AppSection::settings:
-      return localized("Çıkış, geçiş, anlar, telefon kumandası ve diğer ayarlar (%@)",
+      return localized("Çıktı, geçiş, anlar, telefon kumandası ve diğer ayarlar (%@)",
                        linuxShortcutText(QStringLiteral("⌘,")));
   }
   return {};

@@ -78,7 +78,7 @@ Result<QString> installArchive(const QByteArray& archive, const QString& id, con
     return failure;
   };
   std::optional<KitManifest> manifest = KitManifest::read(temporary);
-  if (!manifest) return fail(installFailure(localized("Paketin manifest'i okunamadı.")));
+  if (!manifest) return fail(installFailure(localized("Paketin manifesti okunamadı.")));
   if (manifest->kit > 1) return fail(installFailure(texts.newerKit));
   // Review refuses what no user could install, so nothing is approved that fails later.
   if (isVersionLower(kitAppVersion(), manifest->requirements.app))

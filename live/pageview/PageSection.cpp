@@ -229,7 +229,7 @@ void PageSection::rebuild() {
   const std::vector<PageItem> pages = pc_.pages();
   columns_ = 0;
   if (pages.empty()) {
-    auto* hint = new QLabel(localized("Sayfalar mağazada: Mağaza › Sayfa Görünümleri'nden eklediklerin burada görünür."),
+    auto* hint = new QLabel(localized("Sayfalar mağazada: Mağaza › Sayfa Görünümleri bölümünden eklediklerin burada görünür."),
                             content_);
     hint->setObjectName(QStringLiteral("pageStoreHint"));
     hint->setWordWrap(true);

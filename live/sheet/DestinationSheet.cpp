@@ -183,7 +183,7 @@ void DestinationSheet::buildChoice() {
   auto* note = new QHBoxLayout;
   note->setSpacing(6);
   note->addWidget(new SetupSymbol(QStringLiteral("lock.fill"), 11, TintLabel::secondary()));
-  note->addWidget(noteLabel(localized("Platformun giriş sayfası tarayıcında açılır; şifren Pellavo'ya hiç gelmez."),
+  note->addWidget(noteLabel(localized("Bir platformda giriş sayfası tarayıcında açılır; şifren Pellavo'ya hiç gelmez."),
                             11.5),
                   1);
   inner->addLayout(note);

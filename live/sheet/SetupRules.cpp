@@ -221,7 +221,7 @@ QString keyHint(Platform platform) {
   }
   switch (*web) {
     case WebPlatform::youtube:
-      return localized("YouTube Studio › Canlı yayın › Yayın ayarları'ndan kopyala. Başlığı YouTube'da ayarlarsın.");
+      return localized("YouTube Studio › Canlı yayın › \"Yayın ayarları\"ndan kopyala. Başlığı YouTube'da ayarlarsın.");
     case WebPlatform::twitch:
       return localized("Twitch › İçerik Üretici Panosu › Ayarlar › Yayın'daki birincil yayın anahtarı. Sunucu adresi "
                        "hazır gelir (en yakın sunucuya Twitch yönlendirir). Başlığı Twitch'te ayarlarsın.");

@@ -71,7 +71,7 @@ QualitySection::QualitySection(LiveCenter& lc, QWidget* parent) : QWidget(parent
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(4);
   column->addWidget(rowsBox);
-  auto* footer = text(localized("Kalite, çıkış çözünürlüğüne (Ayarlar › Çıkış) ve platformların sınırına göre seçilir."),
+  auto* footer = text(localized("Kalite, çıktı çözünürlüğüne (Ayarlar › Çıktı) ve platformların sınırına göre seçilir."),
                       11, this);
   footer->setWordWrap(true);
   column->addWidget(footer);

@@ -36,7 +36,7 @@ KeyGuide instagram() {
   g.page = KeyGuide::Page{localized("Instagram'ı Aç"), QUrl(u"https://www.instagram.com/"_s)};
   g.serverHint = u"rtmps://…fbcdn.net:443/rtmp/"_s;
   g.keyNote = localized("Instagram'da kalıcı anahtar seçersen bir kez girmen yeter.");
-  g.afterStart = localized("Önizleme %@'da görününce orada Canlı Yayına Geç'e bas.", kInstagramSite);
+  g.afterStart = localized("Önizleme %@'da görününce orada \"Canlı Yayına Geç\"e bas.", kInstagramSite);
   g.beforeEnd =
       localized("Önce Instagram'da yayını bitir. Yalnız burada bitirirsen son kare birkaç dakika donuk kalır.");
   g.limitMinutes = 60;
@@ -51,14 +51,14 @@ KeyGuide facebook() {
   g.requirement =
       localized("Hesabın en az 60 günlük olmalı; Sayfa ya da profesyonel profilde en az 100 takipçi gerekir.");
   g.steps = {
-      localized("Facebook Live Producer'da Yayın yazılımı'nı seç. Profilin, Sayfan ya da bir Grup için aynı yol."),
-      localized("Kalıcı yayın anahtarı kullan'ı işaretle ve anahtarı kopyala."),
+      localized("Facebook Live Producer'da \"Yayın yazılımı\"nı seç. Profilin, Sayfan ya da bir Grup için aynı yol."),
+      localized("\"Kalıcı yayın anahtarı kullan\"ı işaretle ve anahtarı kopyala."),
       localized("Anahtarı aşağıya yapıştır ve yayına başla.")};
   g.page = KeyGuide::Page{localized("Live Producer'ı Aç"), QUrl(u"https://www.facebook.com/live/producer"_s)};
   g.serverHint = u"rtmps://live-api-s.facebook.com:443/rtmp/"_s;
   g.server = g.serverHint;
   g.keyNote = localized("Kalıcı anahtarı bir kez girmen yeter. Kalıcı değilse her yayında yenisi gerekir.");
-  g.afterStart = localized("Önizleme Live Producer'da görününce orada Canlı Yayına Geç'e bas.");
+  g.afterStart = localized("Önizleme Live Producer'da görününce orada \"Canlı Yayına Geç\"e bas.");
   g.limitMinutes = 480;
   g.formatNote = localized(
       "Yatay önerilir: 1080p, 6 Mbit/sn, en çok 8 saat. Facebook canlı yayın kayıtlarını 30 gün sonra "
@@ -72,15 +72,15 @@ KeyGuide linkedin() {
       "150'den fazla takipçi ya da bağlantı ve en az 30 günlük hesap gerekir. LinkedIn'de her canlı yayın "
       "önceden oluşturulmuş bir etkinliktir; etkinlik birkaç dakika sonrasına da planlanabilir.");
   g.steps = {localized("LinkedIn'de LinkedIn Live türünde bir etkinlik oluştur."),
-             localized("Etkinliğin yönetim sayfasında Media Studio'yu aç, anahtar türünü seç ve Anahtar al'a bas."),
+             localized("Etkinliğin yönetim sayfasında Media Studio'yu aç, anahtar türünü seç ve \"Anahtar al\"a bas."),
              localized("Sunucu adresini ve yayın anahtarını aşağıya yapıştır ve yayına başla.")};
   g.page = KeyGuide::Page{localized("LinkedIn'in Yönergesi"),
                           QUrl(u"https://www.linkedin.com/help/linkedin/answer/128901"_s)};
   g.serverHint = u"rtmps://…linkedin.com:443/…"_s;
   g.perStream = true;
   g.keyNote = localized("Üyelere her etkinlik için yeni anahtar verilir; kalıcı anahtar yalnız Sayfalarda var.");
-  g.afterStart = localized("Önizleme Media Studio'da görününce orada Canlı Yayına Geç'e bas.");
-  g.beforeEnd = localized("Önce Media Studio'da Canlıyı Bitir'e bas, sonra burada bitir.");
+  g.afterStart = localized("Önizleme Media Studio'da görününce orada \"Canlı Yayına Geç\"e bas.");
+  g.beforeEnd = localized("Önce Media Studio'da \"Canlıyı Bitir\"e bas, sonra burada bitir.");
   g.limitMinutes = 240;
   g.formatNote = localized(
       "Yalnız yatay gider: 1080p, 30 kare, 6 Mbit/sn, en çok 4 saat. Yayına planlanan saatten 15 dakika "
@@ -92,7 +92,7 @@ KeyGuide telegram() {
   KeyGuide g;
   g.requirement =
       localized("Yöneticisi olduğun bir kanalda ya da grupta, ya da kendi canlı hikâyende yayın açabilirsin.");
-  g.steps = {localized("Telegram'da kanalını ya da grubunu aç ve Canlı Yayın Başlat'ı seç."),
+  g.steps = {localized("Telegram'da kanalını ya da grubunu aç ve \"Canlı Yayın Başlat\"ı seç."),
              localized("Şununla Yayınla (Stream With…) seçeneğinde sunucu adresini ve yayın anahtarını kopyala."),
              localized("İkisini aşağıya yapıştır ve yayına başla; ardından Telegram'da yayını başlat.")};
   g.serverHint = u"rtmps://dc4-1.rtmp.t.me/s/"_s;

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Tests of scripts/turkish-check.py: the suffix after the studio's name by
-vowel harmony, English words found against the string table's vocabulary and
-not in names, command lines and addresses passed over, other languages' lines
-left alone."""
+vowel harmony, a suffix after an apostrophe on a label, the particles de/da
+and mi against the word before them, the per cent sign's side, English words
+found against the string table's vocabulary and not in names, command lines
+and addresses passed over, other languages' lines left alone."""
 
 import importlib.util
 import os
@@ -36,6 +37,93 @@ class SuffixTest(unittest.TestCase):
                 if not right:
                     named = word.lstrip('"“')
                     self.assertTrue(lines[0].startswith(f"turkish · suffix «{named}»"), lines)
+
+
+COMMON = frozenset({"kullan", "al", "yazılımı", "kapalı", "geç"})
+NAMES = frozenset({"youtube", "twitch", "önizleme"})
+
+
+def kinds(text):
+    lines = check.findings([f"tr · «{text}» · QLabel#x · resim\n"], frozenset(), COMMON, NAMES)
+    return [" · ".join(line.split(" · ")[1:2]) for line in lines]
+
+
+class WritingTest(unittest.TestCase):
+    def test_each_fault_is_named_and_its_right_form_passes(self):
+        cases = [
+            # A label takes its suffix after its closing quote, a name after an apostrophe.
+            ("Facebook'ta Yayın yazılımı'nı seç", ["label suffix «yazılımı'nı»"]),
+            ("Kalıcı yayın anahtarı kullan'ı işaretle", ["label suffix «kullan'ı»"]),
+            ("Anahtar al'a bas", ["label suffix «al'a»"]),
+            ("kart Kapalı'ya döner", ["label suffix «Kapalı'ya»"]),
+            ('"Anahtar al"a bas, "Kapalı"ya döner', []),
+            ("YouTube'da, Twitch'te, OBS'e, 30 sn'ye kadar, %135'i, Önizleme'de, pellavo.example'de", []),
+            ("Mağaza › Arka Planlar'dan ekle", []),
+            ("Pellavo'yu aç", []),
+            # The particles follow the last vowel of the word before them.
+            ("Sesi bu bilgisayardan de çalar", ["harmony «bilgisayardan de»"]),
+            ("Sesi bu bilgisayardan da çalar; sen de, ya da, saat de, bu da", []),
+            ("Kaydedilsin mi? Açık mı? Olur mu? Güzel mi? Gördün mü?", []),
+            ("Açık mi? Olur mü? Kaydedilsin misin", ["harmony «Açık mi»", "harmony «Olur mü»"]),
+            ("Hazır mısınız, silinsin midir, doğru muydu", []),
+            ("Twitch de, MP4 de, 3 de, bitti. De ki", []),
+            # Turkish writes the sign before the number.
+            ("Büyüklük 30%", ["percent «30%»"]),
+            ("Büyüklük 12,5 %", ["percent «12,5 %»"]),
+            ("Büyüklük %30, yüzde %1,5", []),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                self.assertEqual(kinds(text), expected)
+
+    def test_the_vocabularies_take_lower_case_turkish_and_the_names_list(self):
+        root = __import__("pathlib").Path(os.path.join(HERE, "..", ".."))
+        _, common, names = check.vocabularies(root)
+        self.assertIn("kapalı", common)
+        self.assertIn("youtube", names)
+        self.assertNotIn("youtube", common)
+
+
+class TableTest(unittest.TestCase):
+    def test_every_source_text_is_read_shown_or_not(self):
+        import json
+        import pathlib
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            (root / "resources" / "en.lproj").mkdir(parents=True)
+            (root / "scripts").mkdir()
+            (root / "scripts" / "ui-turkish-names.txt").write_text("Twitch\n", encoding="utf-8")
+            (root / "resources" / "en.lproj" / "ornek.json").write_text(json.dumps({
+                "Büyüklük %%%lld": "Size %lld%%", "Büyüklük %.0f%%": "Size %.0f%%",
+                "Twitch'te aç ya da kullan'ı işaretle": "Open it on Twitch", "kullan": "use",
+            }), encoding="utf-8")
+            _, common, names = check.vocabularies(root)
+            lines = list(check.table_findings(root, common, names))
+        self.assertEqual([line.split(" · ")[:2] for line in lines],
+                         [["texts/ornek\tturkish", "percent «30%»"], ["texts/ornek\tturkish", "label suffix «kullan'ı»"]])
+
+
+class SourceTest(unittest.TestCase):
+    def test_a_figure_formatted_with_the_sign_after_it_is_named(self):
+        cases = [
+            ('size_->setValueText(QString::asprintf("%.0f%%", w * 100));', True),
+            ('QString::asprintf("+%.0f%%", s)', True),
+            ('QString::asprintf("%lld%%", n)', True),
+            ('return QString::number(p) + QLatin1Char(\'%\');', True),
+            ('size_->setValueText(localized("%%%.0f", w * 100));', False),
+            ('QString::asprintf("%.0f px", v)', False),
+            ('QStringLiteral("%") + QString::number(p)', False),
+        ]
+        for line, named in cases:
+            with self.subTest(line=line):
+                self.assertEqual(bool(check.FORMATTED_PERCENT.search(line)), named)
+
+    def test_tests_and_labs_show_no_user_anything(self):
+        for name, shown in [("studio/x/View.cpp", True), ("studio/x/tests/ViewTest.cpp", False),
+                            ("engine/compositor/lab/Parity.cpp", False), ("speech/labs/X.cpp", False)]:
+            with self.subTest(name=name):
+                self.assertEqual(not check.NOT_SHOWN.search(name), shown)
 
 
 class EnglishTest(unittest.TestCase):

@@ -437,7 +437,7 @@ void CandidateCard::rebuild() {
       auto* cold = makeLabel(QStringLiteral("“") + *said + QStringLiteral("”"), 12.5, gfx::UiWeight::regular,
                              shade(p_, 0.96, 0.9, 0.85), nullptr, true);
       cold->setObjectName(QStringLiteral("coldOpenText"));
-      col->addWidget(section(localized("Soğuk açılış"), cold, p_, body, "coldOpenSection"));
+      col->addWidget(section(localized("Çarpıcı açılış"), cold, p_, body, "coldOpenSection"));
     }
 
   auto* tiles = new QWidget();

@@ -68,7 +68,8 @@ QColor whisperStateColor(const WhisperModel::State& state, bool dark) {
     case WhisperModel::Phase::missing:
       return dark ? QColor::fromRgbF(0.25f, 0.52f, 1.0f) : QColor::fromRgbF(0.12f, 0.4f, 0.9f);
     case WhisperModel::Phase::failed:
-      return standardOrange(dark);
+      // The status line carries it as text: the standard orange reads at 2:1 on the light panel.
+      return dark ? standardOrange(dark) : QColor(0xA8, 0x4B, 0x00);
     case WhisperModel::Phase::preparing:
       return dark ? QColor::fromRgbF(0.58f, 0.36f, 0.98f) : QColor::fromRgbF(0.45f, 0.22f, 0.85f);
     case WhisperModel::Phase::verifying:

@@ -82,7 +82,7 @@ void VideoMap::paintEvent(QPaintEvent*) {
                selected ? (p_.dark ? QColor(Qt::white) : QColor(Qt::black)) : inkAt(0.35));
     if (r.width() >= 16) {
       p.setFont(gfx::uiFont(9, gfx::UiWeight::semibold));
-      p.setPen(selected ? ink : shade(p_, 0.42, 0.42));
+      p.setPen(selected ? ink : secondaryColor(p_));
       gfx::drawDigitText(p, QRectF(r.left() + 3, r.top() + 2, r.width() - 3, 12), Qt::AlignLeft | Qt::AlignTop,
                          blockLabel(b));
     }
@@ -113,10 +113,11 @@ void VideoMap::paintEvent(QPaintEvent*) {
   }
   p.restore();
 
-  // The ruler.
+  // The ruler: its times are read to find a moment, so they take the
+  // secondary text's strength, not the faint ticks'.
   const double top = kStrip + kGap;
   p.setFont(gfx::uiFont(9.5, gfx::UiWeight::medium));
-  const QColor text = shade(p_, 0.42, 0.42);
+  const QColor text = secondaryColor(p_);
   for (double t : tickTimes(L)) {
     const double x = t / L * W;
     if (!(x <= W - 34 || t == 0)) continue;

@@ -36,7 +36,7 @@ void ShortsHeader::buildOptions() {
   };
   const Switch switches[] = {
       {"openingTitle", localized("Açılış başlığı"), [&c](bool on) { c.setOpeningTitle(on); }},
-      {"coldOpen", localized("Soğuk açılış"), [&c](bool on) { c.setColdOpen(on); }},
+      {"coldOpen", localized("Çarpıcı açılış"), [&c](bool on) { c.setColdOpen(on); }},
       {"punchIn", localized("Kesmelerde yakınlaştır"), [&c](bool on) { c.setPunchIn(on); }},
       {"cutSilences", localized("Sessizlikleri kes"),
        [&c](bool on) {

@@ -57,7 +57,7 @@ QString downloadFigures(const WhisperModel::Detail& d) {
                  QString::number(std::lround(d.totalMB)) + QStringLiteral(" MB");
   if (d.speed) text += QStringLiteral(" · ") + QString::asprintf("%.1f", *d.speed) + localized(" MB/sn");
   if (d.eta) text += QStringLiteral(" · ") + localized("~%@ kaldı", formatMinutesSeconds(*d.eta));
-  if (d.attempt > 1) text += QStringLiteral(" · ") + localized("deneme %lld/3", static_cast<long long>(d.attempt));
+  if (d.attempt > 1) text += QStringLiteral(" · ") + localized("indirme denemesi %lld/3", static_cast<long long>(d.attempt));
   return text;
 }
 

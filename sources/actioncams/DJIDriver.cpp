@@ -371,7 +371,7 @@ void DJIDriver::applyInfo() {
     copy = info_;
   }
   if (info.battery && !infoLogged_.exchange(true))
-    logLine(QStringLiteral("[dji] bilgi: pil ") + QString::number(*info.battery) + QStringLiteral("% şarj ") +
+    logLine(QStringLiteral("[dji] bilgi: pil %") + QString::number(*info.battery) + QStringLiteral(" şarj ") +
             (info.charging ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" · ") +
             (info.temperature ? QString::number(*info.temperature) + QStringLiteral("°C") : QStringLiteral("ısı henüz yok")) +
             QStringLiteral(" · boş ") + (info.freeGB ? QString::asprintf("%.0f GB", *info.freeGB) : QStringLiteral("?")) +

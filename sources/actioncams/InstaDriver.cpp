@@ -558,9 +558,9 @@ void InstaDriver::applyOptions(const QByteArray& body) {
     copy = info_;
   }
   if (!infoLogged_.exchange(true))
-    logLine(QStringLiteral("[insta] bilgi: pil ") + (copy.battery ? QString::number(*copy.battery) : QStringLiteral("?")) +
-            QStringLiteral("% şarj ") + (copy.charging ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" · kasa ") +
-            (copy.podBattery ? QString::number(*copy.podBattery) + QLatin1Char('%') : QStringLiteral("yok")) + QStringLiteral(" · ") +
+    logLine(QStringLiteral("[insta] bilgi: pil ") + (copy.battery ? QStringLiteral("%") + QString::number(*copy.battery) : QStringLiteral("?")) +
+            QStringLiteral(" şarj ") + (copy.charging ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" · kasa ") +
+            (copy.podBattery ? QStringLiteral("%") + QString::number(*copy.podBattery) : QStringLiteral("yok")) + QStringLiteral(" · ") +
             (copy.temperature ? QString::number(*copy.temperature) + QStringLiteral("°C") : QStringLiteral("?")) +
             QStringLiteral(" · boş ") + (copy.freeGB ? QString::asprintf("%.0f GB", *copy.freeGB) : QStringLiteral("?")) +
             QLatin1Char(' ') + copy.storageNote.value_or(QString()));

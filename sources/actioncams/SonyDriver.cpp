@@ -99,7 +99,7 @@ struct SonyDriver::Loop {
     QString card = info.storageNote ? *info.storageNote
                    : info.recordMinutes ? QString::number(*info.recordMinutes) + QStringLiteral(" dk")
                                         : QStringLiteral("kart ?");
-    logLine(QStringLiteral("[sony] bilgi: pil ") + (info.battery ? QString::number(*info.battery) + QLatin1Char('%') : QStringLiteral("?")) +
+    logLine(QStringLiteral("[sony] bilgi: pil ") + (info.battery ? QStringLiteral("%") + QString::number(*info.battery) : QStringLiteral("?")) +
             QStringLiteral(" şarj ") + (info.charging ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" · ") + card);
     co_return true;
   }

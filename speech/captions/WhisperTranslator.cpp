@@ -89,7 +89,7 @@ QCoro::Task<Result<QString>> WhisperTranslator::translate(QString from, QString 
   });
   const Outcome out = co_await done;
   if (!out.text) co_return translationFailure(out.error);
-  if (out.text->isEmpty()) co_return translationFailure(u"Whisper gave no text"_s);
+  if (out.text->isEmpty()) co_return translationFailure(u"Whisper metin döndürmedi"_s);
   co_return *out.text;
 }
 

@@ -86,7 +86,7 @@ QString phaseLine(const WhisperModel& m) {
     case Phase::downloading:
       // A tenth at a time, so that a line stands for real progress.
       return QStringLiteral("indiriliyor: %") + QString::number(int(s.fraction * 10) * 10) +
-             QStringLiteral(" · %1 MB · deneme %2/3").arg(m.detail().totalMB, 0, 'f', 0).arg(m.detail().attempt);
+             QStringLiteral(" · %1 MB · indirme denemesi %2/3").arg(m.detail().totalMB, 0, 'f', 0).arg(m.detail().attempt);
     case Phase::failed: return QStringLiteral("olmadı: ") + s.text;
     case Phase::missing: return QStringLiteral("indirilmedi");
     case Phase::preparing: return QStringLiteral("hazırlanıyor");

@@ -11,7 +11,7 @@
 
 namespace pellavo {
 
-QString whisperUnavailableText() { return localized("Cihaz üstü yazıya dökme bu sürümde yok"); }
+QString whisperUnavailableText() { return localized("Bu bilgisayarda yazıya dökme bu sürümde yok"); }
 
 WhisperOptions WhisperOptions::forCutting(const QString& locale) {
   WhisperOptions o;

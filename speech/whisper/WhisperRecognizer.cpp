@@ -667,7 +667,7 @@ WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::
     std::sort(latencies.begin(), latencies.end());
     const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
     out.runs.push_back({variant, cpu, median});
-    logLine(QStringLiteral("[whisper] canlı ölçüm %1: çekirdeğin %2'i, gecikme %3 sn")
+    logLine(QStringLiteral("[whisper] canlı ölçüm %1: çekirdeğin %%2'i, gecikme %3 sn")
                 .arg(variant)
                 .arg(std::lround(cpu * 100))
                 .arg(median, 0, 'f', 2));

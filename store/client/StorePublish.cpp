@@ -184,7 +184,7 @@ QCoro::Task<bool> StoreCenter::publishDraft(Package package, QString notes) {
 
   const QString folder = package.dir;
   auto manifest = KitManifest::read(folder);
-  if (!manifest) co_return fail(kitError(localized("Taslağın manifest'i okunamadı.")));
+  if (!manifest) co_return fail(kitError(localized("Taslağın manifesti okunamadı.")));
   rebuildInstalled();
 
   std::optional<Published> prior;

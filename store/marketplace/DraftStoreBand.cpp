@@ -192,8 +192,9 @@ void DraftStoreSteps::paintEvent(QPaintEvent*) {
     }
     const bool current = s == c;
     QFont font = uiFont(10.5, current ? UiWeight::semibold : UiWeight::regular);
-    QColor color = current ? (rejected ? Palette::live() : Palette::primary(a))
-                           : (s < c ? Palette::secondary(a) : Palette::secondary(a, 0.6));
+    // Steps to come are read too: they are told apart by their open marks,
+    // and a refusal by its red mark, not by words too faint to read.
+    QColor color = current ? Palette::primary(a) : Palette::secondary(a);
     const QString name = stepName(s);
     const QRectF textBox(left, 19, column, 16);
     // One line, shrinking to 80 % before it is cut.
@@ -295,8 +296,8 @@ void DraftStoreBand::refresh() {
   spinner_->setVisible(sending);
   title_->setText(status_.title());
   QPalette titlePalette = title_->palette();
-  titlePalette.setColor(QPalette::WindowText,
-                        status_.kind() == Case::rejected ? Palette::live() : Palette::primary(a));
+  // The dot beside it carries the state's colour; the red as text would read at 3:1.
+  titlePalette.setColor(QPalette::WindowText, Palette::primary(a));
   title_->setPalette(titlePalette);
   const auto version = status_.version();
   version_->setVisible(version.has_value());

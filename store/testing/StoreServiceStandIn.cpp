@@ -355,7 +355,7 @@ StandInReply StoreServiceStandIn::upload(const StandInRequest& request, const Ac
   std::optional<KitManifest> manifest;
   for (const KitArchive::Entry& e : *entries)
     if (e.name == QLatin1String("manifest.json")) manifest = KitManifest::decode(e.data);
-  if (!manifest || manifest->contents.empty()) return {400, failureBody("bad_package", "Paketin manifest'i yok")};
+  if (!manifest || manifest->contents.empty()) return {400, failureBody("bad_package", "Paketin manifesti yok")};
 
   QString id = meta.value("item").toString();
   if (!id.isEmpty()) {

@@ -268,7 +268,7 @@ TEST_F(StorePublishTest, RefusalsLeaveTheirTextAndTheDraftAsItWas) {
        "Hesabının bunu yapmaya izni yok.", true, false},
       {"unreadable manifest",
        [](StorePublishTest&, const QString& folder) { StoreFixture::write(folder + "/manifest.json", "{"); },
-       "Taslağın manifest'i okunamadı.", false, false},
+       "Taslağın manifesti okunamadı.", false, false},
       // Last: the flag is the store's, and stays raised through later failures.
       {"terms", [](StorePublishTest& t, const QString&) { t.service.termsAccepted = false; },
        "Yayımlamadan önce mağaza koşullarını kabul etmelisin.", true, true},

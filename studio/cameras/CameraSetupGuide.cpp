@@ -52,7 +52,7 @@ std::vector<const char*> CameraSetupInlineGuide::stepKeys(const QString& id) {
             "Başka bir yerdeysen (kayıtlı ağ yoksa): USB-C ile takıp kamerada USB webcam modunu seç."};
   if (id == QLatin1String("gopro"))
     return {"GoPro'yu USB-C kabloyla bilgisayara tak; kamera webcam moduna geçer ve görüntü birkaç saniyede gelir.",
-            "Kamera açık ve şarjda kalır; kablo çıkarılınca kart Kapalı'ya döner."};
+            "Kamera açık ve şarjda kalır; kablo çıkarılınca kart \"Kapalı\"ya döner."};
   return {"USB-C kabloyla tak ya da kamerayı aç; ev Wi-Fi ağı üzerinden otomatik bağlanır."};
 }
 

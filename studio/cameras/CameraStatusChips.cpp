@@ -12,7 +12,7 @@ namespace {
 
 using Tone = InfoChip::Tone;
 
-QString percent(int p) { return QString::number(p) + QLatin1Char('%'); }
+QString percent(int p) { return localized("%%%lld", static_cast<long long>(p)); }
 
 std::optional<ChipSpec> batteryChip(const CameraInfo& c) {
   if (!c.battery) return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<ChipSpec> caseChip(const CameraInfo& c, bool fullForm) {
   if (!c.podBattery) return std::nullopt;
   const int q = *c.podBattery;
   const QString symbol = c.podCharging ? gfx::symbol("bolt.fill") : gfx::symbol("rectangle.portrait.fill");
-  const QString text = fullForm ? localized("Kasa %lld%%", q) : percent(q);
+  const QString text = fullForm ? localized("Kasa %%%lld", q) : percent(q);
   const Tone tone = c.podCharging ? Tone::good : q < 20 ? Tone::bad : Tone::normal;
   return ChipSpec{symbol, text, tone};
 }

@@ -422,14 +422,16 @@ void LayerList::paintRow(QPainter& p, int index, const LayerRow& row, const Laye
     p.restore();
   }
   const QRectF glyph(chevron.right(), r.top(), kGlyphWidth, kLayerRowHeight);
-  // The text kind's mark is a letter, read as text: the shown rows' marks
-  // take the secondary label's strength, which reads at 4.5:1.
-  LayerGlyph{look.symbol, 11}.draw(p, glyph, bright ? Palette::secondary(a) : Palette::ink.in(a, 0.25));
+  // The text kind's mark is a letter, read as text: every row's mark takes
+  // the secondary label's strength, which reads at 4.5:1, a hidden row's too.
+  LayerGlyph{look.symbol, 11}.draw(p, glyph, Palette::secondary(a));
 
   if (!(field_ && fieldFor_ == row.id)) {
     const QFont font = gfx::uiFont(12, row.isGroup ? gfx::UiWeight::medium : gfx::UiWeight::regular);
     p.setFont(font);
-    p.setPen(Palette::ink.in(a, bright ? 0.9 : 0.35));
+    // A hidden row stays one to pick and rename: its name steps back to the
+    // secondary label's strength, which still reads, and the eye says why.
+    p.setPen(bright ? Palette::ink.in(a, 0.9) : Palette::secondary(a));
     const QRectF name = nameRect(index);
     p.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(font).elidedText(look.name, Qt::ElideRight, name.width()));

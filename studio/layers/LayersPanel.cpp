@@ -165,7 +165,9 @@ void LayersPanel::paintEvent(QPaintEvent*) {
     p.setBrush(Palette::live());
     p.drawEllipse(QRectF(x, line.center().y() - 3, 6, 6));
     x += 6 + 5;
-    part(localized("Ekranda"), Palette::live());
+    // The red dot says it is on air; the word in the red would read at 4.1:1
+    // on the panel, so it takes the label's own strength.
+    part(localized("Ekranda"), Palette::primary(a));
   } else {
     part(localized("Sahne"), Palette::secondary(a));
   }

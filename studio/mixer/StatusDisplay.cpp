@@ -37,13 +37,13 @@ StatusDisplay::~StatusDisplay() {
 StatusDisplay::Status StatusDisplay::bandStatus(int band) {
   switch (band) {
     case 1:
-      return {localized("KISIK"), localized("Ses biraz kısık. Mikrofona yaklaş ya da kaynağın fader'ını yükselt."),
+      return {localized("KISIK"), localized("Ses biraz kısık. Mikrofona yaklaş ya da kaynağın faderını yükselt."),
               [](Appearance a) { return Palette::warning.in(a); }};
     case 2:
       return {localized("SES İYİ"), localized("Ses düzeyi iyi: konuşurken ibre yeşilde kalıyor."),
               [](Appearance a) { return Palette::mixerGreen.in(a); }};
     case 3:
-      return {localized("ÇOK YÜKSEK"), localized("Ses çok yüksek, bozulabilir. Kaynağın fader'ını biraz indir."),
+      return {localized("ÇOK YÜKSEK"), localized("Ses çok yüksek, bozulabilir. Kaynağın faderını biraz indir."),
               [](Appearance) { return Palette::live(); }};
     default:
       return {localized("SES YOK"),

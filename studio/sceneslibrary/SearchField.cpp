@@ -81,7 +81,7 @@ void SearchField::paintEvent(QPaintEvent*) {
   if (edit_->palette().color(QPalette::Text) != Palette::primary(a)) {
     QPalette pal = edit_->palette();
     pal.setColor(QPalette::Text, Palette::primary(a));
-    pal.setColor(QPalette::PlaceholderText, Palette::tertiary(a, 1.6));
+    pal.setColor(QPalette::PlaceholderText, Palette::secondary(a));
     edit_->setPalette(pal);
   }
   const double fill = focus ? 0.04 : hover_ ? 0.09 : 0.07;

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 
@@ -26,7 +27,11 @@ double symbolSide() { return gfx::symbolBoxForText(kSymbolPx); }
 InfoChip::Colors InfoChip::colors(Tone tone, Appearance a) {
   switch (tone) {
     case Tone::normal: return {Palette::primary(a, 0.82), Palette::primary(a, 0.06), Palette::primary(a, 0.08)};
-    case Tone::good: return {Palette::on(), withOpacity(Palette::on(), 0.14), withOpacity(Palette::on(), 0.3)};
+    // The signal green reads on a dark ground only; on a light one its words
+    // take a darker green of the same hue.
+    case Tone::good:
+      return {readableOn(Palette::on(), Palette::window.in(a), 5.0), withOpacity(Palette::on(), 0.14),
+              withOpacity(Palette::on(), 0.3)};
     case Tone::warn: return {Palette::warning.in(a), Palette::warning.in(a, 0.16), Palette::warning.in(a, 0.35)};
     case Tone::bad: return {QColor(Qt::white), Palette::liveFill(), Palette::live()};
     case Tone::accent: return {Palette::primary(a, 0.8), Palette::idle.in(a, 0.22), Palette::idle.in(a, 0.42)};

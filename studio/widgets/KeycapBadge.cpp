@@ -53,7 +53,7 @@ void KeycapBadge::paintEvent(QPaintEvent*) {
   look::fillRounded(p, box, kRadius, prominent_ ? QColor(0, 0, 0, qRound(255 * fillOpacity())) : Palette::primary(a, fillOpacity()));
   look::strokeInside(p, box, kRadius, Palette::primary(a, 0.14), 0.75);
   p.setFont(keyFont());
-  p.setPen(Palette::primary(a, textOpacity()));
+  p.setPen(prominent_ ? QColor::fromRgbF(1, 1, 1, float(textOpacity())) : Palette::primary(a, textOpacity()));
   gfx::drawDigitText(p, box, Qt::AlignCenter, text_);
 }
 

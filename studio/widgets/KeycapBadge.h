@@ -16,9 +16,10 @@ class KeycapBadge : public QWidget {
   bool prominent() const { return prominent_; }
   QSize sizeHint() const override;
 
-  // Opacities of the text (of primary) and of the key's fill (black when
-  // prominent, else primary).
-  double textOpacity() const { return prominent_ ? 0.92 : 0.62; }
+  // Opacities of the text (white on a prominent key's black fill, else
+  // primary, strong enough to read at 4.5:1 over its faint fill) and of the
+  // key's fill (black when prominent, else primary).
+  double textOpacity() const { return prominent_ ? 0.92 : 0.8; }
   double fillOpacity() const { return prominent_ ? 0.65 : 0.08; }
 
  protected:

@@ -291,6 +291,17 @@ TEST_F(LocalizedTest, QtsOwnTextsFollowTheRunningLanguage) {
   }
 }
 
+// The stock file dialog's type column names a folder in the running language
+// (asked the way Qt's file icon provider asks).
+TEST_F(LocalizedTest, TheFileDialogsKindOfAFolderFollowsTheRunningLanguage) {
+  for (const auto& [code, folder] : {std::pair{"tr", "Klasör"}, {"en", "Folder"}}) {
+    forTesting::setRunningLanguage(code);
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              QString::fromUtf8(folder))
+        << code;
+  }
+}
+
 TEST_F(LocalizedTest, FiguresTakeTheLanguagesDecimalSignAndNoTrailingZeros) {
   struct Case {
     double value;

@@ -199,7 +199,7 @@ TEST(SpeechModelCard, ShowsTheDownloadAndItsCancel) {
   f.model->downloadProgress(0.3);
   EXPECT_EQ(card.stateRow()->noteText(), localized("İndiriliyor: %%%lld", 30));
   EXPECT_EQ(card.progressRow()->noteText(),
-            localized("%lld / %lld MB · deneme %lld/3", 188, 626, 1) + localized(" · %@ MB/sn", QStringLiteral("62.6")) +
+            localized("%lld / %lld MB · indirme denemesi %lld/3", 188, 626, 1) + localized(" · %@ MB/sn", QStringLiteral("62.6")) +
                 localized(" · %lld sn kaldı", 7));
   EXPECT_FALSE(card.cancelButton()->isHidden());
   EXPECT_TRUE(card.getButton()->isHidden());

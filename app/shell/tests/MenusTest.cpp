@@ -132,9 +132,9 @@ TEST(Menus, TitlesSequencesAndEnabledStatesFromOneTable) {
       {"moments", "Alkış", "Alt+1", true},
       {"moments", "Yağmur (Basılı Tut)", "Alt+H", true},
       {"moments", "Sayfayı Aç / Kapat (Son Seçilen Sayfa)", "Alt+0", true},
-      {"moments", "Sayfada Beğenmeyi Göster", "Alt+Shift+1", true},
-      {"moments", "Sayfada Abone Olmayı / Takip Etmeyi Göster", "Alt+Shift+2", true},
-      {"moments", "Sayfada Yorum Yazmayı Göster", "Alt+Shift+3", true},
+      {"moments", "Sayfada \"Beğen\" Çağrısını Göster", "Alt+Shift+1", true},
+      {"moments", "Sayfada \"Abone Ol\" / \"Takip Et\" Çağrısını Göster", "Alt+Shift+2", true},
+      {"moments", "Sayfada \"Yorum Yaz\" Çağrısını Göster", "Alt+Shift+3", true},
       {"moments", "Sayfada Hepsini Göster", "Alt+Shift+0", true},
   };
   size_t total = 0;

@@ -127,7 +127,7 @@ TEST(EditorInspector, RecordingProjectShowsItsRecordingAndSources) {
   EXPECT_EQ(column->headerSubtitle(), localized("Kayıt"));
   EXPECT_EQ(column->sectionTitles(), titles({"Kayıt", "Kaynaklar"}));
   // A recording's output is shown, never offered.
-  EXPECT_EQ(column.info(localized("Çıkış")),
+  EXPECT_EQ(column.info(localized("Çıktı")),
             QString("%1×%2").arg(recording.doc->output().width()).arg(recording.doc->output().height()));
   EXPECT_EQ(column.find<MenuPicker>("sizePicker"), nullptr);
   // 10 s of recording at 30 frames a second.

@@ -90,7 +90,7 @@ TEST_F(KitInstallTest, StoreInstallsRefuseEachFailedCheckAndLeaveNoTemporaryFold
       {"digest differs", good, kListing, QString(64, 'a'), "İnen paket mağazadakiyle aynı değil; kurulmadı."},
       {"not an archive", junk, kListing, {}, "Paket dosyası okunamadı."},
       {"manifest does not decode", archive({}, [](const QString& f) { writeInstallFile(f + "/manifest.json", "{}"); }),
-       kListing, {}, "Paketin manifest'i okunamadı."},
+       kListing, {}, "Paketin manifesti okunamadı."},
       {"newer kit format", archive([](KitManifest& m) { m.kit = 2; }), kListing, {},
        "Bu paket Pellavo'nun daha yeni bir sürümü için hazırlanmış. Uygulamayı güncelleyince kurabilirsin."},
       {"newer studio", archive([](KitManifest& m) { m.requirements.app = "99.0"; }), kListing, {},

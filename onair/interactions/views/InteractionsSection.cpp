@@ -5,6 +5,7 @@
 #include "kits/interactions/InteractionLibrary.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/PanelGear.h"
 #include "studio/widgets/PanelHeader.h"
@@ -256,7 +257,9 @@ void InteractionRunRow::paintEvent(QPaintEvent*) {
     const QFont font = gfx::uiFont(10.5);
     const double spacing = QFontMetricsF(font).lineSpacing();
     p.setFont(font);
-    p.setPen(errorOrange());
+    // The error's words are read, so the orange darkens on a light ground
+    // until they do; the dot beside the name keeps the signal orange.
+    p.setPen(readableOn(errorOrange(), Palette::window.in(a)));
     double y = top + lineH + kRowGap;
     for (const QString& line : lines) {
       p.drawText(QRectF(kRowPadding, y, width() - 2 * kRowPadding, spacing), Qt::AlignLeft | Qt::AlignVCenter, line);

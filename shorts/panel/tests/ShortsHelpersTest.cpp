@@ -220,7 +220,7 @@ TEST(WhisperSetupTexts, FiguresMemoryAndActivity) {
   d.speed = 8.46;
   d.eta = 37;
   d.attempt = 2;
-  EXPECT_EQ(downloadFigures(d), "312 / 626 MB · 8.5 MB/sn · ~0:37 kaldı · deneme 2/3");
+  EXPECT_EQ(downloadFigures(d), "312 / 626 MB · 8.5 MB/sn · ~0:37 kaldı · indirme denemesi 2/3");
 
   EXPECT_EQ(formatMemory(1024), "1.0 GB");
   EXPECT_EQ(formatMemory(1023.6), "1024 MB");

@@ -205,7 +205,7 @@ TEST(DJISetup, CameraInformationReachesTheReport) {
   heat[5] = static_cast<char>(810 >> 8);
   push(0x20, 0x00, 0x44, heat);
   EXPECT_FALSE(run.driver->currentReport().overheating);
-  EXPECT_EQ(log.count(QStringLiteral("[dji] bilgi: pil 64% şarj true · ısı henüz yok · boş ? · kalan ?")), 1);
+  EXPECT_EQ(log.count(QStringLiteral("[dji] bilgi: pil %64 şarj true · ısı henüz yok · boş ? · kalan ?")), 1);
   EXPECT_EQ(log.count(QStringLiteral("[dji] bilgi:")), 1);
 }
 

@@ -64,7 +64,7 @@ TEST(InstaDriver, OptionsRepliesFillTheReport) {
   EXPECT_FALSE(d.currentReport().podBattery);
   d.applyOptions(varintField(1, 5));  // no options at all: nothing, not even a report
   EXPECT_EQ(reports, 8);
-  EXPECT_EQ(log.count(QStringLiteral("[insta] bilgi: pil 50% şarj true · kasa yok · 41°C · boş 64 GB ")), 1);
+  EXPECT_EQ(log.count(QStringLiteral("[insta] bilgi: pil %50 şarj true · kasa yok · 41°C · boş 64 GB ")), 1);
   EXPECT_EQ(log.count(QStringLiteral("[insta] bilgi:")), 1);
 }
 

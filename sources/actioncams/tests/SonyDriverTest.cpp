@@ -193,7 +193,7 @@ TEST(SonyDriver, TheBluetoothLinkReadsTheCameraAndSurvivesAForeignDisconnect) {
   run.camera->advertise();
   run.driver->start();
   ASSERT_TRUE(test::waitUntil([&] { return run.driver->bleConnected(); }));
-  EXPECT_TRUE(log.waitFor(QStringLiteral("[sony] bilgi: pil 77% şarj true · 60 dk")));
+  EXPECT_TRUE(log.waitFor(QStringLiteral("[sony] bilgi: pil %77 şarj true · 60 dk")));
   EXPECT_TRUE(test::waitUntil([&] { return run.camera->commands() >= 1; }));
   const QString standby = localized("C3 ile yayını başlat");
   EXPECT_TRUE(test::waitUntil([&] { return run.last().status == CameraInfo::Status::standby(standby); }));

@@ -95,7 +95,8 @@ class WordsField final : public QLineEdit {
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, Palette::primary(a));
-    pal.setColor(QPalette::PlaceholderText, Palette::tertiary(a) .lighter(a == Appearance::dark ? 150 : 100));
+    // The hint says what to type, so it reads as a secondary label does.
+    pal.setColor(QPalette::PlaceholderText, Palette::secondary(a));
     setPalette(pal);
     QLineEdit::paintEvent(event);
   }

@@ -265,7 +265,7 @@ std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QStri
             [&](const CaptionMenuEntry& a, const CaptionMenuEntry& b) { return order.compare(a.title, b.title) < 0; });
   // A target chosen before that this computer cannot translate into stays in sight, as what it is.
   if (!chosen.isEmpty() && std::none_of(targets.begin(), targets.end(), [&](const auto& e) { return e.code == chosen; }))
-    targets.push_back({chosen, localized("%@ (bu bilgisayarda çevrilmez)", Captions::targetTitle(chosen)), false});
+    targets.push_back({chosen, localized("%@ (çevrilemez)", Captions::targetTitle(chosen)), false});
   std::vector<CaptionMenuEntry> out{{QString(), localized("Kapalı")}};
   out.insert(out.end(), targets.begin(), targets.end());
   return out;
@@ -549,7 +549,7 @@ void CaptionLayerEditor::refresh() {
   size_->setValueText(QString::asprintf("%.0f px", box.size));
   background_->setVisible(box.look == CaptionBox::Look::box);
   background_->setValue(box.background);
-  background_->setValueText(QString::asprintf("%.0f%%", box.background * 100));
+  background_->setValueText(localized("%%%.0f", box.background * 100));
   accentRow_->setVisible(box.look == CaptionBox::Look::highlight);
   for (size_t i = 0; i < swatches_.size(); ++i) static_cast<Swatch*>(swatches_[i])->setChosen(box.accent == kAccents[int(i)]);
   lines_->setSelection(box.lines >= 1 && box.lines <= 3 ? int(box.lines - 1) : -1);

@@ -216,16 +216,16 @@ QWidget* makeHeader(const ReviewCenter::Submission& s, const StorePictureLoader&
     metaRow->addWidget(new Text(text, px, w, tone, meta));
   };
   add(storeKindLabel(s.kind), Tone::secondary);
-  add(QStringLiteral("·"), Tone::tertiary);
+  add(QStringLiteral("·"), Tone::secondary);
   QString developer;
   if (s.developer) developer = !s.developer->name.isEmpty() ? s.developer->name : s.developer->email.value_or(QString());
   add(developer, Tone::secondary);
   if (s.developer && s.developer->trust == QStringLiteral("trusted"))
     add(localized("güvenilir"), Tone::green, 10.5, UiWeight::medium);
-  add(QStringLiteral("·"), Tone::tertiary);
+  add(QStringLiteral("·"), Tone::secondary);
   add(QLocale(appLocale()).formattedDataSize(s.bytes, 1, QLocale::DataSizeSIFormat), Tone::secondary);
   if (s.queue && undecided(s.status)) {
-    add(QStringLiteral("·"), Tone::tertiary);
+    add(QStringLiteral("·"), Tone::secondary);
     add(localized("kuyrukta %lld.", int64_t(*s.queue)), Tone::secondary);
   }
   metaRow->addStretch(1);

@@ -69,7 +69,7 @@ class QueueRowButton : public QAbstractButton {
                            Tone::secondary, this);
     state->setObjectName(QStringLiteral("queueState"));
     second->addWidget(state);
-    second->addWidget(new Text(QStringLiteral("·"), 11, UiWeight::regular, Tone::tertiary, this));
+    second->addWidget(new Text(QStringLiteral("·"), 11, UiWeight::regular, Tone::secondary, this));
     auto* dev = new Text(developerLabel(s.developer), 11, UiWeight::regular, Tone::secondary, this);
     dev->setObjectName(QStringLiteral("queueDeveloper"));
     dev->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

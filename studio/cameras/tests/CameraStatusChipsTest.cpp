@@ -63,13 +63,13 @@ TEST(CameraStatusChips, VariantTable) {
        {chip("laptopcomputer", "Dahili", Tone::normal)}, {}, {}},
       {"case battery, no warning level",
        [](CameraInfo& c) { c.podBattery = 25; },
-       {chip("rectangle.portrait.fill", "Kasa 25%", Tone::normal)}, {chip("rectangle.portrait.fill", "25%", Tone::normal)},
-       {chip("rectangle.portrait.fill", "25%", Tone::normal)}},
+       {chip("rectangle.portrait.fill", "Kasa %25", Tone::normal)}, {chip("rectangle.portrait.fill", "%25", Tone::normal)},
+       {chip("rectangle.portrait.fill", "%25", Tone::normal)}},
       {"case low", [](CameraInfo& c) { c.podBattery = 19; },
-       {chip("rectangle.portrait.fill", "Kasa 19%", Tone::bad)}, {chip("rectangle.portrait.fill", "19%", Tone::bad)},
-       {chip("rectangle.portrait.fill", "19%", Tone::bad)}},
+       {chip("rectangle.portrait.fill", "Kasa %19", Tone::bad)}, {chip("rectangle.portrait.fill", "%19", Tone::bad)},
+       {chip("rectangle.portrait.fill", "%19", Tone::bad)}},
       {"case charging", [](CameraInfo& c) { c.podBattery = 50; c.podCharging = true; },
-       {chip("bolt.fill", "Kasa 50%", Tone::good)}, {chip("bolt.fill", "50%", Tone::good)}, {chip("bolt.fill", "50%", Tone::good)}},
+       {chip("bolt.fill", "Kasa %50", Tone::good)}, {chip("bolt.fill", "%50", Tone::good)}, {chip("bolt.fill", "%50", Tone::good)}},
       {"overheating beats the temperature", [](CameraInfo& c) { c.overheating = true; c.temperature = 80; },
        {chip("flame.fill", "Isınma", Tone::bad)}, {chip("flame.fill", "Isınma", Tone::bad)}, {}},
       {"temperature 74", [](CameraInfo& c) { c.temperature = 74; },
@@ -111,8 +111,8 @@ TEST(CameraStatusChips, FullRowOrderAndFitToWidth) {
   const auto full = cameraChips(camera, ChipVariant::full);
   ASSERT_EQ(full.size(), 5u);
   EXPECT_EQ(full[0].text, QStringLiteral("Wi-Fi"));
-  EXPECT_EQ(full[1].text, QStringLiteral("80%"));
-  EXPECT_EQ(full[2].text, QStringLiteral("Kasa 60%"));
+  EXPECT_EQ(full[1].text, QStringLiteral("%80"));
+  EXPECT_EQ(full[2].text, QStringLiteral("Kasa %60"));
   EXPECT_EQ(full[3].text, QStringLiteral("41°"));
   EXPECT_EQ(full[4].text, QStringLiteral("3 sa"));
 

@@ -193,7 +193,7 @@ void GroupPlacement::refresh() {
   box_ = scene ? box(*scene, ids_()) : NRect{0, 0, 1, 1};
   slider_->setValue(box_.w);
   slider_->setDefaultValue(box_.w);
-  slider_->setValueText(QString::asprintf("%.0f%%", box_.w * 100));
+  slider_->setValueText(localized("%%%.0f", box_.w * 100));
 }
 
 void GroupPlacement::setSize(double width) {

@@ -32,7 +32,7 @@ QString secondsText(double seconds) {
   return localized("%@ sn", appLocale().toString(seconds, 'f', 1));
 }
 
-QString localePercent(double value, int decimals) { return appLocale().toString(value, 'f', decimals) + QLatin1Char('%'); }
+QString localePercent(double value, int decimals) { return localized("%%%@", appLocale().toString(value, 'f', decimals)); }
 
 const char* enterSymbol(EnterPreset p) {
   switch (p) {
@@ -439,7 +439,7 @@ void MotionEditor::updateValues(const Layer& layer) {
       set("enter.duration", e.duration, secondsText(e.duration));
       set("enter.delay", e.delay, secondsText(e.delay));
       set("enter.distance", e.amount, localePercent(e.amount * 100, 1));
-      set("enter.start", 1 - e.amount, QString::asprintf("%.0f%%", (1 - e.amount) * 100));
+      set("enter.start", 1 - e.amount, localized("%%%.0f", (1 - e.amount) * 100));
     }
   }
   if (loop) {
@@ -449,7 +449,7 @@ void MotionEditor::updateValues(const Layer& layer) {
     set("loop.turn", s.period, secondsText(s.period));
     set("loop.distance", s.amount, localePercent(s.amount * 100, 1));
     set("loop.angle", s.amount, QString::asprintf("%.0f°", s.amount));
-    set("loop.growth", s.amount, QString::asprintf("+%.0f%%", s.amount * 100));
+    set("loop.growth", s.amount, localized("+%%%.0f", s.amount * 100));
     if (direction_) direction_->setSelection(s.amount < 0 ? 1 : 0);
   }
 }

@@ -1,3 +1,4 @@
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/FirstFitting.h"
 #include "studio/widgets/InfoChip.h"
 #include "studio/widgets/KeycapBadge.h"
@@ -109,7 +110,7 @@ TEST(KeycapBadge, ToneAndSize) {
   KeycapBadge plain(QStringLiteral("1"), false);
   EXPECT_EQ(prominent.textOpacity(), 0.92);
   EXPECT_EQ(prominent.fillOpacity(), 0.65);
-  EXPECT_EQ(plain.textOpacity(), 0.62);
+  EXPECT_EQ(plain.textOpacity(), 0.8);
   EXPECT_EQ(plain.fillOpacity(), 0.08);
   // A single key is the 18 × 18 minimum; a long label grows only in width.
   EXPECT_EQ(plain.sizeHint(), QSize(18, 18));
@@ -124,7 +125,6 @@ TEST(InfoChip, ToneColours) {
   struct Case { Tone tone; QColor foreground, fill, border; };
   const Case cases[] = {
       {Tone::normal, Palette::primary(a, 0.82), Palette::primary(a, 0.06), Palette::primary(a, 0.08)},
-      {Tone::good, Palette::on(), withOpacity(Palette::on(), 0.14), withOpacity(Palette::on(), 0.3)},
       {Tone::warn, rgba(0xFF735400), Palette::warning.in(a, 0.16), Palette::warning.in(a, 0.35)},
       {Tone::bad, QColor(Qt::white), Palette::liveFill(), Palette::live()},
       {Tone::accent, Palette::primary(a, 0.8), Palette::idle.in(a, 0.22), Palette::idle.in(a, 0.42)},
@@ -136,6 +136,14 @@ TEST(InfoChip, ToneColours) {
     EXPECT_EQ(colors.border, c.border) << int(c.tone);
   }
   EXPECT_EQ(InfoChip::colors(Tone::warn, Appearance::dark).foreground.rgba(), 0xFFFFD60Au);
+  // The good tone's words stay green and read on either ground (the signal green is 1.6:1 on the light one).
+  for (const Appearance look : {Appearance::light, Appearance::dark}) {
+    const InfoChip::Colors good = InfoChip::colors(Tone::good, look);
+    EXPECT_GE(contrastRatio(good.foreground, Palette::window.in(look)), 4.5) << int(look);
+    EXPECT_GT(good.foreground.green(), 2 * good.foreground.red()) << int(look);
+    EXPECT_EQ(good.fill, withOpacity(Palette::on(), 0.14));
+  }
+  EXPECT_EQ(InfoChip::colors(Tone::good, Appearance::dark).foreground, Palette::on());
 }
 
 TEST(InfoChip, LongTextTakesTheWidthItNeeds) {

@@ -67,7 +67,7 @@ TEST(CaptionInspectorTest, TranslationMenuHoldsTheTranslatorsTargets) {
       {u"ca"_s, {localized("Katalanca"), true}},
       {u"en"_s, {localized("İngilizce") + u" · "_s + why, false}}};
   std::map<QString, Shown> withJapanese = turkish;
-  withJapanese[u"ja"_s] = {localized("%@ (bu bilgisayarda çevrilmez)", localized("Japonca")), false};
+  withJapanese[u"ja"_s] = {localized("%@ (çevrilemez)", localized("Japonca")), false};
   const Row rows[] = {{u"tr_TR"_s, QString(), turkish}, {u"tr_TR"_s, u"ja"_s, withJapanese}, {u"tr_TR"_s, u"fr"_s, turkish}};
   for (const Row& r : rows) {
     SCOPED_TRACE((r.spoken + u' ' + r.chosen).toStdString());

@@ -349,7 +349,7 @@ void FilterPicker::build(QVBoxLayout* column, const Layer& layer) {
     if (intensity_) {
       const double a = l.look ? l.look->amount : 1.0;
       intensity_->setValue(a);
-      intensity_->setValueText(QString::asprintf("%.0f%%", a * 100));
+      intensity_->setValueText(localized("%%%.0f", a * 100));
     }
     if (isVisible() && runningKey_ != taskKey()) restartThumbnails();
   });

@@ -218,6 +218,6 @@ bool referenceSelects(const QString& reference, const QString& tileID, const std
   return false;
 }
 
-QString percentText(double fraction) { return QString::asprintf("%.0f%%", fraction * 100); }
+QString percentText(double fraction) { return localized("%%%.0f", fraction * 100); }
 
 }  // namespace pellavo

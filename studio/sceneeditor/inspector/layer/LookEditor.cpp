@@ -141,7 +141,7 @@ void LookEditor::build(QVBoxLayout* column, const Layer& layer) {
   onRefresh([this](const Layer& l) {
     for (size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->setOn(lookPresetMatches(l, allLookPresets()[i]));
     opacity_->setValue(l.opacity);
-    opacity_->setValueText(QString::asprintf("%.0f%%", l.opacity * 100));
+    opacity_->setValueText(localized("%%%.0f", l.opacity * 100));
     if (corner_) {
       const double shown = l.isCircle() ? 400 : l.cornerRadius;
       corner_->setValue(shown);

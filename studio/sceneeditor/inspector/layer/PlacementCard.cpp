@@ -114,7 +114,7 @@ void SimplePlacementCard::build(QVBoxLayout* column, const Layer&) {
   column->addWidget(new PanelSection(localized("Konum ve Büyüklük"), body));
   onRefresh([this](const Layer& l) {
     size_->setValue(l.frame.w);
-    size_->setValueText(QString::asprintf("%.0f%%", l.frame.w * 100));
+    size_->setValueText(localized("%%%.0f", l.frame.w * 100));
     rotation_->refresh();
   });
 }

@@ -289,7 +289,7 @@ void PartStyleEditor::update(const std::optional<PartStyle>& style) {
   if (corner_) {
     const double v = s.radius.value_or(0.5);
     corner_->setValue(v);
-    corner_->setValueText(QString::asprintf("%.0f%%", v * 100));
+    corner_->setValueText(localized("%%%.0f", v * 100));
   }
   if (thickness_) {
     const double v = s.borderWidth.value_or(borderFallback(part_));

@@ -143,7 +143,7 @@ QString Captions::standInReason() const {
   const WhisperModel& model = speechModel();
   if (model.state().phase == WhisperModel::Phase::failed)
     return localized("Konuşma modeli alınamadı (%@); şimdilik daha basit bir tanıyıcı dinliyor", model.state().text);
-  return localized("Cihaz üstü konuşma modeliyle daha doğru kelimeler (%@)", speechModelDisk());
+  return localized("Bu bilgisayardaki konuşma modeliyle daha doğru kelimeler (%@)", speechModelDisk());
 }
 
 QString Captions::downloadLine() const {

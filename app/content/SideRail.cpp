@@ -15,6 +15,7 @@
 #include "live/golive/LiveFormatting.h"
 
 #include <QPainter>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>

@@ -1,0 +1,320 @@
+// The seams the studio's wiring fills, each driven as the part behind it
+// drives it, and seen by what a user would meet: a seam filled with a lambda
+// that does nothing is as empty as no seam at all.
+
+#include "agent/chat/AgentChat.h"
+#include "app/engine/StudioModels.h"
+#include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/QuitWiring.h"
+#include "app/wiring/ShellHeld.h"
+#include "chat/hub/ChatHub.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/recording/RecordCenter.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
+#include "guests/model/GuestCenter.h"
+#include "kits/background/BackgroundLibrary.h"
+#include "kits/background/KitBackgroundItem.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/moments/Moment.h"
+#include "kits/scripthost/three/ThreeLayer.h"
+#include "live/desk/LiveMeter.h"
+#include "live/pageview/PageViewScene.h"
+#include "onair/interactions/InteractionCenter.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
+#include "onair/three/ThreeHost.h"
+#include "output/takes/Take.h"
+#include "output/takes/TakeFormat.h"
+#include "platform/picture/PixelBuffer.h"
+#include "sources/screen/capture/ScreenStreams.h"
+#include "sources/screen/guard/SecretGuard.h"
+#include "speech/captions/Captions.h"
+#include "support/QuitSequence.h"
+#include "test/support/ChildRun.h"
+#include "test/support/WaitUntil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace pellavo {
+namespace {
+
+using test::wiredModels;
+
+class SeamEffectsTest : public test::SwitcherTest {
+ protected:
+  static void SetUpTestSuite() { test::wireStudioOnce(); }
+};
+
+// The show lines a take has logged so far, decoded as a player reads them.
+std::vector<TakeFormat::Show> loggedShows(Take& take) {
+  take.flushLog();
+  std::vector<TakeFormat::Show> shows;
+  QFile log(take.folder() + QStringLiteral("/log.jsonl"));
+  if (!log.open(QIODevice::ReadOnly)) return shows;
+  for (const QByteArray& bytes : log.readAll().split('\n')) {
+    if (bytes.trimmed().isEmpty()) continue;
+    const auto line = TakeFormat::Line::fromJson(QJsonDocument::fromJson(bytes).object());
+    if (line && line->k == QLatin1String("show") && line->show) shows.push_back(*line->show);
+  }
+  return shows;
+}
+
+// A shared picture, a guest's or a captured screen's, reaches the studio's
+// pictures only through the guard. With the guard off it stores what it is
+// handed as it is, which is what is looked at here (a pass would wait for
+// the text recogniser's warm-up).
+TEST_F(SeamEffectsTest, SharedScreensReachTheStudiosPicturesThroughTheGuard) {
+  StudioModels& models = wiredModels();
+  SecretGuard& guard = models.guard();
+  struct Road {
+    const char* name;
+    QString id;
+    std::function<void(const QString&, PixelBufferRef)> seam;
+  };
+  std::vector<Road> roads;
+  if (models.guests) roads.push_back({"a guest's shared screen", QStringLiteral("konuk-ekran-1"),
+                                      models.guests->services().screenGuard});
+  else EXPECT_TRUE(test::wiredAsDefaultInstall()) << "the studio has no guests";
+  const StudioScreens& screens = models.held().screens;
+  ASSERT_NE(screens.streams, nullptr);
+  roads.push_back({"a captured screen", QStringLiteral("ekran-yakalama-1"), screens.streams->services().submit});
+
+  bool wasOn = false, wasAll = false;
+  {
+    std::lock_guard hold(guard.lock);
+    wasOn = std::exchange(guard.on, false);
+    wasAll = std::exchange(guard.all, false);
+  }
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    ASSERT_TRUE(road.seam);
+    const PixelBufferRef picture = PixelBuffer::make(32, 18, PixelFormat::bgra);
+    ASSERT_TRUE(picture);
+    road.seam(road.id, picture);
+    const std::optional<FrameStore::Frame> stored = FrameStore::shared().latest(road.id);
+    ASSERT_TRUE(stored) << "the picture never reached the studio's pictures";
+    EXPECT_EQ(stored->buffer.get(), picture.get());
+  }
+  std::lock_guard hold(guard.lock);
+  guard.on = wasOn;
+  guard.all = wasAll;
+}
+
+// The page's acts and pages, as the page scene reports them, are written into
+// the take being recorded, and into none once it ended.
+TEST_F(SeamEffectsTest, PageOperationsAreWrittenIntoTheTakeBeingRecorded) {
+  ASSERT_TRUE(PageScene::shared().onRecord);
+  QTemporaryDir folder;
+  const std::shared_ptr<Take> take =
+      Take::init(folder.filePath(QStringLiteral("sayfa-kaydi")), QStringLiteral("Sayfa"), false, {1280, 720}, false);
+  ASSERT_TRUE(take);
+  const auto attach = wiredModels().record.attachTake();
+  ASSERT_TRUE(attach);
+  std::function<void()> detach = attach(take);
+  PageScene::shared().onRecord(QStringLiteral("pageAct"), QStringLiteral("perde-2"), 3.0);
+  PageScene::shared().onRecord(QStringLiteral("page"), QStringLiteral("sayfa-1"), 4.0);
+  if (detach) detach();
+  PageScene::shared().onRecord(QStringLiteral("page"), QStringLiteral("sonra"), 5.0);
+  const std::vector<TakeFormat::Show> shows = loggedShows(*take);
+  ASSERT_EQ(shows.size(), 2u);
+  EXPECT_EQ(shows[0].op, QStringLiteral("pageAct"));
+  EXPECT_EQ(shows[0].act, QStringLiteral("perde-2"));
+  EXPECT_EQ(shows[0].page, std::nullopt);
+  EXPECT_EQ(shows[1].op, QStringLiteral("page"));
+  EXPECT_EQ(shows[1].page, QStringLiteral("sayfa-1"));
+  EXPECT_EQ(shows[1].act, std::nullopt);
+  take->stop(0, [](const Result<QString>&) {});
+}
+
+// A channel reward the chat hands over reaches the interactions as a reward
+// event, every field the redemption carried, its title cut to the 60
+// characters a script is promised and a cost below one read as none. It is
+// seen where the interactions pass their events on to the 3D host.
+TEST_F(SeamEffectsTest, AChannelRewardReachesTheInteractionsWhole) {
+  interaction::InteractionCenter& ic = wiredModels().interactions;
+  ChatHub::Services& chat = wiredModels().chat.services();
+  ASSERT_TRUE(chat.reward);
+  std::vector<interaction::ViewerEvent> seen;
+  const auto threeReceive = std::exchange(ic.services().threeReceive,
+                                          [&seen](const interaction::ViewerEvent& e) { seen.push_back(e); });
+  const struct {
+    const char* name;
+    QString title;
+    int64_t cost;
+    QString title_seen;
+    int64_t cost_seen;
+  } cases[] = {
+      {"a plain reward", QStringLiteral("Şarkı iste"), 250, QStringLiteral("Şarkı iste"), 250},
+      {"a long title and a cost below one", QString(70, QLatin1Char('u')), -3, QString(60, QLatin1Char('u')), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    ChatReward r;
+    r.id = QStringLiteral("twitch-reward-abcd1234");
+    r.platform = QStringLiteral("twitch");
+    r.time = 1'700'000'000.5;
+    r.userID = QStringLiteral("twitch:ayse");
+    r.name = QStringLiteral("Ayşe");
+    r.text = QStringLiteral("Bir şarkı lütfen");
+    r.title = c.title;
+    r.cost = c.cost;
+    chat.reward(r);
+    ASSERT_EQ(seen.size(), 1u);
+    const interaction::ViewerEvent& e = seen.front();
+    EXPECT_EQ(e.kind, interaction::ViewerEvent::Kind::reward);
+    EXPECT_EQ(e.id, r.id);
+    EXPECT_EQ(e.platform, r.platform);
+    EXPECT_EQ(e.time, r.time);
+    EXPECT_EQ(e.userID, r.userID);
+    EXPECT_EQ(e.name, r.name);
+    EXPECT_EQ(e.text, r.text);
+    ASSERT_TRUE(e.reward);
+    EXPECT_EQ(e.reward->title, c.title_seen);
+    EXPECT_EQ(e.reward->cost, c.cost_seen);
+  }
+  ic.services().threeReceive = threeReceive;
+}
+
+// Every message posted while the studio is on the air counts in the
+// broadcast's report.
+TEST_F(SeamEffectsTest, ChatMessagesCountInTheBroadcastReport) {
+  LiveMeter& meter = wiredModels().meter;
+  ChatHub::Services& chat = wiredModels().chat.services();
+  ASSERT_TRUE(chat.posted);
+  ASSERT_FALSE(meter.current()) << "a report was open before the test";
+  meter.start(QStringLiteral("Sayım"), QDateTime::currentDateTime());
+  ChatMessage message;
+  message.id = QStringLiteral("yt-1");
+  message.platform = Platform::youtube;
+  message.author = QStringLiteral("İzleyici");
+  message.text = QStringLiteral("Selam");
+  message.time = QDateTime::currentDateTime();
+  chat.posted(message, true);
+  message.id = QStringLiteral("yt-2");
+  chat.posted(message, true);
+  EXPECT_EQ(meter.totalMessages(), 2);
+  meter.finish({}, std::nullopt);
+  meter.flushFiles();
+  meter.setPending(std::nullopt);
+}
+
+// A three.js background registers its scene with the 3D host, which then
+// finds it by the background's id.
+TEST_F(SeamEffectsTest, AThreeBackgroundRegistersItsSceneWithThe3DHost) {
+  const auto& registerItem = wiredModels().backgrounds.threeHost.registerItem;
+  ASSERT_TRUE(registerItem);
+  KitBackgroundThree three;
+  three.id = QStringLiteral("kit:deneme/uc-boyut");
+  three.title = QStringLiteral("Üç Boyut");
+  const QString source = QStringLiteral("function frame(t) { S.scene.rotation.y = t; }");
+  registerItem(three, source);
+  const auto found = wiredModels().threeHost.resolve(three.id, std::nullopt);
+  ASSERT_TRUE(found) << "the 3D host does not know the background";
+  EXPECT_EQ(found->second, source);
+}
+
+// A phrase the recognition hears plays the moment it was given to.
+TEST_F(SeamEffectsTest, AVoicePhraseHeardPlaysItsMoment) {
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.captions.services().hearVoice);
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("lab.ses-ani");
+  Moment moment;
+  moment.title = QStringLiteral("Ses anı");
+  models.momentLibrary.installLoaded(entry, moment, false);
+  const bool voice = models.moments.voice();
+  models.moments.setVoice(true);
+  models.moments.setPhrase(entry.id, QStringLiteral("yıldız yağmuru"), moment);
+  models.captions.services().hearVoice(QStringLiteral("şimdi yıldız yağmuru başlasın"));
+  EXPECT_TRUE(test::waitUntil([&] { return models.momentEngine.playingID() == entry.id; }))
+      << "the phrase heard played no moment";
+  models.momentEngine.stop(entry.id);
+  models.moments.setPhrase(entry.id, QString(), moment);
+  models.moments.setVoice(voice);
+}
+
+// A draft the agent saved shows among the studio's drafts at once, without
+// a restart or a rescan of the user's.
+TEST_F(SeamEffectsTest, ADraftTheAgentSavedShowsInTheKitListAtOnce) {
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.held().storePage.chatPanel);
+  QWidget parent;
+  ASSERT_NE(models.held().storePage.chatPanel(&parent), nullptr);
+  ASSERT_TRUE(models.agentChat.draftsChanged);
+  auto made = KitLibrary::createDraft({QStringLiteral("Ajan Taslağı"), QString(), QStringLiteral("Ajan"), {},
+                                       QStringLiteral("tr"), std::nullopt, std::nullopt});
+  ASSERT_TRUE(made.ok());
+  const auto listed = [&] {
+    for (const KitLibrary::Package& p : models.kits.packages())
+      if (p.dir == made->second) return true;
+    return false;
+  };
+  ASSERT_FALSE(listed()) << "listed before the agent said it saved one";
+  models.agentChat.draftsChanged();
+  EXPECT_TRUE(listed()) << "the agent's draft is not in the kit list";
+}
+
+// The quit ends the take being recorded and waits for it, and the 3D host
+// ends with the application: the engine a background ran is stopped and a
+// frame asked after starts none. A process of its own: the quit is the
+// process's one.
+TEST(SeamEffectsAtQuit, TheQuitEndsTheTakeAndClosesThe3DHost) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_SEAM_QUIT_CHILD")) {
+    const test::ChildRun run = test::runTestsInChild("SeamEffectsAtQuit.*", QProcessEnvironment::systemEnvironment(),
+                                                     QStringLiteral("PELLAVO_SEAM_QUIT_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  test::wireStudioOnce();
+  StudioModels& models = wiredModels();
+  QWidget mainWindow;
+  wireQuit(models, mainWindow);
+
+  ASSERT_TRUE(three::loadThreeScripts()) << "the Three resources are not set up (scripts/setup-three.sh)";
+  KitBackgroundThree three;
+  three.id = QStringLiteral("kit:deneme/kapanis");
+  three.title = QStringLiteral("Kapanış");
+  models.backgrounds.threeHost.registerItem(three, QStringLiteral("function frame(t) {}"));
+  three::ThreeHost& host = models.threeHost;
+  ThreeBox box;
+  box.item = three.id;
+  (void)host.threeFrame(QStringLiteral("L"), box, nullptr, 320, 180, 1, true);
+  ASSERT_TRUE(host.hasSlot(QStringLiteral("L")));
+  const auto engine = host.engines(QStringLiteral("L")).at(0);
+
+  RecordCenter& record = models.record;
+  record.startRecording();
+  ASSERT_TRUE(record.isRecording()) << record.notice().value_or(QString()).toStdString();
+
+  // The quit as the desktop's session end asks for it, inside the event loop it ends.
+  QuitSequence& quit = QuitSequence::shared();
+  QTimer::singleShot(0, &quit, [&quit] { quit.request(QuitSequence::Way::system); });
+  QCoreApplication::exec();
+  EXPECT_TRUE(quit.finished());
+  EXPECT_FALSE(record.isRecording()) << "the quit left the take recording";
+  // Busy until the take has closed its files (one with no frame is then put away).
+  EXPECT_FALSE(record.busy()) << "the quit did not wait for the take to close";
+
+  EXPECT_FALSE(host.hasSlots());
+  {
+    std::lock_guard guard(engine->lock());
+    EXPECT_TRUE(engine->shared().stopped) << "the background's engine runs on past the quit";
+  }
+  EXPECT_FALSE(host.threeFrame(QStringLiteral("L"), box, nullptr, 320, 180, 1, true));
+  EXPECT_FALSE(host.hasSlots()) << "a frame asked after the quit started an engine";
+}
+
+}  // namespace
+}  // namespace pellavo

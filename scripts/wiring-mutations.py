@@ -199,6 +199,9 @@ class Tree:
 
 
 LIBRARY_OBJECTS = 'pellavo_studio_wiring.dir'
+UNUSED_WARNINGS = ' '.join(f'-Wno-error={w}' for w in (
+    'unused-lambda-capture', 'unused-variable', 'unused-but-set-variable', 'unused-parameter',
+    'unused-private-field', 'unused-function', 'unused-result', 'unused-value'))
 
 
 def command_with(entry, source, output):
@@ -266,8 +269,10 @@ class Unit:
             f.write(text)
         obj = os.path.join(here, self.name + '.o')
         cmd, cwd, _ = command_with(self.entry, source, obj)
-        # The file's own folder is searched first for its quoted includes.
-        cmd = cmd.replace(' -c ', f' -iquote {shlex.quote(os.path.dirname(self.path))} -c ', 1)
+        # The file's own folder is searched first for its quoted includes. A
+        # deletion often leaves a capture, variable or parameter unused: that
+        # is still a line whose effect is gone, so the warning stays a warning.
+        cmd = cmd.replace(' -c ', f' -iquote {shlex.quote(os.path.dirname(self.path))} {UNUSED_WARNINGS} -c ', 1)
         if run(cmd, cwd, os.path.join(here, 'compile.log')) != 0:
             return None
         binaries = []
@@ -289,6 +294,7 @@ class Unit:
         the last one run ended (its binary, status or signal, and the last test it started)."""
         env = dict(os.environ, QT_QPA_PLATFORM='offscreen',
                    PELLAVO_RESOURCES=os.path.join(BUILD, 'share', 'pellavo'))
+        endings = []
         for binary in binaries:
             name = os.path.basename(binary)
             here = os.path.join(self.dir, tag, 'run', name)
@@ -305,10 +311,10 @@ class Unit:
                 status = run([binary], here, log, timeout=TIMEOUT, env=dict(env, TMPDIR=scratch))
             finally:
                 shutil.rmtree(scratch, ignore_errors=True)
-            how = f'{name}: {ending(status, log)}'
+            endings.append(f'{name}: {ending(status, log)}')
             if status != 0:
-                return False, how
-        return True, how
+                return False, endings[-1]
+        return True, '; '.join(endings)
 
 
 def main():

@@ -20,7 +20,17 @@
 #include "live/desk/LiveMeter.h"
 #include "live/pageview/PageViewScene.h"
 #include "onair/interactions/InteractionCenter.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "app/content/StudioContent.h"
+#include "app/shell/Neighbours.h"
+#include "app/wiring/ChatWiring.h"
+#include "control/api/ControlServer.h"
+#include "engine/switcher/Switcher.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "live/window/LiveWindowLinks.h"
+#include "live/golive/LiveCenter.h"
 #include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "onair/three/ThreeHost.h"
@@ -185,6 +195,121 @@ TEST_F(SeamEffectsTest, AChannelRewardReachesTheInteractionsWhole) {
     EXPECT_EQ(e.reward->cost, c.cost_seen);
   }
   ic.services().threeReceive = threeReceive;
+}
+
+// A chat message reaches the interactions while something runs there (here
+// the 3D host says it runs an item of its own), as the event a script reads.
+TEST_F(SeamEffectsTest, AChatMessageReachesTheRunningInteractions) {
+  interaction::InteractionCenter& ic = wiredModels().interactions;
+  ChatHub::Services& chat = wiredModels().chat.services();
+  ASSERT_TRUE(chat.interaction);
+  std::vector<interaction::ViewerEvent> seen;
+  const auto threeRunning = std::exchange(ic.services().threeRunning, [] { return true; });
+  const auto threeReceive = std::exchange(ic.services().threeReceive,
+                                          [&seen](const interaction::ViewerEvent& e) { seen.push_back(e); });
+  ChatMessage message;
+  message.id = QStringLiteral("tw-1");
+  message.platform = Platform::twitch;
+  message.author = QStringLiteral("Deniz");
+  message.text = QStringLiteral("!zıpla");
+  message.time = QDateTime::currentDateTime();
+  chat.interaction(message);
+  ic.services().threeRunning = threeRunning;
+  ic.services().threeReceive = threeReceive;
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen.front().kind, interaction::ViewerEvent::Kind::message);
+  EXPECT_EQ(seen.front().text, message.text);
+}
+
+// A stream event plays the moment it is bound to; an alert goes into the
+// on-air alert queue.
+TEST_F(SeamEffectsTest, AStreamEventPlaysItsMomentAndAnAlertQueuesOnAir) {
+  StudioModels& models = wiredModels();
+  ChatHub::Services& chat = models.chat.services();
+  ASSERT_TRUE(chat.moment);
+  ASSERT_TRUE(chat.alert);
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("lab.takip-ani");
+  Moment moment;
+  moment.title = QStringLiteral("Takip anı");
+  models.momentLibrary.installLoaded(entry, moment, false);
+  MomentTriggers& triggers = models.momentTriggers;
+  const bool transient = std::exchange(triggers.transient, true);
+  const std::map<StreamEvent, QString> map = triggers.map();
+  const double gap = triggers.gap();
+  triggers.setMap({{StreamEvent::follow, entry.id}});
+  triggers.setGap(0);
+  ChatMessage follow;
+  follow.id = QStringLiteral("tw-takip-1");
+  follow.platform = Platform::twitch;
+  follow.author = QStringLiteral("Yeni İzleyici");
+  follow.kind = ChatMessage::Follow{};
+  follow.time = QDateTime::currentDateTime();
+  chat.moment(follow);
+  EXPECT_TRUE(test::waitUntil([&] { return models.momentEngine.playingID() == entry.id; }))
+      << "the follow played no moment";
+  models.momentEngine.stop(entry.id);
+  triggers.setMap(map);
+  triggers.setGap(gap);
+  triggers.transient = transient;
+
+  const int queued = models.overlay.queuedAlerts();
+  chat.alert(follow);
+  EXPECT_EQ(models.overlay.queuedAlerts(), queued + 1) << "the alert never reached the on-air queue";
+}
+
+// The go-live window's sample alerts go on air, and its alert choices are
+// the studio's alert looks.
+TEST_F(SeamEffectsTest, TheGoLiveWindowsAlertsAreTheStudiosOnAirAlerts) {
+  StudioModels& models = wiredModels();
+  const LiveWindowServices links = studioLiveWindowLinks(models)(*models.live);
+  ASSERT_TRUE(links.pushAlert);
+  ChatMessage sample;
+  sample.id = QStringLiteral("ornek-uyari");
+  sample.author = QStringLiteral("Örnek");
+  sample.kind = ChatMessage::Follow{};
+  const int queued = models.overlay.queuedAlerts();
+  links.pushAlert(sample);
+  EXPECT_EQ(models.overlay.queuedAlerts(), queued + 1);
+
+  ASSERT_TRUE(links.alertLooks);
+  const std::vector<AlertItem> items = models.alertLooks.items();
+  ASSERT_FALSE(items.empty()) << "the studio ships alert looks";
+  const QList<AlertLook> looks = links.alertLooks();
+  ASSERT_EQ(looks.size(), qsizetype(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(looks[qsizetype(i)].id, items[i].id);
+    EXPECT_EQ(looks[qsizetype(i)].title, items[i].title);
+  }
+}
+
+// The control API drives the switcher the shell makes, once the start task
+// hands it over.
+TEST_F(SeamEffectsTest, TheControlAPIDrivesTheShellsSwitcher) {
+  ServerModel* start = test::wiredParts().neighbours.control;
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(wiredModels().control, nullptr);
+  const std::unique_ptr<SwitcherModel> made = test::wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  ControlServer& control = *wiredModels().control;
+  Switcher* before = control.sw;
+  start->setSwitcher(made.get());
+  EXPECT_EQ(control.sw, &static_cast<SwitcherAdapter&>(*made).switcher());
+  control.sw = before;
+}
+
+// Captions publish the stream's live values as they change, so that a
+// scene's caption values follow.
+TEST_F(SeamEffectsTest, CaptionsPublishTheStreamsLiveValues) {
+  LiveCenter& live = *wiredModels().live;
+  const auto& publish = wiredModels().captions.services().liveValues;
+  ASSERT_TRUE(publish);
+  int published = 0;
+  const auto setStreamValues = std::exchange(live.services().setStreamValues,
+                                             [&published](const LiveValues&) { ++published; });
+  publish();
+  live.services().setStreamValues = setStreamValues;
+  EXPECT_EQ(published, 1);
 }
 
 // Every message posted while the studio is on the air counts in the

@@ -20,6 +20,7 @@
 #include "live/desk/LiveMeter.h"
 #include "live/pageview/PageViewScene.h"
 #include "onair/interactions/InteractionCenter.h"
+#include "onair/interactions/testing/InteractionTestSupport.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "app/content/StudioContent.h"
 #include "app/shell/Neighbours.h"
@@ -197,16 +198,28 @@ TEST_F(SeamEffectsTest, AChannelRewardReachesTheInteractionsWhole) {
   ic.services().threeReceive = threeReceive;
 }
 
-// A chat message reaches the interactions while something runs there (here
-// the 3D host says it runs an item of its own), as the event a script reads.
-TEST_F(SeamEffectsTest, AChatMessageReachesTheRunningInteractions) {
+// A chat message and a platform poll's progress reach a running
+// interaction's script, which counts the one and shows the other's votes.
+TEST_F(SeamEffectsTest, ChatAndPollProgressReachARunningInteraction) {
   interaction::InteractionCenter& ic = wiredModels().interactions;
   ChatHub::Services& chat = wiredModels().chat.services();
   ASSERT_TRUE(chat.interaction);
-  std::vector<interaction::ViewerEvent> seen;
-  const auto threeRunning = std::exchange(ic.services().threeRunning, [] { return true; });
-  const auto threeReceive = std::exchange(ic.services().threeReceive,
-                                          [&seen](const interaction::ViewerEvent& e) { seen.push_back(e); });
+  ASSERT_TRUE(chat.poll);
+  const QString id = QStringLiteral("kit:deneme/sayac");
+  const auto script = std::exchange(ic.services().script, [id](const QString& item) -> std::optional<QString> {
+    if (item == id) return interaction::testing::countingScript();
+    return std::nullopt;
+  });
+  interaction::InteractionRun* run =
+      ic.start(interaction::testing::testItem(id, {QStringLiteral("polls")}), std::nullopt, false, true);
+  ASSERT_NE(run, nullptr);
+  run->setPlatformPollID(QStringLiteral("anket-1"));
+  const auto shown = [&](const char* key) {
+    run->engine().queue().sync([] {});
+    ic.pump();
+    return run->data().value(QLatin1String(key));
+  };
+
   ChatMessage message;
   message.id = QStringLiteral("tw-1");
   message.platform = Platform::twitch;
@@ -214,11 +227,17 @@ TEST_F(SeamEffectsTest, AChatMessageReachesTheRunningInteractions) {
   message.text = QStringLiteral("!zıpla");
   message.time = QDateTime::currentDateTime();
   chat.interaction(message);
-  ic.services().threeRunning = threeRunning;
-  ic.services().threeReceive = threeReceive;
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen.front().kind, interaction::ViewerEvent::Kind::message);
-  EXPECT_EQ(seen.front().text, message.text);
+  run->engine().queue().sync([] {});
+  // A tick has the script show what it read.
+  run->engine().callScript(QStringLiteral("tick"), {0.1});
+  EXPECT_EQ(shown("last").toString(), message.text);
+  EXPECT_EQ(run->participants(), 1);
+
+  chat.poll(ChatPoll{QStringLiteral("twitch"), QStringLiteral("anket-1"),
+                     {{QStringLiteral("Evet"), 7}, {QStringLiteral("Hayır"), 2}}, false});
+  EXPECT_EQ(shown("votes").toInt(), 7);
+  ic.end(run);
+  ic.services().script = script;
 }
 
 // A stream event plays the moment it is bound to; an alert goes into the

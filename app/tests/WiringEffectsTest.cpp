@@ -9,6 +9,8 @@
 #include "app/wiring/ShellHeld.h"
 #include "chat/hub/ChatHub.h"
 #include "engine/frames/FrameStore.h"
+#include "engine/sceneedits/EditorServices.h"
+#include "vision/looks/Look.h"
 #include "engine/recording/RecordCenter.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "guests/model/GuestCenter.h"
@@ -352,6 +354,17 @@ TEST_F(SeamEffectsTest, ChatMessagesCountInTheBroadcastReport) {
   meter.finish({}, std::nullopt);
   meter.flushFiles();
   meter.setPending(std::nullopt);
+}
+
+// A scene saved with an official look's former id names that look by its
+// title in the editor; an id never official names none.
+TEST_F(SeamEffectsTest, TheEditorNamesAnOfficialLookByItsFormerId) {
+  const auto& looks = wiredModels().sceneEdits.looks;
+  ASSERT_TRUE(looks);
+  const auto& titles = Look::officialTitles();
+  ASSERT_FALSE(titles.empty());
+  for (const auto& [old, title] : titles) EXPECT_EQ(looks->legacyTitle(old), title) << old.toStdString();
+  EXPECT_EQ(looks->legacyTitle(QStringLiteral("hic-olmamis")), std::nullopt);
 }
 
 // A three.js background registers its scene with the 3D host, which then

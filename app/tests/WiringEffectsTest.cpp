@@ -9,6 +9,7 @@
 #include "app/wiring/ShellHeld.h"
 #include "chat/hub/ChatHub.h"
 #include "engine/frames/FrameStore.h"
+#include "editor/document/EditorLibraries.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "vision/looks/Look.h"
 #include "engine/recording/RecordCenter.h"
@@ -365,6 +366,48 @@ TEST_F(SeamEffectsTest, TheEditorNamesAnOfficialLookByItsFormerId) {
   ASSERT_FALSE(titles.empty());
   for (const auto& [old, title] : titles) EXPECT_EQ(looks->legacyTitle(old), title) << old.toStdString();
   EXPECT_EQ(looks->legacyTitle(QStringLiteral("hic-olmamis")), std::nullopt);
+}
+
+// The editor shows an installed moment as the studio plays it: its title,
+// symbol and length, how it is held, and whether it changes the voice or
+// plays a sound; a moment not installed shows as missing.
+TEST_F(SeamEffectsTest, TheEditorShowsAnInstalledMomentsFacts) {
+  StudioModels& models = wiredModels();
+  const EditorLibraries::Lookup& facts = models.editorLibraries.moment;
+  ASSERT_TRUE(facts);
+  const struct {
+    const char* name;
+    bool held, voice, sound;
+  } cases[] = {{"a plain moment", false, false, false}, {"held, with a voice and a sound", true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitLibraryEntry entry;
+    entry.id = c.held ? QStringLiteral("lab.bilgi-tutulan") : QStringLiteral("lab.bilgi-duz");
+    Moment moment;
+    moment.title = QStringLiteral("Bilgi anı");
+    moment.symbol = QStringLiteral("sparkles");
+    moment.duration = 3.5;
+    if (c.held) moment.hold = Moment::Hold{0.25, 1.5, std::nullopt};
+    if (c.voice) moment.voice = VoiceFX::Settings{};
+    if (c.sound) {
+      moment.clip = Clip{};
+      moment.clip->id = QStringLiteral("ses");
+    }
+    models.momentLibrary.installLoaded(entry, moment, false);
+    const std::optional<EditorLibraries::Facts> seen = facts(entry.id);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->title, moment.title);
+    EXPECT_EQ(seen->symbol, moment.symbol);
+    EXPECT_EQ(seen->duration, 3.5);
+    EXPECT_EQ(seen->hold.has_value(), c.held);
+    if (c.held && seen->hold) {
+      EXPECT_EQ(seen->hold->attack, 0.25);
+      EXPECT_EQ(seen->hold->release, 1.5);
+    }
+    EXPECT_EQ(seen->voice, c.voice ? std::optional<QString>(entry.id) : std::nullopt);
+    EXPECT_EQ(seen->sound, c.sound ? std::optional<QString>(entry.id) : std::nullopt);
+  }
+  EXPECT_EQ(facts(QStringLiteral("lab.hic-kurulmamis")), std::nullopt);
 }
 
 // A three.js background registers its scene with the 3D host, which then

@@ -9,6 +9,7 @@
 #include "app/wiring/ShellHeld.h"
 #include "chat/hub/ChatHub.h"
 #include "engine/frames/FrameStore.h"
+#include "kits/looks/LookLibrary.h"
 #include "editor/document/EditorLibraries.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "vision/looks/Look.h"
@@ -408,6 +409,24 @@ TEST_F(SeamEffectsTest, TheEditorShowsAnInstalledMomentsFacts) {
     EXPECT_EQ(seen->sound, c.sound ? std::optional<QString>(entry.id) : std::nullopt);
   }
   EXPECT_EQ(facts(QStringLiteral("lab.hic-kurulmamis")), std::nullopt);
+}
+
+// The editor names an installed look by its title, and a look not
+// installed as missing.
+TEST_F(SeamEffectsTest, TheEditorNamesAnInstalledLook) {
+  const EditorLibraries::Lookup& facts = wiredModels().editorLibraries.look;
+  ASSERT_TRUE(facts);
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:kutu/soluk");
+  Look look;
+  look.id = entry.id;
+  look.title = QStringLiteral("Soluk");
+  look.grade = [](LookRGB c) { return LookRGB{c[0] * 0.5f, c[1] * 0.5f, c[2] * 0.5f}; };
+  ASSERT_TRUE(wiredModels().looks.installItem(entry, look, false));
+  const std::optional<EditorLibraries::Facts> seen = facts(entry.id);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->title, look.title);
+  EXPECT_EQ(facts(QStringLiteral("kit:yok/hic")), std::nullopt);
 }
 
 // A three.js background registers its scene with the 3D host, which then

@@ -10,6 +10,8 @@
 #include "chat/hub/ChatHub.h"
 #include "engine/frames/FrameStore.h"
 #include "kits/looks/LookLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
 #include "editor/document/EditorLibraries.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "vision/looks/Look.h"
@@ -411,22 +413,51 @@ TEST_F(SeamEffectsTest, TheEditorShowsAnInstalledMomentsFacts) {
   EXPECT_EQ(facts(QStringLiteral("lab.hic-kurulmamis")), std::nullopt);
 }
 
-// The editor names an installed look by its title, and a look not
-// installed as missing.
-TEST_F(SeamEffectsTest, TheEditorNamesAnInstalledLook) {
-  const EditorLibraries::Lookup& facts = wiredModels().editorLibraries.look;
-  ASSERT_TRUE(facts);
+// The editor names an installed look, lens or transition as the studio
+// shows it (a lens with its symbol, a transition with its length), and one
+// not installed as missing.
+TEST_F(SeamEffectsTest, TheEditorNamesInstalledLooksLensesAndTransitions) {
+  StudioModels& models = wiredModels();
+  const EditorLibraries& libraries = models.editorLibraries;
+  ASSERT_TRUE(libraries.look);
+  ASSERT_TRUE(libraries.lens);
+  ASSERT_TRUE(libraries.transition);
+
   KitLibraryEntry entry;
   entry.id = QStringLiteral("kit:kutu/soluk");
   Look look;
   look.id = entry.id;
   look.title = QStringLiteral("Soluk");
   look.grade = [](LookRGB c) { return LookRGB{c[0] * 0.5f, c[1] * 0.5f, c[2] * 0.5f}; };
-  ASSERT_TRUE(wiredModels().looks.installItem(entry, look, false));
-  const std::optional<EditorLibraries::Facts> seen = facts(entry.id);
+  ASSERT_TRUE(models.looks.installItem(entry, look, false));
+  std::optional<EditorLibraries::Facts> seen = libraries.look(entry.id);
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->title, look.title);
-  EXPECT_EQ(facts(QStringLiteral("kit:yok/hic")), std::nullopt);
+
+  entry.id = QStringLiteral("kit:kutu/mercek");
+  KitLensItem lens;
+  lens.lens.id = entry.id;
+  lens.lens.title = QStringLiteral("Mercek");
+  lens.lens.symbol = QStringLiteral("camera.aperture");
+  ASSERT_TRUE(models.lenses.installItem(entry, lens, false));
+  seen = libraries.lens(entry.id);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->title, lens.lens.title);
+  EXPECT_EQ(seen->symbol, lens.lens.symbol);
+
+  entry.id = QStringLiteral("kit:kutu/gecis");
+  KitTransitionItem transition;
+  transition.id = entry.id;
+  transition.title = QStringLiteral("Geçiş");
+  transition.seconds = 1.25;
+  ASSERT_TRUE(models.transitions.installItem(entry, transition, false));
+  seen = libraries.transition(entry.id);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->title, transition.title);
+  EXPECT_EQ(seen->duration, 1.25);
+
+  for (const EditorLibraries::Lookup* lookup : {&libraries.look, &libraries.lens, &libraries.transition})
+    EXPECT_EQ((*lookup)(QStringLiteral("kit:yok/hic")), std::nullopt);
 }
 
 // A three.js background registers its scene with the 3D host, which then

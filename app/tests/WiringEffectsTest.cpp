@@ -10,6 +10,7 @@
 #include "chat/hub/ChatHub.h"
 #include "engine/frames/FrameStore.h"
 #include "kits/looks/LookLibrary.h"
+#include "editor/render/EditorRendererServices.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "editor/document/EditorLibraries.h"
@@ -60,6 +61,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -458,6 +460,32 @@ TEST_F(SeamEffectsTest, TheEditorNamesInstalledLooksLensesAndTransitions) {
 
   for (const EditorLibraries::Lookup* lookup : {&libraries.look, &libraries.lens, &libraries.transition})
     EXPECT_EQ((*lookup)(QStringLiteral("kit:yok/hic")), std::nullopt);
+}
+
+// The scene inspector offers the installed backgrounds with their
+// documents; the editor's renderer plays no transition that is not installed.
+TEST_F(SeamEffectsTest, TheEditorListsInstalledBackgroundsAndPlaysOnlyInstalledTransitions) {
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.editorLibraries.backgrounds);
+  QTemporaryDir package;
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:kutu/zemin");
+  entry.folder = package.path();
+  entry.origin.item = QStringLiteral("backgrounds/zemin.json");
+  KitBackgroundItem item;
+  item.id = entry.id;
+  item.title = QStringLiteral("Zemin");
+  ASSERT_TRUE(models.backgrounds.installItem(entry, item, false));
+  const auto listed = models.editorLibraries.backgrounds();
+  const auto found = std::find_if(listed.begin(), listed.end(),
+                                  [&](const EditorLibraries::BackgroundKit& k) { return k.id == entry.id; });
+  ASSERT_NE(found, listed.end()) << "the installed background is not offered";
+  EXPECT_EQ(found->title, item.title);
+  EXPECT_EQ(found->documentPath, models.backgrounds.documentPath(entry.id));
+  EXPECT_TRUE(found->documentPath);
+
+  ASSERT_TRUE(models.editorRenderer.transition);
+  EXPECT_FALSE(models.editorRenderer.transition(QStringLiteral("kit:yok/gecis")));
 }
 
 // A three.js background registers its scene with the 3D host, which then

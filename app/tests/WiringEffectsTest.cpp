@@ -10,6 +10,9 @@
 #include "chat/hub/ChatHub.h"
 #include "engine/frames/FrameStore.h"
 #include "kits/looks/LookLibrary.h"
+#include "engine/compositor/KitTransition.h"
+#include "kits/library/KitSetting.h"
+#include "kits/validation/KitReport.h"
 #include "editor/render/EditorRendererServices.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
@@ -54,7 +57,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -486,6 +491,43 @@ TEST_F(SeamEffectsTest, TheEditorListsInstalledBackgroundsAndPlaysOnlyInstalledT
 
   ASSERT_TRUE(models.editorRenderer.transition);
   EXPECT_FALSE(models.editorRenderer.transition(QStringLiteral("kit:yok/gecis")));
+}
+
+// The editor's renderer runs an installed kit transition as the switcher
+// would: its kernel, progress curve and past tracks, and its settings' values
+// (the authored default here); one without a kernel it does not run.
+TEST_F(SeamEffectsTest, TheEditorRunsAnInstalledKitTransitionAsTheSwitcherWould) {
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.editorRenderer.transition);
+  const QJsonArray settings{QJsonObject{{"id", "hiz"}, {"type", "slider"}, {"name", QStringLiteral("Hız")},
+                                        {"min", 0}, {"max", 1}, {"default", 0.25}}};
+  KitObject object(QJsonObject{{"settings", settings}}, QString(), std::make_shared<KitReport>());
+  KitTransitionItem item;
+  item.id = QStringLiteral("kit:kutu/cekirdekli");
+  item.title = QStringLiteral("Çekirdekli");
+  item.settings = KitSetting::validate(object, std::nullopt, KitSetting::Limits::plain());
+  ASSERT_EQ(item.settings.size(), 1u);
+  item.shader = std::make_shared<KitTransition>();
+  item.p = {0.1f, 0.2f, 0.3f, 0.4f};
+  item.past = {std::nullopt, std::nullopt};
+  KitLibraryEntry entry;
+  entry.id = item.id;
+  ASSERT_TRUE(models.transitions.installItem(entry, item, false));
+  const auto pieces = models.editorRenderer.transition(item.id);
+  ASSERT_TRUE(pieces);
+  EXPECT_EQ(pieces->shader, item.shader);
+  EXPECT_EQ(pieces->p, item.p);
+  EXPECT_EQ(pieces->past.size(), 2u);
+  ASSERT_FALSE(pieces->settings.empty());
+  EXPECT_FLOAT_EQ(pieces->settings[0], 0.25f);
+  (void)models.transitions.remove(item.id);
+
+  item.id = QStringLiteral("kit:kutu/cekirdeksiz");
+  item.shader = nullptr;
+  entry.id = item.id;
+  ASSERT_TRUE(models.transitions.installItem(entry, item, false));
+  EXPECT_FALSE(models.editorRenderer.transition(item.id));
+  (void)models.transitions.remove(item.id);
 }
 
 // A three.js background registers its scene with the 3D host, which then

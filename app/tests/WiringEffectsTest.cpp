@@ -49,7 +49,9 @@
 #include "platform/picture/PixelBuffer.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/guard/SecretGuard.h"
+#include "speech/captions/CaptionDemo.h"
 #include "speech/captions/Captions.h"
+#include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "support/QuitSequence.h"
 #include "test/support/ChildRun.h"
 #include "test/support/WaitUntil.h"
@@ -528,6 +530,19 @@ TEST_F(SeamEffectsTest, TheEditorRunsAnInstalledKitTransitionAsTheSwitcherWould)
   ASSERT_TRUE(models.transitions.installItem(entry, item, false));
   EXPECT_FALSE(models.editorRenderer.transition(item.id));
   (void)models.transitions.remove(item.id);
+}
+
+// A caption layer on the canvas has something to show while the sample
+// captions run, before the demo has said anything, and nothing otherwise.
+TEST_F(SeamEffectsTest, ACaptionLayerShowsWhileTheSampleCaptionsRun) {
+  StudioModels& models = wiredModels();
+  const auto& captions = models.sceneEditor.canvas.captions;
+  ASSERT_TRUE(captions);
+  ASSERT_FALSE(models.captionDemo.running());
+  EXPECT_FALSE(captions()) << "nothing said yet";
+  models.captionDemo.start();
+  EXPECT_TRUE(captions());
+  models.captionDemo.stop();
 }
 
 // A three.js background registers its scene with the 3D host, which then

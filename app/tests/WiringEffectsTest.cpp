@@ -23,6 +23,9 @@
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "guests/model/GuestCenter.h"
 #include "kits/background/BackgroundLibrary.h"
+#include "kits/background/editor/BackgroundEditor.h"
+#include "kits/background/editor/MotionBackgroundEditor.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/KitLibrary.h"
@@ -543,6 +546,40 @@ TEST_F(SeamEffectsTest, ACaptionLayerShowsWhileTheSampleCaptionsRun) {
   models.captionDemo.start();
   EXPECT_TRUE(captions());
   models.captionDemo.stop();
+}
+
+// The scene inspector's background tiles follow the installed backgrounds:
+// at once when the kits change, and when the editor is asked to read again.
+TEST_F(SeamEffectsTest, TheBackgroundTilesFollowTheInstalledBackgrounds) {
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.sceneEditor.views.backgroundEditor);
+  Background background;
+  const EditorViews::BackgroundSection section = models.sceneEditor.views.backgroundEditor(
+      start(), [&background] { return background; }, [&background](const Background& b) { background = b; });
+  ASSERT_NE(section.view, nullptr);
+  const std::unique_ptr<QWidget> view(section.view);
+  auto* editor = qobject_cast<BackgroundEditor*>(section.view);
+  ASSERT_NE(editor, nullptr);
+  editor->selectTab(BackgroundEditor::Tab::motion);
+  const auto tiles = [&] { return editor->motionEditor()->tileViews().size(); };
+  const size_t before = tiles();
+
+  QTemporaryDir package;
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:kutu/karo");
+  entry.folder = package.path();
+  entry.origin.item = QStringLiteral("backgrounds/karo.json");
+  KitBackgroundItem item;
+  item.id = entry.id;
+  item.title = QStringLiteral("Karo");
+  ASSERT_TRUE(models.backgrounds.installItem(entry, item, false));
+  emit models.moments.revisionChanged();
+  EXPECT_EQ(tiles(), before + 1) << "a kit change left the tiles as they were";
+
+  (void)models.backgrounds.remove(entry.id);
+  ASSERT_TRUE(section.refresh);
+  section.refresh();
+  EXPECT_EQ(tiles(), before) << "reading again left the removed background's tile";
 }
 
 // A three.js background registers its scene with the 3D host, which then

@@ -10,6 +10,8 @@
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellHeld.h"
+#include "app/wiring/UnderLock.h"
+#include "app/settings/SettingsServices.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "control/api/ControlServer.h"
@@ -138,6 +140,8 @@ TEST_F(SeamEffectsTest, SharedScreensReachTheStudiosPicturesThroughTheGuard) {
   std::lock_guard hold(guard.lock);
   guard.on = wasOn;
   guard.all = wasAll;
+  // Kept, their pictures would be scanned again on the next change of the guard's settings.
+  for (const Road& road : roads) guard.removeSource(road.id);
 }
 
 // The page's acts and pages, as the page scene reports them, are written into
@@ -582,6 +586,38 @@ TEST_F(SeamEffectsTest, TheBackgroundTilesFollowTheInstalledBackgrounds) {
   EXPECT_EQ(tiles(), before) << "reading again left the removed background's tile";
 }
 
+// The privacy settings switch the guard on and off and make it strict; the
+// blur switch blurs every shared picture, and shows it when the guard's
+// blur-all changes elsewhere.
+TEST_F(SeamEffectsTest, ThePrivacySettingsAndTheBlurSwitchDriveTheGuard) {
+  StudioModels& models = wiredModels();
+  SecretGuard& guard = models.guard();
+  const auto read = [&guard](bool SecretGuard::*field) { return underLock(guard.lock, [&] { return guard.*field; }); };
+  const std::shared_ptr<SecretGuardServices> settings = models.held().contents.settings.secretGuard;
+  ASSERT_TRUE(settings);
+  const bool on = read(&SecretGuard::on), hard = read(&SecretGuard::hard);
+  settings->setStrict(!hard);
+  EXPECT_EQ(read(&SecretGuard::hard), !hard);
+  EXPECT_EQ(settings->hard(), !hard);
+  settings->setStrict(hard);
+  // Switched off here, and back on by hand: switching it on warms the text recogniser up.
+  ASSERT_TRUE(on) << "the guard starts on";
+  settings->setEnabled(false);
+  EXPECT_FALSE(read(&SecretGuard::on));
+  EXPECT_FALSE(settings->on());
+  underLock(guard.lock, [&guard] { guard.on = true; });
+
+  SecretGuardModel* blur = test::wiredParts().neighbours.secretGuard;
+  ASSERT_NE(blur, nullptr);
+  const bool all = read(&SecretGuard::all);
+  underLock(blur->lock, [blur, all] { blur->all = !all; });
+  blur->rescanAll();
+  EXPECT_EQ(read(&SecretGuard::all), !all);
+  guard.setBlurAll(all);
+  EXPECT_TRUE(test::waitUntil([blur, all] { return underLock(blur->lock, [blur] { return blur->all; }) == all; }))
+      << "the blur switch shows a stale value";
+}
+
 // A three.js background registers its scene with the 3D host, which then
 // finds it by the background's id.
 TEST_F(SeamEffectsTest, AThreeBackgroundRegistersItsSceneWithThe3DHost) {
@@ -670,11 +706,19 @@ TEST(SeamEffectsAtQuit, TheQuitEndsTheTakeAndClosesThe3DHost) {
   record.startRecording();
   ASSERT_TRUE(record.isRecording()) << record.notice().value_or(QString()).toStdString();
 
+  SecretGuard& guard = models.guard();
+  underLock(guard.lock, [&guard] { guard.on = guard.all = false; });
+
   // The quit as the desktop's session end asks for it, inside the event loop it ends.
   QuitSequence& quit = QuitSequence::shared();
   QTimer::singleShot(0, &quit, [&quit] { quit.request(QuitSequence::Way::system); });
   QCoreApplication::exec();
   EXPECT_TRUE(quit.finished());
+
+  // The guard's queues ended with the quit: a picture shared after it is dropped.
+  const PixelBufferRef late = PixelBuffer::make(16, 9, PixelFormat::bgra);
+  guard.submit(QStringLiteral("kapanis-sonrasi"), late);
+  EXPECT_FALSE(FrameStore::shared().latest(QStringLiteral("kapanis-sonrasi"))) << "the guard was not closed at quit";
   EXPECT_FALSE(record.isRecording()) << "the quit left the take recording";
   // Busy until the take has closed its files (one with no frame is then put away).
   EXPECT_FALSE(record.busy()) << "the quit did not wait for the take to close";

@@ -339,18 +339,28 @@ TEST_F(SeamEffectsTest, TheControlAPIDrivesTheShellsSwitcher) {
   control.sw = before;
 }
 
-// Captions publish the stream's live values as they change, so that a
-// scene's caption values follow.
-TEST_F(SeamEffectsTest, CaptionsPublishTheStreamsLiveValues) {
-  LiveCenter& live = *wiredModels().live;
-  const auto& publish = wiredModels().captions.services().liveValues;
-  ASSERT_TRUE(publish);
+// Captions and guests publish the stream's live values again as they change,
+// so that a scene's caption and guest values follow.
+TEST_F(SeamEffectsTest, CaptionsAndGuestsPublishTheStreamsLiveValues) {
+  StudioModels& models = wiredModels();
+  LiveCenter& live = *models.live;
+  struct Road {
+    const char* name;
+    std::function<void()> publish;
+  };
+  std::vector<Road> roads{{"the captions", models.captions.services().liveValues}};
+  if (models.guests) roads.push_back({"the guests", models.guests->services().liveValues});
   int published = 0;
   const auto setStreamValues = std::exchange(live.services().setStreamValues,
                                              [&published](const LiveValues&) { ++published; });
-  publish();
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    ASSERT_TRUE(road.publish);
+    published = 0;
+    road.publish();
+    EXPECT_EQ(published, 1);
+  }
   live.services().setStreamValues = setStreamValues;
-  EXPECT_EQ(published, 1);
 }
 
 // Every message posted while the studio is on the air counts in the

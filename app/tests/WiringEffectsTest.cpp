@@ -610,12 +610,13 @@ TEST_F(SeamEffectsTest, ThePrivacySettingsAndTheBlurSwitchDriveTheGuard) {
   EXPECT_EQ(read(&SecretGuard::hard), !hard);
   EXPECT_EQ(settings->hard(), !hard);
   settings->setStrict(hard);
-  // Switched off here, and back on by hand: switching it on warms the text recogniser up.
-  ASSERT_TRUE(on) << "the guard starts on";
+  // Switched on by hand and off by the settings: switching it on warms the text recogniser up.
+  underLock(guard.lock, [&guard] { guard.on = true; });
+  ASSERT_TRUE(settings->on());
   settings->setEnabled(false);
   EXPECT_FALSE(read(&SecretGuard::on));
   EXPECT_FALSE(settings->on());
-  underLock(guard.lock, [&guard] { guard.on = true; });
+  underLock(guard.lock, [&guard, on] { guard.on = on; });
 
   SecretGuardModel* blur = test::wiredParts().neighbours.secretGuard;
   ASSERT_NE(blur, nullptr);

@@ -23,7 +23,9 @@
 #include "engine/sceneedits/EditorServices.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "guests/model/Guest.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/model/GuestDoor.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/editor/BackgroundEditor.h"
 #include "kits/background/editor/MotionBackgroundEditor.h"
@@ -627,6 +629,37 @@ TEST_F(SeamEffectsTest, ThePrivacySettingsAndTheBlurSwitchDriveTheGuard) {
   guard.setBlurAll(all);
   EXPECT_TRUE(test::waitUntil([blur, all] { return underLock(blur->lock, [blur] { return blur->all; }) == all; }))
       << "the blur switch shows a stale value";
+}
+
+// The scene editor's guest rows name the guest let into each seat, and no
+// one for a seat nobody holds.
+TEST_F(SeamEffectsTest, TheEditorsGuestRowsNameTheGuestInEachSeat) {
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.guestsOn());
+  GuestCenter& center = *models.guests;
+  ASSERT_TRUE(center.door().admit(QStringLiteral("konuk-adli"), QStringLiteral("oda"), QStringLiteral("Ayşe"),
+                                  QStringLiteral("ayse"), {}, {}));
+  Guest& guest = *center.guest(QStringLiteral("konuk-adli"));
+  EXPECT_EQ(models.sceneEdits.guestName(guest.slot), QStringLiteral("Ayşe"));
+  EXPECT_EQ(models.sceneEdits.guestName(guest.slot + 1), std::nullopt);
+  center.removeGuest(&guest, false);
+  EXPECT_EQ(models.sceneEdits.guestName(guest.slot), std::nullopt);
+}
+
+// Without the maker's service there are no guests, and the guest rows name
+// no one. A process of its own, wired as the default install.
+TEST(SeamEffectsWithoutGuests, TheEditorsGuestRowsNameNoOne) {
+  if (!test::wiredAsDefaultInstall()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLAVO_WIRING_DEFAULT_INSTALL"), QStringLiteral("1"));
+    const test::ChildRun run =
+        test::runTestsInChild("SeamEffectsWithoutGuests.*", env, QStringLiteral("PELLAVO_SEAM_NO_GUESTS_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  test::wireStudioOnce();
+  ASSERT_FALSE(wiredModels().guests);
+  for (const int seat : {0, 1, 2}) EXPECT_EQ(wiredModels().sceneEdits.guestName(seat), std::nullopt);
 }
 
 // A three.js background registers its scene with the 3D host, which then

@@ -12,7 +12,10 @@
 #include "app/wiring/ShellHeld.h"
 #include "app/wiring/UnderLock.h"
 #include "app/settings/SettingsServices.h"
+#include "chat/editor/ChatLayerEditor.h"
 #include "chat/hub/ChatHub.h"
+#include "onair/three/views/ThreeLayerEditor.h"
+#include "speech/captions/views/CaptionLayerEditor.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "control/api/ControlServer.h"
 #include "editor/document/EditorLibraries.h"
@@ -660,6 +663,28 @@ TEST(SeamEffectsWithoutGuests, TheEditorsGuestRowsNameNoOne) {
   test::wireStudioOnce();
   ASSERT_FALSE(wiredModels().guests);
   for (const int seat : {0, 1, 2}) EXPECT_EQ(wiredModels().sceneEdits.guestName(seat), std::nullopt);
+}
+
+// The layer inspector shows a chat layer's, a 3D layer's and a caption
+// layer's own editor, and none of them for another layer.
+TEST_F(SeamEffectsTest, TheLayerInspectorShowsEachContentLayersEditor) {
+  const auto& layerPanel = wiredModels().sceneEditor.views.layerPanel;
+  ASSERT_TRUE(layerPanel);
+  const NRect frame{0.1, 0.1, 0.4, 0.4};
+  const Layer chat = Layer::make(QStringLiteral("Sohbet"), LayerKind::Chat{}, frame);
+  const Layer three = Layer::make(QStringLiteral("Üç boyut"), LayerKind::Three{}, frame);
+  const Layer caption = Layer::make(QStringLiteral("Altyazı"), LayerKind::Caption{}, frame);
+  const Layer text = test::textLayer(QStringLiteral("Yazı"));
+  const StudioScene scene = test::makeScene(QStringLiteral("Katmanlar"), {chat, three, caption, text});
+  writeScenes({scene});
+  Switcher& sw = start();
+  sw.setEditingSceneID(scene.id);
+  QWidget parent;
+  const auto panel = [&](const Layer& layer) { return layerPanel(sw, layer.id, &parent); };
+  EXPECT_NE(qobject_cast<ChatLayerEditor*>(panel(chat)), nullptr);
+  EXPECT_NE(qobject_cast<three::ThreeLayerEditor*>(panel(three)), nullptr);
+  EXPECT_NE(qobject_cast<CaptionLayerEditor*>(panel(caption)), nullptr);
+  EXPECT_EQ(panel(text), nullptr);
 }
 
 // A three.js background registers its scene with the 3D host, which then

@@ -524,13 +524,15 @@ TEST_F(SeamEffectsTest, TheEditorRunsAnInstalledKitTransitionAsTheSwitcherWould)
   StudioModels& models = wiredModels();
   ASSERT_TRUE(models.editorRenderer.transition);
   const QJsonArray settings{QJsonObject{{"id", "hiz"}, {"type", "slider"}, {"name", QStringLiteral("Hız")},
-                                        {"min", 0}, {"max", 1}, {"default", 0.25}}};
+                                        {"min", 0}, {"max", 1}, {"default", 0.25}},
+                            QJsonObject{{"id", "yazi"}, {"type", "text"}, {"name", QStringLiteral("Yazı")},
+                                        {"default", QStringLiteral("Merhaba")}}};
   KitObject object(QJsonObject{{"settings", settings}}, QString(), std::make_shared<KitReport>());
   KitTransitionItem item;
   item.id = QStringLiteral("kit:kutu/cekirdekli");
   item.title = QStringLiteral("Çekirdekli");
   item.settings = KitSetting::validate(object, std::nullopt, KitSetting::Limits::plain());
-  ASSERT_EQ(item.settings.size(), 1u);
+  ASSERT_EQ(item.settings.size(), 2u);
   item.shader = std::make_shared<KitTransition>();
   item.p = {0.1f, 0.2f, 0.3f, 0.4f};
   item.past = {std::nullopt, std::nullopt};
@@ -544,6 +546,8 @@ TEST_F(SeamEffectsTest, TheEditorRunsAnInstalledKitTransitionAsTheSwitcherWould)
   EXPECT_EQ(pieces->past.size(), 2u);
   ASSERT_FALSE(pieces->settings.empty());
   EXPECT_FLOAT_EQ(pieces->settings[0], 0.25f);
+  ASSERT_TRUE(pieces->text);
+  EXPECT_EQ(pieces->text->text, QStringLiteral("Merhaba"));
   (void)models.transitions.remove(item.id);
 
   item.id = QStringLiteral("kit:kutu/cekirdeksiz");

@@ -60,6 +60,7 @@
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/CaptionDemo.h"
+#include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "support/QuitSequence.h"
@@ -559,7 +560,7 @@ TEST_F(SeamEffectsTest, TheEditorRunsAnInstalledKitTransitionAsTheSwitcherWould)
 }
 
 // A caption layer on the canvas has something to show while the sample
-// captions run, before the demo has said anything, and nothing otherwise.
+// captions run, between their sentences too, and nothing otherwise.
 TEST_F(SeamEffectsTest, ACaptionLayerShowsWhileTheSampleCaptionsRun) {
   StudioModels& models = wiredModels();
   const auto& captions = models.sceneEditor.canvas.captions;
@@ -568,7 +569,10 @@ TEST_F(SeamEffectsTest, ACaptionLayerShowsWhileTheSampleCaptionsRun) {
   EXPECT_FALSE(captions()) << "nothing said yet";
   models.captionDemo.start();
   EXPECT_TRUE(captions());
+  CaptionFeed::shared().clear(true);
+  EXPECT_TRUE(captions()) << "a pause between sample sentences hides the layer";
   models.captionDemo.stop();
+  CaptionFeed::shared().clear(true);
 }
 
 // The scene inspector's background tiles follow the installed backgrounds:

@@ -15,6 +15,7 @@
 #include "chat/editor/ChatLayerEditor.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/three/views/ThreeLayerEditor.h"
+#include "onair/three/views/ThreePicker.h"
 #include "speech/captions/views/CaptionLayerEditor.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "control/api/ControlServer.h"
@@ -693,6 +694,34 @@ TEST_F(SeamEffectsTest, TheLayerInspectorShowsEachContentLayersEditor) {
   EXPECT_NE(qobject_cast<three::ThreeLayerEditor*>(panel(three)), nullptr);
   EXPECT_NE(qobject_cast<CaptionLayerEditor*>(panel(caption)), nullptr);
   EXPECT_EQ(panel(text), nullptr);
+}
+
+// The scene editor's 3D button lists the installed 3D items, and a pick
+// adds the item it names.
+TEST_F(SeamEffectsTest, TheEditorsThreePickerAddsTheItemPicked) {
+  StudioModels& models = wiredModels();
+  interaction::InstalledInteraction installed;
+  installed.item.id = QStringLiteral("kit:kutu/kup");
+  installed.item.title = QStringLiteral("Küp");
+  installed.item.three = true;
+  installed.script = interaction::testing::countingScript();
+  KitLibraryEntry entry;
+  entry.id = installed.item.id;
+  ASSERT_TRUE(models.interactionLibrary.installItem(entry, installed, false));
+  std::vector<InteractionItem> picked;
+  const std::unique_ptr<QWidget> view(
+      models.sceneEditor.views.threePicker([&picked](const InteractionItem& item) { picked.push_back(item); }));
+  auto* picker = qobject_cast<three::ThreePicker*>(view.get());
+  ASSERT_NE(picker, nullptr);
+  three::ThreePickerRow* row = nullptr;
+  for (three::ThreePickerRow* r : picker->rows())
+    if (r->item().id == installed.item.id) row = r;
+  ASSERT_NE(row, nullptr) << "the installed 3D item is not listed";
+  row->click();
+  ASSERT_EQ(picked.size(), 1u);
+  EXPECT_EQ(picked.front().id, installed.item.id);
+  EXPECT_EQ(picked.front().title, installed.item.title);
+  (void)models.interactionLibrary.remove(installed.item.id);
 }
 
 // A three.js background registers its scene with the 3D host, which then

@@ -5,18 +5,15 @@
 #include "agent/chat/AgentChat.h"
 #include "app/content/StudioContent.h"
 #include "app/engine/StudioModels.h"
+#include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellHeld.h"
 #include "app/wiring/UnderLock.h"
-#include "app/settings/SettingsServices.h"
 #include "chat/editor/ChatLayerEditor.h"
 #include "chat/hub/ChatHub.h"
-#include "onair/three/views/ThreeLayerEditor.h"
-#include "onair/three/views/ThreePicker.h"
-#include "speech/captions/views/CaptionLayerEditor.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "control/api/ControlServer.h"
 #include "editor/document/EditorLibraries.h"
@@ -31,10 +28,9 @@
 #include "guests/model/GuestCenter.h"
 #include "guests/model/GuestDoor.h"
 #include "kits/background/BackgroundLibrary.h"
+#include "kits/background/KitBackgroundItem.h"
 #include "kits/background/editor/BackgroundEditor.h"
 #include "kits/background/editor/MotionBackgroundEditor.h"
-#include "studio/sceneeditor/EditorViews.h"
-#include "kits/background/KitBackgroundItem.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitSetting.h"
@@ -46,6 +42,8 @@
 #include "kits/validation/KitReport.h"
 #include "live/desk/LiveMeter.h"
 #include "live/golive/LiveCenter.h"
+#include "live/golive/LiveDestinations.h"
+#include "live/golive/PlatformAccount.h"
 #include "live/pageview/PageViewScene.h"
 #include "live/window/LiveWindowLinks.h"
 #include "onair/interactions/InteractionCenter.h"
@@ -55,6 +53,8 @@
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "onair/three/ThreeHost.h"
+#include "onair/three/views/ThreeLayerEditor.h"
+#include "onair/three/views/ThreePicker.h"
 #include "output/takes/Take.h"
 #include "output/takes/TakeFormat.h"
 #include "platform/picture/PixelBuffer.h"
@@ -63,6 +63,8 @@
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/captions/views/CaptionLayerEditor.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "support/QuitSequence.h"
 #include "test/support/ChildRun.h"
@@ -344,6 +346,20 @@ TEST_F(SeamEffectsTest, TheControlAPIDrivesTheShellsSwitcher) {
   start->setSwitcher(made.get());
   EXPECT_EQ(control.sw, &static_cast<SwitcherAdapter&>(*made).switcher());
   control.sw = before;
+}
+
+// A guest room names the host's platform accounts, one name for each, in
+// the go-live window's order.
+TEST_F(SeamEffectsTest, TheGuestsNameTheHostsPlatformAccounts) {
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.guests);
+  const auto& names = models.guests->services().accountNames;
+  ASSERT_TRUE(names);
+  QStringList expected;
+  for (const PlatformAccount* account : models.live->destinations().accounts())
+    expected.append(account->displayName().value_or(QString()));
+  ASSERT_FALSE(expected.isEmpty()) << "the go-live window lists its platforms";
+  EXPECT_EQ(names(), expected);
 }
 
 // Captions and guests publish the stream's live values again as they change,

@@ -27,6 +27,7 @@
 #include "guests/model/Guest.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/model/GuestDoor.h"
+#include "guests/views/GuestDoorPanel.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/background/editor/BackgroundEditor.h"
@@ -346,6 +347,48 @@ TEST_F(SeamEffectsTest, TheControlAPIDrivesTheShellsSwitcher) {
   start->setSwitcher(made.get());
   EXPECT_EQ(control.sw, &static_cast<SwitcherAdapter&>(*made).switcher());
   control.sw = before;
+}
+
+// The guests' names and count join the stream's live values, numbers as
+// numbers and names as texts, so that a text layer bound to them shows them.
+TEST_F(SeamEffectsTest, TheGuestsNamesAndCountJoinTheLiveValues) {
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.guestsOn());
+  GuestCenter& center = *models.guests;
+  ASSERT_TRUE(center.door().admit(QStringLiteral("konuk-deger"), QStringLiteral("oda"), QStringLiteral("Mert"),
+                                  QStringLiteral("mert"), {}, {}));
+  Guest& guest = *center.guest(QStringLiteral("konuk-deger"));
+  const QMap<QString, QVariant> names = center.nameValues();
+  const LiveValues values = models.live->services().guestValues();
+  bool number = false;
+  for (auto it = names.cbegin(); it != names.cend(); ++it) {
+    SCOPED_TRACE(it.key().toStdString());
+    ASSERT_TRUE(values.contains(it.key()));
+    if (it.value().typeId() == QMetaType::Double) {
+      number = true;
+      EXPECT_EQ(values.value(it.key()), LiveValue(it.value().toDouble()));
+    } else {
+      EXPECT_EQ(values.value(it.key()), LiveValue(it.value().toString()));
+    }
+  }
+  EXPECT_TRUE(number) << "the guest count is a number";
+  center.removeGuest(&guest, false);
+}
+
+// A guest knocking brings the floating door up while the studio is not on
+// screen; the door goes when nobody knocks any more.
+TEST_F(SeamEffectsTest, AKnockBringsTheFloatingDoorUp) {
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.guestsOn());
+  ASSERT_NE(models.guestDoor, nullptr);
+  GuestDoor& door = models.guests->door();
+  ASSERT_FALSE(models.guestDoor->shown());
+  door.knock(QStringLiteral("oda"), QStringLiteral("kapidaki"),
+             QJsonObject{{"name", QStringLiteral("Selin")}, {"handle", QStringLiteral("selin")}});
+  ASSERT_EQ(door.knocks().size(), 1);
+  EXPECT_TRUE(models.guestDoor->shown()) << "the knock did not bring the door up";
+  door.removeKnock(QStringLiteral("kapidaki"));
+  EXPECT_FALSE(models.guestDoor->shown());
 }
 
 // A guest room names the host's platform accounts, one name for each, in

@@ -391,6 +391,16 @@ TEST_F(SeamEffectsTest, AKnockBringsTheFloatingDoorUp) {
   EXPECT_FALSE(models.guestDoor->shown());
 }
 
+// The guests go on stage in the studio's own switcher once the shell has
+// made it.
+TEST_F(SeamEffectsTest, TheGuestsJoinTheShellsSwitcher) {
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.guestsOn());
+  const std::unique_ptr<SwitcherModel> made = test::wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(models.guests->switcher(), &static_cast<SwitcherAdapter&>(*made).switcher());
+}
+
 // A guest room names the host's platform accounts, one name for each, in
 // the go-live window's order.
 TEST_F(SeamEffectsTest, TheGuestsNameTheHostsPlatformAccounts) {

@@ -9,6 +9,9 @@
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/ChatWiring.h"
+#include "app/wiring/InteractionWiring.h"
+#include "app/settings/InteractionSettings.h"
+#include "live/golive/LiveBroadcast.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellHeld.h"
 #include "app/wiring/UnderLock.h"
@@ -399,6 +402,28 @@ TEST_F(SeamEffectsTest, TheGuestsJoinTheShellsSwitcher) {
   const std::unique_ptr<SwitcherModel> made = test::wiredParts().makeSwitcher();
   ASSERT_TRUE(made);
   EXPECT_EQ(models.guests->switcher(), &static_cast<SwitcherAdapter&>(*made).switcher());
+}
+
+// The interaction settings hear when the broadcast starts or ends, for as
+// long as the page that asked lives.
+TEST_F(SeamEffectsTest, TheInteractionSettingsHearTheBroadcastsPhase) {
+  LiveCenter& live = *wiredModels().live;
+  const InteractionSettingsServices links = interactionSettingsLinks(live, [] {});
+  ASSERT_TRUE(links.watchStreaming);
+  int told = 0;
+  {
+    QObject page;
+    links.watchStreaming(&page, [&told] { ++told; });
+    live.broadcast().setPhase(LivePhase::live());
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(links.streaming());
+    live.broadcast().setPhase(LivePhase::idle());
+    EXPECT_EQ(told, 2);
+    EXPECT_FALSE(links.streaming());
+  }
+  live.broadcast().setPhase(LivePhase::live());
+  live.broadcast().setPhase(LivePhase::idle());
+  EXPECT_EQ(told, 2) << "a page that is gone was told";
 }
 
 // A guest room names the host's platform accounts, one name for each, in

@@ -80,6 +80,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -424,6 +425,38 @@ TEST_F(SeamEffectsTest, TheInteractionSettingsHearTheBroadcastsPhase) {
   live.broadcast().setPhase(LivePhase::live());
   live.broadcast().setPhase(LivePhase::idle());
   EXPECT_EQ(told, 2) << "a page that is gone was told";
+}
+
+// The shell's moment buttons are the installed moments, tapped or held (a
+// held one with its key), and follow each change of the installed kits; a
+// bound stream event's alert card goes on air.
+TEST_F(SeamEffectsTest, TheShellsMomentButtonsFollowTheInstalledMoments) {
+  StudioModels& models = wiredModels();
+  MomentModel& shell = *test::wiredParts().neighbours.moments;
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("lab.dugme-ani");
+  Moment moment;
+  moment.title = QStringLiteral("Düğme anı");
+  moment.hold = Moment::Hold{0.6, 1.0, QChar(u'k')};
+  QSignalSpy changed(&shell, &Neighbour::changed);
+  (void)shell.holdMoments();
+  models.momentLibrary.installLoaded(entry, moment, false);
+  emit models.moments.revisionChanged();
+  EXPECT_GE(changed.count(), 1) << "the shell did not hear of the new moment";
+  const std::vector<MomentButton> held = shell.holdMoments();
+  const auto found = std::find_if(held.begin(), held.end(), [&](const MomentButton& b) { return b.id == entry.id; });
+  ASSERT_NE(found, held.end());
+  EXPECT_EQ(found->title, moment.title);
+  EXPECT_EQ(found->holdKey, QChar(u'k'));
+
+  const auto& pushAlert = models.momentTriggers.services().pushAlert;
+  ASSERT_TRUE(pushAlert);
+  ChatMessage follow;
+  follow.id = QStringLiteral("tw-takip-2");
+  follow.kind = ChatMessage::Follow{};
+  const int queued = models.overlay.queuedAlerts();
+  pushAlert(follow);
+  EXPECT_EQ(models.overlay.queuedAlerts(), queued + 1);
 }
 
 // A guest room names the host's platform accounts, one name for each, in

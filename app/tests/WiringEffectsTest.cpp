@@ -115,6 +115,20 @@ std::vector<TakeFormat::Show> loggedShows(Take& take) {
   return shows;
 }
 
+// How many run lines (an interaction's start and inputs) a take has logged so far.
+int loggedRuns(Take& take) {
+  take.flushLog();
+  int runs = 0;
+  QFile log(take.folder() + QStringLiteral("/log.jsonl"));
+  if (!log.open(QIODevice::ReadOnly)) return runs;
+  for (const QByteArray& bytes : log.readAll().split('\n')) {
+    if (bytes.trimmed().isEmpty()) continue;
+    const auto line = TakeFormat::Line::fromJson(QJsonDocument::fromJson(bytes).object());
+    if (line && line->k == QLatin1String("run")) ++runs;
+  }
+  return runs;
+}
+
 // A shared picture, a guest's or a captured screen's, reaches the studio's
 // pictures only through the guard. With the guard off it stores what it is
 // handed as it is, which is what is looked at here (a pass would wait for
@@ -181,7 +195,10 @@ TEST_F(SeamEffectsTest, PageOperationsAreWrittenIntoTheTakeBeingRecorded) {
   EXPECT_EQ(shows[1].op, QStringLiteral("page"));
   EXPECT_EQ(shows[1].page, QStringLiteral("sayfa-1"));
   EXPECT_EQ(shows[1].act, std::nullopt);
-  take->stop(0, [](const Result<QString>&) {});
+  // Its files are closed before its folder goes.
+  bool stopped = false;
+  take->stop(0, [&stopped](const Result<QString>&) { stopped = true; });
+  EXPECT_TRUE(test::waitUntil([&stopped] { return stopped; }));
 }
 
 // A channel reward the chat hands over reaches the interactions as a reward
@@ -274,6 +291,48 @@ TEST_F(SeamEffectsTest, ChatAndPollProgressReachARunningInteraction) {
   EXPECT_EQ(shown("votes").toInt(), 7);
   ic.end(run);
   ic.services().script = script;
+}
+
+// A running interaction is written into the take being recorded, from its
+// start on, with the chat it reads; once the take ended, into it no more.
+TEST_F(SeamEffectsTest, ARunningInteractionIsWrittenIntoTheTakeBeingRecorded) {
+  interaction::InteractionCenter& ic = wiredModels().interactions;
+  const QString id = QStringLiteral("kit:deneme/kayitli");
+  const auto script = std::exchange(ic.services().script, [id](const QString& item) -> std::optional<QString> {
+    if (item == id) return interaction::testing::countingScript();
+    return std::nullopt;
+  });
+  interaction::InteractionRun* run = ic.start(interaction::testing::testItem(id), std::nullopt, false, true);
+  ASSERT_NE(run, nullptr);
+  run->engine().queue().sync([] {});
+  QTemporaryDir folder;
+  const std::shared_ptr<Take> take =
+      Take::init(folder.filePath(QStringLiteral("etkilesim")), QStringLiteral("Etkileşim"), false, {1280, 720}, false);
+  ASSERT_TRUE(take);
+  const std::function<void()> detach = wiredModels().record.attachTake()(take);
+  EXPECT_EQ(loggedRuns(*take), 1) << "the running interaction's start is not in the take";
+  ChatMessage message;
+  message.id = QStringLiteral("tw-kayit");
+  message.platform = Platform::twitch;
+  message.author = QStringLiteral("Deniz");
+  message.text = QStringLiteral("kayda");
+  message.time = QDateTime::currentDateTime();
+  wiredModels().chat.services().interaction(message);
+  run->engine().queue().sync([] {});
+  const int during = loggedRuns(*take);
+  EXPECT_GT(during, 1) << "the chat the interaction read is not in the take";
+  ASSERT_TRUE(detach);
+  detach();
+  message.id = QStringLiteral("tw-kayit-sonra");
+  wiredModels().chat.services().interaction(message);
+  run->engine().queue().sync([] {});
+  EXPECT_EQ(loggedRuns(*take), during) << "written into a take that ended";
+  ic.end(run);
+  ic.services().script = script;
+  // Its files are closed before its folder goes.
+  bool stopped = false;
+  take->stop(0, [&stopped](const Result<QString>&) { stopped = true; });
+  EXPECT_TRUE(test::waitUntil([&stopped] { return stopped; }));
 }
 
 // A stream event plays the moment it is bound to; an alert goes into the

@@ -11,6 +11,7 @@
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/InteractionWiring.h"
 #include "app/settings/InteractionSettings.h"
+#include "app/settings/ItemSettingsCard.h"
 #include "live/golive/LiveBroadcast.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellHeld.h"
@@ -56,6 +57,7 @@
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "onair/moments/views/MomentRow.h"
 #include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreeLayerEditor.h"
 #include "onair/three/views/ThreePicker.h"
@@ -516,6 +518,27 @@ TEST_F(SeamEffectsTest, TheShellsMomentButtonsFollowTheInstalledMoments) {
   const int queued = models.overlay.queuedAlerts();
   pushAlert(follow);
   EXPECT_EQ(models.overlay.queuedAlerts(), queued + 1);
+}
+
+// A moment's settings popover offers the sound switch for a moment that
+// plays a sound, and not for a silent one.
+TEST_F(SeamEffectsTest, AMomentsSettingsOfferTheSoundSwitchOnlyWithSound) {
+  const auto& content = wiredModels().momentRows.settingsContent;
+  ASSERT_TRUE(content);
+  QWidget parent;
+  for (const bool sound : {false, true}) {
+    SCOPED_TRACE(sound);
+    Moment moment;
+    moment.id = QStringLiteral("lab.sesli-mi");
+    moment.title = QStringLiteral("Sesli mi");
+    if (sound) {
+      moment.clip = Clip{};
+      moment.clip->id = QStringLiteral("ses");
+    }
+    auto* card = qobject_cast<ItemSettingsCard*>(content(moment, &parent));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->showsSoundRows(), sound);
+  }
 }
 
 // A guest room names the host's platform accounts, one name for each, in

@@ -71,6 +71,7 @@
 #include "speech/captions/Captions.h"
 #include "speech/captions/views/CaptionLayerEditor.h"
 #include "studio/sceneeditor/EditorViews.h"
+#include "studio/widgets/InWindowSheet.h"
 #include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "support/QuitSequence.h"
 #include "test/support/ChildRun.h"
@@ -989,9 +990,10 @@ TEST_F(SeamEffectsTest, ADraftTheAgentSavedShowsInTheKitListAtOnce) {
   EXPECT_TRUE(listed()) << "the agent's draft is not in the kit list";
 }
 
-// The quit ends the take being recorded and waits for it, and the 3D host
-// ends with the application: the engine a background ran is stopped and a
-// frame asked after starts none. A process of its own: the quit is the
+// The user's quit asks nothing while nothing is on the air, ends the take
+// being recorded and waits for it; the 3D host ends with the application
+// (the engine a background ran is stopped and a frame asked after starts
+// none), and the guard with its queues. A process of its own: the quit is the
 // process's one.
 TEST(SeamEffectsAtQuit, TheQuitEndsTheTakeAndClosesThe3DHost) {
   if (!qEnvironmentVariableIsSet("PELLAVO_SEAM_QUIT_CHILD")) {
@@ -1024,9 +1026,16 @@ TEST(SeamEffectsAtQuit, TheQuitEndsTheTakeAndClosesThe3DHost) {
   SecretGuard& guard = models.guard();
   underLock(guard.lock, [&guard] { guard.on = guard.all = false; });
 
-  // The quit as the desktop's session end asks for it, inside the event loop it ends.
+  // The user's quit, inside the event loop it ends. Nothing is on the air:
+  // it asks nothing (a question left open would hold the loop, so it is ended).
   QuitSequence& quit = QuitSequence::shared();
-  QTimer::singleShot(0, &quit, [&quit] { quit.request(QuitSequence::Way::system); });
+  QTimer::singleShot(0, &quit, [&quit, &mainWindow] {
+    quit.request(QuitSequence::Way::user);
+    if (mainWindow.findChild<InWindowSheet*>()) {
+      ADD_FAILURE() << "the quit asked whether to end a broadcast that is not on the air";
+      QCoreApplication::quit();
+    }
+  });
   QCoreApplication::exec();
   EXPECT_TRUE(quit.finished());
 

@@ -75,6 +75,7 @@
 #include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "support/QuitSequence.h"
 #include "test/support/ChildRun.h"
+#include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 #include "vision/looks/Look.h"
 
@@ -1029,6 +1030,11 @@ TEST(SeamEffectsAtQuit, TheQuitEndsTheTakeAndClosesThe3DHost) {
   // The user's quit, inside the event loop it ends. Nothing is on the air:
   // it asks nothing (a question left open would hold the loop, so it is ended).
   QuitSequence& quit = QuitSequence::shared();
+  // The take has closed its files by the time the quit's steps are over, and
+  // the recording's step ended when it had, not when its share of time ran out.
+  std::optional<bool> busyAtEnd;
+  QObject::connect(&quit, &QuitSequence::ended, &record, [&] { busyAtEnd = record.busy(); });
+  test::LogCapture log;
   QTimer::singleShot(0, &quit, [&quit, &mainWindow] {
     quit.request(QuitSequence::Way::user);
     if (mainWindow.findChild<InWindowSheet*>()) {
@@ -1038,6 +1044,8 @@ TEST(SeamEffectsAtQuit, TheQuitEndsTheTakeAndClosesThe3DHost) {
   });
   QCoreApplication::exec();
   EXPECT_TRUE(quit.finished());
+  EXPECT_EQ(busyAtEnd, false) << "the quit ended before the take had closed its files";
+  EXPECT_FALSE(log.contains(QStringLiteral("bitmedi: kayıt"))) << "the recording's step never said it was done";
 
   // The guard's queues ended with the quit: a picture shared after it is dropped.
   const PixelBufferRef late = PixelBuffer::make(16, 9, PixelFormat::bgra);

@@ -543,6 +543,18 @@ TEST_F(SeamEffectsTest, AMomentsSettingsOfferTheSoundSwitchOnlyWithSound) {
   }
 }
 
+// The shell's page switch for the close-up reaches the page the scene draws.
+TEST_F(SeamEffectsTest, TheShellsCloseUpSwitchReachesThePageScene) {
+  PageModel* pages = test::wiredParts().neighbours.pages;
+  ASSERT_NE(pages, nullptr);
+  PageScene& scene = PageScene::shared();
+  const bool before = underLock(scene.lock, [&scene] { return scene.closeUp; });
+  for (const bool on : {!before, before}) {
+    pages->setSceneCloseUp(on);
+    EXPECT_EQ(underLock(scene.lock, [&scene] { return scene.closeUp; }), on);
+  }
+}
+
 // A guest room names the host's platform accounts, one name for each, in
 // the go-live window's order.
 TEST_F(SeamEffectsTest, TheGuestsNameTheHostsPlatformAccounts) {

@@ -50,11 +50,12 @@ stopping = threading.Event()
 
 
 def run(cmd, cwd, log, timeout=None, env=None):
-    """Runs `cmd` (a shell line) into `log`; returns its status, None when it ran out of time."""
+    """Runs `cmd` (a shell line, or a program and its arguments: then a signal that ends it is
+    its status, negated) into `log`; returns its status, None when it ran out of time."""
     if stopping.is_set():
         raise KeyboardInterrupt
     with open(log, 'wb') as out:
-        p = subprocess.Popen(cmd, shell=True, cwd=cwd, stdout=out, stderr=subprocess.STDOUT, env=env,
+        p = subprocess.Popen(cmd, shell=isinstance(cmd, str), cwd=cwd, stdout=out, stderr=subprocess.STDOUT, env=env,
                              start_new_session=True)
         with running_lock:
             running.add(p.pid)
@@ -81,6 +82,36 @@ def end_children():
                 pass
         if sig == signal.SIGTERM:
             time.sleep(2)
+
+
+def ending(status, log):
+    """How a test run ended, and the last test it started (gtest's `[ RUN      ]` lines), from its log."""
+    if status is None:
+        how = f'did not end in {TIMEOUT} s'
+    elif status < 0:
+        try:
+            how = f'killed by signal {-status} ({signal.Signals(-status).name})'
+        except ValueError:
+            how = f'killed by signal {-status}'
+    else:
+        how = f'exit status {status}'
+    started = None
+    failed = []
+    try:
+        with open(log, encoding='utf-8', errors='replace') as f:
+            for line in f:
+                m = re.match(r'\[ RUN      \] (\S+)', line)
+                if m:
+                    started = m.group(1)
+                m = re.match(r'\[  FAILED  \] (\S+) \(', line)
+                if m and m.group(1) not in failed:
+                    failed.append(m.group(1))
+    except OSError:
+        pass
+    text = f'{how}, last test started: {started or "none"}'
+    if failed:
+        text += f', failed: {", ".join(failed[:3])}' + (' …' if len(failed) > 3 else '')
+    return text
 
 
 def fail(text):
@@ -168,6 +199,9 @@ class Tree:
 
 
 LIBRARY_OBJECTS = 'pellavo_studio_wiring.dir'
+UNUSED_WARNINGS = ' '.join(f'-Wno-error={w}' for w in (
+    'unused-lambda-capture', 'unused-variable', 'unused-but-set-variable', 'unused-parameter',
+    'unused-private-field', 'unused-function', 'unused-result', 'unused-value'))
 
 
 def command_with(entry, source, output):
@@ -235,8 +269,10 @@ class Unit:
             f.write(text)
         obj = os.path.join(here, self.name + '.o')
         cmd, cwd, _ = command_with(self.entry, source, obj)
-        # The file's own folder is searched first for its quoted includes.
-        cmd = cmd.replace(' -c ', f' -iquote {shlex.quote(os.path.dirname(self.path))} -c ', 1)
+        # The file's own folder is searched first for its quoted includes. A
+        # deletion often leaves a capture, variable or parameter unused: that
+        # is still a line whose effect is gone, so the warning stays a warning.
+        cmd = cmd.replace(' -c ', f' -iquote {shlex.quote(os.path.dirname(self.path))} {UNUSED_WARNINGS} -c ', 1)
         if run(cmd, cwd, os.path.join(here, 'compile.log')) != 0:
             return None
         binaries = []
@@ -254,9 +290,11 @@ class Unit:
         return binaries
 
     def test(self, tag, binaries):
-        """Runs the tests as CTest does, each in a folder of its own; True when all pass."""
+        """Runs the tests as CTest does, each in a folder of its own; whether all passed, and how
+        the last one run ended (its binary, status or signal, and the last test it started)."""
         env = dict(os.environ, QT_QPA_PLATFORM='offscreen',
                    PELLAVO_RESOURCES=os.path.join(BUILD, 'share', 'pellavo'))
+        endings = []
         for binary in binaries:
             name = os.path.basename(binary)
             here = os.path.join(self.dir, tag, 'run', name)
@@ -267,15 +305,16 @@ class Unit:
             # live there, and a socket's path has room for 107 bytes.
             os.makedirs(here)
             scratch = tempfile.mkdtemp(prefix='pellavo-mutant-')
+            log = os.path.join(self.dir, tag, f'test-{name}.log')
             try:
-                status = run(f'{shlex.quote(binary)} --gtest_brief=1', here,
-                             os.path.join(self.dir, tag, f'test-{name}.log'), timeout=TIMEOUT,
-                             env=dict(env, TMPDIR=scratch))
+                # Not brief: each test's start is logged, so a crash names the test it was in.
+                status = run([binary], here, log, timeout=TIMEOUT, env=dict(env, TMPDIR=scratch))
             finally:
                 shutil.rmtree(scratch, ignore_errors=True)
+            endings.append(f'{name}: {ending(status, log)}')
             if status != 0:
-                return False
-        return True
+                return False, endings[-1]
+        return True, '; '.join(endings)
 
 
 def main():
@@ -314,8 +353,10 @@ def main():
     binaries = first.build('unchanged', first.text)
     if not binaries:
         fail(f'the unchanged {first.name} does not build this way: {first.dir}/unchanged')
-    if not first.test('unchanged', binaries):
-        fail(f'a wiring test fails without any deletion: {first.dir}/unchanged/test-*.log')
+    passed, how = first.test('unchanged', binaries)
+    print(f'unchanged wiring: {how}', flush=True)
+    if not passed:
+        fail(f'a wiring test fails without any deletion ({how}): {first.dir}/unchanged/test-*.log')
     shutil.rmtree(os.path.join(first.dir, 'unchanged'))
 
     def mutate(index, row):
@@ -323,10 +364,12 @@ def main():
         tag = f'{row["first"]}-{row["start"]}'
         text = u.text[:row['start']] + '\n' * u.text.count('\n', row['start'], row['end']) + u.text[row['end']:]
         binaries = u.build(tag, text)
+        how = ''
         if not binaries:
             outcome = 'did not compile'
         else:
-            outcome = 'survived' if u.test(tag, binaries) else 'caught'
+            passed, how = u.test(tag, binaries)
+            outcome = 'survived' if passed else 'caught'
             # A survivor keeps its source and the tests' logs, not the binaries (tens of megabytes).
             for binary in binaries:
                 os.remove(binary)
@@ -338,7 +381,7 @@ def main():
         if row['last'] != row['first']:
             where += f'-{row["last"]}'
         results[index] = (outcome, where, row['text'])
-        print(f'{outcome:>15}  {where}  {row["text"][:100]}', flush=True)
+        print(f'{outcome:>15}  {where}  {row["text"][:100]}' + (f'  [{how}]' if how else ''), flush=True)
         if outcome != 'survived':
             shutil.rmtree(os.path.join(u.dir, tag), ignore_errors=True)
 

@@ -83,7 +83,20 @@ def member_initializer(head):
 def function_name(head, classes):
     """`name` or `Class::name` of the function whose head is `head`."""
     words = [w for w, _, _ in head]
-    first = words.index('(')
+    # The parameter list is the first parenthesis outside template arguments:
+    # `std::function<R(A)> name(…)` is named `name`.
+    angle = 0
+    first = None
+    for k, w in enumerate(words):
+        if w == '<' and k > 0 and re.fullmatch(r'[A-Za-z_]\w*', words[k - 1]):
+            angle += 1
+        elif w == '>' and angle:
+            angle -= 1
+        elif w == '(' and not angle:
+            first = k
+            break
+    if first is None:
+        first = words.index('(')
     # `operator()` and its kin: the operator's name.
     if first >= 1 and words[first - 1] == 'operator':
         first = words.index('(', first + 1) if words[first + 1] == ')' else first
@@ -145,7 +158,8 @@ def statements(text):
             i = match(toks, i) + 1
             continue
         i += 1
-    return found
+    # A lambda's statements come after the one that holds it: in the order of the text.
+    return sorted(found)
 
 
 def match(toks, i):
@@ -164,6 +178,35 @@ def match(toks, i):
                 return i
         i += 1
     raise SystemExit('unclosed bracket')
+
+
+# Tokens after which `[` opens a lambda rather than a subscript.
+LAMBDA_AFTER = {'(', ',', '=', '{', '}', ';', ':', '?', '!', '&&', '||', 'return', '+=', '-=', '<<', '>>', '<', '>',
+                '==', '!=', '<=', '>='}
+
+
+def lambda_bodies(toks, start, stop):
+    """Indices of the opening braces of the outermost lambda bodies among toks[start:stop]."""
+    out = []
+    k = start
+    while k < stop:
+        t = toks[k][0]
+        if t == '[' and k > 0 and toks[k - 1][0] in LAMBDA_AFTER and (k + 1 >= stop or toks[k + 1][0] != '['):
+            after = match(toks, k) + 1
+            # The parameters, then specifiers and a trailing return type, up to the body's brace.
+            if after < stop and toks[after][0] == '(':
+                after = match(toks, after) + 1
+            m = after
+            while m < stop and toks[m][0] not in ('{', ';', ',', ')', ']', '}', '='):
+                m = match(toks, m) + 1 if toks[m][0] in '([' else m + 1
+            if m < stop and toks[m][0] == '{':
+                out.append(m)
+                k = match(toks, m) + 1
+                continue
+            k = after
+            continue
+        k += 1
+    return out
 
 
 def body(toks, i, found, name):
@@ -201,6 +244,8 @@ def body(toks, i, found, name):
                 k = match(toks, k) + 1 if toks[k][0] in '([{' else k + 1
             j = k + 1
         found.append((toks[start][1], toks[j - 1][2], name))
+        for brace in lambda_bodies(toks, start, j):
+            body(toks, brace, found, name)
     return end + 1
 
 

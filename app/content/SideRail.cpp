@@ -16,6 +16,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>

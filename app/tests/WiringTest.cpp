@@ -177,6 +177,10 @@ QStringList screenPickerUnset(QWidget& parent) {
 
 // Every seam the studio fills at start-up, read where its part keeps it;
 // `sw` is the switcher the studio's pages open over, `parent` holds them.
+// Filled is not yet working: what a seam does is driven and seen where its
+// part's user meets it (WiringEffectsTest.cpp, WiringEditorEffectsTest.cpp,
+// WiringAdaptersTest.cpp, WiringPartsTest.cpp and the other wiring tests
+// beside this one).
 std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
   return {
       {"ChatHub", [] { return test::wiredModels().chat.services().unset(); }},

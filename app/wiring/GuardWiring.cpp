@@ -33,13 +33,8 @@ class StudioBlurAll final : public SecretGuardModel {
     std::call_once(connected_, [this, &guard] {
       // Keeps the menu's value true when the guard's blur-all changes elsewhere.
       connect(&guard, &SecretGuard::changed, this, [this, &guard] {
-        bool now = false;
-        {
-          std::lock_guard hold(guard.lock);
-          now = guard.all;
-        }
-        std::lock_guard hold(lock);
-        all = now;
+        const bool now = underLock(guard.lock, [&guard] { return guard.all; });
+        underLock(lock, [this, now] { all = now; });
       });
     });
     guard.setBlurAll(want);

@@ -23,9 +23,24 @@ def spans(source):
 class StatementsTest(unittest.TestCase):
     def test_cases(self):
         cases = [
-            # A lambda over several lines and a call across lines stay one statement each.
+            # A lambda over several lines is one statement and each statement of its body
+            # another; a call across lines stays one.
             ('void wire(M& m) {\n  m.a = [&m] {\n    m.b();\n    return 1;\n  };\n  call(1,\n       2);\n}\n',
-             [('wire', 'm.a = [&m] {\n    m.b();\n    return 1;\n  };'), ('wire', 'call(1,\n       2);')]),
+             [('wire', 'm.a = [&m] {\n    m.b();\n    return 1;\n  };'), ('wire', 'm.b();'), ('wire', 'return 1;'),
+              ('wire', 'call(1,\n       2);')]),
+            # A lambda handed to a call, with parameters, a return type and `mutable`; one inside
+            # another; a lambda in a block's body.
+            ('void c(Q& q) {\n  connect(q, &Q::x, [&q](int v) mutable -> void { q.set(v); go([] { stop(); }); });\n'
+             '  if (q) run([=] { q.end(); });\n}\n',
+             [('c', 'connect(q, &Q::x, [&q](int v) mutable -> void { q.set(v); go([] { stop(); }); });'),
+              ('c', 'q.set(v);'), ('c', 'go([] { stop(); });'), ('c', 'stop();'),
+              ('c', 'if (q) run([=] { q.end(); });'), ('c', 'q.end();')]),
+            # A subscript, an attribute and a braced value after a subscript hold no lambda.
+            ('void d(V& v) {\n  [[maybe_unused]] int k = v[0];\n  v[1] = {2, 3};\n}\n',
+             [('d', '[[maybe_unused]] int k = v[0];'), ('d', 'v[1] = {2, 3};')]),
+            # A function returning a function type is named by its own parameter list.
+            ('std::function<R(A&)> links(M& m) {\n  return [&m](A& a) { return m.r(a); };\n}\n',
+             [('links', 'return [&m](A& a) { return m.r(a); };'), ('links', 'return m.r(a);')]),
             # An if with its else branches, a for without braces, a do-while, a bare block.
             ('int f(int x) {\n  if (x) { g(); } else if (x > 2) h(); else { k(); }\n  for (int i = 0; i < 3; ++i) g();\n'
              '  do { g(); } while (x--);\n  { g(); }\n  try { g(); } catch (...) { h(); }\n  return x;\n}\n',

@@ -234,7 +234,7 @@ TEST(SpeechLabsRun, TheModelTestPreparesTheModelFirstWhenAsked) {
   const QStringList lines = run.out.trimmed().split('\n');
   ASSERT_GE(lines.size(), 5) << run.out.toStdString();
   EXPECT_EQ(lines[0], QStringLiteral("hazırlık: openai/whisper-tiny → ") + folder);
-  EXPECT_TRUE(lines.contains(QStringLiteral("indiriliyor: %100 · 0 MB · deneme 1/3"))) << run.out.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("indiriliyor: %100 · 0 MB · indirme denemesi 1/3"))) << run.out.toStdString();
   EXPECT_TRUE(lines.contains(QStringLiteral("hazırlanıyor"))) << run.out.toStdString();
   for (const QString& name : {QStringLiteral("config.json"), QStringLiteral("model.safetensors")}) {
     QFile f(QDir(folder).filePath(name));

@@ -177,6 +177,21 @@ bool endsSentence(const QString& word) {
   return w.endsWith(QLatin1Char('.')) || w.endsWith(QLatin1Char('!')) || w.endsWith(QLatin1Char('?'));
 }
 
+// The transcript's words with their times, the chosen stretch bracketed: a
+// bound that is no sentence's shows where it fell and what gap was there.
+std::string timedWords(const std::vector<SilenceCut::Span>& words, double start, double end) {
+  QString out;
+  bool opened = false, closed = false;
+  for (const SilenceCut::Span& w : words) {
+    if (!w.text) continue;
+    if (!opened && w.end > start) out += QStringLiteral("[%1 ").arg(start, 0, 'f', 2), opened = true;
+    if (!closed && w.start >= end) out += QStringLiteral("%1] ").arg(end, 0, 'f', 2), closed = true;
+    out += QStringLiteral("%1(%2-%3) ").arg(w.text->trimmed()).arg(w.start, 0, 'f', 2).arg(w.end, 0, 'f', 2);
+  }
+  if (!closed) out += QStringLiteral("%1]").arg(end, 0, 'f', 2);
+  return out.toStdString();
+}
+
 TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
   if (!haveProgram("ffmpeg") || !haveProgram("paplay")) GTEST_SKIP() << "ffmpeg or paplay missing";
   NEED_TINY_MODEL(tiny);
@@ -318,7 +333,10 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       ASSERT_TRUE(exporting.finished());
 
       // Its words: the transcript's over the short's stretch, from a sentence's
-      // first word to a sentence's last.
+      // first word to a sentence's last. The take's own first and last words
+      // bound a sentence as a mark does: whisper-tiny now and then leaves the
+      // take's last sentence without its mark, and no later word is left there
+      // for the short to reach.
       std::vector<SilenceCut::Span> within;
       for (const SilenceCut::Span& w : transcript)
         if (w.text && w.end > chosen.start && w.start < chosen.end) within.push_back(w);
@@ -326,8 +344,15 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       const auto first = std::find_if(transcript.begin(), transcript.end(),
                                       [&](const SilenceCut::Span& w) { return w.start == within.front().start; });
       EXPECT_TRUE(first == transcript.begin() || endsSentence(*std::prev(first)->text))
-          << "starts inside a sentence: " << within.front().text->toStdString();
-      EXPECT_TRUE(endsSentence(*within.back().text)) << "ends inside a sentence: " << within.back().text->toStdString();
+          << "starts inside a sentence: " << within.front().text->toStdString() << "\n"
+          << timedWords(transcript, chosen.start, chosen.end);
+      const auto isWord = [](const SilenceCut::Span& w) { return w.text && !w.text->trimmed().isEmpty(); };
+      const auto last = std::find_if(transcript.rbegin(), transcript.rend(),
+                                     [&](const SilenceCut::Span& w) { return w.start == within.back().start; });
+      const bool takesLast = std::none_of(last.base(), transcript.end(), isWord);
+      EXPECT_TRUE(takesLast || endsSentence(*within.back().text))
+          << "ends inside a sentence: " << within.back().text->toStdString() << "\n"
+          << timedWords(transcript, chosen.start, chosen.end);
       // What the export burns in, every word of it in a phrase that shows.
       const QStringList heard = wordsOf(burned), said = wordsOf(within);
       EXPECT_LE(wordErrors(said, heard), 0.05) << "captions: " << heard.join(' ').toStdString()

@@ -39,6 +39,8 @@ class KeychainStandIn {
     return backend_->lookups;
   }
   void setRefusing(bool refusing) { backend_->refusing = refusing; }
+  // Reads fail, as they do when the keychain is locked and its prompt times out.
+  void setLookupsFailing(bool failing) { backend_->lookupsFailing = failing; }
   // A keychain that answers slowly, as one behind a prompt does.
   void setStoreDelay(std::chrono::milliseconds delay) { backend_->delay = delay; }
 
@@ -47,6 +49,7 @@ class KeychainStandIn {
     Result<std::optional<QString>> lookup(const QString& key) override {
       std::lock_guard guard(lock);
       ++lookups;
+      if (lookupsFailing) return makeFailure(localized("Anahtarlık yanıt vermedi"), QStringLiteral("timeout"));
       const auto it = items.constFind(key);
       return it == items.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
@@ -64,6 +67,7 @@ class KeychainStandIn {
     int lookups = 0;
     QHash<QString, QString> items;
     std::atomic<bool> refusing{false};
+    std::atomic<bool> lookupsFailing{false};
     std::atomic<std::chrono::milliseconds> delay{std::chrono::milliseconds(0)};
   };
   std::shared_ptr<Backend> backend_;

@@ -252,15 +252,16 @@ int run(const Setup& setup) {
   }
   const qint64 expected = qint64(seconds) * kFps;
   const qint64 dropped = last.skipped + last.dropped;
-  // One second of slack for the edges: the first frames go out while the
-  // server and the reader still shake hands, the last while the stop is sent.
-  const bool everyFrame = dropped == 0 && received >= expected - kFps;
+  // The engine reports every 2 s, so the frames it offered while on air are
+  // known to within one report either way; a loaded machine draws fewer than
+  // the nominal rate, which is the drawing's pace, not a loss on the way.
+  const bool everyFrame = dropped == 0 && received >= last.drawn - 2 * kFps;
   const double growth = rssReference > 0 ? 100.0 * double(rssEnd - rssReference) / double(rssReference) : 0;
   const bool flat = rssReference > 0 && std::abs(growth) <= 2.0;
-  std::printf("end: %lld of %lld frames received (%d s at %d fps; %lld drawn while on air), %lld dropped "
+  std::printf("end: %lld of %lld frames offered received (%lld at a steady %d fps over %d s), %lld dropped "
               "(encoder %lld, network %lld) · every frame received: %s\n",
-              static_cast<long long>(received), static_cast<long long>(expected), seconds, kFps,
-              static_cast<long long>(last.drawn), static_cast<long long>(dropped), static_cast<long long>(last.skipped),
+              static_cast<long long>(received), static_cast<long long>(last.drawn), static_cast<long long>(expected),
+              kFps, seconds, static_cast<long long>(dropped), static_cast<long long>(last.skipped),
               static_cast<long long>(last.dropped), everyFrame ? "yes" : "no");
   std::printf("end: RSS %.1f MiB after %d minutes, %.1f MiB at the end (%+.1f %%) · within 2 %%: %s\n",
               double(rssReference) / 1024, referenceMinute, double(rssEnd) / 1024, growth, flat ? "yes" : "no");

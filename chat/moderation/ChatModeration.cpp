@@ -100,6 +100,8 @@ std::optional<QString> ChatModeration::readiness(Platform platform) const {
     case Ability::unsupported: return localized("Yönetilecek açık bir sohbet yok");
     case Ability::reconnect: break;
   }
+  if (accounts_.account(platform).waiting)
+    return localized("%@ hesabının oturumu anahtarlıktan bekleniyor", displayName(platform));
   if (!accounts_.account(platform).hasToken) return localized("Sohbeti yönetmek için %@ hesabını bağla", displayName(platform));
   return localized("%@ hesabını yeniden bağla: sohbeti yönetme izni gerekiyor", displayName(platform));
 }

@@ -90,6 +90,9 @@ std::optional<QString> ChatSender::sendProblem() const {
   if (!writable().isEmpty()) return localized("Mesajın gideceği platformu seç");
   ModerationAccounts& accounts = moderation_.accounts();
   for (Platform p : kChatPlatforms)
+    if (const ModerationAccounts::Account a = accounts.account(p); a.enabled && a.waiting)
+      return localized("%@ hesabının oturumu anahtarlıktan bekleniyor", displayName(p));
+  for (Platform p : kChatPlatforms)
     if (canWrite(p) == ChatModeration::Ability::reconnect && accounts.account(p).hasToken)
       return localized("Sohbete yazmak için %@ hesabını yeniden bağla", displayName(p));
   QList<Platform> failed;

@@ -24,6 +24,7 @@ class ModerationAccounts {
     bool hasToken = false;    // a stored sign-in; neither checked nor renewed here
     QString savedID;          // the platform's id of the signed-in user; empty until known
     QString clientID;         // the OAuth client the account signs in with
+    bool waiting = false;     // the keychain has not yet told whether there is a sign-in
   };
 
   virtual ~ModerationAccounts() = default;

@@ -178,11 +178,15 @@ void ControlServer::setError(const std::optional<QString>& text) {
 
 void ControlServer::settleToken() {
   if (!token_.isEmpty()) return;
-  if (const std::optional<QString> stored = keychainRead(kTokenKey); stored && stored->size() >= kMinStoredToken) {
-    token_ = *stored;
+  const auto stored = keychainLookup(kTokenKey);
+  if (stored.ok() && stored.value() && stored.value()->size() >= kMinStoredToken) {
+    token_ = *stored.value();
   } else {
     token_ = makeToken();
-    keychainWrite(token_, kTokenKey);
+    // A keychain that could not answer (locked, refused, timed out) may still
+    // hold the token the plug-ins were given: this run uses a fresh one and
+    // the stored one stays.
+    if (stored.ok()) keychainWrite(token_, kTokenKey);
   }
   emit tokenChanged();
 }

@@ -98,7 +98,13 @@ void RemoteServer::loadStored() {
   everPaired_ = readSetting(*defaults_, keys::remotePaired);
   inviteHidden_ = readSetting(*defaults_, keys::deckInviteHidden);
   known_ = knownFromJson(readSetting(*defaults_, keys::remoteKnown));
+}
 
+// At the first use, not at the server's making during the start: a locked
+// keychain must not hold the window back for a code no phone has asked for.
+void RemoteServer::settleCode() const {
+  if (codeRead_) return;
+  codeRead_ = true;
   const Result<std::optional<QString>> stored = keychainLookup(kCodeKey);
   if (stored.ok() && stored.value() && normalizeCode(*stored.value()).size() == 10) {
     code_ = *stored.value();
@@ -133,7 +139,7 @@ uint16_t RemoteServer::port() const { return listener_ ? listener_->serverPort()
 
 void RemoteServer::startListening() {
   if (listener_) return;
-  const TlsParameters tls = tlsParameters(code_);
+  const TlsParameters tls = tlsParameters(code());
   QSslServer* server = new RemoteSslServer(this);
   server->setSslConfiguration(tls.ssl);
   // A connection that never finishes its handshake goes as a silent one does.
@@ -232,7 +238,10 @@ void RemoteServer::renewCode() {
   if (enabled_) startListening();
 }
 
-void RemoteServer::setCode(const QString& code) { assign(code_, code, &RemoteServer::codeChanged); }
+void RemoteServer::setCode(const QString& code) {
+  settleCode();
+  assign(code_, code, &RemoteServer::codeChanged);
+}
 
 void RemoteServer::accept(QSslSocket* socket) {
   if (socket->property(kRefusedProperty).toBool() || socket->state() != QAbstractSocket::ConnectedState) return;

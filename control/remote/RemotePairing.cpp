@@ -81,6 +81,6 @@ QString RemoteServer::pairingURL(const QString& code, const QString& name) {
          QStringLiteral("&n=") + QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
-QString RemoteServer::pairingURL() const { return pairingURL(code_, hostName()); }
+QString RemoteServer::pairingURL() const { return pairingURL(code(), hostName()); }
 
 }  // namespace pellavo

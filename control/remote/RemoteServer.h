@@ -101,7 +101,10 @@ class RemoteServer : public QObject {
   bool inviteHidden() const { return inviteHidden_; }
   void setInviteHidden(bool hidden);
   // Never logged or shown outside the pairing sheet.
-  QString code() const { return code_; }
+  QString code() const {
+    settleCode();
+    return code_;
+  }
   QStringList devices() const { return devices_; }
   std::optional<QString> error() const { return error_; }
   bool listening() const { return listening_; }
@@ -227,8 +230,10 @@ class RemoteServer : public QObject {
   Defaults* defaults_;
 
   bool enabled_ = false;
-  QString code_;
-  bool codeUnsaved_ = false;  // made this run, not yet in the keychain
+  void settleCode() const;
+  mutable bool codeRead_ = false;
+  mutable QString code_;
+  mutable bool codeUnsaved_ = false;  // made this run, not yet in the keychain
   QStringList devices_;
   std::optional<QString> error_;
   bool listening_ = false;

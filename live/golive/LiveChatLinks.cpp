@@ -5,6 +5,8 @@
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
 #include "live/golive/LiveCenter.h"
+#include "live/golive/LiveDestinations.h"
+#include "live/golive/PlatformAccount.h"
 #include "live/golive/LiveRunHooks.h"
 
 #include <QUrl>
@@ -17,7 +19,13 @@ namespace {
 class HubModeration : public QObject {
  public:
   HubModeration(LiveCenter& center, ChatHub& hub)
-      : QObject(&hub), accounts(center), feed(hub), moderation(accounts, feed), sender(moderation) {}
+      : QObject(&hub), accounts(center), feed(hub), moderation(accounts, feed), sender(moderation) {
+    // An account's sign-in read from the keychain after the views were made
+    // changes what they may offer; they follow the moderation's abilities.
+    for (Platform p : ChatSender::kChatPlatforms)
+      connect(&center.destinations().account(p), &PlatformAccount::changed, this,
+              [this] { emit moderation.scopesChanged(); });
+  }
 
   LiveModerationAccounts accounts;
   ChatHubFeed feed;
@@ -52,7 +60,10 @@ void installChatRunHooks(LiveRunServices& hooks, ChatHub& hub, const LiveService
 
 ModerationAccounts::Account LiveModerationAccounts::account(Platform platform) const {
   const PlatformAccount& a = center_.destinations().account(platform);
-  return {a.enabled(), a.useAccount(), a.connected(), a.savedID().value_or(QString()), a.clientIDInUse()};
+  // The chat's views ask as the studio starts: a locked keychain must not hold them.
+  const std::optional<bool> connected = a.connectedIfRead();
+  return {a.enabled(), a.useAccount(), connected.value_or(false), a.savedID().value_or(QString()), a.clientIDInUse(),
+          !connected.has_value()};
 }
 
 QCoro::Task<Result<QString>> LiveModerationAccounts::validToken(Platform platform) {

@@ -58,18 +58,77 @@ PlatformAccount::PlatformAccount(Platform platform, LiveEnvironment environment,
     ownApp_ = false;
   }
 
-  clientSecret_ = keychainRead(itemKey(platform, u".clientSecret"_s)).value_or(QString());
-  key_ = keychainRead(itemKey(platform, u".streamKey"_s)).value_or(QString());
-  appBearer_ = keychainRead(itemKey(platform, u".appBearer"_s)).value_or(QString());
-  if (const auto stored = keychainRead(itemKey(platform, u".token"_s))) {
-    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
-    if (doc.isObject()) token_ = OAuthToken::fromJson(doc.object());
-  }
+  // The secrets are read at their first use, not here: every account is made
+  // while the studio starts, and a locked keychain would hold the window back
+  // behind its prompt for secrets nobody has asked for yet.
   // Through the setter: a stored true writes the record once more.
   if (jsonBool(record, u"keySpent"_s).value_or(false)) setKeySpent(true);
 }
 
 PlatformAccount::~PlatformAccount() = default;
+
+namespace {
+const QString kSecretSuffixes[] = {u".clientSecret"_s, u".streamKey"_s, u".appBearer"_s, u".token"_s};
+}  // namespace
+
+QStringList PlatformAccount::secretItems() const {
+  QStringList items;
+  for (const QString& suffix : kSecretSuffixes) items.append(itemKey(platform_, suffix));
+  return items;
+}
+
+void PlatformAccount::takeSecrets(const QList<std::optional<QString>>& stored) const {
+  secretsRead_ = true;
+  clientSecret_ = stored.value(0).value_or(QString());
+  key_ = stored.value(1).value_or(QString());
+  appBearer_ = stored.value(2).value_or(QString());
+  if (const std::optional<QString> token = stored.value(3)) {
+    const QJsonDocument doc = QJsonDocument::fromJson(token->toUtf8());
+    if (doc.isObject()) token_ = OAuthToken::fromJson(doc.object());
+  }
+}
+
+void PlatformAccount::readSecrets() const {
+  if (secretsRead_) return;
+  QList<std::optional<QString>> stored;
+  for (const QString& item : secretItems()) stored.append(keychainRead(item));
+  takeSecrets(stored);
+}
+
+std::optional<bool> PlatformAccount::connectedIfRead() const {
+  if (secretsRead_) return token_.has_value();
+  if (!secretsAsked_) {
+    secretsAsked_ = true;
+    // The account itself is never const; only this query is.
+    auto* self = const_cast<PlatformAccount*>(this);
+    keychainReadInBackground(secretItems(), [self, alive = std::weak_ptr<bool>(alive_)](QList<std::optional<QString>> stored) {
+      onMain([self, alive, stored = std::move(stored)] {
+        // A read on the main thread, or an edit, came first: what it holds is newer.
+        if (alive.expired() || self->secretsRead_) return;
+        self->takeSecrets(stored);
+        emit self->changed();
+      });
+    });
+  }
+  return std::nullopt;
+}
+
+const QString& PlatformAccount::clientSecret() const {
+  readSecrets();
+  return clientSecret_;
+}
+const QString& PlatformAccount::key() const {
+  readSecrets();
+  return key_;
+}
+const QString& PlatformAccount::appBearer() const {
+  readSecrets();
+  return appBearer_;
+}
+const std::optional<OAuthToken>& PlatformAccount::token() const {
+  readSecrets();
+  return token_;
+}
 
 template <class T>
 bool PlatformAccount::assign(T& field, T value) {
@@ -135,6 +194,8 @@ void PlatformAccount::setOwnApp(bool value) {
 }
 
 QString& PlatformAccount::secretField(Secret which) {
+  // A secret edited before it was ever read must not be replaced by the stored one later.
+  readSecrets();
   switch (which) {
     case Secret::clientSecret: return clientSecret_;
     case Secret::streamKey: return key_;
@@ -188,7 +249,10 @@ void PlatformAccount::setAppBearer(QString value) {
   writeSecret(Secret::appBearer);
 }
 
-void PlatformAccount::setToken(std::optional<OAuthToken> value) { assign(token_, std::move(value)); }
+void PlatformAccount::setToken(std::optional<OAuthToken> value) {
+  readSecrets();
+  assign(token_, std::move(value));
+}
 
 void PlatformAccount::storeToken(const OAuthToken& token) {
   setToken(token);
@@ -229,9 +293,10 @@ void PlatformAccount::save() {
   (void)writeSetting(environment_.settings(), recordKey(platform_), record);
 }
 
-bool PlatformAccount::hasServerAndKey() const { return !server_.trimmed().isEmpty() && !key_.trimmed().isEmpty(); }
+// The server first: an account with none never needs its key read.
+bool PlatformAccount::hasServerAndKey() const { return !server_.trimmed().isEmpty() && !key().trimmed().isEmpty(); }
 
-bool PlatformAccount::isReady() const { return useAccount_ ? token_.has_value() : hasServerAndKey(); }
+bool PlatformAccount::isReady() const { return useAccount_ ? connected() : hasServerAndKey(); }
 
 bool PlatformAccount::needsNewKey() const {
   if (useAccount_ || !keySpent_ || !hasServerAndKey()) return false;
@@ -273,7 +338,7 @@ std::optional<OAuthConfig> PlatformAccount::oauthConfig() const {
   }
   const QString id = clientID_.trimmed();
   if (id.isEmpty()) return std::nullopt;
-  const QString secretText = clientSecret_.trimmed();
+  const QString secretText = clientSecret().trimmed();
   const std::optional<QString> secret = secretText.isEmpty() ? std::nullopt : std::optional<QString>(secretText);
   const PlatformEndpoints platforms = environment_.platforms();
   switch (*web) {

@@ -73,11 +73,11 @@ class PlatformAccount : public QObject {
 
   // Kept in the keychain; an empty text removes the item. A setter writes the
   // item once, on the keychain's writer thread (the keychain may prompt).
-  const QString& clientSecret() const { return clientSecret_; }
+  const QString& clientSecret() const;
   void setClientSecret(QString value);
-  const QString& key() const { return key_; }
+  const QString& key() const;
   void setKey(QString value);  // a different key clears keySpent
-  const QString& appBearer() const { return appBearer_; }
+  const QString& appBearer() const;
   void setAppBearer(QString value);
 
   // A field being typed in: the value counts at once (readiness, going live)
@@ -93,10 +93,14 @@ class PlatformAccount : public QObject {
   const std::optional<QString>& secretProblem() const { return secretProblem_; }
 
   // The connection. storeToken() is the one way a new token is kept.
-  const std::optional<OAuthToken>& token() const { return token_; }
+  const std::optional<OAuthToken>& token() const;
   void setToken(std::optional<OAuthToken> value);  // in memory only
   void storeToken(const OAuthToken& token);
-  bool connected() const { return token_.has_value(); }
+  bool connected() const { return token().has_value(); }
+  // connected() without waiting for the keychain: none while its items are
+  // still unread, and then they are read on the keychain's reader thread and
+  // changed() follows. For what is shown as the studio starts.
+  std::optional<bool> connectedIfRead() const;
 
   // Not kept.
   bool expired() const { return expired_; }
@@ -159,11 +163,17 @@ class PlatformAccount : public QObject {
   bool dual_ = false;
   std::optional<QString> verticalID_;
   QString clientID_;
-  QString clientSecret_;
+  // The keychain's items, read at their first use (readSecrets).
+  void readSecrets() const;
+  QStringList secretItems() const;
+  void takeSecrets(const QList<std::optional<QString>>& stored) const;
+  mutable bool secretsRead_ = false;
+  mutable bool secretsAsked_ = false;
+  mutable QString clientSecret_;
   QString server_;
-  QString key_;
+  mutable QString key_;
   bool keySpent_ = false;
-  QString appBearer_;
+  mutable QString appBearer_;
   // Secrets typed but not yet written, and the outcome of the last write.
   bool typed_[3] = {false, false, false};
   std::optional<QString> secretProblem_;
@@ -173,7 +183,7 @@ class PlatformAccount : public QObject {
   std::optional<QString> displayName_;
   std::optional<QString> avatar_;
   std::optional<QString> handle_;
-  std::optional<OAuthToken> token_;
+  mutable std::optional<OAuthToken> token_;
   bool expired_ = false;
   bool busy_ = false;
   std::optional<QString> error_;

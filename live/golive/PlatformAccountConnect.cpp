@@ -63,7 +63,7 @@ QCoro::Task<> PlatformAccount::connect() {
     setError(localized("Önce istemci kimliğini gir"));
     co_return;
   }
-  if (platform_ == Platform::kick && ownApp_ && clientSecret_.trimmed().isEmpty()) {
+  if (platform_ == Platform::kick && ownApp_ && clientSecret().trimmed().isEmpty()) {
     setError(localized("Kick gizli anahtar (client secret) ister"));
     co_return;
   }
@@ -165,7 +165,7 @@ void PlatformAccount::finishDeviceSignIn(int64_t mine) {
 void PlatformAccount::cancelSignIn() { finishDeviceSignIn(++attempt_); }
 
 QCoro::Task<> PlatformAccount::refreshProfile() {
-  if (!token_ || !useAccount_) co_return;
+  if (!token() || !useAccount_) co_return;
   QPointer<PlatformAccount> self(this);
   LiveCenter* center = centerOf(parent());
   if (!center) co_return;
@@ -193,7 +193,7 @@ QCoro::Task<> PlatformAccount::refreshProfile() {
 void PlatformAccount::disconnect() {
   LiveCenter* center = qobject_cast<LiveCenter*>(parent());
   const LiveServices* n = center ? &center->services() : nullptr;
-  const std::optional<OAuthToken> held = token_;
+  const std::optional<OAuthToken> held = token();
   const std::optional<WebPlatform> web = webPlatform(platform_);
   if (web) switch (*web) {
     case WebPlatform::youtube:
@@ -211,7 +211,7 @@ void PlatformAccount::disconnect() {
     case WebPlatform::x: {
       if (n && n->stopX) n->stopX();
       const bool own = ownApp_ || !builtInOAuthConfig();
-      if (held) (void)revokeAccess(platform_, *held, clientIDInUse(), own ? clientSecret_.trimmed() : QString());
+      if (held) (void)revokeAccess(platform_, *held, clientIDInUse(), own ? clientSecret().trimmed() : QString());
       break;
     }
   }

@@ -28,6 +28,8 @@ namespace {
 
 // The Secret Service may put up an unlock prompt; wait for the person, but not forever.
 constexpr auto kJobTimeout = std::chrono::seconds(60);
+// An unlocked store answers well within this; longer means a prompt is up.
+constexpr auto kPromptLikely = std::chrono::seconds(1);
 
 const QString kSecretServiceName = QStringLiteral("org.freedesktop.secrets");
 
@@ -86,8 +88,10 @@ class KeychainThread {
     return *thread;
   }
 
-  // None when the job did not finish in time.
-  std::optional<JobOutcome> run(std::function<QKeychain::Job*()> makeJob) {
+  // None when the job did not finish in time. A job still unanswered after a
+  // moment is most likely behind the store's unlock prompt: `waiting` is then
+  // logged once, so that whoever looks at the log knows what the studio waits for.
+  std::optional<JobOutcome> run(std::function<QKeychain::Job*()> makeJob, const QString& waiting = {}) {
     auto done = std::make_shared<std::promise<JobOutcome>>();
     std::future<JobOutcome> outcome = done->get_future();
     QMetaObject::invokeMethod(
@@ -104,7 +108,10 @@ class KeychainThread {
           job->start();
         },
         Qt::QueuedConnection);
-    if (outcome.wait_for(kJobTimeout) != std::future_status::ready) return std::nullopt;
+    if (outcome.wait_for(kPromptLikely) != std::future_status::ready) {
+      if (!waiting.isEmpty()) logLine(waiting);
+      if (outcome.wait_for(kJobTimeout - kPromptLikely) != std::future_status::ready) return std::nullopt;
+    }
     return outcome.get();
   }
 
@@ -157,7 +164,7 @@ class SecretStore {
       auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kKeychainService));
       job->setKey(key);
       return job;
-    });
+    }, QStringLiteral("[anahtarlık] \"%1\" okunmak için anahtarlığın açılması bekleniyor").arg(key));
     if (!outcome)
       return makeFailure(localized("Anahtarlık yanıt vermedi"), QStringLiteral("timeout"));
     if (outcome->error == QKeychain::NoError) return strictUtf8(outcome->data);
@@ -185,7 +192,7 @@ class SecretStore {
       job->setKey(key);
       job->setTextData(value);
       return job;
-    });
+    }, QStringLiteral("[anahtarlık] \"%1\" yazılmak için anahtarlığın açılması bekleniyor").arg(key));
     if (outcome && (outcome->error == QKeychain::NoError || (remove && outcome->error == QKeychain::EntryNotFound)))
       return success();
     if (outcome && serviceMissing(*outcome)) {
@@ -352,6 +359,12 @@ class BackgroundWrites {
   QHash<QString, int> pending_;
 };
 
+// Never destroyed: a read may still wait on a prompt when the process ends.
+SerialQueue& readerQueue() {
+  static SerialQueue* queue = new SerialQueue("keychain-reads");
+  return *queue;
+}
+
 }  // namespace
 
 void setKeychainBackend(std::shared_ptr<KeychainBackend> backend) {
@@ -390,6 +403,15 @@ void keychainWrite(const std::optional<QString>& text, const QString& key) { (vo
 void keychainStoreInBackground(const std::optional<QString>& text, const QString& key,
                                std::function<void(Result<void>)> done) {
   BackgroundWrites::shared().add(text, key, std::move(done));
+}
+
+void keychainReadInBackground(const QStringList& keys, std::function<void(QList<std::optional<QString>>)> done) {
+  readerQueue().async([keys, done = std::move(done)] {
+    QList<std::optional<QString>> answers;
+    answers.reserve(keys.size());
+    for (const QString& key : keys) answers.append(keychainRead(key));
+    if (done) done(std::move(answers));
+  });
 }
 
 }  // namespace pellavo

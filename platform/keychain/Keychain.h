@@ -11,7 +11,9 @@
 
 #include "support/Result.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -45,6 +47,11 @@ Result<void> keychainStore(const std::optional<QString>& text, const QString& ke
 // writes of it queued before.
 void keychainStoreInBackground(const std::optional<QString>& text, const QString& key,
                                std::function<void(Result<void>)> done = {});
+
+// keychainRead of every key of `keys` on the keychain's reader thread, in
+// order: a caller on the main thread does not wait for the store's unlock
+// prompt. `done` gets the answers in the order of `keys`, on the reader thread.
+void keychainReadInBackground(const QStringList& keys, std::function<void(QList<std::optional<QString>>)> done);
 
 // What the calls above reach instead of the Secret Service (or the memory of
 // PELLAVO_KEYCHAIN=off) while one is installed; none puts the usual one back.

@@ -53,8 +53,15 @@ TEST_F(Sending, TargetsLimitAndProblemFollowTheAccounts) {
          accounts.failedPlatforms = {Platform::youtube, Platform::kick};
        },
        {}, 500, QStringLiteral("YouTube, Kick yayını başlamadı; yazılacak açık sohbet yok")},
+      {"kick's sign-in still unread from the keychain: the sentence says what waits",
+       [&] { accounts.accounts[Platform::kick].waiting = true; }, {}, 500,
+       QStringLiteral("Kick hesabının oturumu anahtarlıktan bekleniyor")},
       {"twitch connected, scopes not read: the sentence names twitch",
-       [&] { accounts.connect(Platform::twitch); }, {}, 500,
+       [&] {
+         accounts.accounts[Platform::kick].waiting = false;
+         accounts.connect(Platform::twitch);
+       },
+       {}, 500,
        QStringLiteral("Sohbete yazmak için Twitch hesabını yeniden bağla")},
       {"x with a token but not in account mode: the sentence names x",
        [&] {

@@ -66,6 +66,18 @@ TEST_F(ControlServerTest, TokenFromTheKeychainWhenLongEnough) {
   second->sw = fake.sw;
   second->start();
   EXPECT_EQ(second->token(), QStringLiteral("ABCDEFGHJKLMNPQR"));
+  second->stop();
+
+  // A keychain that cannot answer is no missing token: the run gets its own
+  // and the one the plug-ins hold stays stored.
+  keychain.setLookupsFailing(true);
+  const int writes = keychain.writes(QStringLiteral("control.token"));
+  auto third = std::make_unique<ControlServer>(*server, defaults.get());
+  third->sw = fake.sw;
+  third->start();
+  EXPECT_EQ(third->token().size(), 32);
+  EXPECT_EQ(keychain.writes(QStringLiteral("control.token")), writes);
+  EXPECT_EQ(keychain.stored(QStringLiteral("control.token")), QStringLiteral("ABCDEFGHJKLMNPQR"));
 }
 
 TEST_F(ControlServerTest, StartsOnceOnlyWithAStudioAndNeverLogsTheToken) {

@@ -156,6 +156,37 @@ TEST_F(PlatformAccountTest, KeySpentFollowsServerAndKey) {
   EXPECT_TRUE(record(Platform::rumble).value(u"oneClick"_s).toBool());
 }
 
+// Making the accounts, as the studio does while it starts, asks the keychain
+// nothing. A view that asks without waiting gets the sign-in with changed();
+// a secret set before that answer arrives is not replaced by it.
+TEST_F(PlatformAccountTest, SecretsAreReadAtFirstUseNotWhenTheAccountsAreMade) {
+  pellavo::testing::KeychainStandIn keychain;
+  const OAuthToken stored{u"erişim"_s, u"yenileme"_s, QDateTime::currentDateTimeUtc().addSecs(3600)};
+  keychainWrite(QString::fromUtf8(QJsonDocument(stored.toJson()).toJson(QJsonDocument::Compact)), u"twitch.token"_s);
+  keychainWrite(u"eski"_s, u"custom.streamKey"_s);
+  LiveCenter& c = center();
+  EXPECT_EQ(keychain.lookups(), 0);
+
+  PlatformAccount& twitch = c.destinations().account(Platform::twitch);
+  EXPECT_EQ(twitch.connectedIfRead(), std::nullopt);
+  int changes = 0;
+  QObject::connect(&twitch, &PlatformAccount::changed, [&changes] { ++changes; });
+  ASSERT_TRUE(test::waitUntil([&] { return twitch.connectedIfRead().has_value(); }));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(twitch.connectedIfRead(), true);
+  ASSERT_TRUE(twitch.token());
+  EXPECT_EQ(twitch.token()->access, u"erişim"_s);
+
+  PlatformAccount& custom = c.destinations().account(Platform::custom);
+  EXPECT_EQ(custom.connectedIfRead(), std::nullopt);
+  custom.setKey(u"yeni"_s);
+  ASSERT_TRUE(test::waitUntil([&] { return keychain.stored(u"custom.streamKey"_s) == u"yeni"_s; }));
+  // The background answer, whichever it read, lands after the edit and is dropped.
+  ASSERT_TRUE(test::waitUntil([&] { return keychain.lookups() >= 12; }));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(custom.key(), u"yeni"_s);
+}
+
 // Typed secrets count at once but are written only when committed, once, and
 // only when they changed; a setter writes once; a refusal is reported.
 TEST_F(PlatformAccountTest, TypedSecretsAreWrittenOnceWhenCommitted) {

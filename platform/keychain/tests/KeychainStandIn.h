@@ -33,7 +33,14 @@ class KeychainStandIn {
     const auto it = backend_->items.constFind(key);
     return it == backend_->items.constEnd() ? std::nullopt : std::optional<QString>(*it);
   }
+  // Reads asked of the keychain, of any item.
+  int lookups() const {
+    std::lock_guard guard(backend_->lock);
+    return backend_->lookups;
+  }
   void setRefusing(bool refusing) { backend_->refusing = refusing; }
+  // Reads fail, as they do when the keychain is locked and its prompt times out.
+  void setLookupsFailing(bool failing) { backend_->lookupsFailing = failing; }
   // A keychain that answers slowly, as one behind a prompt does.
   void setStoreDelay(std::chrono::milliseconds delay) { backend_->delay = delay; }
 
@@ -41,6 +48,8 @@ class KeychainStandIn {
   struct Backend final : KeychainBackend {
     Result<std::optional<QString>> lookup(const QString& key) override {
       std::lock_guard guard(lock);
+      ++lookups;
+      if (lookupsFailing) return makeFailure(localized("Anahtarlık yanıt vermedi"), QStringLiteral("timeout"));
       const auto it = items.constFind(key);
       return it == items.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
@@ -55,8 +64,10 @@ class KeychainStandIn {
     }
     mutable std::mutex lock;
     QHash<QString, int> writes;
+    int lookups = 0;
     QHash<QString, QString> items;
     std::atomic<bool> refusing{false};
+    std::atomic<bool> lookupsFailing{false};
     std::atomic<std::chrono::milliseconds> delay{std::chrono::milliseconds(0)};
   };
   std::shared_ptr<Backend> backend_;

@@ -227,9 +227,17 @@ TEST(CaptionWhisperTest, EveryLanguageFetchesTheLiveModelAndOnlyAMissingOneLeave
 }
 
 // Music with no one speaking, played into the live path: no caption comes,
-// neither a final line nor a passing guess, in either language.
+// neither a final line nor a passing guess, in either language. On
+// whisper-base, the smallest model live captions are run on: over a few
+// seconds of music whisper-tiny gives no-speech chances as low as it gives
+// speech (0.25 against speech's 0.6 at most), which no rule tells apart.
 TEST(CaptionWhisperTest, MusicWithoutSpeechGivesNoCaption) {
-  NEED_TINY_MODEL(cache);
+  NEED_TINY_MODEL(tiny);
+  const QString cache = hubtest::testModel(u"openai/whisper-base"_s, &why);
+  if (cache.isEmpty()) {
+    if (qEnvironmentVariable("CI") == u"true"_s) FAIL() << why.toStdString();
+    GTEST_SKIP() << "whisper-base could not be fetched: " << why.toStdString();
+  }
   QTemporaryDir dir;
   // The studio's own launch music, four times over: twenty seconds of it.
   const QString raw = dir.filePath(u"music.f32"_s);

@@ -41,6 +41,10 @@ constexpr double kNoiseShare = 0.1;
 constexpr int kContextStep = 64;
 constexpr int kLeastContext = 512;
 constexpr int kDetectFrom = 3 * kRate;  // voiced samples the language is told from
+// A window of this many seconds and more that gives fewer than a word for
+// each kSecondsPerWord of it holds no speech.
+constexpr double kSparseFrom = 2.5;
+constexpr double kSecondsPerWord = 2.5;
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
@@ -442,6 +446,15 @@ class WhisperSession final : public SpeechRecognizer::Session {
     // Marks alone ("...", which the model writes over music) are no caption.
     if (std::none_of(r.words.begin(), r.words.end(), [](const RecognizedWord& w) { return !plain(w.text).isEmpty(); }))
       r.words.clear();
+    // The voice check hears no pause in music, so its window grows for
+    // seconds, and the model writes one word or two for all of it ("Music",
+    // a word it hears in the melody) again and again; speech without a
+    // pause of its own says several words in the same time. Such a window
+    // is not heard as speech either.
+    if (seconds >= kSparseFrom && double(r.words.size()) * kSecondsPerWord < seconds) {
+      r.words.clear();
+      heardWords_ = false;
+    }
     if (!r.words.empty()) heardWords_ = true;
     return part(r, 0, qsizetype(r.words.size()), final);
   }
@@ -620,7 +633,7 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   // Until a window gives words, a stricter no-speech check: over music the
   // model, with a few seconds to go by, writes a stock phrase or a word it
   // hears in the melody, unsure of it but not of there being no speech.
-  o.unheardNoSpeechThreshold = 0.45;
+  o.unheardNoSpeechThreshold = 0.4;
   // The model's own no-speech check stays on, as for a file: the voice
   // check lets through breaths, clicks and room noise between sentences,
   // which the model, told nothing of what came before, writes up as

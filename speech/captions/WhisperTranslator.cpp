@@ -75,6 +75,8 @@ QCoro::Task<Result<QString>> WhisperTranslator::translate(QString from, QString 
                                                                 whisper->config().threads);
       options.task = u"translate"_s;
       options.wordTimestamps = false;  // a chunk's translation is shown whole
+      // The chunk is speech the captions already heard words in.
+      options.unheardNoSpeechThreshold = 0;
       auto words = whisper->config().engine->transcribe(**loaded, sound, options, {});
       if (!words) {
         out.error = words.failure().detail.isEmpty() ? words.failure().message : words.failure().detail;

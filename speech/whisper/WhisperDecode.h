@@ -69,7 +69,8 @@ bool whisperLoops(const WhisperAttempt& attempt, const WhisperOptions& options);
 // three words, or piece of two to four letters inside a word is said (case
 // and punctuation aside); 0 for no words.
 int whisperLongestRepeat(const QString& text);
-// Whether a window is taken for silence and its words dropped.
+// Whether a window is taken for silence and its words dropped: its no-speech
+// chance past the threshold (the unheard one where given) and its words unlikely.
 bool whisperSilent(const WhisperAttempt& attempt, const WhisperOptions& options);
 // Whether a window the model finds likely to hold no speech is given up
 // after this attempt: one that loops or needs a warmer try. Over music the

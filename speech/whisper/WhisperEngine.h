@@ -44,6 +44,13 @@ struct WhisperOptions {
   double logProbThreshold = -1.0;
   double firstTokenLogProbThreshold = -1.5;
   double noSpeechThreshold = 0.6;
+  // The no-speech threshold of a window in which no speech was heard yet,
+  // when lower than the one above; 0: the one above. Over music the live
+  // captions' few seconds get a no-speech chance of a half and more from
+  // whisper-base, never far from it, where speech's first seconds get well
+  // under that; a window that already gave words keeps the usual threshold,
+  // so that a doubtful last decoding does not lose a sentence's end.
+  double unheardNoSpeechThreshold = 0;
   bool chunkByVoice = true;
   bool verbose = false;
   // The matrix products' threads; 0: every core the process may run on

@@ -41,6 +41,10 @@ constexpr double kNoiseShare = 0.1;
 constexpr int kContextStep = 64;
 constexpr int kLeastContext = 512;
 constexpr int kDetectFrom = 3 * kRate;  // voiced samples the language is told from
+// A window of this many seconds and more that gives fewer than a word for
+// each kSecondsPerWord of it holds no speech.
+constexpr double kSparseFrom = 2.5;
+constexpr double kSecondsPerWord = 2.5;
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
@@ -349,6 +353,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     previous_.clear();
     settled_.clear();
     unsettled_.reset();
+    heardWords_ = false;
     speech_ = speechEnd_ > 0;
     // Speech already under way past the cut is no click.
     voicedBlocks_ = speech_ ? kLeastVoiced : 0;
@@ -400,7 +405,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
       voiced_.clear();
     }
     const QString locale = detected_.isEmpty() ? locale_ : detected_;
-    const WhisperOptions options = WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads);
+    WhisperOptions options = WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads);
+    if (heardWords_) options.unheardNoSpeechThreshold = 0;
     // While the drawing misses frame slots, a decoding that comes up during
     // its tick waits for the tick's end, and gives way to it throughout.
     // Decoding on the feed measures what the decoding itself costs, and
@@ -437,6 +443,19 @@ class WhisperSession final : public SpeechRecognizer::Session {
       }
     }
     dropInvented(r.words);
+    // Marks alone ("...", which the model writes over music) are no caption.
+    if (std::none_of(r.words.begin(), r.words.end(), [](const RecognizedWord& w) { return !plain(w.text).isEmpty(); }))
+      r.words.clear();
+    // The voice check hears no pause in music, so its window grows for
+    // seconds, and the model writes one word or two for all of it ("Music",
+    // a word it hears in the melody) again and again; speech without a
+    // pause of its own says several words in the same time. Such a window
+    // is not heard as speech either.
+    if (seconds >= kSparseFrom && double(r.words.size()) * kSecondsPerWord < seconds) {
+      r.words.clear();
+      heardWords_ = false;
+    }
+    if (!r.words.empty()) heardWords_ = true;
     return part(r, 0, qsizetype(r.words.size()), final);
   }
 
@@ -583,6 +602,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   int voicedBlocks_ = 0;    // voiced blocks of the stretch under way
   double loudest_ = 0;      // its loudest block
   double speechLevel_ = 0;  // the loudest block of the last window that gave words
+  bool heardWords_ = false;  // a decoding of this window gave words
   bool shown_ = false;  // a volatile text of this window was reported
   QString shownText_;
   QStringList previous_;     // the last decoding's words, as compared
@@ -610,6 +630,10 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   o.fallbackCount = 0;
   o.loopFallbackCount = 1;
   o.sampleLength = int(std::ceil(seconds * 10)) + 10;
+  // Until a window gives words, a stricter no-speech check: over music the
+  // model, with a few seconds to go by, writes a stock phrase or a word it
+  // hears in the melody, unsure of it but not of there being no speech.
+  o.unheardNoSpeechThreshold = 0.4;
   // The model's own no-speech check stays on, as for a file: the voice
   // check lets through breaths, clicks and room noise between sentences,
   // which the model, told nothing of what came before, writes up as
@@ -658,6 +682,7 @@ WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::
       // and a decoder that invents some for it is held to speech's count, so
       // that the measure is of speech, not of a loop.
       options.sampleLength = int(std::ceil(seconds * 4)) + 4;
+      options.unheardNoSpeechThreshold = 0;
       (void)engine.transcribe(**loaded, window, options, {});
       latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }

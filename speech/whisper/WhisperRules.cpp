@@ -56,7 +56,9 @@ int whisperLongestRepeat(const QString& text) {
 }
 
 bool whisperSilent(const WhisperAttempt& a, const WhisperOptions& o) {
-  return a.noSpeechProb > o.noSpeechThreshold && a.avgLogProb < o.logProbThreshold;
+  const double threshold =
+      o.unheardNoSpeechThreshold > 0 ? std::min(o.noSpeechThreshold, o.unheardNoSpeechThreshold) : o.noSpeechThreshold;
+  return a.noSpeechProb > threshold && a.avgLogProb < o.logProbThreshold;
 }
 
 bool whisperUnsureNoSpeech(const WhisperAttempt& a, const WhisperOptions& o) {

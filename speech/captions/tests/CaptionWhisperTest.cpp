@@ -227,47 +227,75 @@ TEST(CaptionWhisperTest, EveryLanguageFetchesTheLiveModelAndOnlyAMissingOneLeave
 }
 
 // Music with no one speaking, played into the live path: no caption comes,
-// neither a final line nor a passing guess, in either language.
+// neither a final line nor a passing guess, in either language. On
+// whisper-base, the smallest model live captions are run on: over a few
+// seconds of music whisper-tiny gives no-speech chances as low as it gives
+// speech (0.25 against speech's 0.6 at most), which no rule tells apart.
 TEST(CaptionWhisperTest, MusicWithoutSpeechGivesNoCaption) {
-  NEED_TINY_MODEL(cache);
+  NEED_TINY_MODEL(tiny);
+  const QString cache = hubtest::testModel(u"openai/whisper-base"_s, &why);
+  if (cache.isEmpty()) {
+    if (qEnvironmentVariable("CI") == u"true"_s) FAIL() << why.toStdString();
+    GTEST_SKIP() << "whisper-base could not be fetched: " << why.toStdString();
+  }
+  NEED_MUSIC(recordings);
   QTemporaryDir dir;
-  // The studio's own launch music, four times over: twenty seconds of it.
-  const QString raw = dir.filePath(u"music.f32"_s);
-  const QString music = QDir(Paths::resourcesDir()).filePath(u"launch.m4a"_s);
-  ASSERT_EQ(QProcess::execute(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-stream_loop"_s, u"3"_s, u"-i"_s, music,
-                                            u"-f"_s, u"f32le"_s, u"-ac"_s, u"1"_s, u"-ar"_s, u"16000"_s, raw}),
-            0)
-      << music.toStdString();
-  QFile f(raw);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray bytes = f.readAll();
-  std::vector<float> sound(size_t(bytes.size()) / sizeof(float));
-  std::memcpy(sound.data(), bytes.constData(), sound.size() * sizeof(float));
-  ASSERT_GT(sound.size(), size_t(16000 * 18));
-  for (const QString& language : {u"tr_TR"_s, u"en_US"_s}) {
-    SCOPED_TRACE(language.toStdString());
-    Defaults defaults(dir.filePath(language + u".json"_s), {});
-    const std::unique_ptr<WhisperModel> model =
-        test::readyWhisperModel(cache, defaults, dir.filePath(language + u"-support"_s));
-    CaptionFeed feed;
-    Captions::Services links;
-    QStringList results;
-    links.hearVoice = [&results](const QString& text) {
-      if (!text.trimmed().isEmpty()) results << text;
-    };
-    Captions captions(feed, *model, std::move(links));
-    captions.labInput = true;
-    captions.decodeAsRead = true;
-    captions.setLanguage(language);
-    captions.setHasLayers(true);
-    ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }))
-        << captions.state().describe().toStdString();
-    test::playIntoRing(captions, sound);
-    ASSERT_TRUE(test::heardToTheEnd(captions));
-    EXPECT_TRUE(results.isEmpty()) << results.join(u" | "_s).toStdString();
-    EXPECT_TRUE(feed.snapshot().segments.isEmpty()) << feed.snapshot().segments.join(u" | "_s).toStdString();
-    EXPECT_TRUE(feed.snapshot().live.isEmpty()) << feed.snapshot().live.toStdString();
-    captions.setHasLayers(false);
+  // Twenty seconds of music as the live path gets it, 16 kHz mono.
+  const auto decoded = [&dir](const QString& name, const QStringList& input) {
+    const QString raw = dir.filePath(name + u".f32"_s);
+    std::vector<float> sound;
+    if (QProcess::execute(u"ffmpeg"_s, QStringList{u"-v"_s, u"error"_s, u"-y"_s} + input +
+                                           QStringList{u"-t"_s, u"20"_s, u"-f"_s, u"f32le"_s, u"-ac"_s, u"1"_s,
+                                                       u"-ar"_s, u"16000"_s, raw}) != 0)
+      return sound;
+    QFile f(raw);
+    if (!f.open(QIODevice::ReadOnly)) return sound;
+    const QByteArray bytes = f.readAll();
+    sound.resize(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(sound.data(), bytes.constData(), sound.size() * sizeof(float));
+    return sound;
+  };
+  // The studio's own launch music, looped, over which the model writes a
+  // stock phrase at a no-speech chance of about a half; and a recorded piece
+  // whose long stretches without a pause it writes up as one word ("Music",
+  // "İçimde") a window at a time.
+  const struct {
+    const char* name;
+    QStringList input;
+  } pieces[] = {
+      {"launch", {u"-stream_loop"_s, u"3"_s, u"-i"_s, QDir(Paths::resourcesDir()).filePath(u"launch.m4a"_s)}},
+      {"machine_wars", {u"-ss"_s, u"40"_s, u"-i"_s, QDir(recordings).filePath(u"machine_wars.wav"_s)}},
+  };
+  for (const auto& piece : pieces) {
+    SCOPED_TRACE(piece.name);
+    const std::vector<float> sound = decoded(QString::fromLatin1(piece.name), piece.input);
+    ASSERT_GT(sound.size(), size_t(16000 * 18)) << piece.input.join(u' ').toStdString();
+    for (const QString& language : {u"tr_TR"_s, u"en_US"_s}) {
+      SCOPED_TRACE(language.toStdString());
+      const QString tag = QString::fromLatin1(piece.name) + u'-' + language;
+      Defaults defaults(dir.filePath(tag + u".json"_s), {});
+      const std::unique_ptr<WhisperModel> model =
+          test::readyWhisperModel(cache, defaults, dir.filePath(tag + u"-support"_s));
+      CaptionFeed feed;
+      Captions::Services links;
+      QStringList results;
+      links.hearVoice = [&results](const QString& text) {
+        if (!text.trimmed().isEmpty()) results << text;
+      };
+      Captions captions(feed, *model, std::move(links));
+      captions.labInput = true;
+      captions.decodeAsRead = true;
+      captions.setLanguage(language);
+      captions.setHasLayers(true);
+      ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }))
+          << captions.state().describe().toStdString();
+      test::playIntoRing(captions, sound);
+      ASSERT_TRUE(test::heardToTheEnd(captions));
+      EXPECT_TRUE(results.isEmpty()) << results.join(u" | "_s).toStdString();
+      EXPECT_TRUE(feed.snapshot().segments.isEmpty()) << feed.snapshot().segments.join(u" | "_s).toStdString();
+      EXPECT_TRUE(feed.snapshot().live.isEmpty()) << feed.snapshot().live.toStdString();
+      captions.setHasLayers(false);
+    }
   }
 }
 

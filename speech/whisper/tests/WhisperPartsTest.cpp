@@ -10,6 +10,7 @@
 #include "speech/whisper/WhisperKernels.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperNet.h"
+#include "speech/whisper/WhisperRecognizer.h"
 #include "speech/whisper/testing/TestModel.h"
 
 #include <QDir>
@@ -73,8 +74,9 @@ TEST(WhisperLoops, RepeatsAndCompressionMakeALoop) {
 // Which windows are given up as holding no speech: the reference's rule
 // (likely silent and unsure), a likely silent window that loops or needs a
 // warmer try, at once, and a whole window unsure at every temperature that
-// the model gave a real chance of holding no speech. A sure decoding always
-// stands.
+// the model gave a real chance of holding no speech; a live window that gave
+// no words yet, at a no-speech chance of less than the usual threshold. A
+// sure decoding always stands.
 TEST(WhisperNoSpeech, LikelySilentWindowsAreGivenUpNotDecodedAgain) {
   struct Case {
     const char* name;
@@ -82,19 +84,22 @@ TEST(WhisperNoSpeech, LikelySilentWindowsAreGivenUpNotDecodedAgain) {
     int repeats;
     bool unsure;
     bool silent, givenUp, unsureSilent;
+    bool unheardSilent;  // in a live window that gave no words yet
   };
   const Case cases[] = {
-      {"speech", 0.02, -0.3, 1.4, 1, false, false, false, false},
-      {"sure despite the no-speech chance", 0.8, -0.5, 1.4, 1, false, false, false, false},
-      {"likely silent and unsure", 0.8, -1.4, 1.4, 1, false, true, true, false},
-      {"likely silent, sure, looping", 0.7, -0.4, 2.6, 6, false, false, true, false},
-      {"unsure speech, cold", 0.1, -1.3, 1.4, 1, false, false, false, false},
-      {"unsure at every temperature, speech", 0.05, -1.3, 1.4, 1, true, false, false, false},
-      {"unsure at every temperature, over music", 0.35, -1.2, 0.6, 1, true, false, false, true},
+      {"speech", 0.02, -0.3, 1.4, 1, false, false, false, false, false},
+      {"sure despite the no-speech chance", 0.8, -0.5, 1.4, 1, false, false, false, false, false},
+      {"likely silent and unsure", 0.8, -1.4, 1.4, 1, false, true, true, false, true},
+      {"likely silent, sure, looping", 0.7, -0.4, 2.6, 6, false, false, true, false, false},
+      {"unsure speech, cold", 0.1, -1.3, 1.4, 1, false, false, false, false, false},
+      {"a few seconds of music, unsure", 0.52, -1.5, 0.6, 1, false, false, false, false, true},
+      {"unsure at every temperature, speech", 0.05, -1.3, 1.4, 1, true, false, false, false, false},
+      {"unsure at every temperature, over music", 0.35, -1.2, 0.6, 1, true, false, false, true, false},
   };
   WhisperOptions live = WhisperOptions::forCutting(QStringLiteral("tr"));
   live.audioContext = 300;
   const WhisperOptions options = WhisperOptions::forCutting(QStringLiteral("tr"));
+  const WhisperOptions unheard = WhisperRecognizer::windowOptions(QStringLiteral("tr"), 4.0, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WhisperAttempt a;
@@ -105,6 +110,11 @@ TEST(WhisperNoSpeech, LikelySilentWindowsAreGivenUpNotDecodedAgain) {
     a.repeats = c.repeats;
     a.unsure = c.unsure;
     EXPECT_EQ(whisperSilent(a, options), c.silent);
+    // An unheard threshold above the usual one never lets a window through.
+    WhisperOptions lax = options;
+    lax.unheardNoSpeechThreshold = 0.9;
+    EXPECT_EQ(whisperSilent(a, lax), c.silent);
+    EXPECT_EQ(whisperSilent(a, unheard), c.unheardSilent);
     EXPECT_EQ(whisperNoSpeech(a, options), c.givenUp);
     EXPECT_EQ(whisperUnsureNoSpeech(a, options), c.unsureSilent);
     // A live window of a few seconds is never given up for being unsure.

@@ -345,6 +345,81 @@ TEST(WhisperRecognizerTest, AnInventionIsNoCaption) {
       << finalWords(results).join(u' ').toStdString();
 }
 
+// Writes the same pieces in any window, and notes the unheard no-speech
+// threshold each decoding was asked with.
+class ThresholdEngine final : public StubEngine {
+ public:
+  explicit ThresholdEngine(QStringList pieces) : pieces_(std::move(pieces)) {}
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions& o,
+                                              const std::function<void(double, const QString&)>&) override {
+    thresholds.push_back(o.unheardNoSpeechThreshold);
+    std::vector<WhisperWord> words;
+    const float share = float(s.size()) / kRate / float(pieces_.size());
+    for (qsizetype i = 0; i < pieces_.size(); ++i) words.push_back({share * float(i), share * float(i + 1), pieces_[i]});
+    return words;
+  }
+  void setLog(std::function<void(const QString&)>) override {}
+  std::vector<double> thresholds;
+
+ private:
+  QStringList pieces_;
+};
+
+// The stricter no-speech check holds a window only until it gives words: a
+// window of speech is decoded under it once, each sentence anew, and one
+// over which the model writes marks alone ("...", over music) stays under
+// it and shows nothing. A window of seconds without a pause that gives one
+// word is no speech either: music, which the voice check hears no pause in.
+TEST(WhisperRecognizerTest, AWindowIsJudgedStrictlyUntilItGivesWords) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  enum class Strict { firstOfEach, always, any };
+  const QStringList sentence{QStringLiteral("Haberler"), QStringLiteral("bitti.")};
+  struct Case {
+    const char* name;
+    QStringList pieces;
+    std::initializer_list<int> bursts;
+    QStringList finals;
+    Strict strict;
+  } cases[] = {
+      {"words", {QStringLiteral(" Haberler"), QStringLiteral(" bitti.")}, {20, 20, 20, 20, 20, 20, 20, 20},
+       sentence + sentence, Strict::firstOfEach},
+      {"marks alone", {QStringLiteral(" ..."), QStringLiteral(" .")}, {20, 20, 20, 20, 20, 20, 20, 20}, {}, Strict::always},
+      {"one word for six seconds",
+       {QStringLiteral(" Music")},
+       {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20},
+       {},
+       Strict::any},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto engine = std::make_shared<ThresholdEngine>(c.pieces);
+    WhisperRecognizer::Config config;
+    config.engine = engine;
+    config.folder = [&]() -> std::optional<QString> { return model; };
+    config.decodeOnFeed = true;
+    const WhisperRecognizer recognizer(config);
+    auto session = recognizer.open(QStringLiteral("tr_TR"));
+    ASSERT_TRUE(session);
+    std::vector<float> sound;
+    say(sound, c.bursts, 1.0);
+    say(sound, c.bursts, 1.0);
+    std::vector<RecognitionResult> results;
+    for (size_t at = 0; at < sound.size(); at += kRate / 10)
+      ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
+    ASSERT_TRUE((*session)->finish(results));
+    EXPECT_EQ(finalWords(results), c.finals) << finalWords(results).join(u' ').toStdString();
+    ASSERT_GT(engine->thresholds.size(), size_t(4));
+    const auto strict = std::count_if(engine->thresholds.begin(), engine->thresholds.end(), [](double t) { return t > 0; });
+    EXPECT_GT(engine->thresholds.front(), 0.0);
+    if (c.strict == Strict::firstOfEach) EXPECT_EQ(strict, 2);
+    if (c.strict == Strict::always) {
+      EXPECT_EQ(size_t(strict), engine->thresholds.size());
+      for (const RecognitionResult& r : results) EXPECT_TRUE(r.text.isEmpty()) << r.text.toStdString();
+    }
+  }
+}
+
 // Counts its decodings and notes, for the last one, whether the drawing's
 // tick was still open and the scheduling policy of the thread it ran on.
 class WatchedEngine final : public StubEngine {

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <cmath>
 
 namespace pellavo {
@@ -192,6 +194,8 @@ TEST(EditorViewerMatch, TheNewcomersTakeWithCaptionsAndATitleLooksTheSameInTheVi
   QTemporaryDir dir;
   const QString video = dir.filePath("ilk-video.mp4");
   ASSERT_TRUE(testing::makeNewcomerVideo(video));
+  // The tests after this one in the binary draw in the language they found.
+  const auto restore = qScopeGuard([was = runningLanguage()] { forTesting::setRunningLanguage(was); });
   for (const char* language : {"en", "tr"}) {
     SCOPED_TRACE(language);
     forTesting::setRunningLanguage(QString::fromLatin1(language));

@@ -23,6 +23,10 @@ run_tmp=$build/rt
 rm -rf "$run_tmp" "$build/th"
 mkdir -p "$run_tmp"
 export TMPDIR=$run_tmp
+# Mesa keeps compiled shaders in the user's cache unless told otherwise; a
+# process of the run that reaches GL before its private folders are in place
+# (a check's studio, a stage's helper) would leave them there.
+export MESA_SHADER_CACHE_DISABLE=true
 # Four build trees share the compiler cache (main, ASan, TSan, fuzz): it must
 # hold them all, or each stage evicts what the next run needs. Set once here so
 # that every stage trims the cache to the same size.

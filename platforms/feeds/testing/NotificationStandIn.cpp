@@ -1,5 +1,6 @@
 #include "platforms/feeds/testing/NotificationStandIn.h"
 
+#include <QDir>
 #include <QDBusMessage>
 
 namespace pellavo::testing {
@@ -45,7 +46,10 @@ QString NotificationService::GetServerInformation(QString& vendor, QString& vers
 
 NotificationStandIn::NotificationStandIn() : service_(std::make_unique<NotificationService>()) {
   daemon_.setProgram(QStringLiteral("dbus-daemon"));
-  daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+  // Its socket in the test's own temporary folder: the stock session
+  // configuration's is in the system's, where a bus ended with its test leaves it.
+  daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--address=unix:tmpdir=") + QDir::tempPath(),
+                        QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
   daemon_.start();
   if (!daemon_.waitForStarted(10'000)) return;
   while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10'000)) {

@@ -186,8 +186,11 @@ struct PortalWorld {
     qDBusRegisterMetaType<CastEntry>();
     qDBusRegisterMetaType<QList<CastEntry>>();
     endsWithTheTest(daemon);
+    // Its socket in the test's own temporary folder: the stock session
+    // configuration's is in the system's, where a bus ended with its test leaves it.
     daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+                 {QStringLiteral("--session"), QStringLiteral("--address=unix:tmpdir=") + QDir::tempPath(),
+                  QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!daemon.waitForStarted(5000)) return;
     const QDeadlineTimer deadline(10000);
     while (!daemon.canReadLine() && daemon.waitForReadyRead(int(deadline.remainingTime()))) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -38,7 +39,8 @@ struct PrivateBus {
   QString address;
   PrivateBus() {
     daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+                 {QStringLiteral("--session"), QStringLiteral("--address=unix:tmpdir=") + QDir::tempPath(),
+                  QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!daemon.waitForStarted(5000)) return;
     while (!daemon.canReadLine() && daemon.waitForReadyRead(5000)) {
     }

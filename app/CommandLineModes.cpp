@@ -98,6 +98,7 @@ std::optional<int> liveTestModes(const CommandLine& line) {
 // earlier entry wins. An entry left null here is filled in by the studio's
 // executable where only it links the entry's library, or by the wiring that
 // makes the studio's models where the entry runs over them (installModeEntry).
+// Process-wide: the table of modes, filled once at start before any mode runs.
 ModeEntry entries[] = {
     {"kitModeFlags", nullptr},
     {"matteLabFlags", matte::matteLabFlags},

@@ -21,11 +21,13 @@ double monotonic() {
 // waiter's own mutex; a waiter never registers while holding its mutex.
 // Both outlive the exit handlers: a queue thread still running while the
 // process exits unregisters its waiter after static objects are destroyed.
+// Process-wide: the media clock's waiters and their lock, outliving the exit handlers.
 std::mutex& registryLock() {
   static auto* lock = new std::mutex;
   return *lock;
 }
 
+// Process-wide: for the same reason as above.
 std::vector<MediaClock::Waiter*>& waiters() {
   static auto* list = new std::vector<MediaClock::Waiter*>;
   return *list;

@@ -58,6 +58,7 @@ class MediaClock {
     const Source* source;
     double shift;  // timeline() - now() while this source is installed
   };
+  // Process-wide: the clock's one epoch, so every time stamp of the process compares with every other.
   static std::atomic<const Epoch*> epoch_;
 };
 

@@ -21,6 +21,7 @@ double validDelay(double seconds) {
   return std::min(seconds, 1e9);
 }
 
+// Process-wide: the running thread's own context, which no other thread reads.
 thread_local double yieldedSeconds = 0;
 
 }  // namespace

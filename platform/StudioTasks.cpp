@@ -12,6 +12,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: the running thread's own context, which no other thread reads.
 thread_local TaskToken* currentToken = nullptr;
 
 }  // namespace

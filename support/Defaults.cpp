@@ -31,6 +31,7 @@
 namespace pellavo {
 
 namespace {
+// Process-wide: the settings store start-up reads before any model exists; the models are handed it.
 Defaults* sharedInstance = nullptr;
 
 // An advisory lock on a file beside the settings, held while one process

@@ -8,6 +8,7 @@
 
 namespace pellavo {
 
+// Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
 inline std::atomic<bool> defaultsFrozen{false};
 
 }  // namespace pellavo

@@ -7,7 +7,9 @@
 
 namespace pellavo {
 namespace {
+// Process-wide: the lock of this file's own cache.
 std::mutex gLock;
+// Process-wide: the kit language chosen for the process's command line.
 std::optional<QString>& chosen() {
   static std::optional<QString> value;
   return value;

@@ -55,6 +55,7 @@ struct LanguageState {
 
 // Never destroyed: settings are written at exit, after static destructors
 // have run, and a failed write asks for its message here.
+// Process-wide: the interface language and string table of the process, read after static destructors.
 LanguageState& state() {
   static LanguageState* s = new LanguageState;
   return *s;
@@ -64,6 +65,7 @@ LanguageState& state() {
 // English table. Both read files, and a failed read asks for a localized
 // message: that nested lookup gets the source text instead of waiting forever
 // on the lock its own thread holds.
+// Process-wide: the running thread's own context, which no other thread reads.
 thread_local bool tInsideLookup = false;
 
 QString runningLanguageLocked(LanguageState& s) {

@@ -43,6 +43,7 @@ namespace {
 // group's kill waits this much longer, for a guard that hung only.
 constexpr double kGuardSpare = 1.0;
 
+// Process-wide: a background queue or pool that outlives the views that use it.
 SerialQueue& toolTimers() {
   static SerialQueue queue("ai.tools");
   return queue;

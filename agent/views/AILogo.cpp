@@ -22,6 +22,8 @@
 namespace pellavo {
 namespace {
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 std::map<AIBrand, std::optional<QIcon>>& iconCache() {
   static std::map<AIBrand, std::optional<QIcon>> cache;
   return cache;

@@ -47,8 +47,11 @@ struct Fixed {
 
 // What an uncaught exception said, set by the terminate handler before it
 // aborts, so that the report of such an end names its reason.
+// Process-wide: the crash handler's own state, made before a crash and read in the signal handler, where nothing may
+// be allocated.
 Fixed g_reason{};
 
+// Process-wide: for the same reason as above.
 std::atomic<bool> g_installed{false};
 int g_folder = -1;
 Fixed g_proc, g_home, g_train, g_kernel, g_model;
@@ -58,6 +61,7 @@ bool g_studioRun = true;
 bool g_developmentBuild = false;
 std::atomic<pid_t> g_owner{0};
 
+// Process-wide: for the same reason as above.
 void* g_frames[256];
 char g_maps[1 << 20];
 char g_comm[32];
@@ -68,6 +72,7 @@ struct Mapping {
   size_t pathLength;
   bool exec;
 };
+// Process-wide: for the same reason as above.
 Mapping g_mappings[4096];
 size_t g_mappingCount = 0;
 
@@ -76,6 +81,7 @@ struct Image {
   size_t pathLength;
   uintptr_t base, end;
 };
+// Process-wide: for the same reason as above.
 Image g_images[1024];
 size_t g_imageCount = 0;
 
@@ -197,6 +203,7 @@ struct Out {
   }
 };
 
+// Process-wide: for the same reason as above.
 Out g_out;
 
 const char* signalName(int sig) {

@@ -268,6 +268,7 @@ StudioModels::StudioModels(const Makers& makers)
 // neighbours first, then the windows and controllers over the models, and the
 // live data sources last; the moment centre's hooks are taken off before any.
 StudioModels::~StudioModels() {
+  for (auto step = atEnd_.rbegin(); step != atEnd_.rend(); ++step) (*step)();
   unhookMoments_(*looks_, *interactionLibrary_);
   // The item settings end after the moment centre; no change they report reaches it meanwhile.
   itemSettings_->onChange = nullptr;

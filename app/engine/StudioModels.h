@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace pellavo {
 
@@ -250,6 +251,10 @@ class StudioModels {
 
   Held& held() { return *held_; }
 
+  // Run first when the models end, the last given first: the wiring takes
+  // back what it handed to process-wide objects that may outlive the models.
+  void atEnd(std::function<void()> step) { atEnd_.push_back(std::move(step)); }
+
   // Made in this order by the constructor (StudioModels.cpp), with
   // their neighbours by the wiring's makers.
   AudioCenter& audio;  // the mix, which the recording and moment centres read
@@ -373,6 +378,7 @@ class StudioModels {
 
  private:
   bool guestsOn_ = false;
+  std::vector<std::function<void()>> atEnd_;
   HeldPtr held_;
 };
 

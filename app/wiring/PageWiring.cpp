@@ -144,6 +144,8 @@ void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, S
   // main thread and from the compositor's. A copy shares what it watches.
   RecordingTake recording;
   recording.watch(record);
+  // Process-wide: kept after the models end, since it holds only the take watcher's shared state, and the
+  // compositor's thread may be calling it while they end.
   PageScene::shared().onRecord = [recording](const QString& op, const std::optional<QString>& id, double t) {
     const std::shared_ptr<Take> take = recording.current();
     if (!take) return;

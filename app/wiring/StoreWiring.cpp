@@ -219,6 +219,8 @@ void wireStore(StudioModels& models) {
   StoreLive::shared().services().studioBusy = [&live, &record] {
     return !live.broadcast().phase().isIdle() || record.isRecording();
   };
+  // The store's previews outlive the models; they must not ask models that have gone.
+  models.atEnd([] { StoreLive::shared().services().studioBusy = nullptr; });
   QObject::connect(&live.broadcast(), &LiveBroadcast::phaseChanged, &StoreLive::shared(),
                    [] { StoreLive::shared().schedule(); });
   QObject::connect(&record, &RecordCenter::changed, &StoreLive::shared(),

@@ -32,6 +32,7 @@ class AudioAnalyzer {
 
   // Replaces the measured spectrum by one made from the clock, for snapshots
   // and demonstrations. Views treat it as sound being present.
+  // Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
   static std::atomic<bool> demo;
 
   AudioAnalyzer();

@@ -24,6 +24,7 @@ struct LipNets {
   std::mutex lock;
   BlazeFace detector;
   FaceMeshNet mesh;
+  // Process-wide: a loaded vision network shared by every worker that runs it.
   static LipNets& shared() {
     static LipNets* nets = new LipNets;  // queues may use it until exit
     return *nets;

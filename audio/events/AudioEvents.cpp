@@ -10,6 +10,7 @@
 namespace pellavo::AudioEvents {
 
 namespace {
+// Process-wide: the sound-event classifier the studio installs: model state still to move into its model.
 std::mutex gLock;
 std::shared_ptr<SoundClassifier> gClassifier;
 

@@ -28,12 +28,14 @@ struct Scratch {
   float minus[kBus];
   float voice[kBus];
 };
+// Process-wide: a thread's own scratch rows, so a kernel allocates nothing per frame.
 Scratch gScratch;
 
 // One mix at a time owns the scratch buses, the master chain's state and the
 // writing side of the single-writer rings (live tap, mix-minus, monitor).
 // Two mixes overlap only for a moment while the routing hands the mix from
 // one thread to another; the later one plays silence instead of waiting.
+// Process-wide: marks the one mix that runs at a time, from whichever thread pulls the sound.
 std::atomic_flag gMixing = ATOMIC_FLAG_INIT;
 
 class MixTurn {

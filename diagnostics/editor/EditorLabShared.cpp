@@ -40,6 +40,7 @@ struct HandlerCopy {
   bool had = false;
   volatile sig_atomic_t armed = 0;
 };
+// Process-wide: the lab's copy of the message handler it replaces for its run.
 HandlerCopy handlerCopy;
 
 void writeBack(const HandlerCopy& copy) {

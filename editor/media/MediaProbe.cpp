@@ -97,6 +97,7 @@ Result<EditorEdit::MediaItem> probeTimed(const QString& path) {
   return item;
 }
 
+// Process-wide: a background queue or pool that outlives the views that use it.
 QThreadPool& probePool() {
   static QThreadPool* pool = [] {
     auto* p = new QThreadPool;

@@ -21,6 +21,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a background queue or pool that outlives the views that use it.
 SerialQueue& skimQueue() {
   static SerialQueue* queue = new SerialQueue("media-skim");  // shared by every skimmer, lives until exit
   return *queue;
@@ -88,6 +89,8 @@ struct PosterCache {
   QHash<QString, QImage> pictures;
 };
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 PosterCache& posterCache() {
   static PosterCache* cache = new PosterCache;  // process-wide, lives until exit
   return *cache;

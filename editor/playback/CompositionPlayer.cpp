@@ -19,6 +19,7 @@ namespace pellavo {
 namespace {
 constexpr double kSoundAhead = 0.2;
 constexpr int kSoundBlock = 960;
+// Process-wide: a count of the library's own work, which benches and tests read.
 std::atomic<int> livePlayers{0};
 }  // namespace
 

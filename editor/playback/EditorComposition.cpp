@@ -94,6 +94,8 @@ struct SourceCache {
   QHash<QString, SourceFacts> audio, video;
 };
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 SourceCache& sourceCache() {
   static SourceCache cache;
   return cache;

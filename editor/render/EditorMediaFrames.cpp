@@ -18,6 +18,7 @@
 namespace pellavo {
 
 namespace {
+// Process-wide: a count of the library's own work, which benches and tests read.
 std::atomic<int64_t> stillCount{0};
 
 // Clockwise quarter turns of a track's preferred transform; none for any other shape.

@@ -20,6 +20,7 @@ QColor hex(unsigned rgb, double alpha = 1) {
 QColor white(double a) { return QColor::fromRgbF(1, 1, 1, float(a)); }
 QColor black(double a) { return QColor::fromRgbF(0, 0, 0, float(a)); }
 
+// Process-wide: a background queue or pool that outlives the views that use it.
 SerialQueue& symbolQueue() {
   static auto* queue = new SerialQueue("timeline-symbols");  // lives for the process: work may run at exit
   return *queue;

@@ -18,7 +18,9 @@ bool switchOn(const char* name) {
   return !value || std::strcmp(value, "off") != 0;
 }
 
+// Process-wide: the lock of this file's own cache.
 std::mutex switchLock;
+// Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
 std::optional<VideoSwitches> switchOverride;
 
 }  // namespace

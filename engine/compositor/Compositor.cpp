@@ -28,6 +28,7 @@ namespace {
 
 // The engine whose frame this thread hands to its subscribers, if any: lets
 // one of its handlers unsubscribe without waiting for itself.
+// Process-wide: the running thread's own context, which no other thread reads.
 thread_local const Compositor* delivering = nullptr;
 
 ProgramEncoders liveOutputEncoders() {

@@ -8,6 +8,7 @@
 namespace pellavo {
 
 namespace {
+// Process-wide: a count of the library's own work, which benches and tests read.
 std::atomic<uint64_t> changeCount{0};
 }  // namespace
 

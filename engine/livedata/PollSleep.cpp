@@ -16,6 +16,7 @@ struct PollSleep::State {
 
 namespace {
 
+// Process-wide: a background queue or pool that outlives the views that use it.
 SerialQueue& timers() {
   static SerialQueue* queue = new SerialQueue("livedata-timers");  // timers may fire until the process ends
   return *queue;

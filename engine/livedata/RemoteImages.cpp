@@ -16,6 +16,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a background queue or pool that outlives the views that use it.
 SerialQueue& decoding() {
   static SerialQueue* queue = new SerialQueue("remote-images");  // decodes may run until the process ends
   return *queue;

@@ -47,6 +47,8 @@ struct BitmapTextures {
   }
 };
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 BitmapTextures& bitmapTextures() {
   static BitmapTextures textures;
   return textures;

@@ -21,18 +21,22 @@ std::optional<std::string_view> environment(const char* name) {
   return v ? std::optional<std::string_view>(v) : std::nullopt;
 }
 
+// Process-wide: a lock over process-wide state named on its own line of this list.
 std::mutex& switchLock() {
   static std::mutex lock;
   return lock;
 }
+// Process-wide: a diagnostic switch of the renderer read from the command line.
 std::optional<SceneRenderer::ResidentMode>& residentOverride() {
   static std::optional<SceneRenderer::ResidentMode> mode;
   return mode;
 }
+// Process-wide: for the same reason as above.
 std::optional<bool>& planDebugOverride() {
   static std::optional<bool> on;
   return on;
 }
+// Process-wide: for the same reason as above.
 std::optional<bool>& lazyOverride() {
   static std::optional<bool> on;
   return on;

@@ -14,6 +14,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: what the quit signals' handler writes and the main loop wakes on.
 int pipeFds[2] = {-1, -1};
 
 // Only async-signal-safe work here: one byte into the pipe. The default

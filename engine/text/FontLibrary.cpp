@@ -30,6 +30,8 @@ struct FaceCache {
   int64_t resolutions = 0;
 };
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 FaceCache& faceCache() {
   static FaceCache cache;
   return cache;

@@ -51,6 +51,7 @@ State& state() {
   return s;
 }
 
+// Process-wide: a count of the library's own work, which benches and tests read.
 std::atomic<std::size_t> gMeasurements{0};
 
 // The whole identity of one measurement: the text, every field of the style,

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int64_t kStepLimit = 16384;
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 KitProgram::Cache<KitBackShader>& pixelCache() {
   static KitProgram::Cache<KitBackShader> cache(KitBackShader::kCacheLimit);
   return cache;

@@ -23,6 +23,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a background queue or pool that outlives the views that use it.
 SerialQueue& fastCompileQueue() {
   static auto* queue = new SerialQueue("pellavo.background.gl");  // lives for the process: a compile may run at exit
   return *queue;

@@ -371,11 +371,14 @@ std::optional<KitBackgroundItem> KitBackgroundItem::parse(const QJsonValue& docu
 
 namespace {
 
+// Process-wide: a lock over process-wide state named on its own line of this list.
 std::mutex& loadLock() {
   static std::mutex lock;
   return lock;
 }
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 QHash<QString, std::optional<KitBackgroundItem>>& loadCache() {
   static QHash<QString, std::optional<KitBackgroundItem>> cache;
   return cache;

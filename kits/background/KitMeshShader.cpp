@@ -18,6 +18,8 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 KitProgram::Cache<KitMeshShader>& strandCache() {
   static KitProgram::Cache<KitMeshShader> cache(KitMeshShader::kCacheLimit);
   return cache;

@@ -17,6 +17,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a count of the library's own work, which benches and tests read.
 std::atomic<int64_t> softMade{0};
 std::atomic<int64_t> blurMade{0};
 

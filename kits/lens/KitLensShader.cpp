@@ -11,6 +11,8 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 KitProgram::Cache<KitLensShader>& kernelCache() {
   static KitProgram::Cache<KitLensShader> cache(KitLensShader::kKernelCacheLimit);
   return cache;

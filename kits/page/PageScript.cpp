@@ -16,7 +16,10 @@ using namespace script;
 
 namespace {
 
+// Process-wide: the lock of this file's own cache.
 std::mutex pageCacheLock;
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 std::map<QString, std::shared_ptr<PageScript>>& pageCache() {
   static auto* scripts = new std::map<QString, std::shared_ptr<PageScript>>;  // kept for the process
   return *scripts;

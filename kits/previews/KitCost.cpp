@@ -20,6 +20,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a lock over process-wide state named on its own line of this list.
 std::mutex& referenceLock() {
   static std::mutex lock;
   return lock;

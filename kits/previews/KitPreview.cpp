@@ -24,6 +24,7 @@
 
 namespace pellavo {
 
+// Process-wide: a lock over process-wide state named on its own line of this list.
 std::recursive_mutex& previewLock() {
   static std::recursive_mutex lock;
   return lock;

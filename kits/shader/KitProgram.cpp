@@ -299,7 +299,9 @@ bool KitProgram::run(GlDevice& device, std::string name, std::string fragment, i
 
 namespace {
 
+// Process-wide: the lock of this file's own cache.
 std::mutex drawnLock;
+// Process-wide: a counter the benches and checks read.
 std::set<std::string>& drawnPrograms() {
   static std::set<std::string> drawn;
   return drawn;

@@ -12,11 +12,14 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 KitProgram::Cache<KitShader>& kernelCache() {
   static KitProgram::Cache<KitShader> cache(KitShader::kKernelCacheLimit);
   return cache;
 }
 
+// Process-wide: for the same reason as above.
 KitProgram::Cache<KitShader>& fileCache() {
   static KitProgram::Cache<KitShader> cache(KitShader::kFileCacheLimit);
   return cache;

@@ -27,11 +27,14 @@ struct Key {
 
 size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.size); }
 
+// Process-wide: a lock over process-wide state named on its own line of this list.
 std::mutex& cacheLock() {
   static std::mutex lock;
   return lock;
 }
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 QHash<Key, KitTextAtlas::Atlas>& cache() {
   static QHash<Key, KitTextAtlas::Atlas> entries;
   return entries;

@@ -12,6 +12,8 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 KitProgram::Cache<KitTransition>& kernelCache() {
   static KitProgram::Cache<KitTransition> cache(KitTransitionCompiler::kKernelCacheLimit);
   return cache;

@@ -15,6 +15,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
 std::atomic<bool> gRequireBothLanguages{false};
 
 const QString kTwoLanguageText = QStringLiteral("text in two languages must be exactly {\"tr\": \"…\", \"en\": \"…\"}, both filled");

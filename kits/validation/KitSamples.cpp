@@ -5,6 +5,7 @@
 namespace pellavo {
 
 namespace {
+// Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
 std::atomic<bool> gPublish{false};
 }  // namespace
 

@@ -14,11 +14,14 @@ namespace pellavo::PageCursor {
 
 namespace {
 
+// Process-wide: a lock over process-wide state named on its own line of this list.
 std::mutex& cursorLock() {
   static std::mutex m;
   return m;
 }
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 std::map<int, Img>& table() {
   static auto* t = new std::map<int, Img>;  // read by render threads until the process ends
   return *t;

@@ -25,6 +25,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a launch option's demonstration, which runs once a process.
 bool pageDirectivesRan = false;
 
 bool brandSource(const QString& source) {

@@ -77,10 +77,12 @@ ThreeHost::~ThreeHost() {
 }
 std::shared_ptr<ThreeFrameSource> ThreeHost::frames() { return gate_; }
 
+// Process-wide: a counter the benches and checks read.
 std::atomic<int64_t>& ThreeHost::framesAsked() {
   static std::atomic<int64_t> n{0};
   return n;
 }
+// Process-wide: for the same reason as above.
 std::atomic<int64_t>& ThreeHost::framesEmpty() {
   static std::atomic<int64_t> n{0};
   return n;

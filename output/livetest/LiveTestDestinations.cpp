@@ -122,6 +122,7 @@ void sleepSeconds(double s) {
 
 namespace {
 
+// Process-wide: what the quit signals' handler writes and the main loop wakes on.
 std::atomic<int> stopSignal{0};
 std::atomic<bool> stopTold{false};
 // Written by the handler, polled by the waiting thread; made once, never closed.

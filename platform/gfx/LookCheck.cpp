@@ -51,6 +51,7 @@ struct TextRun {
 };
 
 // Set only while a window is drawn for the check.
+// Process-wide: the look check's record of what was drawn, kept only while a check draws.
 QSet<const QWidget*>* gStudioDrawn = nullptr;
 QHash<const QWidget*, QList<QPointF>>* gLitPictures = nullptr;
 QHash<const QWidget*, QList<DrawnText>>* gDrawnTexts = nullptr;
@@ -315,6 +316,7 @@ bool drawnBlack(const QImage& picture, const QWidget* view, const QWidget* windo
   return seen > 0;
 }
 
+// Process-wide: for the same reason as above.
 bool drawingForCheck = false;
 
 }  // namespace

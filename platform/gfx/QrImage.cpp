@@ -13,6 +13,8 @@ namespace {
 constexpr int kModulePixels = 8;
 constexpr int kMostCached = 8;
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 QHash<QString, QImage>& cache() {
   static QHash<QString, QImage> images;
   return images;

@@ -64,6 +64,7 @@ bool GlInfo::isSoftwareRenderer(const QString& renderer) {
 
 bool GlInfo::software() const { return isSoftwareRenderer(renderer); }
 
+// Process-wide: the running thread's own context, which no other thread reads.
 static thread_local std::unordered_map<const void*, std::shared_ptr<void>>* currentStates = nullptr;
 
 namespace {
@@ -71,7 +72,9 @@ namespace {
 // Threads given up while still inside the driver. Should the process end while
 // one of them runs, the driver's own teardown at exit would free what that
 // thread is drawing with, and the process would crash after its work is done.
+// Process-wide: the lock of this file's own cache.
 std::mutex abandonedMutex;
+// Process-wide: a count of the library's own work, which benches and tests read.
 int abandonedThreads = 0;  // guarded by abandonedMutex
 
 // Runs before the static destructors and the libraries' own teardown (it is
@@ -186,6 +189,7 @@ struct GlDevice::Core {
 GlDevice::GlDevice(std::shared_ptr<Core> core) : core_(std::move(core)) {}
 
 namespace {
+// Process-wide: for the same reason as above.
 thread_local std::chrono::milliseconds threadPatience{0};
 }
 

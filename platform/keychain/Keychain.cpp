@@ -58,6 +58,7 @@ class MemoryKeychain {
   QHash<QString, QString> items_;
 };
 
+// Process-wide: the keychain library's backend, its lock and its in-memory stand-in, outliving the exit.
 MemoryKeychain& memoryKeychain() {
   static MemoryKeychain memory;
   return memory;
@@ -83,6 +84,7 @@ struct JobOutcome {
 class KeychainThread {
  public:
   // Lives until the process ends: a job may still be finishing at exit.
+  // Process-wide: for the same reason as above.
   static KeychainThread& shared() {
     static KeychainThread* thread = new KeychainThread;
     return *thread;
@@ -242,6 +244,7 @@ class SecretStore {
 }  // namespace
 
 namespace {
+// Process-wide: for the same reason as above.
 std::atomic<bool>& keptInMemory() {
   static std::atomic<bool> kept{false};
   return kept;
@@ -257,10 +260,12 @@ void keychainKeepInMemory() { keptInMemory().store(true); }
 
 namespace {
 
+// Process-wide: for the same reason as above.
 std::mutex& backendLock() {
   static std::mutex* lock = new std::mutex;
   return *lock;
 }
+// Process-wide: for the same reason as above.
 std::shared_ptr<KeychainBackend>& backendSlot() {
   static auto* slot = new std::shared_ptr<KeychainBackend>;
   return *slot;
@@ -360,6 +365,7 @@ class BackgroundWrites {
 };
 
 // Never destroyed: a read may still wait on a prompt when the process ends.
+// Process-wide: the keychain's one reader thread, which may still wait on an unlock prompt when the process ends.
 SerialQueue& readerQueue() {
   static SerialQueue* queue = new SerialQueue("keychain-reads");
   return *queue;

@@ -22,6 +22,7 @@ namespace pellavo {
 using media::failure;
 
 namespace {
+// Process-wide: a count of the library's own work, which benches and tests read.
 std::atomic<int> opens{0};
 }  // namespace
 

@@ -34,6 +34,7 @@ int BandWorkers::availableCores() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
+// Process-wide: the picture library's worker pools and raster store, outliving static pictures.
 BandWorkers& BandWorkers::forThreads(int threads) {
   static std::mutex mutex;
   static std::map<int, std::unique_ptr<BandWorkers>> pools;

@@ -20,6 +20,7 @@ namespace {
 const char kSrgbCache = 1;
 const char kLinearCache = 2;
 
+// Process-wide: the running thread's own context, which no other thread reads.
 thread_local int lastFilters = 0;
 
 // The raster format and node cache of a working space.

@@ -11,15 +11,20 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: the running thread's own context, which no other thread reads.
 thread_local PictureTextScope* tOpen = nullptr;
 
 // The pictures drawn last with texts in them: a view takes a buffer's runs
 // when it is handed the buffer, soon after it was drawn.
 constexpr size_t kKeptPictures = 256;
+// Process-wide: the lock of this file's own cache.
 std::mutex gKeptLock;
+// Process-wide: the texts of pictures drawn lately, each list written once and then only read.
 std::deque<std::pair<uint64_t, PictureTextsRef>> gKept;
 
+// Process-wide: for the same reason as above.
 std::mutex gByPictureLock;
+// Process-wide: for the same reason as above.
 std::deque<std::pair<uint64_t, std::vector<PictureText>>> gByPicture;
 
 }  // namespace

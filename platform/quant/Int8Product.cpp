@@ -35,6 +35,7 @@ size_t valueIndex(int row, int col, int groups) {
 
 int8_t wholeOf(float v) { return int8_t(std::clamp(std::lrintf(v), -long(kInt8Largest), long(kInt8Largest))); }
 
+// Process-wide: the product kernel forced for a check run of the quantised products.
 std::optional<Int8Path>& forcedPath() {
   static std::optional<Int8Path> path;
   return path;

@@ -40,6 +40,8 @@ struct Plans {
   VisionDeviceQuery query;
 };
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 Plans& plans() {
   static Plans* p = new Plans;  // read by tracker threads until exit
   return *p;

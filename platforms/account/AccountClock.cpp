@@ -35,6 +35,7 @@ void AccountClock::unschedule(int id) {
   }
 }
 
+// Process-wide: the real clock the account code reads when no test clock is given.
 AccountClock& AccountClock::real() {
   static AccountClock clock;
   return clock;

@@ -21,6 +21,7 @@ namespace {
 struct Detector {
   std::mutex lock;
   BlazeFaceDetector net;
+  // Process-wide: a loaded vision network shared by every worker that runs it.
   static Detector& shared() {
     static Detector d;
     return d;

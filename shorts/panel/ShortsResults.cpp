@@ -146,6 +146,7 @@ QRectF posterRect(QSizeF column, const ShortsPoster& poster) {
 }
 
 namespace {
+// Process-wide: a counter the benches and checks read.
 int& renders() {
   static int n = 0;
   return n;

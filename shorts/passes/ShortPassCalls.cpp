@@ -35,7 +35,9 @@ ShortAI::Ask request(const ShortPasses::Agent& agent, const QString& systemPromp
   return a;
 }
 
+// Process-wide: the lock of this file's own cache.
 std::mutex seedLock;
+// Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
 std::optional<uint64_t> fixedSeed;
 
 }  // namespace

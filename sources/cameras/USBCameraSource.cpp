@@ -20,7 +20,9 @@ using CameraFormat::Stage;
 
 namespace {
 
+// Process-wide: the lock of this file's own cache.
 std::mutex listedLock;
+// Process-wide: the log's note of the cameras whose format list it has shown once in this process.
 std::set<QString>& listedDevices() {
   static std::set<QString> set;
   return set;

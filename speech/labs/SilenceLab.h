@@ -30,6 +30,7 @@ struct SilenceLab {
   // 16 kHz one-channel 32-bit float; failures are not reported.
   static void writeWave(const std::vector<float>& samples, const QString& path);
   // The synthesiser's program name (looked up on PATH) and how long one run may take.
+  // Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
   static QString synthesiser;
   static double synthesiserLimit;
 

@@ -193,6 +193,7 @@ struct SilenceCut {
                                    const std::vector<Span>& quiet, double duration);
   // Receives one line per decision of `fillers` when set; only the
   // single-threaded diagnostic modes set it.
+  // Process-wide: a lab's trace of the filler finder, set and cleared around the lab's run.
   static std::function<void(const QString&)> fillerTrace;
   static QString normalizedLetters(const std::optional<QString>& text);
   static bool hasHardConsonant(const std::optional<QString>& text);

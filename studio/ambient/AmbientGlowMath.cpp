@@ -74,6 +74,7 @@ double encode(double c) {
 
 }  // namespace
 
+// Process-wide: a background queue or pool that outlives the views that use it.
 SerialQueue& AmbientGlow::queue() {
   static SerialQueue* q = new SerialQueue("pellavo.ambient");  // lives as long as the process
   return *q;

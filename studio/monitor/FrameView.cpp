@@ -29,6 +29,7 @@ QSet<FrameView*>& registered() {
 }
 
 // True while a shared pass is queued on the main thread.
+// Process-wide: a count of the library's own work, which benches and tests read.
 std::atomic<bool> refreshPending{false};
 std::atomic<uint64_t> passes{0};
 // FrameStore::changes and the media-clock time when the last pass began.

@@ -67,9 +67,10 @@ bool springTo(Switcher& sw, Change change) {
 EditorShortcuts::EditorShortcuts(Switcher& sw) : QObject(qApp), sw_(&sw) {}
 
 EditorShortcuts* EditorShortcuts::install(Switcher& sw) {
+  // Process-wide: the application's one event filter for the scene editor's keys, bound to the switcher it was handed last.
   static EditorShortcuts* installed = nullptr;
   if (installed) {
-    if (!installed->sw_) installed->sw_ = &sw;
+    installed->sw_ = &sw;
     return installed;
   }
   if (!qApp) return nullptr;

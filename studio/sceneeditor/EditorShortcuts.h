@@ -22,8 +22,8 @@ class Switcher;
 class EditorShortcuts : public QObject {
   Q_OBJECT
  public:
-  // Once per process; later calls only hand over a new switcher when the old one is gone.
-  // The filter installed, null without an application.
+  // One filter a process, acting on the switcher it was handed last (a studio
+  // made again gets its keys, not the first one's). Null without an application.
   static EditorShortcuts* install(Switcher& sw);
   // Decides one key of `window`; true: acted on, and the key is consumed.
   bool handle(const QKeyEvent& event, QWidget* window, Switcher& sw);

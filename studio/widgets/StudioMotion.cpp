@@ -16,6 +16,7 @@
 namespace pellavo {
 namespace {
 
+// Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
 std::atomic<bool> g_instant{false};
 std::optional<double> g_frozenClock;
 
@@ -48,6 +49,7 @@ double Motion::settleSeconds() const {
 // its own; the studio uses a handful, chosen by their parameters.
 namespace {
 constexpr int kSpringSlots = 12;
+// Process-wide: the motion library's pool of springs, shared by every view that moves.
 std::array<Motion, kSpringSlots> g_springSlots;
 int g_springsUsed = 0;
 std::mutex g_springMutex;

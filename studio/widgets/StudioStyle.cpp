@@ -427,6 +427,7 @@ void applyStudioLook(QApplication& app) {
   applyApplicationPalette();
 }
 
+// Process-wide: the widget library's one style object for controls drawn in the studio's shapes.
 QStyle& studioStyle() {
   // Never deleted: widgets that use it may outlive any owner at exit.
   static StudioStyle* style = new StudioStyle;

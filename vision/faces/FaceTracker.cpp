@@ -19,6 +19,7 @@ constexpr double kFeedSlack = 0.25;
 // later must not miss its turn to rounding in the subtraction.
 constexpr double kTimeSlack = 1e-9;
 
+// Process-wide: when the tracker's process began, the zero of its time stamps.
 std::once_flag startOnce;
 std::atomic<double> start{NAN};
 

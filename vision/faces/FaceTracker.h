@@ -43,6 +43,7 @@ class FaceTracker {
 
   // Seconds after the first offered picture of the process (on any tracker)
   // during which every picture is ignored. Settable for diagnostics and tests.
+  // Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
   static std::atomic<double> warmup;
   // Media-clock time of the first feed in the process; none before it.
   static std::optional<double> startTime();

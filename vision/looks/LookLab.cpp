@@ -23,6 +23,7 @@ namespace pellavo {
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+// Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
 int warmUpFrames = 20, timedFrames = 200;
 
 void say(const QString& line) {

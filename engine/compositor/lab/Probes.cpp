@@ -15,6 +15,7 @@ namespace pellavo::probes {
 
 namespace {
 
+// Process-wide: the lab's one counter of the processor's instructions.
 int instructionsFd = -1;
 
 double statusMB(const char* field) {

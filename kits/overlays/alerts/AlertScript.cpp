@@ -15,6 +15,8 @@ using namespace script;
 
 namespace {
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 ScriptCache<AlertScript>& cache() {
   static auto* scripts = new ScriptCache<AlertScript>(8);  // kept for the process
   return *scripts;

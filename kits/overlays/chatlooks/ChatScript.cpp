@@ -17,6 +17,8 @@ using namespace script;
 
 namespace {
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 ScriptCache<ChatScript>& cache() {
   static auto* scripts = new ScriptCache<ChatScript>(16);  // kept for the process
   return *scripts;

@@ -39,6 +39,7 @@ bool robotoAvailable() {
   return available;
 }
 
+// Process-wide: a paint device made once for measuring text.
 QPaintDevice* textDevice() {
   static QImage* device = [] {
     auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);

@@ -11,11 +11,14 @@ namespace pellavo::PagePics {
 
 namespace {
 
+// Process-wide: a lock over process-wide state named on its own line of this list.
 std::mutex& lock() {
   static std::mutex m;
   return m;
 }
 
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 QHash<QString, QImage>& cache() {
   static auto* c = new QHash<QString, QImage>;
   return *c;

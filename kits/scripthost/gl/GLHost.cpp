@@ -9,6 +9,7 @@ namespace pellavo::scripthost {
 
 namespace {
 
+// Process-wide: the running thread's own context, which no other thread reads.
 thread_local GLHost* currentHost = nullptr;
 
 int clampSide(int v) { return v < 2 ? 1 : std::min(v, GLHost::kMaxSide); }

@@ -33,6 +33,7 @@ struct FontState {
   bool familiesRead = false;
 };
 
+// Process-wide: the fonts the kit scripts may use, loaded once and then read.
 FontState& fontState() {
   static FontState* state = new FontState;  // lives for the process
   return *state;

@@ -102,6 +102,7 @@ const std::optional<ThreeScripts>& loadThreeScripts() {
   return scripts;
 }
 
+// Process-wide: a counter the benches and checks read.
 std::atomic<int64_t>& threeBufferSetups() {
   static std::atomic<int64_t> n{0};
   return n;

@@ -21,6 +21,7 @@ qint64 sizeOf(const QHash<QString, QString>& values) {
   return n;
 }
 
+// Process-wide: a background queue or pool that outlives the views that use it.
 SerialQueue& saveQueue() {
   static SerialQueue* queue = new SerialQueue("three.store");  // lives as long as the process
   return *queue;

@@ -64,7 +64,10 @@ double stampOutlineWidth(const std::optional<StampStyle>& style) {
   return 9;
 }
 
+// Process-wide: the lock of this file's own cache.
 std::mutex cacheLock;
+// Process-wide: a cache of what is decoded, compiled or loaded once and then only read, by whichever view or renderer
+// asks.
 std::map<QString, Picture>& cache() {
   static std::map<QString, Picture> images;
   return images;

@@ -26,6 +26,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: a launch option's demonstration, which runs once a process.
 bool demonstrationRan = false;
 
 // The card shown when no moment is: a symbol tile, two lines and a chevron.

@@ -405,6 +405,7 @@ struct SamplingRows {
   std::vector<uint16_t> weight;  // per destination byte
   std::vector<uint16_t> widened[2];
 };
+// Process-wide: a thread's own scratch rows, so a kernel allocates nothing per frame.
 thread_local SamplingRows samplingRows;
 
 #if defined(__x86_64__)

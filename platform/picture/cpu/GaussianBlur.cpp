@@ -43,6 +43,7 @@ struct FloatImage {
   const float* row(int r) const { return data + static_cast<size_t>(r) * rowFloats(); }
 };
 
+// Process-wide: a thread's own scratch rows, so a kernel allocates nothing per frame.
 thread_local std::vector<float> acrossStore;
 thread_local std::vector<uint16_t> columnStore;
 

@@ -31,6 +31,7 @@ inline uint8_t mul255(uint32_t a, uint32_t k) {
   return static_cast<uint8_t>((t + (t >> 8)) >> 8);
 }
 
+// Process-wide: a thread's own scratch rows, so a kernel allocates nothing per frame.
 thread_local std::vector<float> rowBuffer;
 
 float* rowFloats(int width) {

@@ -27,6 +27,7 @@ namespace {
 using namespace lookrows;
 
 // Per-row scratch of the calling thread (bands run on pool threads).
+// Process-wide: a thread's own scratch rows, so a kernel allocates nothing per frame.
 thread_local RowScratch scratch;
 
 constexpr int kGrainPlane = 256 + 8;

@@ -378,6 +378,7 @@ template <Kind K>
   }
 }
 
+// Process-wide: a thread's own scratch rows, so a kernel allocates nothing per frame.
 thread_local std::vector<float> rows;
 
 // One loop per kind and working space, so that each kernel is inlined into its own loop.

@@ -48,6 +48,7 @@ class BlockRecycler {
  public:
   // Never destroyed: rasters held by static pictures may be released after
   // static destructors have run.
+  // Process-wide: the picture library's worker pools and raster store, outliving static pictures.
   static BlockRecycler& shared() {
     static BlockRecycler* recycler = new BlockRecycler();
     return *recycler;

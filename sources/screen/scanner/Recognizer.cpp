@@ -22,6 +22,7 @@ namespace pellavo::SecretScanner {
 namespace {
 
 // -1 unknown, 0 missing, 1 loaded at least once.
+// Process-wide: whether the text recogniser can be loaded, found once.
 std::atomic<int> gAvailable{-1};
 
 // Tesseract parallelises inside one recognition with OpenMP. Every screen

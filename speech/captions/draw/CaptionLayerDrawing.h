@@ -60,6 +60,7 @@ class CaptionLayerDrawing final : public CaptionLayerDraw {
   };
 
   // Translated words all at once instead of at the reading pace (the lab's still pictures).
+  // Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
   static std::atomic<bool> instantReveal;
 
   explicit CaptionLayerDrawing(CaptionFeed& feed);

@@ -32,6 +32,7 @@ namespace {
 constexpr int kThumbW = 192;
 constexpr int kThumbH = 108;
 
+// Process-wide: a background queue or pool that outlives the views that use it.
 SerialQueue& thumbQueue() {
   static SerialQueue* queue = new SerialQueue("filter-thumbs");  // lives as long as the process
   return *queue;

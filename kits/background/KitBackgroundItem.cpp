@@ -169,15 +169,9 @@ std::optional<KitBackgroundItem> KitBackgroundItem::parse(const QJsonValue& docu
   KitObject root(document.toObject(), QString(), report);
   KitBackgroundItem item;
   item.id = id;
-  if (const auto kit = root.number(QStringLiteral("kit"), true, 1, 999); kit && std::trunc(*kit) != 1) {
-    KitObject::error(*report, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
-  }
-  root.text(QStringLiteral("type"), true, QStringList{QStringLiteral("background")}, 500);
-  if (const auto name = root.text(QStringLiteral("name"), true, std::nullopt, 24)) {
-    item.title = name->trimmed();
-    if (item.title.isEmpty()) KitObject::error(*report, QStringLiteral("name"), QStringLiteral("1 to 24 characters"));
-  }
-  item.note = root.text(QStringLiteral("note"), false, std::nullopt, 160).value_or(item.title);
+  const KitObject::Head head = root.readHead(QStringLiteral("background"), 24, 160);
+  item.title = head.title;
+  item.note = head.note;
   item.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(kDefaultSymbol);
   if (gfx::symbolFile(item.symbol).isEmpty()) {
     KitObject::warning(*report, QStringLiteral("symbol"),

@@ -262,14 +262,10 @@ std::optional<std::pair<InteractionItem, QString>> InteractionItem::parse(const 
   KitObject doc(json.toObject(), QString(), shared);
   InteractionItem item;
   item.id = id;
-  if (auto kit = doc.number(QStringLiteral("kit"), true, 1, 999); kit && *kit != 1)
-    KitObject::error(*shared, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
-  (void)doc.text(QStringLiteral("type"), true, QStringList{QStringLiteral("interaction")}, 500);
-  if (auto name = doc.text(QStringLiteral("name"), true, std::nullopt, InteractionItem::kMaxNameLength)) {
-    item.title = name->trimmed();
-    if (item.title.isEmpty()) KitObject::error(*shared, QStringLiteral("name"), QStringLiteral("1 to 24 characters"));
-  }
-  item.note = doc.text(QStringLiteral("note"), false, std::nullopt, InteractionItem::kMaxNoteLength).value_or(item.title);
+  const KitObject::Head head =
+      doc.readHead(QStringLiteral("interaction"), InteractionItem::kMaxNameLength, InteractionItem::kMaxNoteLength);
+  item.title = head.title;
+  item.note = head.note;
   if (auto symbol = doc.text(QStringLiteral("symbol"), false, std::nullopt, 60)) item.symbol = *symbol;
   QString source = readScript(doc, assetPath, *shared).value_or(QString());
   item.settings = KitSetting::validate(doc, std::nullopt, KitSetting::Limits::interaction());

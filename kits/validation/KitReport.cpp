@@ -115,6 +115,19 @@ const std::set<QString>& KitObject::bilingualListKeys() {
   return keys;
 }
 
+KitObject::Head KitObject::readHead(const QString& type, qsizetype nameLength, qsizetype noteLength) {
+  if (const auto kit = number(QStringLiteral("kit"), true, 1, 999); kit && std::trunc(*kit) != kKitFormatVersion)
+    fail(QStringLiteral("kit"), QStringLiteral("this app reads kit version %1").arg(kKitFormatVersion));
+  (void)text(QStringLiteral("type"), true, QStringList{type}, 500);
+  Head head;
+  if (const auto name = text(QStringLiteral("name"), true, std::nullopt, nameLength)) {
+    head.title = name->trimmed();
+    if (head.title.isEmpty()) fail(QStringLiteral("name"), QStringLiteral("1 to %1 characters").arg(nameLength));
+  }
+  head.note = text(QStringLiteral("note"), false, std::nullopt, noteLength).value_or(head.title);
+  return head;
+}
+
 QString KitObject::childPath(const QString& key) const {
   return path_.isEmpty() ? key : path_ + QLatin1Char('.') + key;
 }

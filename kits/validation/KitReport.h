@@ -79,6 +79,15 @@ class KitObject {
   std::optional<bool> boolean(const QString& key);
   void rejectUnknownFields();
 
+  // The head a kit document opens with, read the same for every kind:
+  // "kit" (this program's format), "type" (the kind's word), "name" (trimmed;
+  // present but blank is an error) and "note" (the name when absent).
+  struct Head {
+    QString title;
+    QString note;
+  };
+  Head readHead(const QString& type, qsizetype nameLength, qsizetype noteLength);
+
  private:
   void fail(const QString& key, const QString& message) { error(*report_, childPath(key), message); }
 

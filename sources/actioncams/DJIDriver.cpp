@@ -268,21 +268,14 @@ struct DJIDriver::Loop {
 };
 
 DJIDriver::DJIDriver(QString id, Options options)
-    : id_(std::move(id)), options_(std::move(options)), decoder_(id_, options_.store) {
+    : DriverCore(std::move(id), options.store, QStringLiteral("[dji] "), &DJIDriver::matchesUSB),
+      options_(std::move(options)) {
   pairing_ = options_.pairingConstant.isEmpty() ? pairingConstantFrom(findSetting(Defaults::shared(), keys::djiPairingConstant))
                                                 : pairingConstantFrom(options_.pairingConstant);
   rtmpKey_ = options_.ingest.streamKey(id_);
-  info_.status = CameraInfo::Status::offline();
-  decoder_.onFrame = [this] {
-    const VideoDecoder::Size size = decoder_.size();
-    stampPicture(lastFrame_, MediaClock::now(), QStringLiteral("[dji] ilk kare: "),
-                 QString::number(size.width) + QStringLiteral("×") + QString::number(size.height) + QLatin1Char(' ') +
-                     feedCodecName(decoder_.codec()));
-  };
+  stampDecodedPictures(true);
   link_.onInfo = [this] { applyInfo(); };
-  if (options_.usbBackend)
-    usb_ = USBCameraSource::create(id_, *options_.usbBackend, *options_.usbNotices, &DJIDriver::matchesUSB,
-                                   options_.store);
+  openUsbRoad(options_.usbBackend, options_.usbNotices, options_.store);
 }
 
 DJIDriver::~DJIDriver() { stop(); }
@@ -290,7 +283,7 @@ DJIDriver::~DJIDriver() { stop(); }
 void DJIDriver::start() {
   if (thread_) return;
   cancelled_ = false;
-  gate_->open = true;
+  openGate();
   options_.ingest.registerSink(rtmpKey_, gated([](DJIDriver& d, const QByteArray& unit, std::optional<int64_t> pts, FeedCodec codec) {
     d.onStream(unit, pts, codec);
   }));
@@ -309,33 +302,12 @@ void DJIDriver::stop() {
   cancelled_ = true;
   joinDriverThread(thread_);
   if (usb_) usb_->stop();
-  if (options_.hub) {
-    options_.hub->removeDisconnectHandler(disconnectToken_);
-    std::optional<QString> device;
-    {
-      std::lock_guard guard(deviceLock_);
-      device = device_;
-    }
-    if (device) options_.hub->disconnect(*device);
-  }
+  if (options_.hub) releasePeripheral(*options_.hub);
   options_.ingest.removeKey(rtmpKey_);
   // Handlers still held by the hub or the ingest do nothing from here on.
-  std::lock_guard guard(gate_->lock);
-  gate_->open = false;
+  closeGate();
 }
 
-DriverReport DJIDriver::currentReport() const {
-  std::lock_guard guard(infoLock_);
-  return info_;
-}
-
-void DJIDriver::usbChanged(const CaptureDeviceInfo& device, bool added) {
-  if (!usb_) return;
-  if (added) usb_->deviceAdded();
-  else usb_->deviceRemoved(device.uid, matchesUSB(device));
-}
-
-double DJIDriver::usbLastFrame() const { return usb_ ? usb_->latest().time : 0; }
 
 void DJIDriver::onStream(const QByteArray& unit, std::optional<int64_t> pts, FeedCodec codec) {
   const double usbAt = usbLastFrame();
@@ -344,16 +316,8 @@ void DJIDriver::onStream(const QByteArray& unit, std::optional<int64_t> pts, Fee
 }
 
 void DJIDriver::report(const CameraInfo::Status& status, const QString& detail, CameraInfo::Link link) {
-  DriverReport copy;
-  {
-    std::lock_guard guard(infoLock_);
-    if (detail != info_.detail) logLine(QStringLiteral("[dji] ") + statusName(status) + QStringLiteral(" · ") + detail);
-    info_.status = status;
-    info_.link = link;
-    info_.detail = detail;
-    copy = info_;
-  }
-  if (onReport) onReport(copy);
+  const std::optional<DriverReport> copy = setStatus(status, detail, link, false);
+  if (copy && onReport) onReport(*copy);
 }
 
 void DJIDriver::applyInfo() {

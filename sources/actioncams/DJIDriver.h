@@ -8,32 +8,16 @@
 // The loop runs on a thread of its own ("driver.<id>").
 
 #include "sources/actioncams/DJILink.h"
-#include "sources/actioncams/DriverContract.h"
-#include "sources/feeds/VideoDecoder.h"
+#include "sources/actioncams/DriverCore.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QString>
-
-#include <atomic>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <utility>
-
-class QThread;
 
 namespace pellavo {
 
-class BLEHub;
-class CameraBackend;
-class CameraFormatNotices;
-class USBCameraSource;
 struct BleSeen;
-struct CaptureDeviceInfo;
 
-class DJIDriver {
+class DJIDriver : public DriverCore {
  public:
   using Network = std::pair<QString, QString>;  // name, password
   // What the driver needs of the studio's RTMP ingest (the app hands it the real one).
@@ -69,12 +53,7 @@ class DJIDriver {
   DJIDriver(const DJIDriver&) = delete;
   DJIDriver& operator=(const DJIDriver&) = delete;
 
-  // Set before start(); called on the driver's (or the Bluetooth) thread.
-  std::function<void(const DriverReport&)> onReport;
-
   void start();
-  // A capture device was plugged in or out (from the plug watch's thread).
-  void usbChanged(const CaptureDeviceInfo& device, bool added);
   // Ends the loop (a pending wait ends at once), joins the thread, stops the
   // USB road and lets go of the Bluetooth link. The camera is not told.
   void stop();
@@ -85,8 +64,6 @@ class DJIDriver {
   const QString& rtmpKey() const { return rtmpKey_; }
   VideoDecoder& decoder() { return decoder_; }
   DJILink& link() { return link_; }
-  double lastFrame() const { return lastFrame_.load(); }
-  DriverReport currentReport() const;
 
   // 32 lower-case hex digits sent in every pairing request.
   static QString pairingConstantFrom(const std::optional<QString>& setting);
@@ -100,40 +77,17 @@ class DJIDriver {
   void report(const CameraInfo::Status& status, const QString& detail, CameraInfo::Link link);
   void applyInfo();
   void onStream(const QByteArray& unit, std::optional<int64_t> pts, FeedCodec codec);
-  double usbLastFrame() const;
+  // Callbacks handed to the hub and the ingest run only while the driver runs.
+  template <class F>
+  auto gated(F f) { return gatedCall(this, f); }
 
-  const QString id_;
   Options options_;
   QString pairing_;
   QString rtmpKey_;
-  VideoDecoder decoder_;
   DJILink link_;
-  std::shared_ptr<USBCameraSource> usb_;
-  // Callbacks handed to the hub and the ingest run only while it is open.
-  struct Gate {
-    std::mutex lock;
-    bool open = true;
-  };
-  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
-  template <class F>
-  auto gated(F f) {
-    return [gate = gate_, self = this, f](auto&&... args) {
-      std::lock_guard guard(gate->lock);
-      if (gate->open) f(*self, std::forward<decltype(args)>(args)...);
-    };
-  }
-
-  std::atomic<double> lastFrame_{0};
   std::atomic<bool> bleConnected_{false};
   std::atomic<bool> kick_{false};
   std::atomic<bool> infoLogged_{false};
-  std::atomic<bool> cancelled_{false};
-  mutable std::recursive_mutex infoLock_;
-  DriverReport info_;
-  mutable std::mutex deviceLock_;
-  std::optional<QString> device_;
-  int disconnectToken_ = 0;
-  QThread* thread_ = nullptr;
 };
 
 }  // namespace pellavo

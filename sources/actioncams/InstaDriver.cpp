@@ -450,16 +450,11 @@ struct InstaDriver::Loop {
   }
 };
 
-InstaDriver::InstaDriver(QString id, Options options) : id_(std::move(id)), options_(std::move(options)), decoder_(id_, options_.store) {
-  info_.status = CameraInfo::Status::offline();
-  decoder_.onFrame = [this] {
-    const VideoDecoder::Size size = decoder_.size();
-    stampPicture(lastFrame_, MediaClock::now(), QStringLiteral("[insta] ilk kare: "),
-                 QString::number(size.width) + QStringLiteral("×") + QString::number(size.height));
-  };
-  if (options_.usbBackend)
-    usb_ = USBCameraSource::create(id_, *options_.usbBackend, *options_.usbNotices, &InstaDriver::matchesUSB,
-                                   options_.store);
+InstaDriver::InstaDriver(QString id, Options options)
+    : DriverCore(std::move(id), options.store, QStringLiteral("[insta] "), &InstaDriver::matchesUSB),
+      options_(std::move(options)) {
+  stampDecodedPictures(false);
+  openUsbRoad(options_.usbBackend, options_.usbNotices, options_.store);
 }
 
 InstaDriver::~InstaDriver() { stop(); }
@@ -485,31 +480,14 @@ void InstaDriver::giveNetwork(const QString& name, const QString& password) {
   pendingJoin_ = Network{name, password};
 }
 
-void InstaDriver::usbChanged(const CaptureDeviceInfo& device, bool added) {
-  if (!usb_) return;
-  if (added) usb_->deviceAdded();
-  else usb_->deviceRemoved(device.uid, matchesUSB(device));
-}
-
-double InstaDriver::usbLastFrame() const { return usb_ ? usb_->latest().time : 0; }
-
-DriverReport InstaDriver::currentReport() const {
-  std::lock_guard guard(infoLock_);
-  return info_;
-}
-
 void InstaDriver::report(const CameraInfo::Status& status, const QString& detail, std::optional<CameraInfo::Link> link) {
-  DriverReport copy;
+  std::optional<DriverReport> copy;
   {
     std::lock_guard guard(infoLock_);
-    if (detail != info_.detail) logLine(QStringLiteral("[insta] ") + statusName(status) + QStringLiteral(" · ") + detail);
-    info_.status = status;
-    info_.detail = detail;
     info_.needsNetwork = wantsNetwork_.load();
-    if (link) info_.link = *link;
-    copy = info_;
+    copy = setStatus(status, detail, link, false);
   }
-  if (onReport) onReport(copy);
+  if (copy && onReport) onReport(*copy);
 }
 
 void InstaDriver::applyOptions(const QByteArray& body) {

@@ -6,34 +6,18 @@
 // and, when the camera is seen over Bluetooth LE, hands it the Wi-Fi network
 // to join. The loop and the TCP connection run on "driver.<id>".
 
-#include "sources/actioncams/DriverContract.h"
+#include "sources/actioncams/DriverCore.h"
 #include "sources/actioncams/InstaWire.h"
-#include "sources/feeds/VideoDecoder.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QString>
 #include <QStringList>
-
-#include <atomic>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <utility>
-
-class QThread;
 
 namespace pellavo {
 
-class BLEHub;
-class CameraBackend;
-class CameraFormatNotices;
-class USBCameraSource;
 struct BleSeen;
-struct CaptureDeviceInfo;
 
-class InstaDriver {
+class InstaDriver : public DriverCore {
  public:
   using Network = std::pair<QString, QString>;  // name, password
   static inline const QString kService = QStringLiteral("BE80");
@@ -58,16 +42,11 @@ class InstaDriver {
   InstaDriver(const InstaDriver&) = delete;
   InstaDriver& operator=(const InstaDriver&) = delete;
 
-  std::function<void(const DriverReport&)> onReport;
-
   void start();
   void stop();
   // The user sent the camera a network; the loop hands it over.
   void giveNetwork(const QString& name, const QString& password);
-  void usbChanged(const CaptureDeviceInfo& device, bool added);
 
-  DriverReport currentReport() const;
-  double lastFrame() const { return lastFrame_.load(); }
   // Reads the options reply into the report (public for the tests' tables).
   void applyOptions(const QByteArray& body);
 
@@ -83,22 +62,13 @@ class InstaDriver {
  private:
   struct Loop;
   void report(const CameraInfo::Status& status, const QString& detail, std::optional<CameraInfo::Link> link);
-  double usbLastFrame() const;
   QString folder() const;
 
-  const QString id_;
   const Options options_;
-  VideoDecoder decoder_;
-  std::shared_ptr<USBCameraSource> usb_;
-  std::atomic<double> lastFrame_{0};
-  std::atomic<bool> cancelled_{false};
   std::atomic<bool> infoLogged_{false};
   std::atomic<bool> wantsNetwork_{false};
-  mutable std::recursive_mutex infoLock_;
-  DriverReport info_;
   std::mutex lock_;
   std::optional<Network> pendingJoin_;
-  QThread* thread_ = nullptr;
 };
 
 }  // namespace pellavo

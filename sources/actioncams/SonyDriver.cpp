@@ -147,27 +147,21 @@ struct SonyDriver::Loop {
 };
 
 SonyDriver::SonyDriver(QString id, Options options)
-    : id_(std::move(id)), options_(options), decoder_(id_, options_.store), srt_(std::make_unique<SRTServer>(options_.srtPort)) {
-  info_.status = CameraInfo::Status::offline();
+    : DriverCore(std::move(id), options.store, QStringLiteral("[sony] "), &SonyDriver::matchesUSB),
+      options_(options),
+      srt_(std::make_unique<SRTServer>(options_.srtPort)) {
   demux_.onVideo = [this](const QByteArray& unit, std::optional<int64_t> pts, TSDemuxer::Codec codec) {
     const double usbAt = usbLastFrame();
     if (usbAt > 0 && MediaClock::now() - usbAt < 1) return;
     decoder_.decode(unit, pts, codec);
   };
-  decoder_.onFrame = [this] {
-    const VideoDecoder::Size size = decoder_.size();
-    stampPicture(lastFrame_, MediaClock::now(), QStringLiteral("[sony] ilk kare: "),
-                 QString::number(size.width) + QStringLiteral("×") + QString::number(size.height) + QLatin1Char(' ') +
-                     feedCodecName(decoder_.codec()));
-  };
+  stampDecodedPictures(true);
   srt_->onData = [this](const QByteArray& payload) { demux_.feed(payload); };
   srt_->onState = [this](bool connected) {
     srtConnected_ = connected;
     if (!connected) decoder_.reset();
   };
-  if (options_.usbBackend)
-    usb_ = USBCameraSource::create(id_, *options_.usbBackend, *options_.usbNotices, &SonyDriver::matchesUSB,
-                                   options_.store);
+  openUsbRoad(options_.usbBackend, options_.usbNotices, options_.store);
 }
 
 SonyDriver::~SonyDriver() { stop(); }
@@ -177,7 +171,7 @@ uint16_t SonyDriver::srtPort() const { return srt_->boundPort(); }
 void SonyDriver::start() {
   if (thread_) return;
   cancelled_ = false;
-  gate_->open = true;
+  openGate();
   if (usb_) usb_->start();
   if (!srt_->start())
     logLine(QStringLiteral("[sony] SRT ") + QString::number(options_.srtPort) + QStringLiteral(" portu açılamadı (prototip açık mı?)"));
@@ -192,44 +186,13 @@ void SonyDriver::stop() {
   joinDriverThread(thread_);
   if (usb_) usb_->stop();
   srt_->stop();
-  if (options_.hub) {
-    options_.hub->removeDisconnectHandler(disconnectToken_);
-    std::optional<QString> device;
-    {
-      std::lock_guard guard(deviceLock_);
-      device = device_;
-    }
-    if (device) options_.hub->disconnect(*device);
-  }
-  std::lock_guard guard(gate_->lock);
-  gate_->open = false;
-}
-
-void SonyDriver::usbChanged(const CaptureDeviceInfo& device, bool added) {
-  if (!usb_) return;
-  if (added) usb_->deviceAdded();
-  else usb_->deviceRemoved(device.uid, matchesUSB(device));
-}
-
-double SonyDriver::usbLastFrame() const { return usb_ ? usb_->latest().time : 0; }
-
-DriverReport SonyDriver::currentReport() const {
-  std::lock_guard guard(infoLock_);
-  return info_;
+  if (options_.hub) releasePeripheral(*options_.hub);
+  closeGate();
 }
 
 void SonyDriver::report(const CameraInfo::Status& status, const QString& detail, CameraInfo::Link link) {
-  DriverReport copy;
-  {
-    std::lock_guard guard(infoLock_);
-    if (detail != info_.detail) logLine(QStringLiteral("[sony] ") + statusName(status) + QStringLiteral(" · ") + detail);
-    if (status == info_.status && detail == info_.detail && link == info_.link) return;
-    info_.status = status;
-    info_.link = link;
-    info_.detail = detail;
-    copy = info_;
-  }
-  if (onReport) onReport(copy);
+  const std::optional<DriverReport> copy = setStatus(status, detail, link, true);
+  if (copy && onReport) onReport(*copy);
 }
 
 void SonyDriver::sendReport() {

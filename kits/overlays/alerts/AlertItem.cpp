@@ -78,16 +78,11 @@ std::optional<AlertItem> AlertItem::parse(const QJsonValue& document, const QStr
   KitObject doc(document.toObject(), QString(), shared);
   std::optional<AlertItem> built;
   [&] {
-    if (auto kit = doc.number(QStringLiteral("kit"), true, 1, 999); kit && int(*kit) != 1)
-      KitObject::error(*shared, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
-    (void)doc.text(QStringLiteral("type"), true, QStringList{QStringLiteral("alert")}, 500);
+    const KitObject::Head head = doc.readHead(QStringLiteral("alert"), 28, 160);
     AlertItem item;
     item.id = id;
-    if (auto name = doc.text(QStringLiteral("name"), true, std::nullopt, 28)) {
-      item.title = name->trimmed();
-      if (item.title.isEmpty()) KitObject::error(*shared, QStringLiteral("name"), QStringLiteral("1 to 28 characters"));
-    }
-    item.note = doc.text(QStringLiteral("note"), false, std::nullopt, 160).value_or(item.title);
+    item.title = head.title;
+    item.note = head.note;
     const KitAssets assets = readKitAssets(doc, resolver);
     item.assets = assets.used;
 

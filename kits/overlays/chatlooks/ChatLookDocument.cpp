@@ -34,16 +34,11 @@ std::optional<ChatLookItem> ChatLookItem::parse(const QJsonValue& document, cons
   KitObject doc(document.toObject(), QString(), shared);
   std::optional<ChatLookItem> built;
   [&] {
-    if (auto kit = doc.number(QStringLiteral("kit"), true, 1, 999); kit && int(*kit) != 1)
-      KitObject::error(*shared, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
-    (void)doc.text(QStringLiteral("type"), true, QStringList{QStringLiteral("chat")}, 500);
+    const KitObject::Head head = doc.readHead(QStringLiteral("chat"), 28, 160);
     ChatLookItem item;
     item.id = id;
-    if (auto name = doc.text(QStringLiteral("name"), true, std::nullopt, 28)) {
-      item.title = name->trimmed();
-      if (item.title.isEmpty()) KitObject::error(*shared, QStringLiteral("name"), QStringLiteral("1 to 28 characters"));
-    }
-    item.note = doc.text(QStringLiteral("note"), false, std::nullopt, 160).value_or(item.title);
+    item.title = head.title;
+    item.note = head.note;
     const KitAssets assets = readKitAssets(doc, resolver);
     for (const QString& name : assets.used)
       if (!name.isEmpty()) item.assets.insert(name);

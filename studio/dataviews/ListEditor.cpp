@@ -132,14 +132,7 @@ ListEditor::ListEditor(ValueBinding<DataList> list, DataSources& ds, Switcher* s
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  auto section = [this, column](const QString& title) {
-    auto* body = new QWidget(this);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    column->addWidget(new PanelSection(title, body, this));
-    return layout;
-  };
+  auto section = [this, column](const QString& title) { return PanelSection::addTo(column, this, title); };
 
   // Where the rows come from.
   QVBoxLayout* body = section(localized("Liste Kaynağı"));

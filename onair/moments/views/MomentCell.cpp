@@ -85,6 +85,19 @@ QAccessibleInterface* holdRowAccessible(const QString& key, QObject* object) {
   return nullptr;
 }
 
+// Lights `cell` up or down when `on` changes from what it shows; `lit` is
+// the drawn share of the light, 0 … 1.
+void followLit(QWidget* cell, bool on, bool& shownOn, double& lit) {
+  if (on != shownOn) {
+    shownOn = on;
+    animate(cell, "lit", lit, on ? 1.0 : 0.0, StudioMotion::snappy, [cell, &lit](const QVariant& v) {
+      lit = v.toDouble();
+      cell->update();
+    });
+  }
+  cell->update();
+}
+
 }  // namespace
 
 MomentCell::MomentCell(Moment moment, std::optional<int> index, bool voice, MomentCenter& mc, QWidget* parent)
@@ -107,17 +120,7 @@ MomentCell::MomentCell(Moment moment, std::optional<int> index, bool voice, Mome
   lit_ = shownOn_ ? 1 : 0;
 }
 
-void MomentCell::follow() {
-  const bool on = playing();
-  if (on != shownOn_) {
-    shownOn_ = on;
-    animate(this, "lit", lit_, on ? 1.0 : 0.0, StudioMotion::snappy, [this](const QVariant& v) {
-      lit_ = v.toDouble();
-      update();
-    });
-  }
-  update();
-}
+void MomentCell::follow() { followLit(this, playing(), shownOn_, lit_); }
 
 std::optional<QDateTime> MomentCell::endTime() const {
   if (mc_.lastFired() != moment_.id) return std::nullopt;
@@ -218,17 +221,7 @@ MomentHoldRow::MomentHoldRow(Moment moment, MomentCenter& mc, QWidget* parent)
   lit_ = shownOn_ ? 1 : 0;
 }
 
-void MomentHoldRow::follow() {
-  const bool on = held();
-  if (on != shownOn_) {
-    shownOn_ = on;
-    animate(this, "lit", lit_, on ? 1.0 : 0.0, StudioMotion::snappy, [this](const QVariant& v) {
-      lit_ = v.toDouble();
-      update();
-    });
-  }
-  update();
-}
+void MomentHoldRow::follow() { followLit(this, held(), shownOn_, lit_); }
 
 bool MomentHoldRow::held() const { return mc_.held().contains(moment_.id); }
 

@@ -154,6 +154,15 @@ void InspectorHeader::paintEvent(QPaintEvent*) {
 
 // --- Section.
 
+QVBoxLayout* PanelSection::addTo(QVBoxLayout* column, QWidget* owner, const QString& title) {
+  auto* body = new QWidget(owner);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  column->addWidget(new PanelSection(title, body, owner));
+  return layout;
+}
+
 PanelSection::PanelSection(const QString& title, QWidget* content, QWidget* parent)
     : QWidget(parent), content_(content) {
   setObjectName(QStringLiteral("panelSection"));

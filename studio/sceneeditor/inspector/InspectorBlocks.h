@@ -65,6 +65,11 @@ class PanelSection : public QWidget {
  private:
   QWidget* content_;
   QLabel* title_;
+
+ public:
+  // A new section titled `title` at the end of `column`, made in `owner`; its
+  // content's column (8 points between rows) to fill.
+  static QVBoxLayout* addTo(QVBoxLayout* column, QWidget* owner, const QString& title);
 };
 
 // A chevron row that opens and closes its content with the quick spring. Always starts closed.

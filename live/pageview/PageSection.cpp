@@ -7,6 +7,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/PanelGear.h"
 #include "studio/widgets/PanelHeader.h"
+#include "studio/widgets/TintLabel.h"
 #include "studio/sidepanel/PanelCellBackground.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
@@ -230,20 +231,10 @@ void PageSection::rebuild() {
   const std::vector<PageItem> pages = pc_.pages();
   columns_ = 0;
   if (pages.empty()) {
-    auto* hint = new QLabel(localized("Sayfalar mağazada: Mağaza › Sayfa Görünümleri bölümünden eklediklerin burada görünür."),
-                            content_);
+    // Its tone is chosen as it is drawn, so it follows the look.
+    auto* hint = noteLabel(
+        localized("Sayfalar mağazada: Mağaza › Sayfa Görünümleri bölümünden eklediklerin burada görünür."), 11, content_);
     hint->setObjectName(QStringLiteral("pageStoreHint"));
-    hint->setWordWrap(true);
-    hint->setFont(gfx::uiFont(11));
-    // The tone is set again whenever the appearance changes: a colour taken
-    // once stays dark-look grey on the light panel.
-    const auto tone = [hint] {
-      QPalette pal = hint->palette();
-      pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(hint)));
-      hint->setPalette(pal);
-    };
-    tone();
-    connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, hint, tone);
     hint->setContentsMargins(14, 0, 14, 4);
     column->addWidget(hint);
   } else {

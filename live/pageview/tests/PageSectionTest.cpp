@@ -104,6 +104,8 @@ TEST(PageSection, TheStoreHintFollowsTheAppearance) {
   ASSERT_NE(hint, nullptr);
   for (Appearance a : {Appearance::light, Appearance::dark}) {
     StudioAppearance::shared().setAppearance(a);
+    // The colour it draws with, taken as it draws.
+    (void)hint->grab();
     EXPECT_EQ(hint->palette().color(QPalette::WindowText), Palette::secondary(a));
   }
 }
@@ -112,9 +114,14 @@ TEST(PageSection, PicturesForLooking) {
   const QString keep = qEnvironmentVariable("PAGE_VIEWS_KEEP");
   if (keep.isEmpty()) GTEST_SKIP() << "PAGE_VIEWS_KEEP not set";
   QDir().mkpath(keep);
+  const QString before = runningLanguage();
+  for (const char* language : {"en", "tr"})
   for (const Appearance look : {Appearance::dark, Appearance::light})
-    for (const bool open : {false, true}) {
-      SectionFixture f(3);
+  for (const int pages : {0, 3})
+  for (const bool open : {false, true}) {
+      if (pages == 0 && open) continue;
+      forTesting::setRunningLanguage(QString::fromLatin1(language));
+      SectionFixture f(pages);
       QWidget window;
       window.setAutoFillBackground(true);
       QPalette palette = window.palette();
@@ -127,11 +134,13 @@ TEST(PageSection, PicturesForLooking) {
       window.resize(300, 260);
       window.show();
       QCoreApplication::processEvents();
-      const QString name = QStringLiteral("/sayfa-bolumu-%1-%2.png")
-                               .arg(open ? QStringLiteral("acik") : QStringLiteral("kapali"),
-                                    look == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("aydinlik"));
+      const QString name = QStringLiteral("/sayfa-bolumu-%1-%2-%3.png")
+                               .arg(pages == 0 ? QStringLiteral("bos") : open ? QStringLiteral("acik") : QStringLiteral("kapali"),
+                                    look == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("aydinlik"),
+                                    QString::fromLatin1(language));
       EXPECT_TRUE(window.grab().save(keep + name));
     }
+  forTesting::setRunningLanguage(before);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ TEST_F(InteractionsSectionFixture, TheStoreHintFollowsTheAppearance) {
   ASSERT_NE(hint, nullptr);
   for (Appearance a : {Appearance::light, Appearance::dark}) {
     StudioAppearance::shared().setAppearance(a);
+    // The colour it draws with, taken as it draws.
+    (void)hint->grab();
     EXPECT_EQ(hint->palette().color(QPalette::WindowText), Palette::secondary(a));
   }
 }

@@ -9,6 +9,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/PanelGear.h"
 #include "studio/widgets/PanelHeader.h"
+#include "studio/widgets/TintLabel.h"
 #include "studio/sidepanel/PanelCellBackground.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -326,21 +327,11 @@ void InteractionsSection::rebuild() {
     for (int c = 0; c < columns_; ++c) grid->setColumnStretch(c, 1);
     stack->addWidget(gridBox);
   } else {
-    auto* hint = new QLabel(localized("Anket, çekiliş ve oyunlar mağazada: Mağaza › Etkileşimler'den eklediklerin burada "
-                                      "görünür."),
-                            content_);
+    // Its tone is chosen as it is drawn, so it follows the look.
+    auto* hint = noteLabel(localized("Anket, çekiliş ve oyunlar mağazada: Mağaza › Etkileşimler'den eklediklerin burada "
+                                     "görünür."),
+                           11, content_);
     hint->setObjectName(QStringLiteral("interactionStoreHint"));
-    hint->setWordWrap(true);
-    hint->setFont(gfx::uiFont(11));
-    // The tone is set again whenever the appearance changes: a colour taken
-    // once stays dark-look grey on the light panel.
-    const auto tone = [hint] {
-      QPalette pal = hint->palette();
-      pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(hint)));
-      hint->setPalette(pal);
-    };
-    tone();
-    connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, hint, tone);
     hint->setContentsMargins(14, 0, 14, 4);
     stack->addWidget(hint);
     hint_ = hint;

@@ -22,6 +22,7 @@
 #include "engine/recording/TakeCapture.h"
 #include "output/encoder/LiveOutput.h"
 #include "platform/MediaClock.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
@@ -69,7 +70,7 @@ struct Desk {
 // The studio's menus over its own records and editor, with no take of this run.
 struct FileMenu {
   SwitcherModel sw;
-  RecordCenter rc{RecordServices{}};
+  RecordCenter rc{RecordServices{}, Defaults::shared()};
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   StudioRecords records{rc};
@@ -165,7 +166,7 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {130, 0}});
-  RecordCenter rc{RecordServices{}};
+  RecordCenter rc{RecordServices{}, Defaults::shared()};
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
@@ -199,7 +200,7 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}, {104, 0}});
-  RecordCenter rc{RecordServices{}};
+  RecordCenter rc{RecordServices{}, Defaults::shared()};
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
@@ -240,7 +241,7 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
   ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                             "aevalsrc='if(between(t,3,5.5),0,0.4*sin(2*PI*300*t))':s=16000:d=8",
                                             "-c:a", "pcm_s16le", dir.filePath("audio/mic.wav")}));
-  RecordCenter rc{RecordServices{}};
+  RecordCenter rc{RecordServices{}, Defaults::shared()};
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
@@ -355,7 +356,7 @@ TEST(StudioFiles, TheLastTakeIsOfferedAgainAfterARestart) {
       running = take;
       return std::function<void()>([] {});
     };
-    RecordCenter first(n);
+    RecordCenter first(n, Defaults::shared());
     first.startRecording();
     ASSERT_TRUE(first.isRecording()) << first.notice().value_or("").toStdString();
     ASSERT_TRUE(running && LiveOutput::shared().recording());

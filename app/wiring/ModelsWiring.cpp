@@ -74,7 +74,7 @@ std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const I
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   RecordServices n;
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
-  return std::make_unique<RecordCenter>(std::move(n));
+  return std::make_unique<RecordCenter>(std::move(n), Defaults::shared());
 }
 
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library) {

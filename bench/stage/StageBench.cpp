@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   }
   sw.sceneList().setScenes(scenes);
 
-  RecordCenter recording{RecordServices{}};
+  RecordCenter recording{RecordServices{}, Defaults::shared()};
   AudioCenter audio;
   StageChat chat;
   VerticalOutput vertical;

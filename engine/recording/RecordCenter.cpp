@@ -93,17 +93,17 @@ QString defaultRecordFolder() {
   return QDir(videos).filePath(QStringLiteral("Pellavo"));
 }
 
-RecordCenter::RecordCenter(RecordServices neighbours, QObject* parent)
-    : QObject(parent), neighbours_(std::move(neighbours)) {
+RecordCenter::RecordCenter(RecordServices neighbours, Defaults& settings, QObject* parent)
+    : QObject(parent), neighbours_(std::move(neighbours)), settings_(settings) {
   if (!neighbours_.engine) setEngine(nullptr);
   if (!neighbours_.attachTake)
     neighbours_.attachTake = [this](const std::shared_ptr<Take>& take) {
       return attachTakeToStudio(take, neighbours_.engine);
     };
-  keepSources_ = readSetting(Defaults::shared(), keys::recordSources);
+  keepSources_ = readSetting(settings_, keys::recordSources);
   // The last take outlives the run, so File offers it again after a restart;
   // a folder removed or emptied since is not offered.
-  const QString last = readSetting(Defaults::shared(), keys::recordLast);
+  const QString last = readSetting(settings_, keys::recordLast);
   if (!last.isEmpty() && QFileInfo::exists(QDir(last).filePath(QStringLiteral("take.json"))) &&
       !TakeReader::isEmptyTake(last))
     lastTake_ = last;
@@ -116,7 +116,7 @@ RecordCenter::~RecordCenter() {
 }
 
 void RecordCenter::setKeepSources(bool keep) {
-  (void)writeSetting(Defaults::shared(), keys::recordSources, keep);
+  (void)writeSetting(settings_, keys::recordSources, keep);
   if (keepSources_ == keep) return;
   keepSources_ = keep;
   emit changed();
@@ -217,7 +217,7 @@ void RecordCenter::repairedTake(const QString& folder, const QDateTime& created)
     if (lastCreated && *lastCreated > created) return;
   }
   lastTake_ = folder;
-  (void)writeSetting(Defaults::shared(), keys::recordLast, folder);
+  (void)writeSetting(settings_, keys::recordLast, folder);
   logLine(QStringLiteral("[kayıt] son kayıt onarılan kayıt: ") + QFileInfo(folder).fileName());
   if (!repairSaid_) {
     repairSaid_ = true;
@@ -373,7 +373,7 @@ void RecordCenter::finished(const Result<QString>& folder, bool empty) {
   } else if (folder) {
     finishedThisRun_ = true;
     lastTake_ = *folder;
-    (void)writeSetting(Defaults::shared(), keys::recordLast, *folder);
+    (void)writeSetting(settings_, keys::recordLast, *folder);
   }
   folder_.reset();
   emit changed();

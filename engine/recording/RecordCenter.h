@@ -27,6 +27,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 class AudioCenter;
 class Compositor;
 
@@ -99,7 +101,8 @@ class RecordCenter : public QObject {
   Q_OBJECT
 
  public:
-  explicit RecordCenter(RecordServices neighbours, QObject* parent = nullptr);
+  // `settings` holds which sources a take keeps and the last take, across runs.
+  RecordCenter(RecordServices neighbours, Defaults& settings, QObject* parent = nullptr);
   ~RecordCenter() override;
 
   bool isRecording() const { return take_ != nullptr; }
@@ -172,6 +175,7 @@ class RecordCenter : public QObject {
   void repairedTake(const QString& folder, const QDateTime& created);
 
   RecordServices neighbours_;
+  Defaults& settings_;
   QPointer<Switcher> switcher_;
 
   std::shared_ptr<Take> take_;

@@ -8,6 +8,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SwitchRow.h"
 #include "studio/recordcontrols/RecordControls.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ std::optional<int> recordLabFlags(const CommandLine& line) {
   QDir().mkpath(*folder);
   const QString lang = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
   RecordServices neighbours;
-  RecordCenter rc(neighbours);
+  RecordCenter rc(neighbours, Defaults::shared());
   for (const auto& [appearance, name] : {std::pair{Appearance::light, QStringLiteral("acik")},
                                          std::pair{Appearance::dark, QStringLiteral("koyu")}}) {
     StudioAppearance::shared().setAppearance(appearance);

@@ -23,6 +23,7 @@
 #include "engine/vertical/VerticalOutput.h"
 #include "engine/switcher/tests/SteppedEngine.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,7 +126,7 @@ class LayersFlowTest : public SwitcherTest {
   std::unique_ptr<SteppedEngine> link;
   RailSources sources;
   // The stage header's recording, the test's own.
-  RecordCenter recording{RecordServices{}};
+  RecordCenter recording{RecordServices{}, Defaults::shared()};
   StageChat chat;  // the side panel's chat section
   VerticalOutput vertical;  // the tall monitor's picture
   SectionPages pages;  // ended after the view that shows them

@@ -19,6 +19,7 @@
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "engine/vertical/VerticalOutput.h"
+#include "support/Defaults.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -117,7 +118,7 @@ class StageScenesFlowTest : public LibraryTest {
 
   RailSources sources;
   // The stage header's recording, the test's own.
-  RecordCenter recording{RecordServices{}};
+  RecordCenter recording{RecordServices{}, Defaults::shared()};
   StageChat chat;  // the side panel's chat section
   VerticalOutput vertical;  // the tall monitor's picture
   SectionPages pages;  // ended after the view that shows them

@@ -13,6 +13,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/picture/PixelBuffer.h"
 #include "engine/recording/RecordCenter.h"
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -172,7 +173,7 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
     n.liveEncoder = [live] { return live; };
     n.makeEncoder = [](std::vector<LiveEncoderSettings>) { return LiveEncoder::create({kSmall}); };
     n.attachTake = [](const std::shared_ptr<Take>&) { return std::function<void()>([] {}); };
-    RecordCenter center(n);
+    RecordCenter center(n, Defaults::shared());
     center.setKeepSources(false);
     {
       PictureFeed pictures(live);

@@ -65,7 +65,7 @@ class RecordCenterTest : public ::testing::Test {
 };
 
 TEST_F(RecordCenterTest, OwnEncoderRecordsUntilStoppedAndKeepsTheLastTake) {
-  RecordCenter center(n);
+  RecordCenter center(n, Defaults::shared());
   QSignalSpy changes(&center, &RecordCenter::changed);
   center.startRecording();
   ASSERT_TRUE(center.isRecording()) << center.notice().value_or("").toStdString();
@@ -105,7 +105,7 @@ TEST_F(RecordCenterTest, OwnEncoderRecordsUntilStoppedAndKeepsTheLastTake) {
   EXPECT_FALSE(manifest->program);
   // Nor after a restart, should the setting still name it.
   ASSERT_TRUE(writeSetting(Defaults::shared(), keys::recordLast, folder).ok());
-  EXPECT_FALSE(RecordCenter(n).lastTake());
+  EXPECT_FALSE(RecordCenter(n, Defaults::shared()).lastTake());
 
   // Saved: the next start makes a new folder in the same minute.
   center.startRecording();
@@ -164,7 +164,7 @@ TEST_F(RecordCenterTest, ATakeCutShortAndRepairedIsTheLastRecording) {
     writeTake(cut, evening, false, c.picture);
     ASSERT_TRUE(writeSetting(Defaults::shared(), keys::recordLast, last).ok());
 
-    RecordCenter center(n);
+    RecordCenter center(n, Defaults::shared());
     ASSERT_EQ(center.lastTake(), last);
     center.repairInterrupted();
     ASSERT_TRUE(waitUntil([&] { return !center.repairing(); }));
@@ -175,7 +175,7 @@ TEST_F(RecordCenterTest, ATakeCutShortAndRepairedIsTheLastRecording) {
     EXPECT_EQ(center.notice(), c.offered ? std::optional(localized("Son kayıt yarıda kesildi; onarıldı."))
                                          : std::nullopt);
     // After a restart, Edit Last Recording opens the same one, and nothing is said again.
-    RecordCenter restarted(n);
+    RecordCenter restarted(n, Defaults::shared());
     EXPECT_EQ(restarted.lastTake(), c.offered ? cut : last);
     restarted.repairInterrupted();
     EXPECT_FALSE(restarted.repairing());
@@ -187,7 +187,7 @@ TEST_F(RecordCenterTest, SharesALiveBroadcastsEncoderAndLeavesItRunning) {
   auto live = broadcast();
   n.liveEncoder = [live] { return live; };
   n.liveTitle = [] { return QStringLiteral("Akşam yayını"); };
-  RecordCenter center(n);
+  RecordCenter center(n, Defaults::shared());
   center.startRecording();
   ASSERT_TRUE(center.isRecording());
   EXPECT_TRUE(center.sharesLive());
@@ -218,7 +218,7 @@ TEST_F(RecordCenterTest, TakeLogsTheLiveValuesOfAnsweringSources) {
     recorded = take;
     return std::function<void()>([] {});
   };
-  RecordCenter center(n);
+  RecordCenter center(n, Defaults::shared());
   center.startRecording();
   ASSERT_TRUE(recorded);
   recorded->handleProgramFrame(TakeProgramFrame{});
@@ -241,7 +241,7 @@ TEST_F(RecordCenterTest, TakeLogsTheLiveValuesOfAnsweringSources) {
 TEST_F(RecordCenterTest, StartForLive) {
   auto live = broadcast();
   {
-    RecordCenter center(n);
+    RecordCenter center(n, Defaults::shared());
     EXPECT_FALSE(center.startForLive(live, "Yayın", false));
     EXPECT_FALSE(center.isRecording());
     const auto folder = center.startForLive(live, "Yayın", true);
@@ -253,7 +253,7 @@ TEST_F(RecordCenterTest, StartForLive) {
   }
   {
     // A recording with its own encoder carries on as it is.
-    RecordCenter center(n);
+    RecordCenter center(n, Defaults::shared());
     center.startRecording();
     ASSERT_TRUE(center.isRecording());
     EXPECT_EQ(center.startForLive(live, "Yayın", true), center.folder());
@@ -267,7 +267,7 @@ TEST_F(RecordCenterTest, StartForLive) {
 TEST_F(RecordCenterTest, FailuresAreSaidAndLeaveItIdle) {
   {
     n.makeEncoder = [](std::vector<LiveEncoderSettings>) { return std::shared_ptr<LiveEncoder>(); };
-    RecordCenter center(n);
+    RecordCenter center(n, Defaults::shared());
     center.startRecording();
     EXPECT_FALSE(center.isRecording());
     EXPECT_FALSE(center.busy());
@@ -287,7 +287,7 @@ TEST_F(RecordCenterTest, FailuresAreSaidAndLeaveItIdle) {
     QFile file(dir.filePath("dosya"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     blocked.defaultFolder = [this] { return dir.filePath("dosya"); };
-    RecordCenter center(blocked);
+    RecordCenter center(blocked, Defaults::shared());
     center.startRecording();
     EXPECT_FALSE(center.isRecording());
     EXPECT_EQ(center.notice(), localized("Kayıt klasörü açılamadı."));
@@ -297,7 +297,7 @@ TEST_F(RecordCenterTest, FailuresAreSaidAndLeaveItIdle) {
 TEST_F(RecordCenterTest, ChosenFolderThatCannotBeWrittenFallsBackWithANotice) {
   const QString chosen = dir.filePath("Yayınlar");
   n.chosenFolder = [chosen] { return chosen; };
-  RecordCenter center(n);
+  RecordCenter center(n, Defaults::shared());
   // Missing: the default folder, and the notice names the chosen one.
   EXPECT_EQ(QFileInfo(center.takeFolder("x")).dir().path(), dir.filePath("Videolar/Pellavo"));
   EXPECT_EQ(center.notice(), localized("\"%@\" klasörüne yazılamadı; kayıt Videolar › Pellavo'ya yapılıyor.", "Yayınlar"));
@@ -331,7 +331,7 @@ TEST(RecordCenterValues, EncoderSettingsAndEstimate) {
     EXPECT_EQ(recordingEncoderSettings(c.resolution, c.fps), c.settings) << c.fps;
 
   RecordServices n;
-  RecordCenter center(n);
+  RecordCenter center(n, Defaults::shared());
   center.setKeepSources(false);
   EXPECT_EQ(Defaults::shared().boolean("record.sources"), false);
   EXPECT_EQ(center.estimatedBytesPerHour(), 7'286'400'000);
@@ -401,7 +401,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
       LiveOutput::shared().setEncoder(broadcast);
       n.liveEncoder = [broadcast] { return broadcast; };
     }
-    RecordCenter center(n);
+    RecordCenter center(n, Defaults::shared());
     center.setKeepSources(false);
     center.startRecording();
     ASSERT_TRUE(center.isRecording()) << center.notice().value_or("").toStdString();
@@ -464,7 +464,7 @@ TEST_F(RecordCenterSources, NamesComeFromTheFirstLayerOfEachSource) {
   writeScenes({test::makeScene("Bir", {a, test::textLayer("merhaba")}), test::makeScene("İki", {a2, b})});
   Switcher& sw = start();
   RecordServices n;
-  RecordCenter center(n);
+  RecordCenter center(n, Defaults::shared());
   EXPECT_TRUE(center.sourceNames().empty());
   center.setSwitcher(&sw);
   EXPECT_EQ(center.sourceNames(), (std::map<QString, QString>{{"cam-a", "Yüz"}, {"screen:1", "Ekranım"}}));

@@ -16,6 +16,7 @@
 #include "engine/recording/RecordCenter.h"
 #include "engine/recording/TakeRender.h"
 #include "engine/renderer/RendererServices.h"
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
   n.engine = [&engine] { return &engine; };
-  RecordCenter center(n);
+  RecordCenter center(n, Defaults::shared());
   center.setKeepSources(true);
   center.startRecording();
   ASSERT_TRUE(center.isRecording()) << center.notice().value_or("").toStdString();

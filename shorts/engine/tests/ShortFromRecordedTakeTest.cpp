@@ -254,7 +254,7 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
         return channels;
       };
       n.engine = [&engine] { return &engine; };
-      RecordCenter recorder(n);
+      RecordCenter recorder(n, Defaults::shared());
       recorder.setKeepSources(true);
       recorder.startRecording();
       ASSERT_TRUE(recorder.isRecording()) << recorder.notice().value_or("").toStdString();

@@ -7,6 +7,7 @@
 #include "platform/MediaClock.h"
 #include "platform/picture/PixelBuffer.h"
 
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
@@ -72,7 +73,7 @@ class RecordControlsTest : public ::testing::Test {
 };
 
 TEST_F(RecordControlsTest, ButtonFollowsATakeFromStartToSaved) {
-  RecordCenter rc(n);
+  RecordCenter rc(n, Defaults::shared());
   RecordButton button(rc);
   button.show();
   EXPECT_EQ(button.face(), RecordButton::Face::start);
@@ -108,7 +109,7 @@ TEST_F(RecordControlsTest, ButtonFollowsATakeFromStartToSaved) {
 }
 
 TEST_F(RecordControlsTest, ASavedTakeBeforeTheButtonExistedIsNotShown) {
-  RecordCenter rc(n);
+  RecordCenter rc(n, Defaults::shared());
   rc.startRecording();
   feed();
   rc.stop();
@@ -118,7 +119,7 @@ TEST_F(RecordControlsTest, ASavedTakeBeforeTheButtonExistedIsNotShown) {
 }
 
 TEST_F(RecordControlsTest, DemoFaces) {
-  RecordCenter rc(n);
+  RecordCenter rc(n, Defaults::shared());
   const std::vector<std::pair<RecordButton::Demo, RecordButton::Face>> cases = {
       {RecordButton::Demo::idle, RecordButton::Face::start},
       {RecordButton::Demo::live, RecordButton::Face::start},
@@ -136,7 +137,7 @@ TEST_F(RecordControlsTest, DemoFaces) {
 }
 
 TEST_F(RecordControlsTest, SourcesSwitchIsLockedWhileRecording) {
-  RecordCenter rc(n);
+  RecordCenter rc(n, Defaults::shared());
   rc.setKeepSources(true);
   RecordSourcesToggle toggle(rc, 12'400'000'000);
   EXPECT_EQ(toggle.description(),
@@ -156,7 +157,7 @@ TEST_F(RecordControlsTest, SourcesSwitchIsLockedWhileRecording) {
 
 TEST_F(RecordControlsTest, NoticeShowsOnlyWithText) {
   n.makeEncoder = [](std::vector<LiveEncoderSettings>) { return std::shared_ptr<LiveEncoder>(); };
-  RecordCenter rc(n);
+  RecordCenter rc(n, Defaults::shared());
   QWidget host;
   auto* notice = new RecordNotice(rc, &host);
   host.show();
@@ -171,7 +172,7 @@ TEST_F(RecordControlsTest, NoticeShowsOnlyWithText) {
 // no second recording; once "Record" has stood a moment it works again.
 TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
   QStringList shown;
-  RecordCenter rc(n);
+  RecordCenter rc(n, Defaults::shared());
   RecordButton button(rc);
   button.setFolderOpener([&](const QString& folder) {
     shown << folder;
@@ -220,7 +221,7 @@ TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
 // Without a file manager, showing the take's folder says so on the notice
 // line, naming the folder, from the click and from the context menu alike.
 TEST_F(RecordControlsTest, AFolderThatCannotBeShownIsSaid) {
-  RecordCenter rc(n);
+  RecordCenter rc(n, Defaults::shared());
   RecordButton button(rc);
   button.setFolderOpener([](const QString&) { return false; });
   button.show();

@@ -22,6 +22,7 @@
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/PictureDistance.h"
 #include "test/support/SnapshotChecks.h"
+#include "support/Defaults.h"
 #include "support/SettingsKeys.h"
 
 #include <QApplication>
@@ -70,7 +71,7 @@ class StageSnapshotTest : public SwitcherTest {
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;
   // The header's recording, the test's own.
-  RecordCenter recording{RecordServices{}};
+  RecordCenter recording{RecordServices{}, Defaults::shared()};
   AudioCenter audio;  // the side panel's sound section
   StageChat chat;  // the side panel's chat section
   VerticalOutput vertical;  // the tall monitor's picture

@@ -20,6 +20,7 @@
 #include "studio/widgets/PressButton.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <QTest>
@@ -51,7 +52,7 @@ class StageViewTest : public SwitcherTest {
 
   TestLink link;
   // The header's recording, the test's own.
-  RecordCenter recording{RecordServices{}};
+  RecordCenter recording{RecordServices{}, Defaults::shared()};
   AudioCenter audio;  // the side panel's sound section
   StageChat chat;  // the side panel's chat section
   VerticalOutput vertical;  // the tall monitor's picture

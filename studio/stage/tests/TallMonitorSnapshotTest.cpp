@@ -18,6 +18,7 @@
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "engine/vertical/AutoFramer.h"
 #include "engine/vertical/VerticalOutput.h"
+#include "support/Defaults.h"
 #include "test/support/SettleMotions.h"
 #include "test/support/WaitUntil.h"
 
@@ -105,7 +106,7 @@ class TallMonitorTest : public SwitcherTest {
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;
   // The header's recording, the test's own.
-  RecordCenter recording{RecordServices{}};
+  RecordCenter recording{RecordServices{}, Defaults::shared()};
   AudioCenter audio;  // the side panel's sound section
   StageChat chat;  // the side panel's chat section
   std::unique_ptr<StageView> stage;

@@ -210,9 +210,11 @@ std::vector<QRect> LiveWidgetPanel::controlsOf(const QWidget& window) {
     // and text fields among them are controls themselves.
     const bool scrolls = qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QAbstractItemView*>(w) &&
                          !qobject_cast<const QTextEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w);
-    // Buttons and tab bars take the focus from the keyboard alone, if at all.
-    const bool pressed = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QTabBar*>(w);
-    if (!pressed && (scrolls || !(w->focusPolicy() & Qt::ClickFocus))) continue;
+    // A control the keyboard reaches, or one drawn by the studio itself that
+    // shows the pointing hand over it; buttons and tab bars whatever their focus.
+    const bool pressed = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QTabBar*>(w) ||
+                         (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor);
+    if (!pressed && (scrolls || w->focusPolicy() == Qt::NoFocus)) continue;
     controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
   }
   return controls;

@@ -385,10 +385,17 @@ TEST_F(FloatingModelTest, OpensOverNoneOfAFullMainWindowsControls) {
   place(new QLineEdit, {W - 260, H - 44, 250, 34});
   place(new QPushButton(QStringLiteral("Ayarlar")), {8, H - 44, 56, 34});
   place(new QPushButton(QStringLiteral("Sahne")), {80, H - 44, 100, 34});
+  // Drawn by the studio itself: one the keyboard reaches, one showing the pointing hand.
+  auto* chips = new QWidget;
+  chips->setFocusPolicy(Qt::TabFocus);
+  place(chips, {W - 420, 8, 190, 30});
+  auto* tab = new QWidget;
+  tab->setCursor(Qt::PointingHandCursor);
+  place(tab, {W - 260, 90, 120, 30});
   place(new QLabel(QStringLiteral("Program")), {80, 90, W - 360, H - 150});  // the picture: not a control
   main.show();
   const std::vector<QRect> controls = LiveWidgetPanel::controlsOf(main);
-  ASSERT_EQ(controls.size(), 6u) << "the label is no control";
+  ASSERT_EQ(controls.size(), 8u) << "the label is no control";
   widget->studioFrame = [&main] {
     return std::optional(LiveWidgetPanel::Studio{main.frameGeometry(), QRect(), LiveWidgetPanel::controlsOf(main)});
   };

@@ -189,22 +189,43 @@ std::optional<QRect> managedFrame(xcb_connection_t* c, xcb_window_t root, xcb_wi
   return frame;
 }
 
+// The programs of a test, stopped by their PIDs however it ends, the last started first.
+struct Programs {
+  QProcess server, wm, other;
+  ~Programs() {
+    for (QProcess* p : {&other, &wm, &server}) {
+      p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+};
+
+// openbox on the display `env` names. Its words are not read: a pipe left
+// unread must never hold it up.
+bool startWindowManager(QProcess& wm, const QProcessEnvironment& env) {
+  wm.setProcessEnvironment(env);
+  wm.setStandardOutputFile(QProcess::nullDevice());
+  wm.setStandardErrorFile(QProcess::nullDevice());
+  wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+  return wm.waitForStarted(5000);
+}
+
+// A window manager says it manages the screen.
+bool windowManaged(xcb_connection_t* c, xcb_window_t root) {
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+  const bool set = r && xcb_get_property_value_length(r) == 4;
+  std::free(r);
+  return set;
+}
+
 // On a desktop that openbox manages, a window shared at the bottom left (where
 // the floating window would go) keeps it away: the floating window maps
 // clear of the shared window's frame.
 TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
   if (qEnvironmentVariableIsSet("PELLAVO_FLOAT_PROBE")) GTEST_SKIP() << "the probe runs the window only";
-  // Stopped by their PIDs however the test ends.
-  struct Processes {
-    QProcess server, wm, program;
-    ~Processes() {
-      for (QProcess* p : {&program, &wm, &server}) {
-        p->kill();
-        p->waitForFinished(5000);
-      }
-    }
-  } run;
-  QProcess &server = run.server, &wm = run.wm, &program = run.program;
+  Programs run;
+  QProcess &server = run.server, &wm = run.wm, &program = run.other;
   const QByteArray display = startServer(server);
   ASSERT_FALSE(display.isEmpty()) << server.readAllStandardError().toStdString();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -237,21 +258,8 @@ TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
     return viewable;
   };
   ASSERT_TRUE(test::waitUntil(shown));
-  wm.setProcessEnvironment(env);
-  // Neither program's words are read: a pipe left unread must never hold one up.
-  wm.setStandardOutputFile(QProcess::nullDevice());
-  wm.setStandardErrorFile(QProcess::nullDevice());
-  wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-  ASSERT_TRUE(wm.waitForStarted(5000)) << "openbox is in scripts/packages.txt";
-
-  const auto managed = [&] {
-    xcb_get_property_reply_t* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const bool set = r && xcb_get_property_value_length(r) == 4;
-    std::free(r);
-    return set;
-  };
-  ASSERT_TRUE(test::waitUntil(managed)) << wm.readAllStandardError().toStdString();
+  ASSERT_TRUE(startWindowManager(wm, env)) << "openbox is in scripts/packages.txt";
+  ASSERT_TRUE(test::waitUntil([&] { return windowManaged(c, root); }));
 
   // Its window, once the window manager lists it.
   xcb_window_t shared = XCB_WINDOW_NONE;
@@ -303,15 +311,8 @@ TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
 // and a new run opens it there.
 TEST(FloatingX11Test, StaysWhereTheUserPutsIt) {
   if (qEnvironmentVariableIsSet("PELLAVO_FLOAT_PROBE")) GTEST_SKIP() << "the probe runs the window only";
-  struct Processes {
-    QProcess server, wm, probe;
-    ~Processes() {
-      for (QProcess* p : {&probe, &wm, &server}) {
-        p->kill();
-        p->waitForFinished(5000);
-      }
-    }
-  } run;
+  Programs run;
+  QProcess& probe = run.other;
   const QByteArray display = startServer(run.server);
   ASSERT_FALSE(display.isEmpty()) << run.server.readAllStandardError().toStdString();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -321,19 +322,8 @@ TEST(FloatingX11Test, StaysWhereTheUserPutsIt) {
   xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c));
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  run.wm.setProcessEnvironment(env);
-  run.wm.setStandardOutputFile(QProcess::nullDevice());
-  run.wm.setStandardErrorFile(QProcess::nullDevice());
-  run.wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-  ASSERT_TRUE(run.wm.waitForStarted(5000)) << "openbox is in scripts/packages.txt";
-  const auto managed = [&] {
-    xcb_get_property_reply_t* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const bool set = r && xcb_get_property_value_length(r) == 4;
-    std::free(r);
-    return set;
-  };
-  ASSERT_TRUE(test::waitUntil(managed));
+  ASSERT_TRUE(startWindowManager(run.wm, env)) << "openbox is in scripts/packages.txt";
+  ASSERT_TRUE(test::waitUntil([&] { return windowManaged(c, root); }));
 
   QProcessEnvironment probeEnv = env;
   probeEnv.insert(QStringLiteral("PELLAVO_FLOAT_HOME"), home.path());
@@ -347,8 +337,8 @@ TEST(FloatingX11Test, StaysWhereTheUserPutsIt) {
         said.remove(0, end + 1);
         return found;
       }
-      if (!run.probe.waitForReadyRead(20000)) return {};
-      said += run.probe.readAllStandardOutput();
+      if (!probe.waitForReadyRead(20000)) return {};
+      said += probe.readAllStandardOutput();
     }
   };
   const auto frameOf = [&](xcb_window_t w) { return managedFrame(c, root, w, false); };
@@ -361,8 +351,8 @@ TEST(FloatingX11Test, StaysWhereTheUserPutsIt) {
     });
   };
 
-  const QByteArray id = startProbe(run.probe, probeEnv);
-  ASSERT_FALSE(id.isEmpty()) << run.probe.readAllStandardError().toStdString();
+  const QByteArray id = startProbe(probe, probeEnv);
+  ASSERT_FALSE(id.isEmpty()) << probe.readAllStandardError().toStdString();
   const auto floating = static_cast<xcb_window_t>(id.toULongLong());
   std::optional<QRect> opened;
   ASSERT_TRUE(mappedAt(floating, opened));
@@ -379,27 +369,27 @@ TEST(FloatingX11Test, StaysWhereTheUserPutsIt) {
                               .replace("%3", QByteArray::number(moved.width()))
                               .replace("%4", QByteArray::number(moved.height()));
   ASSERT_TRUE(test::waitUntil([&] {
-    run.probe.write("frame\n");
+    probe.write("frame\n");
     return line("frame ") == kept;
   })) << "the place it keeps";
 
-  run.probe.write("again\n");
+  probe.write("again\n");
   ASSERT_FALSE(line("shown").isNull());
   std::optional<QRect> again;
   ASSERT_TRUE(mappedAt(floating, again));
   EXPECT_EQ(*again, moved) << "opened again at " << again->x() << "," << again->y();
 
   // A new run, with the settings the first one kept.
-  run.probe.closeWriteChannel();
-  ASSERT_TRUE(run.probe.waitForFinished(10000));
+  probe.closeWriteChannel();
+  ASSERT_TRUE(probe.waitForFinished(10000));
   said.clear();
-  const QByteArray second = startProbe(run.probe, probeEnv);
-  ASSERT_FALSE(second.isEmpty()) << run.probe.readAllStandardError().toStdString();
+  const QByteArray second = startProbe(probe, probeEnv);
+  ASSERT_FALSE(second.isEmpty()) << probe.readAllStandardError().toStdString();
   std::optional<QRect> reopened;
   ASSERT_TRUE(mappedAt(static_cast<xcb_window_t>(second.toULongLong()), reopened));
   EXPECT_EQ(*reopened, moved) << "a new run opened it at " << reopened->x() << "," << reopened->y();
-  run.probe.closeWriteChannel();
-  EXPECT_TRUE(run.probe.waitForFinished(10000));
+  probe.closeWriteChannel();
+  EXPECT_TRUE(probe.waitForFinished(10000));
   xcb_disconnect(c);
 }
 

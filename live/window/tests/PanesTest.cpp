@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -151,6 +152,30 @@ TEST(DestinationCards, ALongFailureFitsTwoLinesAndReads) {
     EXPECT_GE(contrastRatio(status->palette().color(QPalette::WindowText), ground), 4.5)
         << (a == Appearance::dark ? "dark" : "light");
   }
+}
+
+// A custom server's line names its host (the title names the server); a
+// line longer than the card ends in "…", the whole of it in its tool tip.
+TEST(DestinationCards, AOneLineStatusTooLongForTheCardEndsInAnEllipsis) {
+  WindowFixture f;
+  const QString host = QStringLiteral("ingest-eu-west.stream-relay.broadcast-provider.example.org");
+  f.ready(Platform::custom, false).setServer(QStringLiteral("rtmp://%1:1935/live").arg(host));
+  f.a(Platform::custom).setEnabled(true);
+  emit f.lc->changed();
+  DestinationStrip strip(*f.lc, f.links, {});
+  strip.resize(320, 80);
+  strip.show();
+  QApplication::processEvents();
+  DestinationCard* card = strip.card(Platform::custom);
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->statusText(), host);
+  QLabel* status = nullptr;
+  for (QLabel* l : card->findChildren<QLabel*>())
+    if (l->text().startsWith(QStringLiteral("ingest"))) status = l;
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+  EXPECT_LE(QFontMetricsF(status->font()).horizontalAdvance(status->text()), status->width());
+  EXPECT_EQ(status->toolTip(), host);
 }
 
 TEST(DestinationCards, StripKeepsItsOwnLinks) {

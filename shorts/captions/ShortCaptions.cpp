@@ -263,17 +263,9 @@ std::optional<ShortCaptions::Band> ShortCaptions::shrunk(const Band& full, int W
   const int left = std::clamp(int(std::floor(l)), 0, W - 1) & ~1, top = std::clamp(int(std::floor(t)), 0, H - 1) & ~1;
   const int right = std::min(W, (std::clamp(int(std::ceil(r)), left + 1, W) + 1) & ~1);
   const int bottom = std::min(H, (std::clamp(int(std::ceil(b)), top + 1, H) + 1) & ~1);
-  Band band;
-  band.left = left;
-  band.top = top;
-  band.width = W;
-  band.height = H;
-  band.pixels = PixelBuffer::make(right - left, bottom - top, PixelFormat::bgra);
-  if (!band.pixels) return std::nullopt;
-  band.pixels->clear();
-  band.image = QImage(band.pixels->row(0), right - left, bottom - top, band.pixels->bytesPerRow(0),
-                      QImage::Format_ARGB32_Premultiplied);
-  if (band.image.isNull()) return std::nullopt;
+  std::optional<Band> made = clearBand(QRect(left, top, right - left, bottom - top), W, H);
+  if (!made) return std::nullopt;
+  Band& band = *made;
   const QSize size(std::max(1, int(std::lround(full.image.width() * sx))), std::max(1, int(std::lround(full.image.height() * sy))));
   const QImage smaller = full.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   {
@@ -284,6 +276,23 @@ std::optional<ShortCaptions::Band> ShortCaptions::shrunk(const Band& full, int W
   band.picture = Picture::fromBuffer(band.pixels)
                      .transformed(AffineTransform::translation(left, H - (top + band.image.height())));
   if (band.picture.isEmpty()) return std::nullopt;
+  return made;
+}
+
+std::optional<ShortCaptions::Band> ShortCaptions::clearBand(const QRect& area, int W, int H) {
+  Band band;
+  band.left = area.left();
+  band.top = area.top();
+  band.width = W;
+  band.height = H;
+  // Painted straight into the picture's own buffer: a cached phrase holds
+  // its pixels once, and an export walks through some seventy of them.
+  band.pixels = PixelBuffer::make(area.width(), area.height(), PixelFormat::bgra);
+  if (!band.pixels) return std::nullopt;
+  band.pixels->clear();
+  band.image = QImage(band.pixels->row(0), area.width(), area.height(), band.pixels->bytesPerRow(0),
+                      QImage::Format_ARGB32_Premultiplied);
+  if (band.image.isNull()) return std::nullopt;
   return band;
 }
 
@@ -398,19 +407,9 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
   const double textRight = std::max<double>(textBounds.right() + 1, (W + tw) / 2);
   const int bandLeft = std::clamp(int(std::floor(textLeft)) - margin, 0, W - 1) & ~1;
   const int bandRight = std::min(W, (std::clamp(int(std::ceil(textRight)) + margin, bandLeft + 1, W) + 1) & ~1);
-  Band band;
-  band.left = bandLeft;
-  band.top = bandTop;
-  band.width = W;
-  band.height = H;
-  // Painted straight into the picture's own buffer: a cached phrase holds
-  // its pixels once, and an export walks through some seventy of them.
-  band.pixels = PixelBuffer::make(bandRight - bandLeft, bandBottom - bandTop, PixelFormat::bgra);
-  if (!band.pixels) return std::nullopt;
-  band.pixels->clear();
-  band.image = QImage(band.pixels->row(0), bandRight - bandLeft, bandBottom - bandTop, band.pixels->bytesPerRow(0),
-                      QImage::Format_ARGB32_Premultiplied);
-  if (band.image.isNull()) return std::nullopt;
+  std::optional<Band> made = clearBand(QRect(bandLeft, bandTop, bandRight - bandLeft, bandBottom - bandTop), W, H);
+  if (!made) return std::nullopt;
+  Band& band = *made;
   const QPointF shift(-bandLeft, 0);  // from the picture's columns to the band's
   const QRect bounds = textBounds.translated(-bandLeft, 0);
 
@@ -477,7 +476,7 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
   band.picture = Picture::fromBuffer(band.pixels)
                      .transformed(AffineTransform::translation(bandLeft, H - (bandTop + band.image.height())));
   if (band.picture.isEmpty()) return std::nullopt;
-  return band;
+  return made;
 }
 
 }  // namespace pellavo

@@ -71,6 +71,8 @@ class ShortCaptions {
   // 1080), made smaller for a smaller picture.
   std::optional<Band> renderAtFullSize(size_t phrase, size_t spoken, int width, int height) const;
   static std::optional<Band> shrunk(const Band& full, int width, int height);
+  // A transparent band over `area` of a W x H picture.
+  static std::optional<Band> clearBand(const QRect& area, int width, int height);
   // Ease-out of the pop-in, 0 to 1; none once it is over.
   static std::optional<double> popIn(double since);
 

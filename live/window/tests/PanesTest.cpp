@@ -124,6 +124,14 @@ TEST(DestinationCards, IdleSwitchesConnectOrStopChatsAndFailuresOfferARetry) {
 
 // A failure longer than the card's two lines ends in "…" instead of losing
 // its end unseen, and its red reads on the card in both looks.
+// The card's label whose shown text begins with `start`; none without one.
+QLabel* labelStarting(const QWidget& card, const QString& start) {
+  QLabel* found = nullptr;
+  for (QLabel* l : card.findChildren<QLabel*>())
+    if (l->text().startsWith(start)) found = l;
+  return found;
+}
+
 TEST(DestinationCards, ALongFailureFitsTwoLinesAndReads) {
   WindowFixture f;
   f.ready(Platform::youtube);
@@ -138,9 +146,7 @@ TEST(DestinationCards, ALongFailureFitsTwoLinesAndReads) {
   QApplication::processEvents();
   DestinationCard* card = strip.card(Platform::youtube);
   EXPECT_EQ(card->statusText(), text);
-  QLabel* status = nullptr;
-  for (QLabel* l : card->findChildren<QLabel*>())
-    if (l->text().startsWith(QStringLiteral("Sunucu"))) status = l;
+  QLabel* status = labelStarting(*card, QStringLiteral("Sunucu"));
   ASSERT_TRUE(status);
   EXPECT_LE(status->text().count(QLatin1Char('\n')), 1) << status->text().toStdString();
   EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
@@ -169,9 +175,7 @@ TEST(DestinationCards, AOneLineStatusTooLongForTheCardEndsInAnEllipsis) {
   DestinationCard* card = strip.card(Platform::custom);
   ASSERT_TRUE(card);
   EXPECT_EQ(card->statusText(), host);
-  QLabel* status = nullptr;
-  for (QLabel* l : card->findChildren<QLabel*>())
-    if (l->text().startsWith(QStringLiteral("ingest"))) status = l;
+  QLabel* status = labelStarting(*card, QStringLiteral("ingest"));
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
   EXPECT_LE(QFontMetricsF(status->font()).horizontalAdvance(status->text()), status->width());

@@ -40,4 +40,8 @@ fi
 # three.js for the 3D layers comes from npm too; without it 3D items say that
 # 3D cannot start and the 3D tests skip.
 "$root/scripts/setup-three.sh" "$build" || echo "build: three.js could not be set up" >&2
-cmake --build "$build" -j "$jobs"
+# PELLAVO_BUILD_TARGETS names what to build (the studio alone: "pellavo"),
+# else everything, tests and benches too.
+targets=()
+for target in ${PELLAVO_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build" -j "$jobs" "${targets[@]}"

@@ -12,7 +12,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# The studio and the helpers it starts, not the tests and benches.
+PELLAVO_BUILD_TARGETS=${PELLAVO_BUILD_TARGETS:-pellavo} "$root/scripts/build.sh"
 bin="${PELLAVO_BUILD_DIR:-$root/build}/bin/pellavo"
 if [ "${1:-}" != "--selftest" ]; then
   exec "$bin" "$@"

@@ -369,6 +369,16 @@ QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   return text;
 }
 
+QString englishText(const char* key) {
+  const QString source = QString::fromUtf8(key);
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  TextLookupPause pause;
+  const auto& table = englishTableLocked(s);
+  if (const auto it = table.constFind(source); it != table.constEnd()) return it.value();
+  return source.left(source.indexOf(QStringLiteral("@@")));
+}
+
 QString localizedFolder(const char* key, const QString& parent) {
   const QDir dir(parent);
   const QString named = dir.filePath(localized(key));

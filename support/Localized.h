@@ -66,6 +66,9 @@ Result<void> relaunchApp();
 // inserted values) and returns it in the running language.
 QString localizedWith(const char* key, std::initializer_list<LocArg> args);
 inline QString localized(const char* key) { return localizedWith(key, {}); }
+// The English of `key` whatever language the studio runs in: the table's
+// entry, else the Turkish source.
+QString englishText(const char* key);
 template <class... A>
 QString localized(const char* key, const A&... args) {
   return localizedWith(key, {LocArg(args)...});

@@ -92,10 +92,10 @@ bool spawnDetached(const QString& program, const QString& logPath) {
   return true;
 }
 
-// What to do, beside what is missing: a new session usually brings the
-// PipeWire camera back (the loopback set-up is in docs/virtual-camera.md).
+// What to do, beside what is missing: the loopback device is what a user
+// can add at once, with the command docs/virtual-camera.md gives.
 QString missingOutputsText() {
-  return localized("Başlamadı: ne PipeWire kamerası ne v4l2loopback aygıtı var. Oturumu kapatıp aç, sonra \"Yeniden Dene\"ye bas.");
+  return localized("Başlamadı: ne PipeWire kamerası ne v4l2loopback aygıtı var. v4l2loopback'i bir kez yükle (sudo modprobe v4l2loopback card_label=Pellavo exclusive_caps=1), sonra \"Yeniden Dene\"ye bas.");
 }
 
 bool anyOutput(const std::optional<Outputs>& outputs) { return !outputs || outputs->pipewire || outputs->v4l2; }

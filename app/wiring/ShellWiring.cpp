@@ -384,6 +384,7 @@ void wireMainWindow(StudioModels& models, QWidget& window) {
     LiveWidgetPanel::Studio studio{window.frameGeometry(), {}};
     if (const SideRail* rail = window.findChild<SideRail*>(); rail && rail->isVisible())
       studio.rail = QRect(rail->mapToGlobal(QPoint(0, 0)), rail->size());
+    studio.controls = LiveWidgetPanel::controlsOf(window);
     return studio;
   };
 }

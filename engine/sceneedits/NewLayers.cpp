@@ -113,9 +113,10 @@ NameTag stackNameTag(Layer nameLayer, Layer titleLayer) {
   nameLayer.frame.y = top + pad;
   titleLayer.frame.y = top + pad + n.h + gap;
   const double width = std::max(0.3, std::max(n.w, t.w) + 0.032);
+  // Opaque: what the tag stands over (a test pattern's label, say) must not show through its words.
   Layer box = Layer::make(localized("İsimlik Kutusu"),
-                          LayerKind::Shape{ShapeStyle{RGBA{1, 59.0 / 255, 48.0 / 255, 0.95},
-                                                      RGBA{184.0 / 255, 29.0 / 255, 21.0 / 255, 0.95}}},
+                          LayerKind::Shape{ShapeStyle{RGBA{1, 59.0 / 255, 48.0 / 255, 1},
+                                                      RGBA{184.0 / 255, 29.0 / 255, 21.0 / 255, 1}}},
                           NRect{0.045, top, width, height});
   box.cornerRadius = 14;
   box.shadow = true;

@@ -76,6 +76,7 @@ using SceneText = QString (*)(const char*);
 
 QString turkishText(const char* key) { return QString::fromUtf8(key); }
 QString runningText(const char* key) { return localized(key); }
+QString englishSceneText(const char* key) { return englishText(key); }
 
 Layer cameraLayer(SceneText text, NRect frame, double cornerRadius, bool shadow) {
   Layer layer = Layer::make(text("Kamera"), LayerKind::Source{QStringLiteral("kamera")}, frame);
@@ -150,13 +151,14 @@ StudioScene withIdentitiesOf(StudioScene made, const StudioScene& stored) {
 std::vector<StudioScene> defaultScenes() { return scenesIn(runningText, runningLanguage() == QLatin1String("en")); }
 
 bool relabelFirstStartScenes(std::vector<StudioScene>& scenes) {
-  if (runningLanguage() != QLatin1String("en")) return false;
-  const std::vector<StudioScene> turkish = scenesIn(turkishText, false);
+  // The scenes as a first start in the other language made them.
+  const bool english = runningLanguage() == QLatin1String("en");
+  const std::vector<StudioScene> other = english ? scenesIn(turkishText, false) : scenesIn(englishSceneText, true);
   const std::vector<StudioScene> now = defaultScenes();
   bool changed = false;
   for (StudioScene& scene : scenes)
-    for (size_t i = 0; i < turkish.size(); ++i)
-      if (withIdentitiesOf(turkish[i], scene) == scene) {
+    for (size_t i = 0; i < other.size(); ++i)
+      if (withIdentitiesOf(other[i], scene) == scene) {
         scene = withIdentitiesOf(now[i], scene);
         changed = true;
         break;

@@ -40,8 +40,9 @@ LoadedScenes loadScenes(const QString& path = scenesFileURL());
 
 // The three scenes of a first start, with new ids on every call.
 std::vector<StudioScene> defaultScenes();
-// Scenes a first start made in Turkish and nobody changed since take the
-// English of a studio now running in English, keeping their identities and
+// Scenes a first start made in the other language and nobody changed since
+// take the language the studio runs in now (Turkish scenes in an English
+// studio, English ones in a Turkish studio), keeping their identities and
 // the camera they were bound to; true when any did.
 bool relabelFirstStartScenes(std::vector<StudioScene>& scenes);
 

@@ -5,19 +5,25 @@
 #include "support/Defaults.h"
 #include "support/SettingsKeys.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSizeGrip>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include <xcb/xcb.h>
 
@@ -122,6 +128,30 @@ std::vector<QRect> placesAwayFrom(const LiveWidgetPanel::Studio& studio, const s
   return places;
 }
 
+// Places over the main window's screen a margin apart, the farthest from its
+// rail first: where a main window that fills its screen leaves a stretch
+// without controls (its picture, say), one of them lies there.
+std::vector<QRect> placesOver(const LiveWidgetPanel::Studio& studio, const std::vector<QRect>& screens) {
+  QRect screen = screens.front();
+  for (const QRect& s : screens)
+    if (s.contains(studio.window.center())) {
+      screen = s;
+      break;
+    }
+  const QSize size = LiveWidgetPanel::defaultFrame(screen).size();
+  const int e = LiveWidgetPanel::kEdge;
+  std::vector<QRect> places;
+  for (int y = screen.top() + e; y + size.height() <= screen.bottom() + 1 - e; y += e)
+    for (int x = screen.left() + e; x + size.width() <= screen.right() + 1 - e; x += e) places.push_back({QPoint(x, y), size});
+  const QPoint rail = railOf(studio).center();
+  const auto distance = [&rail](const QRect& r) {
+    const QPoint d = r.center() - rail;
+    return int64_t(d.x()) * d.x() + int64_t(d.y()) * d.y();
+  };
+  std::stable_sort(places.begin(), places.end(), [&](const QRect& a, const QRect& b) { return distance(a) > distance(b); });
+  return places;
+}
+
 }  // namespace
 
 QRect LiveWidgetPanel::placeAway(const std::optional<QRect>& preferred, const std::vector<QRect>& screens,
@@ -142,14 +172,52 @@ QRect LiveWidgetPanel::placeAway(const std::optional<QRect>& preferred, const st
       for (const int x : {area.left() - kEdge - home.width(), area.right() + 1 + kEdge})
         places.push_back(inside(QRect(QPoint(x, home.top()), home.size()), screen));
     }
-  // Off the main window's rail where any such place is clear of the captures.
+  if (studio && !studio->controls.empty() && !screens.empty()) {
+    const std::vector<QRect> over = placesOver(*studio, screens);
+    places.insert(places.end(), over.begin(), over.end());
+  }
+  // Off the main window's rail where any such place is clear of the
+  // captures, over as few of its controls as there is a place for.
   const QRect rail = studio ? railOf(*studio) : QRect();
-  for (const QRect& place : places)
-    if (clear(place) && !place.intersects(rail)) return place;
+  const auto covered = [&studio](const QRect& place) {
+    if (!studio) return 0;
+    return int(std::count_if(studio->controls.begin(), studio->controls.end(),
+                             [&place](const QRect& control) { return control.intersects(place); }));
+  };
+  std::optional<QRect> best;
+  int fewest = 0;
+  for (const QRect& place : places) {
+    if (!clear(place) || place.intersects(rail)) continue;
+    const int n = covered(place);
+    if (!best || n < fewest) {
+      best = place;
+      fewest = n;
+    }
+    if (fewest == 0) break;
+  }
+  if (best) return *best;
   for (const QRect& place : places)
     if (clear(place)) return place;
   if (preferred) return *preferred;
   return screens.empty() ? QRect(0, 0, kWidth, kHeight) : defaultFrame(screens.front());
+}
+
+std::vector<QRect> LiveWidgetPanel::controlsOf(const QWidget& window) {
+  std::vector<QRect> controls;
+  for (const QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != &window || w->width() <= 0 || w->height() <= 0) continue;
+    // A scroll area takes the focus to scroll what it holds; only the lists
+    // and text fields among them are controls themselves.
+    const bool scrolls = qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QAbstractItemView*>(w) &&
+                         !qobject_cast<const QTextEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w);
+    // A control the keyboard reaches, or one drawn by the studio itself that
+    // shows the pointing hand over it; buttons and tab bars whatever their focus.
+    const bool pressed = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QTabBar*>(w) ||
+                         (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor);
+    if (!pressed && (scrolls || w->focusPolicy() == Qt::NoFocus)) continue;
+    controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+  }
+  return controls;
 }
 
 std::optional<QRect> LiveWidgetPanel::storedFrame(const Defaults& defaults) {

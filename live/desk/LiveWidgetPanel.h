@@ -27,10 +27,16 @@ class LiveWidgetPanel : public QWidget {
   // It opens clear of `captured` (the desktop areas that screen captures
   // share, where the studio's own windows show black to the viewers).
   // The main window's frame and its side rail's on the desktop, which the
-  // window opens clear of; a null rail: the window's leading edge.
+  // window opens clear of; a null rail: the window's leading edge. `controls`:
+  // the frames of the main window's controls (buttons, fields, tabs, lists),
+  // which it opens over as few of as it can where the main window leaves no
+  // room beside it.
   struct Studio {
     QRect window, rail;
+    std::vector<QRect> controls = {};
   };
+  // The desktop frames of the visible controls of `window` and its children.
+  static std::vector<QRect> controlsOf(const QWidget& window);
 
   // It also opens clear of the main window `studio` when one is given.
   void present(const std::vector<QRect>& captured = {}, const std::optional<Studio>& studio = std::nullopt);
@@ -48,7 +54,9 @@ class LiveWidgetPanel : public QWidget {
   // default place of the first screen. With the main window given, the
   // places tried first are beside it on its screen (the side away from its
   // rail first) where the screen has room, then that screen's corners, the
-  // farthest from the rail first.
+  // farthest from the rail first; of those clear of the captures and the
+  // rail, the first over the fewest of its controls, places over the main
+  // window itself tried last.
   static QRect placeAway(const std::optional<QRect>& preferred, const std::vector<QRect>& screens,
                          const std::vector<QRect>& captured, const std::optional<Studio>& studio = std::nullopt);
   // A stored frame, when it reads as one at least the minimum size.

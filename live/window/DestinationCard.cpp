@@ -95,6 +95,8 @@ DestinationCard::DestinationCard(PlatformAccount& a, LiveCenter& lc, const LiveW
     if (status_.tint == CardTint::warning) return Palette::warning.in(a);
     return Palette::secondary(a);
   }, area);
+  // Its width is the card's to give, not its text's: a long line is shortened to it.
+  statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   statusLabel_->installEventFilter(this);
   texts->addWidget(title_);
   texts->addWidget(statusLabel_);
@@ -249,8 +251,12 @@ void DestinationCard::contextMenuEvent(QContextMenuEvent* event) {
 QSize DestinationCard::sizeHint() const { return {260, 58}; }
 
 void DestinationCard::fitStatus() {
-  const QString shown = statusLabel_->wordWrap() ? twoLines(status_.text, statusLabel_->font(), statusLabel_->width())
-                                                 : status_.text;
+  // One line shortened with "…" where it does not fit, never cut without a sign.
+  const QString shown = statusLabel_->wordWrap()
+                            ? twoLines(status_.text, statusLabel_->font(), statusLabel_->width())
+                        : statusLabel_->width() <= 0
+                            ? status_.text
+                            : QFontMetricsF(statusLabel_->font()).elidedText(status_.text, Qt::ElideRight, statusLabel_->width());
   if (statusLabel_->text() != shown) statusLabel_->setText(shown);
   statusLabel_->setToolTip(shown == status_.text ? QString() : status_.text);
 }

@@ -82,8 +82,9 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
       return {a.enabled() ? localized("Yayın anahtarıyla") : localized("Kapalı"), CardTint::none};
     if (!a.enabled()) return {localized("%@ · Kapalı", name), CardTint::none};
     if (!web) {
+      // The card's title names the custom server already: its line names the host.
       const QString host = QUrl(a.server().trimmed()).host();
-      return {host.isEmpty() ? name : joined(name, host), CardTint::none};
+      return {host.isEmpty() ? name : host, CardTint::none};
     }
     switch (*web) {
       case WebPlatform::youtube: {

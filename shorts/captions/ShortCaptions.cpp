@@ -168,7 +168,7 @@ std::shared_ptr<const ShortCaptions::Band> ShortCaptions::band(const Shown& show
     if (auto hit = cache_.value(shown.key)) return hit;
   }
   // Rendered without the lock: two threads may render the same phrase; the later store wins.
-  auto made = renderPhrase(shown.phrase, shown.spoken, shown.width, shown.height);
+  auto made = renderAtFullSize(shown.phrase, shown.spoken, shown.width, shown.height);
   std::shared_ptr<const Band> band = made ? std::make_shared<const Band>(std::move(*made)) : nullptr;
   std::lock_guard guard(lock_);
   ++renders_;
@@ -241,6 +241,59 @@ std::optional<QImage> ShortCaptions::drawImage(double t, double width, double he
     whole_ = whole;
   }
   return whole;
+}
+
+std::optional<ShortCaptions::Band> ShortCaptions::renderAtFullSize(size_t index, size_t spoken, int W, int H) const {
+  // A font's widths do not shrink in proportion at small sizes, and its sizes
+  // come in whole pixels: words set small would run wider or break their
+  // lines elsewhere than the export, at its full size, does.
+  const double s = std::min(W, H) / 1080.0;
+  if (!(s > 0) || s >= 1) return renderPhrase(index, spoken, W, H);
+  const int fullW = int(std::lround(W / s)), fullH = int(std::lround(H / s));
+  if (fullW > 16384 || fullH > 16384) return renderPhrase(index, spoken, W, H);
+  const std::optional<Band> full = renderPhrase(index, spoken, fullW, fullH);
+  return full ? shrunk(*full, W, H) : std::nullopt;
+}
+
+std::optional<ShortCaptions::Band> ShortCaptions::shrunk(const Band& full, int W, int H) {
+  const double sx = double(W) / full.width, sy = double(H) / full.height;
+  const double l = full.left * sx, t = full.top * sy;
+  const double r = (full.left + full.image.width()) * sx, b = (full.top + full.image.height()) * sy;
+  // Even edges, as renderPhrase keeps them.
+  const int left = std::clamp(int(std::floor(l)), 0, W - 1) & ~1, top = std::clamp(int(std::floor(t)), 0, H - 1) & ~1;
+  const int right = std::min(W, (std::clamp(int(std::ceil(r)), left + 1, W) + 1) & ~1);
+  const int bottom = std::min(H, (std::clamp(int(std::ceil(b)), top + 1, H) + 1) & ~1);
+  std::optional<Band> made = clearBand(QRect(left, top, right - left, bottom - top), W, H);
+  if (!made) return std::nullopt;
+  Band& band = *made;
+  const QSize size(std::max(1, int(std::lround(full.image.width() * sx))), std::max(1, int(std::lround(full.image.height() * sy))));
+  const QImage smaller = full.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  {
+    QPainter p(&band.image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(int(std::lround(l)) - left, int(std::lround(t)) - top), smaller);
+  }
+  band.picture = Picture::fromBuffer(band.pixels)
+                     .transformed(AffineTransform::translation(left, H - (top + band.image.height())));
+  if (band.picture.isEmpty()) return std::nullopt;
+  return made;
+}
+
+std::optional<ShortCaptions::Band> ShortCaptions::clearBand(const QRect& area, int W, int H) {
+  Band band;
+  band.left = area.left();
+  band.top = area.top();
+  band.width = W;
+  band.height = H;
+  // Painted straight into the picture's own buffer: a cached phrase holds
+  // its pixels once, and an export walks through some seventy of them.
+  band.pixels = PixelBuffer::make(area.width(), area.height(), PixelFormat::bgra);
+  if (!band.pixels) return std::nullopt;
+  band.pixels->clear();
+  band.image = QImage(band.pixels->row(0), area.width(), area.height(), band.pixels->bytesPerRow(0),
+                      QImage::Format_ARGB32_Premultiplied);
+  if (band.image.isNull()) return std::nullopt;
+  return band;
 }
 
 std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, size_t spoken, int W, int H) const {
@@ -354,19 +407,9 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
   const double textRight = std::max<double>(textBounds.right() + 1, (W + tw) / 2);
   const int bandLeft = std::clamp(int(std::floor(textLeft)) - margin, 0, W - 1) & ~1;
   const int bandRight = std::min(W, (std::clamp(int(std::ceil(textRight)) + margin, bandLeft + 1, W) + 1) & ~1);
-  Band band;
-  band.left = bandLeft;
-  band.top = bandTop;
-  band.width = W;
-  band.height = H;
-  // Painted straight into the picture's own buffer: a cached phrase holds
-  // its pixels once, and an export walks through some seventy of them.
-  band.pixels = PixelBuffer::make(bandRight - bandLeft, bandBottom - bandTop, PixelFormat::bgra);
-  if (!band.pixels) return std::nullopt;
-  band.pixels->clear();
-  band.image = QImage(band.pixels->row(0), bandRight - bandLeft, bandBottom - bandTop, band.pixels->bytesPerRow(0),
-                      QImage::Format_ARGB32_Premultiplied);
-  if (band.image.isNull()) return std::nullopt;
+  std::optional<Band> made = clearBand(QRect(bandLeft, bandTop, bandRight - bandLeft, bandBottom - bandTop), W, H);
+  if (!made) return std::nullopt;
+  Band& band = *made;
   const QPointF shift(-bandLeft, 0);  // from the picture's columns to the band's
   const QRect bounds = textBounds.translated(-bandLeft, 0);
 
@@ -433,7 +476,7 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
   band.picture = Picture::fromBuffer(band.pixels)
                      .transformed(AffineTransform::translation(bandLeft, H - (bandTop + band.image.height())));
   if (band.picture.isEmpty()) return std::nullopt;
-  return band;
+  return made;
 }
 
 }  // namespace pellavo

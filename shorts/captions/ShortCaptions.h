@@ -67,6 +67,12 @@ class ShortCaptions {
   std::optional<Shown> shownAt(double t, double width, double height) const;
   std::shared_ptr<const Band> band(const Shown& shown);
   std::optional<Band> renderPhrase(size_t phrase, size_t spoken, int width, int height) const;
+  // The phrase as renderPhrase sets it at the full size (the shorter side
+  // 1080), made smaller for a smaller picture.
+  std::optional<Band> renderAtFullSize(size_t phrase, size_t spoken, int width, int height) const;
+  static std::optional<Band> shrunk(const Band& full, int width, int height);
+  // A transparent band over `area` of a W x H picture.
+  static std::optional<Band> clearBand(const QRect& area, int width, int height);
   // Ease-out of the pop-in, 0 to 1; none once it is over.
   static std::optional<double> popIn(double since);
 

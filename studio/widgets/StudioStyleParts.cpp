@@ -144,7 +144,9 @@ void paintMenuItem(QPainter& p, const QStyleOptionMenuItem* item, Appearance a) 
 QSize menuItemSize(const QStyleOptionMenuItem* item, const QSize& contents) {
   if (item->menuItemType == QStyleOptionMenuItem::Separator) return {contents.width(), kSeparatorHeight};
   int width = kTextLead + kCheckColumn + contents.width() + kTextTrail;
-  if (item->reservedShortcutWidth > 0) width += kShortcutGap;
+  // The menu reserves its shortcut column only after measuring its first
+  // entry with one: an entry's own shortcut keeps its gap as well.
+  if (item->reservedShortcutWidth > 0 || item->text.contains(QLatin1Char('\t'))) width += kShortcutGap;
   if (item->menuItemType == QStyleOptionMenuItem::SubMenu) width += kArrowColumn;
   // The height comes from the font and the icon only: a combo box's list
   // hands in its whole row as the contents.

@@ -58,6 +58,21 @@ double meanDifference(const QImage& a, const QImage& b, QRect area) {
   return sum / (area.width() * area.height());
 }
 
+// The share of the pixels inside `area` whose colour differs by more than
+// `by` in a channel: scaling and encoding move a colour by a few steps and
+// leave text edges where they were; a word set elsewhere or wider lights
+// whole strokes of them.
+double strayShare(const QImage& a, const QImage& b, QRect area, int by) {
+  int64_t stray = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > by)
+        ++stray;
+    }
+  return double(stray) / (double(area.width()) * area.height());
+}
+
 TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
   editortest::DrawnEditor drawn;
   const ChatLibrary looks;
@@ -185,8 +200,9 @@ TEST(EditorViewerMatch, ASourceRecordedFromLaterShowsItsFirstPictureBefore) {
 
 // The newcomer's scene recorded with its captions, and a title added in the
 // editor: the viewer, seeking back and forth, draws at each instant what the
-// export writes there, the take's caption of that moment, the title on as
-// many lines and the name tag as the take had it.
+// export writes there, the take's caption of that moment set as wide and on
+// as many lines, the title on as many lines and the name tag as the take had
+// it.
 TEST(EditorViewerMatch, TheNewcomersTakeWithCaptionsAndATitleLooksTheSameInTheViewer) {
   editortest::DrawnEditor drawn;
   CaptionFeed feed;  // never read: a replay draws the take's own captions
@@ -280,11 +296,14 @@ TEST(EditorViewerMatch, TheNewcomersTakeWithCaptionsAndATitleLooksTheSameInTheVi
         exported.save(QDir(keep).filePath(QStringLiteral("newcomer-export-%1-%2.png").arg(language).arg(t)));
       }
       EXPECT_LT(meanDifference(shown, exported, QRect(0, 0, kW, kH)), 6) << "the whole picture";
-      EXPECT_LT(meanDifference(shown, exported, tagArea), 10) << "the name tag";
-      // The words are laid out at each picture's own size and stand a few pixels
-      // apart (about 10 here); another caption, or one on other lines, is far more.
-      EXPECT_LT(meanDifference(shown, exported, captionArea), 14) << "the captions";
-      EXPECT_LT(meanDifference(shown, exported, titleArea), 10) << "the title";
+      // Scaled and encoded, the two agree to some tens of steps at a text's
+      // edges; words set a few percent wider, or on other lines, leave a few
+      // percent of their area far apart.
+      const std::pair<const char*, QRect> areas[] = {{"the whole picture", QRect(0, 0, kW, kH)},
+                                                     {"the name tag", tagArea},
+                                                     {"the captions", captionArea},
+                                                     {"the title", titleArea}};
+      for (const auto& [name, area] : areas) EXPECT_LT(strayShare(shown, exported, area, 80), 0.002) << name;
     }
   }
 }

@@ -189,9 +189,10 @@ TEST(ScenesFile, DefaultSceneNamesFollowTheLanguageAndFrameIsChosenDirectly) {
   forTesting::setRunningLanguage(language);
 }
 
-// A first start in Turkish, then the studio switched to English: the scenes
-// nobody changed speak English, with their ids and the camera a first start
-// bound; a scene the user changed, or one of their own, stays as it was.
+// A first start in one language, then the studio switched to the other: the
+// scenes nobody changed speak the language it runs in, with their ids and the
+// camera a first start bound; a scene the user changed, or one of their own,
+// stays as it was.
 TEST(ScenesFile, UntouchedFirstStartScenesTakeTheRunningLanguage) {
   const QString language = runningLanguage();
   QTemporaryDir dir;
@@ -202,33 +203,46 @@ TEST(ScenesFile, UntouchedFirstStartScenesTakeTheRunningLanguage) {
     f.write(R"({"Kamera": "Camera", "Konuk": "Guest", "Adın Soyadın": "Your Name", "Yayıncı": "Streamer"})");
   }
   forTesting::setEnglishTablePath(table);
-  forTesting::setRunningLanguage("tr");
-  std::vector<StudioScene> stored = defaultScenes();
-  stored[0].layers[0].kind = LayerKind::Source{QStringLiteral("av:usb-kamera")};
-  stored[1].layers[0].frame.x = 0.1;  // moved by the user
-  StudioScene own = stored[2];
-  own.id = QUuid::createUuid();
-  own.name = QStringLiteral("Söyleşi");
-  stored.push_back(own);
-  std::vector<StudioScene> turkish = stored;
-  EXPECT_FALSE(relabelFirstStartScenes(turkish)) << "the language they were made in";
-  EXPECT_EQ(turkish, stored);
+  struct Case {
+    const char *from, *to;
+    QString camera, guest, name, title;
+  };
+  const Case cases[] = {{"tr", "en", "Camera", "Guest", "Your Name", "Streamer"},
+                        {"en", "tr", "Kamera", "Konuk", "Adın Soyadın", "Yayıncı"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+    forTesting::setRunningLanguage(QString::fromLatin1(c.from));
+    std::vector<StudioScene> stored = defaultScenes();
+    stored[0].layers[0].kind = LayerKind::Source{QStringLiteral("av:usb-kamera")};
+    stored[1].layers[0].frame.x = 0.1;  // moved by the user
+    StudioScene own = stored[2];
+    own.id = QUuid::createUuid();
+    own.name = QStringLiteral("Söyleşi");
+    stored.push_back(own);
+    std::vector<StudioScene> same = stored;
+    EXPECT_FALSE(relabelFirstStartScenes(same)) << "the language they were made in";
+    EXPECT_EQ(same, stored);
 
-  forTesting::setRunningLanguage("en");
-  std::vector<StudioScene> scenes = stored;
-  EXPECT_TRUE(relabelFirstStartScenes(scenes));
-  ASSERT_EQ(scenes.size(), stored.size());
-  EXPECT_EQ(scenes[0].name, "Camera");
-  EXPECT_EQ(scenes[0].layers[0].name, "Camera");
-  EXPECT_EQ(scenes[0].layers[0].kind, stored[0].layers[0].kind) << "the camera it was bound to";
-  EXPECT_EQ(scenes[1], stored[1]) << "changed by the user";
-  EXPECT_EQ(scenes[2].name, "Guest");
-  EXPECT_EQ(scenes[2].layers[2].kind.as<LayerKind::Text>()->text, "Your Name");
-  EXPECT_EQ(scenes[2].layers[3].kind.as<LayerKind::Text>()->text, "Streamer");
-  EXPECT_EQ(scenes[3], stored[3]) << "a scene of the user's";
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(scenes[i].id, stored[i].id);
-    for (size_t l = 0; l < scenes[i].layers.size(); ++l) EXPECT_EQ(scenes[i].layers[l].id, stored[i].layers[l].id);
+    forTesting::setRunningLanguage(QString::fromLatin1(c.to));
+    std::vector<StudioScene> scenes = stored;
+    EXPECT_TRUE(relabelFirstStartScenes(scenes));
+    ASSERT_EQ(scenes.size(), stored.size());
+    EXPECT_EQ(scenes[0].name, c.camera);
+    EXPECT_EQ(scenes[0].layers[0].name, c.camera);
+    EXPECT_EQ(scenes[0].layers[0].kind, stored[0].layers[0].kind) << "the camera it was bound to";
+    EXPECT_EQ(scenes[1], stored[1]) << "changed by the user";
+    EXPECT_EQ(scenes[2].name, c.guest);
+    EXPECT_EQ(scenes[2].layers[2].kind.as<LayerKind::Text>()->text, c.name);
+    EXPECT_EQ(scenes[2].layers[3].kind.as<LayerKind::Text>()->text, c.title);
+    EXPECT_EQ(scenes[3], stored[3]) << "a scene of the user's";
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(scenes[i].id, stored[i].id);
+      for (size_t l = 0; l < scenes[i].layers.size(); ++l) EXPECT_EQ(scenes[i].layers[l].id, stored[i].layers[l].id);
+    }
+    // Once in the running language, a second look changes nothing.
+    std::vector<StudioScene> again = scenes;
+    EXPECT_FALSE(relabelFirstStartScenes(again));
+    EXPECT_EQ(again, scenes);
   }
   forTesting::setRunningLanguage(language);
 }

@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QScreen>
 
 #include <QTimeZone>
@@ -361,6 +365,48 @@ TEST_F(FloatingModelTest, OpensBesideTheMainWindow) {
   EXPECT_GE(placed.left(), main.frameGeometry().right()) << "beside it, away from its rail";
 }
 
+// A main window filling the screen, with buttons, tabs and a field in its
+// corners and along its edges: the window opens over none of them.
+TEST_F(FloatingModelTest, OpensOverNoneOfAFullMainWindowsControls) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget main;
+  main.setGeometry(screen);
+  const auto place = [&main](QWidget* w, QRect r) {
+    w->setParent(&main);
+    w->setGeometry(r);
+  };
+  const int W = screen.width(), H = screen.height();
+  place(new QPushButton(QStringLiteral("Kaydet")), {W - 220, 8, 100, 30});
+  place(new QPushButton(QStringLiteral("Kamera")), {W - 110, 8, 100, 30});
+  auto* tabs = new QTabBar;
+  tabs->addTab(QStringLiteral("Ayrıntılar"));
+  tabs->addTab(QStringLiteral("Sohbet"));
+  place(tabs, {W - 260, 50, 250, 30});
+  place(new QLineEdit, {W - 260, H - 44, 250, 34});
+  place(new QPushButton(QStringLiteral("Ayarlar")), {8, H - 44, 56, 34});
+  place(new QPushButton(QStringLiteral("Sahne")), {80, H - 44, 100, 34});
+  // Drawn by the studio itself: one the keyboard reaches, one showing the pointing hand.
+  auto* chips = new QWidget;
+  chips->setFocusPolicy(Qt::TabFocus);
+  place(chips, {W - 420, 8, 190, 30});
+  auto* tab = new QWidget;
+  tab->setCursor(Qt::PointingHandCursor);
+  place(tab, {W - 260, 90, 120, 30});
+  place(new QLabel(QStringLiteral("Program")), {80, 90, W - 360, H - 150});  // the picture: not a control
+  main.show();
+  const std::vector<QRect> controls = LiveWidgetPanel::controlsOf(main);
+  ASSERT_EQ(controls.size(), 8u) << "the label is no control";
+  widget->studioFrame = [&main] {
+    return std::optional(LiveWidgetPanel::Studio{main.frameGeometry(), QRect(), LiveWidgetPanel::controlsOf(main)});
+  };
+  widget->handOver(start());
+  widget->open();
+  ASSERT_TRUE(widget->isOpen());
+  const QRect placed = widget->panel()->geometry();
+  for (const QRect& control : controls)
+    EXPECT_FALSE(placed.intersects(control)) << placed.x() << "," << placed.y() << " over " << control.x() << "," << control.y();
+}
+
 TEST_F(FloatingModelTest, PhaseSync) {
   widget->handOver(start());
   struct Step {
@@ -525,6 +571,43 @@ TEST(FloatingPanelTest, OpensClearOfTheMainWindowAndItsRail) {
   // Where the user put it last is kept, over the main window too.
   const QRect last(300, 200, 360, 560);
   EXPECT_EQ(LiveWidgetPanel::placeAway(last, {screen}, {}, studio(screen)), last);
+}
+
+// A main window that fills its screen leaves no room beside it: the window
+// opens over none of its controls where its picture leaves a stretch free,
+// else over the fewest; with room beside it, there, whatever the controls.
+TEST(FloatingPanelTest, OpensOverAsFewOfTheMainWindowsControlsAsItCan) {
+  const QRect screen(0, 0, 1440, 900);
+  const QRect rail(0, 0, 72, 900);
+  // The studio's header buttons at the top right, the side column's tabs,
+  // its chat composer at the bottom right, the scene strip along the bottom
+  // and the format picker over the picture's top left.
+  const std::vector<QRect> controls{{1100, 30, 140, 34}, {1250, 30, 170, 34}, {1130, 80, 290, 32},
+                                    {1130, 840, 290, 40}, {320, 760, 450, 100}, {86, 80, 230, 28}};
+  // A header along the top, and columns of controls closer than the window is wide.
+  std::vector<QRect> crowded{{72, 0, 1368, 60}};
+  for (int x = 100; x < 1440; x += 300) crowded.push_back({x, 60, 20, 840});
+  struct Case {
+    const char* name;
+    LiveWidgetPanel::Studio main;
+    int covered;
+  } cases[] = {
+      {"a free stretch over the picture", {screen, rail, controls}, 0},
+      {"no free stretch: one control", {screen, rail, crowded}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect placed = LiveWidgetPanel::placeAway(std::nullopt, {screen}, {}, c.main);
+    EXPECT_TRUE(screen.contains(placed));
+    EXPECT_FALSE(placed.intersects(rail));
+    EXPECT_EQ(std::count_if(c.main.controls.begin(), c.main.controls.end(), [&](const QRect& r) { return r.intersects(placed); }),
+              c.covered)
+        << placed.x() << "," << placed.y();
+  }
+  // Beside a smaller main window, as before.
+  const QRect window(100, 50, 900, 800);
+  const LiveWidgetPanel::Studio smaller{window, QRect(100, 50, 72, 800), {{186, 80, 230, 28}, {420, 760, 450, 80}}};
+  EXPECT_EQ(LiveWidgetPanel::placeAway(std::nullopt, {screen}, {}, smaller).left(), 1000 + LiveWidgetPanel::kEdge);
 }
 
 TEST(FloatingPanelTest, FrameIsKept) {

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QSocketNotifier>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRect>
@@ -19,32 +22,65 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <optional>
 #include <vector>
 
 namespace pellavo {
 namespace {
 
-// The window's owner, on the X server the parent started.
+// The window's owner, on the X server the parent started. Its settings are
+// kept in the folder PELLAVO_FLOAT_HOME names, else in one of its own. Lines
+// on its input: "again" hides the window and opens it again ("shown" once
+// it asked for it), "frame" prints the frame it keeps ("frame x y w h");
+// the end of its input ends it.
 void runProbe() {
   QTemporaryDir dir;
-  Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+  const QString home = qEnvironmentVariableIsSet("PELLAVO_FLOAT_HOME") ? qEnvironmentVariable("PELLAVO_FLOAT_HOME") : dir.path();
+  Defaults defaults(QDir(home).filePath(QStringLiteral("defaults.json")), {});
   LiveWidgetPanel panel(defaults, new QWidget);
   // The shared window's frame, "x y width height", when the parent shares one.
   std::vector<QRect> captured;
   if (const QList<QByteArray> a = qgetenv("PELLAVO_FLOAT_CAPTURED").split(' '); a.size() == 4)
     captured.push_back(QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()));
-  panel.present(captured);
-  QCoreApplication::processEvents();
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   ASSERT_NE(x11, nullptr);
   // A round trip: everything the panel asked for has reached the server.
-  free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+  const auto sent = [x11] { free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr)); };
+  panel.present(captured);
+  QCoreApplication::processEvents();
+  sent();
   std::printf("window %llu\n", static_cast<unsigned long long>(panel.winId()));
   std::fflush(stdout);
-  // Keeps the window until the parent closes our input.
-  while (std::getchar() != EOF) {
-  }
+  // Keeps the window, taking the parent's lines, until the parent closes our input.
+  QEventLoop loop;
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QByteArray pending;
+  QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+    char buffer[256];
+    const ssize_t n = ::read(0, buffer, sizeof buffer);
+    if (n <= 0) {
+      loop.quit();
+      return;
+    }
+    pending.append(buffer, n);
+    while (pending.contains('\n')) {
+      const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
+      pending.remove(0, pending.indexOf('\n') + 1);
+      if (line == "again") {
+        panel.hide();
+        sent();
+        panel.present(captured);
+        sent();
+        std::printf("shown\n");
+      } else if (line == "frame") {
+        const QRect r = LiveWidgetPanel::storedFrame(defaults).value_or(QRect());
+        std::printf("frame %d %d %d %d\n", r.x(), r.y(), r.width(), r.height());
+      }
+      std::fflush(stdout);
+    }
+  });
+  loop.exec();
 }
 
 // A private X server on a free display; its name, or empty when it did not start.
@@ -153,22 +189,43 @@ std::optional<QRect> managedFrame(xcb_connection_t* c, xcb_window_t root, xcb_wi
   return frame;
 }
 
+// The programs of a test, stopped by their PIDs however it ends, the last started first.
+struct Programs {
+  QProcess server, wm, other;
+  ~Programs() {
+    for (QProcess* p : {&other, &wm, &server}) {
+      p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+};
+
+// openbox on the display `env` names. Its words are not read: a pipe left
+// unread must never hold it up.
+bool startWindowManager(QProcess& wm, const QProcessEnvironment& env) {
+  wm.setProcessEnvironment(env);
+  wm.setStandardOutputFile(QProcess::nullDevice());
+  wm.setStandardErrorFile(QProcess::nullDevice());
+  wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+  return wm.waitForStarted(5000);
+}
+
+// A window manager says it manages the screen.
+bool windowManaged(xcb_connection_t* c, xcb_window_t root) {
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+  const bool set = r && xcb_get_property_value_length(r) == 4;
+  std::free(r);
+  return set;
+}
+
 // On a desktop that openbox manages, a window shared at the bottom left (where
 // the floating window would go) keeps it away: the floating window maps
 // clear of the shared window's frame.
 TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
   if (qEnvironmentVariableIsSet("PELLAVO_FLOAT_PROBE")) GTEST_SKIP() << "the probe runs the window only";
-  // Stopped by their PIDs however the test ends.
-  struct Processes {
-    QProcess server, wm, program;
-    ~Processes() {
-      for (QProcess* p : {&program, &wm, &server}) {
-        p->kill();
-        p->waitForFinished(5000);
-      }
-    }
-  } run;
-  QProcess &server = run.server, &wm = run.wm, &program = run.program;
+  Programs run;
+  QProcess &server = run.server, &wm = run.wm, &program = run.other;
   const QByteArray display = startServer(server);
   ASSERT_FALSE(display.isEmpty()) << server.readAllStandardError().toStdString();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -201,21 +258,8 @@ TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
     return viewable;
   };
   ASSERT_TRUE(test::waitUntil(shown));
-  wm.setProcessEnvironment(env);
-  // Neither program's words are read: a pipe left unread must never hold one up.
-  wm.setStandardOutputFile(QProcess::nullDevice());
-  wm.setStandardErrorFile(QProcess::nullDevice());
-  wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-  ASSERT_TRUE(wm.waitForStarted(5000)) << "openbox is in scripts/packages.txt";
-
-  const auto managed = [&] {
-    xcb_get_property_reply_t* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const bool set = r && xcb_get_property_value_length(r) == 4;
-    std::free(r);
-    return set;
-  };
-  ASSERT_TRUE(test::waitUntil(managed)) << wm.readAllStandardError().toStdString();
+  ASSERT_TRUE(startWindowManager(wm, env)) << "openbox is in scripts/packages.txt";
+  ASSERT_TRUE(test::waitUntil([&] { return windowManaged(c, root); }));
 
   // Its window, once the window manager lists it.
   xcb_window_t shared = XCB_WINDOW_NONE;
@@ -256,6 +300,94 @@ TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
       << sharedFrame->x() << "," << sharedFrame->y() << " " << sharedFrame->width() << "×" << sharedFrame->height();
   EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(*frame));
 
+  probe.closeWriteChannel();
+  EXPECT_TRUE(probe.waitForFinished(10000));
+  xcb_disconnect(c);
+}
+
+// What the window manager does when the user drags the window and lets go:
+// the window's new place, asked of the window manager as another program
+// would. The window keeps that place when it is hidden and opened again,
+// and a new run opens it there.
+TEST(FloatingX11Test, StaysWhereTheUserPutsIt) {
+  if (qEnvironmentVariableIsSet("PELLAVO_FLOAT_PROBE")) GTEST_SKIP() << "the probe runs the window only";
+  Programs run;
+  QProcess& probe = run.other;
+  const QByteArray display = startServer(run.server);
+  ASSERT_FALSE(display.isEmpty()) << run.server.readAllStandardError().toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+  QTemporaryDir config, home;
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+  xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  ASSERT_TRUE(startWindowManager(run.wm, env)) << "openbox is in scripts/packages.txt";
+  ASSERT_TRUE(test::waitUntil([&] { return windowManaged(c, root); }));
+
+  QProcessEnvironment probeEnv = env;
+  probeEnv.insert(QStringLiteral("PELLAVO_FLOAT_HOME"), home.path());
+  // The probe's next line that starts with `head`.
+  QByteArray said;
+  const auto line = [&](const QByteArray& head) -> QByteArray {
+    for (;;) {
+      if (const qsizetype at = said.indexOf(head); at >= 0 && said.indexOf('\n', at) > at) {
+        const qsizetype end = said.indexOf('\n', at);
+        const QByteArray found = said.mid(at + head.size(), end - at - head.size()).trimmed();
+        said.remove(0, end + 1);
+        return found;
+      }
+      if (!probe.waitForReadyRead(20000)) return {};
+      said += probe.readAllStandardOutput();
+    }
+  };
+  const auto frameOf = [&](xcb_window_t w) { return managedFrame(c, root, w, false); };
+  const auto mappedAt = [&](xcb_window_t w, std::optional<QRect>& frame) {
+    return test::waitUntil([&] {
+      xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+      const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(a);
+      return viewable && (frame = frameOf(w)).has_value();
+    });
+  };
+
+  const QByteArray id = startProbe(probe, probeEnv);
+  ASSERT_FALSE(id.isEmpty()) << probe.readAllStandardError().toStdString();
+  const auto floating = static_cast<xcb_window_t>(id.toULongLong());
+  std::optional<QRect> opened;
+  ASSERT_TRUE(mappedAt(floating, opened));
+  const QRect moved(QPoint(opened->x() > 600 ? 120 : 700, 140), opened->size());
+  ASSERT_NE(moved.topLeft(), opened->topLeft());
+
+  const uint32_t place[] = {uint32_t(moved.x()), uint32_t(moved.y())};
+  xcb_configure_window(c, floating, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+  xcb_flush(c);
+  ASSERT_TRUE(test::waitUntil([&] { return frameOf(floating) == moved; })) << "the window manager moved it";
+  // The window took its new place as its own.
+  const QByteArray kept = QByteArray("%1 %2 %3 %4").replace("%1", QByteArray::number(moved.x()))
+                              .replace("%2", QByteArray::number(moved.y()))
+                              .replace("%3", QByteArray::number(moved.width()))
+                              .replace("%4", QByteArray::number(moved.height()));
+  ASSERT_TRUE(test::waitUntil([&] {
+    probe.write("frame\n");
+    return line("frame ") == kept;
+  })) << "the place it keeps";
+
+  probe.write("again\n");
+  ASSERT_FALSE(line("shown").isNull());
+  std::optional<QRect> again;
+  ASSERT_TRUE(mappedAt(floating, again));
+  EXPECT_EQ(*again, moved) << "opened again at " << again->x() << "," << again->y();
+
+  // A new run, with the settings the first one kept.
+  probe.closeWriteChannel();
+  ASSERT_TRUE(probe.waitForFinished(10000));
+  said.clear();
+  const QByteArray second = startProbe(probe, probeEnv);
+  ASSERT_FALSE(second.isEmpty()) << probe.readAllStandardError().toStdString();
+  std::optional<QRect> reopened;
+  ASSERT_TRUE(mappedAt(static_cast<xcb_window_t>(second.toULongLong()), reopened));
+  EXPECT_EQ(*reopened, moved) << "a new run opened it at " << reopened->x() << "," << reopened->y();
   probe.closeWriteChannel();
   EXPECT_TRUE(probe.waitForFinished(10000));
   xcb_disconnect(c);

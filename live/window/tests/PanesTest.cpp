@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -123,6 +124,14 @@ TEST(DestinationCards, IdleSwitchesConnectOrStopChatsAndFailuresOfferARetry) {
 
 // A failure longer than the card's two lines ends in "…" instead of losing
 // its end unseen, and its red reads on the card in both looks.
+// The card's label whose shown text begins with `start`; none without one.
+QLabel* labelStarting(const QWidget& card, const QString& start) {
+  QLabel* found = nullptr;
+  for (QLabel* l : card.findChildren<QLabel*>())
+    if (l->text().startsWith(start)) found = l;
+  return found;
+}
+
 TEST(DestinationCards, ALongFailureFitsTwoLinesAndReads) {
   WindowFixture f;
   f.ready(Platform::youtube);
@@ -137,9 +146,7 @@ TEST(DestinationCards, ALongFailureFitsTwoLinesAndReads) {
   QApplication::processEvents();
   DestinationCard* card = strip.card(Platform::youtube);
   EXPECT_EQ(card->statusText(), text);
-  QLabel* status = nullptr;
-  for (QLabel* l : card->findChildren<QLabel*>())
-    if (l->text().startsWith(QStringLiteral("Sunucu"))) status = l;
+  QLabel* status = labelStarting(*card, QStringLiteral("Sunucu"));
   ASSERT_TRUE(status);
   EXPECT_LE(status->text().count(QLatin1Char('\n')), 1) << status->text().toStdString();
   EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
@@ -151,6 +158,28 @@ TEST(DestinationCards, ALongFailureFitsTwoLinesAndReads) {
     EXPECT_GE(contrastRatio(status->palette().color(QPalette::WindowText), ground), 4.5)
         << (a == Appearance::dark ? "dark" : "light");
   }
+}
+
+// A custom server's line names its host (the title names the server); a
+// line longer than the card ends in "…", the whole of it in its tool tip.
+TEST(DestinationCards, AOneLineStatusTooLongForTheCardEndsInAnEllipsis) {
+  WindowFixture f;
+  const QString host = QStringLiteral("ingest-eu-west.stream-relay.broadcast-provider.example.org");
+  f.ready(Platform::custom, false).setServer(QStringLiteral("rtmp://%1:1935/live").arg(host));
+  f.a(Platform::custom).setEnabled(true);
+  emit f.lc->changed();
+  DestinationStrip strip(*f.lc, f.links, {});
+  strip.resize(320, 80);
+  strip.show();
+  QApplication::processEvents();
+  DestinationCard* card = strip.card(Platform::custom);
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->statusText(), host);
+  QLabel* status = labelStarting(*card, QStringLiteral("ingest"));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+  EXPECT_LE(QFontMetricsF(status->font()).horizontalAdvance(status->text()), status->width());
+  EXPECT_EQ(status->toolTip(), host);
 }
 
 TEST(DestinationCards, StripKeepsItsOwnLinks) {

@@ -111,7 +111,7 @@ TEST(DestinationRules, StatusLinesFollowTheFirstMatchingRule) {
          return Platform::x; }, "X (Twitter)", CardTint::none},
       {"15 custom host", [](EngineFixture& f) {
          f.ready(Platform::custom, false).setServer(QStringLiteral("rtmp://live.example.org:1935/app"));
-         return Platform::custom; }, "Özel sunucu · live.example.org", CardTint::none},
+         return Platform::custom; }, "live.example.org", CardTint::none},
       {"15 custom without a host", [](EngineFixture& f) {
          f.ready(Platform::custom, false).setServer(QStringLiteral("sunucu"));
          return Platform::custom; }, "Özel sunucu", CardTint::none},
@@ -153,7 +153,7 @@ TEST(DestinationRules, AKeyTheKeyringRefusedIsSaidOnTheCard) {
   keychain.setRefusing(false);
   custom.setKey(QStringLiteral("yeni"));
   ASSERT_TRUE(test::waitUntil([&] { return !custom.secretProblem().has_value(); }));
-  EXPECT_EQ(s(cardStatus(*f.lc, custom).text), "Özel sunucu · ingest.example");
+  EXPECT_EQ(s(cardStatus(*f.lc, custom).text), "ingest.example");
 }
 
 TEST(DestinationRules, BordersAndSwitchLocks) {

@@ -146,6 +146,44 @@ TEST(ShortCaptions, EveryPresetDrawsAndTheCacheIsBounded) {
   EXPECT_EQ(captions.renders(), 67) << "the 66th picture emptied the cache";
 }
 
+// The columns and rows an image's inked pixels span.
+QRect inked(const QImage& image) {
+  QRect r;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > 128) r = r.united(QRect(x, y, 1, 1));
+  return r;
+}
+
+// A viewer draws the captions smaller than the export: the words run as wide
+// and break where the export's do, the full-size picture made smaller.
+TEST(ShortCaptions, APhraseDrawnSmallIsTheFullSizeOneMadeSmaller) {
+  const std::vector<SilenceCut::Span> words{word(1.0, 1.3, "ekmeğin"), word(1.3, 1.6, "kabuğu"), word(1.6, 1.9, "nasıl"),
+                                            word(1.9, 2.2, "böyle"),   word(2.2, 2.5, "çıtır"),  word(2.5, 2.8, "oluyor"),
+                                            word(2.8, 3.1, "hepimiz"), word(3.1, 3.4, "merak")};
+  struct Case {
+    QSize full, small;
+  } cases[] = {{{1920, 1080}, {800, 450}}, {{1920, 1080}, {640, 360}}, {{1080, 1920}, {450, 800}}};
+  for (const Style::Preset preset : {Style::Preset::classic, Style::Preset::box}) {
+    Style style;
+    style.preset = preset;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(QStringLiteral("%1 at %2x%3").arg(int(preset)).arg(c.small.width()).arg(c.small.height()).toStdString());
+      ShortCaptions captions(words, std::nullopt, style);
+      const auto full = captions.drawImage(3.2, c.full.width(), c.full.height());
+      const auto small = captions.drawImage(3.2, c.small.width(), c.small.height());
+      ASSERT_TRUE(full && small);
+      const QRect expected = inked(full->scaled(c.small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      const QRect drawn = inked(*small);
+      ASSERT_FALSE(expected.isEmpty());
+      EXPECT_LE(std::abs(drawn.left() - expected.left()), 1) << drawn.left() << " for " << expected.left();
+      EXPECT_LE(std::abs(drawn.right() - expected.right()), 1) << drawn.right() << " for " << expected.right();
+      EXPECT_LE(std::abs(drawn.top() - expected.top()), 1) << drawn.top() << " for " << expected.top();
+      EXPECT_LE(std::abs(drawn.bottom() - expected.bottom()), 1) << drawn.bottom() << " for " << expected.bottom();
+    }
+  }
+}
+
 SilenceCut::Span marked(double start, double end, const char* text, bool brk, bool glue) {
   return SilenceCut::Span{start, end, QString::fromUtf8(text), brk ? std::optional<bool>(true) : std::nullopt,
                           glue ? std::optional<bool>(true) : std::nullopt};

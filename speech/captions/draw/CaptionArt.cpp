@@ -109,7 +109,9 @@ QString key(const QString& text, const CaptionBox& box, bool highlight, Role rol
       .join(u'|');
 }
 
-MadeRef make(const QString& original, const CaptionBox& box, bool highlight, Role role, double width, double scale) {
+namespace {
+
+MadeRef setAt(const QString& original, const CaptionBox& box, bool highlight, Role role, double width, double scale) {
   const PartStyle style = box.style.value_or(PartStyle{});
   QString text = original;
   if (style.uppercase.value_or(false)) {
@@ -250,6 +252,38 @@ MadeRef make(const QString& original, const CaptionBox& box, bool highlight, Rol
   made->pixels = image;
   made->image = Picture::fromImage(image).translated(-M, -M);
   return made;
+}
+
+// The art set at the full size made `scale` times as large: its picture
+// smoothed down, its measures with it.
+MadeRef shrunk(const Made& full, double scale) {
+  const QSize size(std::max(1, int(std::lround(full.pixels.width() * scale))),
+                   std::max(1, int(std::lround(full.pixels.height() * scale))));
+  auto made = std::make_shared<Made>(full);
+  made->pixels = full.pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (made->pixels.isNull()) return nullptr;
+  made->width = full.width * scale;
+  made->advance = full.advance * scale;
+  made->margin = full.margin * scale;
+  for (Made::Line& line : made->lines)
+    line.box = QRectF(line.box.x() * scale, line.box.y() * scale, line.box.width() * scale, line.box.height() * scale);
+  made->pixelSize = full.pixelSize * scale;
+  made->image = Picture::fromImage(made->pixels).translated(-made->margin, -made->margin);
+  return made;
+}
+
+}  // namespace
+
+MadeRef make(const QString& text, const CaptionBox& box, bool highlight, Role role, double width, double scale) {
+  // Below the full size the words are set at the full size and then made
+  // smaller: a font's widths do not shrink in proportion at small sizes, so
+  // words set small would break their lines elsewhere, and run wider, than
+  // the program and the export at full size do.
+  if (scale > 0 && scale < 1) {
+    const MadeRef full = setAt(text, box, highlight, role, width / scale, 1.0);
+    return full ? shrunk(*full, scale) : nullptr;
+  }
+  return setAt(text, box, highlight, role, width, scale);
 }
 
 }  // namespace CaptionArt

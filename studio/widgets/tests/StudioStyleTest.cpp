@@ -295,6 +295,23 @@ TEST_P(StudioStyleTest, TextBoxesSpinBoxesMenusAndScrollBarsPaintInTheStudioColo
   EXPECT_TRUE(near(image.pixel(pastTint), menu)) << "past the tint: " << hex(image.pixel(pastTint));
 }
 
+// An entry's words keep clear of its shortcut wherever the entry stands:
+// the menu is as wide with its longest entry first as after another one
+// with a shortcut.
+TEST_P(StudioStyleTest, AMenuEntryKeepsClearOfItsShortcutFirstOrLater) {
+  const auto width = [&](bool longFirst) {
+    QMenu m(window_.get());
+    const auto add = [&m](const char* words, const char* keys) {
+      m.addAction(QString::fromUtf8(words))->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+    };
+    if (!longFirst) add("Ses Mikseri", "Ctrl+Alt+A");
+    add("Yayın Sesini Kapat / Aç", "Ctrl+Shift+M");
+    if (longFirst) add("Ses Mikseri", "Ctrl+Alt+A");
+    return m.sizeHint().width();
+  };
+  EXPECT_EQ(width(true), width(false));
+}
+
 // Scroll bars have no arrows: the whole bar is the knob's path, so a click
 // on the far end pages and a drag follows the pointer over the whole length.
 TEST_P(StudioStyleTest, ScrollBarsMoveTheirKnobAlongTheWholeBar) {

@@ -2,6 +2,7 @@
 
 #include "studio/color/ColorField.h"
 #include "engine/animated/AnimatedMedia.h"
+#include "engine/frames/SourceIds.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
@@ -79,6 +80,8 @@ QString ContentEditor::sourceTitle(const QString& sourceID) const {
     if (camera.id == sourceID) return camera.name;
   for (const ScreenSource& screen : sw_.editorServices().screens->sources())
     if (screen.id == sourceID) return screen.name;
+  // A pattern is no camera of the list, yet it is what the layer shows.
+  if (sourceID.startsWith(sourceid::testPattern(QString()))) return localized("Test Deseni");
   return localized("Kaynak seç");
 }
 

@@ -2,6 +2,7 @@
 // deleting from the header, and the rules of the content, placement,
 // rotation, backdrop, look, filter and lens sections.
 
+#include "engine/frames/SourceIds.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "studio/color/ColorField.h"
 #include "studio/color/ColorShelves.h"
@@ -177,6 +178,8 @@ TEST_F(InspectorTest, ContentSectionsWriteTheirPayloads) {
   ContentEditor* content = inspector->content();
   EXPECT_EQ(content->sourceTitle(QStringLiteral("guest:1")), QStringLiteral("Kaynak seç"));
   EXPECT_EQ(content->sourceMenu()->text(), QStringLiteral("Kaynak seç"));
+  // The pattern a newcomer adds is named, not offered as a source to choose.
+  EXPECT_EQ(content->sourceTitle(sourceid::layerPattern), QStringLiteral("Test Deseni"));
   // Picking a camera names the layer after it.
   CameraInfo info;
   info.id = QStringLiteral("av:9");

@@ -43,7 +43,7 @@ struct WhisperWorkers {
 };
 WhisperWorkers whisperWorkers(int cores, size_t chunks, size_t stateBytes, size_t budget);
 // What one decoding state of `pack`'s model holds: its caches and a window's scratch.
-size_t whisperStateBytes(const WhisperDims& dims);
+size_t whisperStateBytes(const WhisperDims& dims, bool eightBit);
 // The memory decoding states side by side may take on a computer with
 // `memory` bytes for the process (its RAM, or its control group's limit when
 // lower): a sixteenth of it, 300 MB at least and 2 GB at most.

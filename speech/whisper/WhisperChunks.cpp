@@ -101,7 +101,10 @@ size_t whisperStateBytes(const WhisperDims& d, bool eightBit) {
 }
 
 size_t whisperStateBudget(uint64_t memory) {
-  constexpr uint64_t kLeast = uint64_t(300) << 20, kMost = uint64_t(2) << 30;
+  // No more than on a computer of 8 GB: a find runs beside the rest of the
+  // studio and the user's other programs, and more states side by side only
+  // share the same cores.
+  constexpr uint64_t kLeast = uint64_t(300) << 20, kMost = uint64_t(512) << 20;
   return size_t(std::clamp(memory / 16, kLeast, kMost));
 }
 

@@ -10,7 +10,7 @@
 //
 //   shorts_engine_bench [--runs N] [--steps-only] [--speech-cached] [--minutes M]
 //                       [--keep-speech FILE] [--speech FILE] [--media DIR] [--whisper FOLDER]
-//                       [--file-model VARIANT] [--talk AUDIO]
+//                       [--file-model VARIANT] [--talk AUDIO] [--find-only]
 //
 // --speech-cached stores the speech analysis (the words above) before the
 // whole runs, so that they time everything but the recogniser. --keep-speech
@@ -26,6 +26,8 @@
 // ("openai/whisper-small+8bit" for its 8-bit form). --talk takes the speech
 // lane from AUDIO (real speech, music between, as bench/whisper's broadcast
 // set joins it), repeated for the whole take, instead of espeak-ng's talk.
+// --find-only leaves the steps out, so that the process's peak memory is
+// that of the whole runs.
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
@@ -206,12 +208,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they come, also into a file
   int runs = 3;
-  bool stepsOnly = false, speechCached = false;
+  bool stepsOnly = false, findOnly = false, speechCached = false;
   QString keepSpeech, keptSpeech, media, whisper, fileModel;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--speech-cached") == 0) speechCached = true;
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--steps-only") == 0) stepsOnly = true;
+    if (std::strcmp(argv[i], "--find-only") == 0) findOnly = true;
     if (std::strcmp(argv[i], "--minutes") == 0 && i + 1 < argc) kLength = std::max(1.0, std::atof(argv[i + 1])) * 60;
     if (std::strcmp(argv[i], "--keep-speech") == 0 && i + 1 < argc) keepSpeech = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--speech") == 0 && i + 1 < argc) keptSpeech = QString::fromLocal8Bit(argv[i + 1]);
@@ -233,7 +236,7 @@ int main(int argc, char** argv) {
   const std::vector<SilenceCut::Span> words = englishWords();
   std::vector<double> readMs, chooseMs;
   size_t found = 0, chats = 0, levels = 0, supports = 0;
-  for (int r = 0; r < runs; ++r) {
+  for (int r = 0; r < (findOnly ? 0 : runs); ++r) {
     auto start = std::chrono::steady_clock::now();
     auto reader = TakeReader::open(dir.path(), true);
     if (!reader.ok()) return 1;
@@ -252,11 +255,13 @@ int main(int argc, char** argv) {
     found = center.results.size();
     if (r == 0 && !checkShortRules("on-device choice", center.results, ShortFinder::Length::auto_, kLength)) return 1;
   }
-  std::printf("words: %zu, chats: %zu, levels: %zu, supports: %zu, candidates: %zu\n", words.size(), chats, levels,
-              supports, found);
-  const QByteArray minutes = QByteArray::number(kLength / 60, 'f', 0) + " min";
-  printFigures(("take log read as the finder's input, " + minutes).constData(), readMs);
-  printFigures(("on-device choice with the heat map, " + minutes).constData(), chooseMs);
+  if (!findOnly) {
+    std::printf("words: %zu, chats: %zu, levels: %zu, supports: %zu, candidates: %zu\n", words.size(), chats, levels,
+                supports, found);
+    const QByteArray minutes = QByteArray::number(kLength / 60, 'f', 0) + " min";
+    printFigures(("take log read as the finder's input, " + minutes).constData(), readMs);
+    printFigures(("on-device choice with the heat map, " + minutes).constData(), chooseMs);
+  }
   if (stepsOnly) return 0;
 
   const auto made = std::chrono::steady_clock::now();

@@ -44,7 +44,7 @@ done
 for k in 0 1 2 3 4 5; do parts+="[$k:a]"; done
 ffmpeg -v error -y "${inputs[@]}" -filter_complex "${parts}concat=n=6:v=0:a=1" -ar 16000 -ac 1 "$lane"
 
-# Peak resident memory in MB and wall seconds of a command, from /usr/bin/time.
+# Peak resident memory (the kernel's kilobytes / 10⁶) and wall seconds of a command, from /usr/bin/time.
 measure() {
   local out=$scratch/time.txt
   /usr/bin/time -v -o "$out" "$@" > "$scratch/stdout.txt" 2> "$scratch/stderr.txt" || {
@@ -53,7 +53,7 @@ measure() {
     return 1
   }
   awk -F': ' '/Maximum resident/ {rss = $2} /Elapsed/ {split($2, t, ":"); wall = t[1] * 60 + t[2]}
-              END {printf "%6.0f MB peak  %6.1f s", rss / 1024, wall}' "$out"
+              END {printf "%5.2f GB peak  %6.1f s in all", rss / 1e6, wall}' "$out"
 }
 load() { cut -d' ' -f1 /proc/loadavg; }
 
@@ -89,7 +89,9 @@ EOF
         printf '  load %5s  %-26s %2s cores  %s  ' "$(load)" "$form" "$(taskset -c "$cpus" nproc)" "$b"
         QT_QPA_PLATFORM=offscreen measure taskset -c "$cpus" "$b/bin/shorts_engine_bench" --runs 1 --find-only \
           --media "$scratch/media" --whisper "$model" --file-model "$form" --talk "$lane"
-        echo "  $(grep -o 'Whisper words: [0-9]*' "$scratch/stdout.txt" | head -1)"
+        # The find's own seconds: the first row's process also makes the take's media.
+        echo "  find $(grep -o 'empty caches: [0-9.]* s' "$scratch/stdout.txt" | head -1 | cut -d' ' -f3) s," \
+          "$(grep -o 'Whisper words: [0-9]*' "$scratch/stdout.txt" | head -1)"
       done
     done
   done

@@ -10,7 +10,7 @@
 //
 //   shorts_engine_bench [--runs N] [--steps-only] [--speech-cached] [--minutes M]
 //                       [--keep-speech FILE] [--speech FILE] [--media DIR] [--whisper FOLDER]
-//                       [--file-model VARIANT]
+//                       [--file-model VARIANT] [--talk AUDIO] [--find-only]
 //
 // --speech-cached stores the speech analysis (the words above) before the
 // whole runs, so that they time everything but the recogniser. --keep-speech
@@ -23,7 +23,11 @@
 // too, from the model whose hub files FOLDER holds (the on-device model as
 // it is once ready), and prints the time that transcription took;
 // --file-model names that model as the recordings' model setting does
-// ("openai/whisper-small+8bit" for its 8-bit form).
+// ("openai/whisper-small+8bit" for its 8-bit form). --talk takes the speech
+// lane from AUDIO (real speech, music between, as bench/whisper's broadcast
+// set joins it), repeated for the whole take, instead of espeak-ng's talk.
+// --find-only leaves the steps out, so that the process's peak memory is
+// that of the whole runs.
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
@@ -37,6 +41,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -103,14 +108,16 @@ bool tool(const QString& program, const QStringList& arguments) {
   return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+QString talkFile;  // --talk
+
 // The speech lane (an English talk repeated for the whole take) and the program recording.
 bool makeMedia(const QString& folder) {
-  const QString talk = QDir(folder).filePath("talk.wav");
+  const QString talk = talkFile.isEmpty() ? QDir(folder).filePath("talk.wav") : talkFile;
   const QString text =
       "Hello everyone and welcome back. Today we build a small robot from old parts, and then we teach it to walk "
       "across the table. Look at this motor: it is tiny, but it is strong enough to lift the whole frame. "
       "Why does it shake? Because the battery sits too high. Let us move it down and try again. Amazing, it walks!";
-  return tool("espeak-ng", {"-v", "en-us", "-s", "160", "-w", talk, text}) &&
+  return (!talkFile.isEmpty() || tool("espeak-ng", {"-v", "en-us", "-s", "160", "-w", talk, text})) &&
          tool("ffmpeg", {"-v", "error", "-y", "-stream_loop", "-1", "-i", talk, "-t", QString::number(kLength), "-ar",
                          "48000", "-ac", "1", QDir(folder).filePath("mic.wav")}) &&
          tool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
@@ -122,7 +129,7 @@ bool makeMedia(const QString& folder) {
 // per length and linked into the take, so that later rounds skip the encoding.
 bool writeMedia(const QString& folder, const QString& keep) {
   if (keep.isEmpty()) return makeMedia(folder);
-  const QString kept = QDir(keep).filePath(QStringLiteral("take-%1s").arg(kLength));
+  const QString kept = QDir(keep).filePath(QStringLiteral("take-%1s%2").arg(kLength).arg(talkFile.isEmpty() ? QString() : QStringLiteral("-") + QFileInfo(talkFile).completeBaseName()));
   if (!QFile::exists(QDir(kept).filePath("program.mp4"))) {
     QDir().mkpath(kept);
     if (!makeMedia(kept)) {
@@ -148,7 +155,7 @@ SilenceCutter::Tools speechTools(Defaults* defaults, const QString& support) {
   SilenceCutter::Tools tools;
   tools.whisperKey = [defaults, support](const QString& locale) {
     return WhisperModel::textKey(*defaults, support, locale)
-        .value_or(whisperTextKey(WhisperModel::variantFor(*defaults, support, WhisperUse::file), QString(), locale));
+        .value_or(whisperTextKey(WhisperModel::fileVariantFor(*defaults, support, locale), QString(), locale));
   };
   tools.whisperTranscribe = [defaults, support](const QString& wav, const QString& locale,
                                                 const SilenceCut::ProgressFn& progress) {
@@ -201,18 +208,20 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they come, also into a file
   int runs = 3;
-  bool stepsOnly = false, speechCached = false;
+  bool stepsOnly = false, findOnly = false, speechCached = false;
   QString keepSpeech, keptSpeech, media, whisper, fileModel;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--speech-cached") == 0) speechCached = true;
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--steps-only") == 0) stepsOnly = true;
+    if (std::strcmp(argv[i], "--find-only") == 0) findOnly = true;
     if (std::strcmp(argv[i], "--minutes") == 0 && i + 1 < argc) kLength = std::max(1.0, std::atof(argv[i + 1])) * 60;
     if (std::strcmp(argv[i], "--keep-speech") == 0 && i + 1 < argc) keepSpeech = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--speech") == 0 && i + 1 < argc) keptSpeech = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--media") == 0 && i + 1 < argc) media = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--whisper") == 0 && i + 1 < argc) whisper = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--file-model") == 0 && i + 1 < argc) fileModel = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::strcmp(argv[i], "--talk") == 0 && i + 1 < argc) talkFile = QFileInfo(QString::fromLocal8Bit(argv[i + 1])).absoluteFilePath();
   }
   QTemporaryDir dir;
   writeLog(dir.path());
@@ -227,7 +236,7 @@ int main(int argc, char** argv) {
   const std::vector<SilenceCut::Span> words = englishWords();
   std::vector<double> readMs, chooseMs;
   size_t found = 0, chats = 0, levels = 0, supports = 0;
-  for (int r = 0; r < runs; ++r) {
+  for (int r = 0; r < (findOnly ? 0 : runs); ++r) {
     auto start = std::chrono::steady_clock::now();
     auto reader = TakeReader::open(dir.path(), true);
     if (!reader.ok()) return 1;
@@ -246,11 +255,13 @@ int main(int argc, char** argv) {
     found = center.results.size();
     if (r == 0 && !checkShortRules("on-device choice", center.results, ShortFinder::Length::auto_, kLength)) return 1;
   }
-  std::printf("words: %zu, chats: %zu, levels: %zu, supports: %zu, candidates: %zu\n", words.size(), chats, levels,
-              supports, found);
-  const QByteArray minutes = QByteArray::number(kLength / 60, 'f', 0) + " min";
-  printFigures(("take log read as the finder's input, " + minutes).constData(), readMs);
-  printFigures(("on-device choice with the heat map, " + minutes).constData(), chooseMs);
+  if (!findOnly) {
+    std::printf("words: %zu, chats: %zu, levels: %zu, supports: %zu, candidates: %zu\n", words.size(), chats, levels,
+                supports, found);
+    const QByteArray minutes = QByteArray::number(kLength / 60, 'f', 0) + " min";
+    printFigures(("take log read as the finder's input, " + minutes).constData(), readMs);
+    printFigures(("on-device choice with the heat map, " + minutes).constData(), chooseMs);
+  }
   if (stepsOnly) return 0;
 
   const auto made = std::chrono::steady_clock::now();

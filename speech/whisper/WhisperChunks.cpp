@@ -88,18 +88,23 @@ std::vector<std::pair<size_t, size_t>> whisperSplitLongStretches(const std::vect
   return out;
 }
 
-size_t whisperStateBytes(const WhisperDims& d) {
+size_t whisperStateBytes(const WhisperDims& d, bool eightBit) {
   const size_t layers = size_t(d.textLayers), state = size_t(d.textState), audio = size_t(d.audioCtx);
   // The self caches in floats, the cross ones in halves.
   const size_t caches = 4 * layers * 2 * size_t(d.textCtx) * state + 2 * layers * 2 * audio * state;
   // An encoding's planes (the unfolded input, the doubled first convolution,
-  // seven of the state's width), its scores and its feed-forward rows.
-  const size_t window = 4 * (audio * size_t(d.audioState) * 12 + audio * audio + audio * size_t(d.ffn));
+  // seven of the state's width), its scores and its feed-forward rows: the
+  // float products take those a stretch of rows at a time, the 8-bit ones
+  // the window's whole.
+  const size_t window = 4 * (audio * size_t(d.audioState) * 12 + audio * audio + (eightBit ? audio * size_t(d.ffn) : 0));
   return caches + window;
 }
 
 size_t whisperStateBudget(uint64_t memory) {
-  constexpr uint64_t kLeast = uint64_t(300) << 20, kMost = uint64_t(2) << 30;
+  // No more than on a computer of 8 GB: a find runs beside the rest of the
+  // studio and the user's other programs, and more states side by side only
+  // share the same cores.
+  constexpr uint64_t kLeast = uint64_t(300) << 20, kMost = uint64_t(512) << 20;
   return size_t(std::clamp(memory / 16, kLeast, kMost));
 }
 
@@ -147,7 +152,8 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
   // computer's memory, whatever the cores: a larger model's chunks are heard
   // side by side where there is room for them, one after another where not.
   const WhisperWorkers plan = whisperWorkers(workerCount > 0 ? std::min(workerCount, cores) : cores, starts.size(),
-                                             whisperStateBytes(pack.dims()), whisperStateBudget(whisperUsableMemory()));
+                                             whisperStateBytes(pack.dims(), options.eightBit),
+                                             whisperStateBudget(whisperUsableMemory()));
   const WhisperPlacedSound whole = [&](const WhisperPlacedBlock& block) {
     size_t at = 0;
     return sound.read([&](const float* s, size_t n) {

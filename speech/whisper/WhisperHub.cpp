@@ -118,11 +118,16 @@ Result<void> fetch(QUrl url, const Fetch& how, const std::function<bool(const QB
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(how.timeout);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // The token is the hub's: a redirect to another host never carries it.
     if (!how.access.token.isEmpty() && url.host() == endpoint.host() && url.scheme() == endpoint.scheme() &&
         url.port() == endpoint.port())
       request.setRawHeader("Authorization", "Bearer " + how.access.token);
     QNetworkReply* reply = manager.get(request);
+    // Unbounded, the reply holds whatever arrives faster than it is written
+    // out: from a near server, hundreds of megabytes of a model at once.
+    // HTTP/2 replies take no such bound, so a download speaks HTTP/1.1.
+    reply->setReadBufferSize(int64_t(4) << 20);
     QEventLoop loop;
     int64_t received = 0;
     bool tooLarge = false, sinkRefused = false, redirect = false;

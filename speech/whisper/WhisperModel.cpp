@@ -26,6 +26,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -175,6 +176,24 @@ WhisperChoice WhisperModel::choice(const Defaults& defaults, const QString& supp
 
 QString WhisperModel::variantFor(const Defaults& defaults, const QString& support, WhisperUse use) {
   return choice(defaults, support, use).variant;
+}
+
+bool WhisperModel::eightBitByDefault(const QString& variant, const QString& language) {
+  // Measured on speech over music and room noise and on read clips: these
+  // made at most half a point more word errors in 8 bits, for about two
+  // thirds of the processor time; base's Turkish made a point more.
+  static const std::pair<QLatin1String, QLatin1String> rows[] = {
+      {QLatin1String("openai/whisper-base"), QLatin1String("en")},
+      {QLatin1String("openai/whisper-small"), QLatin1String("en")},
+      {QLatin1String("openai/whisper-small"), QLatin1String("tr")}};
+  return std::any_of(std::begin(rows), std::end(rows),
+                     [&](const auto& row) { return variant == row.first && language == row.second; });
+}
+
+QString WhisperModel::fileVariantFor(const Defaults& defaults, const QString& support, const QString& locale) {
+  const WhisperChoice c = choice(defaults, support, WhisperUse::file);
+  if (c.userChosen || isEightBit(c.variant)) return c.variant;
+  return eightBitByDefault(c.variant, locale.left(2).toLower()) ? eightBitForm(c.variant) : c.variant;
 }
 
 QString WhisperModel::detectionVariant(const Defaults& defaults, const QString& support) {

@@ -83,6 +83,12 @@ class WhisperModel : public QObject {
   // to keep up here; while none is ready, the model downloaded first.
   static WhisperChoice choice(const Defaults& defaults, const QString& supportFolder, WhisperUse use);
   static QString variantFor(const Defaults& defaults, const QString& supportFolder, WhisperUse use);
+  // The form the file model hears `locale` in: the user's choice as chosen;
+  // the studio's own choice in its 8-bit form for the models and languages
+  // in which that form makes no more word errors than the float model.
+  static QString fileVariantFor(const Defaults& defaults, const QString& supportFolder, const QString& locale);
+  // Whether the studio hears `language` (two letters) with `variant`'s 8-bit form by default.
+  static bool eightBitByDefault(const QString& variant, const QString& language);
   // Keeps `variant` as the user's model of `use`; empty gives the choice back to the studio.
   static void choose(Defaults& defaults, WhisperUse use, const QString& variant);
   // Picks the live model from a measurement: the largest candidate that fits,

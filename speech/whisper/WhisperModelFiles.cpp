@@ -249,7 +249,7 @@ bool WhisperModel::usable(const Defaults& defaults, const QString& supportFolder
 std::optional<QString> WhisperModel::textKey(const Defaults& defaults, const QString& supportFolder,
                                              const QString& locale) {
   if (!usable(defaults, supportFolder, WhisperUse::file)) return std::nullopt;
-  const QString name = variantFor(defaults, supportFolder, WhisperUse::file);
+  const QString name = fileVariantFor(defaults, supportFolder, locale);
   const auto marker = readMarker(supportFolder, name);
   QString digest = marker ? marker->digest : QString();
   if (digest.isEmpty()) {

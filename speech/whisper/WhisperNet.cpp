@@ -219,8 +219,12 @@ WhisperNet::WhisperNet(const WhisperPack& pack, int threads, bool eightBit)
     layers_.push_back(layer);
   }
   const size_t state = size_t(d_.textState);
-  selfK_.assign(size_t(d_.textLayers), std::vector<float>(size_t(d_.textCtx) * state));
-  selfV_ = selfK_;
+  // Left unwritten until a position is decoded: a window's text takes a
+  // part of the context, and the pages never written take no memory.
+  for (int l = 0; l < d_.textLayers; ++l) {
+    selfK_.emplace_back(new float[size_t(d_.textCtx) * state]);
+    selfV_.emplace_back(new float[size_t(d_.textCtx) * state]);
+  }
   crossKh_.resize(size_t(d_.textLayers));
   crossVh_.resize(size_t(d_.textLayers));
   alignmentHeadsOf_.assign(size_t(d_.textLayers), std::vector<int>(size_t(d_.textHeads), -1));
@@ -310,7 +314,7 @@ void WhisperNet::encode(const float* mel, int context) {
 
   const size_t plane = size_t(T2) * size_t(A);
   std::vector<float> h(plane), q(plane), k(plane), v(plane), o(plane), y(plane);
-  std::vector<float> f(size_t(T2) * size_t(d_.ffn));
+  std::vector<float> f;  // the feed-forward rows, in 8 bits only
   const float scale = 1.0f / std::sqrt(float(hd));
   for (int l = 0; l < d_.audioLayers; ++l) {
     const std::string p = "model.encoder.layers." + std::to_string(l);
@@ -340,10 +344,31 @@ void WhisperNet::encode(const float* mel, int context) {
     addBias(y.data(), a.ob, T2, A);
     for (size_t i = 0; i < plane; ++i) x[i] += y[i];
     layerNorm(x.data(), h.data(), t(p + ".final_layer_norm.weight"), t(p + ".final_layer_norm.bias"), T2, A);
-    linear(h.data(), t(p + ".fc1.weight"), int8(p + ".fc1.weight"), f.data(), T2, d_.ffn, A, threads_);
-    addBias(f.data(), t(p + ".fc1.bias"), T2, d_.ffn);
-    gelu(f.data(), f.size());
-    linear(f.data(), t(p + ".fc2.weight"), int8(p + ".fc2.weight"), y.data(), T2, A, d_.ffn, threads_);
+    const float *fc1 = t(p + ".fc1.weight"), *fc1b = t(p + ".fc1.bias"), *fc2 = t(p + ".fc2.weight");
+    const quant::Int8Matrix fc1q = int8(p + ".fc1.weight"), fc2q = int8(p + ".fc2.weight");
+    if (fc1q.values || fc2q.values) {
+      f.resize(size_t(T2) * size_t(d_.ffn));
+      linear(h.data(), fc1, fc1q, f.data(), T2, d_.ffn, A, threads_);
+      addBias(f.data(), fc1b, T2, d_.ffn);
+      gelu(f.data(), f.size());
+      linear(f.data(), fc2, fc2q, y.data(), T2, A, d_.ffn, threads_);
+    } else {
+      // A stretch of rows through both products at once, the same stretches
+      // the products share out: the feed-forward rows of a whole window are
+      // the largest plane of an encoding, and several nets encode side by side.
+      constexpr int rowsAtOnce = 128;
+      const int stretches = (T2 + rowsAtOnce - 1) / rowsAtOnce;
+      std::vector<std::vector<float>> inner(size_t(std::max(1, std::min(threads_, stretches))));
+      onThreads(stretches, threads_, [&](int item, int worker) {
+        const int r0 = item * rowsAtOnce, rows = std::min(rowsAtOnce, T2 - r0);
+        std::vector<float>& mid = inner[size_t(worker)];
+        mid.resize(size_t(rows) * size_t(d_.ffn));
+        matmulT(h.data() + size_t(r0) * size_t(A), fc1, mid.data(), rows, d_.ffn, A);
+        addBias(mid.data(), fc1b, rows, d_.ffn);
+        gelu(mid.data(), mid.size());
+        matmulT(mid.data(), fc2, y.data() + size_t(r0) * size_t(A), rows, A, d_.ffn);
+      });
+    }
     addBias(y.data(), t(p + ".fc2.bias"), T2, A);
     for (size_t i = 0; i < plane; ++i) x[i] += y[i];
   }
@@ -424,8 +449,8 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   };
   for (int l = 0; l < d_.textLayers; ++l) {
     const DecoderLayer& layer = layers_[size_t(l)];
-    float* K = selfK_[size_t(l)].data() + size_t(position_) * width;
-    float* V = selfV_[size_t(l)].data() + size_t(position_) * width;
+    float* K = selfK_[size_t(l)].get() + size_t(position_) * width;
+    float* V = selfV_[size_t(l)].get() + size_t(position_) * width;
     // Self-attention over the tokens so far, each row seeing itself and those before it.
     layerNorm(x_.data(), h_.data(), layer.self.lnw, layer.self.lnb, n, D);
     project(h_.data(), layer.self.qw, layer.self.qh, q_.data(), D, D);
@@ -433,8 +458,8 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
     project(h_.data(), layer.self.kw, layer.self.kh, K, D, D);
     project(h_.data(), layer.self.vw, layer.self.vh, V, D, D);
     addBias(V, layer.self.vb, n, D);
-    const float* keys = selfK_[size_t(l)].data();
-    const float* values = selfV_[size_t(l)].data();
+    const float* keys = selfK_[size_t(l)].get();
+    const float* values = selfV_[size_t(l)].get();
     for (size_t r = 0; r < rows; ++r) {
       const int seen = position_ + int(r) + 1;
       for (int head = 0; head < heads; ++head) {

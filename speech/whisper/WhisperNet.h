@@ -10,6 +10,7 @@
 #include "speech/whisper/WhisperPack.h"
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace pellavo {
@@ -114,7 +115,7 @@ class WhisperNet {
   const WhisperPack& pack_;
   const WhisperDims& d_;
   std::vector<DecoderLayer> layers_;
-  std::vector<std::vector<float>> selfK_, selfV_;    // per layer: textCtx × state
+  std::vector<std::unique_ptr<float[]>> selfK_, selfV_;  // per layer: textCtx × state
   // Per layer, the cross-attention keys and values of the window in half
   // precision, head after head (audioCtx × head width each): every token
   // reads them whole, and a float copy beside them would double the state.

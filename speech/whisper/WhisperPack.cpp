@@ -619,15 +619,23 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
                                        contents->dims.mels);
   if (!filters) return filters.failure();
 
+  // The weights are read a piece at a time, never mapped: a mapped file's
+  // pages count as the process's memory once read, and the whole model
+  // would sit in it beside what is made from it.
   QFile source(dir.filePath(QStringLiteral("model.safetensors")));
   if (!source.open(QIODevice::ReadOnly)) return missingFile(QStringLiteral("model.safetensors"));
   const int64_t sourceSize = source.size();
-  const uchar* mapped = sourceSize > 0 ? source.map(0, sourceSize) : nullptr;
-  if (!mapped) return packFailure(QStringLiteral("model.safetensors: cannot be mapped"));
-  const QByteArray head = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
-                                                  qsizetype(std::min<int64_t>(sourceSize, kMaxHeader + 8)));
+  auto readAt = [&](int64_t offset, void* to, int64_t bytes) {
+    return source.seek(offset) && source.read(static_cast<char*>(to), bytes) == bytes;
+  };
+  uint64_t headerLength = 0;
+  if (sourceSize < 8 || !readAt(0, &headerLength, 8)) return packFailure(QStringLiteral("model.safetensors: too short"));
+  QByteArray head(qsizetype(8 + std::min<uint64_t>(headerLength, uint64_t(std::min<int64_t>(kMaxHeader, sourceSize - 8)))),
+                  Qt::Uninitialized);
+  if (!readAt(0, head.data(), head.size())) return packFailure(QStringLiteral("model.safetensors: unreadable"));
   auto header = readSafetensorsHeader(head, sourceSize);
   if (!header) return header.failure();
+  head = {};
   // Weights changed since they were fetched, whatever their size and time
   // say, are no model to pack: the digest the hub listed tells.
   if (auto listed = readSmall(dir.filePath(QString::fromLatin1(kWhisperWeightsDigestName))); listed) {
@@ -635,10 +643,14 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
     const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
       return packFailure(QStringLiteral("model.safetensors: no digest"));
-    constexpr int64_t kPiece = int64_t(16) << 20;
+    constexpr int64_t kPiece = int64_t(4) << 20;
+    std::vector<char> piece(static_cast<size_t>(kPiece));
+    if (!source.seek(0)) return packFailure(QStringLiteral("model.safetensors: unreadable"));
     for (int64_t at = 0; at < sourceSize; at += kPiece) {
       if (cancel && cancel->load()) return makeFailure(QStringLiteral("cancelled"), QStringLiteral("cancelled"));
-      EVP_DigestUpdate(ctx.get(), mapped + at, size_t(std::min(kPiece, sourceSize - at)));
+      const int64_t bytes = std::min(kPiece, sourceSize - at);
+      if (source.read(piece.data(), bytes) != bytes) return packFailure(QStringLiteral("model.safetensors: unreadable"));
+      EVP_DigestUpdate(ctx.get(), piece.data(), size_t(bytes));
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -671,24 +683,28 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
   placed.insert(QStringLiteral("mel_filters"), QJsonArray{double(filtersAt), double(filters->size())});
   // The half copies follow, in the order of their float tensors.
   const std::vector<std::string> halves = halfCopied(contents->dims);
-  std::map<std::string, std::pair<int64_t, std::vector<uint16_t>>> halfOf;  // name → offset, values once read
-  at = aligned(filtersAt + int64_t(filters->size()) * 4);
+  std::map<std::string, int64_t> halfOf;  // name → offset
+  // Where the last part written ends: the file's length.
+  int64_t fileEnd = filtersAt + int64_t(filters->size()) * 4;
+  at = aligned(fileEnd);
   for (const TensorSpec& spec : specs)
     if (std::find(halves.begin(), halves.end(), spec.name) != halves.end()) {
       placed.insert(QString::fromStdString(spec.name + kWhisperHalfSuffix),
                     QJsonArray{double(at), double(spec.count())});
-      halfOf[spec.name].first = at;
-      at = aligned(at + spec.count() * 2);
+      halfOf[spec.name] = at;
+      fileEnd = at + spec.count() * 2;
+      at = aligned(fileEnd);
     }
   // Then the 8-bit copies, quantised as their float tensors are read.
   const std::vector<std::string> int8s = int8Copied(contents->dims);
-  std::map<std::string, std::pair<int64_t, quant::Int8Weights>> int8Of;  // name → offset of the values, copy
+  std::map<std::string, int64_t> int8Of;  // name → offset of the values
   for (const TensorSpec& spec : specs)
     if (std::find(int8s.begin(), int8s.end(), spec.name) != int8s.end()) {
-      int8Of[spec.name].first = at;
+      int8Of[spec.name] = at;
       for (const TensorSpec& part : int8Parts(spec)) {
         placed.insert(QString::fromStdString(part.name), QJsonArray{double(at), double(part.count())});
-        at = aligned(at + part.count() * part.bytes);
+        fileEnd = at + part.count() * part.bytes;
+        at = aligned(fileEnd);
       }
     }
 
@@ -704,15 +720,20 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
     out.cancelWriting();
     return makeFailure(localized("Model klasörü oluşturulamadı"), QStringLiteral("whisper"), out.errorString());
   };
-  auto padTo = [&](int64_t offset) {
-    const int64_t gap = offset - out.pos();
-    return gap >= 0 && out.write(QByteArray(qsizetype(gap), '\0')) == gap;
+  // Each tensor's parts (its floats, its half and 8-bit copies) are written
+  // where they belong as soon as it is read, so that one tensor at a time is
+  // in memory; the file is first given its length, which fills the gaps
+  // between the parts with zeros.
+  auto writeAt = [&](int64_t offset, const void* data, int64_t bytes) {
+    return out.seek(offset) && out.write(static_cast<const char*>(data), bytes) == bytes;
   };
   const uint64_t metaLength = uint64_t(meta.size());
-  if (out.write(kMagic, 8) != 8 ||
-      out.write(reinterpret_cast<const char*>(&metaLength), 8) != 8 || out.write(meta) != meta.size())
+  if (!out.resize(fileEnd) || !writeAt(0, kMagic, 8) || !writeAt(8, &metaLength, 8) ||
+      !writeAt(16, meta.constData(), meta.size()))
     return writeFailed();
   std::vector<float> buffer;
+  std::vector<uchar> raw;
+  std::vector<uint16_t> half;
   int64_t done = 0;
   for (size_t i = 0; i < specs.size(); ++i) {
     if (cancel && cancel->load()) {
@@ -722,42 +743,38 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
     const SafetensorsEntry& e = header->tensors.at(QString::fromStdString(specs[i].name));
     const int64_t count = specs[i].count();
     buffer.resize(size_t(count));
-    toFloats(mapped + header->dataStart + e.begin, e.dtype, count, buffer.data());
-    if (const auto half = halfOf.find(specs[i].name); half != halfOf.end()) {
-      half->second.second.resize(buffer.size());
-      std::transform(buffer.begin(), buffer.end(), half->second.second.begin(), whisperHalf);
+    const int64_t from = header->dataStart + e.begin, bytes = e.end - e.begin;
+    if (e.dtype == QLatin1String("F32")) {
+      if (!readAt(from, buffer.data(), bytes)) return packFailure(QStringLiteral("model.safetensors: unreadable"));
+    } else {
+      raw.resize(size_t(bytes));
+      if (!readAt(from, raw.data(), bytes)) return packFailure(QStringLiteral("model.safetensors: unreadable"));
+      toFloats(raw.data(), e.dtype, count, buffer.data());
+      raw = {};
     }
-    if (const auto q = int8Of.find(specs[i].name); q != int8Of.end())
-      q->second.second = quant::Int8Weights::of(buffer.data(), int(specs[i].shape[0]),
-                                                int(specs[i].count() / specs[i].shape[0]));
-    if (!padTo(offsets[i]) ||
-        out.write(reinterpret_cast<const char*>(buffer.data()), qint64(count * 4)) != qint64(count * 4))
-      return writeFailed();
+    if (!writeAt(offsets[i], buffer.data(), count * 4)) return writeFailed();
+    if (const auto h = halfOf.find(specs[i].name); h != halfOf.end()) {
+      half.resize(buffer.size());
+      std::transform(buffer.begin(), buffer.end(), half.begin(), whisperHalf);
+      if (!writeAt(h->second, half.data(), count * 2)) return writeFailed();
+      half = {};
+    }
+    if (const auto q = int8Of.find(specs[i].name); q != int8Of.end()) {
+      const quant::Int8Weights w = quant::Int8Weights::of(buffer.data(), int(specs[i].shape[0]),
+                                                          int(specs[i].count() / specs[i].shape[0]));
+      int64_t partAt = q->second;
+      for (const auto& [data, partBytes] :
+           {std::pair{static_cast<const void*>(w.values.data()), int64_t(w.values.size())},
+            std::pair{static_cast<const void*>(w.scales.data()), int64_t(w.scales.size() * 4)},
+            std::pair{static_cast<const void*>(w.sums.data()), int64_t(w.sums.size() * 4)}}) {
+        if (!writeAt(partAt, data, partBytes)) return writeFailed();
+        partAt = aligned(partAt + partBytes);
+      }
+    }
     done += count;
     if (progress) progress(double(done) / double(std::max<int64_t>(total, 1)));
   }
-  if (!padTo(filtersAt) || out.write(reinterpret_cast<const char*>(filters->data()), qint64(filters->size() * 4)) !=
-                               qint64(filters->size() * 4))
-    return writeFailed();
-  std::vector<std::pair<int64_t, const std::vector<uint16_t>*>> halfOrder;
-  for (const auto& [name, half] : halfOf) halfOrder.emplace_back(half.first, &half.second);
-  std::sort(halfOrder.begin(), halfOrder.end());
-  for (const auto& [offset, values] : halfOrder) {
-    const qint64 bytes = qint64(values->size() * 2);
-    if (!padTo(offset) || out.write(reinterpret_cast<const char*>(values->data()), bytes) != bytes) return writeFailed();
-  }
-  std::vector<std::pair<int64_t, const quant::Int8Weights*>> int8Order;
-  for (const auto& [name, q] : int8Of) int8Order.emplace_back(q.first, &q.second);
-  std::sort(int8Order.begin(), int8Order.end());
-  for (const auto& [offset, q] : int8Order) {
-    int64_t partAt = offset;
-    for (const auto& [data, bytes] : {std::pair{static_cast<const void*>(q->values.data()), qint64(q->values.size())},
-                                      std::pair{static_cast<const void*>(q->scales.data()), qint64(q->scales.size() * 4)},
-                                      std::pair{static_cast<const void*>(q->sums.data()), qint64(q->sums.size() * 4)}}) {
-      if (!padTo(partAt) || out.write(static_cast<const char*>(data), bytes) != bytes) return writeFailed();
-      partAt = aligned(partAt + bytes);
-    }
-  }
+  if (!writeAt(filtersAt, filters->data(), int64_t(filters->size()) * 4)) return writeFailed();
   if (!out.commit())
     return makeFailure(localized("Model klasörü oluşturulamadı"), QStringLiteral("whisper"), out.errorString());
   return {};

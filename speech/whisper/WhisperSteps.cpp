@@ -130,8 +130,9 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
                                                                const SilenceCut::ProgressFn& progress) {
   using Stage = SilenceCut::Progress::Stage;
   if (progress) progress({Stage::whisperLoad, {}, {}, {}, {}});
-  // The file model: the words are stored under its key (textKey).
-  const QString name = variantFor(defaults, supportFolder, WhisperUse::file);
+  // The file model in the form it hears the language in: the words are
+  // stored under its key (textKey).
+  const QString name = fileVariantFor(defaults, supportFolder, locale);
   const QString folder = modelFolder(defaults, supportFolder, WhisperUse::file).value_or(modelFolder(defaults, supportFolder));
   const auto marker = readMarker(supportFolder, name);
   const bool gpu = marker && !marker->folder.isEmpty() && marker->gpu;

@@ -349,22 +349,62 @@ TEST(WhisperModel, TheTextKeyNamesTheFileModelItsWeightsAndTheLanguage) {
   ASSERT_TRUE(writeBytes(QDir(weights).filePath(QStringLiteral("model.safetensors")), "weights"));
   ASSERT_TRUE(writeBytes(WhisperModel::markerURL(support, QStringLiteral("openai/whisper-small")),
                          QJsonDocument(QJsonObject{{"folder", weights}, {"gpu", false}}).toJson()));
+  // The studio hears Turkish with its 8-bit form.
   const auto smallKey = WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR"));
   ASSERT_TRUE(smallKey);
-  EXPECT_TRUE(smallKey->startsWith(QStringLiteral("whisper:openai/whisper-small@s7t"))) << smallKey->toStdString();
+  EXPECT_TRUE(smallKey->startsWith(QStringLiteral("whisper:openai/whisper-small+8bit@s7t"))) << smallKey->toStdString();
   EXPECT_EQ(WhisperModel::modelFolder(defaults, support, WhisperUse::file), weights);
-  // Its 8-bit form reads the same folder; its words have a key of their own
-  // that still tells their language.
-  WhisperModel::choose(defaults, WhisperUse::file, QStringLiteral("openai/whisper-small+8bit"));
-  const auto eightBitKey = WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR"));
-  ASSERT_TRUE(eightBitKey);
-  EXPECT_NE(*eightBitKey, *smallKey);
-  EXPECT_EQ(whisperTextKeyLanguage(*eightBitKey), QStringLiteral("tr"));
+  // Its float form, the user's choice, reads the same folder; its words have
+  // a key of their own that still tells their language.
+  WhisperModel::choose(defaults, WhisperUse::file, QStringLiteral("openai/whisper-small"));
+  const auto floatKey = WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR"));
+  ASSERT_TRUE(floatKey);
+  EXPECT_NE(*floatKey, *smallKey);
+  EXPECT_TRUE(floatKey->startsWith(QStringLiteral("whisper:openai/whisper-small@s7t"))) << floatKey->toStdString();
+  EXPECT_EQ(whisperTextKeyLanguage(*floatKey), QStringLiteral("tr"));
   EXPECT_EQ(WhisperModel::modelFolder(defaults, support, WhisperUse::file), weights);
   WhisperModel::choose(defaults, WhisperUse::file, QString());
   // Turned off by the user: no key, so nothing counts as Whisper's words.
   (void)defaults.set(QStringLiteral("transcribe.whisper"), false);
   EXPECT_EQ(WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR")), std::nullopt);
+}
+
+// The studio's own file model runs in 8 bits only for the models and
+// languages whose 8-bit form hears as well as the float one; the user's
+// choice of a form is kept whatever the language.
+TEST(WhisperModel, TheFileModelsFormFollowsTheLanguageUnlessTheUserChoseOne) {
+  struct Case {
+    const char* ready;   // the one model downloaded
+    const char* chosen;  // the user's file model, "" for the studio's choice
+    const char* locale;
+    const char* heardWith;
+  } cases[] = {
+      {"openai/whisper-small", "", "en_US", "openai/whisper-small+8bit"},
+      {"openai/whisper-small", "", "tr_TR", "openai/whisper-small+8bit"},
+      {"openai/whisper-small", "", "de_DE", "openai/whisper-small"},
+      {"openai/whisper-base", "", "en_GB", "openai/whisper-base+8bit"},
+      {"openai/whisper-base", "", "tr_TR", "openai/whisper-base"},
+      {"openai/whisper-tiny", "", "en_US", "openai/whisper-tiny"},
+      {"openai/whisper-small", "", "", "openai/whisper-small"},
+      {"openai/whisper-small", "openai/whisper-small", "en_US", "openai/whisper-small"},
+      {"openai/whisper-base", "openai/whisper-base+8bit", "tr_TR", "openai/whisper-base+8bit"},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+    const QString support = dir.filePath(QStringLiteral("Whisper"));
+    ASSERT_TRUE(writeBytes(WhisperModel::markerURL(support, QString::fromLatin1(c.ready)),
+                           R"({"digest":"0123456789abcdef0123","folder":"/m","gpu":false})"));
+    WhisperModel::choose(defaults, WhisperUse::file, QString::fromLatin1(c.chosen));
+    const QString locale = QString::fromLatin1(c.locale);
+    EXPECT_EQ(WhisperModel::fileVariantFor(defaults, support, locale), QString::fromLatin1(c.heardWith))
+        << c.ready << " " << c.chosen << " " << c.locale;
+    // The words are kept under the key of the form that heard them.
+    const auto key = WhisperModel::textKey(defaults, support, locale);
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(key->startsWith(QStringLiteral("whisper:%1@").arg(QString::fromLatin1(c.heardWith))))
+        << key->toStdString();
+  }
 }
 
 TEST(WhisperModel, ADownloadAnnouncedPastItsLimitIsRefusedBeforeItIsRead) {

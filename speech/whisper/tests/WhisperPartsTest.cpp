@@ -380,7 +380,8 @@ TEST(WhisperChunks, WorkersShareTheCoresWithinTheMemory) {
   // The states' share of the computer's memory: a sixteenth, within its floor and ceiling.
   constexpr uint64_t MB = uint64_t(1) << 20;
   const std::pair<uint64_t, uint64_t> budgets[] = {
-      {0, 300 * MB}, {4096 * MB, 300 * MB}, {16384 * MB, 1024 * MB}, {24576 * MB, 1536 * MB}, {262144 * MB, 2048 * MB}};
+      {0, 300 * MB}, {4096 * MB, 300 * MB}, {6144 * MB, 384 * MB}, {8192 * MB, 512 * MB}, {24576 * MB, 512 * MB},
+      {262144 * MB, 512 * MB}};
   for (const auto& [memory, budget] : budgets) EXPECT_EQ(whisperStateBudget(memory), budget) << memory / MB << " MB";
   EXPECT_GT(whisperUsableMemory(), 0u);
 }

@@ -146,6 +146,7 @@ TEST(WhisperRecognizerTest, TheLiveMeasurementStopsAtTheLargestModelThatKeepsUp)
   CostEngine engine;
   WhisperRecognizer::Config config;
   config.step = 3.0;  // two windows of the six seconds
+  config.heard = 0.2;  // so that the long step alone leaves a caption in time
   const WhisperLiveMeasure m = WhisperRecognizer::measure(
       engine,
       {{QStringLiteral("openai/whisper-small"), QStringLiteral("/slow")},

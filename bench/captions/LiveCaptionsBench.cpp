@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   }
   config.engine = OnnxWhisperEngine::studio();
   config.folder = [model]() -> std::optional<QString> { return model; };
-  config.eightBit = eightBit;
+  config.eightBit = [eightBit] { return eightBit; };
   const WhisperRecognizer recognizer(config);
   // The model is packed and loaded before the clock starts, as the captions find it ready.
   auto loaded = recognizer.loaded(model);

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   config.engine = engine;
   config.folder = [folder]() -> std::optional<QString> { return folder; };
   config.decodeOnFeed = use == u"live";
-  config.eightBit = eightBit;
+  config.eightBit = [eightBit] { return eightBit; };
   config.leastContext = leastContext;
   const WhisperRecognizer live(config);
 

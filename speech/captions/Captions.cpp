@@ -469,6 +469,11 @@ const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
       if (!live.ready) return std::nullopt;
       return WhisperModel::modelFolder(watched->defaults(), watched->supportFolder(), WhisperUse::live);
     };
+    // The live model's 8-bit form, where that is the one chosen, decodes with its 8-bit weights.
+    config.eightBit = [watched] {
+      return watched && WhisperModel::isEightBit(
+                            WhisperModel::choice(watched->defaults(), watched->supportFolder(), WhisperUse::live).variant);
+    };
     whisper_ = std::make_shared<WhisperRecognizer>(std::move(config));
   }
   return whisper_;

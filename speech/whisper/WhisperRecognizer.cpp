@@ -94,8 +94,8 @@ std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> 
 
 class WhisperSession final : public SpeechRecognizer::Session {
  public:
-  WhisperSession(const WhisperRecognizer& recognizer, QString locale, QString folder)
-      : recognizer_(recognizer), locale_(std::move(locale)), folder_(std::move(folder)) {
+  WhisperSession(const WhisperRecognizer& recognizer, QString locale, QString folder, bool eightBit)
+      : recognizer_(recognizer), locale_(std::move(locale)), folder_(std::move(folder)), eightBit_(eightBit) {
     if (!recognizer_.config().decodeOnFeed) worker_ = std::thread([this] { run(); });
   }
 
@@ -243,10 +243,15 @@ class WhisperSession final : public SpeechRecognizer::Session {
     if (seconds(window_.size()) >= config.longest) return settleLong(out);
     const bool pausing = !heardAll() && seconds(window_.size() - speechEnd_) >= config.ahead;
     if (noiseOnly()) return {};
-    if (pausing || seconds(window_.size() - decodedAt_) >= config.step) {
+    // A window whose decodings give no words (music, a noise the voice check
+    // takes for speech) is decoded again less and less often, up to four
+    // steps apart: the decoding is most of what the captions cost.
+    const double due = config.step * double(1 << std::min(idleDecodings_, 2));
+    if (pausing || seconds(window_.size() - decodedAt_) >= due) {
       decodedAt_ = window_.size();
       auto r = decode(window_.size(), false);
       if (!r) return r.failure();
+      idleDecodings_ = r->words.empty() && settled_.empty() ? idleDecodings_ + 1 : 0;
       const qsizetype from = afterSettled(r->words);
       const qsizetype count = qsizetype(r->words.size());
       // A word settles before the pause when two decodings in a row agree on
@@ -366,6 +371,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     voicedBlocks_ = speech_ ? kLeastVoiced : 0;
     loudest_ = 0;
     decodedAt_ = 0;
+    idleDecodings_ = 0;
     return {};
   }
 
@@ -420,7 +426,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     const QString locale = detected_.isEmpty() ? locale_ : detected_;
     WhisperOptions options =
         WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads, recognizer_.config().leastContext);
-    options.eightBit = recognizer_.config().eightBit;
+    options.eightBit = eightBit_;
     if (heardWords_) options.unheardNoSpeechThreshold = 0;
     // While the drawing misses frame slots, a decoding that comes up during
     // its tick waits for the tick's end, and gives way to it throughout.
@@ -588,6 +594,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   const WhisperRecognizer& recognizer_;
   const QString locale_;
   const QString folder_;
+  const bool eightBit_;
   std::shared_ptr<WhisperLoaded> model_;
   QString detected_;            // worker only: the language heard with "auto"
   std::vector<float> voiced_;   // worker only: the voiced blocks heard, up to the last telling of the language
@@ -613,6 +620,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   size_t windowStart_ = 0;  // the window's first sample, counted from the session's start
   size_t speechEnd_ = 0;    // in the window: the end of the last block heard as speech
   size_t decodedAt_ = 0;    // the window's length at its last decoding
+  int idleDecodings_ = 0;   // decodings of the window in a row that gave no words
   int blockFill_ = 0;
   double floor_ = 1e-3;
   bool speech_ = false;
@@ -726,7 +734,9 @@ bool WhisperRecognizer::hasModel(const QString& locale) const {
 
 Result<std::unique_ptr<SpeechRecognizer::Session>> WhisperRecognizer::open(const QString& locale) const {
   if (!hasModel(locale)) return recognizerFailure(QStringLiteral("no Whisper model for ") + locale);
-  return std::unique_ptr<SpeechRecognizer::Session>(std::make_unique<WhisperSession>(*this, locale, *config_.folder()));
+  const bool eightBit = config_.eightBit && config_.eightBit();
+  return std::unique_ptr<SpeechRecognizer::Session>(
+      std::make_unique<WhisperSession>(*this, locale, *config_.folder(), eightBit));
 }
 
 Result<std::shared_ptr<WhisperLoaded>> WhisperRecognizer::loaded(const QString& folder) const {

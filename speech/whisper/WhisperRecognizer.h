@@ -4,15 +4,15 @@
 // thread of its own (at a lower priority than the drawing, and while the
 // drawing misses frame slots at the idle policy after waiting for its tick,
 // so that on air the captions come later rather than frames never), with an
-// encoder context as short as the sound it holds. Words two decodings in a
-// row agree on, once enough sound followed them, settle and are reported as
-// final results at once; no guess is shown before, so no word the viewer
-// read is taken back. Settled up to a sentence's end, the sentence's sound
-// leaves the window, which never grows past `longest`. When the speaker
-// pauses the rest of the window settles into a final result and a new one
-// begins. The decoding made as the pause begins is the one that settles it,
-// so the last words of a sentence wait for the pause alone, not for a
-// decoding after it.
+// encoder context of ten seconds, the shortest that keeps the words. Words
+// two decodings in a row agree on, once enough sound followed them, settle
+// and are reported as final results at once; no guess is shown before, so
+// no word the viewer read is taken back. Settled up to a sentence's end,
+// the sentence's sound leaves the window, which never grows past `longest`.
+// When the speaker pauses the rest of the window settles into a final
+// result and a new one begins. The decoding made as the pause begins is the
+// one that settles it, so the last words of a sentence wait for the pause
+// alone, not for a decoding after it.
 
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperEngine.h"
@@ -35,7 +35,9 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // on the thread that opens sessions.
     std::function<std::optional<QString>()> folder;
     int threads = 1;         // the matrix products' threads of a session
-    bool eightBit = false;   // the model's 8-bit weights, for the user who chose that form
+    // Whether a session decodes with the model's 8-bit weights (the form
+    // the user or the measurement chose); asked with the folder. None: never.
+    std::function<bool()> eightBit;
     int leastContext = kLeastContext;  // encoder positions a window is encoded with at least
     double step = 0.6;       // seconds of new sound before the window is decoded again
     double longest = 8.0;    // a window this long settles even without a pause
@@ -67,7 +69,9 @@ class WhisperRecognizer final : public SpeechRecognizer {
   // The options a window of `seconds` is decoded with; its encoder context
   // holds at least `leastContext` positions of 20 ms.
   static WhisperOptions windowOptions(const QString& locale, double seconds, int threads, int leastContext = kLeastContext);
-  static constexpr int kLeastContext = 128;
+  // Ten seconds: on the real broadcast set whisper-small's English word
+  // errors grow from 10 % to 40 % with five seconds and to 59 % with two and a half.
+  static constexpr int kLeastContext = 512;
 
   // Decodes a fixed few seconds as a live session does, a window growing by
   // `step` each time, with each model of `models` (repository, folder;

@@ -244,9 +244,10 @@ class WhisperSession final : public SpeechRecognizer::Session {
     const bool pausing = !heardAll() && seconds(window_.size() - speechEnd_) >= config.ahead;
     if (noiseOnly()) return {};
     // A window whose decodings give no words (music, a noise the voice check
-    // takes for speech) is decoded again less and less often, up to four
-    // steps apart: the decoding is most of what the captions cost.
-    const double due = config.step * double(1 << std::min(idleDecodings_, 2));
+    // takes for speech) is decoded again two steps apart: the decoding is
+    // most of what the captions cost. No more: the first words after it wait
+    // for the next decoding.
+    const double due = config.step * (idleDecodings_ > 0 ? 2.0 : 1.0);
     if (pausing || seconds(window_.size() - decodedAt_) >= due) {
       decodedAt_ = window_.size();
       auto r = decode(window_.size(), false);
@@ -256,17 +257,24 @@ class WhisperSession final : public SpeechRecognizer::Session {
       const qsizetype count = qsizetype(r->words.size());
       // A word settles before the pause when two decodings in a row agree on
       // it and it was followed by enough sound that the model heard it in
-      // context; never the last one. The window keeps its sound: the words
-      // after it are decoded with all that came before them.
+      // context; the last one only as below. The window keeps its sound up
+      // to a sentence's end: the words after it are decoded with the rest of
+      // their sentence before them.
       const double windowEnd = double(windowStart_ + window_.size()) / kRate;
       qsizetype agreed = 0;
       while (from + agreed < count && agreed < previous_.size() &&
              alike(plain(r->words[size_t(from + agreed)].text), previous_[agreed]))
         ++agreed;
+      // The last word settles too once twice that much sound followed it
+      // with no word after it: a sentence that ends into music, which the
+      // voice check hears no pause in, would otherwise wait for the window's
+      // end and lose its last word there.
+      const bool lastHeard =
+          count > from && !wroteAfterLast_ && r->words.back().end <= windowEnd - 2 * config.heard;
       qsizetype ripe = 0;
-      for (qsizetype i = from; i + 1 < count; ++i)
+      for (qsizetype i = from; i + (lastHeard ? 0 : 1) < count; ++i)
         if (r->words[size_t(i)].end <= windowEnd - config.heard) ripe = i + 1 - from;
-      const qsizetype settled = std::max<qsizetype>(0, std::min({agreed, ripe, count - from - 1}));
+      const qsizetype settled = std::max<qsizetype>(0, std::min({agreed, ripe, count - from - (lastHeard ? 0 : 1)}));
       if (settled > 0) {
         RecognitionResult firm = part(*r, from, from + settled, true);
         for (const RecognizedWord& w : firm.words) settled_.push_back(w);
@@ -463,7 +471,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
         r.words.push_back({pieces[i], start, end});
       }
     }
-    dropInvented(r.words);
+    // Whether the model wrote anything after the last word kept: then it
+    // heard more there, if only an invention.
+    wroteAfterLast_ = dropInvented(r.words);
     // Marks alone ("...", which the model writes over music) are no caption.
     if (std::none_of(r.words.begin(), r.words.end(), [](const RecognizedWord& w) { return !plain(w.text).isEmpty(); }))
       r.words.clear();
@@ -513,16 +523,22 @@ class WhisperSession final : public SpeechRecognizer::Session {
   // What the model writes over a pause or a noise (credits, thanks for
   // watching, calls to subscribe) is kept off the captions: nothing else
   // heard the sound to say it was spoken.
-  static void dropInvented(std::vector<RecognizedWord>& words) {
+  // Returns whether a word left out came after every word kept.
+  static bool dropInvented(std::vector<RecognizedWord>& words) {
     std::vector<SilenceCut::Span> spans;
     spans.reserve(words.size());
     for (const RecognizedWord& w : words) spans.push_back({w.start, w.end, w.text, {}, {}});
     const std::set<size_t> invented = hallucinatedWords(spans, {}, false);
-    if (invented.empty()) return;
+    if (invented.empty()) return false;
     std::vector<RecognizedWord> kept;
+    std::optional<size_t> lastKept;
     for (size_t i = 0; i < words.size(); ++i)
-      if (!invented.count(i)) kept.push_back(std::move(words[i]));
+      if (!invented.count(i)) {
+        kept.push_back(std::move(words[i]));
+        lastKept = i;
+      }
     words = std::move(kept);
+    return !lastKept || *invented.rbegin() > *lastKept;
   }
 
   // The words [from, to) of a result, as a result of their own.
@@ -621,6 +637,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   size_t speechEnd_ = 0;    // in the window: the end of the last block heard as speech
   size_t decodedAt_ = 0;    // the window's length at its last decoding
   int idleDecodings_ = 0;   // decodings of the window in a row that gave no words
+  bool wroteAfterLast_ = false;  // the last decoding wrote an invention after its last word
   int blockFill_ = 0;
   double floor_ = 1e-3;
   bool speech_ = false;
@@ -668,6 +685,10 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   return o;
 }
 
+bool WhisperRecognizer::eightBitLive(const QString& repository) {
+  return repository == QLatin1String("openai/whisper-small");
+}
+
 WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::vector<std::pair<QString, QString>>& models,
                                               const Config& config) {
   // Six seconds of a voiced sound in syllables: the encoder's cost, most of
@@ -701,6 +722,8 @@ WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::
       const std::vector<float> window(sound.begin() + ptrdiff_t(from), sound.begin() + ptrdiff_t(upTo * kRate));
       const auto started = std::chrono::steady_clock::now();
       WhisperOptions options = windowOptions(QStringLiteral("en"), seconds, config.threads, config.leastContext);
+      // Measured in the form the live captions decode it with.
+      options.eightBit = WhisperModel::isEightBit(variant) || eightBitLive(WhisperModel::repositoryOf(variant));
       // Speech gives about three tokens a second; the sound above has no words,
       // and a decoder that invents some for it is held to speech's count, so
       // that the measure is of speech, not of a loop.

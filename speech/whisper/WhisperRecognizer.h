@@ -39,7 +39,10 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // the user or the measurement chose); asked with the folder. None: never.
     std::function<bool()> eightBit;
     int leastContext = kLeastContext;  // encoder positions a window is encoded with at least
-    double step = 0.6;       // seconds of new sound before the window is decoded again
+    // Seconds of new sound before the window is decoded again: with 0.6 the
+    // decodings of whisper-small alone took three quarters of a core on two
+    // cores while someone spoke, and a word waits for the sound after it anyway.
+    double step = 0.8;
     double longest = 8.0;    // a window this long settles even without a pause
     double pause = 0.4;      // seconds of quiet after speech that settle a window
     // Seconds of quiet after speech at which the window is decoded ahead of
@@ -65,6 +68,12 @@ class WhisperRecognizer final : public SpeechRecognizer {
   // The model of `folder`, loaded once for every session of the same folder.
   Result<std::shared_ptr<WhisperLoaded>> loaded(const QString& folder) const;
   const Config& config() const { return config_; }
+
+  // Whether the live captions decode with the 8-bit weights of the model of
+  // hub repository `repository` though its plain form was chosen: where the
+  // real broadcast set showed its words as good as the float weights' live,
+  // for a fraction of the cost.
+  static bool eightBitLive(const QString& repository);
 
   // The options a window of `seconds` is decoded with; its encoder context
   // holds at least `leastContext` positions of 20 ms.

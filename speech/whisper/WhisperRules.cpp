@@ -64,7 +64,7 @@ bool whisperSilent(const WhisperAttempt& a, const WhisperOptions& o) {
 bool whisperUnsureNoSpeech(const WhisperAttempt& a, const WhisperOptions& o) {
   if (!a.unsure) return false;
   if (o.audioContext == 0) return a.noSpeechProb > o.noSpeechThreshold / 4;
-  return o.unheardNoSpeechThreshold > 0 && a.noSpeechProb > o.unheardNoSpeechThreshold / 2;
+  return o.unheardNoSpeechThreshold > 0 && a.noSpeechProb > o.unheardNoSpeechThreshold * 0.75;
 }
 
 bool whisperNoSpeech(const WhisperAttempt& a, const WhisperOptions& o) {

@@ -302,6 +302,22 @@ TEST(WhisperModel, EachUseGetsItsModelAndTheReasonForIt) {
   }
 }
 
+// A measurement kept from an older live path says nothing of what the live
+// captions cost now: it reads as none, so that the models are measured again,
+// and a small measured too slow before is not kept off for good.
+TEST(WhisperModel, AMeasurementOfAnOlderLivePathIsMadeAgain) {
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+  const QJsonArray runs{QJsonObject{{QStringLiteral("model"), QStringLiteral("openai/whisper-small")},
+                                    {QStringLiteral("cpu"), 1.35},
+                                    {QStringLiteral("latency"), 1.2}}};
+  ASSERT_TRUE(defaults.set(QStringLiteral("transcribe.whisper.liveMeasure"), QJsonObject{{QStringLiteral("runs"), runs}}));
+  EXPECT_EQ(WhisperModel::readLiveMeasure(defaults), std::nullopt);
+  const WhisperLiveMeasure now{{{QStringLiteral("openai/whisper-small"), 0.5, 1.7}}};
+  WhisperModel::storeLiveMeasure(defaults, now);
+  EXPECT_EQ(WhisperModel::readLiveMeasure(defaults), now);
+}
+
 // A file's language is told by the largest ready model up to whisper-small,
 // whichever the user chose for the words; a larger chosen one tells it itself.
 TEST(WhisperModel, TheLanguageIsToldByTheBestReadyModel) {

@@ -2,7 +2,7 @@
 // once, and prints each file's words with their times and the CPU seconds
 // its transcription took, as one JSON object:
 //
-//   whisper_words_bench [--use file|live|paced] [--eight-bit] MODEL_FOLDER LANGUAGE AUDIO.wav...
+//   whisper_words_bench [--use file|live|paced] [--eight-bit] [--least-context N] MODEL_FOLDER LANGUAGE AUDIO.wav...
 //
 // {"recordings":[{"file":"…","words":[{"word":" Hello","start":0.42,"end":0.8},…],
 //                 "cpu":12.3,"wall":4.1},…],"loadCpu":0.9}
@@ -137,11 +137,18 @@ int main(int argc, char** argv) {
     use = args[1];
     args = args.mid(2);
   }
-  // The linear layers through the model's 8-bit weights (file use).
+  // The linear layers through the model's 8-bit weights.
   const bool eightBit = !args.isEmpty() && args[0] == u"--eight-bit";
   if (eightBit) args = args.mid(1);
+  // The fewest encoder positions a live window gets (live uses).
+  int leastContext = WhisperRecognizer::kLeastContext;
+  if (args.size() >= 2 && args[0] == u"--least-context") {
+    leastContext = args[1].toInt();
+    args = args.mid(2);
+  }
   if (args.size() < 3 || (use != u"file" && use != u"live" && use != u"paced")) {
-    std::fprintf(stderr, "usage: whisper_words_bench [--use file|live|paced] [--eight-bit] MODEL_FOLDER LANGUAGE AUDIO.wav...\n");
+    std::fprintf(stderr, "usage: whisper_words_bench [--use file|live|paced] [--eight-bit] [--least-context N] MODEL_FOLDER "
+                         "LANGUAGE AUDIO.wav...\n");
     return 2;
   }
   const QString folder = args[0];
@@ -153,6 +160,8 @@ int main(int argc, char** argv) {
   config.engine = engine;
   config.folder = [folder]() -> std::optional<QString> { return folder; };
   config.decodeOnFeed = use == u"live";
+  config.eightBit = [eightBit] { return eightBit; };
+  config.leastContext = leastContext;
   const WhisperRecognizer live(config);
 
   // The model is packed and loaded before any clock starts, as the studio finds it ready.

@@ -469,6 +469,13 @@ const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
       if (!live.ready) return std::nullopt;
       return WhisperModel::modelFolder(watched->defaults(), watched->supportFolder(), WhisperUse::live);
     };
+    // The live model's 8-bit form, where that is the one chosen or the one
+    // live captions run the model in, decodes with its 8-bit weights.
+    config.eightBit = [watched] {
+      if (!watched) return false;
+      const QString v = WhisperModel::choice(watched->defaults(), watched->supportFolder(), WhisperUse::live).variant;
+      return WhisperModel::isEightBit(v) || WhisperRecognizer::eightBitLive(WhisperModel::repositoryOf(v));
+    };
     whisper_ = std::make_shared<WhisperRecognizer>(std::move(config));
   }
   return whisper_;

@@ -81,9 +81,11 @@ bool whisperNoSpeech(const WhisperAttempt& attempt, const WhisperOptions& option
 // speech: the model gave it a real chance of holding none (a quarter of the
 // no-speech threshold). Over music every temperature is unsure, and the
 // likeliest guess is a stock phrase; over speech the model is sure of
-// hearing some, even where it cannot make out the words. Whole windows only:
-// over the live captions' few seconds the no-speech chance of hard speech and
-// of music overlap, and such a window is decoded again a moment later anyway.
+// hearing some, even where it cannot make out the words. Over the live
+// captions' few seconds the no-speech chance of hard speech and of music
+// overlap, so there only a window that gave no words yet, with a no-speech
+// chance of half the unheard threshold: over music the model, unsure of
+// every word, writes a stock phrase two decodings in a row agree on.
 bool whisperUnsureNoSpeech(const WhisperAttempt& attempt, const WhisperOptions& options);
 
 // The decoding attempts one window went through, for the tests and the bench.

@@ -239,6 +239,7 @@ QString WhisperModel::slowHere(const WhisperLiveMeasure::Run& slow, bool named) 
 
 std::optional<WhisperLiveMeasure> WhisperModel::readLiveMeasure(const Defaults& defaults) {
   const QJsonObject o = readSetting(defaults, keys::transcribeWhisperLiveMeasure);
+  if (o.value(QStringLiteral("path")).toInt() != WhisperLiveMeasure::kLivePath) return std::nullopt;
   WhisperLiveMeasure m;
   for (const QJsonValue& v : o.value(QStringLiteral("runs")).toArray()) {
     const QJsonObject r = v.toObject();
@@ -256,7 +257,8 @@ void WhisperModel::storeLiveMeasure(Defaults& defaults, const WhisperLiveMeasure
   for (const WhisperLiveMeasure::Run& r : measure.runs)
     runs.append(QJsonObject{{QStringLiteral("model"), r.variant}, {QStringLiteral("cpu"), r.cpu},
                             {QStringLiteral("latency"), r.latency}});
-  (void)writeSetting(defaults, keys::transcribeWhisperLiveMeasure, QJsonObject{{QStringLiteral("runs"), runs}});
+  (void)writeSetting(defaults, keys::transcribeWhisperLiveMeasure,
+                     QJsonObject{{QStringLiteral("path"), WhisperLiveMeasure::kLivePath}, {QStringLiteral("runs"), runs}});
 }
 
 bool WhisperModel::State::operator==(const State& o) const {

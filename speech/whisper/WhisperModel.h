@@ -51,7 +51,11 @@ struct WhisperLiveMeasure {
   };
   std::vector<Run> runs;  // largest first
   static constexpr double kMostCpu = 0.60;
-  static constexpr double kMostLatency = 1.5;
+  // Seconds from a word's end to its caption, as the live path settles it.
+  static constexpr double kMostLatency = 2.0;
+  // Grows with every change of the live path that changes what it costs:
+  // a measurement of an older one is made again.
+  static constexpr int kLivePath = 2;
   static bool fits(const Run& run) { return run.cpu <= kMostCpu && run.latency <= kMostLatency; }
   bool operator==(const WhisperLiveMeasure&) const = default;
 };

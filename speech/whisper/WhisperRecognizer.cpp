@@ -36,11 +36,13 @@ constexpr int kLeadIn = kRate * 3 / 10;   // sound kept before speech begins
 // own the model writes it up as "Thank you." or "abone ol".
 constexpr int kLeastVoiced = 3;
 constexpr double kNoiseShare = 0.1;
-// Encoder positions: a window's own length and a little room, at least 10 s,
-// since a context much shorter than that loses words.
+// Encoder positions: a window's own length and a little room.
 constexpr int kContextStep = 64;
-constexpr int kLeastContext = 512;
-constexpr int kDetectFrom = 3 * kRate;  // voiced samples the language is told from
+// The language is first told from this much voiced sound, and told again
+// each time the voice heard has doubled, up to the model's whole window,
+// as a recording's is told from its voice.
+constexpr int kDetectFrom = 3 * kRate;
+constexpr int kDetectUpTo = 30 * kRate;
 // A window of this many seconds and more that gives fewer than a word for
 // each kSecondsPerWord of it holds no speech.
 constexpr double kSparseFrom = 2.5;
@@ -92,8 +94,8 @@ std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> 
 
 class WhisperSession final : public SpeechRecognizer::Session {
  public:
-  WhisperSession(const WhisperRecognizer& recognizer, QString locale, QString folder)
-      : recognizer_(recognizer), locale_(std::move(locale)), folder_(std::move(folder)) {
+  WhisperSession(const WhisperRecognizer& recognizer, QString locale, QString folder, bool eightBit)
+      : recognizer_(recognizer), locale_(std::move(locale)), folder_(std::move(folder)), eightBit_(eightBit) {
     if (!recognizer_.config().decodeOnFeed) worker_ = std::thread([this] { run(); });
   }
 
@@ -221,7 +223,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
         voicedBlocks_ += 1;
         loudest_ = std::max(loudest_, rms);
         // The voiced blocks alone tell the language: quiet tells the model nothing.
-        if (locale_ == QLatin1String("auto") && detected_.isEmpty() && voiced_.size() < size_t(kDetectFrom))
+        if (locale_ == QLatin1String("auto") && detectAt_ <= size_t(kDetectUpTo) && voiced_.size() < size_t(kDetectUpTo))
           voiced_.insert(voiced_.end(), window_.begin() + std::ptrdiff_t(from), window_.end());
       }
     }
@@ -235,50 +237,59 @@ class WhisperSession final : public SpeechRecognizer::Session {
     if (!speech_) {
       // Nothing said yet: only the lead-in before the first word is kept.
       if (window_.size() > size_t(kLeadIn) + kBlock) drop(window_.size() - kLeadIn - blockFill_);
-      if (finishing && shown_) return settle(window_.size(), out);
       return {};
     }
     if (finishing || seconds(window_.size() - speechEnd_) >= config.pause) return settle(window_.size(), out);
     if (seconds(window_.size()) >= config.longest) return settleLong(out);
     const bool pausing = !heardAll() && seconds(window_.size() - speechEnd_) >= config.ahead;
     if (noiseOnly()) return {};
-    if (pausing || seconds(window_.size() - decodedAt_) >= config.step) {
+    // A window whose decodings give no words (music, a noise the voice check
+    // takes for speech) is decoded again two steps apart: the decoding is
+    // most of what the captions cost. No more: the first words after it wait
+    // for the next decoding.
+    const double due = config.step * (idleDecodings_ > 0 ? 2.0 : 1.0);
+    if (pausing || seconds(window_.size() - decodedAt_) >= due) {
       decodedAt_ = window_.size();
       auto r = decode(window_.size(), false);
       if (!r) return r.failure();
+      idleDecodings_ = r->words.empty() && settled_.empty() ? idleDecodings_ + 1 : 0;
       const qsizetype from = afterSettled(r->words);
       const qsizetype count = qsizetype(r->words.size());
       // A word settles before the pause when two decodings in a row agree on
       // it and it was followed by enough sound that the model heard it in
-      // context; never the last one. The window keeps its sound: the words
-      // after it are decoded with all that came before them.
+      // context; the last one only as below. The window keeps its sound up
+      // to a sentence's end: the words after it are decoded with the rest of
+      // their sentence before them.
       const double windowEnd = double(windowStart_ + window_.size()) / kRate;
       qsizetype agreed = 0;
       while (from + agreed < count && agreed < previous_.size() &&
              alike(plain(r->words[size_t(from + agreed)].text), previous_[agreed]))
         ++agreed;
+      // The last word settles too once twice that much sound followed it
+      // with no word after it: a sentence that ends into music, which the
+      // voice check hears no pause in, would otherwise wait for the window's
+      // end and lose its last word there.
+      const bool lastHeard =
+          count > from && !wroteAfterLast_ && r->words.back().end <= windowEnd - 2 * config.heard;
       qsizetype ripe = 0;
-      for (qsizetype i = from; i + 1 < count; ++i)
+      for (qsizetype i = from; i + (lastHeard ? 0 : 1) < count; ++i)
         if (r->words[size_t(i)].end <= windowEnd - config.heard) ripe = i + 1 - from;
-      const qsizetype settled = std::max<qsizetype>(0, std::min({agreed, ripe, count - from - 1}));
+      const qsizetype settled = std::max<qsizetype>(0, std::min({agreed, ripe, count - from - (lastHeard ? 0 : 1)}));
       if (settled > 0) {
         RecognitionResult firm = part(*r, from, from + settled, true);
         for (const RecognizedWord& w : firm.words) settled_.push_back(w);
         withoutRunsOfSettled(firm, true);
         if (!firm.words.empty()) out.push_back(std::move(firm));
-        shownText_.clear();
-        shown_ = false;
       }
       previous_.clear();
       for (qsizetype i = from + settled; i < count; ++i) previous_ << plain(r->words[size_t(i)].text);
-      RecognitionResult rest = part(*r, from + settled, count, false);
-      unsettled_ = rest;
-      withoutRunsOfSettled(rest, false);
-      if (!rest.text.isEmpty() && rest.text != shownText_) {
-        shown_ = true;
-        shownText_ = rest.text;
-        out.push_back(std::move(rest));
-      }
+      // The words not settled are no caption yet: a guess shown now and
+      // changed by the next decoding would take back a word the viewer read.
+      // They come as the phrase's end, or once settled.
+      unsettled_ = part(*r, from + settled, count, false);
+      // Settled up to a sentence's end: its sound leaves the window, so that
+      // the next decodings hear only what is still to settle.
+      if (settled > 0 && endsSentence(settled_.back().text)) trimSettled();
     }
     return {};
   }
@@ -316,14 +327,26 @@ class WhisperSession final : public SpeechRecognizer::Session {
   // to its quietest stretch.
   Result<void> settleLong(std::vector<RecognitionResult>& out) {
     if (settled_.empty()) return settle(quietCut(), out);
+    trimSettled();
+    decodedAt_ = 0;
+    return {};
+  }
+
+  // The settled words leave the window with their sound, cut in the quiet
+  // after the last of them; the rest goes on as the window.
+  void trimSettled() {
     const double offset = double(windowStart_) / kRate;
     const size_t cut = quietNear(size_t(std::max(0.0, settled_.back().end - offset) * kRate));
     drop(cut);
+    decodedAt_ = decodedAt_ > cut ? decodedAt_ - cut : 0;
     settled_.clear();
     previous_.clear();
     unsettled_.reset();
-    decodedAt_ = 0;
-    return {};
+  }
+
+  static bool endsSentence(const QString& word) {
+    const QString t = word.trimmed();
+    return t.endsWith(u'.') || t.endsWith(u'?') || t.endsWith(u'!') || t.endsWith(u'…');
   }
 
   // Whether the last decoding heard all of the speech in the window and
@@ -345,11 +368,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
     rest.final = true;
     withoutRunsOfSettled(rest, true);
     if ((!settled_.empty() || !rest.words.empty()) && voicedBlocks_ >= kLeastVoiced) speechLevel_ = loudest_;
-    // A final without words still ends the volatile text shown before it.
-    if (!rest.text.isEmpty() || shown_) out.push_back(std::move(rest));
+    if (!rest.text.isEmpty()) out.push_back(std::move(rest));
     drop(cut);
-    shown_ = false;
-    shownText_.clear();
     previous_.clear();
     settled_.clear();
     unsettled_.reset();
@@ -359,6 +379,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     voicedBlocks_ = speech_ ? kLeastVoiced : 0;
     loudest_ = 0;
     decodedAt_ = 0;
+    idleDecodings_ = 0;
     return {};
   }
 
@@ -392,20 +413,28 @@ class WhisperSession final : public SpeechRecognizer::Session {
     if (count < size_t(kBlock)) return r;
     const std::vector<float> sound(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(count));
     const double seconds = double(count) / kRate;
-    // Detect: the language is told once, from the first three seconds of
-    // voiced sound, over the whole encoder context as
-    // the model learnt it, and kept for the session, so that the words do
-    // not wander between languages window by window. Until then the
-    // windows detect on their own.
-    if (locale_ == QLatin1String("auto") && detected_.isEmpty() && voiced_.size() >= size_t(kDetectFrom)) {
+    // Detect: the language is told from the voiced sound heard so far, over
+    // the whole encoder context as the model learnt it: first from three
+    // seconds of it, then again each time it has doubled, up to thirty.
+    // Until then the windows detect on their own. A later telling changes
+    // the language only when the one after it agrees, so that the words do
+    // not wander between languages on one doubtful telling.
+    if (locale_ == QLatin1String("auto") && voiced_.size() >= detectAt_ && detectAt_ <= size_t(kDetectUpTo)) {
       WhisperOptions detecting = WhisperRecognizer::windowOptions(locale_, seconds, recognizer_.config().threads);
       detecting.audioContext = 0;
-      auto heard = recognizer_.config().engine->detectLanguage(*model_, voiced_, detecting);
-      if (heard && !heard->isEmpty()) detected_ = *heard;
-      voiced_.clear();
+      const std::vector<float> voice(voiced_.begin(), voiced_.begin() + std::ptrdiff_t(std::min(voiced_.size(), size_t(kDetectUpTo))));
+      auto heard = recognizer_.config().engine->detectLanguage(*model_, voice, detecting);
+      if (heard && !heard->isEmpty()) {
+        if (detected_.isEmpty() || *heard == lastTold_) detected_ = *heard;
+        lastTold_ = *heard;
+      }
+      detectAt_ = detectAt_ >= size_t(kDetectUpTo) ? size_t(kDetectUpTo) + 1 : std::min(2 * detectAt_, size_t(kDetectUpTo));
+      if (detectAt_ > size_t(kDetectUpTo)) voiced_ = {};
     }
     const QString locale = detected_.isEmpty() ? locale_ : detected_;
-    WhisperOptions options = WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads);
+    WhisperOptions options =
+        WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads, recognizer_.config().leastContext);
+    options.eightBit = eightBit_;
     if (heardWords_) options.unheardNoSpeechThreshold = 0;
     // While the drawing misses frame slots, a decoding that comes up during
     // its tick waits for the tick's end, and gives way to it throughout.
@@ -442,7 +471,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
         r.words.push_back({pieces[i], start, end});
       }
     }
-    dropInvented(r.words);
+    // Whether the model wrote anything after the last word kept: then it
+    // heard more there, if only an invention.
+    wroteAfterLast_ = dropInvented(r.words);
     // Marks alone ("...", which the model writes over music) are no caption.
     if (std::none_of(r.words.begin(), r.words.end(), [](const RecognizedWord& w) { return !plain(w.text).isEmpty(); }))
       r.words.clear();
@@ -492,16 +523,22 @@ class WhisperSession final : public SpeechRecognizer::Session {
   // What the model writes over a pause or a noise (credits, thanks for
   // watching, calls to subscribe) is kept off the captions: nothing else
   // heard the sound to say it was spoken.
-  static void dropInvented(std::vector<RecognizedWord>& words) {
+  // Returns whether a word left out came after every word kept.
+  static bool dropInvented(std::vector<RecognizedWord>& words) {
     std::vector<SilenceCut::Span> spans;
     spans.reserve(words.size());
     for (const RecognizedWord& w : words) spans.push_back({w.start, w.end, w.text, {}, {}});
     const std::set<size_t> invented = hallucinatedWords(spans, {}, false);
-    if (invented.empty()) return;
+    if (invented.empty()) return false;
     std::vector<RecognizedWord> kept;
+    std::optional<size_t> lastKept;
     for (size_t i = 0; i < words.size(); ++i)
-      if (!invented.count(i)) kept.push_back(std::move(words[i]));
+      if (!invented.count(i)) {
+        kept.push_back(std::move(words[i]));
+        lastKept = i;
+      }
     words = std::move(kept);
+    return !lastKept || *invented.rbegin() > *lastKept;
   }
 
   // The words [from, to) of a result, as a result of their own.
@@ -573,9 +610,12 @@ class WhisperSession final : public SpeechRecognizer::Session {
   const WhisperRecognizer& recognizer_;
   const QString locale_;
   const QString folder_;
+  const bool eightBit_;
   std::shared_ptr<WhisperLoaded> model_;
   QString detected_;            // worker only: the language heard with "auto"
-  std::vector<float> voiced_;   // worker only: the voiced blocks heard while the language is not told yet
+  std::vector<float> voiced_;   // worker only: the voiced blocks heard, up to the last telling of the language
+  size_t detectAt_ = kDetectFrom;  // worker only: the voiced samples at which the language is told next
+  QString lastTold_;               // worker only: what the last telling said
 
   // Shared with the caller, under lock_.
   mutable std::mutex lock_;
@@ -596,6 +636,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   size_t windowStart_ = 0;  // the window's first sample, counted from the session's start
   size_t speechEnd_ = 0;    // in the window: the end of the last block heard as speech
   size_t decodedAt_ = 0;    // the window's length at its last decoding
+  int idleDecodings_ = 0;   // decodings of the window in a row that gave no words
+  bool wroteAfterLast_ = false;  // the last decoding wrote an invention after its last word
   int blockFill_ = 0;
   double floor_ = 1e-3;
   bool speech_ = false;
@@ -603,8 +645,6 @@ class WhisperSession final : public SpeechRecognizer::Session {
   double loudest_ = 0;      // its loudest block
   double speechLevel_ = 0;  // the loudest block of the last window that gave words
   bool heardWords_ = false;  // a decoding of this window gave words
-  bool shown_ = false;  // a volatile text of this window was reported
-  QString shownText_;
   QStringList previous_;     // the last decoding's words, as compared
   std::vector<RecognizedWord> settled_;  // the words of the window settled before its end
   QStringList recent_;       // the last words settled, for runs across windows
@@ -618,7 +658,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
 
 WhisperRecognizer::WhisperRecognizer(Config config) : config_(std::move(config)) {}
 
-WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double seconds, int threads) {
+WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double seconds, int threads, int leastContext) {
   WhisperOptions o = WhisperOptions::forCutting(locale);
   o.chunkByVoice = false;
   // Word times from the alignment heads: a settled word's sound is cut off
@@ -640,9 +680,13 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   // "Thank you.", "I'm not sure", "I'm going to put it in the box".
   o.threads = std::max(threads, 1);
   // Two mel frames a position, 100 frames a second.
-  const int positions = std::max(kLeastContext, int(std::ceil(seconds * 50)) + 16);
+  const int positions = std::max(leastContext, int(std::ceil(seconds * 50)) + 16);
   o.audioContext = std::min(1500, (positions + kContextStep - 1) / kContextStep * kContextStep);
   return o;
+}
+
+bool WhisperRecognizer::eightBitLive(const QString& repository) {
+  return repository == QLatin1String("openai/whisper-small");
 }
 
 WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::vector<std::pair<QString, QString>>& models,
@@ -677,7 +721,9 @@ WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::
       const size_t from = size_t((upTo - seconds) * kRate);
       const std::vector<float> window(sound.begin() + ptrdiff_t(from), sound.begin() + ptrdiff_t(upTo * kRate));
       const auto started = std::chrono::steady_clock::now();
-      WhisperOptions options = windowOptions(QStringLiteral("en"), seconds, config.threads);
+      WhisperOptions options = windowOptions(QStringLiteral("en"), seconds, config.threads, config.leastContext);
+      // Measured in the form the live captions decode it with.
+      options.eightBit = WhisperModel::isEightBit(variant) || eightBitLive(WhisperModel::repositoryOf(variant));
       // Speech gives about three tokens a second; the sound above has no words,
       // and a decoder that invents some for it is held to speech's count, so
       // that the measure is of speech, not of a loop.
@@ -690,7 +736,9 @@ WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::
     // core is the decoding's time over the sound's.
     const double cpu = (threadCpu() - cpuFrom) / kSeconds;
     std::sort(latencies.begin(), latencies.end());
-    const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    // A word's caption waits for the sound that settles it, for the next
+    // decoding after that (half a step on average), and for that decoding.
+    const double median = (latencies.empty() ? 0 : latencies[latencies.size() / 2]) + config.heard + config.step / 2;
     out.runs.push_back({variant, cpu, median});
     logLine(QStringLiteral("[whisper] canlı ölçüm %1: çekirdeğin %%2'i, gecikme %3 sn")
                 .arg(variant)
@@ -709,7 +757,9 @@ bool WhisperRecognizer::hasModel(const QString& locale) const {
 
 Result<std::unique_ptr<SpeechRecognizer::Session>> WhisperRecognizer::open(const QString& locale) const {
   if (!hasModel(locale)) return recognizerFailure(QStringLiteral("no Whisper model for ") + locale);
-  return std::unique_ptr<SpeechRecognizer::Session>(std::make_unique<WhisperSession>(*this, locale, *config_.folder()));
+  const bool eightBit = config_.eightBit && config_.eightBit();
+  return std::unique_ptr<SpeechRecognizer::Session>(
+      std::make_unique<WhisperSession>(*this, locale, *config_.folder(), eightBit));
 }
 
 Result<std::shared_ptr<WhisperLoaded>> WhisperRecognizer::loaded(const QString& folder) const {

@@ -1,17 +1,18 @@
 #pragma once
 // Whisper as a live recogniser: a session keeps the sound of the utterance
-// being spoken, re-decodes it about once a second on a thread of its own (at
-// a lower priority than the drawing, and while the drawing misses frame
-// slots at the idle policy after waiting for its tick, so that on air the
-// captions come later rather than frames never; with a short encoder context that fits
-// the few seconds it holds) and reports the text as a volatile result. Words
-// two decodings agree on, once enough sound followed them, settle before the
-// utterance ends, but their sound stays in the window: the words after them
-// are decoded with everything said before them, as a whole recording's are.
-// When the speaker pauses, or the utterance grows too long, the window
-// settles into a final result and a new one begins. The decoding made as the
-// pause begins is the one that settles it, so the last words of a sentence
-// wait for the pause alone, not for a decoding after it.
+// being spoken and decodes it again each time a little more has come, on a
+// thread of its own (at a lower priority than the drawing, and while the
+// drawing misses frame slots at the idle policy after waiting for its tick,
+// so that on air the captions come later rather than frames never), with an
+// encoder context of ten seconds, the shortest that keeps the words. Words
+// two decodings in a row agree on, once enough sound followed them, settle
+// and are reported as final results at once; no guess is shown before, so
+// no word the viewer read is taken back. Settled up to a sentence's end,
+// the sentence's sound leaves the window, which never grows past `longest`.
+// When the speaker pauses the rest of the window settles into a final
+// result and a new one begins. The decoding made as the pause begins is the
+// one that settles it, so the last words of a sentence wait for the pause
+// alone, not for a decoding after it.
 
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperEngine.h"
@@ -34,7 +35,14 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // on the thread that opens sessions.
     std::function<std::optional<QString>()> folder;
     int threads = 1;         // the matrix products' threads of a session
-    double step = 0.6;       // seconds of new sound before the window is decoded again
+    // Whether a session decodes with the model's 8-bit weights (the form
+    // the user or the measurement chose); asked with the folder. None: never.
+    std::function<bool()> eightBit;
+    int leastContext = kLeastContext;  // encoder positions a window is encoded with at least
+    // Seconds of new sound before the window is decoded again: with 0.6 the
+    // decodings of whisper-small alone took three quarters of a core on two
+    // cores while someone spoke, and a word waits for the sound after it anyway.
+    double step = 0.8;
     double longest = 8.0;    // a window this long settles even without a pause
     double pause = 0.4;      // seconds of quiet after speech that settle a window
     // Seconds of quiet after speech at which the window is decoded ahead of
@@ -61,13 +69,25 @@ class WhisperRecognizer final : public SpeechRecognizer {
   Result<std::shared_ptr<WhisperLoaded>> loaded(const QString& folder) const;
   const Config& config() const { return config_; }
 
-  // The options a window of `seconds` is decoded with.
-  static WhisperOptions windowOptions(const QString& locale, double seconds, int threads);
+  // Whether the live captions decode with the 8-bit weights of the model of
+  // hub repository `repository` though its plain form was chosen: where the
+  // real broadcast set showed its words as good as the float weights' live,
+  // for a fraction of the cost.
+  static bool eightBitLive(const QString& repository);
+
+  // The options a window of `seconds` is decoded with; its encoder context
+  // holds at least `leastContext` positions of 20 ms.
+  static WhisperOptions windowOptions(const QString& locale, double seconds, int threads, int leastContext = kLeastContext);
+  // Ten seconds: on the real broadcast set whisper-small's English word
+  // errors grow from 10 % to 40 % with five seconds and to 59 % with two and a half.
+  static constexpr int kLeastContext = 512;
 
   // Decodes a fixed few seconds as a live session does, a window growing by
   // `step` each time, with each model of `models` (repository, folder;
-  // largest first) and measures the decoding's share of one core and its
-  // median latency; stops after the first model that fits. Blocks.
+  // largest first) and measures the decoding's share of one core and the
+  // median delay of a caption it gives (the sound that settles a word, the
+  // wait for the next decoding and the decoding's own time); stops after
+  // the first model that fits. Blocks.
   static WhisperLiveMeasure measure(WhisperEngine& engine, const std::vector<std::pair<QString, QString>>& models,
                                     const Config& config);
 

@@ -62,7 +62,9 @@ bool whisperSilent(const WhisperAttempt& a, const WhisperOptions& o) {
 }
 
 bool whisperUnsureNoSpeech(const WhisperAttempt& a, const WhisperOptions& o) {
-  return o.audioContext == 0 && a.unsure && a.noSpeechProb > o.noSpeechThreshold / 4;
+  if (!a.unsure) return false;
+  if (o.audioContext == 0) return a.noSpeechProb > o.noSpeechThreshold / 4;
+  return o.unheardNoSpeechThreshold > 0 && a.noSpeechProb > o.unheardNoSpeechThreshold * 0.75;
 }
 
 bool whisperNoSpeech(const WhisperAttempt& a, const WhisperOptions& o) {

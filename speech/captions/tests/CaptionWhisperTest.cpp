@@ -265,6 +265,9 @@ TEST(CaptionWhisperTest, MusicWithoutSpeechGivesNoCaption) {
   } pieces[] = {
       {"launch", {u"-stream_loop"_s, u"3"_s, u"-i"_s, QDir(Paths::resourcesDir()).filePath(u"launch.m4a"_s)}},
       {"machine_wars", {u"-ss"_s, u"40"_s, u"-i"_s, QDir(recordings).filePath(u"machine_wars.wav"_s)}},
+      // A piece over which the English model wrote "I'm not sure if I can
+      // do it." with a no-speech chance of 0.37 and words it was as unsure of.
+      {"time_to_strike", {u"-ss"_s, u"40"_s, u"-i"_s, QDir(recordings).filePath(u"time_to_strike.wav"_s)}},
   };
   for (const auto& piece : pieces) {
     SCOPED_TRACE(piece.name);

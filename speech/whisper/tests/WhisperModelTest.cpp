@@ -222,7 +222,7 @@ TEST(WhisperModel, EachUseGetsItsModelAndTheReasonForIt) {
   const QString tiny = QStringLiteral("openai/whisper-tiny"), base = QStringLiteral("openai/whisper-base"),
                 small = QStringLiteral("openai/whisper-small");
   const WhisperLiveMeasure smallTooSlow{{{small, 0.84, 0.9}, {base, 0.35, 0.5}, {tiny, 0.2, 0.3}}};
-  const WhisperLiveMeasure smallLate{{{small, 0.5, 1.7}, {base, 0.3, 0.6}}};
+  const WhisperLiveMeasure smallLate{{{small, 0.5, 2.3}, {base, 0.3, 0.6}}};
   const WhisperLiveMeasure smallFits{{{small, 0.55, 1.2}, {base, 0.3, 0.6}}};
   const WhisperLiveMeasure noneFits{{{base, 0.9, 2.0}, {tiny, 0.7, 1.6}}};
   const WhisperLiveMeasure baseAloneFits{{{base, 0.3, 0.6}}};
@@ -248,7 +248,7 @@ TEST(WhisperModel, EachUseGetsItsModelAndTheReasonForIt) {
        {base, slow("whisper-base", localized("%@ burada fazla yavaş (çekirdek payı %%%lld)", "small", 84)), false, true}},
       {"small measured too late", {base, small}, smallLate, {}, {}, {},
        {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true},
-       {base, slow("whisper-base", localized("%@ burada fazla yavaş (%.1f sn gecikme)", "small", 1.7)), false, true}},
+       {base, slow("whisper-base", localized("%@ burada fazla yavaş (%.1f sn gecikme)", "small", 2.3)), false, true}},
       {"small measured to fit", {base, small}, smallFits, {}, {}, {},
        {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true}, {small, localized("%@ · bu bilgisayara uygun", "whisper-small"), false, true}},
       {"none fits: the smallest measured", {tiny, base}, noneFits, {}, {}, {},
@@ -300,6 +300,22 @@ TEST(WhisperModel, EachUseGetsItsModelAndTheReasonForIt) {
     EXPECT_EQ(WhisperModel::liveChoiceFrom(smallFits).reason, "whisper-small · fits this computer");
     EXPECT_EQ(WhisperModel::liveChoiceFrom(smallAloneTooSlow).reason, "whisper-small · too slow here (135 % of a core)");
   }
+}
+
+// A measurement kept from an older live path says nothing of what the live
+// captions cost now: it reads as none, so that the models are measured again,
+// and a small measured too slow before is not kept off for good.
+TEST(WhisperModel, AMeasurementOfAnOlderLivePathIsMadeAgain) {
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+  const QJsonArray runs{QJsonObject{{QStringLiteral("model"), QStringLiteral("openai/whisper-small")},
+                                    {QStringLiteral("cpu"), 1.35},
+                                    {QStringLiteral("latency"), 1.2}}};
+  ASSERT_TRUE(defaults.set(QStringLiteral("transcribe.whisper.liveMeasure"), QJsonObject{{QStringLiteral("runs"), runs}}));
+  EXPECT_EQ(WhisperModel::readLiveMeasure(defaults), std::nullopt);
+  const WhisperLiveMeasure now{{{QStringLiteral("openai/whisper-small"), 0.5, 1.7}}};
+  WhisperModel::storeLiveMeasure(defaults, now);
+  EXPECT_EQ(WhisperModel::readLiveMeasure(defaults), now);
 }
 
 // A file's language is told by the largest ready model up to whisper-small,

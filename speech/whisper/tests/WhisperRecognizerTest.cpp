@@ -140,12 +140,74 @@ class CostEngine final : public StubEngine {
   void setLog(std::function<void(const QString&)>) override {}
 };
 
+// Hears a word in every window with sound, and tells the languages it is
+// given one telling after another, noting the voice each was told from.
+class TellingEngine final : public StubEngine {
+ public:
+  explicit TellingEngine(QStringList tellings) : tellings_(std::move(tellings)) {}
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions&,
+                                              const std::function<void(double, const QString&)>&) override {
+    std::vector<WhisperWord> words;
+    for (size_t at = 0; at + kRate / 5 <= s.size(); at += kRate * 3 / 10)
+      words.push_back({float(at) / kRate, float(at + kRate / 5) / kRate, QStringLiteral(" söz")});
+    return words;
+  }
+  Result<QString> detectLanguage(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions&) override {
+    voice.push_back(double(s.size()) / kRate);
+    return tellings_.value(qsizetype(voice.size()) - 1, tellings_.last());
+  }
+  void setLog(std::function<void(const QString&)>) override {}
+  std::vector<double> voice;
+
+ private:
+  QStringList tellings_;
+};
+
+// With the language not given, it is told from the voice heard so far: from
+// three seconds of it, then again each time it has doubled, up to thirty,
+// never from more. A telling that differs from the language in use changes
+// it only once the next telling agrees, so that one doubtful telling does not
+// turn the words into another language and back.
+TEST(WhisperRecognizerTest, TheLanguageIsToldAgainAsMoreVoiceIsHeardWithoutFlicker) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  auto engine = std::make_shared<TellingEngine>(QStringList{QStringLiteral("ja"), QStringLiteral("tr"),
+                                                            QStringLiteral("ja"), QStringLiteral("tr"),
+                                                            QStringLiteral("tr")});
+  WhisperRecognizer::Config config;
+  config.engine = engine;
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.decodeOnFeed = true;
+  const WhisperRecognizer recognizer(config);
+  auto session = recognizer.open(QStringLiteral("auto"));
+  ASSERT_TRUE(session);
+  // Sentences of bursts with pauses between them: over 30 s of voice.
+  std::vector<float> sound;
+  for (int sentence = 0; sentence < 20; ++sentence) say(sound, {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20}, 1.0);
+  std::vector<RecognitionResult> results;
+  QStringList languages;
+  for (size_t at = 0; at < sound.size(); at += kRate / 10) {
+    ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
+    for (const RecognitionResult& r : results)
+      if (!r.language.isEmpty() && (languages.isEmpty() || languages.last() != r.language)) languages << r.language;
+    results.clear();
+  }
+  QStringList heard;
+  for (double v : engine->voice) heard << QString::number(v);
+  ASSERT_EQ(engine->voice.size(), 5u) << heard.join(u' ').toStdString();
+  const double told[] = {3, 6, 12, 24, 30};
+  for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(engine->voice[i], told[i], 0.5) << i;
+  // ja, then tr once (kept ja), ja, tr, tr: ja until the second tr in a row.
+  EXPECT_EQ(languages, (QStringList{QStringLiteral("ja"), QStringLiteral("tr")})) << languages.join(u' ').toStdString();
+}
+
 // The live measurement goes from the largest model down, skips one that
 // does not load, and stops at the first that keeps up.
 TEST(WhisperRecognizerTest, TheLiveMeasurementStopsAtTheLargestModelThatKeepsUp) {
   CostEngine engine;
   WhisperRecognizer::Config config;
   config.step = 3.0;  // two windows of the six seconds
+  config.heard = 0.2;  // so that the long step alone leaves a caption in time
   const WhisperLiveMeasure m = WhisperRecognizer::measure(
       engine,
       {{QStringLiteral("openai/whisper-small"), QStringLiteral("/slow")},

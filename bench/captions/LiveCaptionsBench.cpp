@@ -1,0 +1,247 @@
+// Live captions on real broadcast audio, through the studio's own live path:
+// the recordings of one language of the broadcast set (takes of real speech
+// over music, and music alone) are played one after another into the
+// caption ring at the microphone's pace, 50 ms of 48 kHz stereo at a time,
+// and the captions' feeder hands the sound to the Whisper recogniser,
+// decoding on its own thread, as on air. Prints the share of a core the
+// run took, the delay from a word's end in the sound to its first showing
+// (passing guess or final line, p50 and p90), and how many shown words a
+// later guess took back before the phrase ended; then the same recordings
+// through the file path with the same model, not timed. Writes both runs'
+// words as whisper_words_bench's JSON (live words with "settled", the time
+// they were first shown) for bench/captions/live.sh to count their word
+// errors.
+//
+//   live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json]
+//                       [--eight-bit] [--threads N] [--step S] [--heard S] [--least-context N] RECORDING.wav...
+//
+// --step, --heard and --threads set the recogniser's options of those names,
+// --least-context the fewest encoder positions (20 ms each) a window gets.
+
+#include "speech/captions/CaptionFeeder.h"
+#include "speech/captions/CaptionRing.h"
+#include "speech/engine/SpeechRecognizer.h"
+#include "speech/silencecut/SilenceCut.h"
+#include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperRecognizer.h"
+#include "speech/whisper/WhisperWords.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "bench/BenchFigures.h"
+
+using namespace pellavo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+double now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+QString plain(const QString& word) {
+  QString out;
+  for (const QChar c : word)
+    if (c.isLetterOrNumber()) out += c.toLower();
+  return out;
+}
+
+// A recording as the microphone's tap gives it: 48 kHz stereo.
+std::vector<float> stereo48k(const QString& path) {
+  QProcess ffmpeg;
+  ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-f"_s, u"f32le"_s, u"-ac"_s, u"2"_s, u"-ar"_s,
+                             u"48000"_s, u"-"_s});
+  ffmpeg.waitForFinished(-1);
+  const QByteArray bytes = ffmpeg.readAllStandardOutput();
+  std::vector<float> out(size_t(bytes.size()) / sizeof(float));
+  std::memcpy(out.data(), bytes.constData(), out.size() * sizeof(float));
+  return out;
+}
+
+struct Shown {
+  double at = 0;  // seconds since the first sound
+  bool final = false;
+  std::vector<RecognizedWord> words;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QString model, language = u"en"_s, save, fileSave;
+  bool eightBit = false;
+  WhisperRecognizer::Config config;
+  QStringList files;
+  const QStringList args = app.arguments();
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    const bool more = i + 1 < args.size();
+    if (args[i] == u"--model" && more) model = args[++i];
+    else if (args[i] == u"--language" && more) language = args[++i];
+    else if (args[i] == u"--save" && more) save = args[++i];
+    else if (args[i] == u"--file" && more) fileSave = args[++i];
+    else if (args[i] == u"--threads" && more) config.threads = args[++i].toInt();
+    else if (args[i] == u"--step" && more) config.step = args[++i].toDouble();
+    else if (args[i] == u"--heard" && more) config.heard = args[++i].toDouble();
+    else if (args[i] == u"--least-context" && more) config.leastContext = args[++i].toInt();
+    else if (args[i] == u"--eight-bit") eightBit = true;
+    else files << args[i];
+  }
+  if (model.isEmpty() || save.isEmpty() || files.isEmpty()) {
+    std::fprintf(stderr, "usage: live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json] "
+                         "[--eight-bit] [--threads N] [--step S] RECORDING.wav...\n");
+    return 2;
+  }
+  config.engine = OnnxWhisperEngine::studio();
+  config.folder = [model]() -> std::optional<QString> { return model; };
+  config.eightBit = [eightBit] { return eightBit; };
+  const WhisperRecognizer recognizer(config);
+  // The model is packed and loaded before the clock starts, as the captions find it ready.
+  auto loaded = recognizer.loaded(model);
+  if (!loaded) {
+    std::fprintf(stderr, "model: %s\n", qPrintable(loaded.failure().detail));
+    return 1;
+  }
+
+  // The recordings one after another, as one stretch of a broadcast.
+  std::vector<float> sound;
+  std::vector<std::pair<double, double>> spans;  // each recording's seconds in it
+  for (const QString& f : files) {
+    const std::vector<float> s = stereo48k(f);
+    if (s.empty()) {
+      std::fprintf(stderr, "%s: no sound\n", qPrintable(f));
+      return 1;
+    }
+    const double from = double(sound.size()) / 2 / 48000;
+    sound.insert(sound.end(), s.begin(), s.end());
+    spans.emplace_back(from, double(sound.size()) / 2 / 48000);
+  }
+  // The last phrase's pause, heard to its end.
+  sound.resize(sound.size() + 2 * 48000 * 2, 0.0f);
+
+  auto session = recognizer.open(language);
+  if (!session) {
+    std::fprintf(stderr, "open: %s\n", qPrintable(session.failure().detail));
+    return 1;
+  }
+  CaptionRing ring;
+  std::mutex lock;
+  std::vector<Shown> shown;
+  const double start = now();
+  const double cpuBefore = cpuSeconds();
+  {
+    CaptionFeeder feeder(ring, std::move(session).value(), [&](CaptionFeeder::Delivery d) {
+      const double at = now() - start;
+      std::lock_guard guard(lock);
+      for (const RecognitionResult& r : d.results) shown.push_back({at, r.final, r.words});
+    });
+    constexpr size_t kBlock = 2400;  // 50 ms
+    for (size_t at = 0; at < sound.size() / 2; at += kBlock) {
+      const size_t count = std::min(kBlock, sound.size() / 2 - at);
+      ring.write(sound.data() + 2 * at, int64_t(count));
+      const double due = start + double(at + count) / 48000;
+      if (due > now()) std::this_thread::sleep_for(std::chrono::duration<double>(due - now()));
+    }
+  }
+  const double wall = now() - start;
+  const double cpu = cpuSeconds() - cpuBefore;
+
+  // Each final word's first showing: the earliest result before it that
+  // held a word alike over the same sound.
+  std::vector<double> delays;
+  std::vector<QJsonArray> words(files.size());
+  int takenBack = 0;
+  std::vector<RecognizedWord> guess;  // the passing guess on screen
+  for (size_t k = 0; k < shown.size(); ++k) {
+    const Shown& s = shown[k];
+    if (!s.final) {
+      // A guess that drops or changes a word the one before it showed.
+      for (size_t i = 0; i < guess.size(); ++i)
+        if (i >= s.words.size() || plain(s.words[i].text) != plain(guess[i].text)) {
+          takenBack += int(guess.size() - i);
+          break;
+        }
+      guess = s.words;
+      continue;
+    }
+    guess.clear();
+    for (const RecognizedWord& w : s.words) {
+      double first = s.at;
+      for (size_t j = 0; j < k; ++j) {
+        if (shown[j].at >= first) break;
+        for (const RecognizedWord& o : shown[j].words)
+          if (plain(o.text) == plain(w.text) && o.start < w.end + 0.3 && o.end > w.start - 0.3) {
+            first = shown[j].at;
+            break;
+          }
+      }
+      delays.push_back(first - w.end);
+      const double middle = (w.start + w.end) / 2;
+      for (size_t f = 0; f < spans.size(); ++f)
+        if (middle < spans[f].second || f + 1 == spans.size()) {
+          words[f].append(QJsonObject{{"word", u" "_s + w.text},
+                                      {"start", w.start - spans[f].first},
+                                      {"end", w.end - spans[f].first},
+                                      {"settled", first - spans[f].first}});
+          break;
+        }
+    }
+  }
+  const double seconds = double(sound.size()) / 2 / 48000;
+  QFile load(u"/proc/loadavg"_s);
+  const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().trimmed() : QByteArray();
+  std::printf("live %s %s%s: %.0f %% of a core over %.0f s of sound; shown after the word's end p50 %.2f s, p90 %.2f s "
+              "(%zu words); taken back before the phrase's end: %d; load average %s\n",
+              qPrintable(QFileInfo(model).fileName()), qPrintable(language), eightBit ? " 8-bit" : "", 100 * cpu / wall,
+              seconds, percentile(delays, 0.5), percentile(delays, 0.9), delays.size(), takenBack, loadAverage.constData());
+  QJsonArray recordings;
+  for (qsizetype f = 0; f < files.size(); ++f)
+    recordings.append(QJsonObject{{"file", files[f]}, {"words", words[size_t(f)]}});
+  QFile out(save);
+  if (!out.open(QIODevice::WriteOnly)) return 1;
+  out.write(QJsonDocument(QJsonObject{{"recordings", recordings}, {"cpu", cpu}, {"wall", wall}}).toJson());
+  out.close();
+
+  if (fileSave.isEmpty()) return 0;
+  // The file path with the same model: what the live captions' words are held to.
+  QJsonArray fileRecordings;
+  for (const QString& f : files) {
+    auto samples = SilenceCut::readMono16k(f);
+    if (!samples) return 1;
+    WhisperOptions options = WhisperOptions::forCutting(language);
+    options.eightBit = eightBit;
+    auto heard = config.engine->transcribeSound(**loaded, WhisperSound::of(*samples), options, {});
+    if (!heard) return 1;
+    std::vector<SilenceCut::Span> spansOfWords;
+    for (const WhisperWord& w : *heard) spansOfWords.push_back({double(w.start), double(w.end), w.text, {}, {}});
+    QJsonArray list;
+    for (const SilenceCut::Span& w : withoutInventedPieces(spansOfWords))
+      list.append(QJsonObject{{"word", *w.text}, {"start", w.start}, {"end", w.end}});
+    fileRecordings.append(QJsonObject{{"file", f}, {"words", list}});
+  }
+  QFile fileOut(fileSave);
+  if (!fileOut.open(QIODevice::WriteOnly)) return 1;
+  fileOut.write(QJsonDocument(QJsonObject{{"recordings", fileRecordings}}).toJson());
+  return 0;
+}

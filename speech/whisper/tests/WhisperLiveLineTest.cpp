@@ -1,0 +1,153 @@
+// The live recogniser on real speech and the real whisper-tiny: what the
+// viewer reads is never taken back, though the decodings under it disagree,
+// and the sound a decoding hears stays within one window however long the
+// speaker goes on without a pause.
+
+#include "speech/silencecut/SilenceCut.h"
+#include "speech/whisper/WhisperRecognizer.h"
+#include "speech/whisper/testing/TestModel.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace pellavo {
+namespace {
+
+constexpr int kRate = 16000;
+
+// The studio's engine, with every decoding's sound length and words noted.
+class NotingEngine final : public WhisperEngine {
+ public:
+  struct Decoding {
+    double seconds = 0;
+    QStringList words;
+  };
+  bool available() const override { return true; }
+  Result<QString> download(const QString& v, const QString& f, const std::function<void(int64_t, int64_t)>& p,
+                           const CancelFlag& c) override {
+    return real_->download(v, f, p, c);
+  }
+  Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override {
+    return real_->load(folder, config);
+  }
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples,
+                                              const WhisperOptions& options,
+                                              const std::function<void(double, const QString&)>& progress) override {
+    auto words = real_->transcribe(model, samples, options, progress);
+    Decoding d{double(samples.size()) / kRate, {}};
+    if (words)
+      for (const WhisperWord& w : *words) d.words << w.text.trimmed();
+    std::lock_guard guard(lock_);
+    decodings_.push_back(std::move(d));
+    return words;
+  }
+  Result<QString> detectLanguage(WhisperLoaded& model, const std::vector<float>& samples,
+                                 const WhisperOptions& options) override {
+    return real_->detectLanguage(model, samples, options);
+  }
+  void setLog(std::function<void(const QString&)> log) override { real_->setLog(std::move(log)); }
+  std::vector<Decoding> decodings() {
+    std::lock_guard guard(lock_);
+    return decodings_;
+  }
+
+ private:
+  std::shared_ptr<WhisperEngine> real_ = OnnxWhisperEngine::studio();
+  std::mutex lock_;
+  std::vector<Decoding> decodings_;
+};
+
+QString plain(const QString& word) {
+  QString out;
+  for (const QChar c : word)
+    if (c.isLetterOrNumber()) out += c.toLower();
+  return out;
+}
+
+// Whether a decoding's words before its last one differ from where the
+// decoding after it, over more sound, puts them: the case a guess shown at
+// once would have to take back.
+bool disagree(const NotingEngine::Decoding& a, const NotingEngine::Decoding& b) {
+  if (a.words.size() < 2 || b.seconds <= a.seconds) return false;
+  for (qsizetype i = 0; i + 1 < a.words.size(); ++i)
+    if (i >= b.words.size() || plain(a.words[i]) != plain(b.words[i])) return true;
+  return false;
+}
+
+TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
+  NEED_TINY_MODEL(cache);
+  NEED_SPEECH_SAMPLES(samples);
+  // Nine sentences of different people, a fifth of a second apart: shorter
+  // than the pause that ends a phrase, so only the recogniser's own rules
+  // keep the window from growing with them.
+  std::vector<float> sound;
+  const QDir folder(QDir(samples).filePath(QStringLiteral("clips/en")));
+  for (const QString& name : folder.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
+    auto clip = SilenceCut::readMono16k(folder.filePath(name));
+    ASSERT_TRUE(clip) << name.toStdString();
+    sound.insert(sound.end(), clip->begin(), clip->end());
+    sound.resize(sound.size() + kRate / 5, 0.0f);
+  }
+  ASSERT_GT(sound.size(), size_t(30 * kRate));
+  sound.resize(sound.size() + 2 * kRate, 0.0f);
+
+  QTemporaryDir dir;
+  const QString model = hubtest::linkedModel(cache, dir.path());
+  auto engine = std::make_shared<NotingEngine>();
+  WhisperRecognizer::Config config;
+  config.engine = engine;
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.decodeOnFeed = true;
+  const WhisperRecognizer recognizer(config);
+  auto session = recognizer.open(QStringLiteral("en_US"));
+  ASSERT_TRUE(session);
+  // Fed 100 ms at a time as the captions' feeder feeds it; the line shown
+  // is every final result so far and the passing guess after them.
+  QStringList settled, guess;
+  qsizetype finals = 0;
+  std::vector<RecognitionResult> results;
+  auto take = [&] {
+    for (const RecognitionResult& r : results) {
+      QStringList words;
+      for (const RecognizedWord& w : r.words) words << plain(w.text);
+      if (r.final) {
+        settled << words;
+        guess.clear();
+        finals += 1;
+        continue;
+      }
+      // A guess may only grow the guess before it.
+      for (qsizetype i = 0; i < guess.size(); ++i)
+        ASSERT_TRUE(i < words.size() && words[i] == guess[i])
+            << "shown: " << guess.join(u' ').toStdString() << " then: " << words.join(u' ').toStdString();
+      guess = words;
+    }
+    results.clear();
+  };
+  for (size_t at = 0; at < sound.size(); at += kRate / 10) {
+    ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
+    take();
+  }
+  ASSERT_TRUE((*session)->finish(results));
+  take();
+
+  const std::vector<NotingEngine::Decoding> decodings = engine->decodings();
+  // The fixture is one whose decodings change their words as more sound comes.
+  bool changed = false;
+  for (size_t i = 0; i + 1 < decodings.size(); ++i) changed = changed || disagree(decodings[i], decodings[i + 1]);
+  EXPECT_TRUE(changed) << "the decodings never disagreed: the fixture shows nothing";
+  // Settled words came before the pause at the end, in several results.
+  EXPECT_GT(finals, 3);
+  EXPECT_GT(settled.size(), 60) << settled.join(u' ').toStdString();
+  // No decoding heard more than one window, and the next decoding's sound.
+  double longest = 0;
+  for (const NotingEngine::Decoding& d : decodings) longest = std::max(longest, d.seconds);
+  EXPECT_LE(longest, config.longest + config.step + 0.2);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -74,6 +74,7 @@ std::optional<std::vector<Quad>> SceneRenderer::mediaQuads(const Layer& layer, c
                                                            double motionTime, double width, double height,
                                                            double time) {
   if (layer.shader || layer.lens) return std::nullopt;
+  const work::Timed timed(layerWork(layer));
   const bool hasLook = layer.look && layer.look->amount > 0.01;
 
   // 1: the picture and what the quad samples.

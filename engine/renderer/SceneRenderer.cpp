@@ -179,6 +179,7 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
   // 1–2: clocks and fonts.
   pieceClock = MediaClock::now();
   placeholders = withPlaceholders;
+  workSize = QString::number(std::lround(width)) + QChar(0xD7) + QString::number(std::lround(height));
   const int64_t fonts = services.paths->fontGeneration();
   if (fonts != fontGeneration) {
     fontGeneration = fonts;

@@ -18,6 +18,7 @@
 #include "engine/model/StudioScene.h"
 #include "engine/renderer/RendererServices.h"
 #include "engine/renderer/TextCache.h"
+#include "support/WorkCounters.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -151,6 +152,9 @@ class SceneRenderer {
   };
   Finished layerImage(const Layer& layer, const RectF& rect, double scale);
   std::optional<Picture> layerContent(const Layer& layer, const RectF& rect, double scale, double time);
+  // The work counter of a layer's drawing in frames of this size: its content
+  // made or its quads handed to the frame engine.
+  work::Part& layerWork(const Layer& layer) const;
   void drawLayer(const Layer& layer, bool planFlag, const RectF& rect, double scale, double time, double age,
                  double width, double height, Frame& frame);
   void flushRun(Frame& frame, double scale, double width, double height);
@@ -207,6 +211,8 @@ class SceneRenderer {
   std::shared_ptr<PictureRenderer> ownContext;  // the owner's context, optional
 
   int64_t frameCount = 0;
+  // The size of the frame being drawn, as the work counters name it ("1920×1080").
+  QString workSize;
   bool placeholders = false;
   struct Seen {
     double first = 0;

@@ -3,6 +3,7 @@
 #include "platform/MediaClock.h"
 #include "platform/picture/PixelBuffer.h"
 #include "engine/frames/FrameStore.h"
+#include "support/WorkCounters.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -96,6 +97,8 @@ bool TestPatternSource::running() {
 
 void TestPatternSource::drawOne() {
   if (!timer_) return;  // a draw queued by start() that a stop() overtook
+  static work::Part& drawing = work::part(QStringLiteral("source test pattern"));
+  const work::Timed timed(drawing);
   PixelBufferRef buffer = pool_ ? pool_->make() : nullptr;
   if (!buffer) return;
   const double w = kWidth, h = kHeight;

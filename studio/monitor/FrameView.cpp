@@ -6,6 +6,8 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
 #include "platform/gfx/LookCheck.h"
+#include "studio/monitor/MonitorScale.h"
+#include "support/WorkCounters.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -228,6 +230,7 @@ QList<QPointF> FrameView::litPlaces() const {
 }
 
 void FrameView::scaleShown(const QSize& target, double ratio) {
+  const work::Timed timed(work::part(QStringLiteral("monitor %1 %2×%3").arg(sourceID_).arg(target.width()).arg(target.height())));
   // BGRA in memory is Qt's 32-bit ARGB on a little-endian machine. The image
   // only wraps the buffer's memory, which shown_ keeps alive.
   const QImage image =
@@ -251,17 +254,12 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
   // into with it, the target rectangle would be counted in points and the
   // picture enlarged by the ratio, its top-left part alone shown.
   scaled.setDevicePixelRatio(1);
-  // The picture always covers the whole view; only its transparent parts
-  // show the black beneath.
-  if (image.hasAlphaChannel()) scaled.fill(Qt::black);
-  {
-    // One bilinear pass per new picture, from the crop that fills the view.
-    QPainter painter(&scaled);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setCompositionMode(image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
-                                                       : QPainter::CompositionMode_Source);
-    painter.drawImage(QRectF(0, 0, target.width(), target.height()), image,
-                      fillSource(image.width(), image.height(), target));
+  // One bilinear pass per new picture, from the crop that fills the view; its
+  // transparent parts show black.
+  if (!scaleOverBlack(image.constBits(), int(image.bytesPerLine()), image.width(), image.height(),
+                      fillSource(image.width(), image.height(), target), scaled)) {
+    scaled_ = QImage();
+    return;
   }
   scaled.setDevicePixelRatio(ratio);
   scaled_ = std::move(scaled);

@@ -41,6 +41,7 @@ std::atomic<double> passAt{-1e300};
 constexpr double kAgeCheck = 0.25;
 
 constexpr int kKeepsLastRate = 10;  // pictures per second for a kept picture
+constexpr int kStripRows = 64;      // rows of the shown image copied to the screen at a time
 
 // The part of a w×h picture that fills `target` with the picture's aspect
 // kept: the overflow on one axis is cropped equally from both sides.
@@ -191,8 +192,14 @@ void FrameView::paintEvent(QPaintEvent* event) {
     return;
   }
   // Device pixel for device pixel: a repaint without a new picture (an
-  // expose, a neighbour's update) only copies.
-  painter.drawImage(QPointF(0, 0), scaled_);
+  // expose, a neighbour's update) only copies. Qt hands the copy of an image
+  // taller than about 96 rows to its pooled threads, whose wake-ups on every
+  // program frame cost more than the copy itself: it goes in strips.
+  const double rowsPerPoint = scaled_.devicePixelRatio();
+  for (int top = 0; top < scaled_.height(); top += kStripRows) {
+    const int rows = std::min(kStripRows, scaled_.height() - top);
+    painter.drawImage(QPointF(0, top / rowsPerPoint), scaled_, QRectF(0, top, scaled_.width(), rows));
+  }
 }
 
 QList<gfx::DrawnText> FrameView::drawnTexts() const {

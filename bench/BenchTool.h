@@ -129,17 +129,26 @@ inline bool makeToolPictures(const QString& folder, const ToolLayout& layout) {
 
 // The filter graph of the layout: the still pictures decoded once and held,
 // a testsrc2 pattern drawn every frame, the clip (input `clipInput`) scaled
-// into its frame; its output is [program], 1920×1080 at 30 fps.
-inline QString toolGraph(const QString& folder, const ToolLayout& l, int clipInput) {
+// into its frame; its output is [program], 1920×1080 at 30 fps. With a
+// `source` size the pattern is drawn at that size, as a source the take
+// records on its own, and also goes out whole as [source].
+inline QString toolGraph(const QString& folder, const ToolLayout& l, int clipInput, QSize source = {}) {
+  const QString pattern = source.isEmpty()
+                              ? QStringLiteral("testsrc2=s=%1x%2:r=30[pattern];").arg(l.pattern.width()).arg(l.pattern.height())
+                              : QStringLiteral("testsrc2=s=%1x%2:r=30,split[whole][source];[whole]scale=%3:%4[pattern];")
+                                    .arg(source.width())
+                                    .arg(source.height())
+                                    .arg(l.pattern.width())
+                                    .arg(l.pattern.height());
   return QStringLiteral(
              "movie=%1/bg.png,format=yuv420p,loop=loop=-1:size=1,setpts=N/30/TB[bg];"
-             "testsrc2=s=%2x%3:r=30[pattern];"
+             "%2%3"
              "[%4:v]scale=%5:%6,setpts=PTS-STARTPTS[clip];"
              "movie=%1/tag.png,format=yuva420p,loop=loop=-1:size=1,setpts=N/30/TB[tag];"
              "[bg][pattern]overlay=%7:%8[a];[a][clip]overlay=%9:%10[b];[b][tag]overlay=%11:%12,fps=30[program]")
       .arg(folder)
-      .arg(l.pattern.width())
-      .arg(l.pattern.height())
+      .arg(pattern)
+      .arg(QString())
       .arg(clipInput)
       .arg(l.clip.width())
       .arg(l.clip.height())

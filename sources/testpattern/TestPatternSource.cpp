@@ -161,7 +161,12 @@ void TestPatternSource::drawOne() {
       disc = made;
     }
     const QPointF centre = up(l.x, l.y, h);
-    p.drawImage(QPoint(int(std::lround(centre.x())) - side / 2, int(std::lround(centre.y())) - side / 2), disc);
+    const QPoint at(int(std::lround(centre.x())) - side / 2, int(std::lround(centre.y())) - side / 2);
+    // In strips: Qt hands a blend taller than about 96 rows to its pooled
+    // threads, whose wake-ups on every picture cost more than the blend.
+    constexpr int kStrip = 64;
+    for (int top = 0; top < side; top += kStrip)
+      p.drawImage(at + QPoint(0, top), disc, QRect(0, top, side, std::min(kStrip, side - top)));
   }
 
   if (badge_.isNull()) {

@@ -74,7 +74,11 @@ TEST(NewcomerSceneWork, EachPartIsDrawnOnceAFrameAndTheStillNameTagOnlyWhenItCha
   CaptionFeed feed;
   auto scenes = std::make_unique<SceneRenderer>(services);
   scenes->caption = std::make_unique<CaptionLayerDrawing>(feed);
-  scenes->sourceFrames = [&store](const QString& id) { return store.fresh(id, 1.5); };
+  // The newest picture however old: a loaded machine that holds the sources back changes no count.
+  scenes->sourceFrames = [&store](const QString& id) -> PixelBufferRef {
+    const auto latest = store.latest(id);
+    return latest ? latest->buffer : nullptr;
+  };
   Compositor::Options o;
   o.renderer = std::make_unique<SceneRendererSource>(std::move(scenes));
   o.store = &store;

@@ -11,6 +11,7 @@
 #include "engine/frames/SourceIds.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/sceneedits/testing/NewcomerScene.h"
+#include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
@@ -66,6 +67,7 @@ TEST(NewcomerSceneWork, EachPartIsDrawnOnceAFrameAndTheStillNameTagOnlyWhenItCha
   ASSERT_TRUE(testing::makeNewcomerVideo(video));
   forTesting::setRunningLanguage(QStringLiteral("en"));
   testing::NewcomerScene made = testing::newcomerScene(video);
+  testing::markCaptions(made);
 
   FrameStore store;
   const testing::NewcomerSources sources(store);
@@ -147,6 +149,44 @@ TEST(NewcomerSceneWork, EachPartIsDrawnOnceAFrameAndTheStillNameTagOnlyWhenItCha
   EXPECT_LE(redrawn, 2 * int64_t(tag.size())) << "drawn on its first and second sighting only";
   EXPECT_GT(testing::tagShownIn(programOf(store), made), 0.9);
   EXPECT_NE(programOf(store), unchanged);
+
+  // Words on the captions: the layers below them are still drawn once a frame.
+  feed.update(QStringLiteral("Hello friends, today we are live again with a new show"), true, false);
+  ASSERT_TRUE(test::waitUntil([&] {
+    engine.tickOnce();
+    return testing::platesIn(programOf(store)).count > kW * kH / 100;
+  }));
+  for (int i = 0; i < 3; ++i) engine.tickOnce();
+  const auto worded = runs();
+  for (int i = 0; i < kFrames; ++i) engine.tickOnce();
+  const auto afterWords = runs();
+  for (const Layer& layer : live) {
+    SCOPED_TRACE(layer.name.toStdString() + " under words");
+    EXPECT_EQ(ranBetween(worded, afterWords, layerPart(layer)), kFrames);
+  }
+
+  // The standing words, drawn as one kept picture, stand where the picture
+  // path of a renderer without quads puts them, and as large.
+  SceneRenderer reference(services);
+  reference.caption = std::make_unique<CaptionLayerDrawing>(feed);
+  reference.sourceFrames = [&store](const QString& id) -> PixelBufferRef {
+    const auto latest = store.latest(id);
+    return latest ? latest->buffer : nullptr;
+  };
+  Picture drawn;
+  ASSERT_TRUE(test::waitUntil([&] {
+    drawn = reference.render(*state.program, false, kW, kH, MediaClock::now());
+    return reference.caption->settledKey().has_value();
+  }));
+  const QImage pictured = PictureRenderer(WorkingSpace::srgb)
+                              .renderImage(drawn, RectF{0, 0, double(kW), double(kH)})
+                              .convertToFormat(QImage::Format_RGB32);
+  engine.tickOnce();
+  const testing::CaptionPlates asQuads = testing::platesIn(programOf(store));
+  const testing::CaptionPlates asPicture = testing::platesIn(pictured);
+  ASSERT_GT(asPicture.count, kW * kH / 100);
+  EXPECT_EQ(asQuads.bounds, asPicture.bounds);
+  EXPECT_NEAR(asQuads.count, asPicture.count, asPicture.count / 100);
 }
 
 }  // namespace

@@ -160,6 +160,9 @@ class SceneRenderer {
   void flushRun(Frame& frame, double scale, double width, double height);
   std::optional<std::vector<Quad>> mediaQuads(const Layer& layer, const RectF& rect, double scale, double motionTime,
                                               double width, double height, double time);
+  // mediaQuads without the work counter.
+  std::optional<std::vector<Quad>> quadsOfMedia(const Layer& layer, const RectF& rect, double scale, double motionTime,
+                                                double width, double height, double time);
   struct BakedLook {
     PixelBufferRef buffer;
     PointF origin;
@@ -358,6 +361,17 @@ class SceneRenderer {
                      bool infinite, const PlanMedia& media, Frame& frame, double width, double height);
   QString planMissMessage(const Layer& layer, double width, double height, bool media, bool cut) const;
   QString layerKeyBase(const Layer& layer, const RectF& rect, double scale);
+  // A caption layer's finished picture while its words stand still (no
+  // fade, roll or glide, no motion of the layer, no shadow), drawn once per
+  // set of words and kept, one per layer; none while they move.
+  struct KeptCaption {
+    QString key;
+    Picture piece;
+    PieceTexture texture;
+  };
+  QHash<QUuid, KeptCaption> keptCaptions;
+  const KeptCaption* standingCaption(const Layer& layer, const RectF& rect, double scale, bool moving, bool shadowed,
+                                     double opacity, const Picture& picture);
 
   // The materialising function while it runs: it clears lastMaterialize,
   // which must not destroy the closure it is running in.

@@ -44,6 +44,7 @@
 // with taskset (the studio inherits the affinity): taskset -c 4,5 idle_bench
 
 #include "bench/BenchDesktop.h"
+#include "bench/BenchTool.h"
 #include "engine/frames/SourceIds.h"
 #include "engine/renderer/tools/FixtureSources.h"
 #include "engine/sceneedits/NewLayers.h"
@@ -131,6 +132,8 @@ struct Measured {
   // The resident memory's largest holders at the end (KiB), with --mappings.
   std::vector<std::pair<std::string, long>> holders;
   std::map<std::string, int> threadNames;  // how many threads of each name at the end, with --mappings
+  std::vector<WorkShare> work;  // the studio's own counts over the span: the desktop sets'
+  double toolPercent = -1;      // the ffmpeg tool composing the same layout: the built desktop's
 };
 
 // One studio from start to end; the figures, or an exit code when it failed.
@@ -145,14 +148,15 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   QDir().mkpath(bench);
   const bool desktop = run.scenes.startsWith(QLatin1String("desktop-"));
   std::unique_ptr<DesktopMicrophone> microphone;
+  const QString clip = home.filePath(QStringLiteral("clip.mp4"));
+  const StudioScene built = builtScene(clip);
   if (desktop) {
-    const QString clip = home.filePath(QStringLiteral("clip.mp4"));
     const QString speech = home.filePath(QStringLiteral("talk.wav"));
     if (!makeTalkAndClip(speech, clip)) {
       std::fprintf(stderr, "idle_bench: the desktop's speech or clip could not be made (espeak-ng, ffmpeg)\n");
       return 2;
     }
-    if (!saveScenes(desktopScenes(builtScene(clip), run.scenes == QLatin1String("desktop-built")),
+    if (!saveScenes(desktopScenes(built, run.scenes == QLatin1String("desktop-built")),
                     bench + QStringLiteral("/scenes.json"))) {
       std::fprintf(stderr, "idle_bench: the scene file could not be written\n");
       return 2;
@@ -316,8 +320,12 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   const double main0 = cpuSeconds(pid, true);
   const double screen0 = xvfb ? cpuSeconds(screen.processId()) : 0;
   const std::map<long, ThreadTime> threads0 = desktop ? threadSeconds(pid) : std::map<long, ThreadTime>{};
+  const WorkSums work0 = desktop ? freshWork(bench) : WorkSums{};
   QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-  if (desktop) m.threads_ = threadShares(threads0, threadSeconds(pid), seconds);
+  if (desktop) {
+    m.threads_ = threadShares(threads0, threadSeconds(pid), seconds);
+    m.work = workShares(work0, freshWork(bench));
+  }
   m.cpuPercent = 100 * (cpuSeconds(pid) - cpu0) / seconds;
   m.mainPercent = 100 * (cpuSeconds(pid, true) - main0) / seconds;
   m.screenPercent = xvfb ? 100 * (cpuSeconds(screen.processId()) - screen0) / seconds : 0;
@@ -330,6 +338,21 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   proc.terminate();
   if (!proc.waitForFinished(10000)) proc.kill();
   endScreen();
+  if (run.scenes == QLatin1String("desktop-built")) {
+    // The tool right after the studio, in the same round: the same layout
+    // composed into 1080p30 in real time, no encoder, to a null sink.
+    const ToolLayout layout = toolLayout(built);
+    if (makeToolPictures(home.path(), layout))
+      m.toolPercent = toolPercent({QStringLiteral("-re"), QStringLiteral("-stream_loop"), QStringLiteral("-1"),
+                                   QStringLiteral("-i"), clip, QStringLiteral("-filter_complex"),
+                                   toolGraph(home.path(), layout, 0), QStringLiteral("-map"),
+                                   QStringLiteral("[program]"), QStringLiteral("-t"),
+                                   QString::number(settle + seconds + 5), QStringLiteral("-f"), QStringLiteral("null"),
+                                   QStringLiteral("-")},
+                                  settle, seconds);
+    else
+      std::fprintf(stderr, "idle_bench: the tool's pictures could not be made (ffmpeg)\n");
+  }
   return m;
 }
 
@@ -415,7 +438,11 @@ int main(int argc, char** argv) {
           std::printf(" · threads");
           for (const auto& [name, share] : m.threads_) std::printf(" %s %.1f %%", name.c_str(), share);
         }
+        if (m.toolPercent > 0)
+          std::printf(" · the ffmpeg tool composing the same layout %.1f %% · studio/tool %.2f", m.toolPercent,
+                      m.cpuPercent / m.toolPercent);
         std::printf(" · load %.2f\n", loadAverage());
+        if (!m.work.empty()) printWork(m.work);
         if (!m.holders.empty()) {
           std::printf("  resident by mapping:");
           for (size_t i = 0; i < m.holders.size() && i < 8; ++i)

@@ -21,6 +21,7 @@
 
 #include "bench/BenchDesktop.h"
 #include "bench/BenchFigures.h"
+#include "bench/BenchTool.h"
 #include "speech/captions/testing/CaptionSpeech.h"
 #include "support/Defaults.h"
 #include "support/SettingKey.h"
@@ -28,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
@@ -58,6 +60,9 @@ struct Measured {
   std::vector<std::pair<std::string, double>> threads;
   QString perf;  // the engine's last timing report
   double loadAtEnd = -1;
+  std::vector<WorkShare> work;  // the studio's own counts over the take
+  QString takeFiles;            // what the take wrote, as the tool is told to write it
+  double toolPercent = -1;      // the ffmpeg tool doing the same job
 };
 
 struct Setup {
@@ -85,6 +90,103 @@ void keepOn(qint64 pid, const std::vector<int>& cores) {
     if (sched_getaffinity(tid, sizeof now, &now) == 0 && CPU_EQUAL(&now, &want)) continue;
     (void)sched_setaffinity(tid, sizeof want, &want);
   }
+}
+
+// A stream of a file as ffprobe tells it.
+struct Stream {
+  QString type;  // "video" or "audio"
+  int width = 0, height = 0;
+  int64_t bitRate = 0;
+};
+
+std::vector<Stream> streamsOf(const QString& path) {
+  QProcess ffprobe;
+  ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=codec_type,width,height,bit_rate"), QStringLiteral("-of"),
+                                            QStringLiteral("compact=p=0:nk=0"), path});
+  std::vector<Stream> out;
+  if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0) return out;
+  for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
+    Stream s;
+    for (const QByteArray& field : line.split('|')) {
+      const qsizetype eq = field.indexOf('=');
+      if (eq < 0) continue;
+      const QByteArray key = field.left(eq), value = field.mid(eq + 1).trimmed();
+      if (key == "codec_type") s.type = QString::fromLatin1(value);
+      if (key == "width") s.width = value.toInt();
+      if (key == "height") s.height = value.toInt();
+      if (key == "bit_rate") s.bitRate = value.toLongLong();
+    }
+    if (!s.type.isEmpty()) out.push_back(s);
+  }
+  return out;
+}
+
+// x264 as the studio's recordings use it, at `bitRate` with a peak of `peak` times it.
+QStringList x264(int64_t bitRate, double peak) {
+  const qint64 kbps = std::max<qint64>(100, bitRate / 1000);
+  return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+          QStringLiteral("-tune"), QStringLiteral("zerolatency"), QStringLiteral("-b:v"), QStringLiteral("%1k").arg(kbps),
+          QStringLiteral("-maxrate"), QStringLiteral("%1k").arg(qint64(kbps * peak)), QStringLiteral("-bufsize"),
+          QStringLiteral("%1k").arg(kbps * 2), QStringLiteral("-g"), QStringLiteral("60"), QStringLiteral("-pix_fmt"),
+          QStringLiteral("yuv420p")};
+}
+
+// The ffmpeg tool doing the take's job over the same span: the built
+// scene's layout composed and encoded into an MP4 with the microphone's
+// AAC, the pattern also recorded on its own as the take's source file, and
+// the microphone's own file, at the rates and sizes the studio's take used
+// (read from its files in `take`). Its CPU as % of one core.
+double toolRecording(const QString& home, const QString& take, const StudioScene& built, const QString& clip,
+                     const QString& talk, double settle, double seconds, QString* files) {
+  const ToolLayout layout = toolLayout(built);
+  if (!makeToolPictures(home, layout)) return -1;
+  const std::vector<Stream> program = streamsOf(take + QStringLiteral("/program.mp4"));
+  int64_t programRate = 0, programAudio = 160000;
+  for (const Stream& s : program) (s.type == QLatin1String("video") ? programRate : programAudio) = s.bitRate;
+  QSize source;
+  int64_t sourceRate = 0;
+  int audioFiles = 0;
+  int64_t audioRate = 128000;
+  for (QDirIterator it(take, {QStringLiteral("*.mov"), QStringLiteral("*.m4a")}, QDir::Files, QDirIterator::Subdirectories);
+       it.hasNext();) {
+    const QString path = it.next();
+    for (const Stream& s : streamsOf(path)) {
+      if (s.type == QLatin1String("video") && source.isEmpty()) {
+        source = QSize(s.width, s.height);
+        sourceRate = s.bitRate;
+      }
+      if (s.type == QLatin1String("audio") && path.endsWith(QLatin1String(".m4a"))) {
+        audioFiles += 1;
+        audioRate = s.bitRate;
+      }
+    }
+  }
+  if (programRate <= 0) return -1;
+  *files = QStringLiteral("program %1 kb/s").arg(programRate / 1000);
+  if (!source.isEmpty()) *files += QStringLiteral(", a source %1×%2 %3 kb/s").arg(source.width()).arg(source.height()).arg(sourceRate / 1000);
+  if (audioFiles > 0) *files += QStringLiteral(", %1 sound file(s) %2 kb/s").arg(audioFiles).arg(audioRate / 1000);
+  const QString length = QString::number(settle + seconds + 3);
+  const QString out = home + QStringLiteral("/tool");
+  QDir().mkpath(out);
+  QStringList a{QStringLiteral("-re"), QStringLiteral("-stream_loop"), QStringLiteral("-1"), QStringLiteral("-i"), clip,
+                QStringLiteral("-re"), QStringLiteral("-stream_loop"), QStringLiteral("-1"), QStringLiteral("-i"), talk,
+                QStringLiteral("-filter_complex"), toolGraph(home, layout, 0, source), QStringLiteral("-map"),
+                QStringLiteral("[program]"), QStringLiteral("-map"), QStringLiteral("1:a")};
+  a += x264(programRate, 1.0);
+  a += {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QString::number(programAudio),
+        QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-t"),
+        length, out + QStringLiteral("/program.mp4")};
+  if (!source.isEmpty()) {
+    a += {QStringLiteral("-map"), QStringLiteral("[source]")};
+    a += x264(sourceRate, 1.5);
+    a += {QStringLiteral("-t"), length, out + QStringLiteral("/source.mov")};
+  }
+  for (int i = 0; i < audioFiles; ++i)
+    a += {QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+          QStringLiteral("-b:a"), QString::number(audioRate), QStringLiteral("-ar"), QStringLiteral("48000"),
+          QStringLiteral("-t"), length, out + QStringLiteral("/audio-%1.m4a").arg(i + 1)};
+  return toolPercent(a, settle, seconds);
 }
 
 // Frames and duration of the first video stream of `path`.
@@ -189,8 +291,10 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
   };
   Measured m;
   int failed = 0;
+  QString takeFolder;
   std::map<long, ThreadTime> before;
   double cpu0 = 0;
+  WorkSums work0;
   if (!waitFor("[ölçüm] kayıt başladı", int(setup.settle) + 60)) {
     std::fprintf(stderr, "recording_bench: the take did not start\n");
     failed = 1;
@@ -198,6 +302,7 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
     before = threadSeconds(pid);
     seen = before;
     cpu0 = cpuSeconds(pid);
+    work0 = studioWork(benchFolder);
     const qsizetype startedAt = said.indexOf("[ölçüm] kayıt başladı");
     if (!waitFor("[ölçüm] kayıt durdu", int(setup.seconds) + 30)) {
       std::fprintf(stderr, "recording_bench: the take did not stop\n");
@@ -205,6 +310,7 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
     } else {
       look();
       m.cpuPercent = 100 * (cpuSeconds(pid) - cpu0) / setup.seconds;
+      m.work = workShares(work0, studioWork(benchFolder));
       // By name: the take's encoders and writers are several threads of one name each.
       std::map<std::string, double> byName;
       double counted = 0;
@@ -243,12 +349,16 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
       m.frames = figures->first;
       m.duration = figures->second;
     }
+    takeFolder = QFileInfo(path).absolutePath();
   }
   proc.terminate();
   if (!proc.waitForFinished(20000)) {
     proc.kill();
     proc.waitForFinished(5000);
   }
+  // The tool right after the studio, in the same round; not beside captions, which it has no part for.
+  if (!failed && !captions)
+    m.toolPercent = toolRecording(home.path(), takeFolder, built, clip, talk, setup.settle, setup.seconds, &m.takeFiles);
   if (!setup.keepLog.isEmpty()) {
     QFile::remove(setup.keepLog);
     QFile::copy(log, setup.keepLog);
@@ -321,7 +431,11 @@ int main(int argc, char** argv) {
                     percentile(m.delays, 0.9), m.delays.size());
       std::printf(" · studio CPU %.0f %% of one core · threads", m.cpuPercent);
       for (const auto& [name, share] : m.threads) std::printf(" %s %.1f %%", name.c_str(), share);
+      if (m.toolPercent > 0)
+        std::printf(" · the ffmpeg tool doing the same job (%s) %.1f %% · studio/tool %.2f", qPrintable(m.takeFiles),
+                    m.toolPercent, m.cpuPercent / m.toolPercent);
       std::printf(" · load %.2f\n", m.loadAtEnd);
+      printWork(m.work);
       if (!m.perf.isEmpty()) std::printf("  last engine report: %s\n", qPrintable(m.perf));
       std::fflush(stdout);
     }

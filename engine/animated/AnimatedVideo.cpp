@@ -2,6 +2,7 @@
 
 #include "platform/media/Decoder.h"
 #include "platform/media/Demuxer.h"
+#include "support/WorkCounters.h"
 
 #include <algorithm>
 #include <atomic>
@@ -94,6 +95,8 @@ std::unique_ptr<VideoPass> VideoPass::open(const QString& path, const VideoSourc
 VideoPass::~VideoPass() = default;
 
 VideoPass::Step VideoPass::next(VideoFrame& frame) {
+  static work::Part& decoding = work::part(QStringLiteral("clip decoding"));
+  const work::Timed timed(decoding);
   DecodedOutput out;
   while (pending_.empty()) {
     if (drained_) return Step::end;

@@ -15,8 +15,10 @@
 #include "engine/frames/SourceIds.h"
 #include "engine/renderer/RendererServices.h"
 #include "support/LogLine.h"
+#include "support/WorkCounters.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -51,6 +53,10 @@ void fillOpaqueBlack(PixelBuffer& buffer) {
 }
 
 enum FailureKind { kProgramPool = 1, kProgramDraw = 2, kQuadPath = 3 };
+
+int64_t nsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace
 
@@ -347,6 +353,7 @@ void Compositor::tick(double /*wokeAt*/) {
     if (!pass_) pass_ = std::make_unique<ProgramPass>(*options_.renderer, pictures_, options_.programPass);
     // What the on-air layers draw over the scene (moments' captions); the scene's own texts come with it.
     const PictureTextScope airedTexts;
+    const auto composing = std::chrono::steady_clock::now();
     ProgramPass::Result r = pass_->render(state, s, pool_.get(), now, w, h);
     const QHash<QString, PixelBufferRef>& sources = r.sources;
     bool drawn = false;
@@ -421,6 +428,9 @@ void Compositor::tick(double /*wokeAt*/) {
     if (drawn && !reused && !r.mixed)
       keepPictureTexts(program->serial(), joinedPictureTexts(r.scene.texts, airedTexts.finish(w, h)));
     if (drawn) programOnAir_.store(!reused && !bare, std::memory_order_relaxed);
+    static work::Part& composed = work::part(QStringLiteral("program"));
+    static work::Part& handedOn = work::part(QStringLiteral("program handed on unchanged"));
+    (reused ? handedOn : composed).add(nsSince(composing));
     if (drawn) {
       PixelBufferRef encoded;
       const bool isLast = lastProgram_ && lastProgram_->buffer == program;
@@ -431,6 +441,8 @@ void Compositor::tick(double /*wokeAt*/) {
           encodePool_ = PixelBufferPool::create(w, h, PixelFormat::nv12Video,
                                                 ColorTags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709});
         encoded = encodePool_ ? encodePool_->make() : nullptr;
+        static work::Part& converted = work::part(QStringLiteral("program to 4:2:0 for the encoders"));
+        const work::Timed timed(converted);
         if (encoded && !colorkernels::programNV12(*program, *encoded, *workers_)) encoded.reset();
         if (isLast) lastProgram_->encoded = encoded;
       } else {
@@ -478,6 +490,7 @@ void Compositor::tick(double /*wokeAt*/) {
     counters_.planned = perf_.planned;
   }
   adaptQuality(start);
+  work::publishEverySecond();
 }
 
 std::optional<QString> Compositor::programKey(const CompositorState& state, const ProgramPass::Result& r, int w,
@@ -545,6 +558,8 @@ void Compositor::feedAmbient(const PixelBuffer& program, int step) {
     return;
   }
   ambientFrom_ = 0;
+  static work::Part& averaged = work::part(QStringLiteral("analysis: program average for the glows"));
+  const work::Timed timed(averaged);
   const int rows = colorkernels::ambientRows(program.width(), program.height());
   if (!ambientBuffer_ || ambientBuffer_->height() != rows)
     ambientBuffer_ = PixelBuffer::make(48, rows, PixelFormat::bgra);

@@ -14,6 +14,7 @@
 #include "engine/frames/SourceIds.h"
 #include "engine/vertical/AutoFramer.h"
 #include "engine/vertical/VerticalLayout.h"
+#include "support/WorkCounters.h"
 
 #include <utility>
 
@@ -66,6 +67,8 @@ void Compositor::renderVcam(const CompositorState& state, const CompositorDemand
   lastVcam_.reset();
   PixelBufferRef buffer = vcamPool_ ? vcamPool_->make() : nullptr;
   if (!buffer) return;
+  static work::Part& scaled = work::part(QStringLiteral("virtual camera"));
+  const work::Timed timed(scaled);
   if (colorkernels::scaleLinear(*program, *buffer, *workers_)) {
     keepPictureTexts(buffer->serial(), keptPictureTexts(program->serial()));
     store_.put(buffer, sourceid::vcam);
@@ -115,6 +118,9 @@ bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& p
   for (size_t i = 1; i < jobs.size(); ++i) {
     if (!jobs[i].drawn) continue;
     perf_.planned += 1;
+    static work::Part& preview = work::part(QStringLiteral("preview (in the program's pass)"));
+    static work::Part& thumbnail = work::part(QStringLiteral("thumbnail (in the program's pass)"));
+    (jobs[i].target == previewBuffer.get() ? preview : thumbnail).add(0);
     if (jobs[i].target == previewBuffer.get()) {
       sidePreview_ = SidePicture{SidePicture::Outcome::drawn, previewBuffer, previewOut.staticKey};
       keepPictureTexts(previewBuffer->serial(), previewOut.texts);
@@ -158,6 +164,8 @@ void Compositor::renderPreview(const CompositorState& state, double now) {
   }
   PixelBufferRef buffer = previewPool_ ? previewPool_->make() : nullptr;
   if (!buffer) return;
+  static work::Part& drawn = work::part(QStringLiteral("preview"));
+  const work::Timed timed(drawn);
   const auto key = out.staticKey;
   renderTarget(out, *buffer, [&] {
     store_.put(buffer, sourceid::preview);
@@ -193,6 +201,8 @@ void Compositor::renderEditor(const CompositorState& state, double now) {
   }
   PixelBufferRef buffer = editPool_ ? editPool_->make() : nullptr;
   if (!buffer) return;
+  static work::Part& drawn = work::part(QStringLiteral("editor"));
+  const work::Timed timed(drawn);
   const auto out = options_.renderer->render(editing, false, 1920, 1080, now, s);
   renderTarget(out, *buffer, [&] { store_.put(buffer, sourceid::edit); });
 }
@@ -237,6 +247,8 @@ void Compositor::renderThumbnail(const CompositorState& state, double now) {
   if (out.staticKey && thumbKeys_.value(scene->id) == *out.staticKey && store_.latest(id)) return;
   PixelBufferRef buffer = thumbPool_ ? thumbPool_->make() : nullptr;
   if (!buffer) return;
+  static work::Part& drawn = work::part(QStringLiteral("thumbnail"));
+  const work::Timed timed(drawn);
   renderTarget(out, *buffer, [&] { store_.put(buffer, id); });
   if (thumbKeys_.size() > kThumbKeysLimit) thumbKeys_.clear();
   if (out.staticKey)
@@ -261,6 +273,8 @@ bool Compositor::verticalDue(bool portrait, double now) const {
 
 void Compositor::renderVertical(const CompositorState& state, const ProgramEncoders& encoders, double now) {
   constexpr int W = 1080, H = 1920;
+  static work::Part& tallWork = work::part(QStringLiteral("vertical"));
+  const work::Timed timed(tallWork);
   PixelBufferRef buffer = verticalPool_ ? verticalPool_->make() : nullptr;
   if (!buffer) return;
   // The tall layout; without the vertical output's own, the least one.

@@ -29,7 +29,12 @@ PixelBufferRef SceneRenderer::sourceBuffer(const QString& id) {
   return FrameStore::shared().fresh(id, kStaleAfter);
 }
 
+work::Part& SceneRenderer::layerWork(const Layer& layer) const {
+  return work::part(QStringLiteral("layer %1 at %2").arg(layer.name, workSize));
+}
+
 std::optional<Picture> SceneRenderer::layerContent(const Layer& layer, const RectF& rect, double scale, double time) {
+  const work::Timed timed(layerWork(layer));
   const size_t kind = layer.kind.value.index();
   if (kind < content.size() && content[kind]) return content[kind]->content(*this, layer, rect, scale, time);
   if (const auto* source = layer.kind.as<LayerKind::Source>()) return sourceContent(layer, source->id, rect, time);

@@ -149,6 +149,18 @@ void SceneRenderer::drawLayer(const Layer& layer, bool planFlag, const RectF& re
     } else if (cut) {
       planMiss(planMissMessage(layer, width, height, media.has_value(), cut));
       dropPlan(frame);
+    } else if (const KeptCaption* kept = standingCaption(layer, rect, scale, motion.moving, shadow.has_value(),
+                                                         opacity, picture)) {
+      // Standing caption words: the layer's one kept picture, so that a frame
+      // with words on it is still drawn as quads.
+      Quad q;
+      q.source = Quad::Resident{kept->texture.texture};
+      q.place = AffineTransform::translation(kept->texture.origin.x, kept->texture.origin.y);
+      q.width = kept->texture.texture->width();
+      q.height = kept->texture.texture->height();
+      q.clip = RectF(kept->texture.origin.x, kept->texture.origin.y, q.width, q.height);
+      frame.plan->push_back(q);
+      picture = kept->piece;
     } else if (auto quads = mediaQuads(layer, rect, scale, age, width, height, time)) {
       frame.plan->insert(frame.plan->end(), quads->begin(), quads->end());
     } else {
@@ -160,6 +172,34 @@ void SceneRenderer::drawLayer(const Layer& layer, bool planFlag, const RectF& re
   // 11–12.
   composite(frame, shadow, picture);
   planMedia = media;
+}
+
+const SceneRenderer::KeptCaption* SceneRenderer::standingCaption(const Layer& layer, const RectF& rect, double scale,
+                                                                 bool moving, bool shadowed, double opacity,
+                                                                 const Picture& picture) {
+  if (!layer.kind.is<LayerKind::Caption>() || !caption || moving || shadowed) return nullptr;
+  const std::optional<QString> words = caption->settledKey();
+  if (!words) return nullptr;
+  const QString key = layerKeyBase(layer, rect, scale) + QLatin1Char('|') + keyNumber(opacity) + QLatin1Char('|') + *words;
+  if (auto it = keptCaptions.find(layer.id); it != keptCaptions.end() && it->key == key) return &*it;
+  // New words: drawn once into the layer's picture, which replaces the last
+  // one (a picture per word kept would fill the memory of live speech).
+  const RectF extent = picture.extent();
+  if (!extent.isFinite()) return nullptr;
+  const RectF whole = extent.integral();
+  if (!(whole.width() >= 1 && whole.height() >= 1 && whole.width() <= 8192 && whole.height() <= 8192))
+    return nullptr;
+  static work::Part& baking = work::part(QStringLiteral("caption pictures kept"));
+  const work::Timed timed(baking);
+  auto buffer = PixelBuffer::make(int(whole.width()), int(whole.height()), PixelFormat::bgra);
+  if (!buffer || !context()->render(picture, *buffer, {whole.minX(), whole.minY()})) return nullptr;
+  QuadTextureRef texture = residentTexture(buffer);
+  if (!texture) return nullptr;
+  if (keptCaptions.size() > 8) keptCaptions.clear();
+  KeptCaption& kept = keptCaptions[layer.id];
+  kept = KeptCaption{key, Picture::fromBuffer(buffer).translated(whole.minX(), whole.minY()),
+                     PieceTexture{texture, {whole.minX(), whole.minY()}}};
+  return &kept;
 }
 
 void SceneRenderer::addMediaQuads(const Layer& layer, const RectF& rect, const RectF& visible, double scale,

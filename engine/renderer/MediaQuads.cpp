@@ -8,6 +8,7 @@
 #include "engine/compositor/QuadRenderer.h"
 #include "engine/renderer/LayerMotionMath.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace pellavo {
@@ -73,6 +74,19 @@ std::optional<SceneRenderer::BakedLook> SceneRenderer::bakedLook(const QUuid& la
 std::optional<std::vector<Quad>> SceneRenderer::mediaQuads(const Layer& layer, const RectF& rect, double scale,
                                                            double motionTime, double width, double height,
                                                            double time) {
+  // Counted as the layer's drawing only when it gives quads: a layer asked
+  // first and then drawn as a picture draws once.
+  const auto start = std::chrono::steady_clock::now();
+  auto quads = quadsOfMedia(layer, rect, scale, motionTime, width, height, time);
+  if (quads)
+    layerWork(layer).add(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+  return quads;
+}
+
+std::optional<std::vector<Quad>> SceneRenderer::quadsOfMedia(const Layer& layer, const RectF& rect, double scale,
+                                                             double motionTime, double width, double height,
+                                                             double time) {
   if (layer.shader || layer.lens) return std::nullopt;
   const bool hasLook = layer.look && layer.look->amount > 0.01;
 

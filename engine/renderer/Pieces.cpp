@@ -102,6 +102,8 @@ Picture SceneRenderer::bakePiece(const QString& key, const Picture& picture) {
   const double w = whole.width();
   const double h = whole.height();
   if (!(w >= 1 && h >= 1) || w * h > static_cast<double>(kMaxPiecePixels)) return picture;
+  static work::Part& baking = work::part(QStringLiteral("pieces baked"));
+  const work::Timed timed(baking);
   auto buffer = PixelBuffer::make(static_cast<int>(w), static_cast<int>(h), PixelFormat::bgra);
   if (!buffer) return picture;
   if (!context()->render(picture, *buffer, {whole.minX(), whole.minY()})) return picture;

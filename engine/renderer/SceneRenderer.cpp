@@ -183,6 +183,7 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
   // 1–2: clocks and fonts.
   pieceClock = MediaClock::now();
   placeholders = withPlaceholders;
+  workSize = QString::number(std::lround(width)) + QChar(0xD7) + QString::number(std::lround(height));
   const int64_t fonts = services.paths->fontGeneration();
   if (fonts != fontGeneration) {
     fontGeneration = fonts;
@@ -309,7 +310,11 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
         continue;
       }
     }
-    if (!(frame->lazy && frame->plan && isChat)) runDeferred(*frame);
+    // Chat and captions draw their quads without reading the scene below, so
+    // the put-off layers under them stay put off: drawn now, they would be
+    // drawn twice a frame, as pictures here and as quads by the frame engine.
+    const bool readsNothingBelow = isChat || layer.kind.is<LayerKind::Caption>();
+    if (!(frame->lazy && frame->plan && readsNothingBelow)) runDeferred(*frame);
     drawLayer(layer, frame->plan.has_value(), rect, scale, time, age, width, height, *frame);
     if (!settledChat) frame->sceneKey.reset();
     if (keptSceneKey) frame->sceneKey = keptSceneKey;

@@ -18,6 +18,7 @@
 #include "engine/model/StudioScene.h"
 #include "engine/renderer/RendererServices.h"
 #include "engine/renderer/TextCache.h"
+#include "support/WorkCounters.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -151,11 +152,17 @@ class SceneRenderer {
   };
   Finished layerImage(const Layer& layer, const RectF& rect, double scale);
   std::optional<Picture> layerContent(const Layer& layer, const RectF& rect, double scale, double time);
+  // The work counter of a layer's drawing in frames of this size: its content
+  // made or its quads handed to the frame engine.
+  work::Part& layerWork(const Layer& layer) const;
   void drawLayer(const Layer& layer, bool planFlag, const RectF& rect, double scale, double time, double age,
                  double width, double height, Frame& frame);
   void flushRun(Frame& frame, double scale, double width, double height);
   std::optional<std::vector<Quad>> mediaQuads(const Layer& layer, const RectF& rect, double scale, double motionTime,
                                               double width, double height, double time);
+  // mediaQuads without the work counter.
+  std::optional<std::vector<Quad>> quadsOfMedia(const Layer& layer, const RectF& rect, double scale, double motionTime,
+                                                double width, double height, double time);
   struct BakedLook {
     PixelBufferRef buffer;
     PointF origin;
@@ -207,6 +214,8 @@ class SceneRenderer {
   std::shared_ptr<PictureRenderer> ownContext;  // the owner's context, optional
 
   int64_t frameCount = 0;
+  // The size of the frame being drawn, as the work counters name it ("1920×1080").
+  QString workSize;
   bool placeholders = false;
   struct Seen {
     double first = 0;
@@ -352,6 +361,17 @@ class SceneRenderer {
                      bool infinite, const PlanMedia& media, Frame& frame, double width, double height);
   QString planMissMessage(const Layer& layer, double width, double height, bool media, bool cut) const;
   QString layerKeyBase(const Layer& layer, const RectF& rect, double scale);
+  // A caption layer's finished picture while its words stand still (no
+  // fade, roll or glide, no motion of the layer, no shadow), drawn once per
+  // set of words and kept, one per layer; none while they move.
+  struct KeptCaption {
+    QString key;
+    Picture piece;
+    PieceTexture texture;
+  };
+  QHash<QUuid, KeptCaption> keptCaptions;
+  const KeptCaption* standingCaption(const Layer& layer, const RectF& rect, double scale, bool moving, bool shadowed,
+                                     double opacity, const Picture& picture);
 
   // The materialising function while it runs: it clears lastMaterialize,
   // which must not destroy the closure it is running in.

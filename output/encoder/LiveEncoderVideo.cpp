@@ -46,6 +46,7 @@ Result<std::unique_ptr<LiveEncoder::VideoSession>> LiveEncoder::VideoSession::op
   config.preset = preset;
   config.tune = QStringLiteral("zerolatency");
   config.profile = QStringLiteral("high");
+  config.workName = QStringLiteral("encoder live %1×%2 %3").arg(s.width).arg(s.height).arg(preset);
   config.timeBase = {1, static_cast<int>(kVideoTimescale)};
   config.colors = kBt709;
   auto encoder = VideoEncoder::create(config);

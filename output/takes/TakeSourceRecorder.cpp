@@ -257,6 +257,7 @@ void TakeSourceRecorder::openSegment(const PixelBufferRef& picture, int64_t segm
   config.tune = QStringLiteral("zerolatency");  // no B-frames: pts order is decode order
   config.timeBase = {1, static_cast<int>(kTicks)};
   config.globalHeader = true;
+  config.workName = QStringLiteral("encoder take source %1×%2").arg(w).arg(h);
   if (tags.matrix != ColorMatrix::unspecified) config.colors = tags;
   auto encoder = VideoEncoder::create(config);
   auto muxer = Muxer::create(writer->file, {QStringLiteral("mov"), true, false});

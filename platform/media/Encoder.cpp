@@ -112,6 +112,8 @@ Result<void> VideoEncoder::encode(const PixelBufferRef& picture, int64_t pts, bo
                                   std::vector<EncodedPacket>& out) {
   const QString encodeFailed = localized("Görüntü kodlanamadı.");
   if (!picture) return failure(encodeFailed, QStringLiteral("no picture"));
+  if (!work_) work_ = &work::part(config_.workName);
+  const work::Timed timed(*work_);
   PixelBufferRef input = picture;
   const bool nv12 = picture->format() != PixelFormat::bgra;
   if (!nv12 || picture->width() != config_.width || picture->height() != config_.height) {

@@ -5,6 +5,7 @@
 
 #include "platform/media/MediaTypes.h"
 #include "support/Result.h"
+#include "support/WorkCounters.h"
 
 #include <QString>
 
@@ -41,6 +42,8 @@ struct VideoEncoderConfig {
   // False: parameter sets travel in band on every keyframe (Annex B). True: they
   // are kept apart in extradata().
   bool globalHeader = false;
+  // The encoder's name among the studio's work counters.
+  QString workName = QStringLiteral("encoder");
 };
 
 class VideoEncoder {
@@ -71,6 +74,7 @@ class VideoEncoder {
   Result<void> drain(std::vector<EncodedPacket>& out);
 
   VideoEncoderConfig config_;
+  work::Part* work_ = nullptr;
   std::unique_ptr<Impl> impl_;
 };
 

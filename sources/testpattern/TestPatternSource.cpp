@@ -3,6 +3,7 @@
 #include "platform/MediaClock.h"
 #include "platform/picture/PixelBuffer.h"
 #include "engine/frames/FrameStore.h"
+#include "support/WorkCounters.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -96,6 +97,8 @@ bool TestPatternSource::running() {
 
 void TestPatternSource::drawOne() {
   if (!timer_) return;  // a draw queued by start() that a stop() overtook
+  static work::Part& drawing = work::part(QStringLiteral("source test pattern"));
+  const work::Timed timed(drawing);
   PixelBufferRef buffer = pool_ ? pool_->make() : nullptr;
   if (!buffer) return;
   const double w = kWidth, h = kHeight;
@@ -158,7 +161,12 @@ void TestPatternSource::drawOne() {
       disc = made;
     }
     const QPointF centre = up(l.x, l.y, h);
-    p.drawImage(QPoint(int(std::lround(centre.x())) - side / 2, int(std::lround(centre.y())) - side / 2), disc);
+    const QPoint at(int(std::lround(centre.x())) - side / 2, int(std::lround(centre.y())) - side / 2);
+    // In strips: Qt hands a blend taller than about 96 rows to its pooled
+    // threads, whose wake-ups on every picture cost more than the blend.
+    constexpr int kStrip = 64;
+    for (int top = 0; top < side; top += kStrip)
+      p.drawImage(at + QPoint(0, top), disc, QRect(0, top, side, std::min(kStrip, side - top)));
   }
 
   if (badge_.isNull()) {

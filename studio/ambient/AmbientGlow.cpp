@@ -15,6 +15,10 @@
 
 namespace pellavo {
 
+namespace {
+constexpr double kFadeRepaint = 0.05;  // seconds between a fade's repaints
+}  // namespace
+
 AmbientGlow::AmbientGlow(QString sourceID, QWidget* parent, FrameStore* store)
     : QWidget(parent), sourceID_(std::move(sourceID)), store_(store ? *store : FrameStore::shared()) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -26,7 +30,15 @@ AmbientGlow::AmbientGlow(QString sourceID, QWidget* parent, FrameStore* store)
   fade_->setDuration(300);
   fade_->setStartValue(0.0);
   fade_->setEndValue(1.0);
-  connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  // The glow is soft and wide: a fade repainted 20 times a second looks the
+  // same as at the screen's rate, and a new glow comes every 400 ms, so the
+  // stage would otherwise repaint its widest widget on most frames.
+  connect(fade_, &QVariantAnimation::valueChanged, this, [this] {
+    const double now = MediaClock::now();
+    if (now - fadePaintedAt_ < kFadeRepaint && fade_->currentTime() < fade_->duration()) return;
+    fadePaintedAt_ = now;
+    update();
+  });
   connect(fade_, &QVariantAnimation::finished, this, [this] { previous_ = QImage(); });
 }
 

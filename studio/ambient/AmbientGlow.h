@@ -72,6 +72,7 @@ class AmbientGlow : public QWidget {
   FrameStore& store_;
   QTimer* timer_ = nullptr;
   QVariantAnimation* fade_ = nullptr;
+  double fadePaintedAt_ = -1e300;  // media-clock time of the fade's last repaint
   bool busy_ = false;
   bool feeding_ = false;
   QImage image_;

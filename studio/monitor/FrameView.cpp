@@ -6,6 +6,8 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
 #include "platform/gfx/LookCheck.h"
+#include "studio/monitor/MonitorScale.h"
+#include "support/WorkCounters.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -40,6 +42,7 @@ std::atomic<double> passAt{-1e300};
 constexpr double kAgeCheck = 0.25;
 
 constexpr int kKeepsLastRate = 10;  // pictures per second for a kept picture
+constexpr int kStripRows = 64;      // rows of the shown image copied to the screen at a time
 
 // The part of a w×h picture that fills `target` with the picture's aspect
 // kept: the overflow on one axis is cropped equally from both sides.
@@ -190,8 +193,14 @@ void FrameView::paintEvent(QPaintEvent* event) {
     return;
   }
   // Device pixel for device pixel: a repaint without a new picture (an
-  // expose, a neighbour's update) only copies.
-  painter.drawImage(QPointF(0, 0), scaled_);
+  // expose, a neighbour's update) only copies. Qt hands the copy of an image
+  // taller than about 96 rows to its pooled threads, whose wake-ups on every
+  // program frame cost more than the copy itself: it goes in strips.
+  const double rowsPerPoint = scaled_.devicePixelRatio();
+  for (int top = 0; top < scaled_.height(); top += kStripRows) {
+    const int rows = std::min(kStripRows, scaled_.height() - top);
+    painter.drawImage(QPointF(0, top / rowsPerPoint), scaled_, QRectF(0, top, scaled_.width(), rows));
+  }
 }
 
 QList<gfx::DrawnText> FrameView::drawnTexts() const {
@@ -229,6 +238,7 @@ QList<QPointF> FrameView::litPlaces() const {
 }
 
 void FrameView::scaleShown(const QSize& target, double ratio) {
+  const work::Timed timed(work::part(QStringLiteral("monitor %1 %2×%3").arg(sourceID_).arg(target.width()).arg(target.height())));
   // BGRA in memory is Qt's 32-bit ARGB on a little-endian machine. The image
   // only wraps the buffer's memory, which shown_ keeps alive.
   const QImage image =
@@ -252,17 +262,12 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
   // into with it, the target rectangle would be counted in points and the
   // picture enlarged by the ratio, its top-left part alone shown.
   scaled.setDevicePixelRatio(1);
-  // The picture always covers the whole view; only its transparent parts
-  // show the black beneath.
-  if (image.hasAlphaChannel()) scaled.fill(Qt::black);
-  {
-    // One bilinear pass per new picture, from the crop that fills the view.
-    QPainter painter(&scaled);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setCompositionMode(image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
-                                                       : QPainter::CompositionMode_Source);
-    painter.drawImage(QRectF(0, 0, target.width(), target.height()), image,
-                      fillSource(image.width(), image.height(), target));
+  // One bilinear pass per new picture, from the crop that fills the view; its
+  // transparent parts show black.
+  if (!scaleOverBlack(image.constBits(), int(image.bytesPerLine()), image.width(), image.height(),
+                      fillSource(image.width(), image.height(), target), scaled)) {
+    scaled_ = QImage();
+    return;
   }
   scaled.setDevicePixelRatio(ratio);
   scaled_ = std::move(scaled);

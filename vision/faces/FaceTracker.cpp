@@ -2,6 +2,7 @@
 
 #include "platform/MediaClock.h"
 #include "vision/faces/BlazeFaceDetector.h"
+#include "support/WorkCounters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,8 @@ void FaceTracker::feed(PixelBufferRef picture, double time) {
 }
 
 std::optional<FaceTracker::Face> FaceTracker::detect(const PixelBuffer& picture) {
+  static work::Part& finding = work::part(QStringLiteral("analysis: faces"));
+  const work::Timed timed(finding);
   auto boxes = detector_->faces(picture);
   if (!boxes.ok() || boxes.value().empty()) return std::nullopt;
   // The largest face; on equal areas the first one found.

@@ -20,6 +20,8 @@ struct Registry {
   std::map<QString, std::unique_ptr<Part>> parts;
 };
 
+// Process-wide: the counters of the process's own work, which every part adds to from its thread and the
+// benches read; a library's measure of itself that no model owns.
 Registry& registry() {
   static Registry* r = new Registry;  // never freed: parts are held by static references past main()
   return *r;

@@ -23,6 +23,7 @@
 #include "editor/panels/EffectTile.h"
 #include "editor/panels/HoverVideo.h"
 #include "net/api/tests/LocalHttpServer.h"
+#include "studio/widgets/Palette.h"
 #include "test/support/WaitUntil.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/views/GuestDoorPanel.h"
@@ -363,7 +364,7 @@ TEST_F(StudioViewsTest, AStoreEffectsTileShowsTheStoresPicture) {
   EditorEffects& effects = test::wiredModels().editorEffects;
   ASSERT_TRUE(effects.hasStore()) << "the studio gives the library its store";
   HoverVideo hover;
-  EffectTile view(tile, *doc, EditorPalette{}, effects, hover);
+  EffectTile view(tile, *doc, PanelTones{}, effects, hover);
   view.resize(96, view.heightForWidth(96));
   const auto centre = [&view] { return view.grab().toImage().pixelColor(48, 48); };
   // Red: the sheet's panel; blue: the whole sheet; the tile's own fill until the download ends.

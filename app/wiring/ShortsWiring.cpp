@@ -12,6 +12,7 @@
 #include "shorts/panel/ShortsResults.h"
 #include "shorts/preview/ShortPreviewModel.h"
 #include "speech/captions/Captions.h"
+#include "studio/widgets/Palette.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -161,7 +162,7 @@ void wireShorts(Captions& captions, AgentSetup& agents, AIChoiceStore& choices, 
     return studioShorts(doc, captions, agents, choices, windows).canFindShorts();
   };
   services.shortsPanel = [&captions, &agents, &choices, &windows](EditorDocument& doc, EditorPlayer& player,
-                                                                  EditorPalette palette, std::function<void()> close,
+                                                                  PanelTones palette, std::function<void()> close,
                                                                   QWidget* parent) -> QWidget* {
     shorts::ShortsCenter& center = studioShorts(doc, captions, agents, choices, windows);
     // The panel's own preview model, made once with the panel and released with it; it

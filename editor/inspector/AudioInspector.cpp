@@ -3,6 +3,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
+#include "editor/model/EditorUtilities.h"
 #include "studio/widgets/SwitchRow.h"
 #include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"

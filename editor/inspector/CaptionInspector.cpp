@@ -5,6 +5,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
+#include "editor/model/EditorUtilities.h"
 #include "studio/widgets/MenuPicker.h"
 #include "studio/widgets/PaintedButton.h"
 #include "studio/widgets/TintLabel.h"
@@ -87,7 +88,7 @@ void InspectorSections::captionSection(QVBoxLayout* column) {
   }
   // The window changed its appearance under an open sheet: it is made again in the new one, with its texts.
   if (auto* editor = captionSheet_ ? captionSheet_->findChild<CaptionTextEditor*>() : nullptr;
-      editor && editor->editorPalette().dark != p_.dark) {
+      editor && editor->panelTones().dark() != p_.dark()) {
     const QString find = editor->findField()->text(), replacement = editor->replacementField()->text();
     closeCaptionText();
     openCaptionText();

@@ -10,6 +10,7 @@
 #include "platforms/account/Platform.h"
 #include "platform/gfx/UiFont.h"
 #include "engine/model/StudioScene.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -47,7 +48,7 @@ class FieldLeft final : public QObject {
 // A plain text field that grows from one line to `most` lines, then scrolls.
 class GrowingField final : public QPlainTextEdit {
  public:
-  GrowingField(const QString& text, int most, const EditorPalette& p) : most_(most) {
+  GrowingField(const QString& text, int most, const PanelTones& p) : most_(most) {
     setFont(gfx::uiFont(12.5));
     setStyleSheet(editorFieldStyle("QPlainTextEdit", p));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -72,7 +73,7 @@ class GrowingField final : public QPlainTextEdit {
   int most_;
 };
 
-QLineEdit* lineField(const QString& text, const QString& placeholder, const EditorPalette& p) {
+QLineEdit* lineField(const QString& text, const QString& placeholder, const PanelTones& p) {
   auto* f = new QLineEdit(text);
   f->setObjectName(placeholder);
   f->setPlaceholderText(placeholder);

@@ -4,6 +4,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
+#include "editor/model/EditorUtilities.h"
 #include "studio/widgets/MenuPicker.h"
 #include "studio/widgets/PaintedButton.h"
 #include "studio/widgets/Palette.h"

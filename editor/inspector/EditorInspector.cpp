@@ -4,6 +4,7 @@
 #include "editor/inspector/InspectorFolds.h"
 #include "platform/gfx/UiFont.h"
 #include "engine/switcher/Switcher.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
 
@@ -56,7 +57,7 @@ class DragEnd final : public QObject {
 
 }  // namespace
 
-EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds,
+EditorInspector::EditorInspector(EditorDocument& doc, PanelTones p, EditorNotices& notices, InspectorFolds& folds,
                                  Switcher* studio, QWidget* parent)
     : InspectorSections(doc, p, notices, folds, studio, parent) {
   schedule_ = [this] { askBuild(); };
@@ -93,8 +94,8 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, EditorNot
 
 EditorInspector::~EditorInspector() = default;
 
-void EditorInspector::setPaletteOf(EditorPalette p) {
-  if (p.dark == p_.dark && built_) return;
+void EditorInspector::setPaletteOf(PanelTones p) {
+  if (p.dark() == p_.dark() && built_) return;
   p_ = p;
   askBuild();
 }

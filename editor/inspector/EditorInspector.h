@@ -9,6 +9,7 @@
 // sections it picks from are its base, `InspectorSections`.
 
 #include "editor/inspector/InspectorSections.h"
+#include "studio/widgets/Palette.h"
 
 #include <QHash>
 #include <QSet>
@@ -30,11 +31,11 @@ class EditorInspector final : public InspectorSections {
   // `notices`: its window's, which ask it for the captions' text editor; `folds`: the sections shut, which every
   // inspector of the studio shares; `studio`: the running studio's switcher, whose scenes a scene clip's layout
   // chooses from (none: no scenes to choose).
-  EditorInspector(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds,
+  EditorInspector(EditorDocument& doc, PanelTones p, EditorNotices& notices, InspectorFolds& folds,
                   Switcher* studio, QWidget* parent = nullptr);
   ~EditorInspector() override;
 
-  void setPaletteOf(EditorPalette p);
+  void setPaletteOf(PanelTones p);
 
   // "çok" for several items, "proje" for none, else the item's own text.
   static QString identityKey(const QSet<EditorItem>& selection);

@@ -6,6 +6,7 @@
 #include "studio/widgets/FoldHeader.h"
 #include "studio/widgets/InfoRow.h"
 #include "studio/widgets/PaintedButton.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioCard.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
@@ -22,7 +23,7 @@
 
 namespace pellavo {
 
-InspectorSections::InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds,
+InspectorSections::InspectorSections(EditorDocument& doc, PanelTones p, EditorNotices& notices, InspectorFolds& folds,
                                      Switcher* studio, QWidget* parent)
     : QWidget(parent), doc_(doc), p_(p), notices_(notices), folds_(folds), studio_(studio) {}
 

@@ -9,8 +9,8 @@
 
 #include "editor/document/EditorItem.h"
 #include "editor/model/EditorEdit.h"
-#include "editor/panelkit/EditorPalette.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -46,9 +46,6 @@ struct LookHost;
 struct MotionHost;
 struct StudioScene;
 
-// The studio look an editor palette stands for.
-inline Appearance paletteLook(const EditorPalette& p) { return p.dark ? Appearance::dark : Appearance::light; }
-
 class InspectorSections : public QWidget {
   Q_OBJECT
  public:
@@ -56,7 +53,7 @@ class InspectorSections : public QWidget {
 
   EditorDocument& doc() const { return doc_; }
   InspectorFolds& folds() const { return folds_; }
-  const EditorPalette& p() const { return p_; }
+  const PanelTones& p() const { return p_; }
   // Set by the caption sections to show the caption text editor.
   bool editingCaptions = false;
 
@@ -188,7 +185,7 @@ class InspectorSections : public QWidget {
   void seekToKey(std::optional<double> time);
 
  protected:
-  InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, InspectorFolds& folds, Switcher* studio,
+  InspectorSections(EditorDocument& doc, PanelTones p, EditorNotices& notices, InspectorFolds& folds, Switcher* studio,
                     QWidget* parent);
   // A change asks for the column to be built again, once the events of now are done.
   void scheduleBuild() {
@@ -198,7 +195,7 @@ class InspectorSections : public QWidget {
   std::function<void()> schedule_, settle_;
 
   EditorDocument& doc_;
-  EditorPalette p_;
+  PanelTones p_;
   EditorNotices& notices_;
   InspectorFolds& folds_;
   QPointer<Switcher> studio_;  // the running studio, whose scenes a scene clip chooses from

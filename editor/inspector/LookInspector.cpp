@@ -4,6 +4,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorSections.h"
+#include "editor/model/EditorUtilities.h"
 #include "studio/widgets/PaintedButton.h"
 #include "studio/widgets/TintLabel.h"
 #include "studio/widgets/Palette.h"
@@ -174,7 +175,7 @@ void InspectorSections::lookList(QVBoxLayout* column, const LookHost& host) {
       gfx::drawSymbol(painter, QRectF(2, 2, 12, 12),
                       look.kind == EditorEdit::LookItem::Kind::lens ? gfx::symbol("face.smiling")
                                                                     : gfx::symbol("camera.filters"),
-                      Palette::secondary(paletteLook(p_)));
+                      Palette::secondary(p_.appearance));
     }
     symbol->setPixmap(pix);
     head->addWidget(symbol);

@@ -4,6 +4,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
+#include "editor/model/EditorUtilities.h"
 #include "kits/moments/Moment.h"
 #include "editor/inspector/InspectorSections.h"
 #include "kits/library/ItemSettings.h"

@@ -5,6 +5,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
+#include "editor/model/EditorUtilities.h"
 #include "editor/window/OverlayPlacementPicker.h"
 #include "studio/widgets/SegmentedPicker.h"
 #include "studio/widgets/StudioSlider.h"

@@ -5,6 +5,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorSections.h"
+#include "editor/model/EditorUtilities.h"
 #include "studio/widgets/PaintedButton.h"
 #include "studio/widgets/TintLabel.h"
 #include "studio/widgets/Palette.h"
@@ -96,7 +97,7 @@ void InspectorSections::pageSection(QVBoxLayout* column, const QUuid& id) {
       auto* h = new QHBoxLayout(line);
       h->setContentsMargins(0, 0, 0, 0);
       h->setSpacing(8);
-      auto* time = new DigitText(editorTimecode(start + act.t, doc_.fps()), Palette::secondary(paletteLook(p_)));
+      auto* time = new DigitText(editorTimecode(start + act.t, doc_.fps()), Palette::secondary(p_.appearance));
       time->setObjectName(QStringLiteral("actTime"));
       h->addWidget(time);
       std::optional<QString> name;

@@ -5,6 +5,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/InspectorSections.h"
+#include "editor/model/EditorUtilities.h"
 #include "studio/widgets/Palette.h"
 #include "editor/model/TitlePreset.h"
 #include "platform/gfx/UiFont.h"
@@ -112,7 +113,7 @@ void InspectorSections::titleTextSection(QVBoxLayout* column, const QUuid& id) {
       });
   field->setPlaceholderText(localized("Yazı"));
   field->setPlainText(title->text);
-  const Appearance a = paletteLook(p_);
+  const Appearance a = p_.appearance;
   field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px; "
                                       "color: %3; padding: 1px 3px; }")
                            .arg(Palette::inputWell.in(a).name(QColor::HexArgb), Palette::primary(a, 0.12).name(QColor::HexArgb),

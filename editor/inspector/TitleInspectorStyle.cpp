@@ -88,7 +88,7 @@ void InspectorSections::titleStyleSection(QVBoxLayout* column, const QUuid& id) 
   font->setObjectName(QStringLiteral("titleFont"));
   font->setFamily(title->style.font);
   QPalette fontPal = font->palette();
-  fontPal.setColor(QPalette::WindowText, Palette::primary(paletteLook(p_)));
+  fontPal.setColor(QPalette::WindowText, Palette::primary(p_.appearance));
   font->setPalette(fontPal);
   connect(font, &FontPickerButton::familyChanged, this, [this, id](std::optional<QString> family) {
     writeTitle(id, {}, [&](EditorEdit::TitleItem& t) { t.style.font = family; });

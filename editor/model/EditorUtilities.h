@@ -1,7 +1,7 @@
 #pragma once
 // Small rules of the editor that several places rely on: the five project
-// frame rates, the render size suggested for a picture, and which dropped
-// files and folders are media.
+// frame rates, the time code its panels show, the render size suggested for a
+// picture, and which dropped files and folders are media.
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +14,11 @@ namespace pellavo {
 // 30 for a rate not above 1 or not finite; else the nearest of 24, 25, 30, 50
 // and 60, the earlier of the two on a tie.
 double normalizedFPS(double rate);
+
+// "HH:MM:SS:FF" of a time at a frame rate. A rate below 1 counts as 1; a
+// time that is not finite, negative or too large to count in frames shows
+// "00:00:00:00".
+QString editorTimecode(double seconds, double fps);
 
 struct RenderSize {
   double width = 0;  // even whole numbers

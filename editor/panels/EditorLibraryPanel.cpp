@@ -7,6 +7,7 @@
 #include "editor/panels/LibraryLists.h"
 #include "editor/panels/PanelLook.h"
 #include "editor/window/EditorTitleShelf.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>
@@ -116,7 +117,7 @@ class EditorLibraryPanel::TabBar final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const EditorPalette& pal = panel_->p_;
+    const PanelTones& pal = panel_->p_;
     QPainterPath plate;
     plate.addRoundedRect(QRectF(rect()), 11, 11);
     p.fillPath(plate, rowFill(pal));
@@ -158,7 +159,7 @@ class EditorLibraryPanel::Chip final : public PressButton {
  protected:
   void paintLabel(QPainter& p, const QRectF& box) override {
     const bool on = panel_->category_ == category_;
-    const EditorPalette& pal = panel_->p_;
+    const PanelTones& pal = panel_->p_;
     if (on) {
       QPainterPath pill;
       pill.addRoundedRect(box, 6, 6);
@@ -174,7 +175,7 @@ class EditorLibraryPanel::Chip final : public PressButton {
   EditorLibraryPanel* panel_;
 };
 
-EditorLibraryPanel::EditorLibraryPanel(EditorDocument& doc, EditorPalette p, EditorEffects& fx, EditorKitItems& items,
+EditorLibraryPanel::EditorLibraryPanel(EditorDocument& doc, PanelTones p, EditorEffects& fx, EditorKitItems& items,
                                        EditorLibraryRequests& requests, QWidget* parent)
     : QWidget(parent), doc_(&doc), p_(p), fx_(fx), items_(items), requests_(requests) {
   setObjectName(QStringLiteral("libraryPanel"));
@@ -366,8 +367,8 @@ void EditorLibraryPanel::styleSearch() {
 }
 
 void EditorLibraryPanel::setDark(bool dark) {
-  if (p_.dark == dark) return;
-  p_.dark = dark;
+  if (p_.dark() == dark) return;
+  p_.appearance = dark ? Appearance::dark : Appearance::light;
   styleSearch();
   railScroll_->setFadeColor(p_.sidePanel());
   QPalette pal = problem_->palette();

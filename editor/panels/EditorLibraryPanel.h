@@ -5,9 +5,9 @@
 // kinds and the grid of effect tiles, page views, stream cards or sounds.
 // The panel keeps only view state: the tab, the category, the search text.
 
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/panels/EditorEffects.h"
 #include "editor/panels/HoverVideo.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -38,7 +38,7 @@ class EditorLibraryPanel final : public QWidget {
   // The tabs: 0 media, 1 effects, 2 recording, 3 titles.
   enum Tab { media = 0, effects = 1, recording = 2, titles = 3 };
 
-  EditorLibraryPanel(EditorDocument& doc, EditorPalette p, EditorEffects& fx, EditorKitItems& items,
+  EditorLibraryPanel(EditorDocument& doc, PanelTones p, EditorEffects& fx, EditorKitItems& items,
                      EditorLibraryRequests& requests, QWidget* parent = nullptr);
 
   void setDark(bool dark);
@@ -72,7 +72,7 @@ class EditorLibraryPanel final : public QWidget {
   void styleSearch();
 
   QPointer<EditorDocument> doc_;
-  EditorPalette p_;
+  PanelTones p_;
   EditorEffects& fx_;
   HoverVideo hover_;  // the tiles' preview loop
   EditorKitItems& items_;

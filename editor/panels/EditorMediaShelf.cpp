@@ -6,6 +6,7 @@
 #include "editor/panels/PanelLook.h"
 #include "platform/gfx/Symbols.h"
 #include "studio/recordcontrols/RecordControls.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QDragEnterEvent>
@@ -30,7 +31,7 @@ enum Placement { atPlayhead, atEnd, above, pictureInPicture };
 
 }  // namespace
 
-EditorMediaShelf::EditorMediaShelf(EditorDocument& doc, EditorPalette p, QWidget* parent)
+EditorMediaShelf::EditorMediaShelf(EditorDocument& doc, PanelTones p, QWidget* parent)
     : QWidget(parent), doc_(&doc), p_(p) {
   setObjectName(QStringLiteral("mediaShelf"));
   setAcceptDrops(true);
@@ -58,7 +59,7 @@ EditorMediaShelf::EditorMediaShelf(EditorDocument& doc, EditorPalette p, QWidget
 }
 
 void EditorMediaShelf::setDark(bool dark) {
-  p_.dark = dark;
+  p_.appearance = dark ? Appearance::dark : Appearance::light;
   rebuild();
 }
 

@@ -3,7 +3,7 @@
 // media tiles, the placement bar for the selected items, and drops of files
 // from the desktop. Every change goes through the document's operations.
 
-#include "editor/panelkit/EditorPalette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -25,7 +25,7 @@ class MediaTile;
 class EditorMediaShelf final : public QWidget {
   Q_OBJECT
  public:
-  EditorMediaShelf(EditorDocument& doc, EditorPalette p, QWidget* parent = nullptr);
+  EditorMediaShelf(EditorDocument& doc, PanelTones p, QWidget* parent = nullptr);
 
   void setDark(bool dark);
   const std::vector<QUuid>& selected() const { return selected_; }
@@ -60,7 +60,7 @@ class EditorMediaShelf final : public QWidget {
   void place(const std::vector<QUuid>& ids, int how);
 
   QPointer<EditorDocument> doc_;
-  EditorPalette p_;
+  PanelTones p_;
   std::vector<QUuid> selected_;
   bool dropTarget_ = false;
   QScrollArea* scroll_ = nullptr;

@@ -4,6 +4,7 @@
 #include "editor/panels/HoverVideo.h"
 #include "editor/panels/PanelLook.h"
 #include "platform/gfx/Symbols.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ namespace pellavo {
 
 using namespace panellook;
 
-EffectTile::EffectTile(EditorEffects::Tile tile, EditorDocument& doc, EditorPalette p, EditorEffects& fx, HoverVideo& hover,
+EffectTile::EffectTile(EditorEffects::Tile tile, EditorDocument& doc, PanelTones p, EditorEffects& fx, HoverVideo& hover,
                        QWidget* parent)
     : QWidget(parent), tile_(std::move(tile)), doc_(&doc), p_(p), fx_(fx), hover_(hover) {
   setAttribute(Qt::WA_Hover);

@@ -4,8 +4,8 @@
 // preview video while the pointer rests on it. A click applies it where the
 // user works; a drag carries its "pellavo-fx:" text to the timeline.
 
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/panels/EditorEffects.h"
+#include "studio/widgets/Palette.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -23,7 +23,7 @@ class EffectTile final : public QWidget {
   Q_OBJECT
  public:
   // `hover` plays the tile's preview video, the same loop for every tile of the panel.
-  EffectTile(EditorEffects::Tile tile, EditorDocument& doc, EditorPalette p, EditorEffects& fx, HoverVideo& hover,
+  EffectTile(EditorEffects::Tile tile, EditorDocument& doc, PanelTones p, EditorEffects& fx, HoverVideo& hover,
              QWidget* parent = nullptr);
 
   const EditorEffects::Tile& tile() const { return tile_; }
@@ -53,7 +53,7 @@ class EffectTile final : public QWidget {
 
   EditorEffects::Tile tile_;
   QPointer<EditorDocument> doc_;
-  EditorPalette p_;
+  PanelTones p_;
   EditorEffects& fx_;
   HoverVideo& hover_;
   QImage image_;

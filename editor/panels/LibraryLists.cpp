@@ -4,6 +4,7 @@
 #include "editor/model/EditorUtilities.h"
 #include "editor/panels/PanelLook.h"
 #include "platform/gfx/Symbols.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QDrag>
@@ -42,7 +43,7 @@ QLabel* textLabel(const QString& text, double px, gfx::UiWeight weight, const QC
   return l;
 }
 
-PanelButton* rowButton(const QString& symbol, const QString& title, const QString& time, const EditorPalette& p,
+PanelButton* rowButton(const QString& symbol, const QString& title, const QString& time, const PanelTones& p,
                        QWidget* parent) {
   PanelButton::Style style;
   style.height = 28;
@@ -60,7 +61,7 @@ PanelButton* rowButton(const QString& symbol, const QString& title, const QStrin
 // A page view: its tint as a square with its symbol, its title below.
 class PageTile final : public QWidget {
  public:
-  PageTile(EditorKitItem page, EditorDocument& doc, EditorPalette p, QWidget* parent)
+  PageTile(EditorKitItem page, EditorDocument& doc, PanelTones p, QWidget* parent)
       : QWidget(parent), page_(std::move(page)), doc_(&doc), p_(p) {
     setToolTip(localized("Oynatma çizgisine ekle ya da zaman çizelgesine sürükle"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -111,13 +112,13 @@ class PageTile final : public QWidget {
  private:
   EditorKitItem page_;
   QPointer<EditorDocument> doc_;
-  EditorPalette p_;
+  PanelTones p_;
   std::optional<QPoint> press_;
 };
 
 }  // namespace
 
-LibraryList::LibraryList(EditorDocument& doc, EditorPalette p, QWidget* parent)
+LibraryList::LibraryList(EditorDocument& doc, PanelTones p, QWidget* parent)
     : QWidget(parent), doc_(&doc), p_(p) {
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
@@ -125,7 +126,7 @@ LibraryList::LibraryList(EditorDocument& doc, EditorPalette p, QWidget* parent)
 }
 
 void LibraryList::setDark(bool dark) {
-  p_.dark = dark;
+  p_.appearance = dark ? Appearance::dark : Appearance::light;
   rebuild();
 }
 
@@ -153,7 +154,7 @@ void LibraryList::clear() {
   }
 }
 
-LibraryPageGrid::LibraryPageGrid(EditorDocument& doc, EditorPalette p, EditorKitItems& items, QWidget* parent)
+LibraryPageGrid::LibraryPageGrid(EditorDocument& doc, PanelTones p, EditorKitItems& items, QWidget* parent)
     : LibraryList(doc, p, parent), items_(items) {
   setObjectName(QStringLiteral("pageGrid"));
   rebuild();
@@ -179,7 +180,7 @@ void LibraryPageGrid::rebuild() {
   column_->addStretch(1);
 }
 
-LibraryCardList::LibraryCardList(EditorDocument& doc, EditorPalette p, QWidget* parent) : LibraryList(doc, p, parent) {
+LibraryCardList::LibraryCardList(EditorDocument& doc, PanelTones p, QWidget* parent) : LibraryList(doc, p, parent) {
   setObjectName(QStringLiteral("cardList"));
   column_->setSpacing(6);
   rebuild();
@@ -206,7 +207,7 @@ void LibraryCardList::rebuild() {
   column_->addStretch(1);
 }
 
-LibrarySoundList::LibrarySoundList(EditorDocument& doc, EditorPalette p, EditorLibraryRequests& requests,
+LibrarySoundList::LibrarySoundList(EditorDocument& doc, PanelTones p, EditorLibraryRequests& requests,
                                    QWidget* parent)
     : LibraryList(doc, p, parent), requests_(requests) {
   setObjectName(QStringLiteral("soundList"));
@@ -242,7 +243,7 @@ void LibrarySoundList::rebuild() {
   column_->addStretch(1);
 }
 
-LibraryRecordingList::LibraryRecordingList(EditorDocument& doc, EditorPalette p, QWidget* parent)
+LibraryRecordingList::LibraryRecordingList(EditorDocument& doc, PanelTones p, QWidget* parent)
     : LibraryList(doc, p, parent) {
   setObjectName(QStringLiteral("recordingList"));
   column_->setContentsMargins(14, 14, 14, 14);

@@ -3,8 +3,8 @@
 // timeline: installed page views, the seven stream cards,
 // the sounds, and the recording's scenes and moments.
 
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/panels/EditorKitItems.h"
+#include "studio/widgets/Palette.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,7 +40,7 @@ QString streamCardTitle(const QString& kind);
 class LibraryList : public QWidget {
   Q_OBJECT
  public:
-  LibraryList(EditorDocument& doc, EditorPalette p, QWidget* parent);
+  LibraryList(EditorDocument& doc, PanelTones p, QWidget* parent);
   void setDark(bool dark);
   virtual void rebuild() = 0;
 
@@ -48,13 +48,13 @@ class LibraryList : public QWidget {
   void clear();
   QVBoxLayout* column_;
   QPointer<EditorDocument> doc_;
-  EditorPalette p_;
+  PanelTones p_;
 };
 
 class LibraryPageGrid final : public LibraryList {
   Q_OBJECT
  public:
-  LibraryPageGrid(EditorDocument& doc, EditorPalette p, EditorKitItems& items, QWidget* parent = nullptr);
+  LibraryPageGrid(EditorDocument& doc, PanelTones p, EditorKitItems& items, QWidget* parent = nullptr);
   void rebuild() override;
   static constexpr double kPageLength = 6;
 
@@ -65,14 +65,14 @@ class LibraryPageGrid final : public LibraryList {
 class LibraryCardList final : public LibraryList {
   Q_OBJECT
  public:
-  LibraryCardList(EditorDocument& doc, EditorPalette p, QWidget* parent = nullptr);
+  LibraryCardList(EditorDocument& doc, PanelTones p, QWidget* parent = nullptr);
   void rebuild() override;
 };
 
 class LibrarySoundList final : public LibraryList {
   Q_OBJECT
  public:
-  LibrarySoundList(EditorDocument& doc, EditorPalette p, EditorLibraryRequests& requests, QWidget* parent = nullptr);
+  LibrarySoundList(EditorDocument& doc, PanelTones p, EditorLibraryRequests& requests, QWidget* parent = nullptr);
   void rebuild() override;
 
  private:
@@ -82,7 +82,7 @@ class LibrarySoundList final : public LibraryList {
 class LibraryRecordingList final : public LibraryList {
   Q_OBJECT
  public:
-  LibraryRecordingList(EditorDocument& doc, EditorPalette p, QWidget* parent = nullptr);
+  LibraryRecordingList(EditorDocument& doc, PanelTones p, QWidget* parent = nullptr);
   void rebuild() override;
 };
 

@@ -3,6 +3,7 @@
 #include "editor/panels/MediaPosters.h"
 #include "editor/panels/PanelLook.h"
 #include "platform/gfx/Symbols.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ QString mediaDurationText(double seconds) {
 }
 
 MediaTile::MediaTile(EditorEdit::MediaItem item, std::vector<std::pair<double, double>> used, bool selected,
-                     EditorPalette p, Actions actions, QWidget* parent)
+                     PanelTones p, Actions actions, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), used_(std::move(used)), selected_(selected), p_(p),
       actions_(std::move(actions)) {
   setMouseTracking(true);

@@ -4,8 +4,8 @@
 // pointer while it moves across a video, and the name below. Clicks, double
 // clicks and the menu go back to the shelf; a drag carries the file's URL.
 
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/model/EditorEdit.h"
+#include "studio/widgets/Palette.h"
 
 #include <QImage>
 #include <QPointer>
@@ -31,7 +31,7 @@ class MediaTile final : public QWidget {
     std::function<void()> open;
     std::function<void(const QPoint& global)> menu;
   };
-  MediaTile(EditorEdit::MediaItem item, std::vector<std::pair<double, double>> used, bool selected, EditorPalette p,
+  MediaTile(EditorEdit::MediaItem item, std::vector<std::pair<double, double>> used, bool selected, PanelTones p,
             Actions actions, QWidget* parent = nullptr);
   ~MediaTile() override;
 
@@ -72,7 +72,7 @@ class MediaTile final : public QWidget {
   EditorEdit::MediaItem item_;
   std::vector<std::pair<double, double>> used_;
   bool selected_;
-  EditorPalette p_;
+  PanelTones p_;
   Actions actions_;
   QImage poster_, skim_;
   std::optional<double> skimAt_;

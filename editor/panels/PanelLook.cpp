@@ -1,6 +1,7 @@
 #include "editor/panels/PanelLook.h"
 
 #include "platform/gfx/Symbols.h"
+#include "studio/widgets/Palette.h"
 
 #include <QDrag>
 #include <QFontMetricsF>
@@ -11,7 +12,7 @@
 
 namespace pellavo::panellook {
 
-QColor warning(const EditorPalette& p) { return p.dark ? QColor(255, 214, 10) : QColor(196, 140, 0); }
+QColor warning(const PanelTones& p) { return p.dark() ? QColor(255, 214, 10) : QColor(196, 140, 0); }
 
 PanelButton::PanelButton(const QString& symbol, const QString& title, Style style, QWidget* parent)
     : PressButton(0.95, parent), symbol_(symbol), title_(title), style_(style) {
@@ -20,7 +21,7 @@ PanelButton::PanelButton(const QString& symbol, const QString& title, Style styl
   setToolTipDuration(-1);
 }
 
-void PanelButton::setPalette(const EditorPalette& p) {
+void PanelButton::setPalette(const PanelTones& p) {
   palette_ = p;
   update();
 }

@@ -10,6 +10,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/media/Demuxer.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/PressButton.h"
 #include "support/Localized.h"
 
@@ -33,7 +34,7 @@ using namespace timeline;
 
 namespace {
 
-QColor divider(const EditorPalette& p) { return p.dark ? QColor::fromRgbF(1, 1, 1, 0.10f) : QColor::fromRgbF(0, 0, 0, 0.11f); }
+QColor divider(const PanelTones& p) { return p.dark() ? QColor::fromRgbF(1, 1, 1, 0.10f) : QColor::fromRgbF(0, 0, 0, 0.11f); }
 
 class MuteButton final : public PressButton {
  public:
@@ -43,7 +44,7 @@ class MuteButton final : public PressButton {
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("mute:") + lane_);
   }
-  void set(bool muted, const QString& title, const EditorPalette& p) {
+  void set(bool muted, const QString& title, const PanelTones& p) {
     muted_ = muted;
     palette_ = p;
     setToolTip(muted ? localized("%1: sesi aç").arg(title) : localized("%1: sesi kapat").arg(title));
@@ -63,7 +64,7 @@ class MuteButton final : public PressButton {
  private:
   QString lane_;
   bool muted_ = false;
-  EditorPalette palette_;
+  PanelTones palette_;
 };
 
 // The drop hint over the scenes lane of an edit without clips.
@@ -73,7 +74,7 @@ class DropHint final : public QWidget {
     setObjectName(QStringLiteral("dropHint"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  EditorPalette palette;
+  PanelTones palette;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -111,7 +112,7 @@ TimelineLaneHeaders::TimelineLaneHeaders(EditorDocument& doc, EditorTimelinePane
   connect(&ease_, &QVariantAnimation::valueChanged, this, &TimelineLaneHeaders::place);
 }
 
-void TimelineLaneHeaders::setLanes(const std::vector<TimelineLane>& lanes, const EditorPalette& palette) {
+void TimelineLaneHeaders::setLanes(const std::vector<TimelineLane>& lanes, const PanelTones& palette) {
   std::vector<double> heights;
   for (const TimelineLane& l : lanes) heights.push_back(l.height);
   std::vector<double> old;
@@ -231,10 +232,10 @@ EditorTimelinePanel::EditorTimelinePanel(EditorDocument& doc, EditorPlayer* play
 EditorTimelinePanel::~EditorTimelinePanel() { *alive_ = false; }
 
 void EditorTimelinePanel::setDark(bool dark) {
-  palette_.dark = dark;
+  palette_.appearance = dark ? Appearance::dark : Appearance::light;
   toolbar_->setPaletteOf(palette_);
   // A thin bar in the panel's colours instead of the platform's light one.
-  const QColor handle = palette_.dark ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 55);
+  const QColor handle = palette_.dark() ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 55);
   scroll_->horizontalScrollBar()->setStyleSheet(
       QStringLiteral("QScrollBar:horizontal { background: transparent; height: 9px; margin: 0 2px 1px 2px; }"
                      "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; margin: 1px; }"
@@ -296,7 +297,7 @@ void EditorTimelinePanel::rebuild() {
   update();
 }
 
-void EditorTimelinePanel::pushToCanvas() { scroll_->canvas().update(lanes_, palette_.dark, thumbs_, peaks_); }
+void EditorTimelinePanel::pushToCanvas() { scroll_->canvas().update(lanes_, palette_.dark(), thumbs_, peaks_); }
 
 void EditorTimelinePanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

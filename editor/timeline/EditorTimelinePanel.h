@@ -6,10 +6,10 @@
 // every sounding file in the background, fits the edit to the window when it
 // first shows and when the first media arrive, and imports music.
 
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/timeline/TimelineCanvas.h"
 #include "editor/timeline/TimelineLanes.h"
 #include "editor/timeline/TimelineViewport.h"
+#include "studio/widgets/Palette.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -83,7 +83,7 @@ class EditorTimelinePanel final : public QWidget {
 
   EditorDocument& doc_;
   QPointer<EditorPlayer> player_;
-  EditorPalette palette_;
+  PanelTones palette_;
   TimelineViewport viewport_;
   std::shared_ptr<EditorThumbs> thumbs_;
   TimelinePeaks peaks_;
@@ -105,7 +105,7 @@ class TimelineLaneHeaders final : public QWidget {
   Q_OBJECT
  public:
   TimelineLaneHeaders(EditorDocument& doc, EditorTimelinePanel& panel, QWidget* parent);
-  void setLanes(const std::vector<TimelineLane>& lanes, const EditorPalette& palette);
+  void setLanes(const std::vector<TimelineLane>& lanes, const PanelTones& palette);
   // The mute button of an audio lane (tests press it).
   QAbstractButton* muteButton(const QString& laneID) const;
 
@@ -123,7 +123,7 @@ class TimelineLaneHeaders final : public QWidget {
   std::vector<TimelineLane> lanes_;
   std::vector<double> from_;
   QVariantAnimation ease_;
-  EditorPalette palette_;
+  PanelTones palette_;
   std::vector<QAbstractButton*> buttons_;
 };
 

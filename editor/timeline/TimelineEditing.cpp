@@ -3,9 +3,9 @@
 // from the press point.
 
 #include "editor/timeline/TimelineEditing.h"
+#include "editor/model/EditorUtilities.h"
 
 #include "editor/document/EditorDocument.h"
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/document/EditorLibraries.h"
 #include "platform/MainThread.h"

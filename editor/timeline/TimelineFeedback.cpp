@@ -4,10 +4,10 @@
 // hooks that drive them without a mouse.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/timeline/TimelineEditing.h"
 #include "platform/gfx/UiFont.h"
 
+#include <QColor>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>

@@ -6,6 +6,7 @@
 #include "editor/timeline/TimelineViewport.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 #include "platform/gfx/ShortcutText.h"
 
@@ -22,13 +23,13 @@ namespace pellavo {
 
 namespace {
 
-QColor normalFg(const EditorPalette& p) { return p.dark ? QColor::fromRgbF(1, 1, 1, 0.66f) : QColor::fromRgbF(0, 0, 0, 0.62f); }
-QColor activeFg(const EditorPalette& p) { return p.dark ? QColor::fromRgbF(1, 1, 1, 0.96f) : QColor::fromRgbF(0, 0, 0, 0.9f); }
-QColor groupFill(const EditorPalette& p) {
-  return p.dark ? QColor::fromRgbF(1, 1, 1, 0.085f) : QColor::fromRgbF(0, 0, 0, 0.06f);
+QColor normalFg(const PanelTones& p) { return p.dark() ? QColor::fromRgbF(1, 1, 1, 0.66f) : QColor::fromRgbF(0, 0, 0, 0.62f); }
+QColor activeFg(const PanelTones& p) { return p.dark() ? QColor::fromRgbF(1, 1, 1, 0.96f) : QColor::fromRgbF(0, 0, 0, 0.9f); }
+QColor groupFill(const PanelTones& p) {
+  return p.dark() ? QColor::fromRgbF(1, 1, 1, 0.085f) : QColor::fromRgbF(0, 0, 0, 0.06f);
 }
-QColor activeHighlight(const EditorPalette& p) {
-  return p.dark ? QColor::fromRgbF(1, 1, 1, 0.17f) : QColor(Qt::white);
+QColor activeHighlight(const PanelTones& p) {
+  return p.dark() ? QColor::fromRgbF(1, 1, 1, 0.17f) : QColor(Qt::white);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ void TimelineBarButton::setActive(bool active) {
   update();
 }
 
-void TimelineBarButton::setPaletteOf(const EditorPalette& p) {
+void TimelineBarButton::setPaletteOf(const PanelTones& p) {
   palette_ = p;
   update();
 }
@@ -84,7 +85,7 @@ class SilenceButton final : public PressButton {
     const QFontMetricsF fm(gfx::uiFont(11.5, gfx::UiWeight::medium));
     setFixedSize(int(std::ceil(9 + 14 + 5 + fm.horizontalAdvance(text()) + 9)), 26);
   }
-  void setPaletteOf(const EditorPalette& p) {
+  void setPaletteOf(const PanelTones& p) {
     palette_ = p;
     update();
   }
@@ -115,7 +116,7 @@ class SilenceButton final : public PressButton {
   }
 
  private:
-  EditorPalette palette_;
+  PanelTones palette_;
   bool analyzing_ = false;
 };
 
@@ -152,12 +153,12 @@ ZoomControls::ZoomControls(EditorDocument& doc, TimelineViewport& viewport, QWid
   refresh();
 }
 
-void ZoomControls::setPaletteOf(const EditorPalette& p) {
+void ZoomControls::setPaletteOf(const PanelTones& p) {
   fit_->setPaletteOf(p);
   // A thin groove and a round knob in the panel's colours, not the platform's slider.
-  const QColor groove = p.dark ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 38);
-  const QColor knob = p.dark ? QColor(235, 235, 240) : QColor(255, 255, 255);
-  const QColor rim = p.dark ? QColor(0, 0, 0, 90) : QColor(0, 0, 0, 60);
+  const QColor groove = p.dark() ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 38);
+  const QColor knob = p.dark() ? QColor(235, 235, 240) : QColor(255, 255, 255);
+  const QColor rim = p.dark() ? QColor(0, 0, 0, 90) : QColor(0, 0, 0, 60);
   slider_->setStyleSheet(
       QStringLiteral("QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
                      "QSlider::handle:horizontal { width: 12px; height: 12px; margin: -4px 0; border-radius: 6px;"
@@ -183,7 +184,7 @@ TimelineOverview::TimelineOverview(EditorDocument& doc, TimelineViewport& viewpo
   connect(&doc, &EditorDocument::timelineChanged, this, qOverload<>(&QWidget::update));
 }
 
-void TimelineOverview::setPaletteOf(const EditorPalette& p) {
+void TimelineOverview::setPaletteOf(const PanelTones& p) {
   palette_ = p;
   update();
 }
@@ -206,14 +207,14 @@ void TimelineOverview::paintEvent(QPaintEvent*) {
   for (const EditorClip& c : doc_.timeline().clips) {
     const double x = c.ds * W / D;
     const double w = std::max((c.de - c.ds) * W / D - 1, 1.0);
-    QColor fill = palette_.hexColor("#303B4B", "#C4CFDD");
+    QColor fill = palette_.dark() ? QColor(0x30, 0x3B, 0x4B) : QColor(0xC4, 0xCF, 0xDD);
     fill.setAlphaF(c.index % 2 == 0 ? 0.95f : 0.65f);
     p.setBrush(fill);
     const double r = std::min(w / 2, 2.0);
     p.drawRoundedRect(QRectF(x, (H - 8) / 2, w, 8), r, r);
   }
   const auto f = timeline::overviewFrame(viewport_.offset(), viewport_.width(), doc_.zoom(), doc_.duration(), W);
-  const QColor stroke = palette_.dark ? QColor::fromRgbF(1, 1, 1, 0.65f) : QColor::fromRgbF(0, 0, 0, 0.65f);
+  const QColor stroke = palette_.dark() ? QColor::fromRgbF(1, 1, 1, 0.65f) : QColor::fromRgbF(0, 0, 0, 0.65f);
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(stroke, 1.2));
   p.drawRoundedRect(QRectF(f.x + 0.6, 0.6, f.width - 1.2, 16 - 1.2), 3, 3);
@@ -253,7 +254,7 @@ std::vector<std::pair<QString, QString>> timeline::EditorShortcuts::rows() {
   };
 }
 
-timeline::EditorShortcuts::EditorShortcuts(const EditorPalette& p, QWidget* parent)
+timeline::EditorShortcuts::EditorShortcuts(const PanelTones& p, QWidget* parent)
     : QWidget(parent, Qt::Popup), palette_(p) {
   setObjectName(QStringLiteral("keysHelp"));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -351,7 +352,7 @@ TimelineToolbar::TimelineToolbar(EditorDocument& doc, TimelineViewport& viewport
   refresh();
 }
 
-void TimelineToolbar::setPaletteOf(const EditorPalette& p) {
+void TimelineToolbar::setPaletteOf(const PanelTones& p) {
   palette_ = p;
   for (TimelineBarButton* b : {select_, blade_, split_, delete_, snapping_, skimming_, keys_}) b->setPaletteOf(p);
   silenceButton_->setPaletteOf(p);

@@ -4,7 +4,7 @@
 // overview of the whole edit with the visible window, the zoom slider with
 // its fit button, and the keys help.
 
-#include "editor/panelkit/EditorPalette.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/PressButton.h"
 
 #include <QPointer>
@@ -32,7 +32,7 @@ class TimelineBarButton final : public PressButton {
   TimelineBarButton(const QString& symbol, Look look, QSize size, QWidget* parent);
   void setActive(bool active);
   bool active() const { return active_; }
-  void setPaletteOf(const EditorPalette& p);
+  void setPaletteOf(const PanelTones& p);
   void setSymbol(const QString& symbol, QColor tint = {});
 
  protected:
@@ -43,14 +43,14 @@ class TimelineBarButton final : public PressButton {
   QColor tint_;
   Look look_;
   bool active_ = false;
-  EditorPalette palette_;
+  PanelTones palette_;
 };
 
 class ZoomControls final : public QWidget {
   Q_OBJECT
  public:
   ZoomControls(EditorDocument& doc, TimelineViewport& viewport, QWidget* parent);
-  void setPaletteOf(const EditorPalette& p);
+  void setPaletteOf(const PanelTones& p);
   QSlider& slider() { return *slider_; }
   TimelineBarButton& fitButton() { return *fit_; }
   static constexpr int kSteps = 10000;
@@ -67,7 +67,7 @@ class TimelineOverview final : public QWidget {
   Q_OBJECT
  public:
   TimelineOverview(EditorDocument& doc, TimelineViewport& viewport, QWidget* parent);
-  void setPaletteOf(const EditorPalette& p);
+  void setPaletteOf(const PanelTones& p);
   void seek(double x);
 
  protected:
@@ -77,7 +77,7 @@ class TimelineOverview final : public QWidget {
  private:
   EditorDocument& doc_;
   TimelineViewport& viewport_;
-  EditorPalette palette_;
+  PanelTones palette_;
 };
 
 namespace timeline {
@@ -86,7 +86,7 @@ namespace timeline {
 class EditorShortcuts final : public QWidget {
   Q_OBJECT
  public:
-  explicit EditorShortcuts(const EditorPalette& p, QWidget* parent = nullptr);
+  explicit EditorShortcuts(const PanelTones& p, QWidget* parent = nullptr);
   static std::vector<std::pair<QString, QString>> rows();
   static double rowHeight(const QString& description);
 
@@ -94,7 +94,7 @@ class EditorShortcuts final : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  EditorPalette palette_;
+  PanelTones palette_;
 };
 }  // namespace timeline
 
@@ -103,7 +103,7 @@ class TimelineToolbar final : public QWidget {
  public:
   static constexpr int kHeight = 36;
   TimelineToolbar(EditorDocument& doc, TimelineViewport& viewport, QWidget* parent);
-  void setPaletteOf(const EditorPalette& p);
+  void setPaletteOf(const PanelTones& p);
   // The cutter the silence button runs; none hides the button.
   void setSilence(SilenceCutter* cutter);
   bool showKeys() const { return keysPopup_ && keysPopup_->isVisible(); }
@@ -121,7 +121,7 @@ class TimelineToolbar final : public QWidget {
 
   EditorDocument& doc_;
   TimelineViewport& viewport_;
-  EditorPalette palette_;
+  PanelTones palette_;
   QPointer<SilenceCutter> silence_;
   TimelineBarButton* select_ = nullptr;
   TimelineBarButton* blade_ = nullptr;

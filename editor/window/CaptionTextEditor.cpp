@@ -4,6 +4,7 @@
 #include "editor/model/CaptionPhrases.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/SolidButton.h"
 #include "support/Localized.h"
 
@@ -29,9 +30,9 @@
 namespace pellavo {
 namespace {
 
-QColor over(const EditorPalette& p, double dark, double light) {
-  QColor c = p.dark ? QColor(Qt::white) : QColor(Qt::black);
-  c.setAlphaF(float(p.dark ? dark : light));
+QColor over(const PanelTones& p, double dark, double light) {
+  QColor c = p.dark() ? QColor(Qt::white) : QColor(Qt::black);
+  c.setAlphaF(float(p.dark() ? dark : light));
   return c;
 }
 
@@ -59,7 +60,7 @@ QRectF textRect(const QRectF& row) {
 
 }  // namespace
 
-QString editorFieldStyle(const char* type, const EditorPalette& p) {
+QString editorFieldStyle(const char* type, const PanelTones& p) {
   return QStringLiteral("%1 { background: %2; border: 1px solid %3; border-radius: 6px; padding: 2px 5px; color: %4; "
                         "selection-background-color: %5; }")
       .arg(QLatin1String(type), css(over(p, 0.06, 0.04)), css(over(p, 0.14, 0.16)), css(p.text()),
@@ -68,7 +69,7 @@ QString editorFieldStyle(const char* type, const EditorPalette& p) {
 
 // ---- The line field of the inspector.
 
-CaptionLineField::CaptionLineField(const QString& text, std::function<void(const QString&)> commit, EditorPalette p,
+CaptionLineField::CaptionLineField(const QString& text, std::function<void(const QString&)> commit, PanelTones p,
                                    QWidget* parent)
     : QPlainTextEdit(parent), commit_(std::move(commit)) {
   setObjectName(QStringLiteral("captionLineField"));
@@ -187,7 +188,7 @@ namespace {
 
 class LineDelegate final : public QStyledItemDelegate {
  public:
-  LineDelegate(EditorPalette p, QObject* parent) : QStyledItemDelegate(parent), p_(p) {}
+  LineDelegate(PanelTones p, QObject* parent) : QStyledItemDelegate(parent), p_(p) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     painter->save();
@@ -222,7 +223,7 @@ class LineDelegate final : public QStyledItemDelegate {
   }
 
  private:
-  EditorPalette p_;
+  PanelTones p_;
 };
 
 // A press on a row's time moves the playhead there; a press on its text edits it.
@@ -308,7 +309,7 @@ QString CaptionTextEditor::timeText(double at) {
   return QString::asprintf("%lld:%04.1f", static_cast<long long>(minutes), std::fmod(at, 60.0));
 }
 
-CaptionTextEditor::CaptionTextEditor(EditorDocument& doc, EditorPalette p, std::function<void()> dismissed,
+CaptionTextEditor::CaptionTextEditor(EditorDocument& doc, PanelTones p, std::function<void()> dismissed,
                                      QWidget* parent)
     : QWidget(parent), doc_(doc), p_(p), dismissed_(std::move(dismissed)) {
   setObjectName(QStringLiteral("captionTextEditor"));

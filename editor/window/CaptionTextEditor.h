@@ -7,7 +7,7 @@
 // `CaptionLineField` is the one-line editor of the caption line the inspector
 // shows.
 
-#include "editor/panelkit/EditorPalette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -28,14 +28,14 @@ namespace pellavo {
 class EditorDocument;
 
 // The style sheet of the editor's rounded-border text fields ("QLineEdit", "QPlainTextEdit").
-QString editorFieldStyle(const char* type, const EditorPalette& p);
+QString editorFieldStyle(const char* type, const PanelTones& p);
 
 // A caption text field of one to three lines: Return and the loss of focus
 // commit its text, changed or not (the document ignores an unchanged one).
 class CaptionLineField final : public QPlainTextEdit {
   Q_OBJECT
  public:
-  CaptionLineField(const QString& text, std::function<void(const QString&)> commit, EditorPalette p,
+  CaptionLineField(const QString& text, std::function<void(const QString&)> commit, PanelTones p,
                    QWidget* parent = nullptr);
   QString text() const { return toPlainText(); }
   QSize sizeHint() const override;
@@ -70,13 +70,13 @@ class CaptionTextEditor final : public QWidget {
   static QString timeText(double at);
 
   // `dismissed` runs when the editor asks to close ("Bitti").
-  CaptionTextEditor(EditorDocument& doc, EditorPalette p, std::function<void()> dismissed, QWidget* parent = nullptr);
+  CaptionTextEditor(EditorDocument& doc, PanelTones p, std::function<void()> dismissed, QWidget* parent = nullptr);
   ~CaptionTextEditor() override;
 
   // Replace all with the two fields' texts; the result line shows what it did.
   void replaceAll();
   const std::optional<QString>& info() const { return info_; }
-  const EditorPalette& editorPalette() const { return p_; }
+  const PanelTones& panelTones() const { return p_; }
   QLineEdit* findField() const { return find_; }
   QLineEdit* replacementField() const { return replacement_; }
   QAbstractButton* replaceButton() const { return replace_; }
@@ -91,7 +91,7 @@ class CaptionTextEditor final : public QWidget {
  private:
   class Model;
   EditorDocument& doc_;
-  EditorPalette p_;
+  PanelTones p_;
   std::function<void()> dismissed_;
   std::optional<QString> info_;
   QLineEdit* find_ = nullptr;

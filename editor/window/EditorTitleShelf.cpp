@@ -2,6 +2,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/PressButton.h"
 #include "support/Localized.h"
 
@@ -107,7 +108,7 @@ void drawMiniature(QPainter& painter, TitlePreset preset, const QRectF& r) {
 
 class TitleTile final : public PressButton {
  public:
-  TitleTile(TitlePreset preset, EditorPalette p, QWidget* parent) : PressButton(0.95, parent), preset_(preset), p_(p) {
+  TitleTile(TitlePreset preset, PanelTones p, QWidget* parent) : PressButton(0.95, parent), preset_(preset), p_(p) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -116,7 +117,7 @@ class TitleTile final : public PressButton {
     setToolTip(localized("Oynatma çizgisine ekle ya da zaman çizelgesine sürükle"));
   }
   void setDark(bool dark) {
-    p_.dark = dark;
+    p_.appearance = dark ? Appearance::dark : Appearance::light;
     update();
   }
   QSize sizeHint() const override { return {110, int(kPreviewHeight) + 5 + labelHeight()}; }
@@ -138,8 +139,8 @@ class TitleTile final : public PressButton {
     painter.setClipPath(path);
     drawMiniature(painter, preset_, preview);
     painter.restore();
-    QColor line = p_.dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
-    line.setAlphaF(p_.dark ? 0.10f : 0.11f);
+    QColor line = p_.dark() ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    line.setAlphaF(p_.dark() ? 0.10f : 0.11f);
     painter.setPen(QPen(line, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(preview.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
@@ -178,7 +179,7 @@ class TitleTile final : public PressButton {
   static int labelHeight() { return int(std::ceil(QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).height())); }
 
   TitlePreset preset_;
-  EditorPalette p_;
+  PanelTones p_;
   std::optional<QPointF> pressAt_;
 };
 
@@ -186,7 +187,7 @@ class TitleTile final : public PressButton {
 
 QString EditorTitleShelf::dragText(TitlePreset preset) { return QStringLiteral("pellavo-title:") + toString(preset); }
 
-EditorTitleShelf::EditorTitleShelf(EditorDocument& doc, EditorPalette p, QWidget* parent)
+EditorTitleShelf::EditorTitleShelf(EditorDocument& doc, PanelTones p, QWidget* parent)
     : QWidget(parent), doc_(&doc), p_(p) {
   setObjectName(QStringLiteral("titleShelf"));
   auto* column = new QVBoxLayout(this);
@@ -222,7 +223,7 @@ EditorTitleShelf::EditorTitleShelf(EditorDocument& doc, EditorPalette p, QWidget
 }
 
 void EditorTitleShelf::setDark(bool dark) {
-  p_.dark = dark;
+  p_.appearance = dark ? Appearance::dark : Appearance::light;
   for (QAbstractButton* t : tiles_) static_cast<TitleTile*>(t)->setDark(dark);
   follow();
 }

@@ -4,8 +4,8 @@
 // "pellavo-title:" and the preset's name to the timeline, which adds it where
 // it is dropped. While the edit has no clips the tiles rest.
 
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/model/TitlePreset.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +22,7 @@ class EditorDocument;
 class EditorTitleShelf final : public QWidget {
   Q_OBJECT
  public:
-  EditorTitleShelf(EditorDocument& doc, EditorPalette p, QWidget* parent = nullptr);
+  EditorTitleShelf(EditorDocument& doc, PanelTones p, QWidget* parent = nullptr);
   void setDark(bool dark);
   // In shelf order.
   QAbstractButton* tile(TitlePreset preset) const;
@@ -34,7 +34,7 @@ class EditorTitleShelf final : public QWidget {
   void follow();
 
   QPointer<EditorDocument> doc_;
-  EditorPalette p_;
+  PanelTones p_;
   QLabel* caption_ = nullptr;
   std::vector<QAbstractButton*> tiles_;
 };

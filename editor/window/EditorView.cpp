@@ -1,4 +1,5 @@
 #include "editor/window/EditorView.h"
+#include "editor/model/EditorUtilities.h"
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/EditorInspector.h"
@@ -12,6 +13,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/SettingsKeys.h"
@@ -82,7 +84,7 @@ class EditorBarButton final : public QAbstractButton {
     highlighted_ = on;
     update();
   }
-  void setPaletteOf(EditorPalette p) {
+  void setPaletteOf(PanelTones p) {
     palette_ = p;
     update();
   }
@@ -100,7 +102,7 @@ class EditorBarButton final : public QAbstractButton {
       p.setPen(Qt::NoPen);
       p.setBrush(palette_.faint());
       p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-      const QColor ink = palette_.dark ? QColor::fromRgbF(1, 1, 1, 0.96f) : QColor::fromRgbF(0, 0, 0, 0.9f);
+      const QColor ink = palette_.dark() ? QColor::fromRgbF(1, 1, 1, 0.96f) : QColor::fromRgbF(0, 0, 0, 0.9f);
       const double side = gfx::symbolBoxForText(12.5);
       const QRectF inner = r.adjusted(12 * r.width() / width(), 0, -12 * r.width() / width(), 0);
       gfx::drawSymbol(p, QRectF(inner.left(), r.center().y() - side / 2, side, side), symbol_, ink,
@@ -111,7 +113,7 @@ class EditorBarButton final : public QAbstractButton {
       return;
     }
     if (symbol_.isEmpty()) {
-      const bool dark = palette_.dark;
+      const bool dark = palette_.dark();
       QColor fill = prominent_ ? (dark ? QColor(255, 255, 255, 235) : QColor(0, 0, 0, 235)) : palette_.faint();
       p.setPen(Qt::NoPen);
       p.setBrush(fill);
@@ -136,7 +138,7 @@ class EditorBarButton final : public QAbstractButton {
   QString symbol_;
   bool prominent_ = false;
   bool highlighted_ = false;
-  EditorPalette palette_;
+  PanelTones palette_;
 };
 
 Defaults& editorDefaults() { return Defaults::shared(); }
@@ -300,7 +302,7 @@ EditorView::~EditorView() {
 }
 
 void EditorView::setDark(bool dark) {
-  palette_.dark = dark;
+  palette_.appearance = dark ? Appearance::dark : Appearance::light;
   // The studio's own controls in the panels (sliders, switches) draw in the window's appearance.
   if (QWidget* w = window(); w != this) setWindowAppearance(w, dark ? Appearance::dark : Appearance::light);
   QPalette pal = palette();
@@ -459,10 +461,10 @@ void EditorView::relayout() {
 void EditorView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette_.window());
-  if (layout_.libraryShown) PanelCard::paint(p, layout_.library, palette_.sidePanel(), palette_.dark);
-  PanelCard::paint(p, layout_.viewer, palette_.viewerPanel(), palette_.dark);
-  if (layout_.inspectorShown) PanelCard::paint(p, layout_.inspector, palette_.sidePanel(), palette_.dark);
-  PanelCard::paint(p, layout_.timeline, palette_.timelinePanel(), palette_.dark);
+  if (layout_.libraryShown) PanelCard::paint(p, layout_.library, palette_.sidePanel(), palette_.dark());
+  PanelCard::paint(p, layout_.viewer, palette_.viewerPanel(), palette_.dark());
+  if (layout_.inspectorShown) PanelCard::paint(p, layout_.inspector, palette_.sidePanel(), palette_.dark());
+  PanelCard::paint(p, layout_.timeline, palette_.timelinePanel(), palette_.dark());
 }
 
 }  // namespace pellavo

@@ -7,9 +7,9 @@
 
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/panels/LibraryLists.h"
 #include "editor/window/EditorNotices.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -88,7 +88,7 @@ class EditorView final : public QWidget {
   ~EditorView() override;
 
   void setDark(bool dark);
-  bool dark() const { return palette_.dark; }
+  bool dark() const { return palette_.dark(); }
 
   // The export sheet: shown (again) with its state kept while it runs.
   void openExport();
@@ -139,7 +139,7 @@ class EditorView final : public QWidget {
   EditorExport export_;
   EditorExportView::ChoosePath choose_;
   QPointer<EditorExportView> sheet_;
-  EditorPalette palette_;
+  PanelTones palette_;
   std::optional<bool> showLibrary_, showInspector_;
   Layout layout_;
   QAbstractButton* libraryToggle_ = nullptr;

@@ -1,4 +1,5 @@
 #include "editor/window/EditorViewerPanel.h"
+#include "editor/model/EditorUtilities.h"
 
 #include "audio/engine/AudioCenter.h"
 #include "editor/document/EditorDocument.h"
@@ -273,13 +274,13 @@ QSize EditorViewerPanel::previewSize(double width, double ratio, double scale) {
   return {w, h};
 }
 
-void EditorViewerPanel::setPaletteOf(EditorPalette p) {
+void EditorViewerPanel::setPaletteOf(PanelTones p) {
   palette_ = p;
-  picture_->setDark(p.dark);
-  static_cast<ViewerTransport*>(transport_)->dark = p.dark;
-  static_cast<UnstableMark*>(unstable_)->dark = p.dark;
-  offer_->setDark(p.dark);
-  if (auto* play = static_cast<ViewerPlayButton*>(transport_->property("playButton").value<QObject*>())) play->dark = p.dark;
+  picture_->setDark(p.dark());
+  static_cast<ViewerTransport*>(transport_)->dark = p.dark();
+  static_cast<UnstableMark*>(unstable_)->dark = p.dark();
+  offer_->setDark(p.dark());
+  if (auto* play = static_cast<ViewerPlayButton*>(transport_->property("playButton").value<QObject*>())) play->dark = p.dark();
   QPalette text = palette();
   text.setColor(QPalette::WindowText, p.text());
   text.setColor(QPalette::ButtonText, p.text());

@@ -5,7 +5,7 @@
 // take the first video's shape above it, and the drop hint while the edit
 // has no clips. Dropped media files are imported after the story's end.
 
-#include "editor/panelkit/EditorPalette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -36,7 +36,7 @@ class EditorViewerPanel final : public QWidget {
   // transport marks; none, no mark.
   EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, AudioCenter* audio, QWidget* parent);
 
-  void setPaletteOf(EditorPalette p);
+  void setPaletteOf(PanelTones p);
   double zoom() const { return zoom_; }
   // Crossing between fitted and zoomed eases over 0.18 s; other changes are at once.
   void setZoom(double zoom);
@@ -83,7 +83,7 @@ class EditorViewerPanel final : public QWidget {
   EditorDocument& doc_;
   EditorPlayer& player_;
   AudioCenter* audio_;
-  EditorPalette palette_;
+  PanelTones palette_;
   double zoom_ = 1;
   double shownZoom_ = 1;  // the zoom laid out, easing towards `zoom_`
   std::optional<double> pinchBase_;

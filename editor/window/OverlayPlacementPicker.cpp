@@ -1,5 +1,6 @@
 #include "editor/window/OverlayPlacementPicker.h"
 
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/PressButton.h"
 #include "support/Localized.h"
 
@@ -16,9 +17,9 @@ namespace {
 
 bool wholePicture(const NRect& f) { return f.x == 0 && f.y == 0 && f.w == 1 && f.h == 1; }
 
-QColor over(const EditorPalette& p, double dark, double light) {
-  QColor c = p.dark ? QColor(Qt::white) : QColor(Qt::black);
-  c.setAlphaF(float(p.dark ? dark : light));
+QColor over(const PanelTones& p, double dark, double light) {
+  QColor c = p.dark() ? QColor(Qt::white) : QColor(Qt::black);
+  c.setAlphaF(float(p.dark() ? dark : light));
   return c;
 }
 
@@ -100,7 +101,7 @@ NRect OverlayPlacementPicker::cornerFrame(const EditorDocument& doc, const QUuid
   return {};
 }
 
-OverlayPlacementPicker::OverlayPlacementPicker(EditorDocument& doc, EditorPalette p, const QUuid& id, QWidget* parent)
+OverlayPlacementPicker::OverlayPlacementPicker(EditorDocument& doc, PanelTones p, const QUuid& id, QWidget* parent)
     : QWidget(parent), doc_(&doc), p_(p), id_(id) {
   setObjectName(QStringLiteral("overlayPlacementPicker"));
   auto* row = new QHBoxLayout(this);
@@ -113,7 +114,7 @@ OverlayPlacementPicker::OverlayPlacementPicker(EditorDocument& doc, EditorPalett
           const bool marked = isMarked(i);
           QPainterPath tile;
           tile.addRoundedRect(box, 6, 6);
-          painter.fillPath(tile, marked ? (p_.dark ? over(p_, 0.17, 0) : QColor(Qt::white)) : over(p_, 0.085, 0.06));
+          painter.fillPath(tile, marked ? (p_.dark() ? over(p_, 0.17, 0) : QColor(Qt::white)) : over(p_, 0.085, 0.06));
           // The picture, at the output's shape, fitted into the padded tile.
           const QRectF room = box.adjusted(4, 4, -4, -4);
           const QSize out = doc_ ? doc_->output() : QSize(16, 9);

@@ -6,8 +6,8 @@
 // every paint, so a move made elsewhere shows at once.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/panelkit/EditorPalette.h"
 #include "engine/model/Geometry.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -30,7 +30,7 @@ class OverlayPlacementPicker final : public QWidget {
   static constexpr Corner kCorners[] = {Corner::topLeading, Corner::topTrailing, Corner::bottomLeading,
                                         Corner::bottomTrailing, Corner::center};
 
-  OverlayPlacementPicker(EditorDocument& doc, EditorPalette p, const QUuid& id, QWidget* parent = nullptr);
+  OverlayPlacementPicker(EditorDocument& doc, PanelTones p, const QUuid& id, QWidget* parent = nullptr);
 
   static QString cornerLabel(Corner corner);
   // The overlay's rectangle in `corner`, sized from its width and its media's shape.
@@ -42,7 +42,7 @@ class OverlayPlacementPicker final : public QWidget {
 
  private:
   QPointer<EditorDocument> doc_;
-  EditorPalette p_;
+  PanelTones p_;
   QUuid id_;
   std::vector<QAbstractButton*> buttons_;
 };

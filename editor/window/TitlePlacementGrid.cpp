@@ -1,6 +1,7 @@
 #include "editor/window/TitlePlacementGrid.h"
 
 #include "editor/document/EditorDocument.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/PressButton.h"
 
 #include <QGridLayout>
@@ -13,16 +14,16 @@
 namespace pellavo {
 namespace {
 
-QColor tone(const EditorPalette& p, double dark, double light) {
-  QColor c = p.dark ? QColor(Qt::white) : QColor(Qt::black);
-  c.setAlphaF(float(p.dark ? dark : light));
+QColor tone(const PanelTones& p, double dark, double light) {
+  QColor c = p.dark() ? QColor(Qt::white) : QColor(Qt::black);
+  c.setAlphaF(float(p.dark() ? dark : light));
   return c;
 }
 
 class TitleCellButton final : public PressButton {
  public:
   using Marked = std::function<bool()>;
-  TitleCellButton(Marked marked, EditorPalette p, QWidget* parent)
+  TitleCellButton(Marked marked, PanelTones p, QWidget* parent)
       : PressButton(0.95, parent), marked_(std::move(marked)), p_(p) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -37,7 +38,7 @@ class TitleCellButton final : public PressButton {
     const bool marked = marked_();
     QPainterPath tile;
     tile.addRoundedRect(box, 5, 5);
-    painter.fillPath(tile, marked ? (p_.dark ? tone(p_, 0.17, 0) : QColor(Qt::white)) : tone(p_, 0.085, 0.06));
+    painter.fillPath(tile, marked ? (p_.dark() ? tone(p_, 0.17, 0) : QColor(Qt::white)) : tone(p_, 0.085, 0.06));
     QColor dot = marked ? tone(p_, 0.96, 0.9) : tone(p_, 0.66, 0.62);
     if (!marked) dot.setAlphaF(dot.alphaF() * 0.55f);
     const double side = marked ? 8 : 6;
@@ -48,7 +49,7 @@ class TitleCellButton final : public PressButton {
 
  private:
   Marked marked_;
-  EditorPalette p_;
+  PanelTones p_;
 };
 
 }  // namespace
@@ -61,7 +62,7 @@ TitlePlacementGrid::Cell TitlePlacementGrid::cell(int index) {
   return {xs[index % 3], ys[index / 3], aligns[index % 3]};
 }
 
-TitlePlacementGrid::TitlePlacementGrid(EditorDocument& doc, EditorPalette p, const QUuid& id, QWidget* parent)
+TitlePlacementGrid::TitlePlacementGrid(EditorDocument& doc, PanelTones p, const QUuid& id, QWidget* parent)
     : QWidget(parent), doc_(&doc), p_(p), id_(id) {
   setObjectName(QStringLiteral("titlePlacementGrid"));
   auto* grid = new QGridLayout(this);

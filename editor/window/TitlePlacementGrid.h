@@ -3,8 +3,8 @@
 // x with the matching alignment and whose rows set its y, in one step. The
 // cell where the title sits is marked, read from the document at every paint.
 
-#include "editor/panelkit/EditorPalette.h"
 #include "engine/model/TextStyle.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -25,7 +25,7 @@ class TitlePlacementGrid final : public QWidget {
     double x, y;
     TextStyle::Align align;
   };
-  TitlePlacementGrid(EditorDocument& doc, EditorPalette p, const QUuid& id, QWidget* parent = nullptr);
+  TitlePlacementGrid(EditorDocument& doc, PanelTones p, const QUuid& id, QWidget* parent = nullptr);
 
   // Row by row, top left first.
   static Cell cell(int index);
@@ -35,7 +35,7 @@ class TitlePlacementGrid final : public QWidget {
 
  private:
   QPointer<EditorDocument> doc_;
-  EditorPalette p_;
+  PanelTones p_;
   QUuid id_;
   std::vector<QAbstractButton*> buttons_;
 };

@@ -9,7 +9,7 @@
 #include "audio/devices/AudioDevice.h"
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
-#include "editor/panelkit/EditorPalette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QMap>
 #include <QObject>
@@ -86,7 +86,7 @@ class VideoEditorWindows {
     // can be searched for shorts (the top bar's button), and the panel laid
     // over the window's content; `close` takes it away again.
     std::function<bool(EditorDocument&)> canFindShorts;
-    std::function<QWidget*(EditorDocument&, EditorPlayer&, EditorPalette, std::function<void()> close, QWidget* parent)>
+    std::function<QWidget*(EditorDocument&, EditorPlayer&, PanelTones, std::function<void()> close, QWidget* parent)>
         shortsPanel;
     // The studio's engine, whose device that keeps dropping out the viewer marks.
     AudioCenter* audio = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/gfx/UiFont.h"
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWidgets.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/SpinRing.h"
 #include "support/Localized.h"
 
@@ -47,7 +48,7 @@ constexpr SubScore kSubScores[4] = {
 // candidate has no four of them.
 class ScoreBlock final : public QWidget {
  public:
-  ScoreBlock(const ShortFinder::Candidate& c, const EditorPalette& p, QWidget* parent)
+  ScoreBlock(const ShortFinder::Candidate& c, const PanelTones& p, QWidget* parent)
       : QWidget(parent), score_(c.score), p_(p) {
     if (c.subscores && c.subscores->size() == 4) subs_ = *c.subscores;
     setObjectName(QStringLiteral("scoreBlock"));
@@ -81,7 +82,7 @@ class ScoreBlock final : public QWidget {
     p.drawEllipse(ringBox);
     const double f = std::min(std::max(score_, 0), 99) / 100.0;
     if (f > 0) {
-      QPen arc(p_.dark ? QColor(Qt::white) : QColor(Qt::black), 4, Qt::SolidLine, Qt::RoundCap);
+      QPen arc(p_.dark() ? QColor(Qt::white) : QColor(Qt::black), 4, Qt::SolidLine, Qt::RoundCap);
       p.setPen(arc);
       p.drawArc(ringBox, 90 * 16, -int(std::lround(f * 360 * 16)));  // from the top, clockwise
     }
@@ -113,14 +114,14 @@ class ScoreBlock final : public QWidget {
  private:
   int score_;
   std::vector<int> subs_;
-  EditorPalette p_;
+  PanelTones p_;
 };
 
 // One caption style: a dark swatch with the candidate's picture and a sample
 // caption in that style, and its name.
 class PresetTile final : public QAbstractButton {
  public:
-  PresetTile(Preset preset, bool selected, std::optional<QImage> picture, QString language, const EditorPalette& p,
+  PresetTile(Preset preset, bool selected, std::optional<QImage> picture, QString language, const PanelTones& p,
              QWidget* parent)
       : QAbstractButton(parent), preset_(preset), selected_(selected), picture_(std::move(picture)),
         language_(std::move(language)), p_(p) {
@@ -161,7 +162,7 @@ class PresetTile final : public QAbstractButton {
     }
     p.restore();
     const double bw = selected_ ? 1.5 : 1;
-    p.setPen(QPen(selected_ ? (p_.dark ? QColor(Qt::white) : QColor(Qt::black)) : faintColor(p_), bw));
+    p.setPen(QPen(selected_ ? (p_.dark() ? QColor(Qt::white) : QColor(Qt::black)) : faintColor(p_), bw));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(swatch.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2), 7 - bw / 2, 7 - bw / 2);
     p.setFont(gfx::uiFont(10.5, selected_ ? gfx::UiWeight::semibold : gfx::UiWeight::regular));
@@ -174,13 +175,13 @@ class PresetTile final : public QAbstractButton {
   bool selected_;
   std::optional<QImage> picture_;
   QString language_;
-  EditorPalette p_;
+  PanelTones p_;
 };
 
 // The rounded block behind the share text.
 class ShareBox final : public QWidget {
  public:
-  ShareBox(const EditorPalette& p, QWidget* parent) : QWidget(parent), p_(p) { setObjectName(QStringLiteral("shareBlock")); }
+  ShareBox(const PanelTones& p, QWidget* parent) : QWidget(parent), p_(p) { setObjectName(QStringLiteral("shareBlock")); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -192,10 +193,10 @@ class ShareBox final : public QWidget {
   }
 
  private:
-  EditorPalette p_;
+  PanelTones p_;
 };
 
-QLabel* metaText(const QString& text, const EditorPalette& p, QWidget* parent) {
+QLabel* metaText(const QString& text, const PanelTones& p, QWidget* parent) {
   QLabel* l = makeLabel(text.toUpper(), 10.5, gfx::UiWeight::semibold, dimColor(p), parent);
   QFont f = l->font();
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
@@ -203,7 +204,7 @@ QLabel* metaText(const QString& text, const EditorPalette& p, QWidget* parent) {
   return l;
 }
 
-QWidget* section(const QString& title, QWidget* content, const EditorPalette& p, QWidget* parent, const char* name) {
+QWidget* section(const QString& title, QWidget* content, const PanelTones& p, QWidget* parent, const char* name) {
   auto* box = new QWidget(parent);
   box->setObjectName(QLatin1String(name));
   auto* col = new QVBoxLayout(box);
@@ -224,7 +225,7 @@ AdaptiveColor fixedColor(const QColor& c) { return AdaptiveColor{c.rgba(), c.rgb
 namespace {
 
 QWidget* makeMakeControl(ShortsCenter& center, ShortPreviewModel* preview, const ShortFinder::Candidate& c,
-                         const EditorPalette& p, QWidget* parent) {
+                         const PanelTones& p, QWidget* parent) {
   if (center.making.contains(c.id)) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("making"));
@@ -245,7 +246,7 @@ QWidget* makeMakeControl(ShortsCenter& center, ShortPreviewModel* preview, const
                              p, parent);
   b->setObjectName(QStringLiteral("makeButton"));
   b->setMetrics(13, gfx::UiWeight::semibold, 34, 12, 9);
-  b->setColors(p.dark ? QColor(Qt::black) : QColor(Qt::white), shade(p, 0.94, 0.94));
+  b->setColors(p.dark() ? QColor(Qt::black) : QColor(Qt::white), shade(p, 0.94, 0.94));
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   b->setToolTip(made ? localized("Oluşturuldu.") : localized("Kendi penceresinde açılır; her şeyi orada değiştirirsin."));
   QPointer<ShortPreviewModel> guard(preview);
@@ -259,7 +260,7 @@ QWidget* makeMakeControl(ShortsCenter& center, ShortPreviewModel* preview, const
   return b;
 }
 
-QWidget* makeAllControl(ShortsCenter& center, const EditorPalette& p, QWidget* parent) {
+QWidget* makeAllControl(ShortsCenter& center, const PanelTones& p, QWidget* parent) {
   int missing = 0;
   for (const ShortFinder::Candidate& c : center.results)
     if (!center.made.contains(c.id)) ++missing;
@@ -298,7 +299,7 @@ QWidget* makeAllControl(ShortsCenter& center, const EditorPalette& p, QWidget* p
 
 }  // namespace
 
-CandidateCard::CandidateCard(ShortsCenter& center, ShortPreviewModel& preview, const EditorPalette& palette, QWidget* parent)
+CandidateCard::CandidateCard(ShortsCenter& center, ShortPreviewModel& preview, const PanelTones& palette, QWidget* parent)
     : QWidget(parent), center_(center), preview_(&preview), p_(palette) {
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);

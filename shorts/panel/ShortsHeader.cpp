@@ -4,6 +4,7 @@
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsWidgets.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QActionGroup>
@@ -49,7 +50,7 @@ class TopicEdit final : public QLineEdit {
 // The faint field with the magnifying glass in front of the topic.
 class TopicField final : public QWidget {
  public:
-  TopicField(const EditorPalette& p, QWidget* parent) : QWidget(parent), p_(p) {
+  TopicField(const PanelTones& p, QWidget* parent) : QWidget(parent), p_(p) {
     setFixedSize(220, 26);
     setToolTip(localized("Ne arıyorsun? Komik anlar, yeni özellik… Boş bırakırsan en iyileri seçilir."));
     auto* row = new QHBoxLayout(this);
@@ -81,14 +82,14 @@ class TopicField final : public QWidget {
   }
 
  private:
-  EditorPalette p_;
+  PanelTones p_;
 };
 
 }  // namespace
 
 ShortsHeader::ShortsHeader(ShortsPanel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {
   setObjectName(QStringLiteral("shortsHeader"));
-  const EditorPalette& p = panel.palette();
+  const PanelTones& p = panel.palette();
   ShortsCenter& c = panel.center();
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(18, 0, 18, 0);

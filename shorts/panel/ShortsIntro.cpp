@@ -6,6 +6,7 @@
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsWidgets.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ namespace {
 // The upper-case heading, drawn with its letters spaced.
 class SectionHeader final : public QLabel {
  public:
-  SectionHeader(const QString& title, const EditorPalette& p, QWidget* parent) : QLabel(parent), title_(title) {
+  SectionHeader(const QString& title, const PanelTones& p, QWidget* parent) : QLabel(parent), title_(title) {
     QFont f = gfx::uiFont(10.5, gfx::UiWeight::semibold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     f.setCapitalization(QFont::AllUppercase);
@@ -35,7 +36,7 @@ class SectionHeader final : public QLabel {
   QString title_;
 };
 
-QWidget* howItWorksRow(const QString& symbol, const QString& title, const QString& text, const EditorPalette& p,
+QWidget* howItWorksRow(const QString& symbol, const QString& title, const QString& text, const PanelTones& p,
                        QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
@@ -57,7 +58,7 @@ QWidget* howItWorksRow(const QString& symbol, const QString& title, const QStrin
 // One made short: its title, its length and the arrow that opens it.
 class CreatedRow final : public PressButton {
  public:
-  CreatedRow(const ListedShort& s, const EditorPalette& p, QWidget* parent)
+  CreatedRow(const ListedShort& s, const PanelTones& p, QWidget* parent)
       : PressButton(0.95, parent), title_(s.info.title), length_(formatMinutesSeconds(s.info.b - s.info.a)), p_(p) {
     setFixedHeight(36);
     setCursor(Qt::PointingHandCursor);
@@ -97,17 +98,17 @@ class CreatedRow final : public PressButton {
 
  private:
   QString title_, length_;
-  EditorPalette p_;
+  PanelTones p_;
 };
 
 }  // namespace
 
-QWidget* makeSectionHeader(const QString& title, const EditorPalette& p, QWidget* parent) {
+QWidget* makeSectionHeader(const QString& title, const PanelTones& p, QWidget* parent) {
   return new SectionHeader(title, p, parent);
 }
 
 QWidget* makeIntro(ShortsPanel& panel, QWidget* parent) {
-  const EditorPalette& p = panel.palette();
+  const PanelTones& p = panel.palette();
   ShortsCenter& c = panel.center();
   const ShortEngine engine = c.activeEngine();
   const StartPage sheet = makeStartPage(QStringLiteral("intro"), 460, 24, parent);
@@ -148,8 +149,8 @@ QWidget* makeIntro(ShortsPanel& panel, QWidget* parent) {
                                   localized("Anları Bul"), p, body);
   button->setObjectName(QStringLiteral("introFind"));
   button->setMetrics(13, gfx::UiWeight::semibold, 36, 18, 9);
-  button->setColors(p.dark ? Qt::black : Qt::white,
-                    p.dark ? QColor::fromRgbF(1, 1, 1, 0.94f) : QColor::fromRgbF(0, 0, 0, 0.94f));
+  button->setColors(p.dark() ? Qt::black : Qt::white,
+                    p.dark() ? QColor::fromRgbF(1, 1, 1, 0.94f) : QColor::fromRgbF(0, 0, 0, 0.94f));
   QObject::connect(button, &QAbstractButton::clicked, &panel, [&panel] { panel.find(); });
   start->addWidget(button, 0, Qt::AlignLeft);
   if (engine == ShortEngine::device) {

@@ -8,6 +8,7 @@
 #include "platform/gfx/UiFont.h"
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWidgets.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
@@ -40,7 +41,7 @@ double titleHeight(const QString& title, double width) {
 
 }  // namespace
 
-CandidateList::CandidateList(ShortsCenter& center, const EditorPalette& palette, std::function<void(const QUuid&)> select,
+CandidateList::CandidateList(ShortsCenter& center, const PanelTones& palette, std::function<void(const QUuid&)> select,
                              QWidget* parent)
     : QWidget(parent), center_(center), p_(palette), select_(std::move(select)), bar_(new QScrollBar(Qt::Vertical, this)) {
   setMouseTracking(true);
@@ -57,7 +58,7 @@ CandidateList::CandidateList(ShortsCenter& center, const EditorPalette& palette,
   count->setObjectName(QStringLiteral("candidateCount"));
   row->addWidget(count);
   col->addWidget(head);
-  auto* note = new SymbolLabel(gfx::symbol("info.circle"), QString(), 11, warningTextOrange(p_.dark), this, true);
+  auto* note = new SymbolLabel(gfx::symbol("info.circle"), QString(), 11, warningTextOrange(p_.dark()), this, true);
   note->setObjectName(QStringLiteral("note"));
   note->setContentsMargins(16, 10, 16, 10);
   col->addWidget(note);
@@ -240,7 +241,7 @@ void CandidateList::paintEvent(QPaintEvent*) {
     gfx::drawDigitText(p, QRectF(tx, y, tw, kTopLine), Qt::AlignLeft | Qt::AlignVCenter, number);
     double x = tx + gfx::digitTextWidth(p.font(), number) + 4;
     if (center_.made.contains(c.id)) {
-      gfx::drawSymbol(p, QRectF(x, y + 1.5, 12, 12), gfx::symbol("checkmark.circle.fill"), adaptiveGreen(p_.dark));
+      gfx::drawSymbol(p, QRectF(x, y + 1.5, 12, 12), gfx::symbol("checkmark.circle.fill"), adaptiveGreen(p_.dark()));
       x += 12 + 4;
     }
     p.setFont(gfx::uiFont(11.5, gfx::UiWeight::semibold));

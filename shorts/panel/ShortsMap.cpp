@@ -6,6 +6,7 @@
 #include "platform/gfx/UiFont.h"
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWidgets.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QHelpEvent>
@@ -18,7 +19,7 @@
 
 namespace pellavo::shorts {
 
-VideoMap::VideoMap(ShortsCenter& center, const EditorPalette& palette, std::function<void(const QUuid&)> select,
+VideoMap::VideoMap(ShortsCenter& center, const PanelTones& palette, std::function<void(const QUuid&)> select,
                    QWidget* parent)
     : QWidget(parent), center_(center), p_(palette), select_(std::move(select)) {
   setMouseTracking(true);
@@ -79,7 +80,7 @@ void VideoMap::paintEvent(QPaintEvent*) {
     const bool selected = chosen && chosen->id == b.c.id;
     p.fillRect(r, inkAt(selected ? 0.14 : 0.055));
     p.fillRect(QRectF(r.left(), r.bottom() - 2, r.width(), 2),
-               selected ? (p_.dark ? QColor(Qt::white) : QColor(Qt::black)) : inkAt(0.35));
+               selected ? (p_.dark() ? QColor(Qt::white) : QColor(Qt::black)) : inkAt(0.35));
     if (r.width() >= 16) {
       p.setFont(gfx::uiFont(9, gfx::UiWeight::semibold));
       p.setPen(selected ? ink : secondaryColor(p_));
@@ -106,7 +107,7 @@ void VideoMap::paintEvent(QPaintEvent*) {
   for (const ShortsCenter::Mark& m : center_.marks) {
     QColor c = inkAt(0.8);
     if (m.kind == QLatin1String("laugh")) c = QColor::fromRgbF(1, 0.84f, 0.2f);
-    else if (m.kind == QLatin1String("support")) c = adaptiveGreen(p_.dark);
+    else if (m.kind == QLatin1String("support")) c = adaptiveGreen(p_.dark());
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawEllipse(QRectF(W * m.t / L - 2, H - 2, 4, 4));

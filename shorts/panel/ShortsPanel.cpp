@@ -6,6 +6,7 @@
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWhisperTexts.h"
 #include "shorts/panel/ShortsWidgets.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
@@ -36,7 +37,7 @@ class PreviewColumn final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), panel_.palette().dark ? QColor::fromRgbF(0, 0, 0, 0.35f) : QColor::fromRgbF(0.11f, 0.11f, 0.11f));
+    p.fillRect(rect(), panel_.palette().dark() ? QColor::fromRgbF(0, 0, 0, 0.35f) : QColor::fromRgbF(0.11f, 0.11f, 0.11f));
     if (!player_.isEmpty()) {
       // The frame of the player: the preview area draws inside it.
       p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.1f), 1));
@@ -55,7 +56,7 @@ class PreviewColumn final : public QWidget {
 // The round previous and next buttons beside the player.
 ShortsButton* stepButton(ShortsPanel& panel, int by, QWidget* parent) {
   auto* b = new ShortsButton(ShortsButton::Look::round, by < 0 ? gfx::symbol("chevron.left") : gfx::symbol("chevron.right"),
-                             QString(), EditorPalette{true}, parent);
+                             QString(), PanelTones{}, parent);
   b->setMetrics(13, gfx::UiWeight::semibold, 34, 0, 17);
   b->setColors(QColor::fromRgbF(1, 1, 1, 0.9f), QColor::fromRgbF(1, 1, 1, 0.1f));
   b->setToolTip(by < 0 ? localized("Önceki an") : localized("Sonraki an"));
@@ -75,7 +76,7 @@ bool hasCover(const ShortsCenter& c) {
 
 }  // namespace
 
-ShortsPanel::ShortsPanel(ShortsCenter& center, EditorPlayer* player, EditorPalette palette,
+ShortsPanel::ShortsPanel(ShortsCenter& center, EditorPlayer* player, PanelTones palette,
                          std::function<void()> close, Environment environment, QWidget* parent)
     : QWidget(parent), center_(center), player_(player), p_(palette), close_(std::move(close)),
       env_(std::move(environment)),
@@ -294,7 +295,7 @@ void ShortsPanel::rebuildContent() {
       auto* col = new QVBoxLayout(box);
       col->setContentsMargins(24, 24, 24, 24);
       auto* message = new SymbolLabel(gfx::symbol("exclamationmark.triangle.fill"), center_.state.text, 12.5,
-                                      warningTextOrange(p_.dark), box, true);
+                                      warningTextOrange(p_.dark()), box, true);
       message->setObjectName(QStringLiteral("failure"));
       col->addWidget(message);
       if (center_.state.needsSpeechModel) {
@@ -304,8 +305,8 @@ void ShortsPanel::rebuildContent() {
         get->setObjectName(QStringLiteral("getSpeechModel"));
         // As the speech model's own set-up draws its download.
         get->setMetrics(13, gfx::UiWeight::semibold, 34, 18, 9);
-        get->setColors(p_.dark ? Qt::black : Qt::white,
-                       p_.dark ? QColor::fromRgbF(1, 1, 1, 0.94f) : QColor::fromRgbF(0, 0, 0, 0.94f));
+        get->setColors(p_.dark() ? Qt::black : Qt::white,
+                       p_.dark() ? QColor::fromRgbF(1, 1, 1, 0.94f) : QColor::fromRgbF(0, 0, 0, 0.94f));
         connect(get, &QAbstractButton::clicked, this, [this] {
           whisper_->setEnabled(true);
           whisper_->prepare();
@@ -336,7 +337,7 @@ void ShortsPanel::rebuildContent() {
       col->addWidget(text);
       // Why the device chose: the agent's failure must not hide behind an empty list.
       if (center_.note) {
-        auto* why = new SymbolLabel(gfx::symbol("info.circle"), *center_.note, 11, warningTextOrange(p_.dark), box, true);
+        auto* why = new SymbolLabel(gfx::symbol("info.circle"), *center_.note, 11, warningTextOrange(p_.dark()), box, true);
         why->setObjectName(QStringLiteral("note"));
         col->addSpacing(8);
         col->addWidget(why);
@@ -460,7 +461,7 @@ void ShortsPanel::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.45f * float(scale_ >= 1 ? 1 : (scale_ - 0.98) / 0.02)));
   QPainterPath shape;
   shape.addRoundedRect(card_, 16, 16);
-  p.fillPath(shape, p_.hexColor("#18181B", "#FAFAFC"));
+  p.fillPath(shape, p_.sidePanel());
   p.save();
   p.setClipPath(shape);
   const QColor line = faintColor(p_);

@@ -9,9 +9,9 @@
 
 #include "agent/core/AIModels.h"
 #include "agent/core/AgentKind.h"
-#include "editor/panelkit/EditorPalette.h"
 #include "shorts/engine/ShortsCenter.h"
 #include "speech/whisper/WhisperModel.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -69,13 +69,13 @@ class ShortsPanel final : public QWidget {
  public:
   using Environment = ShortsPanelEnvironment;
 
-  ShortsPanel(ShortsCenter& center, EditorPlayer* player, EditorPalette palette, std::function<void()> close,
+  ShortsPanel(ShortsCenter& center, EditorPlayer* player, PanelTones palette, std::function<void()> close,
               Environment environment = {}, QWidget* parent = nullptr);
   ~ShortsPanel() override;
 
   ShortsCenter& center() const { return center_; }
   ShortsNotifications& notifications() { return notifications_; }
-  const EditorPalette& palette() const { return p_; }
+  const PanelTones& palette() const { return p_; }
   WhisperModel& whisper() const { return *whisper_; }
   const Environment& environment() const { return env_; }
 
@@ -132,7 +132,7 @@ class ShortsPanel final : public QWidget {
 
   ShortsCenter& center_;
   EditorPlayer* player_;
-  EditorPalette p_;
+  PanelTones p_;
   std::function<void()> close_;
   Environment env_;
   std::unique_ptr<WhisperModel> ownWhisper_;  // a panel opened outside the studio (tests)
@@ -166,6 +166,6 @@ QWidget* makeIntro(ShortsPanel& panel, QWidget* parent);
 QWidget* makeProgressView(ShortsPanel& panel, QWidget* parent);
 QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent);
 // The small upper-case heading above the panel's lists.
-QWidget* makeSectionHeader(const QString& title, const EditorPalette& p, QWidget* parent);
+QWidget* makeSectionHeader(const QString& title, const PanelTones& p, QWidget* parent);
 
 }  // namespace pellavo::shorts

@@ -11,6 +11,7 @@
 #include "shorts/panel/ShortsWidgets.h"
 #include "shorts/preview/player/ShortPreviewPlayer.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/SpinRing.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioStyle.h"
@@ -81,7 +82,7 @@ class PlayerOverlay final : public QWidget {
 PreviewArea::PreviewArea(ShortsCenter& center, ShortPreviewModel& preview, QWidget* parent)
     : QWidget(parent), center_(center), preview_(&preview) {
   setObjectName(QStringLiteral("previewArea"));
-  const EditorPalette dark{true};  // the column is dark in both schemes
+  const PanelTones dark{Appearance::dark};  // the column is dark in both schemes
   view_ = new ShortPreviewPlayer(&preview, this);
   view_->setObjectName(QStringLiteral("previewPlayer"));
   view_->installEventFilter(this);
@@ -290,7 +291,7 @@ void PreviewArea::paintEvent(QPaintEvent*) {
 // ---- The hooks.
 
 void installResults(ShortsPanelEnvironment& env, ShortsCenter& center, ShortPreviewModel& preview,
-                    const EditorPalette& palette) {
+                    const PanelTones& palette) {
   QPointer<ShortPreviewModel> model(&preview);
   QPointer<ShortsCenter> controller(&center);
   const auto select = [controller](const QUuid& id) {

@@ -7,6 +7,7 @@
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsWidgets.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
@@ -33,7 +34,7 @@ double clampFraction(double f) { return std::isfinite(f) && f >= 0 ? std::min(f,
 // fill grows from where the last drawing left it.
 class ProgressBar final : public QWidget {
  public:
-  ProgressBar(double fraction, std::optional<double> from, const EditorPalette& p, QWidget* parent)
+  ProgressBar(double fraction, std::optional<double> from, const PanelTones& p, QWidget* parent)
       : QWidget(parent), fraction_(clampFraction(fraction)), p_(p) {
     setObjectName(QStringLiteral("progressBar"));
     setFixedHeight(4);
@@ -64,7 +65,7 @@ class ProgressBar final : public QWidget {
 
  private:
   double fraction_, shown_ = 0;
-  EditorPalette p_;
+  PanelTones p_;
 };
 
 // A text that replaced another fades in over `seconds`.
@@ -81,7 +82,7 @@ void fadeIn(QWidget* w, double seconds) {
   });
 }
 
-QWidget* liveBlock(const ShortsCenter& c, const ShortsLive& before, const EditorPalette& p, QWidget* parent) {
+QWidget* liveBlock(const ShortsCenter& c, const ShortsLive& before, const PanelTones& p, QWidget* parent) {
   auto* block = new QWidget(parent);
   block->setObjectName(QStringLiteral("liveBlock"));
   auto* col = new QVBoxLayout(block);
@@ -124,7 +125,7 @@ QWidget* liveBlock(const ShortsCenter& c, const ShortsLive& before, const Editor
   return block;
 }
 
-QWidget* stepRow(const ShortsCenter& c, const AIChoiceStore* choices, const ShortsLive& before, const EditorPalette& p,
+QWidget* stepRow(const ShortsCenter& c, const AIChoiceStore* choices, const ShortsLive& before, const PanelTones& p,
                  int i, const QString& title, QWidget* parent) {
   const bool done = i < c.phase, current = i == c.phase, last = i == 2;
   auto* row = new QWidget(parent);
@@ -135,13 +136,13 @@ QWidget* stepRow(const ShortsCenter& c, const AIChoiceStore* choices, const Shor
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(16);
   const QColor line = done ? [&] {
-    QColor g = adaptiveGreen(p.dark);
+    QColor g = adaptiveGreen(p.dark());
     g.setAlphaF(0.5f);
     return g;
   }()
                            : faintColor(p);
   const StepMark::Kind kind = done ? StepMark::Kind::done : current ? StepMark::Kind::active : StepMark::Kind::pending;
-  auto* mark = new StepMark(kind, last, line, done ? adaptiveGreen(p.dark) : inkColor(p), p, row);
+  auto* mark = new StepMark(kind, last, line, done ? adaptiveGreen(p.dark()) : inkColor(p), p, row);
   mark->setObjectName(QStringLiteral("mark"));
   h->addWidget(mark);
   auto* col = new QVBoxLayout();
@@ -186,7 +187,7 @@ QWidget* stepRow(const ShortsCenter& c, const AIChoiceStore* choices, const Shor
 
 QWidget* makeProgressView(ShortsPanel& panel, QWidget* parent) {
   const ShortsCenter& c = panel.center();
-  const EditorPalette& p = panel.palette();
+  const PanelTones& p = panel.palette();
   const ShortEngine engine = c.activeEngine();
   const QString name = shortsEngineName(engine);
   const QString running[3] = {

@@ -7,6 +7,7 @@
 
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/preview/ShortPreviewModel.h"
+#include "studio/widgets/Palette.h"
 
 #include <QImage>
 #include <QPointer>
@@ -84,7 +85,7 @@ int captionPresetRenders();
 class CandidateList final : public QWidget {
   Q_OBJECT
  public:
-  CandidateList(ShortsCenter& center, const EditorPalette& palette, std::function<void(const QUuid&)> select,
+  CandidateList(ShortsCenter& center, const PanelTones& palette, std::function<void(const QUuid&)> select,
                 QWidget* parent);
   // Rows in list coordinates (before scrolling).
   std::vector<QRectF> rowRects() const;
@@ -105,7 +106,7 @@ class CandidateList final : public QWidget {
   double headerHeight() const;
 
   ShortsCenter& center_;
-  EditorPalette p_;
+  PanelTones p_;
   std::function<void(const QUuid&)> select_;
   QScrollBar* bar_;
   std::vector<QRectF> rows_;
@@ -115,7 +116,7 @@ class CandidateList final : public QWidget {
 class VideoMap final : public QWidget {
   Q_OBJECT
  public:
-  VideoMap(ShortsCenter& center, const EditorPalette& palette, std::function<void(const QUuid&)> select,
+  VideoMap(ShortsCenter& center, const PanelTones& palette, std::function<void(const QUuid&)> select,
            QWidget* parent);
   static constexpr double kStrip = 44, kGap = 5, kRuler = 12;
   QRectF stripRect() const { return QRectF(0, 0, width(), kStrip); }
@@ -130,14 +131,14 @@ class VideoMap final : public QWidget {
 
  private:
   ShortsCenter& center_;
-  EditorPalette p_;
+  PanelTones p_;
   std::function<void(const QUuid&)> select_;
 };
 
 class CandidateCard final : public QWidget {
   Q_OBJECT
  public:
-  CandidateCard(ShortsCenter& center, ShortPreviewModel& preview, const EditorPalette& palette, QWidget* parent);
+  CandidateCard(ShortsCenter& center, ShortPreviewModel& preview, const PanelTones& palette, QWidget* parent);
   // Rebuilds the body for the selected candidate now (it follows changes on its own).
   void rebuild();
   QWidget* body() const { return body_; }
@@ -147,7 +148,7 @@ class CandidateCard final : public QWidget {
 
   ShortsCenter& center_;
   QPointer<ShortPreviewModel> preview_;
-  EditorPalette p_;
+  PanelTones p_;
   QScrollArea* scroll_;
   QWidget* body_ = nullptr;
   QWidget* bar_ = nullptr;
@@ -161,7 +162,7 @@ class SpokenLines final : public QWidget {
  public:
   // The most height the lines take; past it they scroll.
   static constexpr int kMostHeight = 140;
-  SpokenLines(ShortPreviewModel& preview, const EditorPalette& palette, QWidget* parent);
+  SpokenLines(ShortPreviewModel& preview, const PanelTones& palette, QWidget* parent);
   QSize sizeHint() const override { return {280, height()}; }
   QRectF lineRect(int index) const;  // in content coordinates
   QScrollBar* scrollBar() const { return bar_; }
@@ -179,7 +180,7 @@ class SpokenLines final : public QWidget {
   void relayoutLines();
 
   QPointer<ShortPreviewModel> preview_;
-  EditorPalette p_;
+  PanelTones p_;
   QScrollBar* bar_;
   struct Word {
     int line = 0;
@@ -233,6 +234,6 @@ class PreviewArea final : public QWidget {
 // Fills the panel's results slots and preview hooks that are unset with the
 // views above over `preview` (which must outlive the panel's views).
 void installResults(ShortsPanelEnvironment& env, ShortsCenter& center, ShortPreviewModel& preview,
-                    const EditorPalette& palette);
+                    const PanelTones& palette);
 
 }  // namespace pellavo::shorts

@@ -5,6 +5,7 @@
 
 #include "platform/gfx/UiFont.h"
 #include "shorts/panel/ShortsHelpers.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioStyle.h"
 
@@ -19,7 +20,7 @@
 
 namespace pellavo::shorts {
 
-SpokenLines::SpokenLines(ShortPreviewModel& preview, const EditorPalette& palette, QWidget* parent)
+SpokenLines::SpokenLines(ShortPreviewModel& preview, const PanelTones& palette, QWidget* parent)
     : QWidget(parent), preview_(&preview), p_(palette), bar_(new QScrollBar(Qt::Vertical, this)) {
   setFixedHeight(kMostHeight);
   // The studio's thin capsule in the window's look, whatever style the application runs.

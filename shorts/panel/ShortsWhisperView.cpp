@@ -8,6 +8,7 @@
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsWhisperTexts.h"
 #include "shorts/panel/ShortsWidgets.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/SpinRing.h"
 #include "studio/widgets/WhisperWave.h"
 #include "support/Localized.h"
@@ -30,7 +31,7 @@ const QColor kStepColors[3] = {QColor::fromRgbF(0.25f, 0.52f, 1.0f), QColor::fro
 // The download bar: a faint track and a gradient fill at least 6 wide.
 class DownloadBar final : public QWidget {
  public:
-  DownloadBar(double fraction, const QColor& color, const EditorPalette& p, QWidget* parent)
+  DownloadBar(double fraction, const QColor& color, const PanelTones& p, QWidget* parent)
       : QWidget(parent), fraction_(clampedFraction(fraction)), color_(color), p_(p) {
     setObjectName(QStringLiteral("downloadBar"));
     setFixedHeight(6);
@@ -58,10 +59,10 @@ class DownloadBar final : public QWidget {
  private:
   double fraction_;
   QColor color_;
-  EditorPalette p_;
+  PanelTones p_;
 };
 
-QWidget* compilePhases(const WhisperModel::Detail& d, double now, const EditorPalette& p, QWidget* parent) {
+QWidget* compilePhases(const WhisperModel::Detail& d, double now, const PanelTones& p, QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("compilePhases"));
   auto* col = new QVBoxLayout(box);
@@ -75,7 +76,7 @@ QWidget* compilePhases(const WhisperModel::Detail& d, double now, const EditorPa
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     if (i < s) {
-      auto* check = new SymbolLabel(gfx::symbol("checkmark"), QString(), 10, adaptiveGreen(p.dark), box);
+      auto* check = new SymbolLabel(gfx::symbol("checkmark"), QString(), 10, adaptiveGreen(p.dark()), box);
       check->setFixedWidth(12);
       row->addWidget(check);
     } else if (i == s) {
@@ -102,7 +103,7 @@ QWidget* compilePhases(const WhisperModel::Detail& d, double now, const EditorPa
   const double idle = now - d.lastActive;
   auto* activity = new QHBoxLayout();
   activity->setSpacing(7);
-  QColor dotColor = idle > 30 ? standardOrange(p.dark) : adaptiveGreen(p.dark);
+  QColor dotColor = idle > 30 ? standardOrange(p.dark()) : adaptiveGreen(p.dark());
   if (idle <= 30) dotColor.setAlphaF(0.9f);
   activity->addWidget(makeLabel(QStringLiteral("●"), 7, gfx::UiWeight::regular, dotColor, box));
   auto* text = makeLabel(compileActivityText(d, idle), 11.5, gfx::UiWeight::regular, secondaryColor(p), box, true);
@@ -116,7 +117,7 @@ QWidget* compilePhases(const WhisperModel::Detail& d, double now, const EditorPa
   return box;
 }
 
-QWidget* stepDetail(int i, WhisperStepMark mark, const WhisperModel& m, double now, const EditorPalette& p,
+QWidget* stepDetail(int i, WhisperStepMark mark, const WhisperModel& m, double now, const PanelTones& p,
                     QWidget* parent) {
   const WhisperModel::Detail& d = m.detail();
   const bool active = mark == WhisperStepMark::active;
@@ -162,13 +163,13 @@ QWidget* stepDetail(int i, WhisperStepMark mark, const WhisperModel& m, double n
 }  // namespace
 
 QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
-  const EditorPalette& p = panel.palette();
+  const PanelTones& p = panel.palette();
   WhisperModel& m = panel.whisper();
   const WhisperModel::State state = m.state();
   const WhisperModel::Detail& d = m.detail();
   const bool working = whisperWorking(state.phase);
   const double now = MediaClock::now();
-  const QColor stateColor = whisperStateColor(state, p.dark);
+  const QColor stateColor = whisperStateColor(state, p.dark());
 
   const StartPage sheet = makeStartPage(QStringLiteral("whisperSetup"), 500, 22, parent);
   QWidget* page = sheet.page;
@@ -218,15 +219,15 @@ QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
     h->setSpacing(16);
     QColor line = faintColor(p);
     if (mark == WhisperStepMark::done) {
-      line = adaptiveGreen(p.dark);
+      line = adaptiveGreen(p.dark());
       line.setAlphaF(0.5f);
     }
     const StepMark::Kind kind = mark == WhisperStepMark::done     ? StepMark::Kind::done
                                 : mark == WhisperStepMark::failed ? StepMark::Kind::failed
                                 : mark == WhisperStepMark::active ? StepMark::Kind::active
                                                                   : StepMark::Kind::pending;
-    const QColor markColor = mark == WhisperStepMark::done     ? adaptiveGreen(p.dark)
-                             : mark == WhisperStepMark::failed ? standardOrange(p.dark)
+    const QColor markColor = mark == WhisperStepMark::done     ? adaptiveGreen(p.dark())
+                             : mark == WhisperStepMark::failed ? standardOrange(p.dark())
                                                                : kStepColors[i];
     h->addWidget(new StepMark(kind, i == 2, line, markColor, p, row));
     auto* right = new QVBoxLayout();
@@ -256,12 +257,12 @@ QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
     auto* notes = new QVBoxLayout();
     notes->setSpacing(6);
     for (const QString& note : shownNotes)
-      notes->addWidget(new SymbolLabel(gfx::symbol("arrow.triangle.2.circlepath"), note, 12, warningTextOrange(p.dark), body,
+      notes->addWidget(new SymbolLabel(gfx::symbol("arrow.triangle.2.circlepath"), note, 12, warningTextOrange(p.dark()), body,
                                        true));
     col->addLayout(notes);
   }
   if (state.phase == Phase::failed) {
-    auto* failure = makeLabel(state.text, 12.5, gfx::UiWeight::regular, warningTextOrange(p.dark), body, true);
+    auto* failure = makeLabel(state.text, 12.5, gfx::UiWeight::regular, warningTextOrange(p.dark()), body, true);
     failure->setObjectName(QStringLiteral("whisperFailure"));
     col->addWidget(failure);
   }
@@ -293,8 +294,8 @@ QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
       auto* install = new ShortsButton(ShortsButton::Look::filled, QString(), text, p, body);
       install->setObjectName(QStringLiteral("install"));
       install->setMetrics(13, gfx::UiWeight::semibold, 34, 18, 9);
-      install->setColors(p.dark ? Qt::black : Qt::white,
-                         p.dark ? QColor::fromRgbF(1, 1, 1, 0.94f) : QColor::fromRgbF(0, 0, 0, 0.94f));
+      install->setColors(p.dark() ? Qt::black : Qt::white,
+                         p.dark() ? QColor::fromRgbF(1, 1, 1, 0.94f) : QColor::fromRgbF(0, 0, 0, 0.94f));
       QObject::connect(install, &QAbstractButton::clicked, &m, [&m] { m.prepare(); });
       buttons->addWidget(install);
     }

@@ -1,6 +1,7 @@
 #include "shorts/panel/ShortsWidgets.h"
 
 #include "platform/gfx/Symbols.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/SpinRing.h"
 #include "studio/widgets/SymbolGlyph.h"
 
@@ -13,8 +14,8 @@
 
 namespace pellavo::shorts {
 
-QColor shade(const EditorPalette& p, double a, double b, double k) {
-  return p.dark ? QColor::fromRgbF(1, 1, 1, float(a * k)) : QColor::fromRgbF(0, 0, 0, float(b * k));
+QColor shade(const PanelTones& p, double a, double b, double k) {
+  return p.dark() ? QColor::fromRgbF(1, 1, 1, float(a * k)) : QColor::fromRgbF(0, 0, 0, float(b * k));
 }
 
 QLabel* makeLabel(const QString& text, double px, gfx::UiWeight weight, const QColor& color, QWidget* parent,
@@ -85,7 +86,7 @@ SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, double px, 
   row->addWidget(label_, 1);
 }
 
-ShortsButton::ShortsButton(Look look, const QString& symbol, const QString& text, const EditorPalette& palette,
+ShortsButton::ShortsButton(Look look, const QString& symbol, const QString& text, const PanelTones& palette,
                            QWidget* parent)
     : PressButton(0.95, parent), look_(look), symbol_(symbol), palette_(palette) {
   setText(text);
@@ -163,7 +164,7 @@ void ShortsButton::paintLabel(QPainter& p, const QRectF& box) {
 }
 
 StepMark::StepMark(Kind kind, bool last, const QColor& lineColor, const QColor& activeColor,
-                   const EditorPalette& palette, QWidget* parent)
+                   const PanelTones& palette, QWidget* parent)
     : QWidget(parent), kind_(kind), last_(last), line_(lineColor), active_(activeColor), palette_(palette) {
   setFixedWidth(20);
   setMinimumHeight(20);

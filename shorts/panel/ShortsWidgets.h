@@ -3,8 +3,8 @@
 // labels (with equal-width digits for times), symbol labels, press buttons
 // in the panel's looks and the step marks of its timelines.
 
-#include "editor/panelkit/EditorPalette.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/PressButton.h"
 
 #include <QColor>
@@ -15,14 +15,14 @@
 namespace pellavo::shorts {
 
 // White at `a` on a dark palette, black at `b` on a light one, times `k`.
-QColor shade(const EditorPalette& p, double a, double b, double k = 1);
+QColor shade(const PanelTones& p, double a, double b, double k = 1);
 // The panel's texts take the editor's own text roles. Headings, counts, times
 // and the placeholder are texts to read too, in the same dim role as every
 // secondary text of the editor.
-inline QColor inkColor(const EditorPalette& p) { return p.text(); }
-inline QColor secondaryColor(const EditorPalette& p) { return p.dim(); }
-inline QColor dimColor(const EditorPalette& p) { return p.dim(); }
-inline QColor faintColor(const EditorPalette& p) { return shade(p, 0.1, 0.11); }
+inline QColor inkColor(const PanelTones& p) { return p.text(); }
+inline QColor secondaryColor(const PanelTones& p) { return p.dim(); }
+inline QColor dimColor(const PanelTones& p) { return p.dim(); }
+inline QColor faintColor(const PanelTones& p) { return shade(p, 0.1, 0.11); }
 
 QLabel* makeLabel(const QString& text, double px, gfx::UiWeight weight, const QColor& color, QWidget* parent,
                   bool wrap = false);
@@ -73,7 +73,7 @@ class ShortsButton final : public PressButton {
   Q_OBJECT
  public:
   enum class Look { filled, bordered, borderless, round };
-  ShortsButton(Look look, const QString& symbol, const QString& text, const EditorPalette& palette, QWidget* parent);
+  ShortsButton(Look look, const QString& symbol, const QString& text, const PanelTones& palette, QWidget* parent);
   void setColors(const QColor& text, const QColor& fill);
   void setMetrics(double px, gfx::UiWeight weight, double height, double padding, double radius);
   void setLabel(const QString& symbol, const QString& text);
@@ -86,7 +86,7 @@ class ShortsButton final : public PressButton {
  private:
   Look look_;
   QString symbol_;
-  EditorPalette palette_;
+  PanelTones palette_;
   QColor text_, fill_;
   double px_ = 12.5, height_ = 26, padding_ = 10, radius_ = 6;
   gfx::UiWeight weight_ = gfx::UiWeight::medium;
@@ -98,7 +98,7 @@ class StepMark final : public QWidget {
   Q_OBJECT
  public:
   enum class Kind { done, failed, active, pending };
-  StepMark(Kind kind, bool last, const QColor& lineColor, const QColor& activeColor, const EditorPalette& palette,
+  StepMark(Kind kind, bool last, const QColor& lineColor, const QColor& activeColor, const PanelTones& palette,
            QWidget* parent);
   Kind kind() const { return kind_; }
   QSize sizeHint() const override { return {20, 20}; }
@@ -110,7 +110,7 @@ class StepMark final : public QWidget {
   Kind kind_;
   bool last_;
   QColor line_, active_;
-  EditorPalette palette_;
+  PanelTones palette_;
 };
 
 }  // namespace pellavo::shorts

@@ -59,6 +59,18 @@ struct Palette {
   static constexpr AdaptiveColor capBottom{0xFF474747, 0xFFEFEFEF};
   static constexpr AdaptiveColor capLine{0xFFFFFFFF, 0xFF2C2C2C};
   static constexpr AdaptiveColor capShadow{qRgba(0, 0, 0, 153), qRgba(0, 0, 0, 51)};
+  // The editing windows: the ground their panels stand on, the panels' fills,
+  // and the text and marks drawn on those panels.
+  static constexpr AdaptiveColor workspace{0xFF09090B, 0xFFDEDEE4};
+  static constexpr AdaptiveColor sidePanel{0xFF18181B, 0xFFFAFAFC};
+  static constexpr AdaptiveColor viewerPanel{0xFF101012, 0xFFECECF0};
+  static constexpr AdaptiveColor timelinePanel{0xFF141416, 0xFFF4F4F7};
+  static constexpr AdaptiveColor panelText{qRgba(255, 255, 255, 245), qRgba(0, 0, 0, 230)};
+  static constexpr AdaptiveColor panelDim{qRgba(255, 255, 255, 168), qRgba(0, 0, 0, 158)};
+  static constexpr AdaptiveColor panelDisabled{qRgba(255, 255, 255, 107), qRgba(0, 0, 0, 107)};
+  // The fill of a highlighted or capsule control: white at 8.5 % / black at 6 %.
+  static constexpr AdaptiveColor panelFaint{qRgba(255, 255, 255, 22), qRgba(0, 0, 0, 15)};
+  static constexpr AdaptiveColor panelHairline{qRgba(255, 255, 255, 18), qRgba(0, 0, 0, 18)};
 
   // Fixed: sRGB components as the design gives them.
   static QColor live() { return QColor::fromRgbF(1.0f, 0.271f, 0.227f); }
@@ -82,6 +94,23 @@ struct Palette {
     c.setAlphaF(alpha);
     return c;
   }
+};
+
+// The panel colours of one look, for controls that are handed the look of the
+// panel they stand on and pass it to the controls they make.
+struct PanelTones {
+  Appearance appearance = Appearance::dark;
+
+  bool dark() const { return appearance == Appearance::dark; }
+  QColor window() const { return Palette::workspace.in(appearance); }
+  QColor sidePanel() const { return Palette::sidePanel.in(appearance); }
+  QColor viewerPanel() const { return Palette::viewerPanel.in(appearance); }
+  QColor timelinePanel() const { return Palette::timelinePanel.in(appearance); }
+  QColor text() const { return Palette::panelText.in(appearance); }
+  QColor dim() const { return Palette::panelDim.in(appearance); }
+  QColor disabled() const { return Palette::panelDisabled.in(appearance); }
+  QColor faint() const { return Palette::panelFaint.in(appearance); }
+  QColor hairline() const { return Palette::panelHairline.in(appearance); }
 };
 
 // A colour at an extra opacity.

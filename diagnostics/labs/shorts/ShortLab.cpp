@@ -27,6 +27,7 @@
 #include "shorts/panel/ShortsResults.h"
 #include "shorts/preview/ShortPreviewModel.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioStyle.h"
 #include "support/Defaults.h"
@@ -146,9 +147,9 @@ void drawPanels(Report& report, ShortsCenter& center, ShortPreviewModel& preview
     ShortsPanel::Environment env;
     env.run = [](ShortsCenter&) {};
     env.openFolder = [](const QString&) {};
-    installResults(env, center, preview, EditorPalette{dark});
+    installResults(env, center, preview, PanelTones{dark ? Appearance::dark : Appearance::light});
     env.loadPreview = [](const ShortFinder::Candidate&) {};  // the first candidate stays loaded
-    ShortsPanel panel(center, nullptr, EditorPalette{dark}, [] {}, std::move(env));
+    ShortsPanel panel(center, nullptr, PanelTones{dark ? Appearance::dark : Appearance::light}, [] {}, std::move(env));
     panel.resize(1320, 880);
     setWindowAppearance(&panel, dark ? Appearance::dark : Appearance::light);
     panel.show();

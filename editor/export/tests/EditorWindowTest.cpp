@@ -6,7 +6,6 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExportView.h"
 #include "editor/inspector/EditorInspector.h"
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/panels/EditorEffects.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/timeline/EditorTimelinePanel.h"
@@ -597,22 +596,6 @@ TEST(EditorViewer, TheBoxTakesTheProjectsShapeAndAsksForItsRenderSize) {
   snapshot(w, "editor-window-empty-916-dark");
   w->view().setDark(false);
   snapshot(w, "editor-window-empty-916-light");
-}
-
-TEST(EditorPalette, TimecodesAndColours) {
-  struct Case {
-    double t, fps;
-    const char* text;
-  };
-  for (const Case& c : {Case{3661.5, 30, "01:01:01:15"}, Case{10.5, 25, "00:00:10:12"}, Case{10.5, 30, "00:00:10:15"},
-                        Case{2.5, 0.5, "00:00:02:00"}, Case{-1, 30, "00:00:00:00"}, Case{NAN, 30, "00:00:00:00"},
-                        Case{INFINITY, 30, "00:00:00:00"}, Case{1e300, 30, "00:00:00:00"}}) {
-    SCOPED_TRACE(c.t);
-    EXPECT_EQ(editorTimecode(c.t, c.fps), QString::fromLatin1(c.text));
-  }
-  EXPECT_EQ(EditorPalette{true}.hexColor("#09090B", "#DEDEE4"), QColor(0x09, 0x09, 0x0b));
-  EXPECT_EQ(EditorPalette{false}.hexColor("#09090B", "#DEDEE4"), QColor(0xde, 0xde, 0xe4));
-  EXPECT_EQ(EditorPalette{true}.hexColor("#FFFFFF80", "#000000").alpha(), 0x80);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "editor/window/EditorNotices.h"
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
@@ -301,10 +302,10 @@ TEST(CaptionInspector, TheTextEditorOpensOnTheButtonOrTheNoticeForItsDocument) {
   EXPECT_TRUE(column->editingCaptions);
   // A change of appearance makes it again in the new one, keeping what was typed.
   sheetEditor(column)->findField()->setText("merhba");
-  column->setPaletteOf(EditorPalette{false});
+  column->setPaletteOf(PanelTones{Appearance::light});
   column->settle();
   ASSERT_TRUE(sheetEditor(column));
-  EXPECT_FALSE(sheetEditor(column)->editorPalette().dark);
+  EXPECT_FALSE(sheetEditor(column)->panelTones().dark());
   EXPECT_EQ(sheetEditor(column)->findField()->text(), "merhba");
   EXPECT_TRUE(column->editingCaptions);
   // Once no "Altyazı" section is on screen the sheet goes.
@@ -429,12 +430,12 @@ TEST(CaptionInspector, Pictures) {
     QWidget host;
     setWindowAppearance(&host, dark ? Appearance::dark : Appearance::light);
     QPalette pal = host.palette();
-    pal.setColor(QPalette::Window, EditorPalette{dark}.window());
+    pal.setColor(QPalette::Window, PanelTones{dark ? Appearance::dark : Appearance::light}.window());
     host.setPalette(pal);
     host.setAutoFillBackground(true);
     host.resize(1100, 720);
     EditorNotices notices;
-    EditorInspector inspector(*project.doc, EditorPalette{dark}, notices, column.folds, nullptr, &host);
+    EditorInspector inspector(*project.doc, PanelTones{dark ? Appearance::dark : Appearance::light}, notices, column.folds, nullptr, &host);
     inspector.setGeometry(1100 - 278, 50, 272, 664);
     host.show();
     project.doc->setSelection({});

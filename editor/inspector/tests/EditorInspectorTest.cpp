@@ -3,6 +3,7 @@
 
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/inspector/tests/InspectorFixture.h"
+#include "editor/model/EditorUtilities.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/StudioMotion.h"

@@ -15,6 +15,7 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/InfoRow.h"
 #include "studio/widgets/MenuPicker.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioSlider.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
@@ -160,10 +161,10 @@ struct Column {
   explicit Column(EditorDocument& doc, bool dark = true, InspectorFolds* shared = nullptr, Switcher* studio = nullptr)
       : ownFolds(shared ? nullptr : std::make_unique<InspectorFolds>(Defaults::shared())),
         folds(shared ? *shared : *ownFolds) {
-    view = std::make_unique<EditorInspector>(doc, EditorPalette{dark}, notices, folds, studio);
+    view = std::make_unique<EditorInspector>(doc, PanelTones{dark ? Appearance::dark : Appearance::light}, notices, folds, studio);
     setWindowAppearance(view.get(), dark ? Appearance::dark : Appearance::light);
     QPalette pal = view->palette();
-    pal.setColor(QPalette::Window, EditorPalette{dark}.sidePanel());
+    pal.setColor(QPalette::Window, PanelTones{dark ? Appearance::dark : Appearance::light}.sidePanel());
     view->setPalette(pal);
     view->setAutoFillBackground(true);
     view->resize(272, 980);

@@ -3,6 +3,7 @@
 
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/inspector/tests/InspectorFixture.h"
+#include "editor/model/EditorUtilities.h"
 #include "editor/model/TitleScene.h"
 #include "editor/window/EditorTitleShelf.h"
 #include "editor/window/OverlayPlacementPicker.h"
@@ -10,6 +11,7 @@
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/color/ColorField.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/SegmentedPicker.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/SwitchRow.h"
@@ -176,7 +178,7 @@ TEST(OverlayInspector, SizeFadesSpeedAndKeysWrite) {
   column->setOverlaySize(gone, 50);
   column->setOverlayValue(gone, "ov-op-", [](EditorEdit::Overlay& o, double v) { o.opacity = v; }, 0.5);
   column->setOverlayMix(gone, [](EditorEdit::AudioMix& m) { m.gain = -6; });
-  OverlayPlacementPicker(doc, EditorPalette{}, gone).choose(1);
+  OverlayPlacementPicker(doc, PanelTones{}, gone).choose(1);
   EXPECT_EQ(doc.history().undoDepth(), depth);
 }
 
@@ -199,12 +201,12 @@ TEST(OverlayPlacementPicker, CornersKeepTheMediaShapeFromTheWidth) {
     EditorDocument& doc = *project.doc;
     if (c.width < 1)
       doc.operations().updateOverlay(project.overlay, [&](EditorEdit::Overlay& o) { o.frame = NRect{0.1, 0.1, c.width, 0.3}; });
-    OverlayPlacementPicker picker(doc, EditorPalette{}, project.overlay);
+    OverlayPlacementPicker picker(doc, PanelTones{}, project.overlay);
     expectRect(OverlayPlacementPicker::cornerFrame(doc, project.overlay, EditorDocument::Corner::topLeading), c.want);
   }
   OverlayProject project;
   EditorDocument& doc = *project.doc;
-  OverlayPlacementPicker picker(doc, EditorPalette{}, project.overlay);
+  OverlayPlacementPicker picker(doc, PanelTones{}, project.overlay);
   EXPECT_TRUE(picker.isMarked(0));
   // Each place is marked once chosen, and only it; a corner gives a plain overlay round corners.
   for (int i = 1; i <= 5; ++i) {
@@ -380,7 +382,7 @@ TEST(TitleInspector, StyleBoxPlacementAndMotionWrite) {
   }
   // The middle anchor with another alignment marks nothing.
   doc.operations().updateTitle(id, [](EditorEdit::TitleItem& t) { t.style.align = TextStyle::Align::leading; });
-  for (int j = 0; j < 9; ++j) EXPECT_FALSE(TitlePlacementGrid(doc, EditorPalette{}, id).isMarked(j));
+  for (int j = 0; j < 9; ++j) EXPECT_FALSE(TitlePlacementGrid(doc, PanelTones{}, id).isMarked(j));
 
   // An unknown motion shows "Yok", hides its time and is kept until one is picked.
   next();
@@ -446,7 +448,7 @@ TEST(EditorTitleShelf, AClickAddsAtThePlayheadAndSelects) {
   OverlayProject project;
   EditorDocument& doc = *project.doc;
   doc.setPlayhead(3);
-  EditorTitleShelf shelf(doc, EditorPalette{});
+  EditorTitleShelf shelf(doc, PanelTones{});
   shelf.resize(264, 400);
   shelf.show();
   EXPECT_EQ(shelf.caption(), localized("Oynatma çizgisine eklenir; ana hikâyedeki klibe bağlı kalır."));
@@ -483,7 +485,7 @@ TEST(OverlayTitleInspector, Pictures) {
   for (const bool dark : {true, false}) {
     OverlayProject project;
     EditorDocument& doc = *project.doc;
-    OverlayPlacementPicker(doc, EditorPalette{dark}, project.overlay).choose(2);
+    OverlayPlacementPicker(doc, PanelTones{dark ? Appearance::dark : Appearance::light}, project.overlay).choose(2);
     const QUuid title = project.addTitle(TitlePreset::lowerThird);
     const QString suffix = dark ? "-dark" : "-light";
     Column column(doc, dark);
@@ -493,9 +495,9 @@ TEST(OverlayTitleInspector, Pictures) {
     snapshot(column.view.get(), "inspector-overlay" + suffix);
     column.select({EditorItem::title(title)});
     snapshot(column.view.get(), "inspector-title" + suffix);
-    EditorTitleShelf shelf(doc, EditorPalette{dark});
+    EditorTitleShelf shelf(doc, PanelTones{dark ? Appearance::dark : Appearance::light});
     QPalette pal = shelf.palette();
-    pal.setColor(QPalette::Window, EditorPalette{dark}.sidePanel());
+    pal.setColor(QPalette::Window, PanelTones{dark ? Appearance::dark : Appearance::light}.sidePanel());
     shelf.setPalette(pal);
     shelf.setAutoFillBackground(true);
     shelf.resize(264, 360);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <limits>
 
 using namespace pellavo;
@@ -25,6 +26,19 @@ TEST(EditorUtilities, FrameRatesSnapToTheFiveProjectRates) {
                        Case{40, 30}, Case{55, 50}, Case{1.01, 24}}) {
     SCOPED_TRACE(c.rate);
     EXPECT_EQ(normalizedFPS(c.rate), c.fps);
+  }
+}
+
+TEST(EditorUtilities, TimecodesCountWholeFramesAndShowZeroForTimesThatCannotBeCounted) {
+  struct Case {
+    double t, fps;
+    const char* text;
+  };
+  for (const Case& c : {Case{3661.5, 30, "01:01:01:15"}, Case{10.5, 25, "00:00:10:12"}, Case{10.5, 30, "00:00:10:15"},
+                        Case{2.5, 0.5, "00:00:02:00"}, Case{-1, 30, "00:00:00:00"}, Case{NAN, 30, "00:00:00:00"},
+                        Case{INFINITY, 30, "00:00:00:00"}, Case{1e300, 30, "00:00:00:00"}}) {
+    SCOPED_TRACE(c.t);
+    EXPECT_EQ(editorTimecode(c.t, c.fps), QString::fromLatin1(c.text));
   }
 }
 

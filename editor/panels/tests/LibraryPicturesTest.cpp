@@ -13,6 +13,7 @@
 #include "editor/panels/MediaPosters.h"
 #include "editor/panels/MediaTile.h"
 #include "platform/media/tests/MediaTestFiles.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
@@ -105,14 +106,14 @@ struct Host {
   Card widget;
   EditorLibraryPanel* panel;
   Host(EditorDocument& doc, bool dark, EditorEffects& fx, EditorKitItems& items) {
-    EditorPalette p;
-    p.dark = dark;
+    PanelTones p;
+    p.appearance = dark ? Appearance::dark : Appearance::light;
     QPalette pal = widget.palette();
     widget.fill = p.sidePanel();
     // The window's colour, which must not show through the panel.
     pal.setColor(QPalette::Window, p.window());
     pal.setColor(QPalette::WindowText, p.text());
-    pal.setColor(QPalette::Base, p.dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 10));
+    pal.setColor(QPalette::Base, p.dark() ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 10));
     pal.setColor(QPalette::Text, p.text());
     widget.setPalette(pal);
     widget.setAutoFillBackground(true);

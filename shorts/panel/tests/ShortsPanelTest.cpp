@@ -15,6 +15,7 @@
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "test/support/TurkishTexts.h"
 #include "test/support/WaitUntil.h"
@@ -59,7 +60,7 @@ class ShortsPanelTest : public ::testing::Test {
     env.applyCover = [this](const QImage& image) { calls << QStringLiteral("cover %1").arg(image.width()); };
     env.seekPreview = [this](double t) { calls << "seek " + QString::number(t); };
     env.openFolder = [this](const QString& folder) { calls << "open " + folder; };
-    panel = std::make_unique<ShortsPanel>(c, nullptr, EditorPalette{true}, [this] { ++closes; }, std::move(env));
+    panel = std::make_unique<ShortsPanel>(c, nullptr, PanelTones{}, [this] { ++closes; }, std::move(env));
     panel->resize(1280, 860);
     return *panel;
   }
@@ -75,7 +76,7 @@ struct EditorHooks {
     s.alert = [](const QString&, const QString&) {};
     s.effects = &effects;
     s.canFindShorts = [this](EditorDocument& doc) { return shortsCenter(doc, agents, choices).canFindShorts(); };
-    s.shortsPanel = [this](EditorDocument& doc, EditorPlayer& player, EditorPalette palette, std::function<void()> close,
+    s.shortsPanel = [this](EditorDocument& doc, EditorPlayer& player, PanelTones palette, std::function<void()> close,
                            QWidget* parent) -> QWidget* {
       return new ShortsPanel(shortsCenter(doc, agents, choices), &player, palette, std::move(close), {}, parent);
     };
@@ -152,7 +153,7 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
   EditorHooks hooks;
   VideoEditorWindows::Services s = hooks.windows.services();
   s.shortsPanel = [&agents = hooks.agents, &choices = hooks.choices](EditorDocument& doc, EditorPlayer& player,
-                                                                     EditorPalette palette, std::function<void()> close,
+                                                                     PanelTones palette, std::function<void()> close,
                                                                      QWidget* parent) -> QWidget* {
     auto* panel = new ShortsPanel(shortsCenter(doc, agents, choices), &player, palette, std::move(close), {}, parent);
     (new ShortPreviewModel(std::nullopt))->setParent(panel);  // as the studio's wiring makes it

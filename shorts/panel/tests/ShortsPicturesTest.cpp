@@ -14,6 +14,7 @@
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
@@ -63,7 +64,7 @@ class ShortsPictures : public ::testing::Test {
       env.engines = [this] { return f.engines; };
       env.agentVersion = [](AgentKind) { return std::optional<QString>(QStringLiteral("2.1.4")); };
       env.run = [](ShortsCenter&) {};
-      ShortsPanel p(c, nullptr, EditorPalette{dark}, [] {}, std::move(env));
+      ShortsPanel p(c, nullptr, PanelTones{dark ? Appearance::dark : Appearance::light}, [] {}, std::move(env));
       p.resize(1320, 880);
       setWindowAppearance(&p, dark ? Appearance::dark : Appearance::light);  // the editor window's, here the panel's own
       write(&p, name + (dark ? "-dark" : "-light"));
@@ -125,7 +126,7 @@ TEST_F(ShortsPictures, Panel) {
     QMenu* menu = p.header()->optionsMenu();
     menu->popup(p.mapToGlobal(QPoint(900, 60)));
     QApplication::processEvents();
-    write(menu, p.palette().dark ? "shorts-options-menu-dark" : "shorts-options-menu-light");
+    write(menu, p.palette().dark() ? "shorts-options-menu-dark" : "shorts-options-menu-light");
     menu->hide();
   });
 

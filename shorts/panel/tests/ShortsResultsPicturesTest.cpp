@@ -12,6 +12,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
@@ -143,9 +144,9 @@ class ShortsResultsPictures : public ::testing::Test {
       env.whisper = &f.makeWhisper();
       env.engines = [this] { return f.engines; };
       env.run = [](ShortsCenter&) {};
-      installResults(env, *c, preview, EditorPalette{dark});
+      installResults(env, *c, preview, PanelTones{dark ? Appearance::dark : Appearance::light});
       env.loadPreview = [](const ShortFinder::Candidate&) {};  // the pattern movie stays loaded
-      ShortsPanel p(*c, nullptr, EditorPalette{dark}, [] {}, std::move(env));
+      ShortsPanel p(*c, nullptr, PanelTones{dark ? Appearance::dark : Appearance::light}, [] {}, std::move(env));
       p.resize(1320, 880);
       setWindowAppearance(&p, dark ? Appearance::dark : Appearance::light);
       if (auto* area = p.findChild<PreviewArea*>(); area && zones) area->setSafeZones(true);
@@ -158,10 +159,10 @@ class ShortsResultsPictures : public ::testing::Test {
       QWidget frame;
       frame.setAutoFillBackground(true);
       QPalette pal = frame.palette();
-      pal.setColor(QPalette::Window, EditorPalette{dark}.hexColor("#18181B", "#FAFAFC"));
+      pal.setColor(QPalette::Window, PanelTones{dark ? Appearance::dark : Appearance::light}.sidePanel());
       frame.setPalette(pal);
       frame.resize(372, 1060);
-      auto* card = new CandidateCard(*c, preview, EditorPalette{dark}, &frame);
+      auto* card = new CandidateCard(*c, preview, PanelTones{dark ? Appearance::dark : Appearance::light}, &frame);
       card->setGeometry(frame.rect());
       setWindowAppearance(&frame, dark ? Appearance::dark : Appearance::light);
       write(&frame, name + (dark ? "-dark" : "-light"));
@@ -185,10 +186,10 @@ TEST_F(ShortsResultsPictures, ResultsCardMapAndMaking) {
     QWidget frame;
     frame.setAutoFillBackground(true);
     QPalette pal = frame.palette();
-    pal.setColor(QPalette::Window, EditorPalette{dark}.hexColor("#18181B", "#FAFAFC"));
+    pal.setColor(QPalette::Window, PanelTones{dark ? Appearance::dark : Appearance::light}.sidePanel());
     frame.setPalette(pal);
     frame.resize(1000, 81);
-    auto* map = new VideoMap(*c, EditorPalette{dark}, [](const QUuid&) {}, &frame);
+    auto* map = new VideoMap(*c, PanelTones{dark ? Appearance::dark : Appearance::light}, [](const QUuid&) {}, &frame);
     map->setGeometry(18, 10, 964, 61);
     write(&frame, QStringLiteral("shorts-map") + (dark ? "-dark" : "-light"));
   }

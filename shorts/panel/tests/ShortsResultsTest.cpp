@@ -10,6 +10,7 @@
 #include "shorts/preview/player/ShortPreviewPlayer.h"
 
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "engine/vertical/AutoFramer.h"
 #include "test/support/WaitUntil.h"
@@ -208,7 +209,7 @@ class ShortsResultsTest : public ::testing::Test {
 };
 
 TEST_F(ShortsResultsTest, ListHeaderNoteAndClicks) {
-  CandidateList list(*c, EditorPalette{true}, selector(), nullptr);
+  CandidateList list(*c, PanelTones{}, selector(), nullptr);
   list.resize(260, 600);
   list.show();
   QApplication::processEvents();
@@ -228,7 +229,7 @@ TEST_F(ShortsResultsTest, ListHeaderNoteAndClicks) {
 
 TEST_F(ShortsResultsTest, ASelectionMadeElsewhereScrollsItsRowIntoView) {
   for (int i = 3; i < 20; ++i) c->results.push_back(candidate(QStringLiteral("Aday %1").arg(i + 1)));
-  CandidateList list(*c, EditorPalette{false}, selector(), nullptr);
+  CandidateList list(*c, PanelTones{Appearance::light}, selector(), nullptr);
   list.resize(260, 400);
   list.show();
   changed();
@@ -249,7 +250,7 @@ TEST_F(ShortsResultsTest, RowsShowTheirPictureOrTheBareFill) {
   QImage picture(1920, 1080, QImage::Format_RGB32);
   picture.fill(QColor(200, 30, 30));
   c->thumbs.insert(c->results[0].id, picture);
-  CandidateList list(*c, EditorPalette{true}, selector(), nullptr);
+  CandidateList list(*c, PanelTones{}, selector(), nullptr);
   list.resize(260, 600);
   list.show();
   QApplication::processEvents();
@@ -271,7 +272,7 @@ TEST_F(ShortsResultsTest, CardVotesToggleAndTheColdOpenReadsTheWords) {
   first.postText = "Bak";
   first.hashtags = {"komik"};
   c->words = {{29.9, 30.5, QStringLiteral("bunu"), {}, {}}, {30.6, 31.8, QStringLiteral("gördün"), {}, {}}};
-  CandidateCard card(*c, preview, EditorPalette{true}, nullptr);
+  CandidateCard card(*c, preview, PanelTones{}, nullptr);
   card.resize(340, 900);
   card.show();
   QApplication::processEvents();
@@ -306,7 +307,7 @@ TEST_F(ShortsResultsTest, CardMetaHidesPieceCountsAndOpeningText) {
   c->results[0] = pieces(c->results[0], {{10, 20}, {30, 45}});
   c->results[0].hookLine = "Buna bak";
   c->results[0].kind = "funny";
-  CandidateCard card(*c, preview, EditorPalette{false}, nullptr);
+  CandidateCard card(*c, preview, PanelTones{Appearance::light}, nullptr);
   card.show();
   QApplication::processEvents();
   EXPECT_EQ(card.findChild<QWidget*>("meta")->property("texts").toStringList(),
@@ -320,7 +321,7 @@ TEST_F(ShortsResultsTest, CardMetaHidesPieceCountsAndOpeningText) {
     said.text = "buna bak ne kadar güzel oldu";
     said.hookLine = "Buna bak ne kadar";
     said.title = "Mutlu bir son";
-    CandidateCard other(*c, preview, EditorPalette{false}, nullptr);
+    CandidateCard other(*c, preview, PanelTones{Appearance::light}, nullptr);
     c->results.push_back(said);
     c->selected = said.id;
     changed();
@@ -346,13 +347,13 @@ TEST_F(ShortsResultsTest, ACaptionStyleChoiceRestylesThePreviewOnly) {
   env.engines = [this] { return f.engines; };
   env.run = [](ShortsCenter&) {};
   int loads = 0;
-  installResults(env, *c, preview, EditorPalette{true});
+  installResults(env, *c, preview, PanelTones{});
   const auto load = env.loadPreview;
   env.loadPreview = [&loads, load](const ShortFinder::Candidate& cand) {
     ++loads;
     load(cand);
   };
-  ShortsPanel panel(*c, nullptr, EditorPalette{true}, [] {}, std::move(env));
+  ShortsPanel panel(*c, nullptr, PanelTones{}, [] {}, std::move(env));
   panel.resize(1320, 880);
   panel.show();
   QApplication::processEvents();
@@ -404,7 +405,7 @@ class HeldPool {
 };
 
 TEST_F(ShortsResultsTest, MakingBarMakesThenOpens) {
-  CandidateCard card(*c, preview, EditorPalette{true}, nullptr);
+  CandidateCard card(*c, preview, PanelTones{}, nullptr);
   card.show();
   QApplication::processEvents();
   const auto make = [&] { return card.findChild<ShortsButton*>("makeButton"); };
@@ -430,7 +431,7 @@ TEST_F(ShortsResultsTest, MakingBarMakesThenOpens) {
 }
 
 TEST_F(ShortsResultsTest, MakeAllShowsProgressAndEndsAllMade) {
-  CandidateCard card(*c, preview, EditorPalette{false}, nullptr);
+  CandidateCard card(*c, preview, PanelTones{Appearance::light}, nullptr);
   card.show();
   QApplication::processEvents();
   auto* all = card.findChild<ShortsButton*>("makeAllButton");
@@ -454,7 +455,7 @@ TEST_F(ShortsResultsTest, MakeAllShowsProgressAndEndsAllMade) {
 TEST_F(ShortsResultsTest, ABusyCandidateHasNoButtonAndTheCountIncludesEveryMadeShort) {
   c->making.insert(c->results[0].id);
   c->creatingAll = true;
-  CandidateCard card(*c, preview, EditorPalette{true}, nullptr);
+  CandidateCard card(*c, preview, PanelTones{}, nullptr);
   card.show();
   QApplication::processEvents();
   EXPECT_TRUE(card.findChild<QWidget*>("making"));
@@ -465,7 +466,7 @@ TEST_F(ShortsResultsTest, ABusyCandidateHasNoButtonAndTheCountIncludesEveryMadeS
 TEST_F(ShortsResultsTest, MapBlocksSelectAndMarksTakeTheirColours) {
   c->results[1] = pieces(c->results[1], {{30, 35}, {60, 80}});
   c->marks = {{20, "laugh"}, {50, "support"}, {90, "chat"}};
-  VideoMap map(*c, EditorPalette{true}, selector(), nullptr);
+  VideoMap map(*c, PanelTones{}, selector(), nullptr);
   map.resize(1000, 61);
   map.show();
   QApplication::processEvents();
@@ -560,7 +561,7 @@ TEST_F(ShortsResultsTest, SpokenLinesScrollBarKeepsTheWindowsLook) {
   ASSERT_GT(preview.transcript().size(), 8u);
   for (const bool dark : {true, false}) {
     SCOPED_TRACE(dark ? "dark" : "light");
-    const EditorPalette palette{dark};
+    const PanelTones palette{dark ? Appearance::dark : Appearance::light};
     QWidget host;
     host.setAutoFillBackground(true);
     QPalette pal = host.palette();
@@ -601,7 +602,7 @@ TEST_F(ShortsResultsTest, SpokenLinesAreAsTallAsTheirWords) {
     ASSERT_FALSE(preview.transcript().empty());
     QWidget host;
     auto* column = new QVBoxLayout(&host);
-    auto* lines = new SpokenLines(preview, EditorPalette{true}, &host);
+    auto* lines = new SpokenLines(preview, PanelTones{}, &host);
     column->addWidget(lines);
     column->addStretch(1);
     host.resize(300, 400);
@@ -637,8 +638,8 @@ TEST(ShortsResultsPreview, ATakesCandidatePlaysUprightInTheNineBySixteenBox) {
   env.whisper = &f.makeWhisper();
   env.engines = [&f] { return f.engines; };
   env.run = [](ShortsCenter&) {};
-  installResults(env, c, preview, EditorPalette{true});  // the studio's own preview loading
-  ShortsPanel panel(c, nullptr, EditorPalette{true}, [] {}, std::move(env));
+  installResults(env, c, preview, PanelTones{});  // the studio's own preview loading
+  ShortsPanel panel(c, nullptr, PanelTones{}, [] {}, std::move(env));
   panel.resize(1320, 880);
   panel.show();
   QApplication::processEvents();

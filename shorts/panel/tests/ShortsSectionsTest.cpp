@@ -11,6 +11,7 @@
 #include "speech/whisper/testing/HubStandIn.h"
 
 #include "agent/views/AIPicker.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "test/support/TurkishTexts.h"
 #include "test/support/WaitUntil.h"
@@ -49,7 +50,7 @@ class ShortsSections : public ::testing::Test {
     };
     env.run = [](ShortsCenter&) {};
     env.openFolder = [this](const QString& folder) { opened << folder; };
-    panel = std::make_unique<ShortsPanel>(c, nullptr, EditorPalette{dark}, [] {}, std::move(env));
+    panel = std::make_unique<ShortsPanel>(c, nullptr, PanelTones{dark ? Appearance::dark : Appearance::light}, [] {}, std::move(env));
     panel->resize(1280, 860);
     return *panel;
   }
@@ -110,7 +111,7 @@ TEST_F(ShortsSections, WhisperLineOnlyWhenTheModelIsReadyAndOn) {
     ShortsPanel::Environment env;
     env.whisper = &m;
     env.engines = [] { return std::vector<ShortEngine>{ShortEngine::device}; };
-    ShortsPanel p(c, nullptr, EditorPalette{true}, [] {}, std::move(env));
+    ShortsPanel p(c, nullptr, PanelTones{}, [] {}, std::move(env));
     EXPECT_EQ(p.content(), ShortsPanel::Content::intro) << k.ready << k.enabled;
     EXPECT_EQ(p.contentWidget()->findChild<QWidget*>("whisperLine") != nullptr, k.line) << k.ready << k.enabled;
   }

@@ -48,6 +48,8 @@ TEST(Palette, EntriesResolveByTheWindowsAppearance) {
       {"hairline", Palette::hairline, 0xFF2C2C2C, 0xFFE0E0E0},
       {"raised", Palette::raised, 0xFF2C2C2C, 0xFFFFFFFF},
       {"warning", Palette::warning, 0xFFFFD60A, 0xFF735400},
+      {"workspace", Palette::workspace, 0xFF09090B, 0xFFDEDEE4},
+      {"panelText", Palette::panelText, qRgba(255, 255, 255, 245), qRgba(0, 0, 0, 230)},
   };
   QWidget darkWindow, lightWindow;
   QWidget darkChild(&darkWindow), lightChild(&lightWindow);

@@ -6,6 +6,16 @@
 #include "app/engine/StudioModels.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/ModelsWiring.h"
+#include "app/wiring/ReviewWiring.h"
+#include "app/wiring/LiveSettingsLinks.h"
+#include "app/crash/CrashReports.h"
+#include "app/settings/ItemSettingsCard.h"
+#include "app/settings/LiveSettings.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "live/desk/LiveWidget.h"
+#include "app/shell/Neighbours.h"
+#include "onair/interactions/InteractionCenter.h"
+#include "app/wiring/KitLibraryWiring.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "onair/moments/center/MomentTriggers.h"
@@ -27,6 +37,8 @@
 #include "editor/panels/EditorKitItems.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 #include "kits/library/KitSetting.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/moments/KitTracks.h"
@@ -61,11 +73,19 @@
 #include "app/wiring/LiveWiring.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "support/Defaults.h"
+#include "store/client/StoreCenter.h"
+#include "store/review/ReviewCenter.h"
+#include "support/Localized.h"
+#include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -614,12 +634,15 @@ TEST_F(SweptSeamsTest, AnItemsSettingChangedReachesTheMomentEngine) {
     const KitSet set = KitSetting::shaderValues(moment.settings, QJsonObject{{speed.id, value}});
     return std::vector<float>(set.begin(), set.end());
   };
+  ASSERT_NE(models.momentEngine.settingValues(moment), wanted(0.9)) << "the value would change nothing";
+  // The install's own revision raise, queued, lands first.
+  QCoreApplication::sendPostedEvents(&models.moments, QEvent::MetaCall);
   const int revision = models.moments.revision();
   models.itemSettings.change(entry.id, speed.id, QJsonValue(0.9));
   EXPECT_TRUE(test::waitUntil([&] { return models.momentEngine.settingValues(moment) == wanted(0.9); }))
       << "the engine draws the moment with its former setting";
-  EXPECT_TRUE(test::waitUntil([&] { return models.moments.revision() > revision; }))
-      << "the shell did not hear of the change";
+  // Raised in the same call that handed the engine its values.
+  EXPECT_GT(models.moments.revision(), revision) << "the shell did not hear of the change";
   models.itemSettings.clear(entry.id);
 }
 
@@ -662,6 +685,371 @@ TEST_F(SweptSeamsTest, TheLooksAndInteractionsStopReportingToAMomentCentreThatWe
   ASSERT_TRUE(interactions.installItem(
       entry, interaction::InstalledInteraction{interaction::testing::testItem(entry.id), QString()}, false));
   EXPECT_EQ(told, 0) << "a change reached the centre that went";
+}
+
+// The draft tools check a cube and a background's shader as the studio will
+// run them: a pixel shader as one, a strands shader as the other, and what
+// does not read as a refusal, not a crash.
+TEST_F(SweptSeamsTest, TheDraftToolsCheckCubesAndBackgroundShaders) {
+  const KitLibraryServices& s = wiredModels().kits.services;
+  ASSERT_TRUE(s.parseCube);
+  ASSERT_TRUE(s.compileBackground);
+  QString cube = QStringLiteral("LUT_3D_SIZE 2\n");
+  for (int i = 0; i < 8; ++i) cube += QStringLiteral("%1 %2 %3\n").arg(i & 1).arg((i >> 1) & 1).arg((i >> 2) & 1);
+  const Result<int> read = s.parseCube(cube);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, 2);
+  EXPECT_FALSE(s.parseCube(QStringLiteral("bu bir küp değil")).ok());
+
+  const QString pixels = QStringLiteral(
+      "float4 background(float2 size, float2 uv, float time, float4 p, KitBack k) {\n"
+      "  return float4(uv.x, uv.y, 0.5, 1.0);\n}\n");
+  const QString strands = QStringLiteral(
+      "KitPoint point(int v, int i, KitMesh k) {\n"
+      "  float2 corner = float2(float(v % 2), float(v / 2)) * 2.0 - 1.0;\n"
+      "  KitPoint q;\n  q.pos = corner * (1.5 / k.size);\n  q.a = float4(1.0);\n  q.b = float4(0.0);\n  return q;\n}\n"
+      "float4 light(float4 a, float4 b, KitMesh k) { return a * 400.0; }\n"
+      "float3 finish(float3 light, float3 glow1, float3 glow2, float3 glow3, float2 uv, float2 px, KitMesh k) {\n"
+      "  return float3(glow1.r, glow2.r, glow3.r);\n}\n");
+  const struct {
+    const char* name;
+    QString source;
+    bool strands;
+    bool compiles;
+  } cases[] = {
+      {"a pixel shader", pixels, false, true},
+      {"a strands shader", strands, true, true},
+      {"a broken pixel shader", QStringLiteral("float4 background( {"), false, false},
+      {"a broken strands shader", QStringLiteral("KitPoint point( {"), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<bool> compiled = s.compileBackground(c.source, c.strands);
+    EXPECT_EQ(compiled.ok(), c.compiles) << (compiled.ok() ? QString() : compiled.failure().message).toStdString();
+  }
+}
+
+// An item removed through its kit library leaves it, is logged, and, for the
+// kinds the moment centre lists, raises its revision at once.
+TEST_F(SweptSeamsTest, AnItemRemovedThroughItsKitLibraryIsLoggedAndRevised) {
+  StudioModels& models = wiredModels();
+  KitLibraryServices& s = models.kits.services;
+  KitLibraryEntry entry;
+  const struct {
+    const char* kind;
+    QString id;
+    std::function<bool(const KitLibraryEntry&)> install;
+    std::function<bool(const QString&)> installed;
+    QString logged;
+    bool revised;
+  } cases[] = {
+      {"background", QStringLiteral("kit:kaldir/arka"),
+       [&](const KitLibraryEntry& e) {
+         KitBackgroundItem item;
+         item.id = e.id;
+         return models.backgrounds.installItem(e, item, false) != nullptr;
+       },
+       [&](const QString& id) { return models.backgrounds.item(id) != nullptr; }, QStringLiteral("[arka plan] kaldırıldı: "),
+       true},
+      {"look", QStringLiteral("kit:kaldir/gorunum"),
+       [&](const KitLibraryEntry& e) {
+         Look look;
+         look.id = e.id;
+         return models.looks.installItem(e, look, false) != nullptr;
+       },
+       [&](const QString& id) { return models.looks.item(id).has_value(); }, QStringLiteral("[görünüm] kaldırıldı: "), false},
+      {"moment", QStringLiteral("lab.kaldirilan-an"),
+       [&](const KitLibraryEntry& e) {
+         Moment moment;
+         moment.title = QStringLiteral("Kaldırılan an");
+         models.momentLibrary.installLoaded(e, moment, false);
+         return true;
+       },
+       [&](const QString& id) { return models.momentLibrary.moment(id).has_value(); }, QString(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    entry.id = c.id;
+    ASSERT_TRUE(c.install(entry));
+    ASSERT_TRUE(c.installed(c.id));
+    const int revision = models.moments.revision();
+    test::LogCapture log;
+    EXPECT_TRUE(s.ports[QString::fromLatin1(c.kind)].remove(c.id));
+    EXPECT_FALSE(c.installed(c.id)) << "still installed";
+    if (c.revised) EXPECT_GT(models.moments.revision(), revision) << "the moment centre's lists are stale";
+    if (!c.logged.isEmpty()) EXPECT_TRUE(log.contains(c.logged + c.id));
+  }
+
+  // A moment entry whose document does not read installs nothing.
+  QTemporaryDir folder;
+  entry.id = QStringLiteral("kit:okunmayan/an");
+  entry.folder = folder.path();
+  entry.origin.item = QStringLiteral("ogeler/yok.json");
+  EXPECT_EQ(s.ports[QStringLiteral("moment")].install(entry, false), std::nullopt);
+
+  ASSERT_TRUE(s.raiseRevision);
+  const int revision = models.moments.revision();
+  s.raiseRevision();
+  EXPECT_GT(models.moments.revision(), revision);
+}
+
+// A kit moment added from a package takes the stream events nothing else
+// plays, and the data sources a package names join the studio's; a package
+// scene that does not read is refused.
+TEST_F(SweptSeamsTest, APackagesMomentEventsDataSourcesAndScenesReachTheStudio) {
+  StudioModels& models = wiredModels();
+  KitLibraryServices& s = models.kits.services;
+  ASSERT_TRUE(s.assignFreeEvents);
+  MomentTriggers& triggers = models.momentTriggers;
+  const bool transient = std::exchange(triggers.transient, true);
+  const std::map<StreamEvent, QString> map = triggers.map();
+  triggers.setMap({});
+  const QString id = QStringLiteral("kit:paket/takip-ani");
+  EXPECT_EQ(s.assignFreeEvents(id, {QStringLiteral("follow"), QStringLiteral("olmayan-olay")}),
+            QStringList{QStringLiteral("follow")});
+  EXPECT_EQ(triggers.map(), (std::map<StreamEvent, QString>{{StreamEvent::follow, id}}));
+  triggers.setMap(map);
+  triggers.transient = transient;
+
+  ASSERT_TRUE(s.addDataSource);
+  const DataSource source{QUuid::createUuid(), QStringLiteral("paketverisi"), QStringLiteral("http://127.0.0.1:9/veri"), 600};
+  s.addDataSource(source);
+  const QList<DataSource>& sources = models.data.sources();
+  EXPECT_TRUE(std::find(sources.begin(), sources.end(), source) != sources.end()) << "the package's source is not added";
+  models.data.remove(source.id);
+
+  ASSERT_TRUE(s.readScene);
+  QTemporaryDir folder;
+  EXPECT_FALSE(s.readScene(folder.path(), QStringLiteral("sahneler/yok.json"), {}, std::nullopt).ok());
+}
+
+// Once the studio's switcher runs, the kit library lists the drafts on disk.
+TEST_F(SweptSeamsTest, TheKitLibraryListsTheDraftsOnceTheSwitcherRuns) {
+  KitLibrary& kits = wiredModels().kits;
+  const auto origins = kits.services.sceneOrigins;
+  auto made = KitLibrary::createDraft({QStringLiteral("Açılış Taslağı"), QString(), QStringLiteral("Açılış"), {},
+                                       QStringLiteral("tr"), std::nullopt, std::nullopt});
+  ASSERT_TRUE(made.ok());
+  const auto listed = [&] {
+    for (const KitLibrary::Package& p : kits.packages())
+      if (p.dir == made->second) return true;
+    return false;
+  };
+  ASSERT_FALSE(listed());
+  attachKitLibrary(kits, start());
+  EXPECT_TRUE(test::waitUntil(listed)) << "the draft on disk is not listed";
+  kits.services.sceneOrigins = origins;
+}
+
+// A review link is opened only once the user says so: the question names the
+// submission, and only its open button downloads it.
+TEST_F(SweptSeamsTest, AReviewLinkAsksBeforeItsSubmissionIsOpened) {
+  const auto& confirm = wiredModels().review.services().confirmLink;
+  ASSERT_TRUE(confirm);
+  const struct {
+    const char* name;
+    QString button;
+    bool opens;
+  } answers[] = {{"open", localized("İndir ve Aç"), true}, {"cancel", localized("Vazgeç"), false}};
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.name);
+    QString asked;
+    bool clicked = false;
+    QTimer::singleShot(0, qApp, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible()) continue;
+        asked = box->informativeText();
+        for (QAbstractButton* button : box->buttons())
+          if (button->text() == answer.button) {
+            clicked = true;
+            button->click();
+          }
+        if (!clicked) box->reject();
+      }
+    });
+    EXPECT_EQ(confirm(QStringLiteral("ab12cd")), answer.opens);
+    EXPECT_TRUE(clicked) << "no such button";
+    EXPECT_TRUE(asked.contains(QStringLiteral("ab12cd"))) << "the question does not name the submission";
+  }
+}
+
+// Trying a submission's items: its moment plays and leaves again, its
+// interaction starts afresh on simulated chat each time it is tried, and one
+// the submission does not hold starts nothing.
+TEST_F(SweptSeamsTest, AReviewTriesASubmissionsMomentsAndInteractions) {
+  StudioModels& models = wiredModels();
+  const ReviewCenter::Services& review = models.review.services();
+  ASSERT_TRUE(review.momentId && review.fireMoment && review.removeMoment && review.startInteraction);
+  KitLibraryEntry entry;
+  entry.id = review.momentId(QStringLiteral("com.inceleme.paket"), QStringLiteral("anlar/gol.json"));
+  EXPECT_EQ(entry.id, MomentLibrary::itemID(QStringLiteral("com.inceleme.paket"), QStringLiteral("anlar/gol.json")));
+  Moment moment;
+  moment.title = QStringLiteral("İncelenen an");
+  models.momentLibrary.installLoaded(entry, moment, false);
+  review.fireMoment(entry.id);
+  EXPECT_TRUE(test::waitUntil([&] { return models.momentEngine.playingID() == entry.id; })) << "the tried moment did not play";
+  models.momentEngine.stop(entry.id);
+  review.removeMoment(entry.id);
+  EXPECT_FALSE(models.momentLibrary.moment(entry.id)) << "the tried moment stayed installed";
+
+  interaction::InteractionCenter& center = models.interactions;
+  const QString package = QStringLiteral("com.inceleme.paket"), path = QStringLiteral("etkilesimler/sayac.json");
+  entry.id = interaction::InteractionLibrary::kitID(package, path);
+  ASSERT_TRUE(models.interactionLibrary.installItem(
+      entry, interaction::InstalledInteraction{interaction::testing::testItem(entry.id), interaction::testing::countingScript()},
+      false));
+  const auto runsOf = [&] {
+    std::vector<interaction::InteractionRun*> runs;
+    for (interaction::InteractionRun* run : center.runs())
+      if (run->item.id == entry.id) runs.push_back(run);
+    return runs;
+  };
+  for (int tried = 0; tried < 2; ++tried) {
+    SCOPED_TRACE(tried ? "tried again" : "tried");
+    EXPECT_TRUE(review.startInteraction(package, path));
+    const std::vector<interaction::InteractionRun*> runs = runsOf();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs.front()->simulated) << "a tried interaction reads the real chat";
+  }
+  center.end(runsOf().front());
+  EXPECT_FALSE(review.startInteraction(package, QStringLiteral("etkilesimler/yok.json")));
+  (void)models.interactionLibrary.remove(entry.id);
+}
+
+// A review link the studio is handed, also one that names no submission
+// (which the window then says), and the review queue's menu item bring the
+// review window up.
+TEST_F(SweptSeamsTest, AReviewLinkAndTheQueuesMenuItemBringTheReviewWindowUp) {
+  ReviewModel* review = test::wiredParts().neighbours.review;
+  ASSERT_NE(review, nullptr);
+  int64_t before = review->windowRequest();
+  review->openFromURL(QUrl(QStringLiteral("pellavo://inceleme/")));
+  EXPECT_EQ(review->windowRequest(), before + 1);
+  before = review->windowRequest();
+  reviewQueueOpener(wiredModels().review)();
+  EXPECT_EQ(review->windowRequest(), before + 1);
+}
+
+// The live settings page drives what it shows: the floating window's and the
+// alerts' automatic switches, the alert looks and the chosen one with its
+// settings card, a sample alert on air, and it hears the switches change
+// for as long as the page lives.
+TEST_F(SweptSeamsTest, TheLiveSettingsPageDrivesTheLiveWindowAlertsAndLooks) {
+  StudioModels& models = wiredModels();
+  LiveWidget& window = *models.liveWidget;
+  ChatHub& hub = models.chat;
+  AlertLibrary& alerts = models.alertLooks;
+  int storeOpened = 0;
+  int told = 0;
+  auto page = std::make_unique<QWidget>();
+  const LiveSettingsServices links = liveSettingsLinks(window, hub, &models.overlay, alerts, models.itemSettings,
+                                                       nullptr, [&storeOpened] { ++storeOpened; }, page.get());
+  links.watch([&told] { ++told; });
+
+  const struct {
+    const char* name;
+    std::function<bool()> shown;
+    std::function<void(bool)> set;
+    std::function<bool()> model;
+  } switches[] = {
+      {"the floating window", links.liveWindowAuto, links.setLiveWindowAuto, [&] { return window.autoOpen(); }},
+      {"the automatic alerts", links.autoAlerts, links.setAutoAlerts, [&] { return hub.autoAlerts(); }},
+  };
+  for (const auto& sw : switches) {
+    SCOPED_TRACE(sw.name);
+    const bool was = sw.model();
+    EXPECT_EQ(sw.shown(), was);
+    told = 0;
+    sw.set(!was);
+    EXPECT_EQ(sw.model(), !was);
+    EXPECT_EQ(sw.shown(), !was);
+    EXPECT_EQ(told, 1) << "the page did not hear the switch";
+    sw.set(was);
+  }
+
+  std::vector<std::pair<QString, QString>> looks;
+  for (const AlertItem& item : alerts.items()) looks.emplace_back(item.id, item.title);
+  ASSERT_FALSE(looks.empty()) << "the studio ships alert looks";
+  EXPECT_EQ(links.alertLooks(), looks);
+  const std::optional<AlertItem> chosen = alerts.currentLook();
+  ASSERT_TRUE(chosen);
+  const std::optional<LiveSettingsServices::LookInfo> info = links.currentLook();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->id, chosen->id);
+  EXPECT_EQ(info->title, chosen->title);
+  EXPECT_EQ(info->hasSettings, !chosen->settings.empty());
+  EXPECT_EQ(info->hasSounds, !chosen->sounds.empty());
+  // A look's card offers its sound, and the sound's level, when it has one.
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:ayar/sesli-uyari");
+  AlertItem loud = *chosen;
+  loud.id = entry.id;
+  loud.sounds = {{QStringLiteral("*"), Clip{QStringLiteral("uyari-sesi"), nullptr, 1.0f, true, std::nullopt}}};
+  ASSERT_TRUE(alerts.installItem(entry, loud, false));
+  AlertItem silent = *chosen;
+  silent.sounds.clear();
+  for (const AlertItem& look : {loud, silent}) {
+    const bool sounds = !look.sounds.empty();
+    SCOPED_TRACE(sounds ? "a look with sounds" : "a silent look");
+    if (!sounds && !chosen->sounds.empty()) continue;
+    auto* card = qobject_cast<ItemSettingsCard*>(
+        links.lookSettings({look.id, look.title, !look.settings.empty(), sounds}, page.get()));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->showsSoundRows(), sounds);
+    EXPECT_EQ(card->showsLevel(), sounds);
+  }
+  (void)alerts.remove(entry.id);
+
+  int looksChanged = 0;
+  alerts.onChange = [&looksChanged] { ++looksChanged; };
+  links.looksChanged();
+  alerts.onChange = std::function<void()>();
+  EXPECT_EQ(looksChanged, 1) << "the alert library did not hear the choice";
+
+  ChatMessage sample;
+  sample.id = QStringLiteral("ayar-ornek-uyari");
+  sample.kind = ChatMessage::Follow{};
+  const int queued = models.overlay.queuedAlerts();
+  links.pushAlert(sample);
+  EXPECT_EQ(models.overlay.queuedAlerts(), queued + 1);
+  links.openStore();
+  EXPECT_EQ(storeOpened, 1);
+
+  page.reset();
+  told = 0;
+  window.setAutoOpen(!window.autoOpen());
+  window.setAutoOpen(!window.autoOpen());
+  EXPECT_EQ(told, 0) << "a page that is gone was told";
+}
+
+// An approval recorded has the store read its lists again, which now hold
+// the new version.
+TEST_F(SweptSeamsTest, AnApprovalHasTheStoreReadItsListsAgain) {
+  StoreCenter& store = wiredModels().store;
+  const auto& approved = wiredModels().review.services().approved;
+  ASSERT_TRUE(approved);
+  ASSERT_TRUE(test::waitUntil([&] { return !store.refreshing(); }));
+  QSignalSpy ended(&store, &StoreCenter::refreshEnded);
+  approved();
+  EXPECT_TRUE(store.refreshing()) << "the store was not asked to read its lists";
+  EXPECT_TRUE(test::waitUntil([&] { return ended.count() > 0; }));
+}
+
+// The privacy pane's crash-report choice is the crash reports' own: each
+// mode chosen there is the one the next start acts on.
+TEST_F(SweptSeamsTest, ThePrivacyPanesCrashReportChoiceIsTheCrashReportsOwn) {
+  CrashReports& reports = wiredModels().crashReports;
+  const std::shared_ptr<CrashReportsServices> choice = wiredModels().held().contents.settings.crashReports;
+  ASSERT_TRUE(choice);
+  const CrashReportMode was = reports.mode();
+  for (const CrashReportMode mode : kCrashReportModes) {
+    SCOPED_TRACE(toString(mode).toStdString());
+    choice->setMode(toString(mode));
+    EXPECT_EQ(reports.mode(), mode);
+    EXPECT_EQ(choice->mode(), toString(mode));
+  }
+  reports.setMode(was);
 }
 
 }  // namespace

@@ -99,8 +99,7 @@ void LiveCover::keep() {
   newest_ = std::make_shared<Newest>();
   if (kept_)
     kept_->subscribe(QStringLiteral("live.cover"), [newest = newest_](const ProgramFrame& frame) {
-      std::lock_guard lock(newest->mutex);
-      newest->picture = ProgramPicture{frame.buffer, frame.time};
+      underLock(newest->mutex, [&] { newest->picture = ProgramPicture{frame.buffer, frame.time}; });
     });
 }
 

@@ -219,6 +219,10 @@ void CompositionPlayer::resetPresentStats() {
   stats_ = {};
 }
 
+void CompositionPlayer::syncClock() {
+  clock_.sync([] {});
+}
+
 void CompositionPlayer::holdFrames(bool hold) {
   {
     std::lock_guard guard(lock_);

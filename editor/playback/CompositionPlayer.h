@@ -118,6 +118,8 @@ class CompositionPlayer {
   void resetPresentStats();
   // Tests: seeks and redraws are taken but not carried out while held.
   void holdFrames(bool hold);
+  // Tests: returns once the ticks that fell due on the media clock are on their way to the main thread.
+  void syncClock();
 
  private:
   struct SeekRequest {

@@ -66,6 +66,11 @@ void EditorRenderEngine::requestStill(double t, QSize size, const QString& frame
   queue_.async([this] { serveStills(); });
 }
 
+bool EditorRenderEngine::stillPending() const {
+  std::lock_guard guard(lock_);
+  return stillBusy_;
+}
+
 void EditorRenderEngine::serveStills() {
   std::optional<Still> want;
   bool approximate = false;

@@ -48,6 +48,8 @@ class EditorRenderEngine {
   // drops its completion uncalled). `done` runs on the main thread after the
   // picture is in the frame store under `frameID`.
   void requestStill(double t, QSize size, const QString& frameID, bool approximate, std::function<void()> done);
+  // A still asked for is being drawn or waits its turn; once false, the last one asked is in the store.
+  bool stillPending() const;
   // On the queue: the edit at `t` into `buffer`, with the decoded media frames by key.
   bool compose(const PixelBufferRef& buffer, const std::map<QString, PixelBufferRef>& sources, double t);
   // On the queue: the frame drawn from a whole picture's own planes; none

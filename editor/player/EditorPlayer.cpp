@@ -8,6 +8,7 @@
 #include "engine/frames/FrameStore.h"
 #include "support/LogLine.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 
 #include <cmath>
@@ -53,6 +54,12 @@ double EditorPlayer::lastFrameTime() const { return std::max(0.0, doc_.duration(
 bool EditorPlayer::itemReady() const {
   const auto item = av_->currentItem();
   return item && item->status() == CompositionPlayer::Status::ready;
+}
+
+void EditorPlayer::catchUp() {
+  av_->syncClock();
+  timers_.sync([] {});
+  QCoreApplication::sendPostedEvents();
 }
 
 void EditorPlayer::later(double seconds, std::function<void()> work) {

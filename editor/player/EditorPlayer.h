@@ -94,6 +94,9 @@ class EditorPlayer final : public QObject {
   std::optional<double> stopAt() const { return stopAt_; }
   bool needsRebuild() const { return needsRebuild_; }
   bool seekPending() const { return seeking_ || chaseTarget_.has_value(); }
+  // Tests: returns once the clock's ticks and the delayed steps that fell due
+  // on the media clock (a fake one that was moved) have run on the main thread.
+  void catchUp();
   bool itemReady() const;
   bool closed() const { return closed_; }
   const std::optional<double>& skimAt() const { return skimAt_; }

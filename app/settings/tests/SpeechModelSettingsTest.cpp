@@ -10,6 +10,7 @@
 #include "speech/whisper/WhisperModel.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioStyle.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -232,6 +233,8 @@ TEST(SpeechModelCard, Pictures) {
     forTesting::setRunningLanguage(language);
   QApplication::setStyle(new StudioStyle);
   QApplication::setFont(gfx::uiFont(13));
+  // The switch's knob stands where it ends, not somewhere on its way there.
+  StudioMotion::setInstant(true);
   const QString out = QStringLiteral(PELLAVO_SNAPSHOT_DIR);
   QDir().mkpath(out);
   struct Shot {
@@ -293,14 +296,13 @@ TEST(SpeechModelCard, Pictures) {
       page.resize(640, 320);
       page.show();
       shot.prepare(f);
-      // Lets the switch's knob finish its move.
-      (void)test::waitUntil([] { return false; }, 0.4);
       const QString name = QString::fromLatin1(shot.name) + (a == Appearance::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
       const auto written = gfx::writeWindowPng(&page, out + QLatin1Char('/') + name + QStringLiteral(".png"));
       ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
       f.model->cancel();
     }
   }
+  StudioMotion::setInstant(false);
   StudioAppearance::shared().setAppearance(Appearance::dark);
 }
 

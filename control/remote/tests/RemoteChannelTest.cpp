@@ -69,7 +69,12 @@ TEST_F(RemoteServerTest, TheRightCodeIsWelcomedAWrongOneRefusedOnce) {
     clock.advance(net::RefusalLog::kWindowSeconds);
   }
   // The connection's failure and its close both report: still one refusal each.
+  // The clock moved past the program picture's freshness: the one the sync
+  // asks for is put again, and its answer is what ends the sync.
+  putProgram();
+  const size_t before = good->received.size();
   good->sync();
+  ASSERT_TRUE(good->waitFor(QStringLiteral("thumb"), before));
   EXPECT_EQ(server->refusals(), 2);
   EXPECT_EQ(server->devices(), QStringList{QStringLiteral("Cihaz")});
   // The secret never reaches the log.

@@ -23,7 +23,9 @@
 #include "support/LogLine.h"
 #include "test/support/WaitUntil.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
@@ -61,22 +63,29 @@ class PlayerProject : public ::testing::Test {
     ASSERT_TRUE(test::waitUntil([&] { return player->itemReady() && !player->seekPending(); }));
   }
 
-  // Moves the fake clock in observer-sized steps, letting the main thread catch up.
+  // Moves the fake clock in observer-sized steps; after each the player has
+  // run what the step made due.
   void advance(FakeMediaClock& clock, double seconds) {
     for (double done = 0; done < seconds - 1e-9; done += 1.0 / 60) {
       clock.advance(1.0 / 60);
-      test::waitUntil([] { return false; }, 0.002);
+      player->catchUp();
     }
   }
 
-  // Moves the clock in small steps until `done` holds; false after `limit` seconds of it.
+  // Moves the clock in small steps until `done` holds; false when it does not
+  // within `limit` seconds of the clock, which is what the caller asserts.
+  // Before each look the player has run what the clock made due, and the seek
+  // that may have set going has presented its frame (which takes real time),
+  // unless the test holds the frames.
   template <class F>
-  bool advanceUntil(FakeMediaClock& clock, F&& done, double limit) {
-    for (double moved = 0; moved <= limit; moved += 1.0 / 60) {
-      if (test::waitUntil(done, 0.005)) return true;
+  bool advanceUntil(FakeMediaClock& clock, F&& done, double limit, bool framesHeld = false) {
+    for (double moved = 0;; moved += 1.0 / 60) {
+      player->catchUp();
+      if (!framesHeld && !test::waitUntil([&] { return !player->seekPending(); })) return false;
+      if (done()) return true;
+      if (moved > limit + 1e-9) return false;
       clock.advance(1.0 / 60);
     }
-    return test::waitUntil(done, 1);
   }
 
   double frame() const { return 1.0 / 25; }
@@ -143,7 +152,7 @@ TEST_F(PlayerProject, TransportPlaysPausesStepsShuttlesAndStopsRanges) {
   advance(clock, 0.5);
   EXPECT_EQ(doc->playhead(), at);
   doc->setPlayhead(3);
-  test::waitUntil([] { return false; }, 0.05);
+  player->catchUp();
   EXPECT_EQ(player->seeksIssued(), seeks);
 }
 
@@ -188,7 +197,7 @@ TEST_F(PlayerProject, EditsAreFollowedByStillsRefreshesLevelsAndRebuilds) {
   const QString lane = EditorDocument::mediaLane().id;
   for (int i = 0; i < 40; ++i) {
     doc->history().change([&](EditorEdit& e) { e.clips[0].audio[lane].gain = -0.5 * (i + 1); });
-    test::waitUntil([] { return false; }, 0.002);
+    player->catchUp();
   }
   ASSERT_TRUE(test::waitUntil([&] { return player->levelCount >= 1; }));
   advance(clock, 0.5);
@@ -201,7 +210,8 @@ TEST_F(PlayerProject, EditsAreFollowedByStillsRefreshesLevelsAndRebuilds) {
     copy.id = QUuid::createUuid();
     e.clips.push_back(copy);
   });
-  test::waitUntil([] { return false; }, 0.02);
+  // Not yet: no step the clock made due rebuilt it.
+  player->catchUp();
   EXPECT_EQ(player->rebuildCount, rebuilds);
   // In steps, as a real clock moves: the document's playhead follows the
   // player a tick behind, and one jump of a quarter second would leave the two
@@ -234,11 +244,10 @@ TEST_F(PlayerProject, SkimmingShowsApproximateStillsAndAStillHidesWithoutAFreshF
   player->av().holdFrames(true);
   doc->operations().addTitle(TitlePreset::title);
   ASSERT_TRUE(test::waitUntil([&] { return player->showsStill(); }));
-  ASSERT_TRUE(advanceUntil(clock, [&] { return player->refreshCount > 0; }, 0.5));
+  ASSERT_TRUE(advanceUntil(clock, [&] { return player->refreshCount > 0; }, 0.5, true));
   advance(clock, 1.4);
-  test::waitUntil([] { return false; }, 0.02);
   EXPECT_TRUE(player->showsStill());
-  ASSERT_TRUE(advanceUntil(clock, [&] { return !player->showsStill(); }, 0.3));
+  ASSERT_TRUE(advanceUntil(clock, [&] { return !player->showsStill(); }, 0.3, true));
   player->av().holdFrames(false);
 }
 
@@ -307,8 +316,14 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
   player->play(1);
   ASSERT_TRUE(test::waitUntil([&] { return doc->playhead() > 0.3; }));
   ASSERT_TRUE(test::waitUntil([&] { return FrameStore::shared().latest(player->outputID()).has_value(); }));
-  test::waitUntil([] { return false; }, 0.1);
   const QString snaps = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
+  // The view reads the player's pictures at the screen's pace: its picture
+  // shows the played frame, not the bare stage, once it has read one.
+  if (!snaps.isEmpty())
+    ASSERT_TRUE(test::waitUntil([&] {
+      const QImage shown = view.grab().toImage();
+      return shown.pixelColor(shown.width() / 2, shown.height() / 2) != QColor(0x0b, 0x0b, 0x0d);
+    }));
   const auto snapshot = [&](const char* name) {
     if (snaps.isEmpty()) return;
     for (bool dark : {true, false}) {
@@ -320,8 +335,8 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
   player->pause();
   EXPECT_FALSE(view.showsStillLayer());
   player->skim(2.5);
+  // The still layer reads its picture as it is shown.
   ASSERT_TRUE(test::waitUntil([&] { return view.showsStillLayer(); }));
-  test::waitUntil([] { return false; }, 0.1);
   snapshot("still");
   player->endSkim();
   EXPECT_FALSE(view.showsStillLayer());

@@ -8,6 +8,7 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/model/ProjectInfo.h"
 #include "editor/panels/EditorEffects.h"
+#include "editor/export/tests/EditorWindowPictures.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/silence/SilenceCutter.h"
 #include "editor/silence/SilenceResultBar.h"
@@ -40,11 +41,10 @@
 namespace pellavo {
 namespace {
 
-void viewerSnapshot(QWidget* w, const QString& name) {
+void viewerSnapshot(EditorWindow* w, const QString& name) {
   const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
   if (dir.isEmpty()) return;
-  // The player's still comes in (longer when asked, for a rebuilt composition).
-  test::waitUntil([] { return false; }, qEnvironmentVariableIntValue("PELLAVO_SNAPSHOT_WAIT_MS") / 1000.0 + 0.3);
+  ASSERT_TRUE(test::waitForEditorPicture(*w));
   EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
 }
 

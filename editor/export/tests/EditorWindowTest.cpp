@@ -7,6 +7,7 @@
 #include "editor/export/EditorExportView.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/panels/EditorEffects.h"
+#include "editor/export/tests/EditorWindowPictures.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/timeline/TimelineEditing.h"
@@ -215,10 +216,10 @@ TEST_F(EditorWindowProject, TheEditorKeysDriveTheDocumentAndThePlayer) {
   if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) {
     doc.setPlayhead(1);
     doc.setInPoint(0.5);
-    test::waitUntil([] { return false; }, 0.6);  // the picture of the new playhead arrives
+    ASSERT_TRUE(test::waitForEditorPicture(*w));
+    EXPECT_NEAR(player.av().currentTime(), 1, 1e-9);
     snapshot(w, "editor-window-dark");
     w->view().setDark(false);
-    test::waitUntil([] { return false; }, 0.2);
     snapshot(w, "editor-window-light");
     w->view().setDark(true);
     doc.setInPoint(std::nullopt);
@@ -493,7 +494,7 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
   EXPECT_TRUE(handles.guideH());
   EXPECT_NEAR(doc.overlayItem(id)->frame.x + before.w / 2, 0.5, 1e-6);
   if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) {
-    test::waitUntil([] { return false; }, 0.4);
+    ASSERT_TRUE(test::waitForEditorPicture(*w));
     snapshot(w, "editor-stage-handles-guide-dark");
   }
   QMouseEvent up(QEvent::MouseButtonRelease, centre, handles.mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,

@@ -298,7 +298,6 @@ TEST_F(StoreGetTest, ARefusedGetSaysWhyOnItsRows) {
       palette.setColor(QPalette::Window, Palette::window.in(a));
       host.setPalette(palette);
       host.setAutoFillBackground(true);
-      waitUntil([] { return false; }, 0.05);
       const QString path = dir + "/magaza-satir-reddedildi-" + lang + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
       ASSERT_TRUE(gfx::writeWindowPng(&host, path).ok()) << path.toStdString();
     }

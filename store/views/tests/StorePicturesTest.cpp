@@ -43,7 +43,6 @@ class StorePicturesTest : public StoreViewsFixture {
     for (Appearance a : {Appearance::dark, Appearance::light}) {
       StudioAppearance::shared().setAppearance(a);
       front->update();
-      waitUntil([] { return false; }, 0.05);
       const QString path = folder() + "/magaza-" + name + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
       ASSERT_TRUE(gfx::writeWindowPng(front.get(), path).ok()) << path.toStdString();
       lightness[a == Appearance::dark ? 0 : 1] = meanLightness(QImage(path));

@@ -16,7 +16,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -176,7 +179,12 @@ TEST(GrabColorSampler, ClickTakesThePixelEscapeCancels) {
     Swatch swatch;
     swatch.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch));
-    QTest::qWait(200);  // the server has the painted pixels
+    // The sampler pictures the screen as the X server holds it: the swatch's
+    // pixels must have reached the server, which can be a while after the expose.
+    ASSERT_TRUE(waitUntil([] {
+      const QImage pixel = QGuiApplication::primaryScreen()->grabWindow(0, 180, 160, 1, 1).toImage();
+      return !pixel.isNull() && pixel.pixel(0, 0) == qRgb(0xFF, 0x7B, 0x2C);
+    }));
     for (const bool click : {true, false}) {
       auto sampler = makePortalColorSampler(client);
       Outcome outcome;

@@ -1,3 +1,4 @@
+#include "platform/StudioTasks.h"
 #include "platform/gfx/WindowPng.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
@@ -42,6 +43,16 @@ namespace {
 
 using test::FakeScheduler;
 using D = CaptionStatusLine::Dot;
+
+// Captions that listen with Whisper measure the live model first, on a thread
+// of their own that holds the studio's quit: the studio waits for it before
+// its process-wide objects go. A test binary has no quit, so it waits here,
+// or that thread decodes on into an exit that destroys what it reads.
+class StudioTasksEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { EXPECT_TRUE(StudioTasks::shared().quit(test::kTestLimitMs / 1000.0)); }
+};
+[[maybe_unused]] ::testing::Environment* const studioTasksEnd = ::testing::AddGlobalTestEnvironment(new StudioTasksEnd);
 
 // The menu holds the translators' targets and no others: installed ones by
 // name, ones to install with the package, ones not offered here with the

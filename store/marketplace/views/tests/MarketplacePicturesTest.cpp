@@ -22,7 +22,6 @@ class MarketplacePicturesTest : public MarketplaceFixture {
     QDir().mkpath(dir);
     return dir;
   }
-  static void settle() { waitUntil([] { return false; }, 0.1); }
 };
 
 }  // namespace
@@ -67,10 +66,8 @@ TEST_F(MarketplacePicturesTest, DraftsDetailAndStoreTab) {
     MyCreationsView page(h, lib, *store, *storeDefaults);
     page.resize(1400, 900);
     page.show();
-    settle();
     ASSERT_TRUE(gfx::writeWindowPng(&page, folder() + "/urettiklerim" + tone + ".png").ok());
     page.openDetail(states[4].first);
-    settle();
     ASSERT_TRUE(page.detail());
     ASSERT_TRUE(gfx::writeWindowPng(&page, folder() + "/urettiklerim-taslak" + tone + ".png").ok());
     page.closeDetail();
@@ -85,8 +82,11 @@ TEST_F(MarketplacePicturesTest, DraftsDetailAndStoreTab) {
     MarketplaceView market(&sw, lib, *store, s);
     market.resize(1400, 900);
     market.show();
-    waitUntil([&] { return !store->items().empty(); }, 3);
-    settle();
+    // The front draws its lists once the store's home has come, in place of its loading ring.
+    ASSERT_TRUE(waitUntil([&] {
+      const QWidget* page = market.front()->page();
+      return !store->items().empty() && store->home() && page && page->objectName() != QLatin1String("storeLoading");
+    }));
     ASSERT_TRUE(gfx::writeWindowPng(&market, folder() + "/magaza-vitrin" + tone + ".png").ok());
   }
   StudioAppearance::shared().setAppearance(Appearance::dark);

@@ -250,7 +250,6 @@ TEST_F(ReviewWindowTest, PictureWithAnOpenSubmission) {
     StudioAppearance::shared().setAppearance(a);
     setWindowAppearance(shown.get(), a);
     shown->refresh();
-    waitUntil([] { return false; }, 0.1);
     const QString path = dir + "/inceleme" + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
     ASSERT_TRUE(gfx::writeWindowPng(shown.get(), path).ok()) << path.toStdString();
   }
@@ -355,7 +354,6 @@ TEST_F(ReviewWindowTest, TheMessageFaceDrawsEveryLineOfItsText) {
         StudioAppearance::shared().setAppearance(a);
         setWindowAppearance(shown.get(), a);
         w.refresh();
-        waitUntil([] { return false; }, 0.05);
         const QString path = dir + "/inceleme-mesaj-" + face.name + "-" + lang + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
         ASSERT_TRUE(gfx::writeWindowPng(shown.get(), path).ok()) << path.toStdString();
         auto* label = shown->findChild<QLabel*>(QStringLiteral("reviewMessage"));

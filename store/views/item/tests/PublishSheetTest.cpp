@@ -178,11 +178,9 @@ TEST_F(PublishSheetTest, PictureWithAWarning) {
   for (Appearance a : {Appearance::dark, Appearance::light}) {
     StudioAppearance::shared().setAppearance(a);
     PublishSheet& s = sheet(id);
-    waitUntil([] { return false; }, 0.05);
     auto* scroll = s.findChild<QScrollArea*>(QStringLiteral("publishScroll"));
     ASSERT_TRUE(scroll);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    waitUntil([] { return false; }, 0.05);
     const QString path = dir + "/magaza-gonder-uyari" + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
     ASSERT_TRUE(gfx::writeWindowPng(&s, path).ok()) << path.toStdString();
     EXPECT_FALSE(noticeMessage().isEmpty());

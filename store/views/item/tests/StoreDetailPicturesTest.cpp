@@ -45,7 +45,6 @@ class StoreDetailPicturesTest : public StoreViewsFixture {
       StudioAppearance::shared().setAppearance(a);
       if (before) before();
       window->update();
-      waitUntil([] { return false; }, 0.05);
       const QString path = folder() + "/magaza-urun-" + name + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
       ASSERT_TRUE(gfx::writeWindowPng(window, path).ok()) << path.toStdString();
       lightness[a == Appearance::dark ? 0 : 1] = meanLightness(QImage(path));
@@ -86,6 +85,8 @@ TEST_F(StoreDetailPicturesTest, AListingWithEverySection) {
   window.show();
   auto* page = new StoreDetail(nullptr, id, {}, {}, *store, kits);
   InWindowSheet::open(&window, page);
+  // The ratings come from the store after the page opens; the pictures show them.
+  ASSERT_TRUE(waitUntil([&] { return store->reviews().count(id) > 0; }));
   picture(&window, "tam");
   // The lower half: contents with their captions, under the notes and warnings.
   picture(&window, "tam-son", [&] {

@@ -180,11 +180,12 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   SceneRenderer renderer{wiredModels().renderer};
   PictureRenderer pictures(WorkingSpace::srgb, 1);
   // A row fades in over its first 0.4 s: the frame judged is drawn after
-  // one that began the showing.
-  auto program = [&](const StudioScene& s) {
-    const double now = MediaClock::now();
-    (void)pictures.renderImage(renderer.render(s, false, kW, kH, now), RectF{0, 0, kW, kH});
-    return pictures.renderImage(renderer.render(s, false, kW, kH, now + 0.5), RectF{0, 0, kW, kH});
+  // one that began the showing. Both are drawn just after the words they
+  // judge came, as the program shows them then: captions hide a few seconds
+  // after the last words, and a loaded machine may read the feed later.
+  auto program = [&](const StudioScene& s, double at) {
+    (void)pictures.renderImage(renderer.render(s, false, kW, kH, at), RectF{0, 0, kW, kH});
+    return pictures.renderImage(renderer.render(s, false, kW, kH, at + 0.5), RectF{0, 0, kW, kH});
   };
   playIntoRing(captions, speech);
   // The first words said, read after read of the ring, each bounded as one
@@ -195,8 +196,8 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   const CaptionSnapshot heard = CaptionFeed::shared().snapshot();
   EXPECT_TRUE(heard.segments.join(u' ').contains(QRegularExpression(u"[ğüşıöçİ]"_s)))
       << heard.segments.join(u" | "_s).toStdString();
-  const QImage without = program(bare);
-  const QImage speechOnly = program(scene);
+  const QImage without = program(bare, heard.updated);
+  const QImage speechOnly = program(scene, heard.updated);
   EXPECT_GT(changedInBand(without, speechOnly), 2000) << "no caption drawn on the program";
   if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) speechOnly.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + u"/altyazi-program-tr.png"_s);
 
@@ -252,7 +253,7 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   EXPECT_GT(2 * known, said.size()) << "most words are not English: " << lines.toStdString();
   EXPECT_LT(2 * saidBack, said.size()) << "the speech's own words said back: " << lines.toStdString();
   // The translation row is drawn beneath the speech: the band holds more.
-  const QImage both = program(scene);
+  const QImage both = program(scene, translated.updated);
   if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) both.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + u"/altyazi-program-tr-en.png"_s);
   EXPECT_GT(changedInBand(speechOnly, both), 2000) << lines.toStdString();
   captions.setTranslateTo(QString());

@@ -176,9 +176,9 @@ class StudioRemoteServices final : public RemoteServices {
     return int(busy.size());
   }
   void setPlatformEnabled(const QString& id, bool on) override {
+    // The account's setters save its record themselves.
     withAccount(id, [on](PlatformAccount& a) {
       a.setEnabled(on);
-      a.save();
       return true;
     });
   }
@@ -186,7 +186,6 @@ class StudioRemoteServices final : public RemoteServices {
     withAccount(id, [dual, vertical](PlatformAccount& a) {
       a.setDual(dual);
       a.setVertical(vertical);
-      a.save();
       return true;
     });
   }

@@ -1,0 +1,405 @@
+// What the phone, the shell's parts and the store reach through the studio's
+// wiring, each seen where a user would meet it: the mix, the page on the air,
+// the chat card, the moderation's notice, the moments, the kit lists.
+
+#include "app/content/StudioContent.h"
+#include "app/settings/SettingsServices.h"
+#include "app/shell/Neighbours.h"
+#include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ShellHeld.h"
+#include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "control/remote/RemoteServer.h"
+#include "control/remote/views/DeckRailCell.h"
+#include "engine/switcher/Switcher.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
+#include "kits/lens/KitLensItem.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/page/PageLibrary.h"
+#include "live/golive/LiveBroadcast.h"
+#include "live/golive/LiveCenter.h"
+#include "live/golive/LiveDestinations.h"
+#include "live/golive/PlatformAccount.h"
+#include "live/pageview/PageCenter.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
+#include "platform/MediaClock.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "net/api/tests/LocalHttpServer.h"
+#include "support/Defaults.h"
+#include "support/SettingKey.h"
+#include "test/support/WaitUntil.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace pellavo {
+namespace {
+
+using test::wiredModels;
+using test::wiredParts;
+
+RemoteServices& phone() { return *wiredModels().remote->services(); }
+
+class SweepShellStoreTest : public test::SwitcherTest {
+ protected:
+  static void SetUpTestSuite() { test::wireStudioOnce(); }
+};
+
+ChatMessage viewerLine(const QString& id, Platform platform) {
+  ChatMessage m;
+  m.id = id;
+  m.platform = platform;
+  m.author = QStringLiteral("Ece");
+  m.text = QStringLiteral("Merhaba");
+  m.time = QDateTime::currentDateTimeUtc();
+  m.sender = QStringLiteral("u-") + id;
+  return m;
+}
+
+// Twitch signed in with every moderation scope, Twitch being a stand-in on
+// this machine that answers the routes a test gives it; the account and the
+// endpoints are put back when it goes.
+struct TwitchSignedIn {
+  TwitchSignedIn() {
+    const QList<QPair<QByteArray, QByteArray>> json{{"Content-Type", "application/json"}};
+    twitch.route("/oauth2/validate",
+                 {200,
+                  R"({"client_id":"istemci","login":"kanal","user_id":"42","expires_in":3600,"scopes":[
+                      "moderator:manage:chat_messages","moderator:manage:banned_users","channel:manage:moderators",
+                      "user:write:chat"]})",
+                  json, true});
+    for (const auto& [key, value] : settings()) EXPECT_TRUE(Defaults::shared().set(QLatin1String(key), value).ok());
+    usedAccount = account.useAccount();
+    savedID = account.savedID();
+    account.setUseAccount(true);
+    account.setToken(OAuthToken{QStringLiteral("erişim"), std::nullopt, QDateTime::currentDateTimeUtc().addSecs(3600)});
+    account.setSavedID(QStringLiteral("42"));
+    (void)moderation.loadScopes();
+    EXPECT_TRUE(test::waitUntil([&] { return moderation.running() == 0; }));
+  }
+  ~TwitchSignedIn() {
+    EXPECT_TRUE(test::waitUntil([&] { return moderation.running() == 0; }));
+    moderation.closeNotice();
+    account.setToken(std::nullopt);
+    account.setSavedID(savedID);
+    account.setUseAccount(usedAccount);
+    (void)moderation.loadScopes();
+    EXPECT_TRUE(test::waitUntil([&] { return moderation.running() == 0; }));
+    for (const auto& [key, value] : settings()) Defaults::shared().remove(QLatin1String(key));
+  }
+  std::vector<std::pair<const char*, QString>> settings() const {
+    return {{"live.endpoint.twitchOAuth", twitch.url(QString()).toString()},
+            {"live.endpoint.twitchHelix", twitch.url(QStringLiteral("/helix")).toString()},
+            {"live.twitch.clientID", QStringLiteral("istemci")}};
+  }
+  // Whether Twitch was sent `method` on `path` (its query included).
+  bool received(const QByteArray& method, const QByteArray& path) const {
+    return std::any_of(twitch.requests().begin(), twitch.requests().end(),
+                       [&](const testing::RecordedRequest& r) { return r.method == method && r.path == path; });
+  }
+
+  testing::LocalHttpServer twitch;
+  PlatformAccount& account = wiredModels().live->destinations().account(Platform::twitch);
+  ChatModeration& moderation = *wiredModels().live->services().moderation;
+  bool usedAccount = false;
+  std::optional<QString> savedID;
+};
+
+const AudioChannel* channel(const QString& id) {
+  for (const AudioChannel* c : wiredModels().audio.channels())
+    if (c->id == id) return c;
+  return nullptr;
+}
+
+// The phone's mix controls move the studio's own mix: the master's level and
+// mute, and one channel's level and mute.
+TEST_F(SweepShellStoreTest, ThePhoneMovesTheStudiosMix) {
+  AudioCenter& audio = wiredModels().audio;
+  RemoteServices& remote = phone();
+  const float gain = audio.masterGainDb();
+  const bool muted = audio.masterMuted();
+  remote.setMasterGainDb(-7.5f);
+  EXPECT_FLOAT_EQ(audio.masterGainDb(), -7.5f);
+  remote.setMasterMuted(!muted);
+  EXPECT_EQ(audio.masterMuted(), !muted);
+  remote.setMasterGainDb(gain);
+  remote.setMasterMuted(muted);
+
+  const QString id = QStringLiteral("av:telefon-karisim");
+  audio.addSourceAudio(id, QStringLiteral("Kamera sesi"), std::make_shared<AudioInput>());
+  ASSERT_NE(channel(id), nullptr);
+  remote.setChannelGainDb(id, -12);
+  EXPECT_FLOAT_EQ(channel(id)->settings().gainDb, -12);
+  EXPECT_FALSE(channel(id)->settings().muted);
+  remote.setChannelMuted(id, true);
+  EXPECT_TRUE(channel(id)->settings().muted);
+  EXPECT_FLOAT_EQ(channel(id)->settings().gainDb, -12);
+  audio.removeSourceAudio(id);
+}
+
+// The phone's page button puts an installed page kit on the air and takes it
+// off again.
+TEST_F(SweepShellStoreTest, ThePhoneTogglesAnInstalledPage) {
+  StudioModels& models = wiredModels();
+  PageCenter& center = *models.pages;
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:sayfa/telefon");
+  PageItem page;
+  page.id = entry.id;
+  page.title = QStringLiteral("Telefon");
+  ASSERT_TRUE(models.pageKits.installItem(entry, page, false));
+  ASSERT_FALSE(center.isOpen());
+  phone().togglePage(entry.id);
+  ASSERT_TRUE(center.isOpen());
+  EXPECT_EQ(center.currentPage()->id, entry.id);
+  phone().togglePage(entry.id);
+  EXPECT_FALSE(center.isOpen());
+  EXPECT_TRUE(models.kits.services.ports[QStringLiteral("page")].remove(entry.id));
+}
+
+// A line the phone highlights goes on the air as the chat card, and comes
+// off with the highlight; a line the phone removes leaves the merged chat.
+TEST_F(SweepShellStoreTest, ThePhonesHighlightIsTheChatCardOnTheAir) {
+  ChatHub& chat = wiredModels().chat;
+  LiveOverlay& overlay = wiredModels().overlay;
+  const ChatMessage said = viewerLine(QStringLiteral("kick:kart"), Platform::kick);
+  chat.post(said, true);
+  phone().setHighlighted(said.id);
+  const LiveOverlay::State on = overlay.advance(MediaClock::now());
+  ASSERT_TRUE(on.shown);
+  EXPECT_EQ(on.shown->msg.id, said.id);
+  phone().setHighlighted(std::nullopt);
+  EXPECT_FALSE(overlay.advance(MediaClock::now()).shown);
+
+  ASSERT_TRUE(phone().hasMessage(said.id));
+  phone().removeMessage(said.id);
+  EXPECT_FALSE(phone().hasMessage(said.id));
+  EXPECT_TRUE(std::none_of(chat.messages().begin(), chat.messages().end(),
+                           [&](const ChatMessage& m) { return m.id == said.id; }));
+}
+
+// The phone's moderation buttons reach the chat's moderation: on a line of a
+// platform nobody signed in to, each says why in the moderation's notice,
+// as the studio's own buttons do; and a line the phone writes with no chat
+// to write into says why too.
+TEST_F(SweepShellStoreTest, ThePhonesModerationButtonsAnswerInTheNotice) {
+  ChatModeration& moderation = *wiredModels().live->services().moderation;
+  ChatSender& sender = *wiredModels().live->services().sender;
+  const ChatMessage line = viewerLine(QStringLiteral("kick:moderasyon"), Platform::kick);
+  wiredModels().chat.post(line, true);
+  ASSERT_NE(moderation.ability(Platform::kick), ChatModeration::Ability::ready);
+  const struct {
+    const char* button;
+    std::function<void()> press;
+  } buttons[] = {
+      {"delete", [&] { phone().deleteMessage(line.id); }},
+      {"time out", [&] { phone().sanction(line.id, 10, false); }},
+      {"ban", [&] { phone().sanction(line.id, 0, true); }},
+      {"moderator", [&] { phone().setModerator(line.id, true); }},
+      {"write", [&] { phone().send(QStringLiteral("Selam")); }},
+  };
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.button);
+    moderation.closeNotice();
+    ASSERT_FALSE(moderation.notice());
+    b.press();
+    ASSERT_TRUE(moderation.notice());
+    EXPECT_TRUE(moderation.notice()->failed);
+    EXPECT_FALSE(moderation.notice()->text.isEmpty());
+  }
+  ASSERT_TRUE(sender.sendProblem());
+  EXPECT_EQ(moderation.notice()->text, *sender.sendProblem());
+  moderation.closeNotice();
+  // A line the chat no longer holds is no one to act on.
+  phone().removeMessage(line.id);
+  phone().deleteMessage(line.id);
+  EXPECT_FALSE(moderation.notice());
+}
+
+// With Twitch signed in, the phone's moderation buttons reach Twitch and the
+// studio's chat follows once Twitch has agreed: a deleted line leaves the
+// chat, a moderator is marked, a banned viewer's lines leave and the ban is
+// undone from the notice's undo.
+TEST_F(SweepShellStoreTest, ThePhoneModeratesATwitchViewerAndUndoesTheBan) {
+  TwitchSignedIn signedIn;
+  ASSERT_EQ(signedIn.moderation.ability(Platform::twitch), ChatModeration::Ability::ready);
+  const QList<QPair<QByteArray, QByteArray>> json{{"Content-Type", "application/json"}};
+  const struct {
+    const char* path;
+  } agreed[] = {{"/helix/moderation/chat?broadcaster_id=42&moderator_id=42&message_id=sil"},
+                {"/helix/moderation/moderators?broadcaster_id=42&user_id=u-tw-mod"},
+                {"/helix/moderation/bans?broadcaster_id=42&moderator_id=42"},
+                {"/helix/moderation/bans?broadcaster_id=42&moderator_id=42&user_id=u-tw-yasak"}};
+  for (const auto& a : agreed) signedIn.twitch.route(a.path, {200, R"({"data":[]})", json, true});
+  ChatHub& chat = wiredModels().chat;
+  const auto holds = [&](const QString& id) { return phone().hasMessage(id); };
+  const auto settled = [&] { return test::waitUntil([&] { return signedIn.moderation.running() == 0; }); };
+
+  chat.post(viewerLine(QStringLiteral("tw-sil"), Platform::twitch), true);
+  phone().deleteMessage(QStringLiteral("tw-sil"));
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(signedIn.received("DELETE", agreed[0].path));
+  EXPECT_FALSE(holds(QStringLiteral("tw-sil")));
+
+  chat.post(viewerLine(QStringLiteral("tw-mod"), Platform::twitch), true);
+  phone().setModerator(QStringLiteral("tw-mod"), true);
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(signedIn.received("POST", agreed[1].path));
+
+  chat.post(viewerLine(QStringLiteral("tw-yasak"), Platform::twitch), true);
+  phone().sanction(QStringLiteral("tw-yasak"), 10, true);
+  ASSERT_TRUE(settled());
+  const auto ban = std::find_if(signedIn.twitch.requests().begin(), signedIn.twitch.requests().end(),
+                                [&](const testing::RecordedRequest& r) { return r.path == agreed[2].path; });
+  ASSERT_NE(ban, signedIn.twitch.requests().end());
+  EXPECT_EQ(ban->method, "POST");
+  // A ban, not a time-out: no duration.
+  const QJsonObject data = QJsonDocument::fromJson(ban->body).object().value(QLatin1String("data")).toObject();
+  EXPECT_EQ(data.value(QLatin1String("user_id")).toString(), QStringLiteral("u-tw-yasak"));
+  EXPECT_FALSE(data.contains(QLatin1String("duration")));
+  EXPECT_FALSE(holds(QStringLiteral("tw-yasak")));
+  ASSERT_EQ(signedIn.moderation.recent().size(), 1);
+  ASSERT_TRUE(phone().moderation().undo);
+  phone().undoSanction(QUuid::fromString(*phone().moderation().undo));
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(signedIn.received("DELETE", agreed[3].path));
+  EXPECT_TRUE(signedIn.moderation.recent().isEmpty());
+}
+
+// The phone fires a moment, holds one under its own name and lets go of
+// everything it holds at once, and sets the moments' volume.
+TEST_F(SweepShellStoreTest, ThePhoneFiresHoldsAndReleasesMoments) {
+  StudioModels& models = wiredModels();
+  KitLibraryEntry fired;
+  fired.id = QStringLiteral("lab.telefon-ates");
+  Moment once;
+  once.title = QStringLiteral("Ateş");
+  models.momentLibrary.installLoaded(fired, once, false);
+  KitLibraryEntry held;
+  held.id = QStringLiteral("lab.telefon-tut");
+  Moment hold;
+  hold.title = QStringLiteral("Tut");
+  hold.hold = Moment::Hold{};
+  models.momentLibrary.installLoaded(held, hold, false);
+  wiredParts().neighbours.moments->start();
+
+  RemoteServices& remote = phone();
+  remote.fireMoment(fired.id);
+  EXPECT_TRUE(test::waitUntil([&] { return models.moments.lastFired() == fired.id; }));
+  models.momentEngine.stop(fired.id);
+
+  const QString holder = QStringLiteral("telefon:1");
+  remote.holdMoment(held.id, true, holder);
+  ASSERT_TRUE(test::waitUntil([&] { return remote.heldMoments().contains(held.id); }));
+  remote.releaseHolder(QStringLiteral("telefon:"), MediaClock::now());
+  EXPECT_TRUE(test::waitUntil([&] { return !remote.heldMoments().contains(held.id); }));
+
+  const double volume = models.moments.volume();
+  remote.setMomentsVolume(0.35);
+  EXPECT_DOUBLE_EQ(models.moments.volume(), 0.35);
+  EXPECT_DOUBLE_EQ(remote.momentsVolume(), 0.35);
+  models.moments.setVolume(volume);
+}
+
+// The phone lists the installed lenses as the studio's pickers show them.
+TEST_F(SweepShellStoreTest, ThePhoneListsTheInstalledLenses) {
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:kutu/telefon-mercek");
+  KitLensItem lens;
+  lens.lens.id = entry.id;
+  lens.lens.title = QStringLiteral("Balık gözü");
+  lens.lens.symbol = QStringLiteral("camera.aperture");
+  lens.lens.tint = 0x3366FF;
+  ASSERT_TRUE(wiredModels().lenses.installItem(entry, lens, false));
+  const auto lenses = phone().lenses();
+  const auto found = std::find_if(lenses.begin(), lenses.end(),
+                                  [&](const RemoteServices::Lens& l) { return l.id == entry.id; });
+  ASSERT_NE(found, lenses.end());
+  EXPECT_EQ(found->title, lens.lens.title);
+  EXPECT_EQ(found->symbol, lens.lens.symbol);
+  EXPECT_EQ(found->tint, lens.lens.tint);
+  (void)wiredModels().lenses.remove(entry.id);
+}
+
+// The settings' remote pane switches the phone server; the start task hands
+// the server the studio's switcher; the side rail's deck cell is drawn over
+// the server.
+TEST_F(SweepShellStoreTest, TheSettingsTheStartAndTheRailReachThePhoneServer) {
+  RemoteServer& server = *wiredModels().remote;
+  RemoteServerServices& pane = *wiredModels().held().contents.settings.remote;
+  const bool was = server.enabled();
+  pane.setEnabled(!was);
+  EXPECT_EQ(server.enabled(), !was);
+  pane.setEnabled(was);
+  EXPECT_EQ(server.enabled(), was);
+
+  writeScenes({test::makeScene(QStringLiteral("Bir"))});
+  start();
+  SwitcherAdapter adapter(std::move(switcher));
+  const QPointer<Switcher> before = server.sw;
+  wiredParts().neighbours.remote->setSwitcher(&adapter);
+  EXPECT_EQ(server.sw.data(), &adapter.switcher());
+  server.sw = before;
+
+  QWidget rail;
+  ASSERT_TRUE(wiredModels().held().contents.deckCell);
+  QWidget* cell = wiredModels().held().contents.deckCell(&rail);
+  EXPECT_NE(qobject_cast<DeckRailCell*>(cell), nullptr);
+}
+
+// The phone's destination switches change the studio's account and what it
+// stores: a destination enabled, and YouTube's layout, both and tall.
+TEST_F(SweepShellStoreTest, ThePhoneEnablesADestinationAndSetsItsLayout) {
+  PlatformAccount& youtube = wiredModels().live->destinations().account(Platform::youtube);
+  const bool enabled = youtube.enabled();
+  const bool dual = youtube.dual();
+  const bool vertical = youtube.vertical();
+  const auto stored = [] { return readSetting(Defaults::shared(), PlatformAccount::recordKey(Platform::youtube)); };
+  const struct {
+    bool enabled, dual, vertical;
+  } cases[] = {{true, true, false}, {false, false, true}, {true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.enabled).arg(c.dual).arg(c.vertical).toStdString());
+    phone().setPlatformEnabled(QStringLiteral("youtube"), c.enabled);
+    phone().setPlatformLayout(QStringLiteral("youtube"), c.dual, c.vertical);
+    EXPECT_EQ(youtube.enabled(), c.enabled);
+    EXPECT_EQ(youtube.dual(), c.dual);
+    EXPECT_EQ(youtube.vertical(), c.vertical);
+    const QJsonObject record = stored();
+    EXPECT_EQ(record.value(QLatin1String("enabled")).toBool(), c.enabled);
+    EXPECT_EQ(record.value(QLatin1String("dual")).toBool(), c.dual);
+    EXPECT_EQ(record.value(QLatin1String("vertical")).toBool(), c.vertical);
+  }
+  youtube.setEnabled(enabled);
+  youtube.setDual(dual);
+  youtube.setVertical(vertical);
+}
+
+// A destination the phone takes off a broadcast on the air that never sent
+// to it leaves the broadcast's list of destinations.
+TEST_F(SweepShellStoreTest, ThePhoneTakesADestinationOffTheAir) {
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  LiveStatus twitch;
+  twitch.text = QStringLiteral("Hazırlanıyor");
+  broadcast.setStatus({{Platform::twitch, twitch}});
+  broadcast.setPhase(LivePhase::live());
+  phone().removeDestination(QStringLiteral("twitch"));
+  EXPECT_TRUE(test::waitUntil([&] { return !broadcast.status().count(Platform::twitch); }));
+  broadcast.setPhase(LivePhase::idle());
+  broadcast.setStatus({});
+}
+
+}  // namespace
+}  // namespace pellavo

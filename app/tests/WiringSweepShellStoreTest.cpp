@@ -7,6 +7,8 @@
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/ShellHeld.h"
+#include "app/engine/StudioEngine.h"
+#include "app/wiring/ShellWiring.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/moderation/ChatModeration.h"
@@ -25,10 +27,15 @@
 #include "live/golive/LiveDestinations.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/pageview/PageCenter.h"
+#include "speech/captions/Captions.h"
+#include "sources/wifi/WiFiNetworks.h"
+#include "vision/tracking/FrameHistory.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "output/encoder/LiveEncoder.h"
 #include "platform/MediaClock.h"
+#include "platform/keychain/tests/KeychainStandIn.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "support/Defaults.h"
@@ -387,18 +394,67 @@ TEST_F(SweepShellStoreTest, ThePhoneEnablesADestinationAndSetsItsLayout) {
   youtube.setVertical(vertical);
 }
 
-// A destination the phone takes off a broadcast on the air that never sent
-// to it leaves the broadcast's list of destinations.
-TEST_F(SweepShellStoreTest, ThePhoneTakesADestinationOffTheAir) {
+// On a broadcast on the air, the phone adds a destination and takes one
+// off: a typed destination whose address is no address is tried and fails
+// where the engine fails it, and one that was never sent to leaves the
+// broadcast's list.
+TEST_F(SweepShellStoreTest, ThePhoneAddsAndTakesOffDestinationsOnTheAir) {
   LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  PlatformAccount& custom = wiredModels().live->destinations().account(Platform::custom);
+  custom.setServer(QStringLiteral("adres değil"));
+  custom.setKey(QStringLiteral("anahtar"));
+  custom.setEnabled(true);
+  broadcast.encoder = LiveEncoder::create({});
   LiveStatus twitch;
   twitch.text = QStringLiteral("Hazırlanıyor");
   broadcast.setStatus({{Platform::twitch, twitch}});
   broadcast.setPhase(LivePhase::live());
+
+  phone().addDestination(QStringLiteral("custom"));
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto line = broadcast.status().find(Platform::custom);
+    return line != broadcast.status().end() && line->second.failed && broadcast.changing().empty();
+  }));
+  EXPECT_FALSE(broadcast.publishers.count(Platform::custom));
   phone().removeDestination(QStringLiteral("twitch"));
   EXPECT_TRUE(test::waitUntil([&] { return !broadcast.status().count(Platform::twitch); }));
+
   broadcast.setPhase(LivePhase::idle());
+  broadcast.encoder.reset();
   broadcast.setStatus({});
+  custom.setEnabled(false);
+  custom.setKey(QString());
+  custom.setServer(QString());
+}
+
+// What the switcher asks of the studio's services lands in the studio: a
+// camera's Wi-Fi network is kept with its password for the next time, a kit
+// transition that reads past pictures keeps the frame history recording, and
+// the captions listen while a scene holds a caption layer.
+TEST_F(SweepShellStoreTest, TheSwitchersRequestsLandInTheStudio) {
+  pellavo::testing::KeychainStandIn keychain;
+  const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
+  SwitcherServices& services = *setup.switcher.services;
+  Defaults& defaults = Defaults::shared();
+  const bool hadNetworks = defaults.contains(QStringLiteral("wifi.networks"));
+  services.saveWiFiNetwork(QStringLiteral("Stüdyo ağı"), QStringLiteral("gizli-parola"));
+  EXPECT_EQ(WiFiNetworks().password(QStringLiteral("Stüdyo ağı")), std::optional(QStringLiteral("gizli-parola")));
+  EXPECT_EQ(WiFiNetworks().last(), std::optional(QStringLiteral("Stüdyo ağı")));
+  if (!hadNetworks) {
+    defaults.remove(QStringLiteral("wifi.networks"));
+    defaults.remove(QStringLiteral("wifi.last"));
+  }
+
+  Captions& captions = wiredModels().captions;
+  const bool layers = captions.hasLayers();
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    services.setFrameHistoryArmedForTransition(on);
+    EXPECT_EQ(FrameHistory::shared().armedForTransition.load(), on);
+    services.setCaptionLayers(on);
+    EXPECT_EQ(captions.hasLayers(), on);
+  }
+  captions.setHasLayers(layers);
 }
 
 }  // namespace

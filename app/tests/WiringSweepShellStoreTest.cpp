@@ -16,12 +16,19 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "control/remote/RemoteServer.h"
 #include "control/remote/views/DeckRailCell.h"
+#include "editor/document/EditorDocument.h"
+#include "editor/document/EditorOperations.h"
+#include "editor/document/testing/TakeFixture.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "kits/lens/KitLensItem.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/transition/KitTransitionVideoFile.h"
 #include "kits/page/PageLibrary.h"
+#include "live/desk/LiveWidget.h"
+#include "live/desk/LiveWidgetPanel.h"
 #include "live/golive/LiveBroadcast.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/LiveDestinations.h"
@@ -44,6 +51,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -455,6 +466,103 @@ TEST_F(SweepShellStoreTest, TheSwitchersRequestsLandInTheStudio) {
     EXPECT_EQ(captions.hasLayers(), on);
   }
   captions.setHasLayers(layers);
+}
+
+// The record button's "Saved" face opens the take in the studio's video
+// editor; an item on the studio's editor clipboard, which every editor window
+// shares, pastes into it.
+TEST_F(SweepShellStoreTest, ASavedTakeOpensInTheEditorAndPastesTheSharedClipboard) {
+  StudioModels& models = wiredModels();
+  QTemporaryDir take;
+  editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
+  ASSERT_TRUE(models.stageServices.openTake);
+  EXPECT_TRUE(models.stageServices.openTake(take.path()));
+  const std::unique_ptr<EditorWindow> opened(models.editorWindows.window(take.path()));
+  ASSERT_NE(opened, nullptr);
+  EditorDocument& doc = opened->document();
+  ASSERT_FALSE(doc.edit().clips.empty());
+  const size_t clips = doc.edit().clips.size();
+  EditorEdit::Clip copied = doc.edit().clips.front();
+  copied.id = QUuid::createUuid();
+  models.editorClipboard = EditorClipboard{};
+  models.editorClipboard.clips = {copied};
+  doc.operations().pasteAtPlayhead();
+  EXPECT_EQ(doc.edit().clips.size(), clips + 1);
+  models.editorClipboard = EditorClipboard{};
+}
+
+// A transition kit's video, as the switcher hands it to the studio: primed
+// while it waits for the next switch, its first frames are decoded ahead;
+// dropped when the switcher stops using it, they are let go.
+TEST_F(SweepShellStoreTest, TheSwitchersTransitionVideoIsPrimedAndLetGo) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("gecis.mp4"));
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x36:rate=30,trim=end_frame=12", "-c:v",
+                "libx264", "-pix_fmt", "yuv420p", path});
+  ASSERT_TRUE(ffmpeg.waitForFinished(-1));
+  ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+  const std::shared_ptr<KitTransitionVideoFile> video = KitTransitionVideoFile::open(path);
+  ASSERT_NE(video, nullptr);
+  const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
+  SwitcherServices& services = *setup.switcher.services;
+  const int generation = video->liveState().generation;
+  ASSERT_EQ(video->liveState().readyCount, 0);
+
+  services.primeTransitionVideo(video);
+  video->settle();
+  const KitTransitionVideoFile::LiveState primed = video->liveState();
+  EXPECT_GT(primed.generation, generation);
+  EXPECT_GT(primed.readyCount, 0);
+
+  services.resetTransitionVideo(video);
+  video->settle();
+  const KitTransitionVideoFile::LiveState dropped = video->liveState();
+  EXPECT_GT(dropped.generation, primed.generation);
+  EXPECT_EQ(dropped.readyCount, 0);
+  EXPECT_EQ(dropped.headCount, 0);
+}
+
+// The floating live window knows the main window it is wired to: where it
+// stands while it is shown, nothing while it is hidden or minimised; and its
+// "show the studio" brings a minimised main window back.
+TEST_F(SweepShellStoreTest, TheLiveWindowReadsAndBringsBackTheMainWindow) {
+  // The live window's hooks keep the window for the rest of the process, as
+  // they keep the studio's main window.
+  auto* window = new QWidget;
+  window->setGeometry(100, 120, 640, 400);
+  wireMainWindow(wiredModels(), *window);
+  LiveWidget& live = *wiredModels().liveWidget;
+  EXPECT_FALSE(live.studioFrame().has_value());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const std::optional<LiveWidgetPanel::Studio> shown = live.studioFrame();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->window, window->frameGeometry());
+  EXPECT_TRUE(shown->rail.isNull());
+  window->showMinimized();
+  ASSERT_TRUE(window->isMinimized());
+  EXPECT_FALSE(live.studioFrame().has_value());
+  live.showStudio();
+  EXPECT_FALSE(window->isMinimized());
+  window->hide();
+}
+
+// The studio's own switcher, once made, is the floating live window's: the
+// shell opens the window over it and hears it open and close.
+TEST_F(SweepShellStoreTest, TheMadeSwitcherIsTheLiveWindowsAndTheShellHearsIt) {
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  LiveWidgetModel& model = *wiredParts().neighbours.liveWidget;
+  QSignalSpy told(&model, &Neighbour::changed);
+  model.open();
+  EXPECT_TRUE(wiredModels().liveWidget->isOpen());
+  EXPECT_GE(told.count(), 1);
+  const int opened = told.count();
+  model.close();
+  EXPECT_FALSE(wiredModels().liveWidget->isOpen());
+  EXPECT_GT(told.count(), opened);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "editor/document/EditorOperations.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/window/VideoEditorWindows.h"
+#include "engine/switcher/CameraList.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "kits/lens/KitLensItem.h"
@@ -46,6 +47,7 @@
 #include "platforms/chatmessage/ChatMessage.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 #include "support/SettingKey.h"
 #include "test/support/WaitUntil.h"
 
@@ -563,6 +565,25 @@ TEST_F(SweepShellStoreTest, TheMadeSwitcherIsTheLiveWindowsAndTheShellHearsIt) {
   model.close();
   EXPECT_FALSE(wiredModels().liveWidget->isOpen());
   EXPECT_GT(told.count(), opened);
+}
+
+// An action camera added to the studio's own switcher starts its driver,
+// whose reports reach the camera's card: a GoPro never paired and not
+// plugged in asks to be plugged in.
+TEST_F(SweepShellStoreTest, AnAddedActionCamerasDriverReportsOnItsCard) {
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  CameraList& cameras = static_cast<SwitcherAdapter&>(*made).switcher().cameraList();
+  const auto card = [&]() -> std::optional<CameraInfo> {
+    for (const CameraInfo& c : cameras.cameras())
+      if (c.id == QLatin1String("gopro")) return c;
+    return std::nullopt;
+  };
+  cameras.addCamera(QStringLiteral("gopro"));
+  ASSERT_TRUE(card());
+  EXPECT_TRUE(test::waitUntil([&] { return card() && card()->detail == localized("USB-C ile tak (webcam modu)"); }));
+  cameras.removeCamera(QStringLiteral("gopro"));
+  EXPECT_FALSE(card());
 }
 
 }  // namespace

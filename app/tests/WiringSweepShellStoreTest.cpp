@@ -189,17 +189,20 @@ TEST_F(SweepShellStoreTest, ThePhoneTogglesAnInstalledPage) {
   EXPECT_TRUE(models.kits.services.ports[QStringLiteral("page")].remove(entry.id));
 }
 
-// A line the phone highlights goes on the air as the chat card, and comes
-// off with the highlight; a line the phone removes leaves the merged chat.
+// A line the phone highlights goes on the air as the chat card, once (not
+// put on, taken off and put on again), and comes off with the highlight; a
+// line the phone removes leaves the merged chat.
 TEST_F(SweepShellStoreTest, ThePhonesHighlightIsTheChatCardOnTheAir) {
   ChatHub& chat = wiredModels().chat;
   LiveOverlay& overlay = wiredModels().overlay;
   const ChatMessage said = viewerLine(QStringLiteral("kick:kart"), Platform::kick);
   chat.post(said, true);
+  ASSERT_FALSE(overlay.advance(MediaClock::now()).shown);
   phone().setHighlighted(said.id);
   const LiveOverlay::State on = overlay.advance(MediaClock::now());
   ASSERT_TRUE(on.shown);
   EXPECT_EQ(on.shown->msg.id, said.id);
+  EXPECT_FALSE(on.leaving && on.leaving->msg.id == said.id) << "the card was taken off and put on again";
   phone().setHighlighted(std::nullopt);
   EXPECT_FALSE(overlay.advance(MediaClock::now()).shown);
 

@@ -2,6 +2,8 @@
 // wiring, each seen where a user would meet it: the mix, the page on the air,
 // the chat card, the moderation's notice, the moments, the kit lists.
 
+#include "app/content/RailSources.h"
+#include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
@@ -19,6 +21,9 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorOperations.h"
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorFolds.h"
+#include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "engine/switcher/CameraList.h"
 #include "engine/switcher/Switcher.h"
@@ -475,7 +480,7 @@ TEST_F(SweepShellStoreTest, TheSwitchersRequestsLandInTheStudio) {
 
 // The record button's "Saved" face opens the take in the studio's video
 // editor; an item on the studio's editor clipboard, which every editor window
-// shares, pastes into it.
+// shares, pastes into it, and the inspector's shut sections are the studio's.
 TEST_F(SweepShellStoreTest, ASavedTakeOpensInTheEditorAndPastesTheSharedClipboard) {
   StudioModels& models = wiredModels();
   QTemporaryDir take;
@@ -494,6 +499,13 @@ TEST_F(SweepShellStoreTest, ASavedTakeOpensInTheEditorAndPastesTheSharedClipboar
   doc.operations().pasteAtPlayhead();
   EXPECT_EQ(doc.edit().clips.size(), clips + 1);
   models.editorClipboard = EditorClipboard{};
+
+  // An inspector section shut anywhere is shut in the open window too.
+  const QString title = QStringLiteral("Bir bölüm");
+  ASSERT_TRUE(models.editorFolds.isOpen(title));
+  models.editorFolds.toggle(title);
+  EXPECT_FALSE(opened->view().inspector().folds().isOpen(title));
+  models.editorFolds.toggle(title);
 }
 
 // A transition kit's video, as the switcher hands it to the studio: primed
@@ -546,6 +558,17 @@ TEST_F(SweepShellStoreTest, TheLiveWindowReadsAndBringsBackTheMainWindow) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->window, window->frameGeometry());
   EXPECT_TRUE(shown->rail.isNull());
+  // With its side rail shown, the live window also keeps clear of the rail.
+  writeScenes({test::makeScene(QStringLiteral("Bir"))});
+  RailSources sources;
+  auto* rail = new SideRail(start(), sources, window);
+  rail->setGeometry(0, 0, SideRail::kWidth, 400);
+  rail->show();
+  const std::optional<LiveWidgetPanel::Studio> withRail = live.studioFrame();
+  ASSERT_TRUE(withRail);
+  EXPECT_EQ(withRail->rail, QRect(rail->mapToGlobal(QPoint(0, 0)), rail->size()));
+  EXPECT_FALSE(withRail->rail.isNull());
+  delete rail;
   window->showMinimized();
   ASSERT_TRUE(window->isMinimized());
   EXPECT_FALSE(live.studioFrame().has_value());

@@ -594,22 +594,30 @@ TEST_F(SweepShellStoreTest, TheMadeSwitcherIsTheLiveWindowsAndTheShellHearsIt) {
 }
 
 // An action camera added to the studio's own switcher starts its driver,
-// whose reports reach the camera's card: a GoPro never paired and not
-// plugged in asks to be plugged in.
+// whose reports reach the camera's card: a GoPro never paired and not plugged
+// in asks to be plugged in; a DJI camera, whose driver needs the studio's
+// stream receiver, finds none switched on.
 TEST_F(SweepShellStoreTest, AnAddedActionCamerasDriverReportsOnItsCard) {
   const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
   ASSERT_TRUE(made);
   CameraList& cameras = static_cast<SwitcherAdapter&>(*made).switcher().cameraList();
-  const auto card = [&]() -> std::optional<CameraInfo> {
+  const auto card = [&](const char* kind) -> std::optional<CameraInfo> {
     for (const CameraInfo& c : cameras.cameras())
-      if (c.id == QLatin1String("gopro")) return c;
+      if (c.id == QLatin1String(kind)) return c;
     return std::nullopt;
   };
-  cameras.addCamera(QStringLiteral("gopro"));
-  ASSERT_TRUE(card());
-  EXPECT_TRUE(test::waitUntil([&] { return card() && card()->detail == localized("USB-C ile tak (webcam modu)"); }));
-  cameras.removeCamera(QStringLiteral("gopro"));
-  EXPECT_FALSE(card());
+  const struct {
+    const char* kind;
+    QString detail;
+  } added[] = {{"gopro", localized("USB-C ile tak (webcam modu)")}, {"pocket", localized("Kamera kapalı")}};
+  for (const auto& a : added) {
+    SCOPED_TRACE(a.kind);
+    cameras.addCamera(QLatin1String(a.kind));
+    ASSERT_TRUE(card(a.kind));
+    EXPECT_TRUE(test::waitUntil([&] { return card(a.kind) && card(a.kind)->detail == a.detail; }));
+    cameras.removeCamera(QLatin1String(a.kind));
+    EXPECT_FALSE(card(a.kind));
+  }
 }
 
 }  // namespace

@@ -47,6 +47,9 @@
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "output/encoder/LiveEncoder.h"
+#include "output/takes/Take.h"
+#include "output/takes/TakeFormat.h"
+#include "engine/recording/RecordCenter.h"
 #include "platform/MediaClock.h"
 #include "platform/keychain/tests/KeychainStandIn.h"
 #include "platforms/chatmessage/ChatMessage.h"
@@ -56,6 +59,7 @@
 #include "support/SettingKey.h"
 #include "test/support/WaitUntil.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -141,6 +145,21 @@ struct TwitchSignedIn {
   bool usedAccount = false;
   std::optional<QString> savedID;
 };
+
+// The chat cards a take has logged so far, by their text, as a player reads them.
+QStringList loggedCards(Take& take) {
+  take.flushLog();
+  QStringList cards;
+  QFile log(take.folder() + QStringLiteral("/log.jsonl"));
+  if (!log.open(QIODevice::ReadOnly)) return cards;
+  for (const QByteArray& bytes : log.readAll().split('\n')) {
+    if (bytes.trimmed().isEmpty()) continue;
+    const auto line = TakeFormat::Line::fromJson(QJsonDocument::fromJson(bytes).object());
+    if (line && line->k == QLatin1String("show") && line->show && line->show->op == QLatin1String("chat"))
+      cards << line->show->text.value_or(QString());
+  }
+  return cards;
+}
 
 const AudioChannel* channel(const QString& id) {
   for (const AudioChannel* c : wiredModels().audio.channels())
@@ -618,6 +637,32 @@ TEST_F(SweepShellStoreTest, AnAddedActionCamerasDriverReportsOnItsCard) {
     cameras.removeCamera(QLatin1String(a.kind));
     EXPECT_FALSE(card(a.kind));
   }
+}
+
+// The chat card put on the air while the studio records goes into the take's
+// log; once the take has ended, a card goes into no take.
+TEST_F(SweepShellStoreTest, TheChatCardOnTheAirIsLoggedIntoTheRunningTakeOnly) {
+  StudioModels& models = wiredModels();
+  QTemporaryDir folder;
+  const std::shared_ptr<Take> take =
+      Take::init(folder.filePath(QStringLiteral("kart")), QStringLiteral("Deneme"), false, {1280, 720}, false);
+  ASSERT_TRUE(take);
+  const auto attach = models.record.attachTake();
+  ASSERT_TRUE(attach);
+  const std::function<void()> detach = attach(take);
+  ChatMessage during = viewerLine(QStringLiteral("kick:kayitta"), Platform::kick);
+  during.text = QStringLiteral("Kayıttayken");
+  models.chat.setHighlighted(during);
+  models.chat.setHighlighted(std::nullopt);
+  EXPECT_EQ(loggedCards(*take), QStringList{during.text});
+  ASSERT_TRUE(detach);
+  detach();
+  ChatMessage after = viewerLine(QStringLiteral("kick:sonra"), Platform::kick);
+  after.text = QStringLiteral("Kayıttan sonra");
+  models.chat.setHighlighted(after);
+  models.chat.setHighlighted(std::nullopt);
+  EXPECT_EQ(loggedCards(*take), QStringList{during.text});
+  take->stop(0, [](const Result<QString>&) {});
 }
 
 }  // namespace

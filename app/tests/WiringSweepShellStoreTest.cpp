@@ -6,6 +6,7 @@
 #include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
 #include "app/settings/SettingsServices.h"
+#include "app/shell/AppIdentity.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/ShellHeld.h"
@@ -51,6 +52,7 @@
 #include "output/takes/TakeFormat.h"
 #include "engine/recording/RecordCenter.h"
 #include "platform/MediaClock.h"
+#include "platforms/account/AccountCenter.h"
 #include "platform/keychain/tests/KeychainStandIn.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "net/api/tests/LocalHttpServer.h"
@@ -663,6 +665,30 @@ TEST_F(SweepShellStoreTest, TheChatCardOnTheAirIsLoggedIntoTheRunningTakeOnly) {
   models.chat.setHighlighted(std::nullopt);
   EXPECT_EQ(loggedCards(*take), QStringList{during.text});
   take->stop(0, [](const Result<QString>&) {});
+}
+
+// The kit library reads which kits the scenes came from in the studio's own
+// switcher once it is made, and in none once it has gone.
+TEST_F(SweepShellStoreTest, TheKitLibraryReadsTheMadeSwitchersScenes) {
+  const std::function<std::optional<std::vector<SceneOrigin>>()>& origins =
+      wiredModels().kits.services.sceneOrigins;
+  {
+    const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+    ASSERT_TRUE(made);
+    Switcher& sw = static_cast<SwitcherAdapter&>(*made).switcher();
+    ASSERT_TRUE(origins);
+    std::vector<SceneOrigin> expected;
+    for (const StudioScene& scene : sw.sceneList().scenes())
+      if (scene.origin) expected.push_back(*scene.origin);
+    EXPECT_EQ(origins(), std::optional(expected));
+  }
+  EXPECT_EQ(origins(), std::nullopt);
+}
+
+// The account tells the maker's service which build of the studio it is.
+TEST_F(SweepShellStoreTest, TheAccountTellsTheServiceThisBuild) {
+  EXPECT_EQ(wiredModels().account().appVersion(), appVersion());
+  EXPECT_NE(appVersion(), QStringLiteral("0.0.0"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/shell/AppIdentity.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellHeld.h"
 #include "app/engine/StudioEngine.h"
 #include "app/wiring/ShellWiring.h"
@@ -52,20 +53,25 @@
 #include "output/takes/TakeFormat.h"
 #include "engine/recording/RecordCenter.h"
 #include "platform/MediaClock.h"
+#include "platform/StudioTasks.h"
 #include "platforms/account/AccountCenter.h"
 #include "platform/keychain/tests/KeychainStandIn.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/QuitSequence.h"
 #include "support/SettingKey.h"
+#include "test/support/ChildRun.h"
 #include "test/support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -689,6 +695,32 @@ TEST_F(SweepShellStoreTest, TheKitLibraryReadsTheMadeSwitchersScenes) {
 TEST_F(SweepShellStoreTest, TheAccountTellsTheServiceThisBuild) {
   EXPECT_EQ(wiredModels().account().appVersion(), appVersion());
   EXPECT_NE(appVersion(), QStringLiteral("0.0.0"));
+}
+
+// The user's quit ends the studio's long work (an agent's search, a long
+// take's speech analysis): their tokens are cancelled, and work started after
+// the quit is born cancelled. A process of its own: the quit is the
+// process's one.
+TEST(SweepShellStoreAtQuit, TheQuitCancelsTheStudiosLongWork) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_SWEEP_QUIT_CHILD")) {
+    const test::ChildRun run = test::runTestsInChild("SweepShellStoreAtQuit.*", QProcessEnvironment::systemEnvironment(),
+                                                     QStringLiteral("PELLAVO_SWEEP_QUIT_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  test::wireStudioOnce();
+  QWidget mainWindow;
+  wireQuit(wiredModels(), mainWindow);
+  const TaskTokenPtr running = StudioTasks::shared().token();
+  bool stopAsked = false;
+  running->onCancel([&stopAsked] { stopAsked = true; });
+  QuitSequence& quit = QuitSequence::shared();
+  QTimer::singleShot(0, &quit, [&quit] { quit.request(QuitSequence::Way::user); });
+  QCoreApplication::exec();
+  EXPECT_TRUE(quit.finished());
+  EXPECT_TRUE(running->cancelled());
+  EXPECT_TRUE(stopAsked);
+  EXPECT_TRUE(StudioTasks::shared().token()->cancelled());
 }
 
 }  // namespace

@@ -291,13 +291,12 @@ TEST_F(SweepShellStoreTest, ThePhoneModeratesATwitchViewerAndUndoesTheBan) {
   TwitchSignedIn signedIn;
   ASSERT_EQ(signedIn.moderation.ability(Platform::twitch), ChatModeration::Ability::ready);
   const QList<QPair<QByteArray, QByteArray>> json{{"Content-Type", "application/json"}};
-  const struct {
-    const char* path;
-  } agreed[] = {{"/helix/moderation/chat?broadcaster_id=42&moderator_id=42&message_id=sil"},
-                {"/helix/moderation/moderators?broadcaster_id=42&user_id=u-tw-mod"},
-                {"/helix/moderation/bans?broadcaster_id=42&moderator_id=42"},
-                {"/helix/moderation/bans?broadcaster_id=42&moderator_id=42&user_id=u-tw-yasak"}};
-  for (const auto& a : agreed) signedIn.twitch.route(a.path, {200, R"({"data":[]})", json, true});
+  // The routes Twitch answers: a deletion, a moderator, a ban and the ban's undoing.
+  const char* const agreed[] = {"/helix/moderation/chat?broadcaster_id=42&moderator_id=42&message_id=sil",
+                                "/helix/moderation/moderators?broadcaster_id=42&user_id=u-tw-mod",
+                                "/helix/moderation/bans?broadcaster_id=42&moderator_id=42",
+                                "/helix/moderation/bans?broadcaster_id=42&moderator_id=42&user_id=u-tw-yasak"};
+  for (const char* path : agreed) signedIn.twitch.route(path, {200, R"({"data":[]})", json, true});
   ChatHub& chat = wiredModels().chat;
   const auto holds = [&](const QString& id) { return phone().hasMessage(id); };
   const auto settled = [&] { return test::waitUntil([&] { return signedIn.moderation.running() == 0; }); };
@@ -305,19 +304,19 @@ TEST_F(SweepShellStoreTest, ThePhoneModeratesATwitchViewerAndUndoesTheBan) {
   chat.post(viewerLine(QStringLiteral("tw-sil"), Platform::twitch), true);
   phone().deleteMessage(QStringLiteral("tw-sil"));
   ASSERT_TRUE(settled());
-  EXPECT_TRUE(signedIn.received("DELETE", agreed[0].path));
+  EXPECT_TRUE(signedIn.received("DELETE", agreed[0]));
   EXPECT_FALSE(holds(QStringLiteral("tw-sil")));
 
   chat.post(viewerLine(QStringLiteral("tw-mod"), Platform::twitch), true);
   phone().setModerator(QStringLiteral("tw-mod"), true);
   ASSERT_TRUE(settled());
-  EXPECT_TRUE(signedIn.received("POST", agreed[1].path));
+  EXPECT_TRUE(signedIn.received("POST", agreed[1]));
 
   chat.post(viewerLine(QStringLiteral("tw-yasak"), Platform::twitch), true);
   phone().sanction(QStringLiteral("tw-yasak"), 10, true);
   ASSERT_TRUE(settled());
   const auto ban = std::find_if(signedIn.twitch.requests().begin(), signedIn.twitch.requests().end(),
-                                [&](const testing::RecordedRequest& r) { return r.path == agreed[2].path; });
+                                [&](const testing::RecordedRequest& r) { return r.path == agreed[2]; });
   ASSERT_NE(ban, signedIn.twitch.requests().end());
   EXPECT_EQ(ban->method, "POST");
   // A ban, not a time-out: no duration.
@@ -329,7 +328,7 @@ TEST_F(SweepShellStoreTest, ThePhoneModeratesATwitchViewerAndUndoesTheBan) {
   ASSERT_TRUE(phone().moderation().undo);
   phone().undoSanction(QUuid::fromString(*phone().moderation().undo));
   ASSERT_TRUE(settled());
-  EXPECT_TRUE(signedIn.received("DELETE", agreed[3].path));
+  EXPECT_TRUE(signedIn.received("DELETE", agreed[3]));
   EXPECT_TRUE(signedIn.moderation.recent().isEmpty());
 }
 

@@ -55,6 +55,8 @@
 #include "platform/MediaClock.h"
 #include "platform/StudioTasks.h"
 #include "platforms/account/AccountCenter.h"
+#include "platforms/account/AccountRecords.h"
+#include "platforms/account/views/AccountButton.h"
 #include "platform/keychain/tests/KeychainStandIn.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "net/api/tests/LocalHttpServer.h"
@@ -69,6 +71,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
@@ -694,6 +697,32 @@ TEST_F(SweepShellStoreTest, TheKitLibraryReadsTheMadeSwitchersScenes) {
 TEST_F(SweepShellStoreTest, TheAccountTellsTheServiceThisBuild) {
   EXPECT_EQ(wiredModels().account().appVersion(), appVersion());
   EXPECT_NE(appVersion(), QStringLiteral("0.0.0"));
+}
+
+// The settings' account button offers a reviewer the store's review queue in
+// its menu, and a plain user none.
+TEST_F(SweepShellStoreTest, TheSettingsAccountMenuOffersReviewersTheReviewQueue) {
+  const auto& make = wiredModels().held().contents.settings.makeAccountButton;
+  ASSERT_TRUE(make);
+  QWidget parent;
+  auto* button = qobject_cast<AccountButton*>(make(&parent));
+  ASSERT_NE(button, nullptr);
+  const QString queue = localized("İnceleme Kuyruğu…");
+  const struct {
+    const char* role;
+    bool offered;
+  } users[] = {{"reviewer", true}, {"user", false}};
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.role);
+    AccountUser user;
+    user.email = QStringLiteral("ada@example.com");
+    user.name = QStringLiteral("Ada");
+    user.role = QString::fromLatin1(u.role);
+    const std::unique_ptr<QMenu> menu(button->buildMenu(user, &parent));
+    const QList<QAction*> actions = menu->actions();
+    EXPECT_EQ(std::any_of(actions.begin(), actions.end(), [&](const QAction* a) { return a->text() == queue; }),
+              u.offered);
+  }
 }
 
 // The user's quit ends the studio's long work (an agent's search, a long

@@ -25,6 +25,8 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorFolds.h"
+#include "editor/player/EditorPlayer.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "engine/switcher/CameraList.h"
@@ -42,6 +44,8 @@
 #include "live/golive/LiveDestinations.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/pageview/PageCenter.h"
+#include "shorts/panel/ShortsPanel.h"
+#include "shorts/preview/ShortPreviewModel.h"
 #include "speech/captions/Captions.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "vision/tracking/FrameHistory.h"
@@ -72,6 +76,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
@@ -723,6 +728,30 @@ TEST_F(SweepShellStoreTest, TheSettingsAccountMenuOffersReviewersTheReviewQueue)
     EXPECT_EQ(std::any_of(actions.begin(), actions.end(), [&](const QAction* a) { return a->text() == queue; }),
               u.offered);
   }
+}
+
+// The editor's shorts panel is laid over a recording with the studio's speech
+// model and outside agents, its results views over a preview of its own that
+// goes with the panel.
+TEST_F(SweepShellStoreTest, TheShortsPanelHearsWithTheStudiosModelAndOwnsItsPreview) {
+  StudioModels& models = wiredModels();
+  QTemporaryDir take;
+  editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
+  auto doc = EditorDocument::open(take.path(), models.editorLibraries);
+  ASSERT_TRUE(doc);
+  EditorPlayer player(*doc);
+  const auto& make = models.editorWindows.services().shortsPanel;
+  ASSERT_TRUE(make);
+  QWidget parent;
+  auto* panel = qobject_cast<shorts::ShortsPanel*>(make(*doc, player, EditorPalette{}, [] {}, &parent));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->environment().whisper, &models.captions.speechModel());
+  EXPECT_EQ(panel->environment().agents, &models.agentSetup);
+  EXPECT_TRUE(panel->environment().previewArea);
+  const QPointer<ShortPreviewModel> preview = panel->findChild<ShortPreviewModel*>();
+  ASSERT_FALSE(preview.isNull());
+  delete panel;
+  EXPECT_TRUE(preview.isNull());
 }
 
 // The user's quit ends the studio's long work (an agent's search, a long

@@ -21,7 +21,6 @@
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
 #include "live/pageview/PageCenter.h"
-#include "chat/overlay/LiveOverlay.h"
 #include "control/remote/RemoteServer.h"
 #include "control/remote/views/DeckConnect.h"
 #include "control/remote/views/DeckRailCell.h"
@@ -58,10 +57,10 @@ bool accountReadyToList(const PlatformAccount& a) {
 class StudioRemoteServices final : public RemoteServices {
  public:
   StudioRemoteServices(RemoteServer& remote, AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat,
-                       LiveOverlay& overlay, PageCenter& pages, MomentCenter& moments,
+                       PageCenter& pages, MomentCenter& moments,
                        interaction::InteractionCenter& interactions, Captions& captions, const LensLibrary& lenses,
                        const LookLibrary& looks, ChatModeration& moderation, ChatSender& sender, StudioModels& models)
-      : remote_(remote), audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages),
+      : remote_(remote), audio_(audio), live_(live), guests_(guests), chat_(chat), pages_(pages),
         moments_(moments), interactions_(interactions), captions_(captions), lenses_(lenses), looks_(looks),
         moderation_(moderation), sender_(sender), models_(models) {}
   QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
@@ -176,9 +175,9 @@ class StudioRemoteServices final : public RemoteServices {
     return int(busy.size());
   }
   void setPlatformEnabled(const QString& id, bool on) override {
+    // The account's setters save its record themselves.
     withAccount(id, [on](PlatformAccount& a) {
       a.setEnabled(on);
-      a.save();
       return true;
     });
   }
@@ -186,7 +185,6 @@ class StudioRemoteServices final : public RemoteServices {
     withAccount(id, [dual, vertical](PlatformAccount& a) {
       a.setDual(dual);
       a.setVertical(vertical);
-      a.save();
       return true;
     });
   }
@@ -211,8 +209,8 @@ class StudioRemoteServices final : public RemoteServices {
   }
   void setHighlighted(const std::optional<QString>& id) override {
     const std::optional<ChatMessage> message = id ? messageWithID(chat_, *id) : std::nullopt;
+    // The hub's highlight is what puts the card on the air (installChatOnAir).
     chat_.setHighlighted(message);
-    overlay_.pushChat(message);
   }
   void removeMessage(const QString& id) override { chat_.remove(id); }
   void deleteMessage(const QString& id) override {
@@ -409,7 +407,6 @@ class StudioRemoteServices final : public RemoteServices {
   LiveCenter& live_;
   GuestCenter* guests_;
   ChatHub& chat_;
-  LiveOverlay& overlay_;
   PageCenter& pages_;
   MomentCenter& moments_;
   interaction::InteractionCenter& interactions_;
@@ -462,7 +459,7 @@ void wireRemote(StudioModels& models) {
   RemoteServer& remote = *models.remote;
   // The moderation and the sender are the go-live centre's, installed by wireLiveLinks before this.
   models.remoteServices = std::make_unique<StudioRemoteServices>(
-      remote, models.audio, *models.live, guests, models.chat, models.overlay, *models.pages, models.moments,
+      remote, models.audio, *models.live, guests, models.chat, *models.pages, models.moments,
       models.interactions, models.captions, models.lenses, models.looks, *models.live->services().moderation,
       *models.live->services().sender, models);
   remote.setServices(models.remoteServices.get());

@@ -69,7 +69,11 @@ TEST_F(RemoteServerTest, TheRightCodeIsWelcomedAWrongOneRefusedOnce) {
     clock.advance(net::RefusalLog::kWindowSeconds);
   }
   // The connection's failure and its close both report: still one refusal each.
+  // The clock has moved past the program picture's freshness: a fresh one answers the mark.
+  putProgram();
+  const size_t before = good->received.size();
   good->sync();
+  ASSERT_GT(good->received.size(), before) << "the phone's mark went unanswered";
   EXPECT_EQ(server->refusals(), 2);
   EXPECT_EQ(server->devices(), QStringList{QStringLiteral("Cihaz")});
   // The secret never reaches the log.

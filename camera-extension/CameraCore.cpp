@@ -133,11 +133,6 @@ bool CameraCore::takeFrame(const message::Frame& frame) {
   return true;
 }
 
-void CameraCore::stopSink() {
-  memory_.reset();
-  latestSlot_ = -1;
-}
-
 void CameraCore::handleQuit(const QByteArray& value) {
   if (value != "1") return;
   cameraLog(QStringLiteral("[kamera] kapanma istendi (yardımcı değiştirilecek)"));

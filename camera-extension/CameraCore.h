@@ -45,11 +45,11 @@ class CameraCore {
   // Takes the picture of a checked frame message as the newest; false (and
   // nothing read) when the message does not fit the memory.
   bool takeFrame(const message::Frame& frame);
-  void stopSink();
   // The studio's "closed": the newest picture becomes the still shown while
   // the studio is away; on the queue.
   void keepClosingStill();
-  // The feeding studio's connection ended (a quit or a crash); on the queue.
+  // The feeding studio let go (its stop as it quits) or its connection ended
+  // (a crash); on the queue.
   // From then, and from the start until a studio feeds it, the helper ends
   // after `linger` seconds in which nobody watched.
   void studioLeft();

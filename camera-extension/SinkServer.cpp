@@ -101,7 +101,10 @@ void SinkServer::handle(const std::shared_ptr<Connection>& connection, const Mes
   if (std::holds_alternative<message::Stop>(message)) {
     if (connection->id != feeder_) return;
     feeder_ = 0;
-    queue_.async([&core = core_] { core.stopSink(); });
+    // A studio lets go of the camera only as it quits; once it has, the end
+    // must count down, or the helper outlives every quit. A studio that feeds
+    // again sends its memory and is back.
+    queue_.async([&core = core_] { core.studioLeft(); });
     return;
   }
   if (std::holds_alternative<message::Closed>(message)) {

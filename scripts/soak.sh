@@ -3,7 +3,8 @@
 # home, with a test pattern, a playing clip, a name tag and live captions,
 # records the program and streams it to a private nginx-rtmp on 127.0.0.1 for
 # MINUTES (default 120). Every minute it prints the frames offered and
-# received, the frames dropped and the studio's resident memory; at the end
+# received, the frames dropped and the studio's resident memory (the median
+# of the minute's readings, one a second, with their range); at the end
 # whether every frame arrived and whether the memory at the end is within 2 %
 # of the memory after 10 minutes. Exit status 0 when both hold.
 #

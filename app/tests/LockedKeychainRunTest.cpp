@@ -1,12 +1,17 @@
 // The studio binary started against a real, locked keychain whose unlock
 // prompt nobody answers: a private bus with gnome-keyring, holding the
-// accounts' sign-ins, locked before the start, and a stand-in for the
-// desktop's prompter that takes the prompt and never answers, as a person
-// away from the machine would not. The window must open all the same, and
-// the log must say what waits for the keychain.
+// accounts' sign-ins and the phones' and the tools' secrets, locked before
+// the start, and a stand-in for the desktop's prompter that takes the prompt
+// and never answers, as a person away from the machine would not. The remote
+// and the control API are switched on. The window must open all the same,
+// the log must say what waits for the keychain, and neither server may
+// listen with a secret of its own making while the stored one is unread.
 
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/tests/KeyringSession.h"
+#include "support/Defaults.h"
+#include "support/SettingKey.h"
+#include "support/SettingsKeys.h"
 #include "test/support/ChildRun.h"
 #include "test/support/HarnessEnvironment.h"
 
@@ -85,6 +90,8 @@ TEST(LockedKeychainChild, StoreSignIns) {
     const QString item = QString::fromLatin1(platform) + QStringLiteral(".token");
     EXPECT_TRUE(keychainStore(QStringLiteral("{\"accessToken\":\"t\"}"), item).ok()) << qPrintable(item);
   }
+  EXPECT_TRUE(keychainStore(QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789"), QStringLiteral("control.token")).ok());
+  EXPECT_TRUE(keychainStore(QStringLiteral("ABCDEFGHJK"), QStringLiteral("remote.code")).ok());
 }
 
 namespace {
@@ -118,6 +125,11 @@ TEST(LockedKeychainStart, TheWindowOpensWhileTheUnlockPromptWaitsAndTheLogSaysWh
   ASSERT_TRUE(locked(bus));
 
   QTemporaryDir home;
+  {
+    Defaults defaults(home.filePath(QStringLiteral("config/Pellavo/defaults.json")), {});
+    ASSERT_TRUE(writeSetting(defaults, keys::remoteEnabled, true).ok());
+    ASSERT_TRUE(writeSetting(defaults, keys::controlEnabled, true).ok());
+  }
   QProcessEnvironment env = test::harnessEnvironment(home.path(), home.filePath(QStringLiteral("bench")), {});
   keyring.applyTo(env);
   env.insert(QStringLiteral("HOME"), home.path());
@@ -131,6 +143,9 @@ TEST(LockedKeychainStart, TheWindowOpensWhileTheUnlockPromptWaitsAndTheLogSaysWh
   QByteArray said;
   const bool shown = readUntil(studio, said, "pencere görünür");
   const bool waitSaid = shown && readUntil(studio, said, "okunmak için anahtarlığın açılması bekleniyor");
+  const QByteArray remoteWaits = "[kumanda] dinlemek için eşleşme kodunun anahtarlıktan okunması bekleniyor";
+  const QByteArray controlWaits = "[api] dinlemek için anahtarın anahtarlıktan okunması bekleniyor";
+  const bool serversSaid = shown && readUntil(studio, said, remoteWaits) && readUntil(studio, said, controlWaits);
   studio.terminate();
   if (!studio.waitForFinished(20'000)) {
     studio.kill();
@@ -141,6 +156,12 @@ TEST(LockedKeychainStart, TheWindowOpensWhileTheUnlockPromptWaitsAndTheLogSaysWh
   EXPECT_TRUE(shown) << "the window never showed; the studio said:\n" << said.right(3000).constData();
   EXPECT_TRUE(waitSaid) << "no line said what waits for the keychain; the studio said:\n"
                         << said.right(3000).constData();
+  EXPECT_TRUE(serversSaid) << "no line said that the remote and the control API wait; the studio said:\n"
+                           << said.right(3000).constData();
+  // Until the store answers, a phone or a tool would meet a code or a key
+  // that is not the one it was given.
+  EXPECT_FALSE(said.contains("[kumanda] dinleniyor")) << said.right(3000).constData();
+  EXPECT_FALSE(said.contains("[api] dinleniyor")) << said.right(3000).constData();
   // The store really stood behind its prompt, and nobody answered it: no
   // secret reached the studio before (or after) its window showed.
   EXPECT_GT(prompter.calls, 0);

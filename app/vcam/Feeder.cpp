@@ -6,6 +6,7 @@
 #include "engine/frames/SourceIds.h"
 #include "support/LogLine.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,7 +95,21 @@ void Feeder::unbind() {
     std::lock_guard guard(lock_);
     old = std::move(binding_);
   }
-  if (old) sendPacket(old->fd, encodeMessage(message::Stop{}));
+  if (!old) return;
+  queue_.sync([&old] {
+    sendPacket(old->fd, encodeMessage(message::Stop{}));
+    // Closing with the helper's acknowledgements unread resets the
+    // connection, and the helper loses what it has not read yet: the still,
+    // "closed" and "stop". So say no more and read until it hangs up (or a
+    // second passes).
+    shutdown(old->fd, SHUT_WR);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (bool closed = false; !closed;) {
+      const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+      if (left <= 0 || !waitReadable(old->fd, left)) break;
+      if (auto packet = receivePacket(old->fd, &closed)) closeAll(packet->fds);
+    }
+  });
 }
 
 bool Feeder::bound() const {

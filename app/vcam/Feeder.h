@@ -50,7 +50,8 @@ class Feeder {
   // For good: cancels the send timer and waits for a running tick, so that
   // nothing is read after it returns (the studio quits; the frame store may go).
   void stop();
-  // Drops the binding (the helper shows its placeholder).
+  // Drops the binding (the helper shows its placeholder, or the still sent
+  // before), waiting up to a second for the helper to read what was sent.
   void unbind();
   bool bound() const;
   // As the studio quits: `still` (1920×1080, BGRA) as the last picture and

@@ -58,7 +58,7 @@ class StudioControlStart final : public ServerModel {
   void setSwitcher(SwitcherModel* sw) override {
     if (auto* adapter = dynamic_cast<SwitcherAdapter*>(sw)) control_->sw = &adapter->switcher();
   }
-  void start() override { control_->start(); }
+  void start() override { control_->startOnceTokenRead(); }
 
  private:
   const std::unique_ptr<ControlServer>& control_;

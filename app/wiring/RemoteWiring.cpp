@@ -445,7 +445,7 @@ class StudioRemoteStart final : public ServerModel {
   void setSwitcher(SwitcherModel* sw) override {
     if (auto* adapter = dynamic_cast<SwitcherAdapter*>(sw)) remote_->sw = &adapter->switcher();
   }
-  void start() override { remote_->startListening(); }
+  void start() override { remote_->startListeningOnceCodeRead(); }
 
  private:
   const std::unique_ptr<RemoteServer>& remote_;

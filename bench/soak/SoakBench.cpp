@@ -9,6 +9,13 @@
 // resident memory; at the end whether every frame arrived and the memory at the
 // end against the memory after 10 minutes (half the run when it is shorter).
 //
+// The memory of a minute is the median of one reading a second. A single
+// reading is a moment's: with big blocks mapped apart, the pictures in flight
+// between the drawing, the encoders and the stream, and a caption window's
+// decoding, come and go within a quarter of a second, 40 MB and more of them,
+// so two single readings minutes apart differ by that much whatever the
+// studio holds.
+//
 //   soak_bench [--minutes N] [--settle S] [--model OWNER/NAME] [--model-folder PATH]
 //              [--studio PATH] [--keep-log FILE]
 //
@@ -31,9 +38,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 using namespace pellavo;
 using namespace pellavo::bench;
@@ -89,6 +98,14 @@ Report reportsSince(const QByteArray& said, qsizetype from) {
     if (const auto m = dropped.match(line); m.hasMatch()) r.dropped = m.captured(1).toLongLong();
   }
   return r;
+}
+
+// The middle of a minute's readings (the lower middle of an even count); -1 for none.
+long median(std::vector<long> readings) {
+  if (readings.empty()) return -1;
+  const auto middle = readings.begin() + (readings.size() - 1) / 2;
+  std::nth_element(readings.begin(), middle, readings.end());
+  return *middle;
 }
 
 // The frames the reader has passed on, from ffmpeg's progress lines.
@@ -210,19 +227,33 @@ int run(const Setup& setup) {
     began.start();
     for (int minute = 1; minute <= setup.minutes && studio.state() == QProcess::Running; ++minute) {
       const qint64 due = qint64(minute) * 60'000;
+      std::vector<long> readings;
+      qint64 nextReading = due - 60'000;
       while (began.elapsed() < due && studio.state() == QProcess::Running) {
+        if (began.elapsed() >= nextReading) {
+          if (const long kib = statusKiB(pid, "VmRSS:"); kib > 0) readings.push_back(kib);
+          nextReading += 1000;
+        }
         readOn();
         if (!reader.waitForReadyRead(500)) studio.waitForFinished(50);
       }
       readOn();
       last = reportsSince(said, streamStart);
-      const long rss = statusKiB(pid, "VmRSS:");
+      const long rss = median(readings);
       if (minute == referenceMinute) rssReference = rss;
       rssEnd = rss;
-      std::printf("minute %3d: offered %lld · received %lld · dropped %lld (encoder %lld, network %lld) · RSS %.1f MiB\n",
+      long low = -1, high = -1;
+      if (!readings.empty()) {
+        const auto [lowest, highest] = std::minmax_element(readings.begin(), readings.end());
+        low = *lowest;
+        high = *highest;
+      }
+      std::printf("minute %3d: offered %lld · received %lld · dropped %lld (encoder %lld, network %lld) · RSS %.1f MiB "
+                  "(median of %zu readings, %.1f–%.1f)\n",
                   minute, static_cast<long long>(last.drawn),
                   static_cast<long long>(framesRead(progress)), static_cast<long long>(last.skipped + last.dropped),
-                  static_cast<long long>(last.skipped), static_cast<long long>(last.dropped), double(rss) / 1024);
+                  static_cast<long long>(last.skipped), static_cast<long long>(last.dropped), double(rss) / 1024,
+                  readings.size(), double(low) / 1024, double(high) / 1024);
       std::fflush(stdout);
     }
     if (!waitFor("[ölçüm] yayın durdu", 120)) {

@@ -102,7 +102,7 @@ TEST(CameraCoreTest, StoppingTheSinkShowsThePlaceholderAtOnce) {
   CoreFixture f;
   ASSERT_TRUE(f.send(0));
   EXPECT_NE(f.shown(100.1), f.core->placeholder().data());
-  f.queue.sync([&] { f.core->stopSink(); });
+  f.queue.sync([&] { f.core->studioLeft(); });
   EXPECT_EQ(f.shown(100.1), f.core->placeholder().data());
   EXPECT_FALSE(f.send(1));  // no memory: nothing is read
 }

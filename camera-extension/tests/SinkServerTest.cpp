@@ -106,6 +106,38 @@ TEST(SinkServerTest, GreetsThenTakesCheckedFramesFromTheConnectionThatSentTheMem
   close(other);
 }
 
+// The studio's quit as it says it: its last picture with "closed", or, when
+// that could not be sent, no still; then "stop" and the connection's end.
+// Either way the studio has left: the still (or the placeholder) shows and
+// the end counts down while nobody watches.
+TEST(SinkServerTest, TheFeedersStopIsTheStudioLeavingWithItsStillKept) {
+  struct Case {
+    const char* name;
+    bool still;
+  };
+  for (const Case& c : {Case{"with its still", true}, Case{"without one", false}}) {
+    SCOPED_TRACE(c.name);
+    ServerFixture f;
+    const int fd = f.connectAndGreet();
+    auto memory = *SinkMemory::create();
+    memory->writableSlot(0)[0] = 77;
+    memory->writableSlot(1)[0] = 55;
+    ASSERT_TRUE(sendPacket(fd, encodeMessage(standardLayout()), memory->fd()));
+    ASSERT_TRUE(sendPacket(fd, encodeMessage(message::Frame{0, 0, kWidth, kHeight, kStride})));
+    EXPECT_EQ(f.next(fd), Message(message::Ack{0}));
+    EXPECT_FALSE(f.queue.sync([&] { return f.core->lingering(); }));
+    if (c.still) {
+      ASSERT_TRUE(sendPacket(fd, encodeMessage(message::Frame{1, 0, kWidth, kHeight, kStride})));
+      ASSERT_TRUE(sendPacket(fd, encodeMessage(message::Closed{})));
+    }
+    ASSERT_TRUE(sendPacket(fd, encodeMessage(message::Stop{})));
+    close(fd);
+    ASSERT_TRUE(test::waitUntil([&] { return f.queue.sync([&] { return f.core->lingering(); }); }));
+    if (c.still) EXPECT_EQ(f.shown()[0], 55);
+    else EXPECT_EQ(f.shown(), f.core->placeholder().data());
+  }
+}
+
 TEST(SinkServerTest, AnotherUserIsTurnedAwayBeforeItCanSayAnything) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   ServerFixture f;

@@ -8,6 +8,7 @@
 #include "platform/MediaClock.h"
 #include "engine/switcher/Switcher.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/MainThread.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 
 namespace pellavo {
 
@@ -178,7 +180,10 @@ void ControlServer::setError(const std::optional<QString>& text) {
 
 void ControlServer::settleToken() {
   if (!token_.isEmpty()) return;
-  const auto stored = keychainLookup(kTokenKey);
+  takeStoredToken(keychainLookup(kTokenKey));
+}
+
+void ControlServer::takeStoredToken(const ::pellavo::Result<std::optional<QString>>& stored) {
   if (stored.ok() && stored.value() && stored.value()->size() >= kMinStoredToken) {
     token_ = *stored.value();
   } else {
@@ -220,7 +225,26 @@ void ControlServer::start() {
   timer_->start();
 }
 
+void ControlServer::startOnceTokenRead() {
+  if (listener_ || !sw) return;
+  if (!token_.isEmpty()) return start();
+  startWanted_ = true;
+  if (tokenAsked_) return;  // the answer already asked for starts it
+  tokenAsked_ = true;
+  logLine(QStringLiteral("[api] dinlemek için anahtarın anahtarlıktan okunması bekleniyor"));
+  keychainLookupInBackground(kTokenKey, [this, alive = std::weak_ptr<bool>(alive_)](::pellavo::Result<std::optional<QString>> stored) {
+    onMain([this, alive, stored = std::move(stored)] {
+      if (alive.expired()) return;
+      tokenAsked_ = false;
+      // A renewal or a start on this thread came first: what it made is newer.
+      if (token_.isEmpty()) takeStoredToken(stored);
+      if (std::exchange(startWanted_, false)) start();
+    });
+  });
+}
+
 void ControlServer::stop() {
+  startWanted_ = false;
   delete timer_;
   timer_ = nullptr;
   if (listener_) {

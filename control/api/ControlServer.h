@@ -10,6 +10,7 @@
 
 #include "control/remote/RemoteRecords.h"
 #include "net/refusals/RefusalLog.h"
+#include "support/Result.h"
 #include "support/UnsetNames.h"
 
 #include <QByteArray>
@@ -176,7 +177,13 @@ class ControlServer : public QObject {
   std::optional<QString> error() const { return error_; }
   int refusals() const { return refusals_; }
 
+  // Listens at once; a token not yet read is read here, on this thread.
   void start();
+  // The studio's own start: a token not yet read is read on the keychain's
+  // reader thread, and the server listens once it is known, so a locked
+  // keychain holds the tools back, not the window. A stop before the answer
+  // keeps the server off.
+  void startOnceTokenRead();
   void stop();
   void renewToken();
 
@@ -223,6 +230,7 @@ class ControlServer : public QObject {
 
  private:
   void settleToken();
+  void takeStoredToken(const ::pellavo::Result<std::optional<QString>>& stored);
   void acceptTcp();
   void checkHead(QTcpSocket* socket);
   void acceptWebSocket(QWebSocket* socket);
@@ -252,6 +260,10 @@ class ControlServer : public QObject {
   bool enabled_ = false;
   bool allowLive_ = false;
   QString token_;
+  // Asked to start once the token is read; a stop before the answer clears it.
+  bool startWanted_ = false;
+  bool tokenAsked_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   uint16_t port_ = kDefaultPort;
   QStringList clients_;
   bool listening_ = false;

@@ -4,6 +4,7 @@
 #include "control/remote/RemotePeer.h"
 
 #include "net/advertise/AvahiAdvertiser.h"
+#include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/media/PictureScaler.h"
@@ -24,6 +25,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace pellavo {
 
@@ -104,8 +106,11 @@ void RemoteServer::loadStored() {
 // keychain must not hold the window back for a code no phone has asked for.
 void RemoteServer::settleCode() const {
   if (codeRead_) return;
+  takeStoredCode(keychainLookup(kCodeKey));
+}
+
+void RemoteServer::takeStoredCode(const Result<std::optional<QString>>& stored) const {
   codeRead_ = true;
-  const Result<std::optional<QString>> stored = keychainLookup(kCodeKey);
   if (stored.ok() && stored.value() && normalizeCode(*stored.value()).size() == 10) {
     code_ = *stored.value();
     return;
@@ -200,7 +205,29 @@ void RemoteServer::startListening() {
   timer_->start();
 }
 
+void RemoteServer::startListeningOnceCodeRead() {
+  if (listener_) return;
+  if (codeRead_) return startListening();
+  startWanted_ = true;
+  if (codeAsked_) return;  // the answer already asked for starts it
+  codeAsked_ = true;
+  logLine(QStringLiteral("[kumanda] dinlemek için eşleşme kodunun anahtarlıktan okunması bekleniyor"));
+  keychainLookupInBackground(kCodeKey, [this, alive = std::weak_ptr<bool>(alive_)](Result<std::optional<QString>> stored) {
+    onMain([this, alive, stored = std::move(stored)] {
+      if (alive.expired()) return;
+      codeAsked_ = false;
+      // The pairing sheet read it on this thread meanwhile, or a renewal made one: that is newer.
+      if (!codeRead_) {
+        takeStoredCode(stored);
+        emit codeChanged();
+      }
+      if (std::exchange(startWanted_, false)) startListening();
+    });
+  });
+}
+
 void RemoteServer::stopListening() {
+  startWanted_ = false;
   delete std::exchange(timer_, nullptr);
   if (advertiser_) advertiser_->withdraw();
   QSslServer* server = std::exchange(listener_, nullptr);

@@ -16,6 +16,7 @@
 #include "control/remote/RemoteRecords.h"
 #include "control/remote/RemoteServices.h"
 #include "net/refusals/RefusalLog.h"
+#include "support/Result.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -121,7 +122,13 @@ class RemoteServer : public QObject {
   uint16_t port() const;
 
   // ---- The listener and its peers.
+  // Listens at once; a code not yet read is read here, on this thread.
   void startListening();
+  // The studio's own start: a code not yet read is read on the keychain's
+  // reader thread, and the server listens once it is known, so a locked
+  // keychain holds the phones back, not the window. A stop before the answer
+  // keeps the server off.
+  void startListeningOnceCodeRead();
   void stopListening();
   void renewCode();
   QString pairingURL() const;
@@ -231,6 +238,10 @@ class RemoteServer : public QObject {
 
   bool enabled_ = false;
   void settleCode() const;
+  void takeStoredCode(const Result<std::optional<QString>>& stored) const;
+  bool startWanted_ = false;  // asked to listen once the code is read; a stop clears it
+  bool codeAsked_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   mutable bool codeRead_ = false;
   mutable QString code_;
   mutable bool codeUnsaved_ = false;  // made this run, not yet in the keychain

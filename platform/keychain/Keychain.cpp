@@ -420,4 +420,11 @@ void keychainReadInBackground(const QStringList& keys, std::function<void(QList<
   });
 }
 
+void keychainLookupInBackground(const QString& key, std::function<void(Result<std::optional<QString>>)> done) {
+  readerQueue().async([key, done = std::move(done)] {
+    Result<std::optional<QString>> answer = keychainLookup(key);
+    if (done) done(std::move(answer));
+  });
+}
+
 }  // namespace pellavo

@@ -53,6 +53,10 @@ void keychainStoreInBackground(const std::optional<QString>& text, const QString
 // prompt. `done` gets the answers in the order of `keys`, on the reader thread.
 void keychainReadInBackground(const QStringList& keys, std::function<void(QList<std::optional<QString>>)> done);
 
+// keychainLookup of `key` on the same reader thread, for a caller that must
+// tell a missing secret from a keychain that could not answer.
+void keychainLookupInBackground(const QString& key, std::function<void(Result<std::optional<QString>>)> done);
+
 // What the calls above reach instead of the Secret Service (or the memory of
 // PELLAVO_KEYCHAIN=off) while one is installed; none puts the usual one back.
 // Tests install stand-ins that count writes or refuse them.

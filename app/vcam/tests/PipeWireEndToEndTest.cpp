@@ -11,6 +11,8 @@
 #include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,10 +31,11 @@ std::array<int, 3> pixel(const QByteArray& frame, int x, int y) {
 // Reads `frames` pictures from the camera into a file: through pw-v4l2 and
 // the ffmpeg tool as a V4L2 program does, or through GStreamer's PipeWire
 // source as programs on the PipeWire camera path do (explicit caps: without
-// them one run here hung).
+// them one run here hung), keeping the last picture only. A watcher reads on
+// the PipeWire path until it is ended and keeps nothing.
 struct Reader {
-  enum class Path { v4l2, pipewire };
-  Reader(Path path, int frames) {
+  enum class Path { v4l2, pipewire, watch };
+  Reader(Path path, int frames = 0) : path(path) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (path == Path::v4l2) {
       process.start(QStringLiteral("pw-v4l2"),
@@ -41,11 +44,15 @@ struct Reader {
                      QStringLiteral("-frames:v"), QString::number(frames), QStringLiteral("-f"), QStringLiteral("rawvideo"),
                      QStringLiteral("-pix_fmt"), QStringLiteral("bgra"), QStringLiteral("-y"), out()});
     } else {
-      process.start(QStringLiteral("gst-launch-1.0"),
-                    {QStringLiteral("-q"), QStringLiteral("pipewiresrc"), QStringLiteral("target-object=pellavo-camera"),
-                     QStringLiteral("num-buffers=%1").arg(frames), QStringLiteral("!"),
-                     QStringLiteral("video/x-raw,format=BGRx,width=1920,height=1080"), QStringLiteral("!"),
-                     QStringLiteral("filesink"), QStringLiteral("location=") + out()});
+      QStringList pipeline{QStringLiteral("-q"), QStringLiteral("pipewiresrc"), QStringLiteral("target-object=pellavo-camera")};
+      if (path == Path::pipewire) pipeline << QStringLiteral("num-buffers=%1").arg(frames);
+      pipeline << QStringLiteral("!") << QStringLiteral("video/x-raw,format=BGRx,width=1920,height=1080") << QStringLiteral("!");
+      if (path == Path::pipewire)
+        pipeline << QStringLiteral("multifilesink") << QStringLiteral("max-files=1")
+                 << QStringLiteral("location=") + dir.path() + QStringLiteral("/frame-%06d.raw");
+      else
+        pipeline << QStringLiteral("fakesink");
+      process.start(QStringLiteral("gst-launch-1.0"), pipeline);
     }
   }
   ~Reader() {
@@ -57,60 +64,89 @@ struct Reader {
   QString out() const { return dir.path() + QStringLiteral("/out.raw"); }
   bool finished() { return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30); }
   QByteArray lastFrame() {
-    QFile f(out());
+    QString file = out();
+    if (path == Path::pipewire) {
+      const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("frame-*.raw")}, QDir::Files, QDir::Name);
+      if (kept.isEmpty()) return {};
+      file = dir.filePath(kept.last());
+    }
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray all = f.readAll();
     const qsizetype size = 1920 * 1080 * 4;
     return all.size() >= size ? all.right(size) : QByteArray();
   }
+  Path path;
   QTemporaryDir dir;
   QProcess process;
+};
+
+// The real helper and the studio's camera controller bound to it, fed a
+// solid picture 30 times a second as the frame engine would.
+struct FedCamera {
+  explicit FedCamera(const QProcessEnvironment& env) {
+    QProcess version;
+    version.start(QStringLiteral(PELLAVO_CAMERA), {QStringLiteral("--version")});
+    version.waitForFinished(10000);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.setProcessEnvironment(env);
+    helper.start(QStringLiteral(PELLAVO_CAMERA), {});
+    folder = *camera::runtimeFolder();
+    setup.helperPath = QStringLiteral(PELLAVO_CAMERA);
+    setup.folder = folder;
+    setup.logPath = scratch.path() + QStringLiteral("/camera.log");
+    setup.expectedVersion = QString::fromLatin1(version.readAllStandardOutput().trimmed());
+    setup.store = &store;
+    setup.defaults = &defaults;
+    setup.snapshotOptions = QHash<QString, QString>();
+    solid = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
+    for (int y = 0; y < 1080; ++y)
+      for (int x = 0; x < 1920; ++x) {
+        uint8_t* p = solid->row(y) + x * 4;
+        p[0] = 200, p[1] = 40, p[2] = 90, p[3] = 255;
+      }
+  }
+  ~FedCamera() {
+    feeding = false;
+    engine.sync([] {});
+  }
+  bool start() {
+    if (!helper.waitForStarted(5000) ||
+        !test::waitUntil([&] { return QFile::exists(camera::socketPath(folder)); }))
+      return false;
+    controller = std::make_unique<VirtualCamera>(setup);
+    controller->probe();
+    if (controller->state() != VirtualCamera::State::sending) return false;
+    engine.every(1.0 / 30.0, [this] {
+      if (feeding) store.put(solid, sourceid::vcam);
+    });
+    return true;
+  }
+
+  QProcess helper;
+  QString folder;
+  QTemporaryDir scratch;
+  FrameStore store;
+  Defaults defaults{scratch.path() + QStringLiteral("/defaults.json"), {}};
+  VirtualCamera::Setup setup;
+  PixelBufferRef solid;
+  std::atomic<bool> feeding{true};
+  SerialQueue engine{"engine"};
+  std::unique_ptr<VirtualCamera> controller;
 };
 
 }  // namespace
 
 TEST(PipeWireCamera, PicturesReachAV4l2ReaderAndTheRateFollowsIt) {
   ASSERT_FALSE(qgetenv("PELLAVO_PIPEWIRE_BUS").isEmpty()) << "run through pipewire-session.sh";
-  QProcess version;
-  version.start(QStringLiteral(PELLAVO_CAMERA), {QStringLiteral("--version")});
-  ASSERT_TRUE(version.waitForFinished(10000));
-  const QString expected = QString::fromLatin1(version.readAllStandardOutput().trimmed());
-
-  // Started here, so that its exit status can be read; the studio keeps a helper of its own version.
-  QProcess helper;
-  helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  helper.start(QStringLiteral(PELLAVO_CAMERA), {});
-  ASSERT_TRUE(helper.waitForStarted(5000));
-  const QString folder = *camera::runtimeFolder();
-  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(camera::socketPath(folder)); }));
-
-  QTemporaryDir scratch;
-  FrameStore store;
-  Defaults defaults(scratch.path() + QStringLiteral("/defaults.json"), {});
-  VirtualCamera::Setup setup;
-  setup.helperPath = QStringLiteral(PELLAVO_CAMERA);
-  setup.folder = folder;
-  setup.logPath = scratch.path() + QStringLiteral("/camera.log");
-  setup.expectedVersion = expected;
-  setup.store = &store;
-  setup.defaults = &defaults;
-  setup.snapshotOptions = QHash<QString, QString>();
-  VirtualCamera camera(setup);
-  camera.probe();
-  ASSERT_EQ(camera.state(), VirtualCamera::State::sending);
-
-  // The frame engine's part: a fresh solid picture under "__vcam__" 30 times a second.
-  PixelBufferRef solid = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
-  for (int y = 0; y < 1080; ++y)
-    for (int x = 0; x < 1920; ++x) {
-      uint8_t* p = solid->row(y) + x * 4;
-      p[0] = 200, p[1] = 40, p[2] = 90, p[3] = 255;
-    }
-  SerialQueue engine("engine");
-  std::atomic<bool> feeding{true};
-  engine.every(1.0 / 30.0, [&] {
-    if (feeding) store.put(solid, sourceid::vcam);
-  });
+  // The helper is started here, so that its exit status can be read; the studio keeps a helper of its own version.
+  FedCamera fed(QProcessEnvironment::systemEnvironment());
+  ASSERT_TRUE(fed.start());
+  QProcess& helper = fed.helper;
+  VirtualCamera& camera = *fed.controller;
+  std::atomic<bool>& feeding = fed.feeding;
+  FrameStore& store = fed.store;
+  const QString& folder = fed.folder;
 
   // Nobody watches yet: the helper says so and the feeder idles.
   ASSERT_TRUE(test::waitUntil([&] { return camera.clientWatching() == std::optional<bool>(false); }));
@@ -157,4 +193,65 @@ TEST(PipeWireCamera, PicturesReachAV4l2ReaderAndTheRateFollowsIt) {
   ASSERT_TRUE(test::waitUntil([&] { return helper.state() == QProcess::NotRunning; }));
   EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(helper.exitCode(), 0);
+}
+
+// The studio quits while a program watches: that program, and one that opens
+// the camera afterwards, see the still "closed" picture (a headless studio's
+// is its greys alone, without the placeholder's bar), the helper stays as
+// long as anybody watches, a program that opens the camera again within the
+// linger after the last one went keeps the same helper, and the helper ends
+// by itself the linger after the last reader goes.
+TEST(PipeWireCamera, AfterTheQuitReadersSeeTheClosedStillAndTheHelperEndsItsLingerAfterTheLastGoes) {
+  ASSERT_FALSE(qgetenv("PELLAVO_PIPEWIRE_BUS").isEmpty()) << "run through pipewire-session.sh";
+  // Long enough for a reader to open the camera again on a loaded machine.
+  constexpr int lingerSeconds = 10;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PELLAVO_CAMERA_LINGER"), QString::number(lingerSeconds));
+  FedCamera fed(env);
+  ASSERT_TRUE(fed.start());
+  const qint64 helperPid = fed.helper.processId();
+  const std::array<int, 3> closed{24, 24, 24};
+
+  auto watcher = std::make_unique<Reader>(Reader::Path::watch);
+  ASSERT_TRUE(test::waitUntil([&] { return fed.controller->clientWatching() == std::optional<bool>(true); }));
+  // The studio's quit: its feeder stops, the still is sent and the studio lets go.
+  fed.controller->shutDown();
+  fed.feeding = false;
+  EXPECT_FALSE(fed.controller->feeder().bound());
+
+  {
+    // Past the linger, while the watcher still watches: the helper serves on.
+    Reader late(Reader::Path::pipewire, (lingerSeconds + 2) * 30);
+    ASSERT_TRUE(late.finished());
+    EXPECT_EQ(late.process.exitCode(), 0);
+    const QByteArray frame = late.lastFrame();
+    ASSERT_FALSE(frame.isEmpty());
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{960, 540}, std::pair{1919, 1079}})
+      EXPECT_EQ(pixel(frame, x, y), closed) << x << ',' << y;
+  }
+  ASSERT_EQ(fed.helper.state(), QProcess::Running);
+
+  // The last watcher goes; another program opens the camera at once and keeps it.
+  watcher.reset();
+  QElapsedTimer sinceTheLastWent;
+  {
+    Reader again(Reader::Path::pipewire, 30);
+    ASSERT_TRUE(again.finished());
+    EXPECT_EQ(again.process.exitCode(), 0);
+    sinceTheLastWent.start();
+    const QByteArray frame = again.lastFrame();
+    ASSERT_FALSE(frame.isEmpty());
+    EXPECT_EQ(pixel(frame, 960, 540), closed);
+  }
+  ASSERT_EQ(fed.helper.state(), QProcess::Running);
+  QFile lock(camera::lockPath(fed.folder));
+  ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lock.readAll().trimmed().toLongLong(), helperPid);
+
+  // Nobody watches any more: it ends by itself, no sooner than its linger.
+  ASSERT_TRUE(test::waitUntil([&] { return fed.helper.state() == QProcess::NotRunning; }));
+  EXPECT_GE(sinceTheLastWent.elapsed(), (lingerSeconds - 1) * 1000);
+  EXPECT_EQ(fed.helper.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(fed.helper.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(camera::socketPath(fed.folder)));
 }

@@ -2,6 +2,7 @@
 
 #include "control/api/tests/ControlFixture.h"
 #include "test/support/LogCapture.h"
+#include "test/support/WaitUntil.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -78,6 +79,50 @@ TEST_F(ControlServerTest, TokenFromTheKeychainWhenLongEnough) {
   EXPECT_EQ(third->token().size(), 32);
   EXPECT_EQ(keychain.writes(QStringLiteral("control.token")), writes);
   EXPECT_EQ(keychain.stored(QStringLiteral("control.token")), QStringLiteral("ABCDEFGHJKLMNPQR"));
+}
+
+// The studio's start reads the token on the keychain's reader thread: it goes
+// on while the store stands behind its prompt, the log says what waits, and
+// the server listens with the stored token once it comes. A stop meanwhile
+// keeps it off; a read that fails gives the run a token of its own and leaves
+// the one the plug-ins hold stored.
+TEST_F(ControlServerTest, AtTheStartTheTokenIsReadAsideAndTheServerListensOnceItComes) {
+  const QString item = QStringLiteral("control.token");
+  const QString stored = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+  keychainWrite(stored, item);
+  const int writes = keychain.writes(item);
+  const QString waits = QStringLiteral("[api] dinlemek için anahtarın anahtarlıktan okunması bekleniyor");
+  struct Case {
+    const char* name;
+    bool stopBeforeTheAnswer;
+    bool lookupFails;
+  };
+  for (const Case& c : {Case{"answered", false, false}, Case{"stopped meanwhile", true, false},
+                        Case{"read failed", false, true}}) {
+    SCOPED_TRACE(c.name);
+    auto one = std::make_unique<ControlServer>(*server, defaults.get());
+    one->sw = fake.sw;
+    LogCapture log;
+    keychain.setLookupsFailing(c.lookupFails);
+    keychain.holdLookups(true);
+    one->startOnceTokenRead();
+    EXPECT_FALSE(one->listening());
+    EXPECT_TRUE(one->token().isEmpty());
+    EXPECT_EQ(log.count(waits), 1);
+    one->startOnceTokenRead();  // asked twice, read once
+    ASSERT_TRUE(waitUntil([&] { return keychain.heldLookups() == 1; }));
+    if (c.stopBeforeTheAnswer) one->stop();
+    keychain.holdLookups(false);
+    ASSERT_TRUE(waitUntil([&] { return !one->token().isEmpty(); }));
+    EXPECT_EQ(one->listening(), !c.stopBeforeTheAnswer);
+    if (c.lookupFails) EXPECT_EQ(one->token().size(), 32);
+    EXPECT_EQ(one->token() == stored, !c.lookupFails);
+    EXPECT_EQ(keychain.stored(item), stored);
+    EXPECT_EQ(keychain.writes(item), writes);
+    EXPECT_FALSE(log.contains(one->token()));
+    one->stop();
+  }
+  keychain.setLookupsFailing(false);
 }
 
 TEST_F(ControlServerTest, StartsOnceOnlyWithAStudioAndNeverLogsTheToken) {

@@ -278,6 +278,51 @@ TEST_F(RemoteServerTest, AStoredCodeIsKeptOnlyWhenItHasTenLetters) {
   EXPECT_EQ(server->code(), QStringLiteral("abcde-fghjk"));
 }
 
+// The studio's start reads the code on the keychain's reader thread: it goes
+// on while the store stands behind its prompt, the log says what waits, and
+// phones of the stored code pair once it comes. A stop meanwhile keeps the
+// server off; a read that fails listens with a code for this run only and
+// leaves the stored one, which the paired phones hold.
+TEST_F(RemoteServerTest, AtTheStartTheCodeIsReadAsideAndPhonesPairOnceItComes) {
+  const QString item = QStringLiteral("remote.code");
+  const QString stored = QStringLiteral("ABCDEFGHJK");
+  keychainWrite(stored, item);
+  const int writes = keychain.writes(item);
+  const QString waits = QStringLiteral("[kumanda] dinlemek için eşleşme kodunun anahtarlıktan okunması bekleniyor");
+  struct Case {
+    const char* name;
+    bool stopBeforeTheAnswer;
+    bool lookupFails;
+  };
+  for (const Case& c : {Case{"answered", false, false}, Case{"stopped meanwhile", true, false},
+                        Case{"read failed", false, true}}) {
+    SCOPED_TRACE(c.name);
+    server.reset();
+    makeServer();
+    LogCapture log;
+    int codes = 0;
+    QObject::connect(server.get(), &RemoteServer::codeChanged, [&codes] { ++codes; });
+    keychain.setLookupsFailing(c.lookupFails);
+    keychain.holdLookups(true);
+    server->startListeningOnceCodeRead();
+    server->startListeningOnceCodeRead();  // asked twice, read once
+    EXPECT_FALSE(server->listening());
+    EXPECT_EQ(log.count(waits), 1);
+    ASSERT_TRUE(waitUntil([&] { return keychain.heldLookups() == 1; }));
+    if (c.stopBeforeTheAnswer) server->stopListening();
+    keychain.holdLookups(false);
+    ASSERT_TRUE(waitUntil([&] { return codes == 1; }));
+    EXPECT_EQ(server->listening(), !c.stopBeforeTheAnswer);
+    EXPECT_EQ(server->code() == stored, !c.lookupFails);
+    EXPECT_EQ(server->code().size(), 10);
+    if (!c.stopBeforeTheAnswer) EXPECT_NE(pairedPhone(QStringLiteral("Ayşe")), nullptr);
+    EXPECT_EQ(keychain.stored(item), stored);
+    EXPECT_EQ(keychain.writes(item), writes);
+    server->stopListening();
+  }
+  keychain.setLookupsFailing(false);
+}
+
 TEST_F(RemoteServerTest, TheCodeReachesTheKeychainOnlyOnceAPhoneMayUseIt) {
   const QString item = QStringLiteral("remote.code");
   keychainWrite(std::nullopt, item);  // as on a first start

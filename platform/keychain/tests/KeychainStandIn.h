@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,7 +20,10 @@ namespace pellavo::testing {
 class KeychainStandIn {
  public:
   KeychainStandIn() : backend_(std::make_shared<Backend>()) { setKeychainBackend(backend_); }
-  ~KeychainStandIn() { setKeychainBackend(nullptr); }
+  ~KeychainStandIn() {
+    holdLookups(false);
+    setKeychainBackend(nullptr);
+  }
   KeychainStandIn(const KeychainStandIn&) = delete;
   KeychainStandIn& operator=(const KeychainStandIn&) = delete;
 
@@ -43,12 +47,29 @@ class KeychainStandIn {
   void setLookupsFailing(bool failing) { backend_->lookupsFailing = failing; }
   // A keychain that answers slowly, as one behind a prompt does.
   void setStoreDelay(std::chrono::milliseconds delay) { backend_->delay = delay; }
+  // While held, reads wait, as they do behind an unlock prompt nobody has
+  // answered yet; letting go answers every waiting read.
+  void holdLookups(bool held) {
+    {
+      std::lock_guard guard(backend_->lock);
+      backend_->held = held;
+    }
+    backend_->released.notify_all();
+  }
+  // Reads waiting behind the hold.
+  int heldLookups() const {
+    std::lock_guard guard(backend_->lock);
+    return backend_->waiting;
+  }
 
  private:
   struct Backend final : KeychainBackend {
     Result<std::optional<QString>> lookup(const QString& key) override {
-      std::lock_guard guard(lock);
+      std::unique_lock guard(lock);
       ++lookups;
+      ++waiting;
+      released.wait(guard, [this] { return !held; });
+      --waiting;
       if (lookupsFailing) return makeFailure(localized("Anahtarlık yanıt vermedi"), QStringLiteral("timeout"));
       const auto it = items.constFind(key);
       return it == items.constEnd() ? std::nullopt : std::optional<QString>(*it);
@@ -63,6 +84,9 @@ class KeychainStandIn {
       return success();
     }
     mutable std::mutex lock;
+    std::condition_variable released;
+    bool held = false;
+    int waiting = 0;
     QHash<QString, int> writes;
     int lookups = 0;
     QHash<QString, QString> items;

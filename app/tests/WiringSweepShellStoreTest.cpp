@@ -26,7 +26,6 @@
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/player/EditorPlayer.h"
-#include "editor/panelkit/EditorPalette.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "engine/switcher/CameraList.h"
@@ -48,6 +47,8 @@
 #include "shorts/preview/ShortPreviewModel.h"
 #include "speech/captions/Captions.h"
 #include "sources/wifi/WiFiNetworks.h"
+#include "studio/stage/StageServices.h"
+#include "studio/widgets/Palette.h"
 #include "vision/tracking/FrameHistory.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentEngine.h"
@@ -743,7 +744,7 @@ TEST_F(SweepShellStoreTest, TheShortsPanelHearsWithTheStudiosModelAndOwnsItsPrev
   const auto& make = models.editorWindows.services().shortsPanel;
   ASSERT_TRUE(make);
   QWidget parent;
-  auto* panel = qobject_cast<shorts::ShortsPanel*>(make(*doc, player, EditorPalette{}, [] {}, &parent));
+  auto* panel = qobject_cast<shorts::ShortsPanel*>(make(*doc, player, PanelTones{}, [] {}, &parent));
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->environment().whisper, &models.captions.speechModel());
   EXPECT_EQ(panel->environment().agents, &models.agentSetup);

@@ -189,8 +189,9 @@ SettingsStatusRow::SettingsStatusRow(const QString& title, QWidget* parent) : QW
 void SettingsStatusRow::setStatus(bool ok, const QString& detail) {
   ok_ = ok;
   detail_->setText(detail);
-  // At most two lines of the detail.
-  detail_->setMaximumHeight(static_cast<int>(std::ceil(QFontMetricsF(detail_->font()).lineSpacing() * 2)));
+  // At most four lines of the detail: enough for a step the user must take,
+  // such as the command that loads the virtual camera's device.
+  detail_->setMaximumHeight(static_cast<int>(std::ceil(QFontMetricsF(detail_->font()).lineSpacing() * 4)));
   update();
 }
 

@@ -266,9 +266,9 @@ TEST_F(FrameViewTest, PictureFillsTheViewAndIsSavedForLooking) {
   view.setSourceID(sourceid::program);
   view.show();
   const QImage shot = view.grab().toImage();
-  const QString path = QDir::temp().filePath(QStringLiteral("pellavo-frame-view.png"));
-  ASSERT_TRUE(shot.save(path));
-  std::printf("monitor picture saved to %s\n", qPrintable(path));
+  // Kept for the eye only where the run asks for pictures.
+  if (const QString keep = qEnvironmentVariable("PELLAVO_SNAPSHOTS"); !keep.isEmpty())
+    EXPECT_TRUE(shot.save(QDir(keep).filePath(QStringLiteral("monitor.png"))));
 
   auto at = [&](int x) { return shot.pixel(x, 150) & 0xffffffu; };
   EXPECT_EQ(at(2), 0xffffffu);

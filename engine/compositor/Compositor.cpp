@@ -74,10 +74,9 @@ Compositor::Compositor(Options options)
   if (!options_.activity) options_.activity = std::make_unique<LogindActivity>();
   if (!options_.fps) options_.fps = [] { return OutputRate::fps(); };
   if (!options_.encoderSkipped)
-    options_.encoderSkipped = []() -> std::optional<int64_t> {
-      auto live = LiveOutput::shared().encoder();
-      return live ? live->maxSkipped() : std::nullopt;
-    };
+    // The recording's encoder skips under the same backlog as the stream's,
+    // and a take that lost frames must not read as one that lost none.
+    options_.encoderSkipped = [] { return LiveOutput::shared().skipped(); };
   perf_.beforeReport = [this](PerfLog& p) {
     p.encoderSkipped = options_.encoderSkipped();
     p.networkDropped = options_.neighbours.networkDropped ? options_.neighbours.networkDropped() : std::nullopt;

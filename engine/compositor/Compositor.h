@@ -55,7 +55,7 @@ class Compositor {
     // Read at every delivery; default: the encoders of LiveOutput::shared().
     std::function<ProgramEncoders()> encoders;
     // Frames the encoders had to skip, read for the timing report; default:
-    // the most any rendition of LiveOutput's live encoder skipped.
+    // those LiveOutput's live and recording encoders skipped.
     std::function<std::optional<int64_t>()> encoderSkipped;
     std::unique_ptr<ProcessActivity> activity;  // default: logind
     FrameStore* store = nullptr;                // default: FrameStore::shared()

@@ -38,4 +38,12 @@ bool LiveOutput::portrait() const {
   return encoder_ && encoder_->portrait();
 }
 
+std::optional<int64_t> LiveOutput::skipped() const {
+  std::optional<int64_t> total;
+  // Asked outside the lock: each encoder answers on its own queue.
+  for (const auto& encoder : {this->encoder(), recording()})
+    if (const auto count = encoder ? encoder->maxSkipped() : std::nullopt) total = total.value_or(0) + *count;
+  return total;
+}
+
 }  // namespace pellavo

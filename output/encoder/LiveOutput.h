@@ -1,8 +1,10 @@
 #pragma once
 // The one shared place where the compositor finds the encoders to feed.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace pellavo {
 
@@ -19,6 +21,9 @@ class LiveOutput {
   void setRecording(std::shared_ptr<LiveEncoder> encoder);
   // The live encoder takes portrait pictures; the recording encoder is not asked.
   bool portrait() const;
+  // Frames the live and the recording encoder turned away, together (each
+  // counts the most any of its renditions skipped); none while neither runs.
+  std::optional<int64_t> skipped() const;
 
  private:
   mutable std::mutex lock_;

@@ -4,6 +4,7 @@
 #include "EncoderTestSupport.h"
 #include "RecordingSink.h"
 #include "output/encoder/LiveEncoder.h"
+#include "output/encoder/LiveOutput.h"
 #include "platform/MediaClock.h"
 
 #include <gtest/gtest.h>
@@ -67,4 +68,34 @@ TEST(LiveEncoderOverload, ExtraRenditionFallsToFasterPresetsWhenTheMachineFallsB
   ASSERT_GT(video.size(), before);
   for (size_t k = 1; k < video.size(); ++k) EXPECT_GT(video[k].timestamp, video[k - 1].timestamp) << k;
   encoder->close();
+}
+
+// The frame engine's report reads the skipped frames from the shared output:
+// a recording that falls behind counts there as much as the stream does.
+TEST(LiveEncoderOverload, FramesTheRecordingSkipsAreCountedBesideTheStreams) {
+  FakeMediaClock clock;
+  LiveOutput output;
+  EXPECT_EQ(output.skipped(), std::nullopt);  // nothing runs, nothing to tell
+
+  auto sink = std::make_shared<RecordingSink>();
+  auto recording = LiveEncoder::create({{640, 360, 30, 3000, 160}});
+  ASSERT_TRUE(recording->start({{sink}}, nullptr));
+  output.setRecording(recording);
+  std::vector<PixelBufferRef> pictures;
+  for (uint32_t i = 0; i < 6; ++i) pictures.push_back(noisePicture(640, 360, i + 1));
+  // Pushing costs nothing beside encoding noise, so the backlog passes its cap.
+  for (size_t i = 0; recording->renditionStats().at(0).skipped == 0; ++i) {
+    recording->pushVideo(pictures[i % pictures.size()], clock.now());
+    clock.advance(1.0 / 30);
+  }
+  recording->stop();
+  const int64_t skipped = recording->renditionStats().at(0).skipped;
+  EXPECT_EQ(output.skipped(), skipped);
+
+  auto stream = LiveEncoder::create({{640, 360, 30, 3000, 160}});
+  ASSERT_TRUE(stream->start({{std::make_shared<RecordingSink>()}}, nullptr));
+  output.setEncoder(stream);
+  EXPECT_EQ(output.skipped(), skipped);  // a stream that kept up adds none
+  stream->close();
+  recording->close();
 }

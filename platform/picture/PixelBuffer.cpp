@@ -1,5 +1,6 @@
 #include "platform/picture/PixelBuffer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +170,9 @@ struct PixelBufferPool::State {
   std::mutex mutex;
   std::vector<std::unique_ptr<PixelBuffer::Storage>> idle;
   int outstanding = 0;
+  // The most buffers out at once since the last look, and the checkouts since.
+  int peak = 0;
+  int checkouts = 0;
 };
 
 PixelBufferPool::PixelBufferPool(int width, int height, PixelFormat format, ColorTags tags, int maximum)
@@ -193,6 +197,7 @@ std::shared_ptr<PixelBufferPool> PixelBufferPool::create(int width, int height, 
 
 PixelBufferRef PixelBufferPool::make() {
   std::unique_ptr<PixelBuffer::Storage> storage;
+  std::vector<std::unique_ptr<PixelBuffer::Storage>> unneeded;
   {
     std::lock_guard lock(state_->mutex);
     if (state_->outstanding >= maximum_) return nullptr;
@@ -201,7 +206,24 @@ PixelBufferRef PixelBufferPool::make() {
       state_->idle.pop_back();
     }
     ++state_->outstanding;
+    State& s = *state_;
+    s.peak = std::max(s.peak, s.outstanding);
+    // A backlog (an encoder behind for a while) takes out more buffers than
+    // the steady flow needs, and every one of them would come back to stay
+    // idle, and resident, for the rest of the run. What the last stretch of
+    // checkouts never needed at once is given back.
+    if (++s.checkouts >= kSteadyCheckouts) {
+      const size_t needed = static_cast<size_t>(s.peak - s.outstanding);
+      while (s.idle.size() > needed) {
+        unneeded.push_back(std::move(s.idle.back()));
+        s.idle.pop_back();
+      }
+      s.peak = s.outstanding;
+      s.checkouts = 0;
+    }
   }
+  // The unneeded memory is freed here, outside the lock.
+  unneeded.clear();
   if (!storage) storage = PixelBuffer::allocate(width_, height_, format_);
   if (!storage) {
     std::lock_guard lock(state_->mutex);

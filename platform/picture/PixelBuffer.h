@@ -122,6 +122,10 @@ class PixelBufferPool {
  public:
   static constexpr int kMinimumBuffers = 4;
   static constexpr int kDefaultMaximumBuffers = 16;
+  // Every this many checkouts the pool frees the idle buffers it did not
+  // need since the last time: it holds what its steady flow takes out at
+  // once, not what a passing backlog did.
+  static constexpr int kSteadyCheckouts = 256;
 
   // None for a refused size (0, over kMaxSide per side, over kMaxPixels).
   // `maximumBuffers` bounds the buffers out at once and is at least

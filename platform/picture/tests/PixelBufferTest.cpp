@@ -113,6 +113,39 @@ TEST(PixelBufferPool, TrimmingFreesTheIdleAndLetsTheOutstandingComeBack) {
   EXPECT_EQ(pool->make(), nullptr);
 }
 
+TEST(PixelBufferPool, GivesBackWhatABacklogTookOnceItDrains) {
+  auto pool = PixelBufferPool::create(16, 16, PixelFormat::bgra, std::nullopt, 16);
+  ASSERT_TRUE(pool);
+  // The steady flow of an encoder keeping up: the picture being encoded and the next.
+  PixelBufferRef previous;
+  const auto steady = [&](int checkouts) {
+    for (int i = 0; i < checkouts; ++i) {
+      PixelBufferRef next = pool->make();
+      ASSERT_TRUE(next);
+      previous = std::move(next);
+      ASSERT_EQ(pool->idle() + pool->outstanding(), 2) << "the steady flow's buffers stay, and no more";
+    }
+  };
+  previous = pool->make();
+  steady(1);
+  steady(2 * PixelBufferPool::kSteadyCheckouts);
+
+  // A backlog: twelve pictures wait at once, then the encoder catches up.
+  std::vector<PixelBufferRef> waiting;
+  for (int i = 0; i < 12; ++i) waiting.push_back(pool->make());
+  for (const auto& b : waiting) ASSERT_TRUE(b);
+  waiting.clear();
+  EXPECT_EQ(pool->idle() + pool->outstanding(), 13);
+
+  // Within two stretches of steady checkouts the pool is back at its steady size, and stays there.
+  for (int i = 0; i < 2 * PixelBufferPool::kSteadyCheckouts; ++i) {
+    previous = pool->make();
+    ASSERT_TRUE(previous);
+  }
+  EXPECT_EQ(pool->idle() + pool->outstanding(), 2);
+  steady(2 * PixelBufferPool::kSteadyCheckouts);
+}
+
 TEST(PixelBufferPool, BuffersOutliveTheirPool) {
   auto pool = PixelBufferPool::create(8, 8, PixelFormat::bgra);
   auto buffer = pool->make();

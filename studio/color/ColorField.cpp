@@ -6,6 +6,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/Popover.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/TintLabel.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -95,12 +96,7 @@ ColorField::ColorField(const QString& title, ColorBinding color, bool alpha, Swi
   chip_ = new ColorFieldChip(this);
   row->addWidget(chip_, 0, Qt::AlignVCenter);
   if (!title_.isEmpty()) {
-    label_ = new QLabel(title_, this);
-    label_->setTextFormat(Qt::PlainText);
-    label_->setFont(gfx::uiFont(11.5));
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(parent)));
-    label_->setPalette(palette);
+    label_ = new TintLabel(title_, 11.5, TintLabel::secondary(), this);
     row->addWidget(label_, 0, Qt::AlignVCenter);
   }
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -14,6 +14,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/Popover.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QComboBox>
@@ -210,7 +211,7 @@ MetricEditor::MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSourc
   QPalette upPalette = up_->palette();
   upPalette.setColor(QPalette::ButtonText, Palette::on());
   up_->setPalette(upPalette);
-  down_ = new QPushButton(symbolIcon(gfx::symbol("arrow.down.right"), Palette::secondary(appearanceOf(this))),
+  down_ = new QPushButton(symbolIcon(gfx::symbol("arrow.down.right"), secondaryTone(this)),
                           localized("Azalış"), this);
   for (QPushButton* b : {up_, down_}) {
     b->setFont(gfx::uiFont(11));

@@ -45,7 +45,7 @@ class ChevronButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor tone = Palette::secondary(appearanceOf(this));
+    const QColor tone = secondaryTone(this);
     p.save();
     p.translate(4.5, height() / 2.0);
     p.rotate(*angle_);

@@ -142,7 +142,7 @@ class RowSymbol : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    gfx::drawSymbol(p, QRectF(2, 2, 12, 12), symbol_, Palette::secondary(appearanceOf(this)));
+    gfx::drawSymbol(p, QRectF(2, 2, 12, 12), symbol_, secondaryTone(this));
   }
 
  private:

@@ -41,7 +41,7 @@ class ArrowButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    gfx::drawSymbol(p, QRectF(4.5, 4.5, 11, 11), gfx::symbol("arrow.uturn.backward"), Palette::secondary(appearanceOf(this)),
+    gfx::drawSymbol(p, QRectF(4.5, 4.5, 11, 11), gfx::symbol("arrow.uturn.backward"), secondaryTone(this),
                     gfx::UiWeight::semibold);
   }
 };

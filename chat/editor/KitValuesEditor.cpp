@@ -2,7 +2,7 @@
 
 #include "chat/editor/ChatBoxEditing.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/color/ColorField.h"
+#include "studio/widgets/color/ColorField.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioSlider.h"

@@ -567,7 +567,7 @@ const QJsonObject& documentSchema(const QString& kind) {
                                            QStringLiteral("). See get_guide topics \"start\" and \"layers\"."));
     // Each kind's guide topic is named after its package folder.
     for (const KitKind& kind : kitKinds())
-      made[kind.id] = schema(QStringLiteral("The ") + QString::fromLatin1(kindTools(kind.id)->word) +
+      made[kind.id] = schema(QStringLiteral("The ") + kindTools(kind.id)->word() +
                              QStringLiteral(" document (kit version ") + version + QStringLiteral(", \"type\": \"") +
                              kind.id + QStringLiteral("\"). See get_guide topic \"") + kind.folder +
                              QStringLiteral("\"."));

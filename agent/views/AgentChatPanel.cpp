@@ -12,6 +12,7 @@
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/Popover.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/SettingsKeys.h"
@@ -62,7 +63,7 @@ class MenuButton : public PressButton {
   void paintLabel(QPainter& painter, const QRectF& box) override {
     const double side = gfx::symbolBoxForText(14);
     gfx::drawSymbol(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                    gfx::symbol("ellipsis.circle"), Palette::secondary(appearanceOf(this), hovered() ? 1.4 : 1.0));
+                    gfx::symbol("ellipsis.circle"), secondaryTone(this, hovered() ? 1.4 : 1.0));
   }
 
  private:

@@ -7,6 +7,7 @@
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -253,7 +254,7 @@ class ResetButton : public PressButton {
     const double side = gfx::symbolBoxForText(11);
     painter.setOpacity(isEnabled() ? 1 : 0.35);
     gfx::drawSymbol(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                    gfx::symbol("arrow.counterclockwise"), Palette::secondary(appearanceOf(this)),
+                    gfx::symbol("arrow.counterclockwise"), secondaryTone(this),
                     gfx::UiWeight::medium);
   }
 };

@@ -3,6 +3,7 @@
 #include "app/content/SectionHeader.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QPainter>
@@ -21,7 +22,7 @@ class MissingPageNotice final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(gfx::uiFont(13));
-    p.setPen(Palette::secondary(appearanceOf(this)));
+    p.setPen(secondaryTone(this));
     p.drawText(rect(), Qt::AlignCenter, localized("Bu bölüm bu sürümde henüz yok."));
   }
 };

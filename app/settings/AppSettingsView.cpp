@@ -12,6 +12,7 @@
 #include "app/settings/TransitionSettings.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
@@ -39,7 +40,7 @@ class MissingSettings : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(gfx::uiFont(13));
-    p.setPen(Palette::secondary(appearanceOf(this)));
+    p.setPen(secondaryTone(this));
     p.drawText(rect(), Qt::AlignCenter, localized("Bu ayarlar bu sürümde henüz yok."));
   }
 };

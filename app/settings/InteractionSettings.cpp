@@ -14,6 +14,7 @@
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SolidButton.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Defaults.h"
 #include "support/DefaultsFrozen.h"
 #include "support/Localized.h"
@@ -52,7 +53,7 @@ class ItemSymbol : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const double side = gfx::symbolBoxForText(13);
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-    const QColor color = Palette::secondary(appearanceOf(this));
+    const QColor color = secondaryTone(this);
     if (!gfx::drawSymbol(p, box, symbol_, color, gfx::UiWeight::medium))
       gfx::drawSymbol(p, box, gfx::symbol("bubble.left.and.text.bubble.right.fill"), color, gfx::UiWeight::medium);
   }

@@ -6,7 +6,7 @@
 #include "kits/library/ItemSettings.h"
 #include "kits/validation/KitReport.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/color/ColorField.h"
+#include "studio/widgets/color/ColorField.h"
 #include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 

@@ -9,6 +9,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 #include "platform/gfx/ShortcutText.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -206,7 +207,7 @@ void LiveSettings::rebuild() {
     picker->insertSeparator(1);
     for (const Moment& m : moments) {
       const QString sym = gfx::symbolFile(m.symbol).isEmpty() ? gfx::symbol("sparkles") : m.symbol;
-      picker->addItem(momentPickerIcon(sym, Palette::secondary(appearanceOf(this))), m.title, m.id);
+      picker->addItem(momentPickerIcon(sym, secondaryTone(this)), m.title, m.id);
     }
     const auto bound = tr_.momentFor(event);
     const int at = bound ? picker->findData(bound->id) : -1;

@@ -4,6 +4,7 @@
 #include "app/settings/SettingsServices.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -39,7 +40,7 @@ class DurationLabel : public QLabel {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(Palette::secondary(appearanceOf(this)));
+    p.setPen(secondaryTone(this));
     gfx::drawDigitText(p, rect(), Qt::AlignRight | Qt::AlignVCenter, text());
   }
 };

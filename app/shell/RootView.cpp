@@ -1,7 +1,7 @@
 #include "app/shell/RootView.h"
 
 #include "app/shell/AppWindows.h"
-#include "studio/color/ColorSelfCheck.h"
+#include "studio/widgets/color/ColorSelfCheck.h"
 #include "support/DiagnosticOptions.h"
 
 #include <QApplication>

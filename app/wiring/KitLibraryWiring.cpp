@@ -9,6 +9,7 @@
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/lens/KitLensShader.h"
 #include "kits/lens/LensLibrary.h"
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/looks/KitLookCube.h"
@@ -55,9 +56,13 @@ QString installedTitle(const KitLensItem& item) { return item.lens.title; }
 QString installedTitle(const interaction::InstalledInteraction& installed) { return installed.item.title; }
 
 // Every kit item library but the moments one (whose removal the moment
-// centre does) is reached the same way.
+// centre does) is reached the same way, its removal logged and the revision
+// raised as its kind's row says.
 template <class Library>
-Port templatePort(const KitLibraryServices& services, Library& library, const char* logPrefix, MomentCenter* raise) {
+Port templatePort(const KitLibraryServices& services, Library& library, const QString& kindID, MomentCenter& moments) {
+  const KitKind& kind = *kitKind(kindID);
+  const char* logPrefix = kind.removedLine;
+  MomentCenter* raise = kind.removalRaisesRevision ? &moments : nullptr;
   Port port;
   port.entries = [&library] { return library.entries(); };
   port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
@@ -150,19 +155,19 @@ void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers
   // The kit scenes in use: none (nothing known) until the switcher is made and attached.
   s.sceneOrigins = [] { return std::optional<std::vector<SceneOrigin>>(); };
   s.ports[QStringLiteral("moment")] = momentPort(libraries.moments, moments);
-  s.ports[QStringLiteral("transition")] = templatePort(s, libraries.transitions, "[geçiş] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("look")] = templatePort(s, libraries.looks, "[görünüm] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("lens")] = templatePort(s, libraries.lenses, "[mercek] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("background")] = templatePort(s, libraries.backgrounds, "[arka plan] kaldırıldı: ", &moments);
-  s.ports[QStringLiteral("page")] = templatePort(s, libraries.pages, "[sayfa] kaldırıldı: ", &moments);
-  s.ports[QStringLiteral("interaction")] =
-      templatePort(s, libraries.interactions, "[etkileşim] kaldırıldı: ", &moments);
+  auto port = [&](const QString& id, auto& library) { s.ports[id] = templatePort(s, library, id, moments); };
+  port(QStringLiteral("transition"), libraries.transitions);
+  port(QStringLiteral("look"), libraries.looks);
+  port(QStringLiteral("lens"), libraries.lenses);
+  port(QStringLiteral("background"), libraries.backgrounds);
+  port(QStringLiteral("page"), libraries.pages);
+  port(QStringLiteral("interaction"), libraries.interactions);
+  port(QStringLiteral("chat"), libraries.chatLooks);
+  port(QStringLiteral("alert"), libraries.alertLooks);
   // Pages and interactions leave through the store, which takes a page off
   // the air and ends the interaction's runs before their library lets them go.
   s.ports[QStringLiteral("page")].remove = [&store](const QString& id) { return store.removePage(id); };
   s.ports[QStringLiteral("interaction")].remove = [&store](const QString& id) { return store.removeInteraction(id); };
-  s.ports[QStringLiteral("chat")] = templatePort(s, libraries.chatLooks, "[sohbet] görünüm kaldırıldı: ", &moments);
-  s.ports[QStringLiteral("alert")] = templatePort(s, libraries.alertLooks, "[uyarı] kaldırıldı: ", &moments);
   s.raiseRevision = [&moments] { moments.raiseRevision(); };
   s.sweepUnused = [&store](const KitLibraryEntry& removed) { store.sweepUnused(removed); };
   s.assignFreeEvents = [&triggers](const QString& id, const QStringList& events) {

@@ -9,7 +9,7 @@
 
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 
 #include <QApplication>
 #include <QImage>

@@ -8,7 +8,7 @@
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "engine/recording/RecordCenter.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"

@@ -2,11 +2,12 @@
 
 #include "chat/editor/ChatBoxEditing.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/color/ColorField.h"
+#include "studio/widgets/color/ColorField.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QComboBox>
@@ -23,13 +24,7 @@ namespace {
 
 // Names come from kits: shown as plain text.
 QLabel* plainLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(gfx::uiFont(11.5, gfx::UiWeight::medium));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(parent)));
-  label->setPalette(palette);
-  return label;
+  return new TintLabel(text, 11.5, TintLabel::secondary(), parent, gfx::UiWeight::medium);
 }
 
 QString numberText(double v) { return localizedNumber(v, 2); }

@@ -131,7 +131,7 @@ void InspectorSections::keyframeSection(QVBoxLayout* column, const MotionHost& h
       auto* all = new PaintedButton(
           [title](QPainter& painter, const QRectF& box, const PaintedButton& self) {
             painter.setFont(gfx::uiFont(11, gfx::UiWeight::medium));
-            painter.setPen(Palette::secondary(appearanceOf(&self)));
+            painter.setPen(secondaryTone(&self));
             painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, title);
           },
           QSize(int(QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).horizontalAdvance(title)) + 4, 18));

@@ -3,7 +3,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/player/EditorPlayer.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 // channels in 0...1 and writes back to the same bytes; the walk keeps only
 // visible colours.
 
-#include "studio/color/ColorShelves.h"
-#include "studio/color/ColorValues.h"
+#include "studio/widgets/color/ColorShelves.h"
+#include "studio/widgets/color/ColorValues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

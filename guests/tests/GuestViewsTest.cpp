@@ -20,7 +20,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/Popover.h"
 #include "studio/widgets/TextLink.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "support/Localized.h"
 #include "support/RelativeTime.h"
 #include "test/support/SettleMotions.h"

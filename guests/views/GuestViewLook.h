@@ -3,6 +3,7 @@
 
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -15,7 +16,7 @@ inline QColor green(const QWidget* w, double opacity = 1) { return Palette::succ
 inline QColor contrastFill(const QWidget* w, double opacity = 1) { return Palette::ink.of(w, opacity); }
 inline QColor contrastInk(const QWidget* w, double opacity = 1) { return Palette::inkInverse.of(w, opacity); }
 inline QColor primary(const QWidget* w, double opacity = 1) { return Palette::primary(appearanceOf(w), opacity / 0.85); }
-inline QColor secondary(const QWidget* w) { return Palette::secondary(appearanceOf(w)); }
+inline QColor secondary(const QWidget* w) { return secondaryTone(w); }
 inline QColor tertiary(const QWidget* w) { return Palette::tertiary(appearanceOf(w)); }
 
 

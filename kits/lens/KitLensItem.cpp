@@ -49,15 +49,9 @@ std::optional<KitLensItem> KitLensItem::parse(const QJsonValue& document, const 
   KitLensItem item;
   item.lens.id = id;
 
-  if (const auto kit = root.number(QStringLiteral("kit"), true, 1, 999); kit && *kit != 1) {
-    KitObject::error(*report, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
-  }
-  root.text(QStringLiteral("type"), true, QStringList{QStringLiteral("lens")}, 500);
-  const auto name = root.text(QStringLiteral("name"), true, std::nullopt, 24);
-  item.lens.title = name ? name->trimmed() : QString();
-  if (item.lens.title.isEmpty()) KitObject::error(*report, QStringLiteral("name"), QStringLiteral("1 to 24 characters"));
-  const auto note = root.text(QStringLiteral("note"), false, std::nullopt, 160);
-  item.lens.note = note ? *note : item.lens.title;
+  const KitObject::Head head = root.readHead(QStringLiteral("lens"), 24, 160);
+  item.lens.title = head.title;
+  item.lens.note = head.note;
   const QString fallbackSymbol = QStringLiteral("camera.aperture");
   item.lens.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(fallbackSymbol);
   if (gfx::symbolFile(item.lens.symbol).isEmpty()) {

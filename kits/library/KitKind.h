@@ -1,12 +1,12 @@
 #pragma once
 // The kinds of kit item that live in a library of their own (scenes join the
-// scene list instead), one row each in one table. The kit library adds,
-// removes, reports and prunes items of every kind by going through it, so
-// adding a kind is its folder, its library wired as a port of the kit
-// library's services, and a row here. The preview sheets, the store media
-// writer and the kit tools go through the same rows: each row's preview
-// functions and document functions are filled at start-up by the area that
-// draws and checks them.
+// scene list instead), one row each in one table: the kind's registration.
+// A row holds the kind's folder, index file and every text said of it (the
+// kit library's lines, its port's removal line, the kit tools' words). The
+// kit library adds, removes, reports and prunes through the rows; the port,
+// the kit tools, the preview sheets and the document checks are made from
+// them, and a row's preview and document functions are filled at start-up by
+// the area that draws and checks them.
 
 #include "kits/library/KitKindDocument.h"
 #include "kits/library/KitKindPreview.h"
@@ -28,6 +28,12 @@ struct KitKind {
   std::function<QString()> caption;     // the kind's name for the user
   std::function<QString()> copyFailed;  // an add that failed before the library saw the item
   std::function<QString()> unreadable;  // an add the library did not take
+  const char* removedLine = nullptr;    // logged before the id of a removed item; none where its port logs its own
+  // Whether a removal changes what the kit lists show (the moment centre's revision).
+  bool removalRaisesRevision = false;
+  // How the kit tools' texts name the kind ("chat look"), and the name of a document without one.
+  const char* toolWord = nullptr;
+  const char* toolDefaultName = nullptr;
   // The kind's preview sheet, pictures, clips and cost, filled at start-up by
   // the area that draws them; shared so the rows of the constant table can be filled.
   std::shared_ptr<KitPreviewKind> previews = std::make_shared<KitPreviewKind>();

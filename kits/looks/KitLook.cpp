@@ -22,13 +22,9 @@ std::optional<KitLook::Parsed> KitLook::parse(const QJsonValue& json, const QStr
   const std::shared_ptr<KitReport> shared(std::shared_ptr<KitReport>(), &report);
   KitObject root(json.toObject(), QString(), shared);
 
-  if (const auto kit = root.number(QStringLiteral("kit"), true, 1, 999); kit && std::trunc(*kit) != 1)
-    KitObject::error(report, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
-  root.text(QStringLiteral("type"), true, QStringList{"look"}, 500);
-  const auto name = root.text(QStringLiteral("name"), true, std::nullopt, 24);
-  const QString title = name.value_or(QString()).trimmed();
-  if (name && title.isEmpty()) KitObject::error(report, QStringLiteral("name"), QStringLiteral("1 to 24 characters"));
-  const QString note = root.text(QStringLiteral("note"), false, std::nullopt, 140).value_or(title);
+  const KitObject::Head head = root.readHead(QStringLiteral("look"), 24, 140);
+  const QString& title = head.title;
+  const QString& note = head.note;
   const QString category =
       root.text(QStringLiteral("category"), false, QStringList{"cinema", "stock", "social", "retro"}, 500)
           .value_or(QStringLiteral("cinema"));

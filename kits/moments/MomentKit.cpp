@@ -138,20 +138,15 @@ std::optional<KitMomentResult> parseMomentKit(const QJsonValue& json, const QStr
   Moment& m = result.moment;
   m.id = id;
 
-  if (const auto kit = root.number(QStringLiteral("kit"), true, 1, 999); kit && std::trunc(*kit) != 1)
-    KitObject::error(report, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
-  root.text(QStringLiteral("type"), true, QStringList{"moment"}, 500);
-  const auto name = root.text(QStringLiteral("name"), true, std::nullopt, kMomentMaxNameLength);
-  if (name && trimmedBlanks(*name).isEmpty())
-    KitObject::error(report, QStringLiteral("name"), QStringLiteral("must not be empty"));
-  m.title = name.value_or(localized("An"));
+  const KitObject::Head head = root.readHead(QStringLiteral("moment"), kMomentMaxNameLength, kMomentMaxNoteLength);
+  m.title = head.title.isEmpty() ? localized("An") : head.title;
+  m.note = head.note;
   m.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(QStringLiteral("sparkles"));
   if (gfx::symbolFile(m.symbol).isEmpty()) {
     KitObject::warning(report, QStringLiteral("symbol"),
                        kitQuoted(m.symbol) + QStringLiteral(" is not a symbol this app knows; \"sparkles\" is used instead"));
     m.symbol = QStringLiteral("sparkles");
   }
-  m.note = root.text(QStringLiteral("note"), false, std::nullopt, kMomentMaxNoteLength).value_or(m.title);
   const bool hold = root.text(QStringLiteral("mode"), false, QStringList{"shot", "hold"}, 500) == QStringLiteral("hold");
   m.duration = hold ? root.number(QStringLiteral("duration"), true, kMomentShortestHold, kMomentLongestHold).value_or(8)
                     : root.number(QStringLiteral("duration"), true, kMomentShortestShot, kMomentLongestShot).value_or(2);

@@ -37,13 +37,9 @@ std::optional<PageItem> PageItem::parse(const QJsonValue& document, const QStrin
   PageItem item;
   item.id = id;
 
-  if (const auto kit = root.number(QStringLiteral("kit"), true, 1, 999); kit && std::trunc(*kit) != 1)
-    KitObject::error(*shared, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
-  root.text(QStringLiteral("type"), true, QStringList{QStringLiteral("page")}, 500);
-  const auto name = root.text(QStringLiteral("name"), true, std::nullopt, 24);
-  item.title = name ? name->trimmed() : QString();
-  if (item.title.isEmpty()) KitObject::error(*shared, QStringLiteral("name"), QStringLiteral("1 to 24 characters"));
-  item.note = root.text(QStringLiteral("note"), false, std::nullopt, 160).value_or(item.title);
+  const KitObject::Head head = root.readHead(QStringLiteral("page"), 24, 160);
+  item.title = head.title;
+  item.note = head.note;
   const QString fallbackSymbol = QStringLiteral("macwindow");
   item.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(fallbackSymbol);
   if (gfx::symbolFile(item.symbol).isEmpty()) {

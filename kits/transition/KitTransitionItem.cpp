@@ -88,24 +88,9 @@ std::optional<KitTransitionItem> KitTransitionItem::parse(const QJsonValue& docu
   KitTransitionItem item;
   item.id = id;
 
-  if (const auto kit = root.number(QStringLiteral("kit"), true, 1, 999); kit && std::trunc(*kit) != 1) {
-    KitObject::error(*report, QStringLiteral("kit"), QStringLiteral("this app reads kit version 1"));
-  }
-  const auto type = root.text(QStringLiteral("type"), true, std::nullopt, 500);
-  if (!type || *type != QLatin1String("transition")) {
-    KitObject::error(*report, QStringLiteral("type"), QStringLiteral("must be \"transition\""));
-  }
-  if (const auto name = root.text(QStringLiteral("name"), true, std::nullopt, 500)) {
-    item.title = name->trimmed();
-    if (item.title.isEmpty() || item.title.size() > kMaxNameLength) {
-      KitObject::error(*report, QStringLiteral("name"), QStringLiteral("1 to %1 characters").arg(kMaxNameLength));
-    }
-  }
-  if (const auto note = root.text(QStringLiteral("note"), false, std::nullopt, 500)) {
-    if (note->size() > kMaxNoteLength)
-      KitObject::error(*report, QStringLiteral("note"), QStringLiteral("at most %1 characters").arg(kMaxNoteLength));
-    item.note = *note;
-  }
+  const KitObject::Head head = root.readHead(QStringLiteral("transition"), kMaxNameLength, kMaxNoteLength);
+  item.title = head.title;
+  item.note = head.note;
   item.seconds = root.number(QStringLiteral("duration"), true, kShortestSeconds, kLongestSeconds).value_or(0.8);
 
   if (auto shader = root.object(QStringLiteral("shader"), true)) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace pellavo {
 
@@ -120,9 +121,17 @@ KitObject::Head KitObject::readHead(const QString& type, qsizetype nameLength, q
     fail(QStringLiteral("kit"), QStringLiteral("this app reads kit version %1").arg(kKitFormatVersion));
   (void)text(QStringLiteral("type"), true, QStringList{type}, 500);
   Head head;
-  if (const auto name = text(QStringLiteral("name"), true, std::nullopt, nameLength)) {
+  // A plain name is measured without the blanks around it, which are dropped;
+  // the two languages of a bilingual one are each measured as written.
+  const bool plain = dict_.value(QStringLiteral("name")).isString();
+  if (const auto name = text(QStringLiteral("name"), true, std::nullopt,
+                             plain ? std::numeric_limits<qsizetype>::max() : nameLength)) {
     head.title = name->trimmed();
-    if (head.title.isEmpty()) fail(QStringLiteral("name"), QStringLiteral("1 to %1 characters").arg(nameLength));
+    const qsizetype length = graphemeCount(head.title);
+    if (head.title.isEmpty())
+      fail(QStringLiteral("name"), QStringLiteral("1 to %1 characters").arg(nameLength));
+    else if (length > nameLength)
+      fail(QStringLiteral("name"), tooLong(length, nameLength));
   }
   head.note = text(QStringLiteral("note"), false, std::nullopt, noteLength).value_or(head.title);
   return head;

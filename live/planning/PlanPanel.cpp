@@ -10,6 +10,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/PressButton.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/RelativeTime.h"
@@ -56,7 +57,7 @@ class CloseMark : public PressButton {
 
  protected:
   void paintLabel(QPainter& p, const QRectF& box) override {
-    gfx::drawSymbol(p, box.adjusted(6, 6, -6, -6), gfx::symbol("xmark"), Palette::secondary(appearanceOf(this)),
+    gfx::drawSymbol(p, box.adjusted(6, 6, -6, -6), gfx::symbol("xmark"), secondaryTone(this),
                     gfx::UiWeight::bold);
   }
 };

@@ -12,7 +12,7 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "studio/stage/FormatPicker.h"
 #include "studio/stage/VerticalMonitor.h"
 #include "engine/switcher/Switcher.h"

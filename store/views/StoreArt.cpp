@@ -6,6 +6,7 @@
 #include "store/views/media/StoreLiveView.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 #include "support/Paths.h"
 
@@ -265,7 +266,7 @@ void StoreStars::paintEvent(QPaintEvent*) {
   if (!rating_ || rating_->count < 1) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor colour = Palette::secondary(appearanceOf(this));
+  const QColor colour = secondaryTone(this);
   const double side = gfx::symbolBoxForText(size_);
   double x = 0;
   const double y = (height() - side) / 2;

@@ -55,7 +55,7 @@ class SymbolMark final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    gfx::drawSymbol(p, rect(), name_, Palette::secondary(appearanceOf(this)));
+    gfx::drawSymbol(p, rect(), name_, secondaryTone(this));
   }
 
  private:

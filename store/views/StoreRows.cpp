@@ -7,6 +7,7 @@
 #include "store/views/StorePage.h"
 #include "store/views/StoreVocabulary.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>
@@ -67,7 +68,7 @@ class Seal final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    gfx::drawSymbol(p, rect(), gfx::symbol("checkmark.seal.fill"), Palette::secondary(appearanceOf(this)));
+    gfx::drawSymbol(p, rect(), gfx::symbol("checkmark.seal.fill"), secondaryTone(this));
   }
 };
 

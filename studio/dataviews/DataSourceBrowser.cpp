@@ -7,6 +7,7 @@
 #include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioStyle.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QFontDatabase>
@@ -107,7 +108,7 @@ void DataSourceBrowser::refresh() {
   status_->setText(failed ? *it : QString());
   status_->setVisible(failed);
   list_->clear();
-  const QColor secondary = Palette::secondary(appearanceOf(this));
+  const QColor secondary = secondaryTone(this);
   const QFont valueFont = gfx::uiFont(11.5);
   for (const auto& [path, value] : ds_.fields(source_, true)) {
     auto* item = new QTreeWidgetItem(list_);

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/dataviews/LiveDataPicker.h"
 #include "studio/dataviews/SheetView.h"
 #include "studio/widgets/Appearance.h"

@@ -4,7 +4,7 @@
 // whose value is a picture address ("Canlı Veriden…"), or a web address typed
 // and confirmed with Return. A summary row tells which form the path has.
 
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 #include "studio/dataviews/DataPick.h"
 
 #include "studio/widgets/Popover.h"

@@ -2,8 +2,8 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/color/ColorField.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/color/ColorField.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/TextStyleEditor.h"
 #include "engine/livedata/DataFormats.h"
 #include "engine/livedata/DataSources.h"

@@ -4,7 +4,7 @@
 // own settings, and the rows' look. Every control writes the whole list
 // through the binding; member chips and the picture choice follow the store.
 
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 #include "engine/model/DataContent.h"
 
 #include <QWidget>

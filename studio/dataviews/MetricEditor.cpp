@@ -2,8 +2,8 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/color/ColorField.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/color/ColorField.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/TextStyleEditor.h"
 #include "engine/livedata/DataFormats.h"
 #include "engine/livedata/LiveSnapshot.h"
@@ -14,6 +14,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/Popover.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QComboBox>
@@ -210,7 +211,7 @@ MetricEditor::MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSourc
   QPalette upPalette = up_->palette();
   upPalette.setColor(QPalette::ButtonText, Palette::on());
   up_->setPalette(upPalette);
-  down_ = new QPushButton(symbolIcon(gfx::symbol("arrow.down.right"), Palette::secondary(appearanceOf(this))),
+  down_ = new QPushButton(symbolIcon(gfx::symbol("arrow.down.right"), secondaryTone(this)),
                           localized("Azalış"), this);
   for (QPushButton* b : {up_, down_}) {
     b->setFont(gfx::uiFont(11));

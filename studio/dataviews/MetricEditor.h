@@ -5,7 +5,7 @@
 // control writes the whole metric through the binding; the previews go to the
 // metric renderer through the metric nudges.
 
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 #include "studio/dataviews/DataPick.h"
 #include "engine/model/DataContent.h"
 

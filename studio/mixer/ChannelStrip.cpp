@@ -19,6 +19,7 @@
 #include "studio/mixer/MixerMath.h"
 #include "studio/mixer/MixerPaint.h"
 #include "studio/widgets/Popover.h"
+#include "studio/widgets/TintLabel.h"
 #include "studio/mixer/MixerRule.h"
 #include "studio/mixer/MixerText.h"
 #include "studio/mixer/PadButton.h"
@@ -508,7 +509,7 @@ void ChannelStrip::refresh() {
     // Borderless, in the secondary colour of the window's appearance.
     input_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }"
                                          "QToolButton::menu-indicator { image: none; width: 0; }")
-                              .arg(Palette::secondary(appearanceOf(this)).name(QColor::HexArgb)));
+                              .arg(secondaryTone(this).name(QColor::HexArgb)));
   } else if (!ch_.available()) {
     status_->setText(localized("Bağlı değil"));
     status_->setColour(secondaryColour());

@@ -9,7 +9,7 @@
 #include "studio/widgets/SolidButton.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/mixer/MixerText.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "support/Localized.h"
 
 #include <QBoxLayout>

@@ -8,6 +8,7 @@
 #include "platform/gfx/ShortcutText.h"
 #include "studio/widgets/SpinRing.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QContextMenuEvent>
@@ -372,9 +373,7 @@ RecordSourcesToggle::RecordSourcesToggle(RecordCenter& rc, std::optional<int64_t
   column->setSpacing(2);
   row_ = new SwitchRow(localized("Düzenlenebilir kayıt"), this);
   row_->setCheckable(true);
-  line_ = new QLabel(this);
-  line_->setWordWrap(true);
-  line_->setFont(gfx::uiFont(11));
+  line_ = noteLabel(QString(), 11, this);
   column->addWidget(row_);
   column->addWidget(line_);
   connect(row_, &QAbstractButton::toggled, this, [this](bool on) {
@@ -396,9 +395,6 @@ void RecordSourcesToggle::refresh() {
   // The take already running keeps what it started with.
   row_->setEnabled(!rc_.isRecording());
   line_->setText(description());
-  QPalette palette = line_->palette();
-  palette.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
-  line_->setPalette(palette);
 }
 
 // --- RecordNotice

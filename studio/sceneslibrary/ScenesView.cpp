@@ -16,6 +16,7 @@
 #include "studio/sceneslibrary/TemplateGallery.h"
 #include "engine/switcher/Switcher.h"
 #include "studio/widgets/StudioStyle.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
@@ -271,7 +272,7 @@ ScenesView::ScenesView(Switcher& sw, SceneTemplateSource* templates, QWidget* pa
       void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        gfx::drawSymbol(p, rect(), gfx::symbol("magnifyingglass"), Palette::secondary(appearanceOf(this)));
+        gfx::drawSymbol(p, rect(), gfx::symbol("magnifyingglass"), secondaryTone(this));
       }
     };
     auto* glass = new Glass(noResult_);

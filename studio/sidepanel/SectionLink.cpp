@@ -3,6 +3,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -32,7 +33,7 @@ QSize SectionLink::sizeHint() const {
 void SectionLink::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor colour = Palette::secondary(appearanceOf(this), isDown() ? 0.6 : 1.0);
+  const QColor colour = secondaryTone(this, isDown() ? 0.6 : 1.0);
   p.setFont(linkFont());
   p.setPen(colour);
   const QFontMetricsF m(linkFont());

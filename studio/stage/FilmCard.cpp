@@ -6,7 +6,7 @@
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "studio/stage/PaintedLayer.h"
 #include "studio/stage/StageMotion.h"
 #include "support/Localized.h"

@@ -9,7 +9,7 @@
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "studio/navigation/Navigation.h"
 #include "studio/stage/ItemListDemo.h"
 #include "studio/stage/LayerVisibilityList.h"

@@ -11,7 +11,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/PanelResizeHandle.h"
 #include "studio/widgets/WindowDragRegion.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "studio/stage/FilmStrip.h"
 #include "studio/stage/FormatPicker.h"
 #include "studio/stage/LiveLink.h"

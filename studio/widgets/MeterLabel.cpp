@@ -1,6 +1,7 @@
 #include "studio/widgets/MeterLabel.h"
 
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 
 #include <QPainter>
 
@@ -37,7 +38,7 @@ void MeterLabel::meterTick() {
 void MeterLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(gfx::uiFont(px_, weight_));
-  p.setPen(Palette::secondary(appearanceOf(this)));
+  p.setPen(secondaryTone(this));
   gfx::drawDigitText(p, QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter, shown_);
 }
 

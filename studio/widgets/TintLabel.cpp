@@ -52,4 +52,8 @@ TintLabel* noteLabel(const QString& text, double px, QWidget* parent) {
   return label;
 }
 
+QColor secondaryTone(const QWidget* widget, double opacity) {
+  return Palette::secondary(appearanceOf(widget), opacity);
+}
+
 }  // namespace pellavo

@@ -36,4 +36,8 @@ class TintLabel : public QLabel {
 // A wrapped note in the secondary colour.
 TintLabel* noteLabel(const QString& text, double px, QWidget* parent = nullptr);
 
+// The secondary colour in the look `widget` is drawn in, for what follows the
+// look as a hint label does: a mark, a pen, an icon, a style sheet.
+QColor secondaryTone(const QWidget* widget, double opacity = 1.0);
+
 }  // namespace pellavo

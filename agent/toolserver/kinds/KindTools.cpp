@@ -30,38 +30,38 @@ namespace {
 // table without a row here is missing its tools, which the kind table's test catches.
 std::vector<KindTools> makeKindTools() {
   const KindTools rows[] = {
-      {"scene", "sahne", "Saved \"", "scene", false, [](const QJsonObject& a, ToolState& s) { return validateScene(a, s.previews); },
+      {"scene", [](const QJsonObject& a, ToolState& s) { return validateScene(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewScene(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return saveScene(a, s.previews); }, nullptr},
-      {"moment", "an", "Saved moment \"", "moment", false,
+      {"moment",
        [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::validate, a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s.previews); }, &momentEntries},
-      {"transition", "gecis", "Saved transition \"", "transition", true,
+      {"transition",
        [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::validate, a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::preview, a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s.previews); }, &transitionEntries},
-      {"look", "gorunum", "Saved look \"", "look", false, &validateLook, &previewLook, &saveLook, &lookEntries},
-      {"lens", "mercek", "Saved lens \"", "lens", true,
+      {"look", &validateLook, &previewLook, &saveLook, &lookEntries},
+      {"lens",
        [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::validate, a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::preview, a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::save, a, s.previews); }, &lensEntries},
-      {"background", "arka plan", "Saved background \"", "background", true,
+      {"background",
        [](const QJsonObject& a, ToolState& s) { return validateBackground(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewBackground(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return saveBackground(a, s.previews); }, &backgroundEntries},
-      {"page", "sayfa", "Saved page \"", "page", true, [](const QJsonObject& a, ToolState& s) { return validatePage(a, s.previews); },
+      {"page", [](const QJsonObject& a, ToolState& s) { return validatePage(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewPage(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return savePage(a, s.previews); }, &pageTools},
-      {"interaction", "etkilesim", "Saved interaction \"", "interaction", true,
+      {"interaction",
        [](const QJsonObject& a, ToolState& s) { return validateInteraction(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewInteraction(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return saveInteraction(a, s.previews); }, &interactionTools},
-      {"chat", "sohbet", "Saved chat look \"", "chat look", true,
+      {"chat",
        [](const QJsonObject& a, ToolState& s) { return validateChat(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewChat(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return saveChat(a, s.previews); }, &chatTools},
-      {"alert", "uyari", "Saved alert \"", "alert", true,
+      {"alert",
        [](const QJsonObject& a, ToolState& s) { return validateAlert(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewAlert(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return saveAlert(a, s.previews); }, &alertTools},
@@ -81,8 +81,17 @@ std::vector<KindTools> makeKindTools() {
 
 }  // namespace
 
+const KitKind& KindTools::row() const {
+  const KitKind* kind = kitKind(QString::fromLatin1(argument));
+  return kind ? *kind : kitSceneKind();
+}
+
+QString KindTools::folder() const { return row().folder; }
+
+QString KindTools::word() const { return QString::fromUtf8(row().toolWord); }
+
 QString KindTools::undrawn() const {
-  return QStringLiteral("The ") + QString::fromLatin1(word) + QStringLiteral(" is valid but could not be drawn.");
+  return QStringLiteral("The ") + word() + QStringLiteral(" is valid but could not be drawn.");
 }
 
 QString KindTools::missingDocument() const {
@@ -92,12 +101,7 @@ QString KindTools::missingDocument() const {
 }
 
 QString KindTools::notWritten() const {
-  return QStringLiteral("Not saved: the ") + QString::fromLatin1(word) + QStringLiteral(" could not be written.");
-}
-
-QString KindTools::folder() const {
-  const KitKind* kind = kitKind(QString::fromLatin1(argument));
-  return kind ? kind->folder : QStringLiteral("scenes");
+  return QStringLiteral("Not saved: the ") + word() + QStringLiteral(" could not be written.");
 }
 
 const std::vector<KindTools>& allKindTools() {
@@ -135,7 +139,7 @@ QJsonObject runKindCall(const KindCall& call, const QJsonObject& arguments, Tool
 QString itemName(const QJsonObject& document, const KindTools& kind) {
   const auto name = kitLocalizedText(document.value(QLatin1String("name")), QStringLiteral("tr"));
   if (name && !name->trimmed().isEmpty()) return *name;
-  return QString::fromLatin1(kind.defaultName);
+  return QString::fromUtf8(kind.row().toolDefaultName);
 }
 
 QString itemIdentifier(const QJsonObject& arguments, const QString& name) {
@@ -210,13 +214,13 @@ SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const Sa
 KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
                      const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report) {
   const KitAssetLookup assets = draftAssetLookup(draft);
-  return kitKind(QString::fromLatin1(kind.argument))->document->read(document, id, &assets, report);
+  return kind.row().document->read(document, id, &assets, report);
 }
 
 KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, KitCheckRequest request, KitReport& report,
                       const KitPreviews& previews) {
   request.previews = &previews;
-  return kitKind(QString::fromLatin1(kind.argument))->document->check(item, request, report);
+  return kind.row().document->check(item, request, report);
 }
 
 LooseInput looseInput(const QJsonObject& arguments, const KindTools& kind, bool saving, bool unknownStops) {
@@ -270,7 +274,9 @@ QJsonObject textAndPictures(const QString& text, const std::vector<std::optional
 }
 
 QString savedHeading(const KindTools& kind, const QString& title, const KitManifest& manifest, const char* unit) {
-  return QString::fromLatin1(kind.saved) + title + QStringLiteral("\" into draft ") + manifest.id +
+  // A scene's answer names no kind: "Saved "Studio" into draft …".
+  const QString named = &kind.row() == &kitSceneKind() ? QString() : kind.word() + QLatin1Char(' ');
+  return QStringLiteral("Saved ") + named + QLatin1Char('"') + title + QStringLiteral("\" into draft ") + manifest.id +
          QStringLiteral(" (") + QString::number(manifest.contents.size()) + QLatin1Char(' ') +
          QString::fromLatin1(unit) + QStringLiteral(" in the package).\n");
 }

@@ -6,6 +6,7 @@
 
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolState.h"
+#include "kits/library/KitKind.h"
 #include "kits/library/KitKindDocument.h"
 #include "kits/library/KitManifest.h"
 #include "kits/previews/KitPreview.h"
@@ -28,11 +29,7 @@ struct KindTools {
   // One of the kind's tools, given the call's arguments.
   using Tool = QJsonObject (*)(const QJsonObject& arguments, ToolState& state);
 
-  const char* argument;      // the document argument, also the tools' suffix and the manifest type
-  const char* defaultName;   // the name of a document without one
-  const char* saved;         // how the save answer begins
-  const char* word;          // how the texts name the kind ("chat look")
-  bool draftRequired;        // for validate and preview; save always needs it
+  const char* argument;  // the document argument, also the tools' suffix and the manifest type
   Tool validate;
   Tool preview;
   Tool save;
@@ -40,9 +37,13 @@ struct KindTools {
   // the scene, whose tools the catalogue places around the draft tools.
   QJsonArray (*catalogue)() = nullptr;
 
-  // The folder of the draft the kind's documents are saved in: the kit kind
-  // table's, or "scenes" for scenes (they join the scene list, not the table).
+  // The kind's row: the kit kind table's, or the scenes' (they join the
+  // scene list, not the table). Its folder is the draft's the documents are
+  // saved in; its words are the tools' texts.
+  const KitKind& row() const;
   QString folder() const;
+  // How the texts name the kind ("chat look").
+  QString word() const;
 
   // "The <kind> is valid but could not be drawn."
   QString undrawn() const;

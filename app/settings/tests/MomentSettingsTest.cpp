@@ -9,7 +9,7 @@
 #include "onair/moments/views/MomentTable.h"
 #include "onair/moments/views/RowTool.h"
 #include "app/settings/SettingsBlocks.h"
-#include "studio/color/ColorField.h"
+#include "studio/widgets/color/ColorField.h"
 #include "studio/widgets/HeaderButton.h"
 #include "engine/livedata/DataSources.h"
 #include "studio/dataviews/DataPick.h"

@@ -10,7 +10,7 @@
 #include "editor/window/TitlePlacementGrid.h"
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/color/ColorField.h"
+#include "studio/widgets/color/ColorField.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SegmentedPicker.h"
 #include "studio/widgets/StudioMotion.h"

@@ -3,7 +3,7 @@
 #include "kits/background/editor/MotionBackgroundEditor.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SegmentedTabs.h"
 #include "studio/widgets/StudioMotion.h"

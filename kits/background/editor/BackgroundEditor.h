@@ -5,7 +5,7 @@
 
 #include "kits/background/editor/BackgroundItems.h"
 #include "kits/background/editor/BackgroundPanels.h"
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 
 #include <QWidget>
 

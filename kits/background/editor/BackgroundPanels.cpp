@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/color/ColorField.h"
+#include "studio/widgets/color/ColorField.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SegmentedTabs.h"
 #include "studio/widgets/StudioSlider.h"

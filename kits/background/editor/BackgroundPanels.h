@@ -3,7 +3,7 @@
 // named presets and the custom panel that switches between one colour and a
 // two-colour gradient with its direction.
 
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 #include "studio/widgets/PressButton.h"
 #include "engine/model/Background.h"
 

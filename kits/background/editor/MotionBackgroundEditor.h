@@ -4,7 +4,7 @@
 // speed. Every value lives in the scene's background; the view keeps none.
 
 #include "kits/background/editor/BackgroundItems.h"
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 #include "studio/widgets/PressButton.h"
 
 #include <QWidget>

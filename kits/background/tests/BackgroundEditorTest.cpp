@@ -6,7 +6,7 @@
 #include "kits/background/editor/MotionBackgroundEditor.h"
 #include "kits/background/editor/MotionTiles.h"
 #include "kits/background/KitBackgroundThreeDraw.h"
-#include "studio/color/ColorField.h"
+#include "studio/widgets/color/ColorField.h"
 #include "studio/widgets/SegmentedTabs.h"
 #include "engine/renderer/RendererServices.h"
 #include "support/Localized.h"

@@ -176,7 +176,7 @@ TEST(KitLensItem, DocumentProblems) {
       "true}]");
   const std::vector<Case> cases = {
       {"blank name", [](QJsonObject& o) { o["name"] = "   "; }, true, L::error, "name", "1 to 24 characters", false},
-      {"no name", [](QJsonObject& o) { o.remove("name"); }, true, L::error, "name", "1 to 24 characters", false},
+      {"no name", [](QJsonObject& o) { o.remove("name"); }, true, L::error, "name", "required", false},
       {"kit 2", [](QJsonObject& o) { o["kit"] = 2; }, true, L::error, "kit", "this app reads kit version 1", false},
       {"five p",
        [](QJsonObject& o) { o["shader"] = QJsonObject{{"asset", "plain.metal"}, {"p", QJsonArray{1, 2, 3, 4, 5}}}; },

@@ -20,6 +20,16 @@ TEST(KitKind, EveryKindHasEachMemberAndNamesNoOtherKindsPlaces) {
     ASSERT_TRUE(kind.caption && kind.copyFailed && kind.unreadable);
     EXPECT_FALSE(kind.caption().isEmpty());
     EXPECT_NE(kind.copyFailed(), kind.unreadable());
+    // What its port logs and raises, and the kit tools' words for it.
+    ASSERT_TRUE(kind.toolWord && kind.toolDefaultName);
+    EXPECT_FALSE(QString::fromUtf8(kind.toolWord).isEmpty());
+    EXPECT_FALSE(QString::fromUtf8(kind.toolDefaultName).isEmpty());
+    if (kind.id == "moment") {
+      EXPECT_EQ(kind.removedLine, nullptr) << "the moment centre logs its own removals";
+    } else {
+      ASSERT_NE(kind.removedLine, nullptr);
+      EXPECT_TRUE(QString::fromUtf8(kind.removedLine).endsWith(" kaldırıldı: "));
+    }
     // A package's folder of this kind is one the manifest accepts.
     EXPECT_TRUE(kitFolders().contains(kind.folder));
     EXPECT_EQ(kitKind(kind.id), &kind);

@@ -5,7 +5,7 @@
 #include "kits/overlays/canvas/CanvasNatives.h"
 #include "platforms/chatmessage/PlatformBadge.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/color/ColorValues.h"
+#include "studio/widgets/color/ColorValues.h"
 #include "engine/model/SvgPath.h"
 #include "support/KitLanguage.h"
 #include "support/Paths.h"

@@ -71,7 +71,7 @@ TEST_F(PageItemTest, DocumentsAreCheckedFieldByField) {
       {"kit 2", with(base(), "kit", 2), false, "error kit: this app reads kit version 1"},
       {"kit 1.5", with(base(), "kit", 1.5), true, ""},
       {"blank name", with(base(), "name", "   "), false, "error name: 1 to 24 characters"},
-      {"no name", [] { QJsonObject o = base(); o.remove("name"); return o; }(), false, "error name: 1 to 24 characters"},
+      {"no name", [] { QJsonObject o = base(); o.remove("name"); return o; }(), false, "error name: required"},
       {"an unknown symbol", with(base(), "symbol", "no.such.symbol"), true,
        "warning symbol: \"no.such.symbol\" is not a symbol this app knows; \"macwindow\" is used instead"},
       {"a video as image", with(base(), "images", QJsonArray{"clip.mp4"}), false,

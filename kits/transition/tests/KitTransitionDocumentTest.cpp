@@ -111,10 +111,10 @@ TEST_F(KitTransitionDocumentTest, ErrorsWithTheirPathsAndMessages) {
   };
   const Case cases[] = {
       {"version 2", with(base(), "kit", 2), true, E, "kit", "this app reads kit version 1"},
-      {"other type", with(base(), "type", "page"), true, E, "type", "must be \"transition\""},
-      {"41 letters", with(base(), "name", "  " + fortyOne + " "), true, E, "name", "1 to 40 characters"},
+      {"other type", with(base(), "type", "page"), true, E, "type", "must be one of: \"transition\""},
+      {"41 letters", with(base(), "name", "  " + fortyOne + " "), true, E, "name", "too long (41 characters, at most 40)"},
       {"only blanks", with(base(), "name", "   "), true, E, "name", "1 to 40 characters"},
-      {"long note", with(base(), "note", QString(161, 'n')), true, E, "note", "at most 160 characters"},
+      {"long note", with(base(), "note", QString(161, 'n')), true, E, "note", "too long (161 characters, at most 160)"},
       {"five p", withShader({{"asset", "mix.metal"}, {"p", QJsonArray{1, 2, 3, 4, 5}}}), true, E, "shader.p",
        "at most four numbers"},
       {"glsl name", withShader({{"asset", "wipe.glsl"}}), true, E, "shader.asset", "a shader name ending in .metal"},

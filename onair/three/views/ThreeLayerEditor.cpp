@@ -6,7 +6,7 @@
 #include "kits/interactions/InteractionLibrary.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/TintLabel.h"

@@ -4,7 +4,7 @@
 #include "platform/gfx/UiFont.h"
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/guard/SecretGuard.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SwitchRow.h"

@@ -4,7 +4,7 @@
 #include "platform/gfx/UiFont.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/draw/CaptionArt.h"
-#include "studio/sceneeditor/inspector/partstyle/PartStyleEditor.h"
+#include "studio/widgets/partstyle/PartStyleEditor.h"
 #include "studio/widgets/Appearance.h"
 #include "support/Defaults.h"
 #include "studio/widgets/MeterBar.h"

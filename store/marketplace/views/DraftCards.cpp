@@ -11,6 +11,7 @@
 #include "studio/widgets/SegmentedTabs.h"
 #include "studio/widgets/SolidButton.h"
 #include "studio/widgets/SpinRing.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 #include "support/RelativeTime.h"
 
@@ -141,37 +142,6 @@ QColor grey(double level, double alpha = 1) {
 
 QColor prominentFill(Appearance a) { return grey(a == Appearance::dark ? 0.9 : 0.86); }
 
-// A label in the secondary colour of its window's appearance.
-class SecondaryLabel : public QLabel {
- public:
-  SecondaryLabel(const QString& text, double px, UiWeight weight, QWidget* parent) : QLabel(text, parent) {
-    setFont(uiFont(px, weight));
-  }
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
-    setPalette(pal);
-    QLabel::paintEvent(e);
-  }
-};
-
-class PrimaryLabel : public QLabel {
- public:
-  PrimaryLabel(const QString& text, double px, UiWeight weight, QWidget* parent) : QLabel(text, parent) {
-    setFont(uiFont(px, weight));
-  }
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Palette::primary(appearanceOf(this)));
-    setPalette(pal);
-    QLabel::paintEvent(e);
-  }
-};
-
 // "Eklendi" with its check mark: not a button.
 class AddedMark : public QWidget {
  public:
@@ -186,7 +156,7 @@ class AddedMark : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = Palette::secondary(appearanceOf(this));
+    const QColor c = secondaryTone(this);
     const double box = gfx::symbolBoxForText(px_);
     gfx::drawSymbol(p, QRectF(0, (height() - box) / 2, box, box), gfx::symbol("checkmark.circle.fill"), c);
     p.setFont(uiFont(px_, UiWeight::semibold));
@@ -462,9 +432,9 @@ DraftGalleryCard::DraftGalleryCard(KitLibrary::Package package, std::optional<Dr
   auto* texts = new QVBoxLayout(block);
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(2);
-  auto* name = new PrimaryLabel(title, compact_ ? 13 : 14, UiWeight::semibold, block);
+  auto* name = new TintLabel(title, compact_ ? 13 : 14, TintLabel::primary(), block, UiWeight::semibold);
   name->setObjectName(QStringLiteral("draftTitle"));
-  meta_ = new SecondaryLabel(draft::metaLine(package_), compact_ ? 11 : 11.5, UiWeight::regular, block);
+  meta_ = new TintLabel(draft::metaLine(package_), compact_ ? 11 : 11.5, TintLabel::secondary(), block);
   meta_->setObjectName(QStringLiteral("draftMeta"));
   for (QLabel* l : {static_cast<QLabel*>(name), meta_}) {
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

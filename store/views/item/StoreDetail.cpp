@@ -18,6 +18,7 @@
 #include "studio/widgets/SmallPill.h"
 #include "studio/widgets/SymbolGlyph.h"
 #include "studio/widgets/SpinRing.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/LogLine.h"
 #include "support/Localized.h"
 
@@ -54,7 +55,7 @@ QLabel* text(const QString& s, double px, gfx::UiWeight weight, const QColor& co
 
 // An eyebrow heading: small, semibold, spaced letters.
 QLabel* eyebrow(const QString& s, QWidget* parent) {
-  QLabel* label = text(s, 10.5, gfx::UiWeight::semibold, Palette::secondary(appearanceOf(parent)), false, parent);
+  QLabel* label = text(s, 10.5, gfx::UiWeight::semibold, secondaryTone(parent), false, parent);
   QFont f = label->font();
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
   label->setFont(f);

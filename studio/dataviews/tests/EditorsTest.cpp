@@ -9,8 +9,8 @@
 #include "studio/dataviews/PickControls.h"
 #include "studio/dataviews/tests/StoreFixture.h"
 
-#include "studio/color/ColorField.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/color/ColorField.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/widgets/SegmentedPicker.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"

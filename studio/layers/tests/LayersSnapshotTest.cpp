@@ -13,7 +13,7 @@
 #include "engine/frames/SourceIds.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioStyle.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "engine/renderer/SceneRenderer.h"
 
 #include <QContextMenuEvent>

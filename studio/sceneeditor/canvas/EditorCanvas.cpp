@@ -7,7 +7,7 @@
 #include "studio/layers/ItemMenu.h"
 #include "engine/livedata/DataSources.h"
 #include "studio/widgets/StudioMotion.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/Switcher.h"
 

@@ -7,6 +7,7 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/Popover.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -96,13 +97,7 @@ TextBox::TextBox(ValueBinding<QString> text, int height, std::optional<QString> 
   });
   auto* row = new QHBoxLayout;
   if (hint) {
-    hint_ = new QLabel(*hint, this);
-    hint_->setTextFormat(Qt::PlainText);
-    hint_->setFont(gfx::uiFont(10.5));
-    hint_->setWordWrap(true);
-    QPalette palette = hint_->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
-    hint_->setPalette(palette);
+    hint_ = noteLabel(*hint, 10.5, this);
     row->addWidget(hint_, 1);
   } else {
     row->addStretch(1);

@@ -3,7 +3,7 @@
 // ticker's lines) with an optional hint and "Canlı Veri Ekle", which opens the
 // live data picker and appends the picked value's token at the end of the text.
 
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 #include "studio/dataviews/DataPick.h"
 
 #include "studio/widgets/Popover.h"

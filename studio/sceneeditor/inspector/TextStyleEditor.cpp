@@ -2,9 +2,9 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/color/ColorField.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
-#include "studio/fontpicker/FontPickerButton.h"
+#include "studio/widgets/color/ColorField.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
+#include "studio/widgets/fontpicker/FontPickerButton.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SegmentedPicker.h"
 #include "studio/widgets/StudioSlider.h"

@@ -3,7 +3,7 @@
 // compact) and font, with upper case and shadow behind "Diğer Seçenekler".
 // Every control writes the whole style through the binding at once.
 
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 #include "engine/model/TextStyle.h"
 
 #include <QWidget>

@@ -3,7 +3,7 @@
 // replay on the editor's stage after each change. Collapsible; the last
 // choice ("editor.motionOpen") is shared by every layer.
 
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 #include "studio/sceneeditor/motion/MotionPresets.h"
 
 #include <QPointer>

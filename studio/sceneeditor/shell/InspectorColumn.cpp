@@ -1,7 +1,7 @@
 #include "studio/sceneeditor/shell/InspectorColumn.h"
 
 #include "platform/gfx/Symbols.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/SceneInspectors.h"
 #include "studio/sceneeditor/vertical/VerticalCards.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"

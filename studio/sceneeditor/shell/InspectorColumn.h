@@ -4,7 +4,7 @@
 // group, selection or tall placement inspector.
 
 #include "studio/sceneeditor/EditorViews.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "engine/model/StudioScene.h"
 
 #include <QPointer>

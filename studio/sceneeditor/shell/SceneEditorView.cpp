@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/color/ColorPanel.h"
+#include "studio/widgets/color/ColorPanel.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "engine/sceneedits/EditorValues.h"
 #include "studio/sceneeditor/EditorWindows.h"

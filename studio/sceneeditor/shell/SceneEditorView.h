@@ -7,7 +7,7 @@
 // itself: every panel writes whole scenes through the one binding it builds,
 // which hands them to the switcher.
 
-#include "studio/color/ColorPanel.h"
+#include "studio/widgets/color/ColorPanel.h"
 #include "engine/model/StudioScene.h"
 #include "studio/sceneslibrary/TemplateGallery.h"
 

@@ -3,6 +3,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 #include "platform/gfx/ShortcutText.h"
 
@@ -357,7 +358,7 @@ QSize ToolMenuNote::sizeHint() const {
 void ToolMenuNote::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(gfx::uiFont(12));
-  p.setPen(Palette::secondary(appearanceOf(this)));
+  p.setPen(secondaryTone(this));
   p.drawText(QRectF(10, 0, width() - 20, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/PlacementCard.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/PressButton.h"
@@ -142,7 +142,7 @@ class RowSymbol : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    gfx::drawSymbol(p, QRectF(2, 2, 12, 12), symbol_, Palette::secondary(appearanceOf(this)));
+    gfx::drawSymbol(p, QRectF(2, 2, 12, 12), symbol_, secondaryTone(this));
   }
 
  private:

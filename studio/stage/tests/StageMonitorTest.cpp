@@ -1,7 +1,7 @@
 // The program monitor on a real switcher: notices and their buttons, the
 // layers button's count and the live border.
 
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "engine/model/StudioScene.h"
 #include "studio/navigation/Navigation.h"
 #include "studio/stage/ItemListDemo.h"

@@ -7,7 +7,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "engine/compositor/Compositor.h"
 #include "studio/widgets/Appearance.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "engine/recording/RecordCenter.h"
 #include "engine/scenes/ScenesFile.h"
 #include "studio/stage/FilmCard.h"

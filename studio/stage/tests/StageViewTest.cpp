@@ -3,7 +3,7 @@
 // both borders following the broadcast's phase.
 
 #include "audio/engine/AudioCenter.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "engine/recording/RecordCenter.h"
 #include "studio/stage/FormatPicker.h"
 #include "studio/stage/LiveLink.h"

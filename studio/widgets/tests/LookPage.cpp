@@ -21,6 +21,7 @@
 #include "studio/widgets/SpinRing.h"
 #include "studio/widgets/StagePinButton.h"
 #include "studio/widgets/WhisperWave.h"
+#include "studio/widgets/TintLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -243,7 +244,7 @@ LookPage::LookPage(Appearance appearance) {
 void LookPage::addSection(const QString& caption, QWidget* content) {
   auto* label = new Canvas(QSize(170, 44), [caption](QPainter& p, QWidget* w) {
     p.setFont(gfx::uiFont(10.5, gfx::UiWeight::medium));
-    p.setPen(Palette::secondary(appearanceOf(w)));
+    p.setPen(secondaryTone(w));
     p.drawText(QRectF(0, 0, 170, 44), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
   });
   grid_->addWidget(label, rows_, 0, Qt::AlignTop);

@@ -2,8 +2,8 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/cameras/CameraSetupGuide.h"
-#include "studio/cameras/CameraStatusChips.h"
+#include "studio/widgets/cameras/CameraSetupGuide.h"
+#include "studio/widgets/cameras/CameraStatusChips.h"
 #include "studio/widgets/InfoChip.h"
 #include "studio/widgets/KeycapBadge.h"
 #include "studio/widgets/Palette.h"

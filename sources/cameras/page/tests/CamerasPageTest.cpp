@@ -6,7 +6,7 @@
 #include "sources/cameras/page/CameraOperations.h"
 #include "sources/cameras/page/CamerasView.h"
 #include "sources/cameras/page/FormatMenu.h"
-#include "studio/cameras/CameraSetupGuide.h"
+#include "studio/widgets/cameras/CameraSetupGuide.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/tests/SwitcherFixture.h"

@@ -1,7 +1,7 @@
 #include "studio/sceneeditor/inspector/layer/BackdropEditor.h"
 
 #include "platform/gfx/Symbols.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/LayerRules.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SegmentedTabs.h"

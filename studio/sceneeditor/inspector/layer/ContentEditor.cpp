@@ -1,11 +1,11 @@
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
 
-#include "studio/color/ColorField.h"
+#include "studio/widgets/color/ColorField.h"
 #include "engine/animated/AnimatedMedia.h"
 #include "engine/frames/SourceIds.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "studio/sceneeditor/EditorViews.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/TextBox.h"
 #include "studio/sceneeditor/inspector/TextStyleEditor.h"
 #include "studio/sceneeditor/inspector/layer/LayerRules.h"

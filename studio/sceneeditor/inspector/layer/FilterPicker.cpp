@@ -5,7 +5,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/LayerRules.h"
 #include "engine/frames/FrameStore.h"
 #include "studio/widgets/Palette.h"

@@ -2,7 +2,7 @@
 
 #include "engine/sceneedits/EditorServices.h"
 #include "studio/sceneeditor/EditorViews.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/BackdropEditor.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
 #include "studio/sceneeditor/inspector/layer/FilterPicker.h"

@@ -4,7 +4,7 @@
 // Every section edits the layer through one binding that replaces it in the
 // edited scene; the inspector itself keeps no copy.
 
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 #include "studio/sceneeditor/inspector/layer/LayerRules.h"
 #include "studio/sceneeditor/vertical/VerticalCards.h"
 

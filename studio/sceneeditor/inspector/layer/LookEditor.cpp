@@ -1,7 +1,7 @@
 #include "studio/sceneeditor/inspector/layer/LookEditor.h"
 
-#include "studio/color/ColorField.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/color/ColorField.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/LayerRules.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SegmentedPicker.h"

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "engine/sceneedits/EditorValues.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/LayerRules.h"
 #include "studio/widgets/StudioSlider.h"
 #include "engine/switcher/Switcher.h"

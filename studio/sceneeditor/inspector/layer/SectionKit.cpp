@@ -1,7 +1,7 @@
 #include "studio/sceneeditor/inspector/layer/SectionKit.h"
 
 #include "platform/gfx/Symbols.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioSlider.h"

@@ -6,7 +6,7 @@
 // preset tile with its own picture, and the small texts and option switches.
 
 #include "platform/gfx/UiFont.h"
-#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/inspector/ValueBinding.h"
 #include "studio/widgets/PressButton.h"
 #include "studio/widgets/StudioSlider.h"
 #include "engine/model/Layer.h"

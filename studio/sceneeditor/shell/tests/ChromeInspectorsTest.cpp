@@ -4,7 +4,7 @@
 // group; and the tall layout's placement and scene cards, the safe bands and
 // the wide/tall switch; the inspectors' sliders and texts as drawn.
 
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/SceneInspectors.h"
 #include "studio/sceneeditor/inspector/TextStyleEditor.h"
 #include "studio/sceneeditor/shell/InspectorColumn.h"

@@ -15,7 +15,7 @@
 #include "engine/frames/FrameStore.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioMotion.h"
-#include "studio/monitor/FrameView.h"
+#include "studio/widgets/monitor/FrameView.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/switcher/tests/SteppedEngine.h"

@@ -3,7 +3,7 @@
 
 #include "studio/sceneeditor/canvas/InlineTextEditor.h"
 #include "studio/sceneeditor/canvas/SelectionBox.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/widgets/StudioMotion.h"
 #include "platform/MediaClock.h"
 #include "test/support/SettleMotions.h"

@@ -9,7 +9,7 @@
 #include "studio/sceneeditor/inspector/layer/FilterPicker.h"
 #include "studio/sceneeditor/inspector/layer/LayerInspector.h"
 #include "studio/sceneeditor/inspector/layer/LensPicker.h"
-#include "studio/sceneeditor/inspector/partstyle/PartStyleEditor.h"
+#include "studio/widgets/partstyle/PartStyleEditor.h"
 #include "studio/sceneeditor/motion/MotionEditor.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"

@@ -4,9 +4,9 @@
 
 #include "engine/frames/SourceIds.h"
 #include "engine/sceneedits/EditorServices.h"
-#include "studio/color/ColorField.h"
-#include "studio/color/ColorShelves.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/color/ColorField.h"
+#include "studio/widgets/color/ColorShelves.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/BackdropEditor.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
 #include "studio/sceneeditor/inspector/layer/FilterPicker.h"

@@ -1,7 +1,7 @@
 // Enter and loop motion presets, their reading back from key tracks, and the
 // motion section of the layer inspector over a real switcher.
 
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/motion/MotionEditor.h"
 #include "studio/sceneeditor/motion/MotionPresets.h"
 #include "studio/sceneeditor/inspector/layer/SectionKit.h"

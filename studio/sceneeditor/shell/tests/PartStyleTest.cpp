@@ -2,8 +2,8 @@
 // back to none, the shared open choice, its folded badge, and the locale of
 // its values.
 
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
-#include "studio/sceneeditor/inspector/partstyle/PartStyleEditor.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
+#include "studio/widgets/partstyle/PartStyleEditor.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"

@@ -5,7 +5,7 @@
 #include "engine/sceneedits/EditorServices.h"
 #include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "studio/sceneeditor/canvas/EditorCanvas.h"
-#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
 #include "studio/sceneeditor/inspector/layer/LayerInspector.h"
 #include "studio/sceneeditor/shell/InspectorColumn.h"

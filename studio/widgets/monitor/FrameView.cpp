@@ -1,0 +1,303 @@
+#include "studio/widgets/monitor/FrameView.h"
+
+#include "platform/MainThread.h"
+#include "platform/MediaClock.h"
+#include "platform/picture/PixelConversion.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
+#include "platform/gfx/LookCheck.h"
+#include "studio/widgets/monitor/MonitorScale.h"
+#include "support/WorkCounters.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace pellavo {
+namespace {
+
+// Process-wide: the views of engine-made pictures that are shown now, for the
+// one pass any engine's thread asks for. Main thread only; a view joins it
+// when shown and leaves it when hidden or destroyed.
+QSet<FrameView*>& registered() {
+  static QSet<FrameView*> views;
+  return views;
+}
+
+// True while a shared pass is queued on the main thread.
+// Process-wide: a count of the library's own work, which benches and tests read.
+std::atomic<bool> refreshPending{false};
+std::atomic<uint64_t> passes{0};
+// FrameStore::changes and the media-clock time when the last pass began.
+std::atomic<uint64_t> passChanges{~uint64_t{0}};
+std::atomic<double> passAt{-1e300};
+// Longest gap between passes while no store changes: a picture that stopped
+// coming still turns black close to its maximum age.
+constexpr double kAgeCheck = 0.25;
+
+constexpr int kKeepsLastRate = 10;  // pictures per second for a kept picture
+constexpr int kStripRows = 64;      // rows of the shown image copied to the screen at a time
+
+// The part of a w×h picture that fills `target` with the picture's aspect
+// kept: the overflow on one axis is cropped equally from both sides.
+QRectF fillSource(int w, int h, const QSize& target) {
+  if (target.isEmpty()) return QRectF(0, 0, w, h);
+  const double pictureAspect = double(w) / h;
+  const double viewAspect = double(target.width()) / target.height();
+  if (pictureAspect > viewAspect) {
+    const double shownWidth = h * viewAspect;
+    return QRectF((w - shownWidth) / 2, 0, shownWidth, h);
+  }
+  const double shownHeight = w / viewAspect;
+  return QRectF(0, (h - shownHeight) / 2, w, shownHeight);
+}
+
+}  // namespace
+
+FrameView::FrameView(QWidget* parent, FrameStore* store)
+    : QWidget(parent), store_(store ? *store : FrameStore::shared()) {
+  // Every pixel is painted (picture or black), so Qt need not clear first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  gfx::markPictureView(this);
+}
+
+FrameView::~FrameView() { detach(); }
+
+void FrameView::setSourceID(const QString& id) {
+  if (id == sourceID_) return;
+  sourceID_ = id;
+  if (isVisible()) attach();
+}
+
+void FrameView::setKeepsLast(bool keep) {
+  if (keep == keepsLast_) return;
+  keepsLast_ = keep;
+  if (link_) updateTimerRate();
+}
+
+void FrameView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  attach();
+}
+
+void FrameView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  detach();
+  // A hidden view keeps no buffer out of its pool; showing it again takes
+  // the newest picture.
+  shown_.reset();
+  shownSerial_ = 0;
+  converted_ = QImage();
+  scaled_ = QImage();
+  gfx::notePictureReady(this, false);
+}
+
+void FrameView::detach() {
+  delete link_;
+  link_ = nullptr;
+  if (registered_) {
+    registered().remove(this);
+    registered_ = false;
+  }
+}
+
+void FrameView::attach() {
+  detach();
+  if (!isVisible()) return;
+  if (sourceid::isInternal(sourceID_)) {
+    registered().insert(this);
+    registered_ = true;
+    refresh();
+    return;
+  }
+  link_ = new QTimer(this);
+  link_->setTimerType(Qt::PreciseTimer);
+  connect(link_, &QTimer::timeout, this, &FrameView::refresh);
+  updateTimerRate();
+  link_->start();
+}
+
+void FrameView::updateTimerRate() {
+  double rate = 60;
+  if (keepsLast_) {
+    rate = kKeepsLastRate;
+  } else if (QScreen* s = screen(); s && s->refreshRate() > 1) {
+    rate = s->refreshRate();
+  }
+  link_->setInterval(std::max(1, int(std::lround(1000.0 / rate))));
+}
+
+PixelBufferRef FrameView::currentFrame() const {
+  const auto frame = store_.latest(sourceID_);
+  if (!frame) return nullptr;
+  if (keepsLast_ || MediaClock::now() - frame->time < kMaximumAge) return frame->buffer;
+  return nullptr;
+}
+
+void FrameView::refresh() {
+  PixelBufferRef buffer = currentFrame();
+  if (buffer) {
+    if (buffer == shown_ && buffer->serial() == shownSerial_) return;
+    showBuffer(std::move(buffer));
+    return;
+  }
+  if (shown_) {
+    shown_.reset();
+    shownSerial_ = 0;
+    shownTexts_.reset();
+    converted_ = QImage();
+    scaled_ = QImage();
+    gfx::notePictureReady(this, false);
+    update();
+  }
+}
+
+void FrameView::showBuffer(PixelBufferRef buffer) {
+  QImage converted;
+  if (buffer->format() != PixelFormat::bgra) {
+    converted = QImage(buffer->width(), buffer->height(), QImage::Format_RGB32);
+    // Out of memory: keep the picture shown before, as a producer that sends
+    // nothing would.
+    if (converted.isNull()) return;
+    convertNv12ToBgra(*buffer, 0, buffer->height(), 0, buffer->width(), converted.bits(), converted.bytesPerLine());
+  }
+  converted_ = std::move(converted);
+  shownSerial_ = buffer->serial();
+  shownTexts_ = keptPictureTexts(shownSerial_);
+  shown_ = std::move(buffer);
+  gfx::notePictureReady(this, true);
+  update();
+}
+
+void FrameView::paintEvent(QPaintEvent* event) {
+  if (gfx::lookCheckDrawing()) {
+    gfx::notePictureShown(this, litPlaces());
+    gfx::noteDrawnTexts(this, drawnTexts());
+  }
+  QPainter painter(this);
+  if (!shown_) {
+    painter.fillRect(event->rect(), Qt::black);
+    return;
+  }
+  const double ratio = devicePixelRatioF();
+  const QSize target(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
+  if (scaled_.isNull() || scaledSerial_ != shownSerial_ || scaled_.size() != target) scaleShown(target, ratio);
+  if (scaled_.isNull()) {
+    painter.fillRect(event->rect(), Qt::black);
+    return;
+  }
+  // Device pixel for device pixel: a repaint without a new picture (an
+  // expose, a neighbour's update) only copies. Qt hands the copy of an image
+  // taller than about 96 rows to its pooled threads, whose wake-ups on every
+  // program frame cost more than the copy itself: it goes in strips.
+  const double rowsPerPoint = scaled_.devicePixelRatio();
+  for (int top = 0; top < scaled_.height(); top += kStripRows) {
+    const int rows = std::min(kStripRows, scaled_.height() - top);
+    painter.drawImage(QPointF(0, top / rowsPerPoint), scaled_, QRectF(0, top, scaled_.width(), rows));
+  }
+}
+
+QList<gfx::DrawnText> FrameView::drawnTexts() const {
+  QList<gfx::DrawnText> out;
+  if (!shown_ || !shownTexts_ || width() <= 0 || height() <= 0) return out;
+  const double w = shown_->width(), h = shown_->height();
+  const QRectF crop = fillSource(shown_->width(), shown_->height(), size());
+  const double scale = width() / crop.width();
+  for (const PictureText& t : *shownTexts_) {
+    const QRectF inPicture(t.box.x() * w, t.box.y() * h, t.box.width() * w, t.box.height() * h);
+    const QRectF box((inPicture.x() - crop.x()) * scale, (inPicture.y() - crop.y()) * scale, inPicture.width() * scale,
+                     inPicture.height() * scale);
+    out.push_back({t.text, box, t.color, t.size * h * scale, t.bold, t.ground});
+  }
+  return out;
+}
+
+QList<QPointF> FrameView::litPlaces() const {
+  QList<QPointF> places;
+  if (!shown_ || width() <= 0 || height() <= 0) return places;
+  const QImage image = converted_.isNull() ? QImage(shown_->plane(0), shown_->width(), shown_->height(),
+                                                    shown_->bytesPerRow(0), QImage::Format_ARGB32)
+                                           : converted_;
+  // A grid over the view, each place read where the picture's crop puts it.
+  const QRectF crop = fillSource(image.width(), image.height(), size());
+  for (int gy = 1; gy < 32; ++gy)
+    for (int gx = 1; gx < 32; ++gx) {
+      const QPointF at(gx / 32.0, gy / 32.0);
+      const QPoint source(int(crop.x() + at.x() * crop.width()), int(crop.y() + at.y() * crop.height()));
+      if (!image.rect().contains(source)) continue;
+      const QRgb px = image.pixel(source);
+      if (std::max({qRed(px), qGreen(px), qBlue(px)}) > 40) places << at;
+    }
+  return places;
+}
+
+void FrameView::scaleShown(const QSize& target, double ratio) {
+  const work::Timed timed(work::part(QStringLiteral("monitor %1 %2×%3").arg(sourceID_).arg(target.width()).arg(target.height())));
+  // BGRA in memory is Qt's 32-bit ARGB on a little-endian machine. The image
+  // only wraps the buffer's memory, which shown_ keeps alive.
+  const QImage image =
+      converted_.isNull()
+          ? QImage(shown_->plane(0), shown_->width(), shown_->height(), shown_->bytesPerRow(0),
+                   shown_->isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied)
+          : converted_;
+  // The last scaled picture is drawn over in place when nothing else holds
+  // it: a moving program would otherwise cost a fresh full-size image, with
+  // its page faults, on every paint.
+  QImage scaled = std::move(scaled_);
+  scaled_ = QImage();
+  if (scaled.size() != target || scaled.format() != QImage::Format_RGB32 || !scaled.isDetached())
+    scaled = QImage(target, QImage::Format_RGB32);
+  scaledSerial_ = shownSerial_;
+  if (scaled.isNull()) {  // out of memory: black until the next picture
+    scaled_ = QImage();
+    return;
+  }
+  // The image kept from the last picture carries the screen's ratio: drawn
+  // into with it, the target rectangle would be counted in points and the
+  // picture enlarged by the ratio, its top-left part alone shown.
+  scaled.setDevicePixelRatio(1);
+  // One bilinear pass per new picture, from the crop that fills the view; its
+  // transparent parts show black.
+  if (!scaleOverBlack(image.constBits(), int(image.bytesPerLine()), image.width(), image.height(),
+                      fillSource(image.width(), image.height(), target), scaled)) {
+    scaled_ = QImage();
+    return;
+  }
+  scaled.setDevicePixelRatio(ratio);
+  scaled_ = std::move(scaled);
+}
+
+void FrameView::requestRefresh() {
+  if (refreshPending.exchange(true)) return;
+  onMain([] {
+    refreshPending.store(false);
+    passChanges.store(FrameStore::changes());
+    passAt.store(MediaClock::now());
+    refreshAll();
+  });
+}
+
+void FrameView::refreshIfChanged() {
+  if (FrameStore::changes() == passChanges.load() && MediaClock::now() - passAt.load() < kAgeCheck) return;
+  requestRefresh();
+}
+
+uint64_t FrameView::sharedPasses() { return passes.load(); }
+
+void FrameView::refreshAll() {
+  passes.fetch_add(1);
+  // A copy: a refresh never changes the set, but a paint could in principle
+  // hide a view. Updates coalesce, so all views reach the screen together.
+  const auto views = registered();
+  for (FrameView* view : views) {
+    if (registered().contains(view)) view->refresh();
+  }
+}
+
+}  // namespace pellavo

@@ -1,0 +1,145 @@
+#include "studio/widgets/monitor/MonitorScale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pellavo {
+
+namespace {
+
+// Where each output column or row samples: the first of two source indices
+// and the second one's weight out of 256.
+struct Taps {
+  std::vector<int> first;
+  std::vector<uint32_t> weight;
+};
+
+// Pixel centres map onto pixel centres of the crop; outside the picture the
+// edge pixel repeats.
+Taps taps(int outputs, double start, double length, int limit) {
+  Taps t;
+  t.first.resize(size_t(outputs));
+  t.weight.resize(size_t(outputs));
+  const double step = length / outputs;
+  for (int i = 0; i < outputs; ++i) {
+    const double at = start + (i + 0.5) * step - 0.5;
+    const double floor = std::floor(at);
+    int a = int(floor);
+    uint32_t w = uint32_t(std::lround((at - floor) * 256));
+    if (w == 256) {
+      a += 1;
+      w = 0;
+    }
+    if (a < 0) {
+      a = 0;
+      w = 0;
+    }
+    if (a >= limit - 1) {
+      a = limit - 1;
+      w = 0;
+    }
+    t.first[size_t(i)] = a;
+    t.weight[size_t(i)] = w;
+  }
+  return t;
+}
+
+// out = (a × (256 − w) + b × w + 128) / 256 for each of `n` bytes.
+void blendRows(const uint8_t* a, const uint8_t* b, uint32_t w, uint8_t* out, int n) {
+  const uint16_t wb = uint16_t(w), wa = uint16_t(256 - w);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i va = _mm_set1_epi16(short(wa)), vb = _mm_set1_epi16(short(wb)), half = _mm_set1_epi16(128);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    // 255 × 256 + 128 stays within an unsigned 16-bit lane.
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), va),
+                                    _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), vb)),
+                      half),
+        8);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), va),
+                                    _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), vb)),
+                      half),
+        8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) out[i] = uint8_t((a[i] * wa + b[i] * wb + 128) >> 8);
+}
+
+}  // namespace
+
+bool scaleOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height, const QRectF& from, QImage& to) {
+  if (!bits || width <= 0 || height <= 0 || to.isNull() || to.format() != QImage::Format_RGB32 || from.isEmpty())
+    return false;
+  const int outW = to.width(), outH = to.height();
+  const Taps columns = taps(outW, from.x(), from.width(), width);
+  const Taps rows = taps(outH, from.y(), from.height(), height);
+  // The source columns the output reaches, blended down once per output row.
+  const int firstColumn = columns.first.front();
+  const int lastColumn = std::min(width - 1, columns.first.back() + 1);
+  const int span = lastColumn - firstColumn + 1;
+  std::vector<uint32_t> blended(static_cast<size_t>(span) + 1);
+#if defined(__SSE2__)
+  // Each column's two weights, four lanes each, as the vector loop multiplies them.
+  std::vector<__m128i> weights(static_cast<size_t>(outW));
+  for (int x = 0; x < outW; ++x) {
+    const short w = short(columns.weight[size_t(x)]), v = short(256 - w);
+    weights[size_t(x)] = _mm_setr_epi16(v, v, v, v, w, w, w, w);
+  }
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+#endif
+  for (int y = 0; y < outH; ++y) {
+    const int r = rows.first[size_t(y)];
+    const uint32_t wy = rows.weight[size_t(y)];
+    const uint8_t* a = bits + ptrdiff_t(r) * bytesPerLine + 4 * ptrdiff_t(firstColumn);
+    auto* row = reinterpret_cast<uint8_t*>(blended.data());
+    if (wy == 0) {
+      std::memcpy(row, a, 4 * size_t(span));
+    } else {
+      blendRows(a, a + bytesPerLine, wy, row, 4 * span);
+    }
+    blended[size_t(span)] = blended[size_t(span) - 1];
+    auto* out = reinterpret_cast<uint32_t*>(to.scanLine(y));
+    int x = 0;
+#if defined(__SSE2__)
+    // Two output pixels a step: each one's pair of source pixels widened to
+    // 16 bits, weighted, and the pair's halves added.
+    for (; x + 2 <= outW; x += 2) {
+      const uint32_t* c0 = blended.data() + (columns.first[size_t(x)] - firstColumn);
+      const uint32_t* c1 = blended.data() + (columns.first[size_t(x) + 1] - firstColumn);
+      const __m128i m0 = _mm_mullo_epi16(
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c0)), zero), weights[size_t(x)]);
+      const __m128i m1 = _mm_mullo_epi16(
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c1)), zero), weights[size_t(x) + 1]);
+      const __m128i s0 = _mm_add_epi16(m0, _mm_srli_si128(m0, 8));
+      const __m128i s1 = _mm_add_epi16(m1, _mm_srli_si128(m1, 8));
+      const __m128i both = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(s0, s1), half), 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_packus_epi16(both, zero), opaque));
+    }
+#endif
+    for (; x < outW; ++x) {
+      const int c = columns.first[size_t(x)] - firstColumn;
+      const uint32_t wx = columns.weight[size_t(x)];
+      const uint32_t p = blended[size_t(c)], q = blended[size_t(c) + 1];
+      // Two channels at a time in the two halves of a word: each product stays below 2^16.
+      const uint32_t rb = ((p & 0x00FF00FFu) * (256 - wx) + (q & 0x00FF00FFu) * wx + 0x00800080u) >> 8;
+      const uint32_t g = (((p >> 8) & 0x00FF00FFu) * (256 - wx) + ((q >> 8) & 0x00FF00FFu) * wx + 0x00800080u);
+      out[x] = (rb & 0x00FF00FFu) | (g & 0xFF00FF00u) | 0xFF000000u;
+    }
+  }
+  return true;
+}
+
+}  // namespace pellavo

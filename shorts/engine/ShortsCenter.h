@@ -266,6 +266,12 @@ class ShortsCenter final : public QObject {
   // Fills the preview with what the short of `candidate` would play; the
   // preview keeps what it had when the document or the candidate's media are missing.
   void loadPreview(ShortPreviewModel& preview, const ShortFinder::Candidate& candidate);
+  // The seconds the short of `candidate` plays once made: a take's short
+  // prepared as its preview and its first opening prepare it (its cold open
+  // first, its stretches within the take), so the list, the card and the
+  // player say one length; a project's the sum of its pieces. Kept per
+  // candidate and the settings that shape it. Main thread.
+  double madeLength(const ShortFinder::Candidate& candidate) const;
 
   // The last step of a run: the passes (or the on-device finder, as fallback)
   // choose the candidates; the run ends done.
@@ -376,6 +382,7 @@ class ShortsCenter final : public QObject {
   QPointer<EditorDocument> doc_;
   Environment env_;
   mutable std::unique_ptr<SilenceCutter> cutter_;
+  mutable QHash<QString, double> madeLengths_;
   bool openingTitle_ = true, coldOpen_ = true, punchIn_ = true;
   ShortGenre genre_ = ShortGenre::auto_;
   EditorEdit::CaptionStyle::Preset captionPreset_ = EditorEdit::CaptionStyle::Preset::classic;

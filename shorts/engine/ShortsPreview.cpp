@@ -36,6 +36,26 @@ std::optional<ShortFinder::Candidate> ShortsCenter::selectedCandidate() const {
   return results.front();
 }
 
+double ShortsCenter::madeLength(const ShortFinder::Candidate& candidate) const {
+  double pieces = 0;
+  for (const auto& [a, b] : candidate.pieceRanges()) pieces += b - a;
+  EditorDocument* doc = doc_.data();
+  if (!doc || !isTake()) return pieces;
+  QString key = candidate.id.toString() + (coldOpen_ ? QStringLiteral("|cold") : QString()) +
+                (cutSilences ? QStringLiteral("|cut") : QString());
+  for (const auto& [a, b] : candidate.pieceRanges()) key += QStringLiteral("|%1-%2").arg(a).arg(b);
+  if (const auto known = madeLengths_.constFind(key); known != madeLengths_.constEnd()) return *known;
+  std::optional<TakeShort> request = takeShortRequest(candidate);
+  if (!request) return pieces;
+  // The record without its face tracks, which frame the short and leave its length as it is.
+  const std::unique_ptr<EditorDocument> made =
+      ShortPreviewModel::preparedTakeShort(doc->takeFolder(), takeShortInfo(*request, nullptr), doc->libraries(),
+                                           env_.defaults);
+  const double length = made ? made->duration() : pieces;
+  madeLengths_.insert(key, length);
+  return length;
+}
+
 void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Candidate& candidate) {
   EditorDocument* doc = doc_.data();
   if (!doc) return;
@@ -75,7 +95,7 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
             auto reader = TakeReader::open(folder, false);
             return takeShortInfo(request, reader ? reader->get() : nullptr, faces.get());
           },
-          &doc->libraries()};
+          &doc->libraries(), env_.defaults};
     preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, words),
                   url, language, 0, keep, captionPreset_,
                   std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}},

@@ -29,9 +29,11 @@ TEST(NewcomerSceneBuildRun, EveryInspectorOfTheNewcomersLayersIsMadeWithoutAQtSi
   for (const char* language : {"en", "tr"}) {
     SCOPED_TRACE(language);
     QTemporaryDir home;
-    const QProcessEnvironment environment = pellavo::test::harnessEnvironment(
+    QProcessEnvironment environment = pellavo::test::harnessEnvironment(
         home.path(), home.path() + "/bench",
         "editor=1;inline;addpattern;addmedia=" + video + ";addnametag;addcaption;snap=yeni;snapdelay=1");
+    // A hub that answers nothing: the captions' model is not fetched for a look at their inspector.
+    environment.insert("HF_ENDPOINT", "http://127.0.0.1:9");
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);

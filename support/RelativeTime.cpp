@@ -95,4 +95,19 @@ QString startPhrase(const QDateTime& date, const QDateTime& now, const QLocale& 
   return text;
 }
 
+QString calendarText(const QDateTime& date, CalendarForm form, const QLocale& locale) {
+  const bool english = locale.language() == QLocale::English;
+  QString pattern;
+  switch (form) {
+    case CalendarForm::full:
+      pattern = english ? QStringLiteral("MMMM d, yyyy, h:mm AP") : QStringLiteral("d MMMM yyyy HH:mm");
+      break;
+    case CalendarForm::brief:
+      pattern = english ? QStringLiteral("MMM d, h:mm AP") : QStringLiteral("d MMM HH:mm");
+      break;
+    case CalendarForm::day: pattern = english ? QStringLiteral("MMMM d") : QStringLiteral("d MMMM"); break;
+  }
+  return locale.toString(date.toLocalTime(), pattern);
+}
+
 }  // namespace pellavo

@@ -198,8 +198,9 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     }
     if (has("editvertical")) sw.setEditVertical(true);
     // A newcomer's first layers, as the add menu makes them: the whole first
-    // display, and a picture or video file.
+    // display, a test pattern, and a picture or video file.
     if (has("addscreen") && sw.editingScene()) addWholeScreen(sw);
+    if (has("addpattern") && sw.editingScene()) sw.addTestPatternLayer();
     if (has("addmedia") && sw.editingScene()) sw.addImageLayers({value("addmedia")});
     if (has("meterlog")) {
       if (AudioCenter* audio = actions_.audio()) logMasterMeter(actions_, *audio);
@@ -211,6 +212,9 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       actions_.after(0.6, [&actions = actions_] {
         if (!actions.openFirstPage()) actions.log(QStringLiteral("[deneme] page: bu sürümde yok"));
       });
+    // The name tag of the add menu's text kinds, before the captions as a newcomer adds them.
+    if (has("addnametag") && Navigation::of(sw).isEditing())
+      sw.addTextLayer(static_cast<int>(newlayers::TextKind::lowerThird));
     if (has("addcaption") && Navigation::of(sw).isEditing()) sw.addCaptionLayer();
     if (has("addchat") && Navigation::of(sw).isEditing()) sw.addChatLayer();
     if (has("addticker") && Navigation::of(sw).isEditing())

@@ -138,9 +138,20 @@ InteractionItemBlock::InteractionItemBlock(InteractionItem item, InteractionCent
   connect(picker_, &QComboBox::activated, this, [this](int index) {
     if (index >= 0 && index < interactionPlaceNames().size()) choosePlace(interactionPlaceNames()[index]);
   });
-  size_ = new SettingsSmallSlider(0.6, 1.5, 170);
+  // The slider with its value beside it, as a kit's own sliders show theirs.
+  auto* sizeControl = new QWidget;
+  auto* sizeLine = new QHBoxLayout(sizeControl);
+  sizeLine->setContentsMargins(0, 0, 0, 0);
+  sizeLine->setSpacing(10);
+  size_ = new SettingsSmallSlider(0.6, 1.5, 170, sizeControl);
   size_->setValue(sizeValue());
-  card->addRow(new SettingsRow(localized("Boyu"), std::nullopt, size_));
+  sizeText_ = new ToneLabel(sizeText(sizeValue()), 12, ToneLabel::Tone::secondary, sizeControl);
+  sizeText_->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
+  sizeText_->setFixedWidth(44);
+  sizeText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  sizeLine->addWidget(size_);
+  sizeLine->addWidget(sizeText_);
+  card->addRow(new SettingsRow(localized("Boyu"), std::nullopt, sizeControl));
   connect(size_, &SettingsSmallSlider::valueEdited, this, &InteractionItemBlock::setSize);
   if (item_.permissions.contains(QStringLiteral("chat"))) {
     chatToggle_ = new SettingsToggle(localized("Sohbete yazabilir"),
@@ -186,10 +197,15 @@ void InteractionItemBlock::choosePlace(const QString& name) {
   applyPlace();
 }
 
+QString InteractionItemBlock::shownSize() const { return sizeText_->text(); }
+
+QString InteractionItemBlock::sizeText(double v) { return localized("%%%@", QString::number(qRound(v * 100))); }
+
 void InteractionItemBlock::setSize(double v) {
   place_.w = item_.place.w * v;
   place_.h = item_.place.h * v;
   size_->setValue(v);
+  sizeText_->setText(sizeText(v));
   applyPlace();
 }
 

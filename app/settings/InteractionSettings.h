@@ -68,6 +68,9 @@ class InteractionItemBlock : public QWidget {
   QComboBox* placePicker() const { return picker_; }
   SettingsToggle* chatToggle() const { return chatToggle_; }
   SettingsSmallSlider* sizeSlider() const { return size_; }
+  QString shownSize() const;
+  // "%120" / "120%" of a size of 1.2 times the kit's own.
+  static QString sizeText(double v);
 
  private:
   void applyPlace();
@@ -83,6 +86,7 @@ class InteractionItemBlock : public QWidget {
   SolidButton* start_ = nullptr;
   QComboBox* picker_ = nullptr;
   SettingsSmallSlider* size_ = nullptr;
+  class ToneLabel* sizeText_ = nullptr;
   SettingsToggle* chatToggle_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/Palette.h"
 #include "support/Localized.h"
+#include "support/RelativeTime.h"
 #include "support/Paths.h"
 #include "studio/widgets/AppIcon.h"
 
@@ -71,7 +72,7 @@ QString updateSubtitle(const Release& release, const QString& runningVersion) {
   if (release.date) {
     QDateTime when = QDateTime::fromString(*release.date, Qt::ISODateWithMs);
     if (!when.isValid()) when = QDateTime::fromString(*release.date, Qt::ISODate);
-    if (when.isValid()) pieces << appLocale().toString(when.toLocalTime().date(), QStringLiteral("d MMMM"));
+    if (when.isValid()) pieces << calendarText(when, CalendarForm::day, appLocale());
   }
   return pieces.join(QStringLiteral(" · "));
 }

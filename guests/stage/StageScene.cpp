@@ -194,7 +194,7 @@ std::vector<Layer> nameCardLayers(const QString& name, const QString& handle, co
     layer.vertical = placement;
     layers.push_back(std::move(layer));
   };
-  part(stageLayerID(base), localized("İsimlik zemini"),
+  part(stageLayerID(base), localized("İsimlik Kutusu"),
        LayerKind::Shape{ShapeStyle{{11.0 / 255, 11.0 / 255, 14.0 / 255, 0.72}, std::nullopt}}, 10,
        [](const QRectF& c) { return c; });
   if (hasHandle) {

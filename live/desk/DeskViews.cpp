@@ -1,5 +1,7 @@
 #include "live/desk/DeskViews.h"
 
+#include "support/RelativeTime.h"
+
 #include "platform/gfx/Symbols.h"
 #include "studio/widgets/LookPainting.h"
 #include "support/Localized.h"
@@ -102,13 +104,7 @@ QString formatCount(int64_t value) { return formatCount(value, appLocale()); }
 QString formatCount(int64_t value, const QLocale& locale) { return locale.toString(static_cast<qlonglong>(value)); }
 
 QString startText(const QDateTime& date, StartForm form, const QLocale& locale) {
-  const bool english = locale.language() == QLocale::English;
-  QString pattern;
-  if (form == StartForm::full)
-    pattern = english ? QStringLiteral("MMMM d, yyyy, h:mm AP") : QStringLiteral("d MMMM yyyy HH:mm");
-  else
-    pattern = english ? QStringLiteral("MMM d, h:mm AP") : QStringLiteral("d MMM HH:mm");
-  return locale.toString(date.toLocalTime(), pattern);
+  return calendarText(date, form == StartForm::full ? CalendarForm::full : CalendarForm::brief, locale);
 }
 
 }  // namespace pellavo

@@ -14,6 +14,7 @@
 #include "shorts/finder/ShortAI.h"
 #include "shorts/finder/ShortFinder.h"
 #include "shorts/making/ShortWriters.h"
+#include "shorts/preview/ShortPreviewModel.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -37,7 +38,6 @@ namespace pellavo {
 
 class Defaults;
 class FaceFinder;
-class ShortPreviewModel;
 class SilenceCutter;
 
 namespace ChatReplay {
@@ -266,6 +266,13 @@ class ShortsCenter final : public QObject {
   // Fills the preview with what the short of `candidate` would play; the
   // preview keeps what it had when the document or the candidate's media are missing.
   void loadPreview(ShortPreviewModel& preview, const ShortFinder::Candidate& candidate);
+  // The seconds the short of `candidate` plays once made: a take's short
+  // prepared as its preview and its first opening prepare it (its cold open
+  // first, its stretches within the take), so the list, the card and the
+  // player say one length; a project's as its preview plays the files, its
+  // pauses cut. A take's is kept per candidate and the settings that shape
+  // it. Main thread.
+  double madeLength(const ShortFinder::Candidate& candidate) const;
 
   // The last step of a run: the passes (or the on-device finder, as fallback)
   // choose the candidates; the run ends done.
@@ -325,8 +332,16 @@ class ShortsCenter final : public QObject {
   // The story times of a project candidate as pieces of its media files, a
   // cold-open piece first; none when no media clip lies under it.
   std::vector<ShortPiece> projectPieces(const ShortFinder::Candidate& candidate) const;
+  // What the preview of a project candidate plays: the story ranges through
+  // the timeline's clips to their files, the pauses cut where asked, a cold
+  // open first; `first` gets the first body piece's media. Empty without one.
+  struct PreviewPieces {
+    std::vector<ShortPreviewModel::Segment> pieces;
+    std::optional<EditorEdit::MediaItem> first;
+  };
+  PreviewPieces projectPreviewPieces(const ShortFinder::Candidate& candidate) const;
   // What a take's short of the candidate is made from, as the settings stand
-  // (without its number and silence cutting); none without a take.
+  // (without its number); none without a take.
   std::optional<TakeShort> takeShortRequest(const ShortFinder::Candidate& candidate) const;
   // The opening title the candidate's short gets: a title that does not say
   // again what its captions show; empty with the opening title off or when the
@@ -376,6 +391,7 @@ class ShortsCenter final : public QObject {
   QPointer<EditorDocument> doc_;
   Environment env_;
   mutable std::unique_ptr<SilenceCutter> cutter_;
+  mutable QHash<QString, double> madeLengths_;
   bool openingTitle_ = true, coldOpen_ = true, punchIn_ = true;
   ShortGenre genre_ = ShortGenre::auto_;
   EditorEdit::CaptionStyle::Preset captionPreset_ = EditorEdit::CaptionStyle::Preset::classic;

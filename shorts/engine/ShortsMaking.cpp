@@ -103,6 +103,7 @@ std::optional<TakeShort> ShortsCenter::takeShortRequest(const ShortFinder::Candi
   request.keepCase = keepCaseWords(fixes);
   request.coldOpen = coldOpen_;
   request.captionPreset = presetName(captionPreset_);
+  if (cutSilences) request.silence = SilenceCut::rawValue(SilenceCut::Preset::balanced);
   return request;
 }
 
@@ -157,7 +158,6 @@ QCoro::Task<> ShortsCenter::make(ShortFinder::Candidate candidate, bool open) {
     making.insert(candidate.id);
     emit changed();
     request->number = number;
-    if (silence) request->silence = SilenceCut::rawValue(*silence);
     // The worker reads the take on its own: the document's reader may go
     // with its window while the short is written.
     const QString takeFolder = doc->reader()->folder();

@@ -36,6 +36,98 @@ std::optional<ShortFinder::Candidate> ShortsCenter::selectedCandidate() const {
   return results.front();
 }
 
+ShortsCenter::PreviewPieces ShortsCenter::projectPreviewPieces(const ShortFinder::Candidate& candidate) const {
+  using Segment = ShortPreviewModel::Segment;
+  PreviewPieces out;
+  const EditorDocument* doc = doc_.data();
+  if (!doc) return out;
+  const auto snap = doc->snapshot();
+  if (!snap) return out;
+  const bool cold = coldOpen_ && candidate.coldStart && candidate.coldEnd;
+  const bool fillers = readSetting(*env_.defaults, keys::editorSilenceFillers);
+  // The find run's own analyses, which the cutter does not hold unless it
+  // cut silences itself; the cutter's when no run has left any.
+  const auto& analyses = mediaAnalyses.empty() ? cutter().mediaAnalyses() : mediaAnalyses;
+  const auto video = [&](const EditorSnapshot::Clip& clip) -> std::optional<EditorEdit::MediaItem> {
+    if (!clip.media) return std::nullopt;
+    auto item = doc->mediaItem(*clip.media);
+    if (!item || item->image.value_or(false)) return std::nullopt;
+    return item;
+  };
+  std::vector<Segment>& pieces = out.pieces;
+  double cursor = 0;
+  if (cold) {
+    const double cs = *candidate.coldStart, ce = *candidate.coldEnd;
+    for (const EditorSnapshot::Clip& clip : snap->clips) {
+      if (!clip.media || !(clip.ds <= cs && cs < clip.de)) continue;
+      if (const auto item = video(clip)) {
+        const double rate = clip.rate > 0 ? clip.rate : 1;
+        const double a = (cs - clip.ds) * rate + clip.a, b = (std::min(clip.de, ce) - clip.ds) * rate + clip.a;
+        pieces.push_back(Segment{item->path, a, b, 0, rate});
+        cursor = (b - a) / rate;
+      }
+      break;
+    }
+  }
+  std::optional<EditorEdit::MediaItem>& first = out.first;
+  for (const auto& [start, end] : candidate.pieceRanges())
+    for (const EditorSnapshot::Clip& clip : snap->clips) {
+      if (!(clip.de > start && clip.ds < end)) continue;
+      const auto item = video(clip);
+      if (!item) continue;
+      const double rate = clip.rate > 0 ? clip.rate : 1;
+      const double lo = std::max(start, clip.ds), hi = std::min(clip.de, end);
+      const double sa = (lo - clip.ds) * rate + clip.a, sb = (hi - clip.ds) * rate + clip.a;
+      if (!(sb - sa > 0.2)) continue;
+      if (!first) first = item;
+      std::vector<std::pair<double, double>> kept;
+      const auto analysis = analyses.find(item->id);
+      if (cutSilences && analysis != analyses.end()) {
+        double c = sa;
+        for (const SilenceCut::Span& cut : SilenceCut::cuts(analysis->second, SilenceCut::Preset::balanced, {}, fillers)) {
+          if (!(cut.end > sa && cut.start < sb)) continue;
+          if (cut.start > c + 0.1) kept.emplace_back(c, cut.start);
+          c = std::max(c, cut.end);
+        }
+        if (sb > c + 0.1) kept.emplace_back(c, sb);
+      } else {
+        kept.emplace_back(sa, sb);
+      }
+      for (const auto& [x, y] : kept) {
+        pieces.push_back(Segment{item->path, x, y, cursor, rate});
+        cursor += (y - x) / rate;
+      }
+    }
+  return out;
+}
+
+double ShortsCenter::madeLength(const ShortFinder::Candidate& candidate) const {
+  double pieces = 0;
+  for (const auto& [a, b] : candidate.pieceRanges()) pieces += b - a;
+  EditorDocument* doc = doc_.data();
+  if (!doc) return pieces;
+  if (!isTake()) {
+    // What the preview plays of the project's files, its pauses cut as the made short's are.
+    double played = 0;
+    for (const ShortPreviewModel::Segment& s : projectPreviewPieces(candidate).pieces)
+      played = std::max(played, s.at + (s.b - s.a) / (s.rate > 0 ? s.rate : 1));
+    return played > 0 ? played : pieces;
+  }
+  QString key = candidate.id.toString() + (coldOpen_ ? QStringLiteral("|cold") : QString()) +
+                (cutSilences ? QStringLiteral("|cut") : QString());
+  for (const auto& [a, b] : candidate.pieceRanges()) key += QStringLiteral("|%1-%2").arg(a).arg(b);
+  if (const auto known = madeLengths_.constFind(key); known != madeLengths_.constEnd()) return *known;
+  std::optional<TakeShort> request = takeShortRequest(candidate);
+  if (!request) return pieces;
+  // The record without its face tracks, which frame the short and leave its length as it is.
+  const std::unique_ptr<EditorDocument> made =
+      ShortPreviewModel::preparedTakeShort(doc->takeFolder(), takeShortInfo(*request, nullptr), doc->libraries(),
+                                           env_.defaults);
+  const double length = made ? made->duration() : pieces;
+  madeLengths_.insert(key, length);
+  return length;
+}
+
 void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Candidate& candidate) {
   EditorDocument* doc = doc_.data();
   if (!doc) return;
@@ -75,7 +167,7 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
             auto reader = TakeReader::open(folder, false);
             return takeShortInfo(request, reader ? reader->get() : nullptr, faces.get());
           },
-          &doc->libraries()};
+          &doc->libraries(), env_.defaults};
     preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, words),
                   url, language, 0, keep, captionPreset_,
                   std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}},
@@ -83,64 +175,11 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
     return;
   }
 
-  // A project of imported videos: the candidate's story ranges through the
-  // timeline's clips to their files, with the pauses cut where asked.
-  const auto snap = doc->snapshot();
-  if (!snap) return;
-  const bool fillers = readSetting(*env_.defaults, keys::editorSilenceFillers);
-  // The find run's own analyses, which the cutter does not hold unless it
-  // cut silences itself; the cutter's when no run has left any.
+  // A project of imported videos.
+  const PreviewPieces planned = projectPreviewPieces(candidate);
+  std::vector<Segment> pieces = planned.pieces;
+  const std::optional<EditorEdit::MediaItem>& first = planned.first;
   const auto& analyses = mediaAnalyses.empty() ? cutter().mediaAnalyses() : mediaAnalyses;
-  const auto video = [&](const EditorSnapshot::Clip& clip) -> std::optional<EditorEdit::MediaItem> {
-    if (!clip.media) return std::nullopt;
-    auto item = doc->mediaItem(*clip.media);
-    if (!item || item->image.value_or(false)) return std::nullopt;
-    return item;
-  };
-  std::vector<Segment> pieces;
-  double cursor = 0;
-  if (cold) {
-    const double cs = *candidate.coldStart, ce = *candidate.coldEnd;
-    for (const EditorSnapshot::Clip& clip : snap->clips) {
-      if (!clip.media || !(clip.ds <= cs && cs < clip.de)) continue;
-      if (const auto item = video(clip)) {
-        const double rate = clip.rate > 0 ? clip.rate : 1;
-        const double a = (cs - clip.ds) * rate + clip.a, b = (std::min(clip.de, ce) - clip.ds) * rate + clip.a;
-        pieces.push_back(Segment{item->path, a, b, 0, rate});
-        cursor = (b - a) / rate;
-      }
-      break;
-    }
-  }
-  std::optional<EditorEdit::MediaItem> first;
-  for (const auto& [start, end] : candidate.pieceRanges())
-    for (const EditorSnapshot::Clip& clip : snap->clips) {
-      if (!(clip.de > start && clip.ds < end)) continue;
-      const auto item = video(clip);
-      if (!item) continue;
-      const double rate = clip.rate > 0 ? clip.rate : 1;
-      const double lo = std::max(start, clip.ds), hi = std::min(clip.de, end);
-      const double sa = (lo - clip.ds) * rate + clip.a, sb = (hi - clip.ds) * rate + clip.a;
-      if (!(sb - sa > 0.2)) continue;
-      if (!first) first = item;
-      std::vector<std::pair<double, double>> kept;
-      const auto analysis = analyses.find(item->id);
-      if (cutSilences && analysis != analyses.end()) {
-        double c = sa;
-        for (const SilenceCut::Span& cut : SilenceCut::cuts(analysis->second, SilenceCut::Preset::balanced, {}, fillers)) {
-          if (!(cut.end > sa && cut.start < sb)) continue;
-          if (cut.start > c + 0.1) kept.emplace_back(c, cut.start);
-          c = std::max(c, cut.end);
-        }
-        if (sb > c + 0.1) kept.emplace_back(c, sb);
-      } else {
-        kept.emplace_back(sa, sb);
-      }
-      for (const auto& [x, y] : kept) {
-        pieces.push_back(Segment{item->path, x, y, cursor, rate});
-        cursor += (y - x) / rate;
-      }
-    }
   if (!first) return;
   const double aspect = first->width > 0 && first->height > 0 ? double(first->width) / double(first->height) : 16.0 / 9.0;
   std::optional<QImage> thumbnail;

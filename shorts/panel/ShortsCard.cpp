@@ -390,7 +390,7 @@ void CandidateCard::rebuild() {
     addMeta(*label);
     addMeta(QStringLiteral("·"));
   }
-  addMeta(formatMinutesSeconds(candidateLength(c)));
+  addMeta(formatMinutesSeconds(center_.madeLength(c)));
   if (const auto pieces = c.pieceRanges().size(); pieces >= 2) {
     addMeta(QStringLiteral("·"));
     addMeta(localized("%lld parça", qlonglong(pieces)));

@@ -258,7 +258,7 @@ void CandidateList::paintEvent(QPaintEvent*) {
     y += th + 4;
     p.setFont(gfx::uiFont(11));
     p.setPen(secondaryColor(p_));
-    QString length = formatMinutesSeconds(candidateLength(c));
+    QString length = formatMinutesSeconds(center_.madeLength(c));
     gfx::drawDigitText(p, QRectF(tx, y, tw, kLengthLine), Qt::AlignLeft | Qt::AlignVCenter, length);
     if (const auto label = candidateKindLabel(c.kind)) {
       const double lx = tx + gfx::digitTextWidth(p.font(), length) + 4;

@@ -14,12 +14,6 @@
 
 namespace pellavo::shorts {
 
-double candidateLength(const ShortFinder::Candidate& candidate) {
-  double total = 0;
-  for (const auto& [a, b] : candidate.pieceRanges()) total += b - a;
-  return total;
-}
-
 QString twoDigits(int n) { return QString::asprintf("%02d", n); }
 
 ThumbFraming thumbFraming(QSize picture, const std::optional<ShortInfo::FaceKey>& face) {

@@ -29,8 +29,6 @@ class ShortPreviewPlayer;
 namespace pellavo::shorts {
 
 // ---- Computations
-// The seconds a candidate plays: the sum of its pieces.
-double candidateLength(const ShortFinder::Candidate& candidate);
 // "%02d" of a row or block number (3 → "03", 123 → "123").
 QString twoDigits(int n);
 

@@ -3,11 +3,13 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorOperations.h"
 #include "editor/document/EditorSnapshot.h"
+#include "editor/document/EditorTimeline.h"
 #include "editor/media/MediaProbe.h"
 #include "editor/model/CaptionPhrases.h"
 #include "editor/playback/CompositionPlayer.h"
 #include "editor/playback/EditorRenderEngine.h"
 #include "editor/render/EditorRenderer.h"
+#include "editor/silence/SilenceCutter.h"
 #include "platform/MainThread.h"
 #include "shorts/preview/ShortsFaces.h"
 #include "engine/frames/FrameStore.h"
@@ -78,30 +80,9 @@ void ShortPreviewModel::load(LoadArgs args, std::optional<Redraw> redraw) {
   time_ = 0;
   captionImage_.reset();
   lastCaption_.reset();
-  segments_ = args.pieces;
-
-  // The words move to the short's timeline, piece by piece; pieces sped up
-  // past 1.5 go by too fast to read and carry none.
-  std::vector<SilenceCut::Span> words;
-  for (const Segment& piece : args.pieces) {
-    if (!args.wordsSource || piece.url != *args.wordsSource || piece.rate > 1.5 || piece.rate <= 0) continue;
-    for (const SilenceCut::Span& w : args.words) {
-      if (!(piece.a - 0.05 <= w.start && w.start < piece.b)) continue;
-      SilenceCut::Span moved = w;
-      moved.start = std::max(0.0, w.start - piece.a) / piece.rate + piece.at;
-      moved.end = (std::min(w.end, piece.b) - piece.a) / piece.rate + piece.at;
-      words.push_back(std::move(moved));
-    }
-  }
-
-  transcript_.clear();
-  for (const std::vector<size_t>& group : captionPhrases(words)) {
-    QStringList texts;
-    for (size_t i : group)
-      if (words[i].text && !words[i].text->isEmpty()) texts << *words[i].text;
-    transcript_.push_back(Line{words[group.front()].start, texts.join(QLatin1Char(' '))});
-  }
-  currentLine_.reset();
+  sourceWords_ = args.words;
+  wordsSource_ = args.wordsSource;
+  placeWords(args.pieces);
 
   EditorEdit::CaptionStyle style;
   style.upper = args.preset != Preset::clean;
@@ -143,13 +124,53 @@ void ShortPreviewModel::load(LoadArgs args, std::optional<Redraw> redraw) {
     }
   }
 
-  captionWords_ = std::move(words);
   captionLanguage_ = args.language;
   captionStyle_ = style;
   captionSize_ = args.vertical || redrawn_ ? QSize(720, 1280) : QSize(1280, 720);
   rebuildCaptioner();
   emit changed();
   buildItem(std::move(args.pieces), std::move(redraw), loadID_);
+}
+
+void ShortPreviewModel::placeWords(const std::vector<Segment>& pieces) {
+  segments_ = pieces;
+  // The words move to the short's timeline, piece by piece; pieces sped up
+  // past 1.5 go by too fast to read and carry none.
+  std::vector<SilenceCut::Span> words;
+  for (const Segment& piece : pieces) {
+    if (!wordsSource_ || piece.url != *wordsSource_ || piece.rate > 1.5 || piece.rate <= 0) continue;
+    for (const SilenceCut::Span& w : sourceWords_) {
+      if (!(piece.a - 0.05 <= w.start && w.start < piece.b)) continue;
+      SilenceCut::Span moved = w;
+      moved.start = std::max(0.0, w.start - piece.a) / piece.rate + piece.at;
+      moved.end = (std::min(w.end, piece.b) - piece.a) / piece.rate + piece.at;
+      words.push_back(std::move(moved));
+    }
+  }
+  transcript_.clear();
+  for (const std::vector<size_t>& group : captionPhrases(words)) {
+    QStringList texts;
+    for (size_t i : group)
+      if (words[i].text && !words[i].text->isEmpty()) texts << *words[i].text;
+    transcript_.push_back(Line{words[group.front()].start, texts.join(QLatin1Char(' '))});
+  }
+  currentLine_.reset();
+  captionWords_ = std::move(words);
+}
+
+std::unique_ptr<EditorDocument> ShortPreviewModel::preparedTakeShort(const QString& takeFolder, const ShortInfo& record,
+                                                                     const EditorLibraries& libraries, Defaults* defaults) {
+  std::unique_ptr<EditorDocument> made = EditorDocument::openUnsavedShort(takeFolder, record, libraries);
+  if (!made) return nullptr;
+  // Its pauses cut from the take's analysis as the editor cuts them on the
+  // short's first opening; the cutter is needed for that step only.
+  SilenceCutter::Options options;
+  options.defaults = defaults;
+  SilenceCutter cutter(*made, std::move(options));
+  made->operations().setSilence(&cutter);
+  made->operations().prepareShort();
+  made->operations().setSilence(nullptr);
+  return made;
 }
 
 void ShortPreviewModel::rebuildCaptioner() {
@@ -165,18 +186,26 @@ void ShortPreviewModel::buildItem(std::vector<Segment> pieces, std::optional<Red
       ShortInfo record = redraw->record();
       // The document, its snapshot and the libraries they read live on the main thread.
       onMain([this, alive, id, record = std::move(record), folder = redraw->takeFolder,
-              libraries = redraw->libraries] {
+              libraries = redraw->libraries, defaults = redraw->defaults] {
         if (alive.expired()) return;
         if (id != loadID_) {
           emit buildFinished(false);
           return;
         }
-        std::shared_ptr<EditorDocument> made = EditorDocument::openUnsavedShort(folder, record, *libraries);
+        std::shared_ptr<EditorDocument> made = preparedTakeShort(folder, record, *libraries, defaults);
         if (!made) {
           install(std::make_shared<EditorSnapshot>(), nullptr, nullptr, nullptr, QSize(720, 1280));
           return;
         }
-        made->operations().prepareShort();
+        // The prepared edit has its pauses cut: the words follow its clips.
+        if (!segments_.empty()) {
+          std::vector<Segment> played;
+          for (const EditorClip& clip : made->timeline().clips)
+            if (!clip.media) played.push_back(Segment{segments_.front().url, clip.a, clip.b, clip.ds, clip.rate});
+          placeWords(played);
+          rebuildCaptioner();
+          emit changed();
+        }
         auto snap = std::make_shared<EditorSnapshot>(*made->snapshot());
         // The preview draws the captions over the picture itself.
         snap->captions.clear();

@@ -27,6 +27,7 @@
 namespace pellavo {
 
 class CompositionPlayer;
+class Defaults;
 class EditorDocument;
 struct EditorLibraries;
 class EditorRenderEngine;
@@ -88,7 +89,16 @@ class ShortPreviewModel : public QObject {
     QString takeFolder;
     std::function<ShortInfo()> record;
     const EditorLibraries* libraries = nullptr;  // the take's document's, which the redrawn short reads
+    Defaults* defaults = nullptr;                // what its silence cut reads; the studio's when none
   };
+
+  // The short of a take that `record` describes, prepared in memory as its
+  // first opening prepares it; what the redrawn preview plays and the panel
+  // gives the length of. None when the take cannot be read. Main thread.
+  // `defaults` are the settings the editor's silence cutter reads (the studio's when none).
+  static std::unique_ptr<EditorDocument> preparedTakeShort(const QString& takeFolder, const ShortInfo& record,
+                                                           const EditorLibraries& libraries,
+                                                           Defaults* defaults = nullptr);
 
   // Without a device the preview is silent and runs on the media clock.
   explicit ShortPreviewModel(std::optional<AudioDevice> device = std::nullopt, QObject* parent = nullptr);
@@ -148,6 +158,8 @@ class ShortPreviewModel : public QObject {
   void install(const std::shared_ptr<EditorSnapshot>& snap, std::shared_ptr<const EditorPlayback::Built> built,
                const TakeReader* reader, std::shared_ptr<EditorDocument> owner, QSize size);
   void rebuildCaptioner();
+  // The source words placed on the short's timeline by `pieces`, and the spoken lines of them.
+  void placeWords(const std::vector<Segment>& pieces);
   void setPlaying(bool playing);
 
   std::unique_ptr<CompositionPlayer> player_;
@@ -168,6 +180,8 @@ class ShortPreviewModel : public QObject {
   std::vector<Segment> segments_;
   std::shared_ptr<ShortCaptions> captioner_;
   std::vector<SilenceCut::Span> captionWords_;
+  std::vector<SilenceCut::Span> sourceWords_;
+  std::optional<QString> wordsSource_;
   QString captionLanguage_ = QStringLiteral("tr");
   EditorEdit::CaptionStyle captionStyle_;
   QSize captionSize_{1080, 1920};

@@ -144,9 +144,14 @@ bool StageView::verticalOffline() const { return vertical_->offline(); }
 
 void StageView::followProgram() {
   // Without a camera picture for the program there is nothing to frame tall.
-  // The notice and its way out are the landscape monitor's, for a portrait-only preview.
+  // The notice and its way out are the landscape monitor's, for a portrait-only
+  // preview; beside the landscape monitor, which says them already, the tall
+  // one only says what it will show.
   const std::optional<QUuid> program = sw_.program().programSceneID();
-  if (const std::optional<QString> message = sw_.cameraMessage(program))
+  const bool beside = format_ == OutputFormat::both;
+  if (beside && (sw_.cameraMessage(program) || sw_.sceneDarkWithCamerasOff(program)))
+    vertical_->setOffline(VerticalMonitor::Offline{});
+  else if (const std::optional<QString> message = sw_.cameraMessage(program))
     vertical_->setOffline(VerticalMonitor::Offline{*message, localized("Kameralara Git"), [this] {
                                                      Navigation& nav = Navigation::of(sw_);
                                                      if (nav.isEditing()) nav.setIsEditing(false);
@@ -165,7 +170,7 @@ void StageView::followFormat() {
   const QRect before = vertical_->geometry();
   if (wasShown) ghost_ = vertical_->grab();
   format_ = live_.format();
-  arrange();
+  followProgram();
   const bool shown = format_ != OutputFormat::wide;
   if (shown == wasShown || stage::motionOff()) return;
   if (shown) {

@@ -58,8 +58,10 @@ void VerticalMonitor::hideEvent(QHideEvent*) { keepAlive_->stop(); }
 void VerticalMonitor::setOffline(std::optional<Offline> offline) {
   const bool same = offline.has_value() == offline_.has_value() &&
                     (!offline || (offline->title == offline_->title && offline->action == offline_->action));
-  if (offline_ && offline) offline_->act = std::move(offline->act);  // the newest way out, also when nothing shows new
-  if (same) return;
+  if (same) {
+    if (offline_) offline_->act = std::move(offline->act);  // the newest way out, also when nothing shows new
+    return;
+  }
   offline_ = std::move(offline);
   // Its own click may be what changed the notice: the old button goes once that returns.
   if (button_) {
@@ -134,11 +136,16 @@ void VerticalMonitor::paintNotice(QPainter& p, const QRectF& box) {
   p.setFont(gfx::uiFont(kTitlePx, gfx::UiWeight::semibold));
   p.setPen(Palette::primary(a));
   const QRectF title(box.center().x() - textWidth / 2, circle.bottom() + 12, textWidth, 40);
-  QRectF used;
-  p.drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, noticeTitle(), &used);
+  // Without a title (the landscape monitor beside it has it) the line comes under the icon.
+  double below = title.top();
+  if (!noticeTitle().isEmpty()) {
+    QRectF used;
+    p.drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, noticeTitle(), &used);
+    below = used.bottom() + 4;
+  }
   p.setFont(gfx::uiFont(kTextPx));
   p.setPen(Palette::secondary(a));
-  p.drawText(QRectF(title.left(), used.bottom() + 4, textWidth, 60), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+  p.drawText(QRectF(title.left(), below, textWidth, 60), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
              localized("Kamera açılınca dikey yayın burada belirir."));
 }
 

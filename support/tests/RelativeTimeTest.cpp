@@ -64,6 +64,20 @@ TEST_P(PhraseTest, StartPhraseNamesTodayAndTomorrowAndDatesLaterDays) {
         << c.start.toString(Qt::ISODate).toStdString();
 }
 
+TEST_P(PhraseTest, CalendarTextIsOneOrderAndClockPerLanguage) {
+  // Local time, as the views show it; built in it so the zone the test runs in changes nothing.
+  const QDateTime at(QDate(2027, 1, 5), QTime(13, 8));
+  const struct {
+    CalendarForm form;
+    const char* tr;
+    const char* en;
+  } cases[] = {{CalendarForm::full, "5 Ocak 2027 13:08", "January 5, 2027, 1:08 PM"},
+               {CalendarForm::brief, "5 Oca 13:08", "Jan 5, 1:08 PM"},
+               {CalendarForm::day, "5 Ocak", "January 5"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(calendarText(at, c.form, locale()), QString::fromUtf8(turkish() ? c.tr : c.en)) << int(c.form);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, PhraseTest, ::testing::Values("tr", "en"));
 
 }  // namespace

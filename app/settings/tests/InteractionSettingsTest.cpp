@@ -99,6 +99,8 @@ TEST_F(InteractionPaneFixture, PlaceAndSizeMoveARunningRunAtOnce) {
   lib.serve(t.center);
   InteractionSettings pane(t.center, nullptr, *lib.library, services(), nullptr);
   InteractionItemBlock* block = pane.blocks().first();
+  // The size slider says its value beside it, and follows it.
+  EXPECT_EQ(block->shownSize(), InteractionItemBlock::sizeText(block->sizeValue()));
   block->startButton()->click();
   ASSERT_EQ(t.center.runs().size(), 1);
   auto* run = t.center.runs().first();
@@ -114,6 +116,7 @@ TEST_F(InteractionPaneFixture, PlaceAndSizeMoveARunningRunAtOnce) {
   EXPECT_NEAR(run->place().w, 1.2, 1e-9);  // stored as computed, above 1
   EXPECT_NEAR(run->place().h, 0.75, 1e-9);
   EXPECT_NEAR(block->sizeValue(), 1.5, 1e-9);
+  EXPECT_EQ(block->shownSize(), localized("%%%@", QStringLiteral("150")));
   block->setChat(true);
   EXPECT_TRUE(run->allowChat());
 }

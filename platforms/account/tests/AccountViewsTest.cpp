@@ -249,14 +249,14 @@ TEST(AccountGateTexts, SuspensionMessageAndMarkFrames) {
   EXPECT_TRUE(withDate.startsWith(QStringLiteral("Şikâyet Askı "))) << withDate.toStdString();
   EXPECT_TRUE(withDate.endsWith(QStringLiteral(" tarihinde kalkar.")));
   EXPECT_TRUE(withDate.contains(QStringLiteral("2026")));
-  // English puts the month first and keeps its 12-hour clock with it.
+  // English puts the month first and keeps its 12-hour clock with it, as every view writes a date.
   const QDateTime until(QDate(2026, 5, 4), QTime(10, 30), Qt::UTC);
   const QString local = until.toLocalTime().toString(QStringLiteral("|d|h|mm|AP|"));
   forTesting::setRunningLanguage(QStringLiteral("en"));
   const QString english = AccountGateView::suspendedMessage({QStringLiteral("Report"), until});
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   const QStringList parts = local.split(u'|', Qt::SkipEmptyParts);
-  EXPECT_TRUE(english.contains(QStringLiteral("May %1, 2026 %2:%3").arg(parts[0], parts[1], parts[2])))
+  EXPECT_TRUE(english.contains(QStringLiteral("May %1, 2026, %2:%3").arg(parts[0], parts[1], parts[2])))
       << english.toStdString();
 
   EXPECT_EQ(MarkLoop::frameAt(MarkLoop::Mode::still, 10).p1, 1.0);

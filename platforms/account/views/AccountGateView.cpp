@@ -10,6 +10,7 @@
 #include "studio/widgets/TextLink.h"
 #include "studio/widgets/WindowDragRegion.h"
 #include "support/Localized.h"
+#include "support/RelativeTime.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -283,10 +284,7 @@ QString AccountGateView::suspendedMessage(const gate::Suspended& g) {
   QString message = g.reason.isEmpty() ? localized("Hesabın Pellavo kurallarına aykırı bir durum nedeniyle askıya alındı.")
                                        : g.reason;
   if (g.until) {
-    // Each language's own order and clock: "May 4, 2026 1:30 PM", "4 Mayıs 2026 13:30".
-    const bool english = runningLanguage() == QLatin1String("en");
-    const QString date = appLocale().toString(
-        g.until->toLocalTime(), english ? QStringLiteral("MMMM d, yyyy h:mm AP") : QStringLiteral("d MMMM yyyy HH:mm"));
+    const QString date = calendarText(*g.until, CalendarForm::full, appLocale());
     message += QLatin1Char(' ') + localized("Askı %@ tarihinde kalkar.", date);
   }
   return message;

@@ -18,6 +18,7 @@
 #include "editor/export/EditorExport.h"
 #include "editor/render/EditorRendererServices.h"
 #include "editor/render/testing/DrawnEditor.h"
+#include "editor/silence/SilenceCutter.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/recording/RecordCenter.h"
@@ -27,6 +28,7 @@
 #include "output/rtmp/testing/Peers.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "shorts/captions/ShortCaptions.h"
+#include "shorts/preview/ShortPreviewModel.h"
 #include "output/takes/TakeFormat.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/TestModel.h"
@@ -320,17 +322,37 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       ASSERT_FALSE(center.results.empty());
       const std::vector<SilenceCut::Span> transcript = center.words;
       const ShortFinder::Candidate chosen = center.results.front();
+      // The length the list and the card give, before anything is made.
+      const double shown = center.madeLength(chosen);
+      ShortPreviewModel preview;
+      center.loadPreview(preview, chosen);
+      ASSERT_TRUE(waitUntil([&] { return preview.ready(); }));
 
       (void)center.make(chosen, false);
       ASSERT_TRUE(waitUntil([&] { return center.making.isEmpty(); }));
       auto made = EditorDocument::open(center.made.value(chosen.id), libraries);
       ASSERT_TRUE(made);
-      made->operations().prepareShort();
+      // Prepared as the editor prepares a short on its first opening, its pauses cut.
+      {
+        SilenceCutter cutter(*made, SilenceCutter::Options{&defaults, {}, {}});
+        made->operations().setSilence(&cutter);
+        made->operations().prepareShort();
+        made->operations().setSilence(nullptr);
+      }
       const QString out = dir.filePath("short.mp4");
       EditorExport exporting;
       exporting.start(*made, out, ExportJob::Codec::h264, QSize(540, 960));
       ASSERT_TRUE(waitUntil([&] { return !exporting.running(); }));
       ASSERT_TRUE(exporting.finished());
+      // One length: the list's, the player's end and the exported file's.
+      const auto probed = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                              "stream=duration", "-of", "csv=p=0", out});
+      ASSERT_TRUE(probed);
+      double pieces = 0;
+      for (const auto& [a, b] : chosen.pieceRanges()) pieces += b - a;
+      EXPECT_LT(shown, pieces) << "the take's pauses are cut from the short";
+      EXPECT_NEAR(preview.duration(), shown, 1.0 / 30) << "the player's end";
+      EXPECT_NEAR(probed->trimmed().toDouble(), shown, 2.0 / 30) << "the export's length";
 
       // Its words: the transcript's over the short's stretch, from a sentence's
       // first word to a sentence's last. The take's own first and last words

@@ -168,6 +168,9 @@ TEST_F(ShortsPreviewTest, AProjectPlaysTheFilesUnderTheCandidatesStoryRanges) {
     ShortPreviewModel preview;
     center.loadPreview(preview, row.candidate);
     expectSegments(preview.segments(), row.segments, row.what);
+    // The length the list and the card give is what the preview plays.
+    const Segment& last = row.segments.back();
+    EXPECT_NEAR(center.madeLength(row.candidate), last.at + (last.b - last.a) / last.rate, 1e-9) << row.what;
     ASSERT_TRUE(preview.crop()) << row.what;
     EXPECT_NEAR(preview.crop()->aspect, row.aspect, 1e-9) << row.what << ": the first body media's";
   }

@@ -22,11 +22,11 @@
 
 namespace pellavo::shorts::test {
 
-// A take with a microphone lane (its speech can be analysed) and a program
+// A take of ten minutes with a microphone lane (its speech can be analysed) and a program
 // recording; without them the take has no sound lane at all.
 inline void writeSpeechTake(const QString& folder, bool withMic = true) {
   QDir().mkpath(folder);
-  editortest::writeTake(folder, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {130, 0}},
+  editortest::writeTake(folder, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {700, 0}},
                         [withMic](TakeFormat::Manifest& m) {
                           if (!withMic) return;
                           m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 100.0});

@@ -200,12 +200,15 @@ QComboBox* menu(QWidget* parent) {
   return box;
 }
 
+// Nested layouts do not pass a wrapped label's height on; reserve it for the
+// inspector column's narrowest text width. A label without text has no
+// height for a width (Qt says -1) and reserves none.
+void reserveHeight(QLabel* l) { l->setMinimumHeight(std::max(0, l->heightForWidth(260))); }
+
 QLabel* note(const QString& text, QWidget* parent) {
   QLabel* l = label(text, 10.5, gfx::UiWeight::regular, true, parent);
   l->setWordWrap(true);
-  // Nested layouts do not pass a wrapped label's height on; reserve it for the
-  // inspector column's narrowest text width.
-  l->setMinimumHeight(l->heightForWidth(260));
+  reserveHeight(l);
   return l;
 }
 
@@ -508,7 +511,7 @@ void CaptionLayerEditor::refresh() {
   if (captions_.whisperReady()) heardText += u"\n"_s + localized("Canlı model: %@", captions_.liveModelReason());
   heard_->setText(heardText);
   // Its lines change with the models: the height reserved at creation was for none.
-  heard_->setMinimumHeight(heard_->heightForWidth(260));
+  reserveHeight(heard_);
   paintText(heard_, chosenHeard || chosenLater ? Palette::secondary(a) : Palette::warning.in(a));
   download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelDiskSize()));
   download_->setVisible((!later.isEmpty() || standIn) && !captions_.speechModelRunning());

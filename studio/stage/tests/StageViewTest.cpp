@@ -137,7 +137,7 @@ TEST_F(StageViewTest, VerticalMonitorIsOfflineWithoutACameraPicture) {
   StudioScene onCamera = makeScene("Konuşma", {sourceLayer("av:a")});
   writeScenes({plain, onCamera});
   Switcher& s = start();
-  link.setFormat(OutputFormat::both);
+  link.setFormat(OutputFormat::tall);
   StageView& v = show();
   // A portrait-only preview has no landscape monitor: the tall one says the same and offers its way out.
   const auto cameraTitle = [&] { return s.cameraMessage(s.program().programSceneID()).value_or(QString()); };
@@ -173,6 +173,20 @@ TEST_F(StageViewTest, VerticalMonitorIsOfflineWithoutACameraPicture) {
     if (button) EXPECT_TRUE(button->isVisible());
   }
   EXPECT_FALSE(s.cameraList().camerasOff());
+  QTest::mouseClick(v.verticalMonitor()->noticeButton(), Qt::LeftButton);
+  EXPECT_EQ(Navigation::of(s).section(), AppSection::cameras);
+  // Beside the landscape monitor, which says it with its way out, the tall one
+  // only says what it will show: the notice is not drawn twice.
+  link.setFormat(OutputFormat::both);
+  EXPECT_TRUE(v.verticalOffline());
+  EXPECT_EQ(v.monitor()->noticeTitle(), cameraTitle());
+  EXPECT_TRUE(v.verticalMonitor()->noticeTitle().isEmpty());
+  EXPECT_FALSE(v.verticalMonitor()->noticeButton());
+  link.setFormat(OutputFormat::tall);
+  EXPECT_EQ(v.verticalMonitor()->noticeTitle(), cameraTitle());
+  // Its way out is back, and leads where it says.
+  Navigation::of(s).setSection(AppSection::stage);
+  ASSERT_TRUE(v.verticalMonitor()->noticeButton());
   QTest::mouseClick(v.verticalMonitor()->noticeButton(), Qt::LeftButton);
   EXPECT_EQ(Navigation::of(s).section(), AppSection::cameras);
 }

@@ -6,6 +6,7 @@
 
 #include "app/content/StudioContent.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/content/SectionPages.h"
 #include "app/wiring/ShellHeld.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -22,7 +23,10 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "platforms/account/AccountCenter.h"
+#include "platforms/account/AccountRecords.h"
+#include "platforms/account/views/AccountButton.h"
 #include "store/client/StoreCenter.h"
+#include "store/review/ReviewCenter.h"
 #include "store/testing/StoreServiceStandIn.h"
 #include "support/Localized.h"
 #include "test/support/ChildRun.h"
@@ -35,12 +39,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -235,6 +241,37 @@ TEST_F(SweepStoreTest, TheStoresPicturesArriveFromTheirAddress) {
   EXPECT_LE(std::max(got->width(), got->height()), 100);
   EXPECT_GT(got->pixelColor(got->width() / 2, got->height() / 2).red(), 200);
   EXPECT_LT(got->pixelColor(got->width() / 2, got->height() / 2).blue(), 60);
+}
+
+// The store's own account button offers a reviewer the review queue, which
+// its menu item brings up; a plain user is offered none.
+TEST_F(SweepStoreTest, TheStoresAccountMenuBringsAReviewerTheReviewQueue) {
+  Switcher& sw = start();
+  QWidget parent;
+  QWidget* market = wiredModels().held().contents.sections.make(AppSection::market, sw, &parent);
+  ASSERT_NE(market, nullptr);
+  const QList<AccountButton*> buttons = market->findChildren<AccountButton*>();
+  ASSERT_FALSE(buttons.isEmpty());
+  const QString queue = localized("İnceleme Kuyruğu…");
+  const struct {
+    const char* role;
+    bool offered;
+  } users[] = {{"reviewer", true}, {"user", false}};
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.role);
+    AccountUser user;
+    user.email = QStringLiteral("ada@example.com");
+    user.name = QStringLiteral("Ada");
+    user.role = QString::fromLatin1(u.role);
+    const std::unique_ptr<QMenu> menu(buttons.front()->buildMenu(user, &parent));
+    const QList<QAction*> actions = menu->actions();
+    const auto item = std::find_if(actions.begin(), actions.end(), [&](const QAction* a) { return a->text() == queue; });
+    ASSERT_EQ(item != actions.end(), u.offered);
+    if (!u.offered) continue;
+    const int64_t before = wiredModels().review.windowRequest();
+    (*item)->trigger();
+    EXPECT_EQ(wiredModels().review.windowRequest(), before + 1) << "the review window was not asked for";
+  }
 }
 
 // Signed in on a stand-in of the maker's store service, the editor's effects

@@ -113,62 +113,58 @@ TEST_F(SweepStoreTest, AStoreKitRemovedFromThisComputerLeavesEveryPlaceItWas) {
   interaction::InteractionCenter& runs = models.interactions;
   const struct {
     const char* kind;
-    std::function<bool(const StorePackage&)> install;  // also starts what shows it
-    std::function<void(const QString&)> remove;
-    std::function<bool()> installed;
+    QString id;
+    std::function<bool(const StorePackage&, const QString& id)> install;  // and shows it where it shows
+    std::function<void(const QString& id)> remove;
+    std::function<bool(const QString& id)> installed;
     std::function<bool()> showing;
     QString logged;
     bool revised;
   } cases[] = {
-      {"page",
-       [&](const StorePackage& p) {
+      {"page", QStringLiteral("kit:dukkan/sayfa"),
+       [&](const StorePackage& p, const QString& id) {
          PageItem page;
-         page.id = QStringLiteral("kit:dukkan/sayfa");
+         page.id = id;
          page.title = QStringLiteral("Dükkân sayfası");
-         if (!models.pageKits.installItem(p.entry(page.id), page, false)) return false;
+         if (!models.pageKits.installItem(p.entry(id), page, false)) return false;
          pages.open(page);
          return pages.isOpen();
        },
        [&](const QString& id) { EXPECT_TRUE(kits.ports[QStringLiteral("page")].remove(id)); },
-       [&] { return models.pageKits.item(QStringLiteral("kit:dukkan/sayfa")) != nullptr; },
-       [&] { return pages.isOpen(); }, QStringLiteral("[sayfa] kaldırıldı: kit:dukkan/sayfa"), true},
-      {"interaction",
-       [&](const StorePackage& p) {
-         const QString id = QStringLiteral("kit:dukkan/oyun");
+       [&](const QString& id) { return models.pageKits.item(id) != nullptr; }, [&] { return pages.isOpen(); },
+       QStringLiteral("[sayfa] kaldırıldı: "), true},
+      {"interaction", QStringLiteral("kit:dukkan/oyun"),
+       [&](const StorePackage& p, const QString& id) {
          if (!models.interactionLibrary.add(p.entry(id, QStringLiteral("interactions/oyun.json")), false)) return false;
          const auto item = models.interactionLibrary.item(id);
          return item && runs.start(*item, std::nullopt, true) != nullptr;
        },
        [&](const QString& id) { EXPECT_TRUE(kits.ports[QStringLiteral("interaction")].remove(id)); },
-       [&] { return models.interactionLibrary.item(QStringLiteral("kit:dukkan/oyun")).has_value(); },
-       [&] { return !runs.runs().isEmpty(); }, QStringLiteral("[etkileşim] kaldırıldı: kit:dukkan/oyun"), true},
-      {"moment",
-       [&](const StorePackage& p) {
+       [&](const QString& id) { return models.interactionLibrary.item(id).has_value(); },
+       [&] { return !runs.runs().isEmpty(); }, QStringLiteral("[etkileşim] kaldırıldı: "), true},
+      {"moment", QStringLiteral("kit:dukkan/an"),
+       [&](const StorePackage& p, const QString& id) {
          Moment moment;
          moment.title = QStringLiteral("Dükkân anı");
-         models.momentLibrary.installLoaded(p.entry(QStringLiteral("kit:dukkan/an")), moment, false);
-         return models.momentLibrary.moment(QStringLiteral("kit:dukkan/an")).has_value();
+         models.momentLibrary.installLoaded(p.entry(id), moment, false);
+         return true;
        },
        [&](const QString& id) { models.moments.remove(id); },
-       [&] { return models.momentLibrary.moment(QStringLiteral("kit:dukkan/an")).has_value(); }, [] { return false; },
-       QStringLiteral("[an] kaldırıldı: kit:dukkan/an"), false},
+       [&](const QString& id) { return models.momentLibrary.moment(id).has_value(); }, [] { return false; },
+       QStringLiteral("[an] kaldırıldı: "), false},
   };
-  const QString ids[] = {QStringLiteral("kit:dukkan/sayfa"), QStringLiteral("kit:dukkan/oyun"),
-                         QStringLiteral("kit:dukkan/an")};
-  int i = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    const QString id = ids[i++];
     const StorePackage package;
-    ASSERT_TRUE(c.install(package));
-    ASSERT_TRUE(c.installed());
+    ASSERT_TRUE(c.install(package, c.id));
+    ASSERT_TRUE(c.installed(c.id));
     const int revision = models.moments.revision();
     test::LogCapture log;
-    c.remove(id);
-    EXPECT_FALSE(c.installed()) << "still in its library";
+    c.remove(c.id);
+    EXPECT_FALSE(c.installed(c.id)) << "still in its library";
     EXPECT_FALSE(c.showing()) << "still on the air";
     if (c.revised) EXPECT_GT(models.moments.revision(), revision) << "the moment centre's lists are stale";
-    EXPECT_TRUE(log.contains(c.logged));
+    EXPECT_TRUE(log.contains(c.logged + c.id));
     EXPECT_FALSE(QFileInfo::exists(package.itemFolder())) << "the item's folder stayed";
     EXPECT_FALSE(QFileInfo::exists(package.storeFolder())) << "the store package stayed";
     EXPECT_TRUE(log.contains(QStringLiteral("[mağaza] bu bilgisayardan kaldırıldı: ") + package.item));

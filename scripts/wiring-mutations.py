@@ -137,18 +137,6 @@ def known_survivors():
     return counts
 
 
-def swept_files():
-    """The wiring files whose survivors are all listed ("# swept: NAME ..." lines):
-    a random sample is drawn from them only, so that it fails on a new
-    survivor, not on one of a file nobody has swept yet."""
-    names = set()
-    with open(KNOWN, encoding='utf-8') as f:
-        for line in f:
-            if line.startswith('# swept:'):
-                names.update(line[len('# swept:'):].split())
-    return names
-
-
 # Each file's text as its statements were found in it: a file changed during a
 # run is still cut where its statements were.
 TEXTS = {}
@@ -335,9 +323,7 @@ def main():
     if len(args) == 1 and args[0].isdigit():
         if int(args[0]) < 1:
             fail('usage: wiring-mutations.sh [N | FILE[:LINE]...]')
-        swept = swept_files()
-        pool = [r for r in rows if os.path.splitext(os.path.basename(r['file']))[0] in swept] if swept else rows
-        chosen = random.sample(pool, min(int(args[0]), len(pool)))
+        chosen = random.sample(rows, min(int(args[0]), len(rows)))
     elif args:
         # The statements of the files named, or the one that starts or spans a line named.
         chosen = []

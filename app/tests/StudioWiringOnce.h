@@ -14,6 +14,7 @@
 #include "app/wiring/ShellWiring.h"
 #include "app/wiring/StoreWiring.h"
 #include "app/wiring/StudioWiring.h"
+#include "platform/StudioTasks.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
 
@@ -35,6 +36,20 @@ inline StudioModels& wiredModels() {
   static StudioModels* models = new StudioModels(studioModelMakers());
   return *models;
 }
+
+// The models are left to the process's end, but the studio's long work (a
+// speech model's download and load on a thread of its own) must end before
+// it: a step still running at the exit reads tables the exit destroys. After
+// the last test, the work is cancelled and waited for as the studio's quit
+// does, bounded only by the test's own timeout.
+class StudioLongWorkEnd final : public ::testing::Environment {
+ public:
+  void TearDown() override { EXPECT_TRUE(StudioTasks::shared().quit(kWait)) << "the studio's long work did not end"; }
+
+ private:
+  static constexpr double kWait = 120;
+};
+inline ::testing::Environment* const studioLongWorkEnd = ::testing::AddGlobalTestEnvironment(new StudioLongWorkEnd);
 
 inline bool wiredAsDefaultInstall() { return qEnvironmentVariableIsSet("PELLAVO_WIRING_DEFAULT_INSTALL"); }
 

@@ -2,6 +2,7 @@
 // the part it sets up. A process of its own, since the options are read once
 // a process from its environment.
 
+#include "app/content/StudioContent.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
@@ -12,6 +13,11 @@
 #include "app/vcam/VirtualCamera.h"
 #include "kits/library/ItemSettings.h"
 #include "speech/captions/Captions.h"
+#include "store/marketplace/views/MarketplaceView.h"
+#include "store/views/StoreNavigation.h"
+#include "support/Defaults.h"
+#include "support/SettingKey.h"
+#include "support/SettingsKeys.h"
 #include "studio/sceneeditor/shell/SceneEditorServices.h"
 #include "test/support/ChildRun.h"
 #include "test/support/LogCapture.h"
@@ -48,7 +54,7 @@ TEST(StudioHarness, TheHarnessOptionsReachTheirParts) {
     env.insert(QStringLiteral("PELLAVO_BENCH"), bench.path());
     env.insert(QStringLiteral("PELLAVO_KEYCHAIN"), QStringLiteral("off"));
     env.insert(QStringLiteral("PELLAVO_UIDO"),
-               QStringLiteral("settingpoke=0;interaction=sim;captions;vcamstate=stuck;updatego=hold"));
+               QStringLiteral("settingpoke=0;interaction=sim;captions;vcamstate=stuck;updatego=hold;markettab=store"));
     const ChildRun run = runTestsInChild("StudioHarness.*", env, QStringLiteral("PELLAVO_HARNESS_CHILD"));
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     return;
@@ -95,6 +101,19 @@ TEST(StudioHarness, TheHarnessOptionsReachTheirParts) {
   start.rehearseUpdateForSnapshot();
   EXPECT_TRUE(log.waitFor(QStringLiteral("[güncelleme] deneme: ")));
   models.updates().setOffers(nullptr);
+
+  // "markettab": the store section opens on the tab asked for, not the user's
+  // own, and leaves the user's own as it was.
+  ASSERT_TRUE(writeSetting(Defaults::shared(), keys::marketTab, QStringLiteral("mine")).ok());
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  QWidget holder;
+  auto* market = qobject_cast<MarketplaceView*>(models.held().contents.sections.make(
+      AppSection::market, static_cast<SwitcherAdapter&>(*made).switcher(), &holder));
+  ASSERT_NE(market, nullptr);
+  market->navigation().load();
+  EXPECT_EQ(market->navigation().current(), StoreRoute::discover());
+  EXPECT_EQ(readSetting(Defaults::shared(), keys::marketTab), QStringLiteral("mine"));
 }
 
 }  // namespace

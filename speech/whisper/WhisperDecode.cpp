@@ -251,7 +251,9 @@ class Transcriber {
     const double avg = sum / double(text + 1);
     if (text == 0 || avg < options_.logProbThreshold) return false;
     // Made to start late, a decoder often writes the window's last sentence
-    // again: that is no speech it left out.
+    // again, a word or a number spelled another way ("5" for "five"): that
+    // is no speech it left out. Most of its words, in order, among the
+    // window's last ones say so.
     auto wordsOf = [](const QByteArray& b) {
       std::vector<QString> out;
       for (const QString& piece : QString::fromUtf8(b).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
@@ -262,7 +264,10 @@ class Transcriber {
     const std::vector<QString> probe = wordsOf(withoutInventedPhrases(QString::fromUtf8(bytes)).toUtf8());
     const std::vector<QString> window = wordsOf(written);
     if (probe.empty()) return false;
-    return std::search(window.begin(), window.end(), probe.begin(), probe.end()) == window.end();
+    const size_t from = window.size() > 2 * probe.size() ? window.size() - 2 * probe.size() : 0;
+    const WordDifference d = wordDifference(std::vector<QString>(window.begin() + ptrdiff_t(from), window.end()), probe);
+    const size_t shared = size_t(std::count(d.inserted.begin(), d.inserted.end(), false));
+    return 2 * shared <= probe.size();
   }
 
   // The prompt the decoder is fed before it samples: with the prefill, the

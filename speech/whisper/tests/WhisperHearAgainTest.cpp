@@ -10,7 +10,6 @@
 #include "speech/whisper/testing/TestModel.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 

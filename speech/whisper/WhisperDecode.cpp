@@ -173,6 +173,13 @@ class Transcriber {
         for (int t : attempt.tokens) text += t < tok_.eot ? 1 : 0;
         advance = whisperUnheardFrom(voiced, words.back().end - offset, advance, text);
       }
+      // Where only the voice rules start the next window early, the decoder
+      // is asked first whether it hears speech there.
+      if (advance < windowFrames && !done) {
+        std::vector<WhisperSegment> unused;
+        const int plain = splitSegments(attempt.tokens, windowFrames, seek_ + windowFrames < totalFrames, {}, unused);
+        if (advance < plain && !writesFrom(advance, textBytes(attempt.tokens))) advance = plain;
+      }
     }
     seek_ += advance;
     if (progress) progress(sound.fractionAt(std::min(size_t(seek_) * kHop, sound.total())), heard_);
@@ -211,6 +218,56 @@ class Transcriber {
     for (const auto& [code, id] : tok_.languages)
       if (logits[size_t(id)] > logits[size_t(best)]) best = id;
     return best;
+  }
+
+  // Whether the decoder, over the window it has just encoded, writes speech
+  // from `frames` on when made to start there: the voice rules take any
+  // sound as loud as speech for words the decoder did not write, and music
+  // after a sentence is that loud; hearing it again costs a window's
+  // encoding for no word. Greedy, so no warmer try's random draw is spent.
+  bool writesFrom(int frames, const QByteArray& written) {
+    constexpr size_t kMostTokens = 24;
+    const int tsBegin = tok_.timestampBegin();
+    std::vector<int> sampled{tsBegin + std::clamp(frames / 2, 0, kWhisperWindowFrames / 2)};
+    std::vector<int> prompt = startSequence();
+    prompt.push_back(sampled.front());
+    std::vector<float> logits, lp;
+    net_.restart();
+    net_.step(prompt, &logits);
+    double sum = 0;
+    size_t text = 0;
+    QByteArray bytes;
+    while (text < kMostTokens) {
+      filter(logits, sampled);
+      logSoftmax(logits, lp);
+      const int token = int(std::max_element(logits.begin(), logits.end()) - logits.begin());
+      sum += double(lp[size_t(token)]);
+      if (token >= tok_.eot) break;
+      sampled.push_back(token);
+      bytes += pack_.vocab()[size_t(token)];
+      ++text;
+      net_.step(token, &logits);
+    }
+    const double avg = sum / double(text + 1);
+    if (text == 0 || avg < options_.logProbThreshold) return false;
+    // Made to start late, a decoder often writes the window's last sentence
+    // again, a word or a number spelled another way ("5" for "five"): that
+    // is no speech it left out. Most of its words, in order, among the
+    // window's last ones say so.
+    auto wordsOf = [](const QByteArray& b) {
+      std::vector<QString> out;
+      for (const QString& piece : QString::fromUtf8(b).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (QString plain = normalizedWord(piece); !plain.isEmpty()) out.push_back(std::move(plain));
+      return out;
+    };
+    // Nor is a known invention (a sign-off, a credit) it writes over music.
+    const std::vector<QString> probe = wordsOf(withoutInventedPhrases(QString::fromUtf8(bytes)).toUtf8());
+    const std::vector<QString> window = wordsOf(written);
+    if (probe.empty()) return false;
+    const size_t from = window.size() > 2 * probe.size() ? window.size() - 2 * probe.size() : 0;
+    const WordDifference d = wordDifference(std::vector<QString>(window.begin() + ptrdiff_t(from), window.end()), probe);
+    const size_t shared = size_t(std::count(d.inserted.begin(), d.inserted.end(), false));
+    return 2 * shared <= probe.size();
   }
 
   // The prompt the decoder is fed before it samples: with the prefill, the
@@ -319,6 +376,15 @@ class Transcriber {
         stopped = true;
         break;
       }
+      // So does a greedy text that already compresses twice past the bound
+      // (a run of marks, letters or a phrase longer than the word check
+      // sees): over music whisper-base ran such a loop to the sample length.
+      // Just past the bound, speech after a phrase said twice could still
+      // bring the whole text under it. A greedy try draws nothing from the
+      // warmer tries' random sequence, so cutting it short changes no later try.
+      if (temperature <= 0 && a.tokens.size() % kLoopCheckEvery == 0 &&
+          compressionRatio(textBytes(a.tokens)) > 2 * options_.compressionRatioThreshold)
+        break;
       net_.step(token, &logits);
     }
     a.avgLogProb = sum / double(a.tokens.size() + 1);

@@ -244,24 +244,28 @@ bool hasAvx2() {
 
 }  // namespace
 
-bool programNV12(const PixelBuffer& s, PixelBuffer& d, BandWorkers& workers, Loop loop) {
-  if (d.format() != PixelFormat::nv12Video || !sameEvenSize(s, d)) return false;
-  const bool vector = loop == Loop::fastest && hasAvx2();
-  workers.run(d.height() / 2, kBand, [&](int begin, int end) {
-    for (int gy = begin; gy < end; ++gy) {
-      uint8_t* y0 = d.plane(0) + static_cast<ptrdiff_t>(2 * gy) * d.bytesPerRow(0);
-      const ProgramRows rows{s.row(2 * gy), s.row(2 * gy + 1), y0, y0 + d.bytesPerRow(0),
-                             d.plane(1) + static_cast<ptrdiff_t>(gy) * d.bytesPerRow(1), d.width()};
+void programRowPair(const PixelBuffer& s, PixelBuffer& d, int gy, Loop loop) {
+  uint8_t* y0 = d.plane(0) + static_cast<ptrdiff_t>(2 * gy) * d.bytesPerRow(0);
+  const ProgramRows rows{s.row(2 * gy), s.row(2 * gy + 1), y0, y0 + d.bytesPerRow(0),
+                         d.plane(1) + static_cast<ptrdiff_t>(gy) * d.bytesPerRow(1), d.width()};
 #if defined(__x86_64__)
-      if (vector) {
-        programRowsAvx2(rows);
-        continue;
-      }
+  if (loop == Loop::fastest && hasAvx2()) {
+    programRowsAvx2(rows);
+    return;
+  }
 #endif
-      programRowsPortable(rows, 0, 0);
-    }
+  programRowsPortable(rows, 0, 0);
+}
+
+bool programNV12Fits(const PixelBuffer& s, const PixelBuffer& d) {
+  return d.format() == PixelFormat::nv12Video && sameEvenSize(s, d);
+}
+
+bool programNV12(const PixelBuffer& s, PixelBuffer& d, BandWorkers& workers, Loop loop) {
+  if (!programNV12Fits(s, d)) return false;
+  workers.run(d.height() / 2, kBand, [&](int begin, int end) {
+    for (int gy = begin; gy < end; ++gy) programRowPair(s, d, gy, loop);
   });
-  (void)vector;
   return true;
 }
 

@@ -24,7 +24,8 @@ bool historyNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorker
 enum class Loop { fastest, portable };
 
 // BT.709 video range into an 'nv12Video' buffer of the same even size; chroma
-// is a [1 2 1] average across columns (H.264's default siting).
+// is a [1 2 1] average across columns (H.264's default siting). Runs in fixed
+// point: each sample within a level of the exact conversion.
 bool programNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers,
                  Loop loop = Loop::fastest);
 // Whether programNV12 takes this pair of buffers.

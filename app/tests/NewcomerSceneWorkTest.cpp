@@ -81,16 +81,19 @@ std::function<PixelBufferRef(const QString&)> newestIn(const FrameStore& store) 
   };
 }
 
-// The engine's renderer, keeping the last plan of the program scene it handed out.
+// The engine's renderer, keeping the last plan of the program scene it
+// handed out once `keep` is set (the plan holds the sources' pictures, one
+// more of each out of their pools).
 class PlanKeeper final : public CompositorRenderer {
  public:
   explicit PlanKeeper(std::unique_ptr<CompositorRenderer> inner) : inner_(std::move(inner)) {}
   Output render(const StudioScene& scene, bool placeholders, int width, int height, double time,
                 const Setup& setup) override {
     Output out = inner_->render(scene, placeholders, width, height, time, setup);
-    if (!placeholders) lastPlan = out.plan;
+    if (keep && !placeholders) lastPlan = out.plan;
     return out;
   }
+  bool keep = false;
   QHash<QString, PixelBufferRef> sourcesUsed() const override { return inner_->sourcesUsed(); }
   QHash<QString, double> clipsShown() const override { return inner_->clipsShown(); }
   void endFrame() override { inner_->endFrame(); }
@@ -275,6 +278,7 @@ TEST(NewcomerSceneWork, TheEncodersCopyIsMadeOnceAFrameAndTheProgramStaysThePict
            now.pixel(now.width() / 20, now.height() / 2) != qRgb(0, 0, 0);
   }));
 
+  run.plans->keep = true;
   const QString converted = QStringLiteral("program to 4:2:0 for the encoders");
   for (const int taking : {0, 1, 2}) {
     SCOPED_TRACE(taking);

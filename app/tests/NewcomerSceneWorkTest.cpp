@@ -4,7 +4,9 @@
 // composed once a frame, each live layer drawn once a frame, and the still
 // name tag not drawn again until it changes.
 
+#include "engine/compositor/ColorKernels.h"
 #include "engine/compositor/Compositor.h"
+#include "engine/compositor/tests/QuadDrawFloat.h"
 #include "engine/compositor/SceneRendererSource.h"
 #include "engine/content/DrawnContent.h"
 #include "engine/frames/FrameStore.h"
@@ -12,6 +14,7 @@
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/sceneedits/testing/NewcomerScene.h"
 #include "platform/MediaClock.h"
+#include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
@@ -24,7 +27,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace pellavo {
 namespace newcomer_work {
@@ -61,42 +73,87 @@ QImage programOf(const FrameStore& store) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+// The newest picture however old: a loaded machine that holds the sources back changes no count.
+std::function<PixelBufferRef(const QString&)> newestIn(const FrameStore& store) {
+  return [&store](const QString& id) -> PixelBufferRef {
+    const auto latest = store.latest(id);
+    return latest ? latest->buffer : nullptr;
+  };
+}
+
+// The engine's renderer, keeping the last plan of the program scene it
+// handed out once `keep` is set (the plan holds the sources' pictures, one
+// more of each out of their pools).
+class PlanKeeper final : public CompositorRenderer {
+ public:
+  explicit PlanKeeper(std::unique_ptr<CompositorRenderer> inner) : inner_(std::move(inner)) {}
+  Output render(const StudioScene& scene, bool placeholders, int width, int height, double time,
+                const Setup& setup) override {
+    Output out = inner_->render(scene, placeholders, width, height, time, setup);
+    if (keep && !placeholders) lastPlan = out.plan;
+    return out;
+  }
+  bool keep = false;
+  QHash<QString, PixelBufferRef> sourcesUsed() const override { return inner_->sourcesUsed(); }
+  QHash<QString, double> clipsShown() const override { return inner_->clipsShown(); }
+  void endFrame() override { inner_->endFrame(); }
+  std::optional<QuadPlan> lastPlan;
+
+ private:
+  std::unique_ptr<CompositorRenderer> inner_;
+};
+
+// The newcomer's scene on a frame engine of its own, program and preview,
+// whose ticks the test drives; `encoders` as the engine reads them.
+struct NewcomerEngine {
+  explicit NewcomerEngine(const QString& video, std::function<ProgramEncoders()> encoders = [] { return ProgramEncoders{}; })
+      : made(testing::newcomerScene(video)), sources(store) {
+    testing::markCaptions(made);
+    installRendererContent(services);
+    auto scenes = std::make_unique<SceneRenderer>(services);
+    scenes->caption = std::make_unique<CaptionLayerDrawing>(feed);
+    scenes->sourceFrames = newestIn(store);
+    auto keeper = std::make_unique<PlanKeeper>(std::make_unique<SceneRendererSource>(std::move(scenes)));
+    plans = keeper.get();
+    Compositor::Options o;
+    o.renderer = std::move(keeper);
+    o.store = &store;
+    o.activity = std::make_unique<QuietActivity>();
+    o.encoders = std::move(encoders);
+    o.fps = [] { return 30; };
+    o.log = [](const QString&) {};
+    o.threads = 2;
+    o.perf = false;
+    o.programWidth = kW;
+    o.programHeight = kH;
+    engine = std::make_unique<Compositor>(std::move(o));
+    state.program = made.scene;
+    state.preview = made.scene;  // the same scene: the program's own picture, not a second drawing
+    engine->setState(state);
+  }
+
+  testing::NewcomerScene made;
+  FrameStore store;
+  const testing::NewcomerSources sources;
+  RendererServices services;
+  CaptionFeed feed;
+  PlanKeeper* plans = nullptr;
+  std::unique_ptr<Compositor> engine;
+  CompositorState state;
+};
+
 TEST(NewcomerSceneWork, EachPartIsDrawnOnceAFrameAndTheStillNameTagOnlyWhenItChanges) {
   QTemporaryDir dir;
   const QString video = dir.filePath(QStringLiteral("ilk-video.mp4"));
   ASSERT_TRUE(testing::makeNewcomerVideo(video));
   forTesting::setRunningLanguage(QStringLiteral("en"));
-  testing::NewcomerScene made = testing::newcomerScene(video);
-  testing::markCaptions(made);
-
-  FrameStore store;
-  const testing::NewcomerSources sources(store);
-  RendererServices services;
-  installRendererContent(services);
-  CaptionFeed feed;
-  auto scenes = std::make_unique<SceneRenderer>(services);
-  scenes->caption = std::make_unique<CaptionLayerDrawing>(feed);
-  // The newest picture however old: a loaded machine that holds the sources back changes no count.
-  scenes->sourceFrames = [&store](const QString& id) -> PixelBufferRef {
-    const auto latest = store.latest(id);
-    return latest ? latest->buffer : nullptr;
-  };
-  Compositor::Options o;
-  o.renderer = std::make_unique<SceneRendererSource>(std::move(scenes));
-  o.store = &store;
-  o.activity = std::make_unique<QuietActivity>();
-  o.encoders = [] { return ProgramEncoders{}; };
-  o.fps = [] { return 30; };
-  o.log = [](const QString&) {};
-  o.threads = 2;
-  o.perf = false;
-  o.programWidth = kW;
-  o.programHeight = kH;
-  Compositor engine(std::move(o));
-  CompositorState state;
-  state.program = made.scene;
-  state.preview = made.scene;  // the same scene: the program's own picture, not a second drawing
-  engine.setState(state);
+  NewcomerEngine run(video);
+  testing::NewcomerScene& made = run.made;
+  FrameStore& store = run.store;
+  RendererServices& services = run.services;
+  CaptionFeed& feed = run.feed;
+  Compositor& engine = *run.engine;
+  CompositorState& state = run.state;
 
   // Ticks driven here, one program frame each, until the camera, the video and the tag all show.
   ASSERT_TRUE(test::waitUntil([&] {
@@ -169,10 +226,7 @@ TEST(NewcomerSceneWork, EachPartIsDrawnOnceAFrameAndTheStillNameTagOnlyWhenItCha
   // path of a renderer without quads puts them, and as large.
   SceneRenderer reference(services);
   reference.caption = std::make_unique<CaptionLayerDrawing>(feed);
-  reference.sourceFrames = [&store](const QString& id) -> PixelBufferRef {
-    const auto latest = store.latest(id);
-    return latest ? latest->buffer : nullptr;
-  };
+  reference.sourceFrames = newestIn(store);
   Picture drawn;
   ASSERT_TRUE(test::waitUntil([&] {
     drawn = reference.render(*state.program, false, kW, kH, MediaClock::now());
@@ -187,6 +241,90 @@ TEST(NewcomerSceneWork, EachPartIsDrawnOnceAFrameAndTheStillNameTagOnlyWhenItCha
   ASSERT_GT(asPicture.count, kW * kH / 100);
   EXPECT_EQ(asQuads.bounds, asPicture.bounds);
   EXPECT_NEAR(asQuads.count, asPicture.count, asPicture.count / 100);
+}
+
+// The encoders' 4:2:0 copy of the program is made once a frame, however
+// many encoders take it, and only while one does; it is the very conversion
+// of the program delivered beside it, and the program is the picture the
+// renderer's float reference makes of the frame's plan, within a level.
+TEST(NewcomerSceneWork, TheEncodersCopyIsMadeOnceAFrameAndTheProgramStaysThePicture) {
+  QTemporaryDir dir;
+  const QString video = dir.filePath(QStringLiteral("ilk-video.mp4"));
+  ASSERT_TRUE(testing::makeNewcomerVideo(video));
+  forTesting::setRunningLanguage(QStringLiteral("en"));
+  std::atomic<int> consumers{0};
+  std::mutex lock;
+  // What each encoder was handed, by address (held, the buffers would drain
+  // the engine's pools), and the last copy itself.
+  std::vector<const PixelBuffer*> live, recorded;
+  PixelBufferRef last;
+  const auto taking = [&](std::vector<const PixelBuffer*>& into) {
+    return [&lock, &into, &last](const PixelBufferRef& buffer, double) {
+      std::lock_guard guard(lock);
+      into.push_back(buffer.get());
+      last = buffer;
+    };
+  };
+  NewcomerEngine run(video, [&] {
+    ProgramEncoders e;
+    if (consumers >= 1) e.live = taking(live);
+    if (consumers >= 2) e.recording = taking(recorded);
+    return e;
+  });
+  ASSERT_TRUE(test::waitUntil([&] {
+    run.engine->tickOnce();
+    const QImage now = programOf(run.store);
+    return !now.isNull() && testing::tagShownIn(now, run.made) > 0.9 &&
+           now.pixel(now.width() / 20, now.height() / 2) != qRgb(0, 0, 0);
+  }));
+
+  run.plans->keep = true;
+  const QString converted = QStringLiteral("program to 4:2:0 for the encoders");
+  for (const int taking : {0, 1, 2}) {
+    SCOPED_TRACE(taking);
+    consumers = taking;
+    {
+      std::lock_guard guard(lock);
+      live.clear();
+      recorded.clear();
+      last.reset();
+    }
+    const auto before = runs();
+    for (int i = 0; i < kFrames; ++i) run.engine->tickOnce();
+    const auto after = runs();
+    EXPECT_EQ(ranBetween(before, after, converted), taking == 0 ? 0 : kFrames);
+    std::lock_guard guard(lock);
+    ASSERT_EQ(live.size(), size_t(taking == 0 ? 0 : kFrames));
+    if (taking == 2) {
+      ASSERT_EQ(recorded, live) << "both encoders take the same copy";
+    }
+    if (taking == 0) continue;
+
+    // The last frame: its program, its copy for the encoders and its plan.
+    const auto program = run.store.latest(sourceid::program);
+    ASSERT_TRUE(program && program->buffer);
+    const PixelBuffer& bgra = *program->buffer;
+    ASSERT_TRUE(last);
+    const PixelBuffer& nv12 = *last;
+    ASSERT_EQ(nv12.format(), PixelFormat::nv12Video);
+    const PixelBufferRef apart = PixelBuffer::make(kW, kH, PixelFormat::nv12Video);
+    ASSERT_TRUE(colorkernels::programNV12(bgra, *apart, BandWorkers::forThreads(1)));
+    for (int plane = 0; plane < 2; ++plane)
+      for (int y = 0; y < nv12.planeHeight(plane); ++y)
+        ASSERT_EQ(std::memcmp(nv12.plane(plane) + y * nv12.bytesPerRow(plane),
+                              apart->plane(plane) + y * apart->bytesPerRow(plane), size_t(kW)),
+                  0)
+            << "plane " << plane << " row " << y;
+
+    ASSERT_TRUE(run.plans->lastPlan);
+    const PixelBufferRef reference = PixelBuffer::make(kW, kH, PixelFormat::bgra);
+    ASSERT_TRUE(testing::drawQuadsInFloat(*run.plans->lastPlan, *reference, kW, kH, BandWorkers::forThreads(1)));
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < 4 * kW; ++x)
+        worst = std::max(worst, std::abs(int(bgra.row(y)[x]) - int(reference->row(y)[x])));
+    EXPECT_LE(worst, 1) << "levels from the float reference";
+  }
 }
 
 }  // namespace

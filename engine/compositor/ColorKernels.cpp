@@ -117,18 +117,29 @@ struct ProgramRows {
   int w;
 };
 
+// The encoders' conversion in fixed point: the BT.709 weights times the
+// video range's 219/255 in 15 bits for luma; for chroma, on the sums of the
+// [1 2 1] taps of both rows (eight times the average, up to 2040), the
+// weights of B − Y (R − Y) times 224 / (255 · 8 · 1.8556 (1.5748)) in 18
+// bits. Each is within 0.02 of the float value before its rounding, so a
+// sample is never more than a level from the exact conversion.
+constexpr int kYR = 5983, kYG = 20127, kYB = 2032;
+constexpr int kYBias = (16 << 15) + (1 << 14);  // 16.5: the offset and the rounding
+constexpr int kCbR = -3298, kCbG = -11094, kCbB = 14392;
+constexpr int kCrR = 14392, kCrG = -13073, kCrB = -1320;
+constexpr int kCBias = (128 << 18) + (1 << 17);  // 128.5
+
+inline uint8_t lumaOf(const uint8_t* p) { return static_cast<uint8_t>((kYR * p[2] + kYG * p[1] + kYB * p[0] + kYBias) >> 15); }
+
 void programRowsPortable(const ProgramRows& rows, int x, int gx) {
   const int w = rows.w, cw = w / 2;
-  constexpr float k = 1.0f / 255.0f;
   for (; x < w; ++x) {
-    const uint8_t* p = rows.r0 + 4 * x;
-    const uint8_t* q = rows.r1 + 4 * x;
-    rows.y0[x] = unorm((16 + 219 * k * (kR * p[2] + kG * p[1] + kB * p[0])) / 255.0f);
-    rows.y1[x] = unorm((16 + 219 * k * (kR * q[2] + kG * q[1] + kB * q[0])) / 255.0f);
+    rows.y0[x] = lumaOf(rows.r0 + 4 * x);
+    rows.y1[x] = lumaOf(rows.r1 + 4 * x);
   }
   for (; gx < cw; ++gx) {
     const int px = 2 * gx, xl = std::max(px - 1, 0), xr = std::min(px + 1, w - 1);
-    float sr = 0, sg = 0, sb = 0;
+    int sr = 0, sg = 0, sb = 0;
     for (const uint8_t* row : {rows.r0, rows.r1}) {
       const uint8_t* l = row + 4 * xl;
       const uint8_t* m = row + 4 * px;
@@ -137,25 +148,16 @@ void programRowsPortable(const ProgramRows& rows, int x, int gx) {
       sg += l[1] + 2 * m[1] + r[1];
       sr += l[2] + 2 * m[2] + r[2];
     }
-    const Rgb a{0.125f * sr * k, 0.125f * sg * k, 0.125f * sb * k};
-    const float l = luma(a);
-    rows.c[2 * gx] = unorm((128 + 224 * (a.b - l) / 1.8556f) / 255.0f);
-    rows.c[2 * gx + 1] = unorm((128 + 224 * (a.r - l) / 1.5748f) / 255.0f);
+    rows.c[2 * gx] = static_cast<uint8_t>((kCbR * sr + kCbG * sg + kCbB * sb + kCBias) >> 18);
+    rows.c[2 * gx + 1] = static_cast<uint8_t>((kCrR * sr + kCrG * sg + kCrB * sb + kCBias) >> 18);
   }
 }
 
 #if defined(__x86_64__)
-// Eight lanes doing the portable loop's float steps in its order, without
-// fused multiply-adds, so that both loops give the same bytes. The program
-// picture is converted on every frame an encoder takes; a 1080p picture
-// takes this loop about a ninth of the portable loop's time.
+// The portable loop's integer steps on eight lanes, so that both loops give
+// the same bytes. The program picture is converted on every frame an
+// encoder takes.
 #define PELLAVO_AVX2 __attribute__((target("avx2")))
-
-// The portable loop's unorm on eight lanes, as eight int32.
-PELLAVO_AVX2 inline __m256i unormAvx2(__m256 v) {
-  v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
-}
 
 PELLAVO_AVX2 inline __m256i byteAvx2(__m256i pixels, int shift) {
   return _mm256_and_si256(_mm256_srli_epi32(pixels, shift), _mm256_set1_epi32(0xFF));
@@ -167,28 +169,28 @@ PELLAVO_AVX2 inline __m256i channelSumAvx2(__m256i l, __m256i m, __m256i r, int 
                           byteAvx2(r, shift));
 }
 
-// unorm((128 + 224 × (c − l) / divisor) / 255), as the portable loop writes it.
-PELLAVO_AVX2 inline __m256i chromaAvx2(__m256 c, __m256 l, float divisor) {
-  const __m256 scaled =
-      _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(224.0f), _mm256_sub_ps(c, l)), _mm256_set1_ps(divisor));
-  return unormAvx2(_mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(128.0f), scaled), _mm256_set1_ps(255.0f)));
+// (r·wr + g·wg + b·wb + bias) >> 18 of the channel sums.
+PELLAVO_AVX2 inline __m256i chromaAvx2(const __m256i sums[3], int wr, int wg, int wb) {
+  const __m256i v = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_mullo_epi32(sums[2], _mm256_set1_epi32(wr)), _mm256_mullo_epi32(sums[1], _mm256_set1_epi32(wg))),
+      _mm256_add_epi32(_mm256_mullo_epi32(sums[0], _mm256_set1_epi32(wb)), _mm256_set1_epi32(kCBias)));
+  return _mm256_srai_epi32(v, 18);
 }
 
 PELLAVO_AVX2 void programRowsAvx2(const ProgramRows& rows) {
   const int w = rows.w;
-  constexpr float k = 1.0f / 255.0f;
-  const __m256 kr = _mm256_set1_ps(kR), kg = _mm256_set1_ps(kG), kb = _mm256_set1_ps(kB);
-  const __m256 d255 = _mm256_set1_ps(255.0f);
   int x = 0;
   {
-    const __m256 scale = _mm256_set1_ps(219 * k), sixteen = _mm256_set1_ps(16.0f);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weights = _mm256_setr_epi16(kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0);
+    const __m256i bias = _mm256_set1_epi32(kYBias);
     for (; x + 8 <= w; x += 8) {
       for (int row = 0; row < 2; ++row) {
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>((row ? rows.r1 : rows.r0) + 4 * x));
-        const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(kr, _mm256_cvtepi32_ps(byteAvx2(p, 16))),
-                                                       _mm256_mul_ps(kg, _mm256_cvtepi32_ps(byteAvx2(p, 8)))),
-                                         _mm256_mul_ps(kb, _mm256_cvtepi32_ps(byteAvx2(p, 0))));
-        const __m256i y = unormAvx2(_mm256_div_ps(_mm256_add_ps(sixteen, _mm256_mul_ps(scale, sum)), d255));
+        // Pixels 0 1 | 4 5 and 2 3 | 6 7 as words; B·wb + G·wg and R·wr per pixel, then their sums: 0 1 2 3 | 4 5 6 7.
+        const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(p, zero), weights);
+        const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(p, zero), weights);
+        const __m256i y = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(lo, hi), bias), 15);
         const __m256i words = _mm256_packus_epi32(y, y);
         const __m256i bytes = _mm256_packus_epi16(words, words);
         const __m128i eight = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
@@ -200,7 +202,6 @@ PELLAVO_AVX2 void programRowsAvx2(const ProgramRows& rows) {
   {
     const __m256i evenOdd = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
-    const __m256 eighth = _mm256_set1_ps(0.125f), kv = _mm256_set1_ps(k);
     // Eight pairs: pixels 2gx - 1 to 2gx + 15 of both rows.
     for (; 2 * gx + 16 <= w; gx += 8) {
       __m256i sums[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
@@ -216,13 +217,8 @@ PELLAVO_AVX2 void programRowsAvx2(const ProgramRows& rows) {
         const __m256i l = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(r, up), _mm256_set1_epi32(before), 0x01);
         for (int ch = 0; ch < 3; ++ch) sums[ch] = _mm256_add_epi32(sums[ch], channelSumAvx2(l, m, r, 8 * ch));
       }
-      const __m256 ab = _mm256_mul_ps(_mm256_mul_ps(eighth, _mm256_cvtepi32_ps(sums[0])), kv);
-      const __m256 ag = _mm256_mul_ps(_mm256_mul_ps(eighth, _mm256_cvtepi32_ps(sums[1])), kv);
-      const __m256 ar = _mm256_mul_ps(_mm256_mul_ps(eighth, _mm256_cvtepi32_ps(sums[2])), kv);
-      const __m256 l =
-          _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(kr, ar), _mm256_mul_ps(kg, ag)), _mm256_mul_ps(kb, ab));
-      const __m256i pairs =
-          _mm256_or_si256(chromaAvx2(ab, l, 1.8556f), _mm256_slli_epi32(chromaAvx2(ar, l, 1.5748f), 8));
+      const __m256i pairs = _mm256_or_si256(chromaAvx2(sums, kCbR, kCbG, kCbB),
+                                            _mm256_slli_epi32(chromaAvx2(sums, kCrR, kCrG, kCrB), 8));
       const __m256i words = _mm256_packus_epi32(pairs, pairs);
       const __m128i sixteen = _mm_unpacklo_epi64(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.c + 2 * gx), sixteen);
@@ -244,24 +240,28 @@ bool hasAvx2() {
 
 }  // namespace
 
-bool programNV12(const PixelBuffer& s, PixelBuffer& d, BandWorkers& workers, Loop loop) {
-  if (d.format() != PixelFormat::nv12Video || !sameEvenSize(s, d)) return false;
-  const bool vector = loop == Loop::fastest && hasAvx2();
-  workers.run(d.height() / 2, kBand, [&](int begin, int end) {
-    for (int gy = begin; gy < end; ++gy) {
-      uint8_t* y0 = d.plane(0) + static_cast<ptrdiff_t>(2 * gy) * d.bytesPerRow(0);
-      const ProgramRows rows{s.row(2 * gy), s.row(2 * gy + 1), y0, y0 + d.bytesPerRow(0),
-                             d.plane(1) + static_cast<ptrdiff_t>(gy) * d.bytesPerRow(1), d.width()};
+void programRowPair(const PixelBuffer& s, PixelBuffer& d, int gy, Loop loop) {
+  uint8_t* y0 = d.plane(0) + static_cast<ptrdiff_t>(2 * gy) * d.bytesPerRow(0);
+  const ProgramRows rows{s.row(2 * gy), s.row(2 * gy + 1), y0, y0 + d.bytesPerRow(0),
+                         d.plane(1) + static_cast<ptrdiff_t>(gy) * d.bytesPerRow(1), d.width()};
 #if defined(__x86_64__)
-      if (vector) {
-        programRowsAvx2(rows);
-        continue;
-      }
+  if (loop == Loop::fastest && hasAvx2()) {
+    programRowsAvx2(rows);
+    return;
+  }
 #endif
-      programRowsPortable(rows, 0, 0);
-    }
+  programRowsPortable(rows, 0, 0);
+}
+
+bool programNV12Fits(const PixelBuffer& s, const PixelBuffer& d) {
+  return d.format() == PixelFormat::nv12Video && sameEvenSize(s, d);
+}
+
+bool programNV12(const PixelBuffer& s, PixelBuffer& d, BandWorkers& workers, Loop loop) {
+  if (!programNV12Fits(s, d)) return false;
+  workers.run(d.height() / 2, kBand, [&](int begin, int end) {
+    for (int gy = begin; gy < end; ++gy) programRowPair(s, d, gy, loop);
   });
-  (void)vector;
   return true;
 }
 

@@ -24,9 +24,16 @@ bool historyNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorker
 enum class Loop { fastest, portable };
 
 // BT.709 video range into an 'nv12Video' buffer of the same even size; chroma
-// is a [1 2 1] average across columns (H.264's default siting).
+// is a [1 2 1] average across columns (H.264's default siting). Runs in fixed
+// point: each sample within a level of the exact conversion.
 bool programNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers,
                  Loop loop = Loop::fastest);
+// Whether programNV12 takes this pair of buffers.
+bool programNV12Fits(const PixelBuffer& source, const PixelBuffer& destination);
+// One pair of its rows, 2·pair and 2·pair + 1, for a caller that has just
+// written them and converts them while they are still in the cache. The
+// buffers must fit (programNV12Fits).
+void programRowPair(const PixelBuffer& source, PixelBuffer& destination, int pair, Loop loop = Loop::fastest);
 // Block average of every channel into a smaller BGRA buffer.
 bool ambientAverage(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
 // Rows of the ambient texture for a source: height × 48 / width, rounded, at least 1.

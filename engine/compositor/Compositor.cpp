@@ -366,6 +366,7 @@ void Compositor::tick(double /*wokeAt*/) {
     if (!sameScene) lastProgram_.reset();
     bool reused = false;
     bool bare = false;  // the buffer holds the scene alone, nothing on air over it
+    PixelBufferRef passEncoded;  // the encoders' copy, converted in the program's pass
     if (sameScene) {
       const Picture base = Picture::fromBuffer(lastProgram_->buffer);
       const Picture aired = pass_->finish(base, now, w, h);
@@ -379,10 +380,16 @@ void Compositor::tick(double /*wokeAt*/) {
     } else {
       if (r.plan) {
         // On the CPU backend the preview and thumbnail of this tick share the
-        // program's pass of row bands.
-        const bool sides = !quiet && phase == 0 && !GlQueue::chosen();
-        drawn = sides ? drawProgramPass(state, *r.plan, *program, w, h, now, true)
-                      : GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
+        // program's pass of row bands, and the encoders' 4:2:0 copy is made
+        // there too when nothing is expected on air over the drawn pixels.
+        const bool cpu = !GlQueue::chosen();
+        const bool sides = !quiet && phase == 0 && cpu;
+        if (cpu && encoders.any() && lastWasBare_) passEncoded = encodeBuffer(w, h);
+        bool converted = false;
+        drawn = sides || passEncoded ? drawProgramPass(state, *r.plan, *program, w, h, now, sides, passEncoded.get(),
+                                                       &converted)
+                                     : GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
+        if (!converted) passEncoded.reset();
         quadFailed = !drawn;
         if (drawn) perf_.planned += 1;
         // Other renders ran since the program's: render it again for the picture path.
@@ -396,6 +403,7 @@ void Compositor::tick(double /*wokeAt*/) {
         const Picture aired = pass_->finish(base, now, w, h);
         bare = aired.id() == base.id();
         if (!bare) {
+          passEncoded.reset();  // of the scene alone, not of the program
           PixelBufferRef over = pool_->make();
           drawn = over && pictures_->render(aired, *over);
           if (drawn) program = over;
@@ -418,6 +426,7 @@ void Compositor::tick(double /*wokeAt*/) {
       }
       if (drawn && key && bare) lastProgram_ = LastProgram{*key, program, nullptr};
     }
+    if (drawn) lastWasBare_ = reused || bare;
     // The scene alone at the preview's size, for a preview of the same scene.
     bareProgram_ = drawn && (reused || bare) && !r.mixed && state.program && w == 1920 && h == 1080
                        ? program
@@ -435,11 +444,11 @@ void Compositor::tick(double /*wokeAt*/) {
       const bool isLast = lastProgram_ && lastProgram_->buffer == program;
       if (reused && encoders.any() && lastProgram_->encoded) {
         encoded = lastProgram_->encoded;
+      } else if (encoders.any() && passEncoded) {
+        encoded = passEncoded;
+        if (isLast) lastProgram_->encoded = encoded;
       } else if (encoders.any()) {
-        if (!encodePool_ || encodePool_->width() != w || encodePool_->height() != h)
-          encodePool_ = PixelBufferPool::create(w, h, PixelFormat::nv12Video,
-                                                ColorTags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709});
-        encoded = encodePool_ ? encodePool_->make() : nullptr;
+        encoded = encodeBuffer(w, h);
         static work::Part& converted = work::part(QStringLiteral("program to 4:2:0 for the encoders"));
         const work::Timed timed(converted);
         if (encoded && !colorkernels::programNV12(*program, *encoded, *workers_)) encoded.reset();
@@ -490,6 +499,13 @@ void Compositor::tick(double /*wokeAt*/) {
   }
   adaptQuality(start);
   work::publishEverySecond();
+}
+
+PixelBufferRef Compositor::encodeBuffer(int w, int h) {
+  if (!encodePool_ || encodePool_->width() != w || encodePool_->height() != h)
+    encodePool_ = PixelBufferPool::create(w, h, PixelFormat::nv12Video,
+                                          ColorTags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709});
+  return encodePool_ ? encodePool_->make() : nullptr;
 }
 
 std::optional<QString> Compositor::programKey(const CompositorState& state, const ProgramPass::Result& r, int w,

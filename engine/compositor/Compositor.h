@@ -175,8 +175,12 @@ class Compositor {
   // Draws the program's plan into `program` on the CPU backend, together with
   // the plans of the preview and thumbnail this tick draws (`sides`), in one
   // pass of row bands; false when the program's plan could not be drawn.
+  // With `nv12` the program is converted for the encoders in the same pass
+  // (see QuadRenderer::Job); `converted` then tells whether it was.
   bool drawProgramPass(const CompositorState& state, const QuadPlan& plan, PixelBuffer& program, int w, int h,
-                       double now, bool sides);
+                       double now, bool sides, PixelBuffer* nv12 = nullptr, bool* converted = nullptr);
+  // The 4:2:0 buffer for the encoders of a w × h program, from its pool.
+  PixelBufferRef encodeBuffer(int w, int h);
   CompositorRenderer::Setup setup(bool wantsPlan) const;
   void persistentFailure(int kind, bool failed, double now, const QString& what);
   void log(const QString& line) const;
@@ -224,6 +228,10 @@ class Compositor {
     PixelBufferRef encoded;
   };
   std::optional<LastProgram> lastProgram_;
+  // Whether the last program drawn had nothing on air over the scene: the
+  // guess whether this one's drawn pixels are the program itself, worth
+  // converting for the encoders while they are drawn.
+  bool lastWasBare_ = true;
   // This tick's program picture when it is the program scene alone at
   // 1920×1080 (no take, nothing on air): what a preview of that scene shows.
   PixelBufferRef bareProgram_;

@@ -16,6 +16,8 @@
 #include "engine/vertical/VerticalLayout.h"
 #include "support/WorkCounters.h"
 
+#include <atomic>
+#include <chrono>
 #include <utility>
 
 namespace pellavo {
@@ -78,8 +80,20 @@ void Compositor::renderVcam(const CompositorState& state, const CompositorDemand
 }
 
 bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& plan, PixelBuffer& program, int w,
-                                 int h, double now, bool sides) {
+                                 int h, double now, bool sides, PixelBuffer* nv12, bool* converted) {
   std::vector<QuadRenderer::Job> jobs{{&plan, &program, w, h}};
+  // The encoders' copy row pair by row pair, its time summed over the threads.
+  std::atomic<int64_t> convertNs{0};
+  const bool converts = nv12 && program.width() == w && program.height() == h &&
+                        colorkernels::programNV12Fits(program, *nv12);
+  if (converts)
+    jobs.front().pairDrawn = [&program, nv12, &convertNs](int pair) {
+      const auto start = std::chrono::steady_clock::now();
+      colorkernels::programRowPair(program, *nv12, pair);
+      convertNs.fetch_add(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+          std::memory_order_relaxed);
+    };
   // The outputs keep the side plans alive until the pass has drawn them.
   CompositorRenderer::Output previewOut, thumbnailOut;
   PixelBufferRef previewBuffer, thumbnailBuffer;
@@ -115,6 +129,11 @@ bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& p
     }
   }
   QuadRenderer::drawAll(jobs, *workers_);
+  if (converted) *converted = converts && jobs.front().drawn;
+  if (converts && jobs.front().drawn) {
+    static work::Part& inPass = work::part(QStringLiteral("program to 4:2:0 for the encoders"));
+    inPass.add(convertNs.load(std::memory_order_relaxed));
+  }
   for (size_t i = 1; i < jobs.size(); ++i) {
     if (!jobs[i].drawn) continue;
     perf_.planned += 1;

@@ -3,10 +3,11 @@
 // per row by their bounds; axis-aligned quads run through the integer span
 // loops wherever no edge is near (those at whole-pixel offsets read their
 // texels without filtering); edges, mask corners and turned quads take the
-// exact per-pixel colour in float and meet the row in fixed point. The part of
-// a row hidden under an opaque quad is neither cleared nor drawn below it, and
-// where nothing lies over an opaque picture drawn at its own size, its bytes
-// are copied straight to the output. Several plans share one pass of row bands.
+// exact per-pixel colour in float and meet the row in fixed point. A row is
+// cut into runs of columns over which the same quads matter: in each, what
+// lies under the topmost opaque quad is neither cleared nor drawn, and where
+// nothing lies over an opaque picture drawn at its own size, its bytes are
+// copied straight to the output. Several plans share one pass of row bands.
 
 #include "platform/picture/BandWorkers.h"
 #include "engine/compositor/QuadBlend.h"
@@ -14,6 +15,7 @@
 #include "engine/compositor/QuadRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -109,57 +111,98 @@ void drawRange(const Prepared& q, float sy, int x0, int x1, int16_t* acc) {
       [&](int first, int last) { drawGeneric(q, sy, first, last, acc); });
 }
 
-// Whether the occluder's hidden part can go out as a copy of its texels:
-// an opaque picture at its own size with no quad over it there.
-bool copies(const std::vector<Prepared>& quads, const quaddraw::Occluder& o, float pixY, int width) {
-  const Prepared& q = quads[o.index];
-  if (!q.exactTexels || q.kind == 0 || q.kind == 3) return false;
-  for (size_t i = o.index + 1; i < quads.size(); ++i) {
-    int x0 = 0, x1 = -1;
-    if (quaddraw::rowReach(quads[i], pixY, width, x0, x1) && x0 <= o.last && x1 >= o.first) return false;
-  }
-  return true;
-}
+// A run of a row's columns over which the same quads matter: `base` is the
+// topmost opaque quad whose plain part covers the whole run (none: nothing
+// hides what lies below), `above` the quads over it that reach the run.
+struct Run {
+  int first, last;
+  size_t base;
+  uint32_t above;
+};
+
+// An opaque picture at its own size with nothing over it: its bytes are the
+// output as they are.
+bool copiesTexels(const Prepared& q) { return q.exactTexels && (q.kind == 1 || q.kind == 2); }
 
 void drawRow(const std::vector<Prepared>& quads, int y, int width, int height, int16_t* acc, PixelBuffer& target) {
+  static_assert(QuadRenderer::kMaxQuads <= 32, "the quads over a run are kept as bits");
   const float pixY = y + 0.5f;
   const float sy = height - pixY;
-  const quaddraw::Occluder o = quaddraw::occluder(quads, sy, width);
-  const bool hides = o.first <= o.last;
-  const bool copied = hides && copies(quads, o, pixY, width);
-  // The hidden part is written whole by the occluder, which finds it
-  // transparent black: it need not be cleared first.
-  if (hides) {
-    std::fill(acc, acc + 4 * o.first, int16_t{0});
-    std::fill(acc + 4 * (o.last + 1), acc + 4 * width, int16_t{0});
-  } else {
-    std::fill(acc, acc + 4 * width, int16_t{0});
-  }
-  for (size_t i = 0; i < quads.size(); ++i) {
-    const Prepared& q = quads[i];
-    if (i == o.index && !copied) drawSpan(q, sy, o.first, o.last, acc, Blend::replace);
-    int x0 = 0, x1 = -1;
-    if (!quaddraw::rowReach(q, pixY, width, x0, x1)) continue;
-    if (i <= o.index && hides) {
-      // Draw only the pieces left and right of the hidden part.
-      drawRange(q, sy, x0, std::min(x1, o.first - 1), acc);
-      drawRange(q, sy, std::max(x0, o.last + 1), x1, acc);
-    } else {
-      drawRange(q, sy, x0, x1, acc);
+  const size_t n = quads.size();
+  // Where each quad reaches and where it hides what lies below, in this row.
+  int reach0[QuadRenderer::kMaxQuads], reach1[QuadRenderer::kMaxQuads];
+  int hide0[QuadRenderer::kMaxQuads], hide1[QuadRenderer::kMaxQuads];
+  int cuts[4 * QuadRenderer::kMaxQuads + 2];
+  int cutCount = 0;
+  cuts[cutCount++] = 0;
+  cuts[cutCount++] = width;
+  const auto cut = [&](int x) {
+    if (x > 0 && x < width) cuts[cutCount++] = x;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    reach0[i] = 0, reach1[i] = -1, hide0[i] = 0, hide1[i] = -1;
+    if (!quaddraw::rowReach(quads[i], pixY, width, reach0[i], reach1[i])) {
+      reach0[i] = 0, reach1[i] = -1;
+      continue;
+    }
+    cut(reach0[i]);
+    cut(reach1[i] + 1);
+    int first = 0, last = -1;
+    if (quads[i].opaque && quaddraw::simpleSpan(quads[i], sy, first, last)) {
+      hide0[i] = std::max(first, 0);
+      hide1[i] = std::min(last, width - 1);
+      cut(hide0[i]);
+      cut(hide1[i] + 1);
     }
   }
-  uint8_t* out = target.row(y);
-  if (!copied) {
-    quadblend::store(acc, out, width, isa());
-    return;
+  std::sort(cuts, cuts + cutCount);
+  cutCount = static_cast<int>(std::unique(cuts, cuts + cutCount) - cuts);
+
+  Run runs[4 * QuadRenderer::kMaxQuads + 1];
+  int runCount = 0;
+  for (int c = 0; c + 1 < cutCount; ++c) {
+    const int a = cuts[c], b = cuts[c + 1] - 1;
+    size_t base = n;
+    for (size_t i = n; i-- > 0;)
+      if (hide0[i] <= a && hide1[i] >= b) {
+        base = i;
+        break;
+      }
+    uint32_t above = 0;
+    for (size_t i = base == n ? 0 : base + 1; i < n; ++i)
+      if (reach0[i] <= a && reach1[i] >= b) above |= uint32_t{1} << i;
+    if (runCount > 0 && runs[runCount - 1].base == base && runs[runCount - 1].above == above)
+      runs[runCount - 1].last = b;
+    else
+      runs[runCount++] = {a, b, base, above};
   }
-  const Prepared& q = quads[o.index];
-  const uint8_t* texels = q.p0.row(std::clamp(static_cast<int>(std::lround(quaddraw::sourceRow(q, sy) * q.p0.height - 0.5f)),
-                                              0, q.p0.height - 1));
-  const int offset = static_cast<int>(std::lround(q.u.inv1[0]));
-  quadblend::store(acc, out, o.first, isa());
-  std::memcpy(out + 4 * o.first, texels + 4 * (o.first + offset), 4 * static_cast<size_t>(o.last - o.first + 1));
-  quadblend::store(acc + 4 * (o.last + 1), out + 4 * (o.last + 1), width - o.last - 1, isa());
+
+  uint8_t* out = target.row(y);
+  // Columns composed in `acc` since the last store: [pending, x).
+  int pending = 0;
+  const auto flush = [&](int to) {
+    if (to > pending) quadblend::store(acc + 4 * pending, out + 4 * pending, to - pending, isa());
+  };
+  for (int r = 0; r < runCount; ++r) {
+    const Run& run = runs[r];
+    if (run.base < n && run.above == 0 && copiesTexels(quads[run.base])) {
+      flush(run.first);
+      const Prepared& q = quads[run.base];
+      const float fy = quaddraw::sourceRow(q, sy) * q.p0.height - 0.5f;
+      std::memcpy(out + 4 * run.first, quaddraw::exactTexels(q, fy, run.first),
+                  4 * static_cast<size_t>(run.last - run.first + 1));
+      pending = run.last + 1;
+      continue;
+    }
+    // What lies under the base is hidden: the base writes the run whole.
+    if (run.base < n)
+      drawSpan(quads[run.base], sy, run.first, run.last, acc, Blend::replace);
+    else
+      std::fill(acc + 4 * run.first, acc + 4 * (run.last + 1), int16_t{0});
+    for (uint32_t above = run.above; above != 0; above &= above - 1)
+      drawRange(quads[static_cast<size_t>(std::countr_zero(above))], sy, run.first, run.last, acc);
+  }
+  flush(width);
 }
 
 }  // namespace
@@ -179,6 +222,7 @@ void QuadRenderer::drawAll(std::span<Job> jobs, BandWorkers& workers) {
     int begin, width, height;
     const std::vector<Prepared>* quads;
     PixelBuffer* target;
+    const Job* job;
   };
   thread_local std::vector<Rows> rows;
   rows.clear();
@@ -193,7 +237,10 @@ void QuadRenderer::drawAll(std::span<Job> jobs, BandWorkers& workers) {
       continue;
     if (!quaddraw::prepare(*job.plan, job.width, job.height, store[j])) continue;
     job.drawn = true;
-    rows.push_back({total, job.width, job.height, &store[j].quads, job.target});
+    // Bands start on even rows: a picture whose pairs are handed on starts
+    // on one, so that each pair lies within one band.
+    if (job.pairDrawn && total % 2 != 0) total += 1;
+    rows.push_back({total, job.width, job.height, &store[j].quads, job.target, &job});
     total += job.height;
     widest = std::max(widest, job.width);
   }
@@ -208,7 +255,10 @@ void QuadRenderer::drawAll(std::span<Job> jobs, BandWorkers& workers) {
     for (int r = begin; r < end; ++r) {
       while (r >= all[j].begin + all[j].height) ++j;
       const Rows& t = all[j];
-      drawRow(*t.quads, r - t.begin, t.width, t.height, acc.data(), *t.target);
+      if (r < t.begin) continue;  // the row left out before a picture handed on in pairs
+      const int y = r - t.begin;
+      drawRow(*t.quads, y, t.width, t.height, acc.data(), *t.target);
+      if (y % 2 == 1 && t.job->pairDrawn) t.job->pairDrawn(y / 2);
     }
   });
 }

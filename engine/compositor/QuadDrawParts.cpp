@@ -332,15 +332,6 @@ bool prepare(const QuadPlan& plan, int width, int height, PreparedPlan& out) {
   return true;
 }
 
-Occluder occluder(const std::vector<Prepared>& quads, float sy, int width) {
-  for (size_t i = quads.size(); i-- > 0;) {
-    int first = 0, last = -1;
-    if (quads[i].opaque && simpleSpan(quads[i], sy, first, last) && last - first >= width / 2)
-      return {i, std::max(first, 0), std::min(last, width - 1)};
-  }
-  return {quads.size(), 0, -1};
-}
-
 bool rowReach(const Prepared& q, float pixY, int width, int& x0, int& x1) {
   const auto& b = q.u.bounds;
   if (pixY < b[1] || pixY > b[3]) return false;

@@ -122,15 +122,6 @@ inline SpanRows spanRows(const Prepared& q, float fy, int first, int last) {
           q.columns[first], std::min(q.columns[last] + 1, p.width - 1)};
 }
 
-// The topmost opaque quad whose plain part spans at least half the row, and
-// that part clipped to the row: what lies below it there need not be drawn.
-// None (index quads.size()) when no quad hides that much.
-struct Occluder {
-  size_t index;
-  int first = 0, last = -1;
-};
-Occluder occluder(const std::vector<Prepared>& quads, float sy, int width);
-
 // The columns [x0, x1] of a row that a quad's bounds reach; empty when the row misses them.
 bool rowReach(const Prepared& q, float pixY, int width, int& x0, int& x1);
 

@@ -108,6 +108,28 @@ std::vector<QuadParityCase> quadParityCases(int width, int height) {
     add("motion", {backdrop, moving});
   }
   {
+    // A built scene's layout: an opaque picture behind everything at its own
+    // size, two opaque pictures side by side over it (one filtered, one
+    // 4:2:0), a rounded translucent plate across the first and a half-clear
+    // picture across both: what lies under each opaque part is skipped, the
+    // rest copied or composed column run by column run.
+    const auto wall = QuadTexture::make(bgra(width, height, true));
+    const RectF left(W * 0.05, H * 0.1, W * 0.42, H * 0.42), right(W * 0.53, H * 0.1, W * 0.42, H * 0.42);
+    const auto into = [&](const RectF& r) {
+      return AffineTransform::scale(r.width() / sw, r.height() / sh).then(AffineTransform::translation(r.minX(), r.minY()));
+    };
+    Quad plate;
+    plate.source = Quad::Solid{{0.6f, 0.05f, 0.05f, 0.85f}};
+    plate.clip = RectF(W * 0.1, H * 0.4, W * 0.3, H * 0.2);
+    plate.mask = plate.clip;
+    plate.radius = std::min(W, H) * 0.04;
+    const RectF across(W * 0.3 + 0.5, H * 0.3, W * 0.4, H * 0.1);
+    add("opaque-side-by-side", {picture(Quad::Resident{wall}, W, H, AffineTransform(), all),
+                                picture(Quad::Buffer{opaquePhoto}, sw, sh, into(left), left),
+                                picture(Quad::Buffer{video709}, sw, sh, into(right), right), plate,
+                                picture(Quad::Buffer{photo}, sw, sh, into(across), across)});
+  }
+  {
     std::vector<Quad> many{backdrop};
     for (int i = 0; i < 13; ++i) {
       const double x = W * 0.06 * i, y = H * 0.05 * i;

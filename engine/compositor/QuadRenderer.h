@@ -15,6 +15,7 @@
 #include "engine/compositor/Quad.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -61,11 +62,16 @@ class QuadRenderer {
 
   // One plan for one target, as draw() takes them; `drawn` tells afterwards
   // whether draw() would have returned true.
+  // With `pairDrawn`, the picture's rows are handed on in pairs as soon as
+  // both are drawn, on the thread that drew them and while they are still
+  // in its cache: pairDrawn(p) follows rows 2p and 2p + 1. Every pair of a
+  // drawn job is handed on once (a last odd row is not).
   struct Job {
     const QuadPlan* plan = nullptr;
     PixelBuffer* target = nullptr;
     int width = 0, height = 0;
     bool drawn = false;
+    std::function<void(int pair)> pairDrawn = nullptr;
   };
   // Draws every job in one pass of row bands over the workers: the rows of
   // all targets are handed out together, so a small picture runs beside a

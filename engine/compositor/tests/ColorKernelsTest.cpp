@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <random>
 
 namespace pellavo {
@@ -133,6 +135,53 @@ TEST(ColorKernels, ProgramVectorLoopMakesThePortableBytes) {
         ASSERT_EQ(first, bytes) << "plane " << plane << " row " << y << ": " << int(a[first]) << " against "
                                 << int(b[first]);
       }
+  }
+}
+
+// The encoders' conversion runs in fixed point; every sample stays within a
+// level of the exact BT.709 video-range value (before its rounding) of the
+// same pixels, over noise, greys and the primaries.
+TEST(ColorKernels, ProgramConversionIsWithinALevelOfTheExactOne) {
+  BandWorkers& workers = BandWorkers::forThreads(2);
+  constexpr int w = 96, h = 40;
+  std::mt19937 random(5);
+  auto src = PixelBuffer::make(w, h, PixelFormat::bgra);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = src->row(y) + 4 * x;
+      if (y < 8) {  // greys, every level once
+        p[0] = p[1] = p[2] = static_cast<uint8_t>((y * w + x) % 256);
+      } else if (y < 12) {  // the primaries and their mixes, full and half
+        const int v = y < 10 ? 255 : 128;
+        p[0] = (x & 1) ? v : 0, p[1] = (x & 2) ? v : 0, p[2] = (x & 4) ? v : 0;
+      } else {
+        for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<uint8_t>(random());
+      }
+      p[3] = 255;
+    }
+  auto video = PixelBuffer::make(w, h, PixelFormat::nv12Video);
+  for (const auto loop : {colorkernels::Loop::fastest, colorkernels::Loop::portable}) {
+    ASSERT_TRUE(colorkernels::programNV12(*src, *video, workers, loop));
+    const auto luma = [](const double rgb[3]) { return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2]; };
+    double worst = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = src->row(y) + 4 * x;
+        const double rgb[3] = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
+        worst = std::max(worst, std::abs(lumaAt(*video, x, y) - (16 + 219 * luma(rgb))));
+      }
+    for (int cy = 0; cy < h / 2; ++cy)
+      for (int cx = 0; cx < w / 2; ++cx) {
+        // [1 2 1] across the columns, left column first, both rows alike.
+        double a[3] = {0, 0, 0};
+        for (int y : {2 * cy, 2 * cy + 1})
+          for (const auto& [x, weight] : {std::pair{std::max(2 * cx - 1, 0), 1}, std::pair{2 * cx, 2}, std::pair{2 * cx + 1, 1}})
+            for (int ch = 0; ch < 3; ++ch) a[ch] += weight * src->row(y)[4 * x + 2 - ch] / (8 * 255.0);
+        const auto [cb, cr] = chromaAt(*video, cx, cy);
+        worst = std::max(worst, std::abs(cb - (128 + 224 * (a[2] - luma(a)) / 1.8556)));
+        worst = std::max(worst, std::abs(cr - (128 + 224 * (a[0] - luma(a)) / 1.5748)));
+      }
+    EXPECT_LT(worst, 1.0) << (loop == colorkernels::Loop::fastest ? "fastest" : "portable");
   }
 }
 

@@ -13,10 +13,12 @@
 // errors.
 //
 //   live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json]
-//                       [--eight-bit] [--threads N] [--step S] [--heard S] [--least-context N] RECORDING.wav...
+//                       [--eight-bit] [--threads N] [--step S] [--heard S] [--least-context N] [--no-prompt]
+//                       RECORDING.wav...
 //
 // --step, --heard and --threads set the recogniser's options of those names,
-// --least-context the fewest encoder positions (20 ms each) a window gets.
+// --least-context the fewest encoder positions (20 ms each) a window gets,
+// --no-prompt decodes each window without the words shown before it.
 
 #include "speech/captions/CaptionFeeder.h"
 #include "speech/captions/CaptionRing.h"
@@ -106,11 +108,12 @@ int main(int argc, char** argv) {
     else if (args[i] == u"--heard" && more) config.heard = args[++i].toDouble();
     else if (args[i] == u"--least-context" && more) config.leastContext = args[++i].toInt();
     else if (args[i] == u"--eight-bit") eightBit = true;
+    else if (args[i] == u"--no-prompt") config.prompt = false;
     else files << args[i];
   }
   if (model.isEmpty() || save.isEmpty() || files.isEmpty()) {
     std::fprintf(stderr, "usage: live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json] "
-                         "[--eight-bit] [--threads N] [--step S] RECORDING.wav...\n");
+                         "[--eight-bit] [--threads N] [--step S] [--no-prompt] RECORDING.wav...\n");
     return 2;
   }
   config.engine = OnnxWhisperEngine::studio();

@@ -8,7 +8,8 @@
 // two decodings in a row agree on, once enough sound followed them, settle
 // and are reported as final results at once; no guess is shown before, so
 // no word the viewer read is taken back. Settled up to a sentence's end,
-// the sentence's sound leaves the window, which never grows past `longest`.
+// the sentence's sound leaves the window, which never grows past `longest`,
+// and the words shown before it are the text the next decodings go on from.
 // When the speaker pauses the rest of the window settles into a final
 // result and a new one begins. The decoding made as the pause begins is the
 // one that settles it, so the last words of a sentence wait for the pause
@@ -49,6 +50,9 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // the pause: when the pause comes, that decoding is its final result.
     double ahead = 0.15;
     double heard = 0.8;      // seconds of sound after a word that settle it
+    // Whether a window is decoded with the words shown before it, whose
+    // sound left it, as the text it goes on from.
+    bool prompt = true;
     // Decodes on the thread that feeds, within each feed, instead of on the
     // session's own thread: the windows a machine that keeps up with the
     // sound cuts, whatever the decoding costs here, as a measurement of

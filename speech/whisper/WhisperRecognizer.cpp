@@ -462,7 +462,12 @@ class WhisperSession final : public SpeechRecognizer::Session {
     WhisperOptions options =
         WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads, recognizer_.config().leastContext);
     options.eightBit = eightBit_;
-    if (recognizer_.config().prompt) options.previousText = committed_;
+    // Only a window that gave words goes on from the words before it: over
+    // music or a noise the model, told what was said, goes on saying it
+    // ("I'm not sure if I'm going to get a second one." again and again),
+    // and its no-speech check fails.
+    if (heardWords_ && recognizer_.config().prompt > 0)
+      options.previousText = committed_.right(recognizer_.config().prompt);
     if (heardWords_) options.unheardNoSpeechThreshold = 0;
     // While the drawing misses frame slots, a decoding that comes up during
     // its tick waits for the tick's end, and gives way to it throughout.

@@ -50,9 +50,10 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // the pause: when the pause comes, that decoding is its final result.
     double ahead = 0.15;
     double heard = 0.8;      // seconds of sound after a word that settle it
-    // Whether a window is decoded with the words shown before it, whose
-    // sound left it, as the text it goes on from.
-    bool prompt = true;
+    // The last characters of the words shown before a window, whose sound
+    // left it, that the window is decoded going on from, once it gave words
+    // of its own; 0: none.
+    int prompt = 2000;
     // Decodes on the thread that feeds, within each feed, instead of on the
     // session's own thread: the windows a machine that keeps up with the
     // sound cuts, whatever the decoding costs here, as a measurement of

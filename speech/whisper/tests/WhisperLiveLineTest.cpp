@@ -106,6 +106,7 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
   config.engine = engine;
   config.folder = [&]() -> std::optional<QString> { return model; };
   config.decodeOnFeed = true;
+  config.prompt = 2000;
   const WhisperRecognizer recognizer(config);
   auto session = recognizer.open(QStringLiteral("en_US"));
   ASSERT_TRUE(session);

@@ -50,12 +50,7 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // Seconds of quiet after speech at which the window is decoded ahead of
     // the pause: when the pause comes, that decoding is its final result.
     double ahead = 0.15;
-    // Seconds of sound after a word that settle it (twice that the last
-    // word's): on the real broadcast set whisper-small's live words were
-    // as good from 0.4 to 0.8, and each tenth less shows every word a
-    // tenth sooner; beside a recording on two cores 0.8 showed them 2.3 s
-    // after their end.
-    double heard = 0.5;
+    double heard = 0.8;      // seconds of sound after a word that settle it
     // The last characters of the words shown before a window, whose sound
     // left it, that the window is decoded going on from, once it gave words
     // of its own; 0: none. None by default: on the real broadcast set the

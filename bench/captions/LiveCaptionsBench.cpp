@@ -13,10 +13,17 @@
 // errors.
 //
 //   live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json]
-//                       [--eight-bit] [--threads N] [--step S] [--heard S] [--least-context N] RECORDING.wav...
+//                       [--eight-bit] [--threads N] [--step S] [--heard S] [--least-context N] [--prompt N]
+//                       RECORDING.wav...
 //
 // --step, --heard and --threads set the recogniser's options of those names,
-// --least-context the fewest encoder positions (20 ms each) a window gets.
+// --least-context the fewest encoder positions (20 ms each) a window gets,
+// --prompt the characters of the words shown before a window it goes on from (0: none).
+// --on-feed hands the recordings' 16 kHz sound to the recogniser itself, as
+// fast as it decodes, each window decoded within the feed that completes it:
+// the windows a machine that keeps up cuts, so the words are the same from
+// run to run whatever the load, for comparing one form of a model with
+// another; no delays then, and the share of a core is over the sound's length.
 
 #include "speech/captions/CaptionFeeder.h"
 #include "speech/captions/CaptionRing.h"
@@ -86,12 +93,59 @@ struct Shown {
   std::vector<RecognizedWord> words;
 };
 
+// The recordings' words through `session` decoding within each feed (see
+// --on-feed), saved as the live run's are, each word settled at its end.
+int fedAtOnce(SpeechRecognizer::Session& session, const QStringList& files,
+              const std::vector<std::pair<double, double>>& spans, const QString& save, bool eightBit,
+              const QString& model, const QString& language) {
+  std::vector<float> sound;
+  for (const QString& f : files) {
+    auto samples = SilenceCut::readMono16k(f);
+    if (!samples) return 1;
+    sound.insert(sound.end(), samples->begin(), samples->end());
+  }
+  sound.resize(sound.size() + 2 * 16000, 0.0f);
+  std::vector<RecognitionResult> results;
+  const double cpuBefore = cpuSeconds();
+  for (size_t at = 0; at < sound.size(); at += 1600)
+    if (!session.feed(sound.data() + at, std::min<size_t>(1600, sound.size() - at), results)) return 1;
+  if (!session.finish(results)) return 1;
+  const double cpu = cpuSeconds() - cpuBefore;
+  std::vector<QJsonArray> words(files.size());
+  size_t count = 0;
+  for (const RecognitionResult& r : results) {
+    if (!r.final) continue;
+    for (const RecognizedWord& w : r.words) {
+      const double middle = (w.start + w.end) / 2;
+      for (size_t f = 0; f < spans.size(); ++f)
+        if (middle < spans[f].second || f + 1 == spans.size()) {
+          words[f].append(QJsonObject{{"word", u" "_s + w.text},
+                                      {"start", w.start - spans[f].first},
+                                      {"end", w.end - spans[f].first},
+                                      {"settled", w.end - spans[f].first}});
+          count += 1;
+          break;
+        }
+    }
+  }
+  const double seconds = double(sound.size()) / 16000;
+  std::printf("live on the feed %s %s%s: %.0f %% of a core over %.0f s of sound (%zu words)\n", qPrintable(model),
+              qPrintable(language), eightBit ? " 8-bit" : "", 100 * cpu / seconds, seconds, count);
+  QJsonArray recordings;
+  for (qsizetype f = 0; f < files.size(); ++f)
+    recordings.append(QJsonObject{{"file", files[f]}, {"words", words[size_t(f)]}});
+  QFile out(save);
+  if (!out.open(QIODevice::WriteOnly)) return 1;
+  out.write(QJsonDocument(QJsonObject{{"recordings", recordings}, {"cpu", cpu}}).toJson());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString model, language = u"en"_s, save, fileSave;
-  bool eightBit = false;
+  bool eightBit = false, onFeed = false;
   WhisperRecognizer::Config config;
   QStringList files;
   const QStringList args = app.arguments();
@@ -106,13 +160,16 @@ int main(int argc, char** argv) {
     else if (args[i] == u"--heard" && more) config.heard = args[++i].toDouble();
     else if (args[i] == u"--least-context" && more) config.leastContext = args[++i].toInt();
     else if (args[i] == u"--eight-bit") eightBit = true;
+    else if (args[i] == u"--prompt" && more) config.prompt = args[++i].toInt();
+    else if (args[i] == u"--on-feed") onFeed = true;
     else files << args[i];
   }
   if (model.isEmpty() || save.isEmpty() || files.isEmpty()) {
     std::fprintf(stderr, "usage: live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json] "
-                         "[--eight-bit] [--threads N] [--step S] RECORDING.wav...\n");
+                         "[--eight-bit] [--threads N] [--step S] [--prompt N] [--on-feed] RECORDING.wav...\n");
     return 2;
   }
+  config.decodeOnFeed = onFeed;
   config.engine = OnnxWhisperEngine::studio();
   config.folder = [model]() -> std::optional<QString> { return model; };
   config.eightBit = [eightBit] { return eightBit; };
@@ -145,6 +202,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "open: %s\n", qPrintable(session.failure().detail));
     return 1;
   }
+  if (onFeed) return fedAtOnce(**session, files, spans, save, eightBit, QFileInfo(model).fileName(), language);
   CaptionRing ring;
   std::mutex lock;
   std::vector<Shown> shown;

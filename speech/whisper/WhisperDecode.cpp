@@ -122,6 +122,7 @@ class Transcriber {
         options_(options),
         attempts_(attempts),
         net_(pack, whisperThreads(options), options.eightBit),
+        previous_(previousTokens(pack, options)),
         rng_(0x5eed) {}
 
   // Decodes the next window of `sound` when enough of it is there: all of
@@ -270,6 +271,20 @@ class Transcriber {
     return 2 * shared <= probe.size();
   }
 
+  // The text said before as the decoder takes it: its mark, then at most
+  // the last tokens of half the decoder's context but one, so that a
+  // window's own text keeps the other half.
+  static std::vector<int> previousTokens(const WhisperPack& pack, const WhisperOptions& options) {
+    const QByteArray text = options.previousText.trimmed().toUtf8();
+    if (text.isEmpty() || pack.tokens().startOfPrev < 0) return {};
+    // The model writes a word with the blank before it.
+    std::vector<int> tokens = pack.textTokens(' ' + text);
+    const size_t most = size_t(std::max(pack.dims().textCtx / 2 - 1, 0));
+    if (tokens.size() > most) tokens.erase(tokens.begin(), tokens.end() - std::ptrdiff_t(most));
+    tokens.insert(tokens.begin(), pack.tokens().startOfPrev);
+    return tokens;
+  }
+
   // The prompt the decoder is fed before it samples: with the prefill, the
   // language and the task are given; without it the start token alone.
   std::vector<int> startSequence() const {
@@ -352,13 +367,14 @@ class Transcriber {
     std::vector<int> prompt = startSequence();
     if (!options_.timestamps) prompt.push_back(tok_.noTimestamps);
     std::vector<float> logits, lp;
-    // The start token alone first: what follows it says whether there is speech.
     net_.restart();
+    if (!previous_.empty()) net_.step(previous_, nullptr);
+    // The start token alone first: what follows it says whether there is speech.
     net_.step(prompt.front(), &logits);
     logSoftmax(logits, lp);
     a.noSpeechProb = tok_.noSpeech >= 0 ? std::exp(double(lp[size_t(tok_.noSpeech)])) : 0.0;
     if (prompt.size() > 1) net_.step(std::vector<int>(prompt.begin() + 1, prompt.end()), &logits);
-    const int limit = std::min(std::max(options_.sampleLength, 1), pack_.dims().textCtx - int(prompt.size()) - 1);
+    const int limit = std::min(std::max(options_.sampleLength, 1), pack_.dims().textCtx - net_.position() - 1);
     double sum = 0;
     bool first = true, stopped = false;
     while (int(a.tokens.size()) < limit) {
@@ -665,6 +681,8 @@ class Transcriber {
   const WhisperOptions& options_;
   const WhisperAttemptLog& attempts_;
   WhisperNet net_;
+  // The mark and the tokens of the text said before, fed ahead of each attempt's start.
+  const std::vector<int> previous_;
   std::mt19937 rng_;
   std::optional<int> language_;
   QString heard_;

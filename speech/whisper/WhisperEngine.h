@@ -67,6 +67,11 @@ struct WhisperOptions {
   // The encoder's products through the model's 8-bit weights (made
   // when it was prepared), for the user who chose the model's 8-bit form.
   bool eightBit = false;
+  // Text said before the sound, given to the decoder ahead of each window
+  // as the text it goes on from (its last 223 tokens, as much as the model
+  // was trained with): the live captions' words already shown, whose sound
+  // has left the window. Empty: none.
+  QString previousText;
   bool operator==(const WhisperOptions&) const = default;
 
   // The options of a transcription for silence cutting, and of the self-test.

@@ -402,6 +402,7 @@ Result<std::pair<WhisperDims, WhisperTokens>> readWhisperConfig(const QByteArray
     const auto id = wholeNumber(added.value(QString::fromLatin1(name)), 0, d.vocab - 1);
     if (id) t.noSpeech = *id;
   }
+  if (const auto id = wholeNumber(added.value(QStringLiteral("<|startofprev|>")), 0, d.vocab - 1)) t.startOfPrev = *id;
   return std::pair{d, t};
 }
 
@@ -493,6 +494,31 @@ Result<std::vector<QByteArray>> readWhisperVocab(const QByteArray& vocab, const 
 
 WhisperPack::~WhisperPack() {
   if (map_) munmap(map_, size_);
+}
+
+std::vector<int> WhisperPack::textTokens(const QByteArray& text) const {
+  std::call_once(textIndexOnce_, [this] {
+    const size_t text = std::min(vocab_.size(), size_t(std::max(tokens_.eot, 0)));
+    for (size_t id = 0; id < text; ++id) {
+      const QByteArray& bytes = vocab_[id];
+      if (bytes.isEmpty()) continue;
+      textIndex_.emplace(std::string_view(bytes.constData(), size_t(bytes.size())), int(id));
+      longestToken_ = std::max(longestToken_, size_t(bytes.size()));
+    }
+  });
+  std::vector<int> out;
+  const std::string_view all(text.constData(), size_t(text.size()));
+  for (size_t at = 0; at < all.size();) {
+    size_t taken = 0;
+    for (size_t n = std::min(longestToken_, all.size() - at); n > 0 && !taken; --n)
+      if (const auto it = textIndex_.find(all.substr(at, n)); it != textIndex_.end()) {
+        out.push_back(it->second);
+        taken = n;
+      }
+    // A byte no token holds (none in a byte-level vocabulary) is left out.
+    at += std::max<size_t>(taken, 1);
+  }
+  return out;
 }
 
 const float* WhisperPack::tensor(const std::string& name) const {

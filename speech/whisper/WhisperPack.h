@@ -17,6 +17,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pellavo {
@@ -44,6 +47,7 @@ struct WhisperTokens {
   int translate = 50358;
   int noTimestamps = 50363;  // the first timestamp follows it
   int noSpeech = -1;  // none: every window counts as speech
+  int startOfPrev = -1;  // the mark before the text that came before; none: no such text is given
   bool multilingual = true;
   int maxInitialTimestamp = 50;  // in timestamp steps of 0.02 s
   std::map<QString, int> languages;  // two-letter code → token
@@ -104,6 +108,10 @@ class WhisperPack {
   // decoder. Its values are null when the pack keeps none.
   quant::Int8Matrix int8Tensor(const std::string& name) const;
   const std::vector<QByteArray>& vocab() const { return vocab_; }
+  // `text` (UTF-8) as text tokens, each the longest one the vocabulary
+  // holds from where the one before it ended: near enough the model's own
+  // split for text it is given to go on from, not to be trained on.
+  std::vector<int> textTokens(const QByteArray& text) const;
   const float* melFilters() const { return tensor("mel_filters"); }
 
   // Maps "whisper.pack" of `folder`; fails when it is missing, stale or damaged.
@@ -118,6 +126,10 @@ class WhisperPack {
   std::map<std::string, std::pair<int64_t, int64_t>> tensors_;  // offset, float count
   std::map<std::string, std::pair<int, int>> shapes_;  // rows, columns of each tensor with an 8-bit copy
   std::vector<QByteArray> vocab_;
+  // The text tokens by their bytes, made on the first textTokens.
+  mutable std::once_flag textIndexOnce_;
+  mutable std::unordered_map<std::string_view, int> textIndex_;
+  mutable size_t longestToken_ = 0;
 };
 
 inline constexpr const char* kWhisperPackName = "whisper.pack";

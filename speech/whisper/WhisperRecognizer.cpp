@@ -279,6 +279,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
         RecognitionResult firm = part(*r, from, from + settled, true);
         for (const RecognizedWord& w : firm.words) settled_.push_back(w);
         withoutRunsOfSettled(firm, true);
+        shown(firm);
         if (!firm.words.empty()) out.push_back(std::move(firm));
       }
       previous_.clear();
@@ -338,6 +339,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     const double offset = double(windowStart_) / kRate;
     const size_t cut = quietNear(size_t(std::max(0.0, settled_.back().end - offset) * kRate));
     drop(cut);
+    committed();
     decodedAt_ = decodedAt_ > cut ? decodedAt_ - cut : 0;
     settled_.clear();
     previous_.clear();
@@ -368,8 +370,10 @@ class WhisperSession final : public SpeechRecognizer::Session {
     rest.final = true;
     withoutRunsOfSettled(rest, true);
     if ((!settled_.empty() || !rest.words.empty()) && voicedBlocks_ >= kLeastVoiced) speechLevel_ = loudest_;
+    shown(rest);
     if (!rest.text.isEmpty()) out.push_back(std::move(rest));
     drop(cut);
+    committed();
     previous_.clear();
     settled_.clear();
     unsettled_.reset();
@@ -381,6 +385,27 @@ class WhisperSession final : public SpeechRecognizer::Session {
     decodedAt_ = 0;
     idleDecodings_ = 0;
     return {};
+  }
+
+  // The words of a result shown in the window.
+  void shown(const RecognitionResult& r) {
+    for (const RecognizedWord& w : r.words) shownInWindow_ << w.text;
+  }
+
+  // The window's shown words left it with their sound: the next decodings
+  // go on from them, as the model goes on from a recording's text before a
+  // window, and do not hear them again. The decoder takes the last 223
+  // tokens; far fewer characters always hold them.
+  void committed() {
+    constexpr qsizetype kKept = 2000;
+    if (shownInWindow_.isEmpty()) return;
+    if (!committed_.isEmpty()) committed_ += u' ';
+    committed_ += shownInWindow_.join(u' ');
+    shownInWindow_.clear();
+    if (committed_.size() > kKept) {
+      const qsizetype blank = committed_.indexOf(u' ', committed_.size() - kKept);
+      committed_ = blank < 0 ? QString() : committed_.mid(blank + 1);
+    }
   }
 
   // Whether the voice of the stretch under way is a click or a breath so far.
@@ -425,6 +450,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
       const std::vector<float> voice(voiced_.begin(), voiced_.begin() + std::ptrdiff_t(std::min(voiced_.size(), size_t(kDetectUpTo))));
       auto heard = recognizer_.config().engine->detectLanguage(*model_, voice, detecting);
       if (heard && !heard->isEmpty()) {
+        // Words of another language are nothing the new one goes on from.
+        if (!detected_.isEmpty() && *heard == lastTold_ && *heard != detected_) committed_.clear();
         if (detected_.isEmpty() || *heard == lastTold_) detected_ = *heard;
         lastTold_ = *heard;
       }
@@ -435,6 +462,12 @@ class WhisperSession final : public SpeechRecognizer::Session {
     WhisperOptions options =
         WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads, recognizer_.config().leastContext);
     options.eightBit = eightBit_;
+    // Only a window that gave words goes on from the words before it: over
+    // music or a noise the model, told what was said, goes on saying it
+    // ("I'm not sure if I'm going to get a second one." again and again),
+    // and its no-speech check fails.
+    if (heardWords_ && recognizer_.config().prompt > 0)
+      options.previousText = committed_.right(recognizer_.config().prompt);
     if (heardWords_) options.unheardNoSpeechThreshold = 0;
     // While the drawing misses frame slots, a decoding that comes up during
     // its tick waits for the tick's end, and gives way to it throughout.
@@ -648,6 +681,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   QStringList previous_;     // the last decoding's words, as compared
   std::vector<RecognizedWord> settled_;  // the words of the window settled before its end
   QStringList recent_;       // the last words settled, for runs across windows
+  QStringList shownInWindow_;  // the words shown whose sound is still in the window
+  QString committed_;        // the words shown whose sound left the window, the last of them
   double recentEnd_ = 0;     // where the last of them ended
   // The last decoding's words still in the window; none before the window's first decoding.
   std::optional<RecognitionResult> unsettled_;

@@ -8,7 +8,9 @@
 // two decodings in a row agree on, once enough sound followed them, settle
 // and are reported as final results at once; no guess is shown before, so
 // no word the viewer read is taken back. Settled up to a sentence's end,
-// the sentence's sound leaves the window, which never grows past `longest`.
+// the sentence's sound leaves the window, which never grows past `longest`;
+// where asked, the words shown before it are the text the next decodings
+// go on from.
 // When the speaker pauses the rest of the window settles into a final
 // result and a new one begins. The decoding made as the pause begins is the
 // one that settles it, so the last words of a sentence wait for the pause
@@ -49,6 +51,15 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // the pause: when the pause comes, that decoding is its final result.
     double ahead = 0.15;
     double heard = 0.8;      // seconds of sound after a word that settle it
+    // The last characters of the words shown before a window, whose sound
+    // left it, that the window is decoded going on from, once it gave words
+    // of its own; 0: none. None by default: on the real broadcast set the
+    // words going on from the last 2000 characters were as good or worse
+    // (whisper-small English 13.8 % of words wrong against 12.6 %, Turkish
+    // 38.0 % both, whisper-base English 22.8 % against 19.2 %, Turkish
+    // 47.0 % against 44.0 %), the last 200 worse still (a loop: 28.7 %),
+    // each for more of a core.
+    int prompt = 0;
     // Decodes on the thread that feeds, within each feed, instead of on the
     // session's own thread: the windows a machine that keeps up with the
     // sound cuts, whatever the decoding costs here, as a measurement of

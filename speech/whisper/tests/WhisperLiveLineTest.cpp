@@ -1,9 +1,12 @@
 // The live recogniser on real speech and the real whisper-tiny: what the
 // viewer reads is never taken back, though the decodings under it disagree,
-// and the sound a decoding hears stays within one window however long the
-// speaker goes on without a pause.
+// the sound a decoding hears stays within one window however long the
+// speaker goes on without a pause, and the words shown before it are the
+// text a decoding goes on from, as much of it as the model takes.
 
 #include "speech/silencecut/SilenceCut.h"
+#include "speech/whisper/WhisperDecode.h"
+#include "speech/whisper/WhisperPack.h"
 #include "speech/whisper/WhisperRecognizer.h"
 #include "speech/whisper/testing/TestModel.h"
 
@@ -25,6 +28,7 @@ class NotingEngine final : public WhisperEngine {
   struct Decoding {
     double seconds = 0;
     QStringList words;
+    QString previousText;
   };
   bool available() const override { return true; }
   Result<QString> download(const QString& v, const QString& f, const std::function<void(int64_t, int64_t)>& p,
@@ -38,7 +42,7 @@ class NotingEngine final : public WhisperEngine {
                                               const WhisperOptions& options,
                                               const std::function<void(double, const QString&)>& progress) override {
     auto words = real_->transcribe(model, samples, options, progress);
-    Decoding d{double(samples.size()) / kRate, {}};
+    Decoding d{double(samples.size()) / kRate, {}, options.previousText};
     if (words)
       for (const WhisperWord& w : *words) d.words << w.text.trimmed();
     std::lock_guard guard(lock_);
@@ -102,6 +106,7 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
   config.engine = engine;
   config.folder = [&]() -> std::optional<QString> { return model; };
   config.decodeOnFeed = true;
+  config.prompt = 2000;
   const WhisperRecognizer recognizer(config);
   auto session = recognizer.open(QStringLiteral("en_US"));
   ASSERT_TRUE(session);
@@ -110,6 +115,8 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
   QStringList settled, guess;
   qsizetype finals = 0;
   std::vector<RecognitionResult> results;
+  // After each feed: the decodings made so far and the words settled by then.
+  std::vector<std::pair<size_t, qsizetype>> marks;
   auto take = [&] {
     for (const RecognitionResult& r : results) {
       QStringList words;
@@ -127,6 +134,7 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
       guess = words;
     }
     results.clear();
+    marks.emplace_back(engine->decodings().size(), settled.size());
   };
   for (size_t at = 0; at < sound.size(); at += kRate / 10) {
     ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
@@ -147,6 +155,71 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
   double longest = 0;
   for (const NotingEngine::Decoding& d : decodings) longest = std::max(longest, d.seconds);
   EXPECT_LE(longest, config.longest + config.step + 0.2);
+
+  // A decoding goes on from words the viewer had already read, in their
+  // order and none of them twice; the sound of sentences settled leaves the
+  // window, so later decodings have some.
+  size_t prompted = 0;
+  for (size_t i = 0; i < decodings.size(); ++i) {
+    QStringList before;
+    for (const QString& w : decodings[i].previousText.split(u' ', Qt::SkipEmptyParts)) before << plain(w);
+    if (before.isEmpty()) continue;
+    prompted += 1;
+    qsizetype shown = 0;  // words settled before the feed this decoding came in
+    for (const auto& [made, words] : marks)
+      if (made <= i) shown = words;
+    bool found = false;
+    for (qsizetype from = 0; !found && from + before.size() <= shown; ++from)
+      found = settled.mid(from, before.size()) == before;
+    EXPECT_TRUE(found) << "went on from: " << before.join(u' ').toStdString()
+                       << "\nshown: " << settled.mid(0, shown).join(u' ').toStdString();
+  }
+  EXPECT_GT(prompted, decodings.size() / 2);
+}
+
+// The text a window goes on from is its last 223 tokens, half the decoder's
+// context but one: a session that has shown an hour of words decodes a
+// window as one that has shown a few minutes, and the text spelt as tokens
+// reads back as itself, Turkish letters and all.
+TEST(WhisperLiveLineTest, TheTextGoneOnFromIsItsLastTokensOnly) {
+  NEED_TINY_MODEL(cache);
+  NEED_SPEECH_SAMPLES(samples);
+  QTemporaryDir dir;
+  const QString model = hubtest::linkedModel(cache, dir.path());
+  ASSERT_TRUE(prepareWhisperPack(model, {}, {}));
+  auto pack = WhisperPack::open(model);
+  ASSERT_TRUE(pack) << pack.failure().detail.toStdString();
+
+  for (const QString& text : {QStringLiteral(" Then the rain came, and we went home."),
+                             QStringLiteral(" Çağrı öğleden sonra İstanbul'a gidiyor, şöyle dedi: 10.350 lira!")}) {
+    QByteArray back;
+    for (int t : (*pack)->textTokens(text.toUtf8())) back += (*pack)->vocab()[size_t(t)];
+    EXPECT_EQ(QString::fromUtf8(back), text);
+  }
+
+  auto clip = SilenceCut::readMono16k(QDir(samples).filePath(QStringLiteral("english.wav")));
+  ASSERT_TRUE(clip);
+  clip->resize(std::min(clip->size(), size_t(6 * kRate)));
+  const QString sentence = QStringLiteral("The committee met again on Tuesday to talk about the new bridge.");
+  const auto said = [&](int times) {
+    QStringList out;
+    for (int i = 0; i < times; ++i) out << sentence;
+    return out.join(u' ');
+  };
+  ASSERT_GT((*pack)->textTokens(said(30).toUtf8()).size(), size_t(223));
+  const auto words = [&](const QString& before) {
+    WhisperOptions options = WhisperRecognizer::windowOptions(QStringLiteral("en"), 6.0, 1);
+    options.previousText = before;
+    QStringList out;
+    auto r = whisperTranscribe(**pack, *clip, options, {});
+    EXPECT_TRUE(r) << r.failure().detail.toStdString();
+    if (r)
+      for (const WhisperWord& w : *r) out << w.text;
+    return out;
+  };
+  const QStringList recent = words(said(30));
+  EXPECT_FALSE(recent.isEmpty());
+  EXPECT_EQ(words(said(600)), recent);
 }
 
 }  // namespace

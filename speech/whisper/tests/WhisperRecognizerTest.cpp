@@ -309,6 +309,55 @@ TEST(WhisperRecognizerTest, DecodingWithinEachFeedSettlesTheSameWords) {
   }
 }
 
+// The words of a phrase gone by are what the next phrase's decodings go on
+// from, but not a window's first: over music the model, told what was said
+// before, goes on saying it, so a window is told only once it gave words.
+TEST(WhisperRecognizerTest, AWindowGoesOnFromTheWordsShownOnceItGaveWords) {
+  struct NotingBursts final : StubEngine {
+    Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
+                                                const std::function<void(double, const QString&)>& p) override {
+      auto words = bursts.transcribe(m, s, o, p);
+      QString heard;
+      if (words)
+        for (const WhisperWord& w : *words) heard += w.text;
+      told.emplace_back(o.previousText, heard.trimmed());
+      return words;
+    }
+    void setLog(std::function<void(const QString&)>) override {}
+    BurstEngine bursts;
+    std::vector<std::pair<QString, QString>> told;  // each decoding's text before it, and the words it gave
+  };
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  auto engine = std::make_shared<NotingBursts>();
+  WhisperRecognizer::Config config;
+  config.engine = engine;
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.decodeOnFeed = true;
+  config.prompt = 2000;
+  const WhisperRecognizer recognizer(config);
+  std::vector<float> sound;
+  say(sound, {10, 15}, 1.0);
+  say(sound, {20, 25, 30, 35, 40}, 1.0);
+  auto session = recognizer.open(QStringLiteral("en_US"));
+  ASSERT_TRUE(session);
+  std::vector<RecognitionResult> results;
+  for (size_t at = 0; at < sound.size(); at += kRate / 10)
+    ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
+  ASSERT_TRUE((*session)->finish(results));
+  ASSERT_EQ(finalWords(results).join(u' '), QStringLiteral("w10 w15 w20 w25 w30 w35 w40"));
+
+  // The first phrase has nothing before it; the second's first decoding is told nothing either.
+  size_t second = 0;
+  while (second < engine->told.size() && engine->told[second].first.isEmpty()) ++second;
+  ASSERT_LT(second, engine->told.size()) << "no decoding went on from the first phrase";
+  ASSERT_GT(second, size_t(0));
+  EXPECT_EQ(engine->told[second].first, QStringLiteral("w10 w15"));
+  EXPECT_TRUE(engine->told[second - 1].second.startsWith(QLatin1String("w20")))
+      << "told before its window gave words: " << engine->told[second - 1].second.toStdString();
+  for (size_t i = second; i < engine->told.size(); ++i) EXPECT_EQ(engine->told[i].first, QStringLiteral("w10 w15"));
+}
+
 // A click or a breath after a sentence, heard on its own, is what the model
 // writes up as "Thank you.": it never becomes a caption. Quiet speech that
 // goes on for a while is speech, however much softer than the sentence

@@ -5,6 +5,7 @@
 #include "platform/media/Demuxer.h"
 #include "platform/picture/PictureRenderer.h"
 #include "speech/captions/CaptionFeed.h"
+#include "speech/captions/CaptionRing.h"
 #include "speech/captions/Captions.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
@@ -230,6 +231,9 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   WhisperModel whisper(WhisperModel::studioOptions());
   Captions captions(CaptionFeed::shared(), whisper);
   captions.labInput = true;
+  // Whisper's windows follow the sound alone and not how busy the machine
+  // is: the same file gives the same lines and chunks on any load.
+  captions.decodeAsRead = true;
   captions.setLanguage(spoken);
   captions.setTranslateTo(target);
   captions.setHasLayers(true);
@@ -264,9 +268,15 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   std::thread feeder([&] {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const int64_t frames = static_cast<int64_t>(sound.size() / 2);
+    // Three seconds ahead of the recogniser, which reads at the sound's own
+    // pace: it never finds the ring short in the middle of the speech (and
+    // hears quiet there) when this thread is late on a busy machine, nor
+    // loses the oldest sound to a full ring when it falls behind itself.
+    constexpr int64_t kAhead = 3 * 48000;
+    static_assert(kAhead + 2400 <= CaptionRing::kCapacity);
     for (int64_t i = 0; i < frames && !stop; i += 2400) {
+      while (captions.ring().count() >= kAhead && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       captions.ring().write(sound.data() + 2 * i, std::min<int64_t>(2400, frames - i));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::printf("%5.2f sn  ses bitti\n", MediaClock::now() - t0);
     fed = true;

@@ -14,6 +14,7 @@
 #include "engine/scenes/ScenesFile.h"
 #include "output/encoder/LiveEncoder.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
+#include "output/rtmp/testing/FlvFile.h"
 #include "output/rtmp/testing/Peers.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
@@ -78,13 +79,16 @@ Plates captionPlates(const QImage& image) {
   return plates;
 }
 
-// Caption letters (near-white pixels) inside an area.
+// Caption letters inside an area: pixels far brighter than the plates (whose
+// green is about 140 bright). Told by brightness and not by colour: a stream
+// carries colour at half the resolution, which tints the thin white strokes
+// with the plate's green and leaves their brightness.
 int lightIn(const QImage& image, const QRect& area) {
   int light = 0;
   for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
     for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
       const QRgb p = image.pixel(x, y);
-      light += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+      light += 2126 * qRed(p) + 7152 * qGreen(p) + 722 * qBlue(p) > 200 * 10000;
     }
   return light;
 }
@@ -92,7 +96,8 @@ int lightIn(const QImage& image, const QRect& area) {
 // Both readable and apart on one picture: the tag's plate whole along its top
 // and bottom margins (over the full width, past its rounded corners), and the
 // caption plates showing, with their letters, nowhere within the tag's box.
-void expectApart(const QImage& image, const QRect& tag, int padPixels, const char* where) {
+// Returns the letters counted on the plates.
+int expectApart(const QImage& image, const QRect& tag, int padPixels, const char* where) {
   SCOPED_TRACE(where);
   const int inset = 7;
   if (padPixels > 0) {
@@ -105,11 +110,14 @@ void expectApart(const QImage& image, const QRect& tag, int padPixels, const cha
   }
   const Plates plates = captionPlates(image);
   EXPECT_GT(plates.count, 400) << "the caption plates";
-  EXPECT_GT(lightIn(image, plates.bounds), 40) << "the words on the plates";
+  const int letters = lightIn(image, plates.bounds);
+  // A line of words lights about a sixth of its plate.
+  EXPECT_GT(letters, plates.count / 20) << "the words on the plates";
   EXPECT_FALSE(plates.bounds.intersects(tag.adjusted(-2, -2, 2, 2)))
       << "plates at " << plates.bounds.x() << "," << plates.bounds.y() << " " << plates.bounds.width() << "x"
       << plates.bounds.height() << ", tag at " << tag.x() << "," << tag.y() << " " << tag.width() << "x"
       << tag.height();
+  return letters;
 }
 
 class CaptionOnAir : public ::testing::Test {
@@ -220,35 +228,48 @@ TEST_F(CaptionOnAir, CaptionsAndTheNameTagStayApartOnTheProgramAndTheStream) {
 
     // Words spoken and standing on air; the frames that went out meanwhile.
     feed.update(QString::fromUtf8(c.spoken), true, false);
-    const auto programNow = [&store] {
-      const auto latest = store.latest(sourceid::program);
-      if (!latest) return QImage();
+    const auto imageOf = [](const FrameStore::Frame& frame) {
       return PictureRenderer(WorkingSpace::srgb)
-          .renderImage(Picture::fromBuffer(latest->buffer), RectF{0, 0, double(kW), double(kH)})
+          .renderImage(Picture::fromBuffer(frame.buffer), RectF{0, 0, double(kW), double(kH)})
           .convertToFormat(QImage::Format_RGB32);
     };
+    const auto programNow = [&] {
+      const auto latest = store.latest(sourceid::program);
+      return latest ? imageOf(*latest) : QImage();
+    };
+    double wordsAt = 0;  // on the media clock: the first program frame that showed them
     ASSERT_TRUE(test::waitUntil([&] {
-      const QImage now = programNow();
-      return !now.isNull() && captionPlates(now).count > 400;
+      const auto latest = store.latest(sourceid::program);
+      if (!latest || captionPlates(imageOf(*latest)).count <= 400) return false;
+      wordsAt = latest->time;
+      return true;
     }));
-    // Two seconds of stream once the words came, long past their fading in.
-    const int64_t before = live->encodedFrames();
-    ASSERT_TRUE(test::waitUntil([&] { return live->encodedFrames() >= before + 2 * kFps; }));
+    // The stream is judged on its first frame from well past the words'
+    // fading in, once the server has kept it. The recording counts from its
+    // own first frame, which went out after the encoder's start: its frame of
+    // a time comes from that time or later.
+    const double judgedAt = wordsAt - live->clockStart() + 0.5;
+    const QString record = nginx_->recordPath(key);
+    ASSERT_TRUE(test::waitUntil([&] {
+      const auto last = lastVideoFrameTime(record);
+      return last && *last >= judgedAt * 1000;
+    }));
     const QImage program = programNow();
     engine.stop();
     live->close();
     publisher->stop();
 
-    expectApart(program, tagBox, padPixels, "the program");
-    // A picture the server kept from the time the words stood.
+    const int programLetters = expectApart(program, tagBox, padPixels, "the program");
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("alinan.png"));
-    const auto grab = runTool("ffmpeg", {"-v", "error", "-y", "-sseof", "-1", "-i", nginx_->recordPath(key), "-frames:v",
-                                         "1", png});
+    const auto grab = runTool("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(judgedAt, 'f', 3), "-i", record,
+                                         "-frames:v", "1", png});
     ASSERT_EQ(grab.exitCode, 0) << grab.err.constData();
     const QImage received = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(received.size(), QSize(kW, kH));
-    expectApart(received, tagBox, padPixels, "the stream");
+    const int streamLetters = expectApart(received, tagBox, padPixels, "the stream");
+    // The program's words, whole: the stream's coding softens only their edges.
+    EXPECT_GT(streamLetters, programLetters * 4 / 5) << "the program's words on the stream";
     if (const QString keep = qEnvironmentVariable("PELLAVO_SNAPSHOTS"); !keep.isEmpty()) {
       program.save(QDir(keep).filePath(QStringLiteral("caption-tag-program-%1.png").arg(index)));
       received.save(QDir(keep).filePath(QStringLiteral("caption-tag-stream-%1.png").arg(index)));

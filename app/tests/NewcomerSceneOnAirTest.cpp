@@ -18,6 +18,7 @@
 #include "output/encoder/LiveEncoder.h"
 #include "output/recorder/LiveRecorder.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
+#include "output/rtmp/testing/FlvFile.h"
 #include "output/rtmp/testing/Peers.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
@@ -183,8 +184,19 @@ TEST_F(NewcomerSceneOnAir, TheNameTagStaysInEveryPictureWithCaptionsAndInSilence
     };
     ASSERT_TRUE(test::waitUntil(
         [&] { return worded(sourceid::program) && worded(sourceid::preview) && worded(sourceid::edit); }));
+    const double wordsAt = store.latest(sourceid::program)->time;  // or a little later
     const int64_t before = live->encodedFrames();
     ASSERT_TRUE(test::waitUntil([&] { return live->encodedFrames() >= before + 2 * kFps; }));
+    // The stream is judged on its first frame from well past the words'
+    // fading in, once the server has kept it. The recording counts from its
+    // own first frame, which went out after the encoder's start: its frame of
+    // a time comes from that time or later.
+    const double judgedAt = wordsAt - live->clockStart() + 0.5;
+    const QString record = nginx_->recordPath(key);
+    ASSERT_TRUE(test::waitUntil([&] {
+      const auto last = testing::lastVideoFrameTime(record);
+      return last && *last >= judgedAt * 1000;
+    }));
     const QImage program = frameOf(store, sourceid::program);
     const QImage preview = frameOf(store, sourceid::preview);
     const QImage canvas = frameOf(store, sourceid::edit);
@@ -203,8 +215,8 @@ TEST_F(NewcomerSceneOnAir, TheNameTagStaysInEveryPictureWithCaptionsAndInSilence
     expectTag(program, made, true, "the program with words");
     expectTag(preview, made, true, "the preview with words");
     expectTag(canvas, made, true, "the scene editor's canvas with words");
-    const QImage received =
-        grab(nginx_->recordPath(key), {"-sseof", "-1"}, dir.filePath(QStringLiteral("alinan%1.png").arg(index)));
+    const QImage received = grab(record, {"-ss", QString::number(judgedAt, 'f', 3)},
+                                 dir.filePath(QStringLiteral("alinan%1.png").arg(index)));
     expectTag(received, made, true, "the stream with words");
     ASSERT_TRUE(test::waitUntil([&] { return written.load(); }));
     const QImage recordedSilence =

@@ -8,6 +8,7 @@
 #include "editor/model/ProjectInfo.h"
 #include "support/JsonFile.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,7 +30,10 @@ struct Project {
   QUuid video = QUuid::createUuid();
   QUuid picture = QUuid::createUuid();
 
-  explicit Project(const std::vector<std::pair<double, double>>& ranges = {{0, 10}, {20, 30}}) {
+  // Made in `under` when given, in the temporary folder otherwise.
+  explicit Project(const std::vector<std::pair<double, double>>& ranges = {{0, 10}, {20, 30}},
+                   const QString& under = {})
+      : dir(QDir(under.isEmpty() ? QDir::tempPath() : under).filePath(QStringLiteral("proje-XXXXXX"))) {
     ProjectInfo info;
     info.title = "Ops";
     info.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);

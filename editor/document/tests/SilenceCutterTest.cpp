@@ -70,9 +70,9 @@ SilenceCut::Analysis silenceAnalysis() {
 // A project of one 60 s video with sound, its analysis cached in the project.
 struct SilenceProject {
   SilenceSettings settings;
-  Project p{{{0, 60}}};
+  Project p;
   std::unique_ptr<SilenceCutter> cutter;
-  explicit SilenceProject(bool cache = true) {
+  explicit SilenceProject(bool cache = true, const QString& under = {}) : p({{0, 60}}, under) {
     p->history().change([](EditorEdit& e) { e.media[0].hasAudio = true; });
     if (cache) SilenceCutter::saveAnalysis(silenceAnalysis(), SilenceCutter::videoCacheURL(item(), p.dir.path()));
     cutter = std::make_unique<SilenceCutter>(*p, silenceOptions(settings));
@@ -306,7 +306,7 @@ TEST(SilenceCutter, CacheNamesAndTheTwoFolders) {
   const QString folder = top.filePath("a/b");
   ASSERT_TRUE(QDir().mkpath(folder));
   {
-    SilenceProject sp(false);
+    SilenceProject sp(false, folder);
     EXPECT_FALSE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
     EXPECT_EQ(sp.cutter->state().kind, StateKind::idle);
     const QString parent = QDir::cleanPath(sp.p.dir.path() + "/../..");

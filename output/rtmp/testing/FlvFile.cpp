@@ -38,6 +38,13 @@ std::vector<FlvTag> readFlv(const QString& path) {
   return parseFlv(f.readAll());
 }
 
+std::optional<uint32_t> lastVideoFrameTime(const QString& path) {
+  const std::vector<FlvTag> tags = readFlv(path);
+  for (auto it = tags.rbegin(); it != tags.rend(); ++it)
+    if (it->isVideoFrame()) return it->timestamp;
+  return std::nullopt;
+}
+
 }  // namespace pellavo::testing
 
 #include "output/rtmp/amf0/AMF0.h"

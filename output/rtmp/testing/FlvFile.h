@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pellavo::testing {
@@ -30,6 +31,9 @@ struct FlvTag {
 std::vector<FlvTag> readFlv(const QString& path);
 // The tags of FLV bytes (a recording still being written ends at the last whole tag).
 std::vector<FlvTag> parseFlv(const QByteArray& bytes);
+// The timestamp of the newest coded video frame a recording holds, in
+// milliseconds; none before the first (or when the file cannot be read).
+std::optional<uint32_t> lastVideoFrameTime(const QString& path);
 
 }  // namespace pellavo::testing
 

@@ -5,6 +5,7 @@
 #include "platform/media/Demuxer.h"
 #include "platform/picture/PictureRenderer.h"
 #include "speech/captions/CaptionFeed.h"
+#include "speech/captions/CaptionRing.h"
 #include "speech/captions/Captions.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
@@ -230,6 +231,9 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   WhisperModel whisper(WhisperModel::studioOptions());
   Captions captions(CaptionFeed::shared(), whisper);
   captions.labInput = true;
+  // Whisper's windows follow the sound alone and not how busy the machine
+  // is: the same file gives the same lines and chunks on any load.
+  captions.decodeAsRead = true;
   captions.setLanguage(spoken);
   captions.setTranslateTo(target);
   captions.setHasLayers(true);
@@ -239,17 +243,43 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   } else {
     captions.setEnabled(true);
   }
+  // The sound goes in once the recogniser reads the ring (and the translator,
+  // if any, is past preparing): however long a busy machine takes to load
+  // their models, they hear the whole of it.
+  constexpr double kStartLimit = 120;
+  const double asked = MediaClock::now();
+  int64_t firstReads = -1;
+  bool started = false;
+  while (!started && MediaClock::now() - asked < kStartLimit) {
+    if (captions.state().is<Captions::State::Listening>() &&
+        !captions.translation().is<Captions::TranslationState::Preparing>()) {
+      if (firstReads < 0) firstReads = captions.ringReads();
+      started = captions.ringReads() >= firstReads + 3;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  if (!started) std::printf("tanıma başlamadı: %s\n", qPrintable(captions.state().describe()));
   const double t0 = MediaClock::now();
   const double duration = static_cast<double>(sound.size() / 2) / 48000 + 12;
   std::atomic<bool> stop{false};
+  std::atomic<bool> fed{false};
   std::thread feeder([&] {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const int64_t frames = static_cast<int64_t>(sound.size() / 2);
+    // Three seconds ahead of the recogniser, which reads at the sound's own
+    // pace: it never finds the ring short in the middle of the speech (and
+    // hears quiet there) when this thread is late on a busy machine, nor
+    // loses the oldest sound to a full ring when it falls behind itself.
+    constexpr int64_t kAhead = 3 * 48000;
+    static_assert(kAhead + 2400 <= CaptionRing::kCapacity);
     for (int64_t i = 0; i < frames && !stop; i += 2400) {
+      while (captions.ring().count() >= kAhead && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       captions.ring().write(sound.data() + 2 * i, std::min<int64_t>(2400, frames - i));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::printf("%5.2f sn  ses bitti\n", MediaClock::now() - t0);
+    fed = true;
   });
   // The flicker check takes its turns on the main thread between the status passes.
   CaptionFlickerCheck flicker(t0, duration, duration / 14, lab.folder);
@@ -262,8 +292,21 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   QString last;
   int written = 0;
   double lastFrame = 0;
-  while (MediaClock::now() - t0 < duration + 1) {
+  // The run reports on the whole sound: past its own length it goes on
+  // while a loaded machine's recogniser and translator still work on what
+  // they were given, up to a limit that says so.
+  constexpr double kCatchUpLimit = 120;
+  int64_t drainedAt = -1;  // the ring's reads once all of the sound was read from it
+  bool heard = false;      // every result of that sound out, before this thread's last turn of events
+  bool caughtUp = false;
+  const auto going = [&] {
+    const double elapsed = MediaClock::now() - t0;
+    return elapsed < duration + 1 || (!caughtUp && elapsed < duration + 1 + kCatchUpLimit);
+  };
+  while (going()) {
     const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+    // Every chunk cut from the results translated or dropped.
+    caughtUp = heard && (!s.translating || s.chunks.size() == s.trChunks.size());
     const QString line = u"%1 | parça %2/çeviri %3 | son parça: %4 ⇒ %5"_s.arg(s.block)
                              .arg(s.chunks.size())
                              .arg(s.trChunks.size())
@@ -280,10 +323,18 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
       lab.write(lab.renderer->render(captionLabScene(costBox, lab.layerID), false, kW, kH, MediaClock::now()),
                 u"canli-%1.png"_s.arg(written, 2, 10, QLatin1Char('0')));
     }
+    if (fed && drainedAt < 0) {
+      const int64_t reads = captions.ringReads();
+      if (captions.ring().count() == 0) drainedAt = reads;
+    }
+    // The feeder hands the results to this thread before it says they are
+    // out: the turn of events below takes them into the feed.
+    heard = drainedAt >= 0 && captions.heardThrough() >= drainedAt;
     QEventLoop loop;
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
     loop.exec();
   }
+  if (!caughtUp) std::printf("%5.2f sn  tanıma ve çeviri yetişemedi\n", MediaClock::now() - t0);
   flickerTimer.stop();
   (void)flicker.pass(t0 + duration);
   stop = true;

@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -198,7 +199,14 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
       << heard.segments.join(u" | "_s).toStdString();
   const QImage without = program(bare, heard.updated);
   const QImage speechOnly = program(scene, heard.updated);
-  EXPECT_GT(changedInBand(without, speechOnly), 2000) << "no caption drawn on the program";
+  // The first words settled vary with the machine's load, from a phrase to
+  // one short word: the band must change by what that many letters draw
+  // (about 80-115 sampled pixels a letter; "da" alone 232), up to the first
+  // line's worth, and a program without the caption changes by none.
+  const QString firstWords = heard.segments.join(u' ');
+  const qsizetype letters = std::min<qsizetype>(firstWords.size() - firstWords.count(u' '), 30);
+  EXPECT_GT(changedInBand(without, speechOnly), 60 * letters)
+      << "no caption drawn on the program for " << heard.segments.join(u" | "_s).toStdString();
   if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) speechOnly.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + u"/altyazi-program-tr.png"_s);
 
   // "İngilizce" chosen in the inspector's translation menu.

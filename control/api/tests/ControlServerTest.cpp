@@ -64,6 +64,7 @@ TEST_F(ControlServerTest, TokenFromTheKeychainWhenLongEnough) {
 
   keychainWrite(QStringLiteral("ABCDEFGHJKLMNPQR"), QStringLiteral("control.token"));  // 16
   auto second = std::make_unique<ControlServer>(*server, defaults.get());
+  second->anyFreePort = true;
   second->sw = fake.sw;
   second->start();
   EXPECT_EQ(second->token(), QStringLiteral("ABCDEFGHJKLMNPQR"));
@@ -74,6 +75,7 @@ TEST_F(ControlServerTest, TokenFromTheKeychainWhenLongEnough) {
   keychain.setLookupsFailing(true);
   const int writes = keychain.writes(QStringLiteral("control.token"));
   auto third = std::make_unique<ControlServer>(*server, defaults.get());
+  third->anyFreePort = true;
   third->sw = fake.sw;
   third->start();
   EXPECT_EQ(third->token().size(), 32);
@@ -101,6 +103,7 @@ TEST_F(ControlServerTest, AtTheStartTheTokenIsReadAsideAndTheServerListensOnceIt
                         Case{"read failed", false, true}}) {
     SCOPED_TRACE(c.name);
     auto one = std::make_unique<ControlServer>(*server, defaults.get());
+    one->anyFreePort = true;
     one->sw = fake.sw;
     LogCapture log;
     keychain.setLookupsFailing(c.lookupFails);

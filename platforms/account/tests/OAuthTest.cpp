@@ -4,7 +4,7 @@
 #include "platforms/account/tests/AccountFixture.h"
 #include "net/api/WebHelpers.h"
 #include "support/Localized.h"
-#include "test/support/HeldPort.h"
+#include "test/support/LoopbackPorts.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -11,7 +11,7 @@
 #include "platform/keychain/Keychain.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
-#include "test/support/HeldPort.h"
+#include "test/support/LoopbackPorts.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -21,7 +21,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 
 using namespace pellavo;
 using pellavo::test::finish;
@@ -168,10 +167,10 @@ TEST(PlatformConnection, FailedIdentityLeavesTheTokenKeptAndTheBrowserTold) {
 
 namespace {
 
+// Held bound for the process's life, so the refusal is never another program's server.
 QUrl closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+  static const pellavo::test::RefusingPort refusing;
+  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(refusing.port()));
 }
 
 }  // namespace

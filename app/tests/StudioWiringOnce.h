@@ -14,12 +14,11 @@
 #include "app/wiring/ShellWiring.h"
 #include "app/wiring/StoreWiring.h"
 #include "app/wiring/StudioWiring.h"
+#include "control/api/ControlServer.h"
 #include "platform/StudioTasks.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -63,10 +62,6 @@ inline void wireStudioOnce() {
   else
     (void)defaults.set(QStringLiteral("account.service"),
                        qEnvironmentVariable("PELLAVO_WIRING_SERVICE", QStringLiteral("http://127.0.0.1:9")));
-  QTcpServer probe;
-  probe.listen(QHostAddress(QHostAddress::LocalHost));
-  (void)defaults.set(QStringLiteral("control.port"), int(probe.serverPort()));
-  probe.close();
   AppParts& parts = wiredParts();
   wireStudioServices(parts, *models, CommandLine::process());
   if (wiredAsDefaultInstall()) {
@@ -76,6 +71,9 @@ inline void wireStudioOnce() {
     wireAccountServices(parts, *models, [] {});
   }
   wireStudioViews(*models);
+  // Test binaries run side by side: the control server takes whatever port
+  // the kernel gives it at each start, so none can be taken in between.
+  models->control->anyFreePort = true;
   // The pages of the studio's wiring that main registers with the others.
   registerAgentPage(*models);
   registerStorePage(*models);

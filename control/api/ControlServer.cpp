@@ -208,7 +208,7 @@ void ControlServer::start() {
   });
   connect(listener, &QTcpServer::newConnection, this, &ControlServer::acceptTcp);
   listener_ = listener;
-  if (!listener->listen(QHostAddress(QStringLiteral("127.0.0.1")), port_)) {
+  if (!listener->listen(QHostAddress(QStringLiteral("127.0.0.1")), anyFreePort ? 0 : port_)) {
     const QString why = listener->errorString();
     // Kept until stop: turning the switch off and on retries.
     setError(listener->serverError() == QAbstractSocket::AddressInUseError
@@ -216,6 +216,10 @@ void ControlServer::start() {
                  : why);
     logLine(QStringLiteral("[api] dinlenemedi: ") + why);
     return;
+  }
+  if (anyFreePort && port_ != listener->serverPort()) {
+    port_ = listener->serverPort();
+    emit portChanged();
   }
   setListening(true);
   logLine(QStringLiteral("[api] dinleniyor: ws://127.0.0.1:%1").arg(port_));

@@ -159,6 +159,10 @@ class ControlServer : public QObject {
   // How long a client may take to say an accepted hello (tests that open many
   // clients on a loaded machine lengthen it).
   double helloSeconds = kHelloSeconds;
+  // Each start listens on a port the kernel picks, read back by port() and
+  // never stored: tests that run beside other programs set it, so no port is
+  // named that another process could take first. The studio never does.
+  bool anyFreePort = false;
   // Hands the Stream Deck plug-in the new token after a renewal.
   std::function<void()> relink;
 

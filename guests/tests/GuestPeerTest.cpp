@@ -265,11 +265,17 @@ TEST_F(GuestPeerTest, RelayOnlyGoesThroughTheTurnServer) {
   QUdpSocket stun;
   ASSERT_TRUE(stun.bind(QHostAddress::LocalHost, 0));
   const QByteArray binding = QByteArray::fromHex("000100002112a442") + QByteArray("pellavo-test");
+  // The port was free when named, but another process may bind it before
+  // coturn does; coturn then keeps retrying, so its word ends the wait.
+  QByteArray said;
   ASSERT_TRUE(test::waitUntil([&] {
     stun.writeDatagram(binding, QHostAddress::LocalHost, port);
-    return stun.waitForReadyRead(100) || turn.state() != QProcess::Running;
+    const bool answered = stun.waitForReadyRead(100);
+    said += turn.readAll();
+    return answered || turn.state() != QProcess::Running || said.contains("Cannot bind");
   }));
-  ASSERT_EQ(turn.state(), QProcess::Running) << turn.readAll().toStdString();
+  ASSERT_EQ(turn.state(), QProcess::Running) << said.toStdString();
+  ASSERT_FALSE(said.contains("Cannot bind")) << "another program holds the TURN port " << port;
 
   FrameStore frames;
   auto line = std::make_shared<GuestLine>();

@@ -1,6 +1,5 @@
 #include "guests/tests/GuestFixture.h"
-
-#include <QTcpServer>
+#include "test/support/LoopbackPorts.h"
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -17,12 +16,10 @@ class GuestSignalTest : public GuestFixture {
   bool waitForDelay(double seconds) {
     return waitUntil([&] { return clock.nextDelay() && std::abs(*clock.nextDelay() - seconds) < 1e-6; });
   }
+  // Held bound for the process's life, so the refusal is never another program's server.
   static QUrl closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    static const test::RefusingPort refusing;
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(refusing.port()));
   }
   QList<QJsonObject> messages;
   QList<bool> states;

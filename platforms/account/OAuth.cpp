@@ -13,6 +13,8 @@
 #include <QUrlQuery>
 
 #include <coroutine>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cmath>
 
 namespace pellavo {
@@ -70,7 +72,13 @@ class RedirectListener : public QObject {
       : box_(std::move(box)), state_(std::move(state)), platform_(platform), settings_(settings) {
     connect(&server_, &QTcpServer::newConnection, this, &RedirectListener::accept);
   }
-  bool listen() { return server_.listen(QHostAddress::LocalHost, settings_.port); }
+  bool listen() {
+    if (settings_.heldSocket < 0) return server_.listen(QHostAddress::LocalHost, settings_.port);
+    const int copy = ::fcntl(settings_.heldSocket, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0 && server_.setSocketDescriptor(copy)) return true;
+    if (copy >= 0) ::close(copy);
+    return false;
+  }
   void close() {
     server_.close();
     if (reading_) reading_->abort();

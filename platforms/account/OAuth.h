@@ -63,6 +63,11 @@ struct OAuthListenerSettings {
   quint16 port = 47210;
   double waitLimitSeconds = 300;
   double connectionLimitSeconds = 10;  // to send a whole request head
+  // A socket already listening on `port`, kept by whoever hands it in: each
+  // wait listens on a copy of it instead of binding the port anew, so tests
+  // that run beside other programs never name a port someone else can take.
+  // The studio leaves it unset.
+  int heldSocket = -1;
 };
 
 // The parts of a loopback request the listener looks at.

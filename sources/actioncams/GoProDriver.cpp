@@ -177,7 +177,8 @@ struct GoProDriver::Loop {
     if (route.kind == Route::usb) driver.udp_->address(route.address);
     else driver.udp_->address(driver.creds_ ? std::optional<QString>(driver.creds_->ip) : std::nullopt);
     (void)co_await request(QStringLiteral("gopro/camera/stream/stop"), routeAddress(route), 4);
-    const auto started = co_await request(QStringLiteral("gopro/camera/stream/start?port=") + QString::number(driver.udpPort_),
+    // The port the receiver holds, which a port of 0 leaves to the kernel.
+    const auto started = co_await request(QStringLiteral("gopro/camera/stream/start?port=") + QString::number(driver.udp_->boundPort()),
                                           routeAddress(route), 4);
     co_return started.has_value();
   }

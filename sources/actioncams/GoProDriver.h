@@ -37,6 +37,8 @@ class GoProDriver {
     FrameStore* store = nullptr;
   };
 
+  // A `udpPort` of 0 receives on a port the kernel picks, and the camera is
+  // asked to stream there.
   GoProDriver(QString id, std::optional<GoProCredentials> creds, uint16_t udpPort, Options options);
   GoProDriver(QString id, std::optional<GoProCredentials> creds, uint16_t udpPort)
       : GoProDriver(std::move(id), std::move(creds), udpPort, Options{}) {}

@@ -2,6 +2,7 @@
 // local stand-in of the maker's service.
 
 #include "app/crash/CrashReports.h"
+#include "test/support/LoopbackPorts.h"
 #include "app/crash/CrashSender.h"
 #include "app/crash/tests/CrashFixtures.h"
 #include "net/api/tests/LocalHttpServer.h"
@@ -251,10 +252,9 @@ TEST(CrashSender, PostsTheNineMembers) {
 }
 
 TEST(CrashSender, FailuresAndRefusedAddresses) {
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = closed.serverPort();
-  closed.close();
+  const test::RefusingPort closed;
+  ASSERT_NE(closed.port(), 0);
+  const quint16 port = closed.port();
   CrashReport report;
   report.id = QStringLiteral("Pellavo-1.ips");
   const QString line = CrashSender::post(report, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));

@@ -104,12 +104,8 @@ class Tool {
 class ControlSettingsTest : public RemoteServerTest {
  protected:
   ControlSettingsTest() {
-    QTcpServer probe;
-    probe.listen(QHostAddress(QHostAddress::LocalHost));
-    freePort = probe.serverPort();
-    probe.close();
-    (void)defaults->set(QStringLiteral("control.port"), int(freePort));
     control = std::make_unique<ControlServer>(*server, defaults.get());
+    control->anyFreePort = true;
     control->sw = fake.sw;
     link = std::make_unique<StreamDeckLink>(*control, defaults.get());
     link->labApp = true;
@@ -127,7 +123,13 @@ class ControlSettingsTest : public RemoteServerTest {
       if (b->text() == text && !b->isHidden() && seen++ == index) return b;
     return nullptr;
   }
-  uint16_t freePort = 0;
+  // Another program holding a port, named as the control port: kept from
+  // its listen on, so nothing else can take it in between.
+  void takenBySquatter(QTcpServer& squatter) {
+    ASSERT_TRUE(squatter.listen(QHostAddress(QHostAddress::LocalHost)));
+    control->anyFreePort = false;
+    ASSERT_TRUE(control->setPort(squatter.serverPort()));
+  }
   std::unique_ptr<ControlServer> control;
   std::unique_ptr<StreamDeckLink> link;
 };
@@ -153,15 +155,17 @@ TEST_F(ControlSettingsTest, CopiesTheAddressAndTheKeyEachShowingCopiedForItsOwnT
 
 TEST_F(ControlSettingsTest, APortTakenByAnotherProgramIsLeftForOneTypedInThePane) {
   QTcpServer squatter;
-  ASSERT_TRUE(squatter.listen(QHostAddress(QHostAddress::LocalHost), freePort));
+  ASSERT_NO_FATAL_FAILURE(takenBySquatter(squatter));
+  const uint16_t taken = squatter.serverPort();
   control->setEnabled(true);
   ASSERT_TRUE(waitUntil([&] { return control->error().has_value(); }));
   ControlSettings pane(*control, *link);
   pane.show();
+  // The typed port must be named before the server listens there: it is held
+  // until just before it is typed.
   QTcpServer probe;
   ASSERT_TRUE(probe.listen(QHostAddress(QHostAddress::LocalHost)));
   const uint16_t other = probe.serverPort();
-  probe.close();
   const auto type = [&](const QString& text) {
     auto* field = pane.findChild<SettingsField*>(QStringLiteral("controlPort"));
     ASSERT_NE(field, nullptr);
@@ -172,10 +176,11 @@ TEST_F(ControlSettingsTest, APortTakenByAnotherProgramIsLeftForOneTypedInThePane
   // Refused values leave the port and the field as they were.
   for (const char* refused : {"80", "70000", "kapı"}) {
     type(QString::fromLatin1(refused));
-    EXPECT_EQ(control->port(), freePort) << refused;
+    EXPECT_EQ(control->port(), taken) << refused;
     auto* field = pane.findChild<SettingsField*>(QStringLiteral("controlPort"));
-    EXPECT_EQ(field ? field->text() : QString(), QString::number(freePort));
+    EXPECT_EQ(field ? field->text() : QString(), QString::number(taken));
   }
+  probe.close();
   type(QString::number(other));
   ASSERT_TRUE(waitUntil([&] { return control->listening(); }));
   EXPECT_FALSE(control->error());
@@ -214,12 +219,13 @@ TEST_F(ControlSettingsTest, WritesThePaneOffListeningFailingAndWithTwoTools) {
   {
     // Another program holds the port: the listener fails and says why.
     QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress(QHostAddress::LocalHost), freePort));
+    ASSERT_NO_FATAL_FAILURE(takenBySquatter(squatter));
     control->setEnabled(true);
     ASSERT_TRUE(waitUntil([&] { return control->error().has_value(); }));
     write(QStringLiteral("hata"));
     control->setEnabled(false);
   }
+  control->anyFreePort = true;
   control->setEnabled(true);
   ASSERT_TRUE(waitUntil([&] { return control->listening(); }));
   write(QStringLiteral("dinliyor"));

@@ -91,12 +91,8 @@ class FakeControlServices final : public ControlServices {
 class ControlTest : public RemoteServerTest {
  protected:
   ControlTest() {
-    QTcpServer probe;
-    probe.listen(QHostAddress(QHostAddress::LocalHost));
-    freePort = probe.serverPort();
-    probe.close();
-    (void)defaults->set(QStringLiteral("control.port"), int(freePort));
     control = std::make_unique<ControlServer>(*server, defaults.get());
+    control->anyFreePort = true;
     control->setServices(&controlServices);
     control->sw = fake.sw;
   }
@@ -114,7 +110,6 @@ class ControlTest : public RemoteServerTest {
     return t;
   }
 
-  uint16_t freePort = 0;
   FakeControlServices controlServices;
   std::unique_ptr<ControlServer> control;
 };

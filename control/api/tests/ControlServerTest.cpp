@@ -64,6 +64,7 @@ TEST_F(ControlServerTest, TokenFromTheKeychainWhenLongEnough) {
 
   keychainWrite(QStringLiteral("ABCDEFGHJKLMNPQR"), QStringLiteral("control.token"));  // 16
   auto second = std::make_unique<ControlServer>(*server, defaults.get());
+  second->anyFreePort = true;
   second->sw = fake.sw;
   second->start();
   EXPECT_EQ(second->token(), QStringLiteral("ABCDEFGHJKLMNPQR"));
@@ -74,6 +75,7 @@ TEST_F(ControlServerTest, TokenFromTheKeychainWhenLongEnough) {
   keychain.setLookupsFailing(true);
   const int writes = keychain.writes(QStringLiteral("control.token"));
   auto third = std::make_unique<ControlServer>(*server, defaults.get());
+  third->anyFreePort = true;
   third->sw = fake.sw;
   third->start();
   EXPECT_EQ(third->token().size(), 32);
@@ -101,6 +103,7 @@ TEST_F(ControlServerTest, AtTheStartTheTokenIsReadAsideAndTheServerListensOnceIt
                         Case{"read failed", false, true}}) {
     SCOPED_TRACE(c.name);
     auto one = std::make_unique<ControlServer>(*server, defaults.get());
+    one->anyFreePort = true;
     one->sw = fake.sw;
     LogCapture log;
     keychain.setLookupsFailing(c.lookupFails);
@@ -135,7 +138,9 @@ TEST_F(ControlServerTest, StartsOnceOnlyWithAStudioAndNeverLogsTheToken) {
   control->start();
   control->start();
   EXPECT_TRUE(control->listening());
-  EXPECT_EQ(log.count(QStringLiteral("[api] dinleniyor: ws://127.0.0.1:%1").arg(freePort)), 1);
+  EXPECT_EQ(log.count(QStringLiteral("[api] dinleniyor: ws://127.0.0.1:%1").arg(control->port())), 1);
+  // The port the kernel picked is this run's alone: the stored one stays as it was.
+  EXPECT_FALSE(defaults->integer(QStringLiteral("control.port")).has_value());
   auto t = readyTool();
   t->request(QStringLiteral(R"({"op":"hello","token":"WRONG"})").toUtf8());
   control->renewToken();
@@ -165,12 +170,14 @@ TEST_F(ControlServerTest, AnotherUsersConnectionIsClosed) {
 
 TEST_F(ControlServerTest, PortInUseIsToldAndRetriedByTurningOffAndOn) {
   QTcpServer squatter;
-  ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), freePort));
+  ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+  control->anyFreePort = false;
+  ASSERT_TRUE(control->setPort(squatter.serverPort()));
   LogCapture log;
   control->start();
   EXPECT_FALSE(control->listening());
   ASSERT_TRUE(control->error().has_value());
-  EXPECT_TRUE(control->error()->contains(QString::number(freePort)));
+  EXPECT_TRUE(control->error()->contains(QString::number(squatter.serverPort())));
   EXPECT_TRUE(log.contains(QStringLiteral("[api] dinlenemedi: ")));
   squatter.close();
   control->start();  // the failed listener stays until stop

@@ -1,4 +1,5 @@
 #include "test/support/OversizedServer.h"
+#include "test/support/LoopbackPorts.h"
 #include "net/api/Api.h"
 #include "net/api/ApiStream.h"
 #include "net/api/WebClient.h"
@@ -31,12 +32,10 @@ Result<QJsonValue> get(const QUrl& url, std::optional<QString> bearer = std::nul
   return finish(API::request(QStringLiteral("GET"), url, std::move(bearer), std::nullopt, std::move(headers)));
 }
 
+// Held bound for the process's life, so the refusal is never another program's server.
 QUrl closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+  static const test::RefusingPort refusing;
+  return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(refusing.port()));
 }
 
 QByteArray jsonText(qint64 totalBytes) { return '"' + QByteArray(totalBytes - 2, 'a') + '"'; }

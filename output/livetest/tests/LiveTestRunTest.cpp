@@ -158,7 +158,7 @@ TEST_F(LiveTestRun, PublishesToFfmpegListening) {
   Tool ffmpeg;
   ASSERT_TRUE(ffmpeg.start("ffmpeg", {"-v", "error", "-listen", "1", "-i", QString("rtmp://127.0.0.1:%1/live/k").arg(port),
                                       "-c", "copy", "-f", "flv", out}));
-  ASSERT_TRUE(waitForListener(port, 10));
+  ASSERT_TRUE(ffmpeg.waitForListening(port)) << ffmpeg.errorOutput().constData();
   // The key comes from the environment, not the process arguments.
   setenv("PELLAVO_LIVETEST_KEYS", "k", 1);
   const auto status = liveTestFlags(CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(port), "-", "5"}));

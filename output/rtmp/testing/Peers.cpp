@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
@@ -71,10 +72,6 @@ uint16_t freePortRun(int count) {
   return 0;
 }
 
-RefusingPort::RefusingPort() { fd_ = bindLoopback(port_); }
-
-RefusingPort::~RefusingPort() { ::close(fd_); }
-
 bool waitForPort(uint16_t port, double seconds) {
   return pellavo::test::waitUntil(
       [port] {
@@ -106,6 +103,30 @@ bool waitForListener(uint16_t port, double seconds) {
         return false;
       },
       seconds);
+}
+
+bool listensOn(qint64 pid, uint16_t port) {
+  if (pid <= 0) return false;
+  const QByteArray wanted = QString(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+  QSet<QByteArray> sockets;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    QFile f(table);
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      // local_address is field 1, st (0A = LISTEN) field 3, the socket's inode field 9.
+      if (fields.size() > 9 && (fields[1] + ' ').toUpper().endsWith(wanted) && fields[3] == "0A")
+        sockets.insert("socket:[" + fields[9] + "]");
+    }
+  }
+  if (sockets.isEmpty()) return false;
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+  for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+    char target[64];
+    const ssize_t n = ::readlink(QFile::encodeName(fds + '/' + fd).constData(), target, sizeof target);
+    if (n > 0 && sockets.contains(QByteArray(target, static_cast<qsizetype>(n)))) return true;
+  }
+  return false;
 }
 
 bool haveProgram(const QString& name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
@@ -183,8 +204,17 @@ std::unique_ptr<NginxRtmp> NginxRtmp::start(NginxOptions options, QString* why) 
   dieWithParent(n->process_);
   n->process_.start("nginx", {"-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/error.log"});
   if (!n->process_.waitForStarted(10'000)) return fail("nginx did not start");
-  if (!waitForPort(n->rtmpPort, 10) || (options.tlsFront && !waitForPort(n->tlsPort, 10)))
-    return fail("nginx did not listen: " + n->errorLog());
+  // Its own listeners, not another process's that took a port first: nginx
+  // then ends, and the failure says so at once.
+  const auto listening = [&n, &options] {
+    return listensOn(n->pid(), n->rtmpPort) && (!options.tlsFront || listensOn(n->pid(), n->tlsPort));
+  };
+  (void)pellavo::test::waitUntil([&] { return n->process_.state() != QProcess::Running || listening(); });
+  if (n->process_.state() != QProcess::Running || !listening())
+    return fail(QStringLiteral("nginx did not listen on ports %1 and %2 (another program may hold one): ")
+                    .arg(n->rtmpPort)
+                    .arg(n->tlsPort) +
+                n->errorLog());
   return n;
 }
 
@@ -203,6 +233,11 @@ bool Tool::start(const QString& program, const QStringList& arguments) {
 
 bool Tool::waitForExit(double seconds) {
   return process_.state() == QProcess::NotRunning || process_.waitForFinished(static_cast<int>(seconds * 1000));
+}
+
+bool Tool::waitForListening(uint16_t port, double seconds) {
+  (void)pellavo::test::waitUntil([&] { return process_.state() != QProcess::Running || listensOn(pid(), port); }, seconds);
+  return process_.state() == QProcess::Running && listensOn(pid(), port);
 }
 
 void Tool::terminate() { stopPeer(process_); }

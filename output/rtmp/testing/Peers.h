@@ -4,6 +4,9 @@
 // TLS front of the stream module with a self-signed certificate), and the
 // ffmpeg and GStreamer tools.
 
+#include "test/support/LoopbackPorts.h"
+#include "test/support/WaitUntil.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -22,22 +25,17 @@ uint16_t freePort();
 uint16_t freePortRun(int count);
 // A port on 127.0.0.1 held by a socket that does not listen: connections to
 // it are refused, and no other test can take it while this lives.
-class RefusingPort {
- public:
-  RefusingPort();
-  ~RefusingPort();
-  uint16_t port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-};
+using RefusingPort = pellavo::test::RefusingPort;
 
 // Waits (bounded) until something accepts on 127.0.0.1:port.
 bool waitForPort(uint16_t port, double seconds);
 // Waits (bounded) until a socket listens on the port, without connecting to
 // it (a peer that serves one connection would take the probe for its client).
 bool waitForListener(uint16_t port, double seconds);
+// Whether a socket of process `pid` listens on the port. A port named to an
+// outside program may have been taken by another process first: this tells
+// the program's own listener from that one.
+bool listensOn(qint64 pid, uint16_t port);
 bool haveProgram(const QString& name);
 
 struct ToolResult {
@@ -92,6 +90,9 @@ class Tool {
   int exitCode() const { return process_.exitCode(); }
   QByteArray errorOutput() { return process_.readAllStandardError(); }
   qint64 pid() const { return process_.processId(); }
+  // Waits until the tool itself listens on the port; false at once when it
+  // ends first, as it does when another process holds the port.
+  bool waitForListening(uint16_t port, double seconds = pellavo::test::kTestLimitMs / 1000.0);
 
  private:
   QProcess process_;

@@ -1,9 +1,9 @@
 #include "platforms/account/tests/AccountFixture.h"
+#include "test/support/LoopbackPorts.h"
 
 #include "test/support/LogCapture.h"
 
 #include <QRegularExpression>
-#include <QTcpServer>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -13,12 +13,10 @@ namespace {
 
 class AccountCenterTest : public AccountFixture {};
 
+// Held bound for the process's life, so the refusal is never another program's server.
 QUrl closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+  static const test::RefusingPort refusing;
+  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(refusing.port()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platforms/account/tests/AccountFixture.h"
 #include "net/api/WebHelpers.h"
 #include "support/Localized.h"
+#include "test/support/LoopbackPorts.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -18,12 +19,6 @@ using namespace pellavo::test;
 using pellavo::testing::MakerStandIn;
 
 namespace {
-
-quint16 freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 // One request from the fake browser: its bytes in pieces, and what came back.
 struct BrowserStep {
@@ -125,8 +120,9 @@ class OAuthTest : public ::testing::Test {
     return c;
   }
   MakerStandIn service;
-  quint16 port = freePort();
-  OAuthListenerSettings listener{port, 300, 10};
+  pellavo::test::HeldPort held;
+  quint16 port = held.port();
+  OAuthListenerSettings listener{port, 300, 10, held.socket()};
 };
 
 template <class T>
@@ -233,16 +229,16 @@ TEST_F(OAuthTest, ListenerLimits) {
   // The port in use: the call fails at once, naming the port.
   {
     QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost));
     auto r = finish(OAuth::waitForCode(QUrl(QStringLiteral("https://idp.example/a")), QStringLiteral("s"),
-                                       Platform::kick, nullptr, listener));
+                                       Platform::kick, nullptr, OAuthListenerSettings{squatter.serverPort(), 300, 10}));
     ASSERT_FALSE(r);
     EXPECT_EQ(OAuthError::from(r.failure())->kind, OAuthError::Kind::noListener);
     EXPECT_TRUE(r.failure().message.contains(QStringLiteral("47210")));
   }
   FakeBrowser browser(port);
   // A silent connection is dropped after its limit; while it waits a second is refused.
-  OAuthListenerSettings shortLimits{port, 300, 0.3};
+  OAuthListenerSettings shortLimits{port, 300, 0.3, held.socket()};
   auto cancel = CancelToken::make();
   std::optional<Result<OAuth::CodeAndReply>> result;
   auto task = [&]() -> QCoro::Task<> {
@@ -263,7 +259,7 @@ TEST_F(OAuthTest, ListenerLimits) {
   EXPECT_EQ(OAuthError::from(result->failure())->kind, OAuthError::Kind::cancelled);
   EXPECT_EQ(result->failure().message, QStringLiteral("Bağlantı iptal edildi"));
 
-  OAuthListenerSettings quick{port, 0.2, 10};
+  OAuthListenerSettings quick{port, 0.2, 10, held.socket()};
   auto timedOut = finish(OAuth::waitForCode(QUrl(QStringLiteral("https://idp.example/a")), QStringLiteral("s"),
                                             Platform::kick, nullptr, quick));
   EXPECT_EQ(OAuthError::from(timedOut.failure())->kind, OAuthError::Kind::timeout);

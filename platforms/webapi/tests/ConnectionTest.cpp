@@ -11,6 +11,7 @@
 #include "platform/keychain/Keychain.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "test/support/LoopbackPorts.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -20,7 +21,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 
 using namespace pellavo;
 using pellavo::test::finish;
@@ -30,12 +30,6 @@ using pellavo::testing::XStandIn;
 using pellavo::testing::YouTubeStandIn;
 
 namespace {
-
-quint16 freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 // The user's browser: follows the authorization page's redirect back to the
 // loopback listener and keeps the page it is left on.
@@ -96,8 +90,10 @@ TEST(PlatformConnection, KickConnectsThroughTheBrowserAndLeavesNoSecretInLogsOrS
   Browser browser;
 
   // What the account keeps: the token in the keychain at once, names in the settings.
+  pellavo::test::HeldPort held;
   OAuthListenerSettings listener;
-  listener.port = freePort();
+  listener.port = held.port();
+  listener.heldSocket = held.socket();
   auto connected = finish(connectInBrowser(
       Platform::kick, config,
       [](const OAuthToken& token) {
@@ -155,8 +151,10 @@ TEST(PlatformConnection, FailedIdentityLeavesTheTokenKeptAndTheBrowserTold) {
   config.authorize = identity.url(QStringLiteral("/authorize"));
   Browser browser;
   std::optional<OAuthToken> kept;
+  pellavo::test::HeldPort held;
   OAuthListenerSettings listener;
-  listener.port = freePort();
+  listener.port = held.port();
+  listener.heldSocket = held.socket();
   auto connected = finish(connectInBrowser(
       Platform::kick, config, [&](const OAuthToken& t) { kept = t; }, nullptr, listener));
   ASSERT_FALSE(connected.ok());
@@ -169,10 +167,10 @@ TEST(PlatformConnection, FailedIdentityLeavesTheTokenKeptAndTheBrowserTold) {
 
 namespace {
 
+// Held bound for the process's life, so the refusal is never another program's server.
 QUrl closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+  static const pellavo::test::RefusingPort refusing;
+  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(refusing.port()));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +17,9 @@
 namespace pellavo {
 namespace {
 
-uint16_t freeUdpPort() {
-  QUdpSocket socket;
-  socket.bind(QHostAddress::LocalHost, 0);
-  return socket.localPort();
-}
+// The kernel picks the stream's port: one named here could be taken by
+// another program before the driver binds it.
+constexpr uint16_t kAnyUdpPort = 0;
 
 // A driver aimed at the stand-in on loopback, its reports kept.
 struct DriverRun {
@@ -30,7 +27,7 @@ struct DriverRun {
     GoProDriver::Options options;
     options.usbHttpPort = camera.port();
     options.usbCandidates = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
-    driver = std::make_unique<GoProDriver>(QStringLiteral("gopro.test"), std::move(creds), freeUdpPort(), options);
+    driver = std::make_unique<GoProDriver>(QStringLiteral("gopro.test"), std::move(creds), kAnyUdpPort, options);
     driver->onReport = [this](const DriverReport& r) {
       std::lock_guard guard(lock);
       reports.push_back(r);
@@ -180,7 +177,7 @@ TEST(GoProDriver, HomeNetworkTrustsOnlyTheCamerasCertificate) {
     const QString pem = QString::fromLatin1((right ? camera : stranger)->certificate.toPem());
     GoProDriver driver(QStringLiteral("gopro.home"),
                        GoProCredentials{QStringLiteral("0711"), QStringLiteral("127.0.0.1"), camera->username, camera->password, pem},
-                       freeUdpPort(), options);
+                       kAnyUdpPort, options);
     ASSERT_TRUE(driver.hasAnchor());
     std::mutex lock;
     std::vector<DriverReport> reports;

@@ -4,6 +4,7 @@
 // stand-in and through the real hub, and a corrupt model failing its test.
 
 #include "speech/whisper/WhisperHub.h"
+#include "test/support/LoopbackPorts.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/HubStandIn.h"
 #include "speech/whisper/tests/ModelFixture.h"
@@ -25,7 +26,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -201,13 +201,10 @@ TEST(HubDownload, AStallAndAnUnreachableServerSayWhichTheyAre) {
   EXPECT_EQ(stalled.failure().message, localized("Sunucu %lld sn boyunca veri göndermedi", 1));
   EXPECT_EQ(stalled.failure().code, kHubStallCode);
 
-  // A port nothing listens on: bound and closed again.
-  quint16 port = 0;
-  {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    port = closed.serverPort();
-  }
+  // A port nothing listens on, held bound so no other program can take it.
+  const test::RefusingPort closed;
+  ASSERT_NE(closed.port(), 0);
+  const quint16 port = closed.port();
   HubAccess nowhere = standInAccess(hub);
   nowhere.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(port);
   const auto refused = downloadFromHub(nowhere, kRepo, dir.filePath("b"), {}, notCancelled());
@@ -359,11 +356,10 @@ TEST(WhisperModelHub, AFailedDownloadSaysWhatFailedAndThatItsLastAttemptWasTheLa
     HubStandIn hub;
     hub.serve(kRepo, hubtest::modelLikeFiles());
     HubAccess access = standInAccess(hub);
-    QTcpServer closed;  // bound, never listened on again: its port refuses
+    const test::RefusingPort closed;  // bound, never listened on: its port refuses
     if (c.fault == Fault::none) {
-      ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-      access.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
-      closed.close();
+      ASSERT_NE(closed.port(), 0);
+      access.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(closed.port());
     } else {
       hub.spoil(weights, c.fault, 4);
     }

@@ -299,3 +299,31 @@ TEST(SilentServer, AttemptRetriesOnceTheHandshakeDeadlinePasses) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+// An outside peer is named its port before it binds it; when another process
+// holds that port first, starting the peer fails at once and says so, rather
+// than the test going on against the other process's listener.
+TEST(PeersOnATakenPort, FailToStartAndSaySo) {
+  QTcpServer squatter;
+  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost));
+  const uint16_t taken = squatter.serverPort();
+  if (NginxRtmp::available()) {
+    QString why;
+    EXPECT_FALSE(NginxRtmp::start({.rtmpPort = taken}, &why));
+    EXPECT_TRUE(why.contains(QString::number(taken))) << why.toStdString();
+  }
+  if (haveProgram("ffmpeg")) {
+    QTemporaryDir dir;
+    Tool ffmpeg;
+    ASSERT_TRUE(ffmpeg.start("ffmpeg", {"-v", "error", "-listen", "1", "-i",
+                                        QString("rtmp://127.0.0.1:%1/live/k").arg(taken), "-c", "copy", "-f", "flv",
+                                        dir.path() + "/out.flv"}));
+    EXPECT_FALSE(ffmpeg.waitForListening(taken));
+  }
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -217,7 +217,7 @@ TEST(TcpConnection, TellsAnUntrustedCertificateFromOtherFailures) {
   testing::Tool server;
   ASSERT_TRUE(server.start("openssl", {"s_server", "-quiet", "-accept", QString("127.0.0.1:%1").arg(port), "-cert", cert,
                                        "-key", dir.path() + "/key.pem"}));
-  ASSERT_TRUE(testing::waitForListener(port, 10));
+  ASSERT_TRUE(server.waitForListening(port)) << server.errorOutput().constData();
   struct Case {
     const char* name;
     QString caFile;

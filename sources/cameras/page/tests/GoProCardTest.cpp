@@ -22,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -49,10 +48,8 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
   s.cameraList().addCamera("gopro");
   ASSERT_EQ(services.started, std::vector<QString>{QStringLiteral("gopro")});
 
-  QUdpSocket probe;
-  probe.bind(QHostAddress::LocalHost, 0);
-  const uint16_t udpPort = probe.localPort();
-  probe.close();
+  // The stream's port is left to the kernel: a named one could be taken first.
+  const uint16_t udpPort = 0;
   GoProDriver::Options options;
   options.usbHttpPort = camera.port();
   options.usbCandidates = [] { return QStringList{QStringLiteral("127.0.0.1")}; };

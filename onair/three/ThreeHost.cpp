@@ -168,7 +168,7 @@ std::shared_ptr<ThreeHost::Engine> ThreeHost::runningEngine(const QString& key, 
       failed_[key] = Failure{*error, now};
       removeSlot(key);
     }
-    existing->stop();
+    retire(existing);
     return nullptr;
   }
   std::shared_ptr<Engine> old;
@@ -178,7 +178,7 @@ std::shared_ptr<ThreeHost::Engine> ThreeHost::runningEngine(const QString& key, 
     if (f != failed_.constEnd() && now - f->at < kRetryAfter) return nullptr;
     old = removeSlot(key);
   }
-  if (old) old->stop();
+  if (old) retire(old);
   auto resolved = resolve(spec.item, spec.path);
   if (!resolved) {
     std::lock_guard guard(lock_);
@@ -247,7 +247,7 @@ void ThreeHost::sweep() {
       sweeper_.reset();
     }
   }
-  for (auto& e : idle) e->stop();
+  for (auto& e : idle) retire(e);
   if (!idle.empty())
     logLine(QStringLiteral("[3d] sahnede görünmeyen ") + QString::number(idle.size()) + QStringLiteral(" 3D durdu"));
 }
@@ -369,12 +369,24 @@ void ThreeHost::deliver(const interaction::ViewerEvent& event) {
   }
 }
 
+void ThreeHost::retire(const std::shared_ptr<Engine>& engine) {
+  engine->stop();
+  std::lock_guard guard(lock_);
+  std::erase_if(retired_, [](const std::weak_ptr<Engine>& e) { return e.expired(); });
+  retired_.push_back(engine);
+}
+
 void ThreeHost::stopAll() {
   std::vector<std::shared_ptr<Engine>> all;
   {
     std::lock_guard guard(lock_);
     for (const Slot& s : slots_) all.push_back(s.engine);
     slots_.clear();
+    // Those stopped before, unseen or broken, may still be drawing the frame
+    // they were asked for last: they are waited for like the rest.
+    for (const std::weak_ptr<Engine>& e : retired_)
+      if (auto alive = e.lock()) all.push_back(std::move(alive));
+    retired_.clear();
   }
   for (auto& e : all) e->stop();
   // An engine still booting holds itself on its own queue; let go there, it

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 #include <mutex>
 #include <optional>
 
@@ -109,6 +110,9 @@ class ThreeHost : public ThreeFrameSource {
     double at = 0;
   };
   std::shared_ptr<Engine> removeSlot(const QString& key);  // lock held
+  // Stops an engine taken out of its slot and keeps sight of it until the
+  // host stops everything (lock not held).
+  void retire(const std::shared_ptr<Engine>& engine);
   void startSweeper();                                      // lock held
 
   class Gate;
@@ -119,6 +123,7 @@ class ThreeHost : public ThreeFrameSource {
   std::mutex lock_;
   bool closed_ = false;
   QHash<QString, Slot> slots_;
+  std::vector<std::weak_ptr<Engine>> retired_;
   QHash<QString, Failure> failed_;
   std::optional<SerialQueue::TimerId> sweeper_;
   QHash<QString, Picture> stills_;

@@ -142,6 +142,9 @@ TEST_F(ThreeHostTest, UnseenSlotsStopAndTheSweeperEndsWithTheLast) {
   test::LogCapture log;
   host_.threeFrame("L", spec_, nullptr, 400, 300, 1, true);
   EXPECT_TRUE(host_.sweeping());
+  std::weak_ptr<ThreeHost::Engine> swept;
+  if (const auto engines = host_.engines("L"); !engines.empty()) swept = engines.front();
+  ASSERT_FALSE(swept.expired());
   clock.advance(10);
   host_.queue().sync([] {});
   EXPECT_TRUE(host_.hasSlot("L"));
@@ -150,6 +153,10 @@ TEST_F(ThreeHostTest, UnseenSlotsStopAndTheSweeperEndsWithTheLast) {
   EXPECT_FALSE(host_.hasSlot("L"));
   EXPECT_FALSE(host_.sweeping());
   EXPECT_TRUE(log.contains("[3d] sahnede görünmeyen 1 3D durdu"));
+  // A swept engine may still be drawing its last frame on its own thread;
+  // the host's end waits for it, so none draws on while the process exits.
+  host_.close();
+  EXPECT_TRUE(swept.expired());
 }
 
 TEST_F(ThreeHostTest, AMissingItemIsNotRetriedForThirtySeconds) {

@@ -41,7 +41,7 @@ build="${PELLAVO_BUILD_DIR:-$root/build}"
 bin="$build/bin/pellavo"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-work=$(mktemp -d /tmp/pellavo-snap-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/pellavo-snap-XXXXXX")
 # Each view's studio leaves its camera helper running (it outlives the
 # studio by design); the run ends what it started, also where the work
 # folders are kept.
@@ -153,7 +153,7 @@ if grep -v '^\s*#' "$list" | grep -q '{take}'; then
   take="$work/take"
   mkdir -p "$work/home-take" && chmod 700 "$work/home-take"
   if ! env -i PATH="$PATH" HOME="$work/home-take" XDG_CONFIG_HOME="$work/home-take/.config" \
-      XDG_DATA_HOME="$work/home-take/.local/share" XDG_RUNTIME_DIR="$work/home-take" XDG_CACHE_HOME="$work/home-take/.cache" \
+      XDG_DATA_HOME="$work/home-take/.local/share" XDG_RUNTIME_DIR="$work/home-take" XDG_CACHE_HOME="$work/home-take/.cache" TMPDIR="$work/home-take" \
       LANG="${LANG:-C.UTF-8}" QT_QPA_PLATFORM=offscreen PELLAVO_KEYCHAIN=off PELLAVO_LAB_NOCHECK=1 PELLAVO_LAB_AUDIO=1 \
       timeout 120 "$bin" --taketest "$take" 6 > "$work/take.log" 2>&1; then
     echo "başarısız: kayıt (günlük: $work/take.log)" >&2
@@ -210,7 +210,7 @@ snap() {
       ;;
   esac
   if env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-      XDG_RUNTIME_DIR="$home" XDG_CACHE_HOME="$home/.cache" LANG="${LANG:-C.UTF-8}" "${kitroot[@]}" \
+      XDG_RUNTIME_DIR="$home" XDG_CACHE_HOME="$home/.cache" TMPDIR="$home" LANG="${LANG:-C.UTF-8}" "${kitroot[@]}" \
       QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
       PELLAVO_BENCH="$bench" PELLAVO_KEYCHAIN=off "${harness[@]}" PELLAVO_STRINGS_CHECK="$strings" PELLAVO_LOOK_CHECK="$look" \
       PELLAVO_LOOK_PLANT="${PELLAVO_LOOK_PLANT:-}" \

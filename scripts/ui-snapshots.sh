@@ -41,7 +41,9 @@ build="${PELLAVO_BUILD_DIR:-$root/build}"
 bin="$build/bin/pellavo"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/pellavo-snap-XXXXXX")
+# In the system's folder, not the run's: the studios' runtime folders are
+# made inside, and their sockets' paths must stay within a socket's 108 bytes.
+work=$(mktemp -d /tmp/pellavo-snap-XXXXXX)
 # Each view's studio leaves its camera helper running (it outlives the
 # studio by design); the run ends what it started, also where the work
 # folders are kept.

@@ -8,6 +8,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/AppIdentity.h"
 #include "app/shell/Neighbours.h"
+#include "app/tests/AccountMenuFixture.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellHeld.h"
@@ -713,21 +714,13 @@ TEST_F(SweepShellStoreTest, TheSettingsAccountMenuOffersReviewersTheReviewQueue)
   QWidget parent;
   auto* button = qobject_cast<AccountButton*>(make(&parent));
   ASSERT_NE(button, nullptr);
-  const QString queue = localized("İnceleme Kuyruğu…");
   const struct {
     const char* role;
     bool offered;
   } users[] = {{"reviewer", true}, {"user", false}};
   for (const auto& u : users) {
     SCOPED_TRACE(u.role);
-    AccountUser user;
-    user.email = QStringLiteral("ada@example.com");
-    user.name = QStringLiteral("Ada");
-    user.role = QString::fromLatin1(u.role);
-    const std::unique_ptr<QMenu> menu(button->buildMenu(user, &parent));
-    const QList<QAction*> actions = menu->actions();
-    EXPECT_EQ(std::any_of(actions.begin(), actions.end(), [&](const QAction* a) { return a->text() == queue; }),
-              u.offered);
+    EXPECT_EQ(test::accountMenuAs(*button, QString::fromLatin1(u.role), &parent).reviewQueue != nullptr, u.offered);
   }
 }
 

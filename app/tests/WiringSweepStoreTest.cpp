@@ -5,6 +5,7 @@
 // effects list the store's items and get the one dropped into an edit.
 
 #include "app/content/StudioContent.h"
+#include "app/tests/AccountMenuFixture.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/content/SectionPages.h"
 #include "app/wiring/ShellHeld.h"
@@ -248,24 +249,17 @@ TEST_F(SweepStoreTest, TheStoresAccountMenuBringsAReviewerTheReviewQueue) {
   ASSERT_NE(market, nullptr);
   const QList<AccountButton*> buttons = market->findChildren<AccountButton*>();
   ASSERT_FALSE(buttons.isEmpty());
-  const QString queue = localized("İnceleme Kuyruğu…");
   const struct {
     const char* role;
     bool offered;
   } users[] = {{"reviewer", true}, {"user", false}};
   for (const auto& u : users) {
     SCOPED_TRACE(u.role);
-    AccountUser user;
-    user.email = QStringLiteral("ada@example.com");
-    user.name = QStringLiteral("Ada");
-    user.role = QString::fromLatin1(u.role);
-    const std::unique_ptr<QMenu> menu(buttons.front()->buildMenu(user, &parent));
-    const QList<QAction*> actions = menu->actions();
-    const auto item = std::find_if(actions.begin(), actions.end(), [&](const QAction* a) { return a->text() == queue; });
-    ASSERT_EQ(item != actions.end(), u.offered);
+    const test::AccountMenu menu = test::accountMenuAs(*buttons.front(), QString::fromLatin1(u.role), &parent);
+    ASSERT_EQ(menu.reviewQueue != nullptr, u.offered);
     if (!u.offered) continue;
     const int64_t before = wiredModels().review.windowRequest();
-    (*item)->trigger();
+    menu.reviewQueue->trigger();
     EXPECT_EQ(wiredModels().review.windowRequest(), before + 1) << "the review window was not asked for";
   }
 }

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   SingleInstance instance;
   AppParts parts = AppParts::studio();
   // The models behind the shell's neighbours, for as long as the studio runs.
-  StudioModels models(studioModelMakers());
+  StudioModels models(Defaults::shared(), studioModelMakers());
   // Every take finished from now on gets its visual track beside it, scanned
   // in the background; the guard ends the connection before the scanner goes.
   TakeVisualTracks visualTracks;

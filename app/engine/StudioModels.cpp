@@ -114,14 +114,15 @@ const StudioModels::Makers& checked(const StudioModels::Makers& makers) {
 
 }  // namespace
 
-StudioModels::StudioModels(const Makers& makers)
-    : unhookMoments_(checked(makers).unhookMoments),
+StudioModels::StudioModels(Defaults& settings, const Makers& makers)
+    : defaults(settings),
+      unhookMoments_(checked(makers).unhookMoments),
       // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
       renderer_(std::make_unique<RendererServices>(RendererServices::defaults())),
       makeGuard_(makers.guard),
       // Follows what the kit tool server's process changes from the start.
-      itemSettings_(std::make_unique<ItemSettings>(Defaults::shared(), true)),
+      itemSettings_(std::make_unique<ItemSettings>(defaults, true)),
       // Read and test-run here, on the main thread, not on the first frame that needs them.
       chatLooks_(std::make_unique<ChatLibrary>()),
       alertLooks_(std::make_unique<AlertLibrary>()),
@@ -186,7 +187,7 @@ StudioModels::StudioModels(const Makers& makers)
       editorKitItems_(std::make_unique<EditorKitItems>()),
       editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
       editorClipboard_(std::make_unique<EditorClipboard>()),
-      editorFolds_(std::make_unique<InspectorFolds>(Defaults::shared())),
+      editorFolds_(std::make_unique<InspectorFolds>(defaults)),
       editorWindows_(std::make_unique<VideoEditorWindows>()),
       audio(*audio_),
       sync(*sync_),
@@ -276,7 +277,7 @@ StudioModels::~StudioModels() {
 
 updater::UpdateCenter& StudioModels::updates() {
   if (!updates_)
-    updates_ = std::make_unique<updater::UpdateCenter>(Defaults::shared(), updater::UpdateCenter::Environment::standard());
+    updates_ = std::make_unique<updater::UpdateCenter>(defaults, updater::UpdateCenter::Environment::standard());
   return *updates_;
 }
 
@@ -290,7 +291,7 @@ SecretGuard& StudioModels::guard() {
 
 AccountCenter& StudioModels::account() {
   if (!account_) {
-    AccountSettings settings = accountSettings_ ? *accountSettings_ : AccountSettings::fromDefaults(Defaults::shared());
+    AccountSettings settings = accountSettings_ ? *accountSettings_ : AccountSettings::fromDefaults(defaults);
     account_ = std::make_unique<AccountCenter>(std::move(settings));
   }
   return *account_;

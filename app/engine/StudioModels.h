@@ -49,6 +49,7 @@ class ControlServices;
 class CrashReports;
 class DataSources;
 class DBusPlanNotifier;
+class Defaults;
 class EditorEffects;
 struct EditorClipboard;
 struct EditorKitItems;
@@ -107,6 +108,10 @@ struct StageServices;
 // exists.
 class StudioModels {
  public:
+  // The settings store every model reads its settings from, handed in by
+  // whoever makes the models, and handed on to each model that reads settings.
+  Defaults& defaults;
+
   // The shell's neighbours over the models below and the window contents' seams (app/wiring/ShellHeld.h),
   // made last and ended first, by the wiring, which alone sees them whole.
   struct Held;
@@ -240,7 +245,7 @@ class StudioModels {
   std::unique_ptr<VideoEditorWindows> editorWindows_;
 
  public:
-  explicit StudioModels(const Makers& makers);
+  StudioModels(Defaults& settings, const Makers& makers);
   ~StudioModels();
   StudioModels(const StudioModels&) = delete;
   StudioModels& operator=(const StudioModels&) = delete;

@@ -32,7 +32,7 @@ inline AppParts& wiredParts() {
   return *parts;
 }
 inline StudioModels& wiredModels() {
-  static StudioModels* models = new StudioModels(studioModelMakers());
+  static StudioModels* models = new StudioModels(Defaults::shared(), studioModelMakers());
   return *models;
 }
 

@@ -469,7 +469,7 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
   }
   std::shared_ptr<const ItemSettingsHold> settings;
   {
-    StudioModels models(studioModelMakers());
+    StudioModels models(Defaults::shared(), studioModelMakers());
     EXPECT_TRUE(models.itemSettings.onChange) << "the moment centre follows the item settings";
     settings = models.itemSettings.hold();
     EXPECT_TRUE(settings->read([](const ItemSettings&) {}));

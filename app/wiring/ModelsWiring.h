@@ -65,7 +65,7 @@ std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCent
 std::unique_ptr<VirtualCamera> makeVirtualCamera();
 
 // The makers above, the kit libraries' and the shell's neighbours', as the models' constructor takes them:
-// `StudioModels models(studioModelMakers());`.
+// `StudioModels models(Defaults::shared(), studioModelMakers());`.
 StudioModels::Makers studioModelMakers();
 
 }  // namespace pellavo

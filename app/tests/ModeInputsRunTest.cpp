@@ -269,10 +269,13 @@ TEST(UnknownWords, AreRefusedBeforeAnythingStartsOrIsWritten) {
     ASSERT_TRUE(root.isValid());
     const QString home = QDir(root.path()).filePath("ev");
     ASSERT_TRUE(QDir().mkpath(home));
+    // The user's alone, or Qt makes a runtime folder of its own in TMPDIR.
+    QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env;
     env.insert("PATH", qEnvironmentVariable("PATH"));
     env.insert("HOME", home);
     env.insert("XDG_RUNTIME_DIR", home);
+    env.insert("TMPDIR", root.path());
     env.insert("LANG", "en_US.UTF-8");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess process;

@@ -660,6 +660,7 @@ TEST(SnapshotHarnessTest, WritesTheAudioPageWithTheStagedClapMeasurement) {
   env.insert("XDG_CONFIG_HOME", home.filePath("config"));
   env.insert("XDG_DATA_HOME", home.filePath("data"));
   env.insert("XDG_RUNTIME_DIR", home.path());
+  env.insert("TMPDIR", home.path());
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("PELLAVO_BENCH", bench.path());
   env.insert("PELLAVO_KEYCHAIN", "off");

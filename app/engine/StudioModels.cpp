@@ -80,6 +80,9 @@
 #include "support/DiagnosticOptions.h"
 #include "support/Paths.h"
 #include "support/UnsetNames.h"
+#include "vision/tracking/BodyTracker.h"
+#include "vision/tracking/FrameHistory.h"
+#include "vision/tracking/StudioTracking.h"
 
 namespace pellavo {
 
@@ -133,7 +136,9 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
       captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
-      momentEngine_(makers.momentEngine(*momentLibrary_)),
+      frameHistory_(std::make_unique<FrameHistory>()),
+      tracking_(std::make_shared<StudioTracking>(BodyTracker::shared(), BodyTracker::secondary(), *frameHistory_)),
+      momentEngine_(makers.momentEngine(*momentLibrary_, *frameHistory_)),
       momentTriggers_(makers.momentTriggers(*momentLibrary_)),
       sync_(makers.sync(*audio_)),
       meter_(std::make_unique<LiveMeter>()),
@@ -144,7 +149,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       overlay_(makers.overlay(*alertLooks_, *itemSettings_)),
       record_(makers.record(*audio_)),
       moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_,
-                              *itemSettings_)),
+                              *itemSettings_, *frameHistory_)),
       momentRows_(std::make_unique<MomentRowServices>()),
       threeStore_(std::make_unique<three::ThreeStoreLink>()),
       threeHost_(std::make_unique<three::ThreeHost>(*interactionLibrary_)),
@@ -222,6 +227,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       // Speech, moments, 3D and live data.
       whisper(*whisper_),
       captions(*captions_),
+      frameHistory(*frameHistory_),
       momentEngine(*momentEngine_),
       momentTriggers(*momentTriggers_),
       // The kit libraries.

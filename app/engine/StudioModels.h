@@ -51,6 +51,7 @@ class DataSources;
 class DBusPlanNotifier;
 class Defaults;
 class EditorEffects;
+class FrameHistory;
 struct EditorClipboard;
 struct EditorKitItems;
 struct EditorLibraries;
@@ -92,6 +93,7 @@ class StageChat;
 class StoreCenter;
 class StreamDeckLink;
 class StreamPlans;
+class StudioTracking;
 class TransitionLibrary;
 class VideoEditorWindows;
 class VerticalOutput;
@@ -121,7 +123,7 @@ class StudioModels {
   // constructor in its order, each with the models it needs already made. Every one is needed.
   struct Makers {
     std::function<std::unique_ptr<AudioCenter>()> audio;
-    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&)> momentEngine;
+    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, FrameHistory&)> momentEngine;
     std::function<std::unique_ptr<MomentTriggers>(const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
     std::function<std::unique_ptr<SecretGuard>()> guard;
@@ -131,7 +133,8 @@ class StudioModels {
     std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&)> overlay;
     std::function<std::unique_ptr<RecordCenter>(AudioCenter&)> record;
     std::function<std::unique_ptr<MomentCenter>(LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
-                                                MomentTriggers&, LookLibrary&, MomentLibrary&, ItemSettings&)>
+                                                MomentTriggers&, LookLibrary&, MomentLibrary&, ItemSettings&,
+                                                FrameHistory&)>
         moments;
     // Run first by the destructor: takes off the hooks `moments` and `interactions` left on the libraries.
     std::function<void(LookLibrary&, interaction::InteractionLibrary&)> unhookMoments;
@@ -185,6 +188,12 @@ class StudioModels {
   // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
   std::unique_ptr<WhisperModel> whisper_;
   std::unique_ptr<Captions> captions_;
+  // The last seconds of the program picture, which the frame engine's thread records and the kit effects
+  // read: before the moment engine, the program pass's tracking and the moment centre and switcher that
+  // arm it, and ended after them. The frame engines that record into it end with the switcher and the
+  // modes, before the models, so no thread reads it once it goes.
+  std::unique_ptr<FrameHistory> frameHistory_;
+  std::shared_ptr<StudioTracking> tracking_;
   std::unique_ptr<MomentEngine::Engine> momentEngine_;
   std::unique_ptr<MomentTriggers> momentTriggers_;
   std::unique_ptr<AVSyncCenter> sync_;
@@ -295,6 +304,9 @@ class StudioModels {
   // Speech, moments, 3D and live data.
   WhisperModel& whisper;  // the on-device speech model's files, which the captions, the shorts and the silence cutter share
   Captions& captions;  // the live captions: when and what to listen to, into the caption feed
+  FrameHistory& frameHistory;  // the program picture's last seconds, for the kit effects that show past frames
+  // The program pass's trackers over the body trackers and the frame history, which every studio engine is handed.
+  const std::shared_ptr<StudioTracking>& tracking() const { return tracking_; }
   MomentEngine::Engine& momentEngine;  // plays the fired and held moments over the program pictures
   MomentTriggers& momentTriggers;  // the stream events bound to moments, which fire them in the moment centre
   // The kit libraries.

@@ -333,7 +333,7 @@ TEST_F(SweptKitSeamsTest, TheMomentCentresSettingsReachTheCaptionsEffectsAndFram
   const MomentCenter::Services& links = models.moments.services();
   Captions& captions = models.captions;
   SFX& sfx = SFX::shared();
-  FrameHistory& history = FrameHistory::shared();
+  FrameHistory& history = models.frameHistory;
   const float volume = sfx.volume.load();
   const struct {
     const char* name;

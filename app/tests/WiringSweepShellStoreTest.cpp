@@ -507,7 +507,7 @@ TEST_F(SweepShellStoreTest, TheSwitchersRequestsLandInTheStudio) {
   for (const bool on : {true, false}) {
     SCOPED_TRACE(on);
     services.setFrameHistoryArmedForTransition(on);
-    EXPECT_EQ(FrameHistory::shared().armedForTransition.load(), on);
+    EXPECT_EQ(wiredModels().frameHistory.armedForTransition.load(), on);
     services.setCaptionLayers(on);
     EXPECT_EQ(captions.hasLayers(), on);
   }

@@ -69,12 +69,13 @@ void wireInteractions(StudioModels& models) {
   installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine,
                                     &backgrounds = models.backgrounds, &threeHost = models.threeHost,
                                     &libraries = models.editorLibraries,
-                                    &overlay = models.overlay, &scenes = models.renderer](const CommandLine& line) {
+                                    &overlay = models.overlay, &scenes = models.renderer,
+                                    tracking = models.tracking()](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
     services.liveOverlay = liveOverlayLayer(overlay);
     services.interactions = ic.exchange();
-    services.tracking = StudioTracking::shared();
+    services.tracking = tracking;
     const auto makeEngine = [services](const RendererServices& drawn) {
       Compositor::Options options;
       options.rendererServices = &drawn;

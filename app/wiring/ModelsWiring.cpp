@@ -77,8 +77,10 @@ std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   return std::make_unique<RecordCenter>(std::move(n), Defaults::shared());
 }
 
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library) {
-  return std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); });
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, FrameHistory& history) {
+  auto engine = std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); });
+  engine->history = &history;
+  return engine;
 }
 
 std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library) {
@@ -89,7 +91,7 @@ std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library)
 
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
                                                MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks,
-                                               MomentLibrary& library, ItemSettings& settings) {
+                                               MomentLibrary& library, ItemSettings& settings, FrameHistory& history) {
   MomentCenter::Services links;
   links.engine = &engine;
   links.library = &library;
@@ -99,7 +101,7 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
   links.monitorChosen = [&audio] { return audio.monitorUID().has_value(); };
   links.effectVolume = [](float v) { SFX::shared().volume.store(v); };
   links.playLocally = [](bool on) { SFX::shared().playLocally.store(on); };
-  links.armFrameHistory = [](bool on) { FrameHistory::shared().armed.store(on); };
+  links.armFrameHistory = [&history](bool on) { history.armed.store(on); };
   links.itemValues = [&settings](const QString& id) { return settings.values(id); };
   // sweepUnused: the store client joins from above (setSweepUnused).
   links.alertShown = [&overlay](std::function<void(const ChatMessage&)> hook) {

@@ -44,15 +44,16 @@ std::unique_ptr<CaptionDemo> makeCaptionDemo();
 // Alert sounds play as `settings` switch and level them.
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings);
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
-// The live engine over the moment library.
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library);
+// The live engine over the moment library; its kit effects read past frames from `history`.
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, FrameHistory& history);
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
 std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library);
-// A change of `looks` raises the centre's revision; one of `settings` also applies them.
+// A change of `looks` raises the centre's revision; one of `settings` also applies them. Moments that
+// show past frames arm `history`.
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
                                                MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks,
-                                               MomentLibrary& library, ItemSettings& settings);
+                                               MomentLibrary& library, ItemSettings& settings, FrameHistory& history);
 // The hooks makeMomentCenter and makeInteractionCenter left on the kit
 // libraries go; the models take their item settings' hook off themselves.
 void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& interactions);

@@ -114,9 +114,9 @@ class StudioSwitcherServices final : public KitTransitionServices {
                          Captions& captions, const std::unique_ptr<GuestCenter>& guests,
                          const std::unique_ptr<RemoteServer>& remote, RTMPServer& ingest,
                          const TransitionLibrary& transitions, const ItemSettings& itemSettings,
-                         CameraFormatNotices& cameraNotices, StudioScreens& screens)
+                         CameraFormatNotices& cameraNotices, StudioScreens& screens, FrameHistory& history)
       : KitTransitionServices(camera, transitions, itemSettings), live_(live), record_(record), sync_(sync), captions_(captions),
-        guests_(guests), remote_(remote), cameraNotices_(cameraNotices), screens_(screens) {
+        guests_(guests), remote_(remote), cameraNotices_(cameraNotices), screens_(screens), history_(history) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
@@ -180,7 +180,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   bool instaStateStored() override { return actionCameras_.instaStateStored(); }
 
   // A kit transition that reads past program pictures keeps the history recording.
-  void setFrameHistoryArmedForTransition(bool armed) override { FrameHistory::shared().armedForTransition = armed; }
+  void setFrameHistoryArmedForTransition(bool armed) override { history_.armedForTransition = armed; }
   // A transition kit's video: dropped when the switcher stops using it, and
   // its first frames decoded ahead while it waits for the next switch.
   void resetTransitionVideo(const std::shared_ptr<KitTransitionVideo>& video) override {
@@ -215,6 +215,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   std::map<QString, ActionCameraServices::Sink> sinks_;
   CameraFormatNotices& cameraNotices_;  // before the drivers, whose USB roads hear it
   StudioScreens& screens_;
+  FrameHistory& history_;  // the models', which outlive these services
   ActionCameraServices actionCameras_{cameraNotices_, [this](const QString& kind) {
     return ActionCameraServices::Sink([this, kind](const DriverReport& report) {
       ActionCameraServices::Sink sink;
@@ -239,7 +240,8 @@ StudioSwitcherServices& switcherServices(StudioModels& models) {
     services = std::make_unique<StudioSwitcherServices>(models.camera, *models.live, models.record, models.sync,
                                                         models.captions, models.guests, models.remote, models.ingest,
                                                         models.transitions, models.itemSettings,
-                                                        models.cameraFormatNotices, models.held().screens);
+                                                        models.cameraFormatNotices, models.held().screens,
+                                                        models.frameHistory);
   return *services;
 }
 
@@ -283,7 +285,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.services.moments = &models.momentEngine;
   setup.services.liveOverlay = liveOverlayLayer(models.overlay);
   setup.services.interactions = models.interactions.exchange();
-  setup.services.tracking = StudioTracking::shared();
+  setup.services.tracking = models.tracking();
   return setup;
 }
 

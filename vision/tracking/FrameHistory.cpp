@@ -9,11 +9,6 @@
 
 namespace pellavo {
 
-FrameHistory& FrameHistory::shared() {
-  static FrameHistory* history = new FrameHistory;  // read by the engine's thread until exit
-  return *history;
-}
-
 bool FrameHistory::useYUV() {
   static const bool yuv = [] {
     const char* v = std::getenv("PELLAVO_HISTORYYUV");

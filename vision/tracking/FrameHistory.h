@@ -34,8 +34,6 @@ class FrameHistory {
   // Renders the scaled picture into the whole target buffer.
   using Render = std::function<bool(const Picture& scaled, PixelBuffer& target)>;
 
-  // Process-wide: a cross-thread exchange: the program pass records its pictures and the kit effects read past ones, on their own threads.
-  static FrameHistory& shared();
   // Whether frames are 4:2:0 (PELLAVO_HISTORYYUV not "off"), read once per process.
   static bool useYUV();
 

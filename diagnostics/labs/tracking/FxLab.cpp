@@ -107,7 +107,7 @@ int fxLab(const LabSay& say, const QString& sample) {
   const float faded = tracker.current(t).faceOn;
   checks.report(faded < 0.05, QString::asprintf("yüz kaybolunca söndü (faceOn %.2f)", double(faded)));
 
-  FrameHistory& history = FrameHistory::shared();
+  FrameHistory history;
   history.armed = true;
   for (int n = 0; n < 120; ++n)
     history.record(Picture::color({0.25 * (n / 30), 0, 0, 1}).cropped(kWhole), kWhole, 1000 + n / 30.0);

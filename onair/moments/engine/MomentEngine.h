@@ -107,9 +107,11 @@ class Engine {
   // Offline engines: the stamp and face of the next request.
   std::optional<QString> replayStamp;
   std::optional<Face> replayFace;
-  // Offline engines: their own face and hand tracker and past frames (none:
-  // neutral inputs and no past frames). The live engine uses the shared ones.
+  // Offline engines: their own face and hand tracker (none: neutral inputs).
+  // The live engine uses the shared one.
   BodyTracker* tracker = nullptr;
+  // The past frames shaders read: an offline engine's own, the live engine's
+  // the studio's (none: no past frames). Set before the engine first draws.
   FrameHistory* history = nullptr;
   // Where shaders run; unset: the shared sRGB context.
   std::shared_ptr<PictureRenderer> shaderRenderer;

@@ -182,10 +182,9 @@ std::optional<KitMore> Engine::shaderMore(const KitShader* shader, const Moment:
     more = bodies->current(now);
   }
   more.past.assign(3, std::nullopt);
-  FrameHistory* frames = quiet_ ? history : &FrameHistory::shared();
-  if (shader->needsPast() && frames) {
+  if (shader->needsPast() && history) {
     const RectF rect(0, 0, width, height);
-    for (int k = 0; k < 3; ++k) more.past[k] = frames->frame(pose.past[k], now, rect);
+    for (int k = 0; k < 3; ++k) more.past[k] = history->frame(pose.past[k], now, rect);
   }
   return more;
 }

@@ -67,9 +67,13 @@ Compositor::Compositor(Options options)
       store_(options_.store ? *options_.store : FrameStore::shared()),
       perf_(options_.perf) {
   pictures_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb, options_.threads);
-  if (!options_.renderer)
-    options_.renderer = std::make_unique<SceneRendererSource>(
-        options_.rendererServices ? *options_.rendererServices : RendererServices{}, pictures_);
+  if (!options_.renderer) {
+    RendererServices services = options_.rendererServices ? *options_.rendererServices : RendererServices{};
+    // The scenes this engine draws show the pictures of the store it delivers
+    // to, not those of another engine's store.
+    services.frames = &store_;
+    options_.renderer = std::make_unique<SceneRendererSource>(services, pictures_);
+  }
   if (!options_.encoders) options_.encoders = liveOutputEncoders;
   if (!options_.activity) options_.activity = std::make_unique<LogindActivity>();
   if (!options_.fps) options_.fps = [] { return OutputRate::fps(); };

@@ -40,6 +40,7 @@ class QImage;
 namespace pellavo {
 
 class SceneRenderer;
+class FrameStore;
 
 // The latest sound analysis handed to the renderer by its owner.
 struct AudioBands {
@@ -270,6 +271,8 @@ class LayerContentProvider {
 };
 
 struct RendererServices {
+  // Where the sources' newest pictures are read; none: no source has a picture.
+  FrameStore* frames = nullptr;
   // Drawing states that belong to one renderer are made per renderer.
   std::function<std::unique_ptr<ChatLayerDraw>()> makeChat;
   std::function<std::unique_ptr<CaptionLayerDraw>()> makeCaption;

@@ -1,6 +1,7 @@
 #include "engine/compositor/tests/CompositorTestSupport.h"
 
 #include "engine/frames/SourceIds.h"
+#include "engine/renderer/RendererServices.h"
 
 #include "test/support/WaitUntil.h"
 
@@ -271,6 +272,63 @@ TEST(Compositor, DrawsScenesWithTheSceneRenderer) {
     EXPECT_EQ(EngineFixture::pixel(*b, 960, 540), (std::array<int, 4>{0, 0, 255, 255}));  // the red box
     EXPECT_EQ(EngineFixture::pixel(*b, 100, 100), (std::array<int, 4>{255, 0, 0, 255}));  // the blue background
   }
+}
+
+}  // namespace
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+namespace {
+
+PixelBufferRef solidPicture(uint8_t blue, uint8_t green, uint8_t red) {
+  PixelBufferRef b = PixelBuffer::make(64, 36, PixelFormat::bgra);
+  for (int y = 0; y < b->height(); ++y) {
+    uint8_t* p = b->row(y);
+    for (int x = 0; x < b->width(); ++x, p += 4) {
+      p[0] = blue;
+      p[1] = green;
+      p[2] = red;
+      p[3] = 255;
+    }
+  }
+  b->setOpaque(true);
+  return b;
+}
+
+// Two engines, each with a store of its own holding another picture under the
+// same source: each program shows its own store's picture, whatever services
+// its renderer was handed.
+TEST(Compositor, ScenesShowThePicturesOfTheEnginesOwnStore) {
+  FakeMediaClock clock(500);
+  const QString camera = QStringLiteral("av:cam");
+  FrameStore red, green;
+  red.put(solidPicture(0, 0, 255), camera);
+  green.put(solidPicture(0, 255, 0), camera);
+  FrameStore elsewhere;
+  elsewhere.put(solidPicture(255, 0, 0), camera);
+  RendererServices services;
+  services.frames = &elsewhere;
+  std::vector<ProcessActivity::Level> changes;
+  auto engineOn = [&](FrameStore& store) {
+    Compositor::Options o = threadOptions(store, changes);
+    o.rendererServices = &services;
+    return std::make_unique<Compositor>(std::move(o));
+  };
+  const auto first = engineOn(red);
+  const auto second = engineOn(green);
+  CompositorState s;
+  s.program = sceneNamed("camera");
+  s.program->layers.push_back(Layer::make("camera", LayerKind::Source{camera}, {0, 0, 1, 1}));
+  first->setState(s);
+  second->setState(s);
+  clock.advance(1.0 / 60);
+  first->tickOnce();
+  second->tickOnce();
+  const auto a = red.latest(sourceid::program);
+  const auto b = green.latest(sourceid::program);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(EngineFixture::pixel(*a->buffer, 960, 540), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(EngineFixture::pixel(*b->buffer, 960, 540), (std::array<int, 4>{0, 255, 0, 255}));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "agent/toolserver/KitCommandLine.h"
 
 #include "agent/toolserver/ToolServerLoop.h"
-#include "kits/library/KitKind.h"
 #include "kits/moments/Moment.h"
 #include "kits/overlays/archive/KitArchive.h"
 #include "kits/overlays/guide/KitDocs.h"
@@ -145,8 +144,7 @@ void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previ
   }
 
   // The moment is read and checked as the moment tools do, through its kind's row.
-  installKitKindDocuments();
-  const KitKindDocument& moments = *kitKind(QStringLiteral("moment"))->document;
+  const KitKindDocument& moments = *kitKindDocument(QStringLiteral("moment"));
   const auto momentReport = std::make_shared<KitReport>();
   const KitKindItem read = moments.read(exampleDocument(QStringLiteral("moments"), "## A complete moment"),
                                         QStringLiteral("kit:ornek/vay"), nullptr, momentReport);

@@ -42,6 +42,7 @@
 #include "kits/library/ItemSettings.h"
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/looks/LookLibrary.h"
@@ -141,8 +142,9 @@ QStringList previewRowsUnset() {
 QStringList documentRowsUnset() {
   QStringList names;
   for (const KitKind& kind : kitKinds()) {
-    if (!kind.document->read) names.append(kind.id + QStringLiteral(".read"));
-    if (!kind.document->check) names.append(kind.id + QStringLiteral(".check"));
+    const KitKindDocument* row = kitKindDocument(kind.id);
+    if (!row || !row->read) names.append(kind.id + QStringLiteral(".read"));
+    if (!row || !row->check) names.append(kind.id + QStringLiteral(".check"));
   }
   return names;
 }

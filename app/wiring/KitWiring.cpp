@@ -20,7 +20,6 @@
 #include "kits/looks/LookLibrary.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/page/PageLibrary.h"
-#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "kits/previews/TransitionSheets.h"
@@ -175,8 +174,6 @@ void wireKits(KitPreviews& previews, const KitLibraryServices& kitServices) {
   };
   // Looks, lenses, backgrounds and interactions draw their own preview sheets.
   KitSheets::registerKinds(previews);
-  // Every kind's documents are read and checked through its row of the kind table.
-  installKitKindDocuments();
   // The interactions' focus lab draws the kits' preview sheets.
   installModeEntry("focusLabFlags",
                    [&previews](const CommandLine& line) {

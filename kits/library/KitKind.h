@@ -5,10 +5,9 @@
 // kit library's lines, its port's removal line, the kit tools' words). The
 // kit library adds, removes, reports and prunes through the rows; the port,
 // the kit tools, the preview sheets and the document checks are made from
-// them, and a row's preview and document functions are filled at start-up by
-// the area that draws and checks them.
+// them, and a row's preview functions are filled at start-up by the area
+// that draws them.
 
-#include "kits/library/KitKindDocument.h"
 #include "kits/library/KitKindPreview.h"
 #include "kits/library/KitLibraryServices.h"
 
@@ -37,9 +36,6 @@ struct KitKind {
   // The kind's preview sheet, pictures, clips and cost, filled at start-up by
   // the area that draws them; shared so the rows of the constant table can be filled.
   std::shared_ptr<KitPreviewKind> previews = std::make_shared<KitPreviewKind>();
-  // Reading the kind's documents into its items and checking them, filled at
-  // start-up by the area that holds the checks; shared for the same reason.
-  std::shared_ptr<KitKindDocument> document = std::make_shared<KitKindDocument>();
 };
 
 // Every kind, in the order removal and pruning walk them.

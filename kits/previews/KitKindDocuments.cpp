@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <map>
 #include <mutex>
 
 namespace pellavo {
@@ -193,15 +194,16 @@ double kitStandinLookCost(const KitPreviews& previews, const Look& look) {
   return KitLook::frameCost(look, camera, *KitPreview::srgb());
 }
 
-void installKitKindDocuments() {
-  auto set = [](const char* id, KitKindDocument::Read read, KitKindDocument::Check check) {
-    KitKindDocument& row = *kitKind(QString::fromLatin1(id))->document;
-    row.read = std::move(read);
-    row.check = std::move(check);
+namespace {
+
+// Each reader is given (document, id, assets, report). A moment's and a
+// transition's reading is their whole check: the transition plays between
+// the test pictures as it is read.
+std::map<QString, KitKindDocument> makeDocuments() {
+  std::map<QString, KitKindDocument> rows;
+  auto set = [&rows](const char* id, KitKindDocument::Read read, KitKindDocument::Check check) {
+    rows[QString::fromLatin1(id)] = KitKindDocument{std::move(read), std::move(check)};
   };
-  // Each reader is given (document, id, assets, report). A moment's and a
-  // transition's reading is their whole check: the transition plays between
-  // the test pictures as it is read.
   set("moment", [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(parseMomentKit(d, id, a, *r)); },
       noFindings);
   set("transition",
@@ -234,6 +236,15 @@ void installKitKindDocuments() {
       drawn<checkChat>);
   set("alert", [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(AlertItem::parse(d, id, a, *r)); },
       checkAlert);
+  return rows;
+}
+
+}  // namespace
+
+const KitKindDocument* kitKindDocument(const QString& id) {
+  static const std::map<QString, KitKindDocument> rows = makeDocuments();
+  const auto it = rows.find(id);
+  return it == rows.end() ? nullptr : &it->second;
 }
 
 }  // namespace pellavo

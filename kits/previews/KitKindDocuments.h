@@ -1,9 +1,10 @@
 #pragma once
 // Reading and checking the documents of every kind of the kit kind table.
 // The checks run each item against the stand-in pictures and sample chat the
-// previews draw on, so they are filled here, beside the preview sheets; the
-// tool server, the guide check and the studio go through the rows.
+// previews draw on, so they are made here, beside the preview sheets; the
+// tool server and the guide check read them by kind.
 
+#include "kits/library/KitKindDocument.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 
@@ -15,8 +16,8 @@ namespace pellavo {
 
 struct Look;
 
-// Fills every row's reading and check; filling again changes nothing.
-void installKitKindDocuments();
+// The reading and check of a kind's documents; none for scenes and types outside the kind table.
+const KitKindDocument* kitKindDocument(const QString& id);
 
 // A look on for the whole stream stutters past this many milliseconds a 1080p frame.
 inline constexpr double kLookCostLimit = 25;

@@ -71,8 +71,6 @@ std::vector<KindTools> makeKindTools() {
       if (argument == QLatin1String(r.argument)) return &r;
     return nullptr;
   };
-  // The kinds' reading and checks the tools go through.
-  installKitKindDocuments();
   std::vector<KindTools> kinds{*row(QStringLiteral("scene"))};
   for (const KitKind& kind : kitKinds())
     if (const KindTools* r = row(kind.id)) kinds.push_back(*r);
@@ -213,14 +211,18 @@ SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const Sa
 
 KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
                      const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report) {
+  const KitKindDocument* documents = kitKindDocument(QString::fromLatin1(kind.argument));
+  if (!documents) return {};
   const KitAssetLookup assets = draftAssetLookup(draft);
-  return kind.row().document->read(document, id, &assets, report);
+  return documents->read(document, id, &assets, report);
 }
 
 KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, KitCheckRequest request, KitReport& report,
                       const KitPreviews& previews) {
+  const KitKindDocument* documents = kitKindDocument(QString::fromLatin1(kind.argument));
+  if (!documents) return {};
   request.previews = &previews;
-  return kind.row().document->check(item, request, report);
+  return documents->check(item, request, report);
 }
 
 LooseInput looseInput(const QJsonObject& arguments, const KindTools& kind, bool saving, bool unknownStops) {

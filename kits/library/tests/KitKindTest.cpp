@@ -1,4 +1,5 @@
 #include "kits/library/KitKind.h"
+#include "kits/library/KitKindDocument.h"
 #include "kits/library/KitManifest.h"
 
 #include <QSet>
@@ -64,15 +65,11 @@ TEST(KitKind, PreviewRowsAreTheTableAndScenes) {
   EXPECT_EQ(kitPreviewRow("three"), nullptr);
   EXPECT_EQ(kitPreviewRow(""), nullptr);
   QSet<const KitPreviewKind*> held;
-  QSet<const KitKindDocument*> documents;
   for (const KitKind* row : rows) {
     ASSERT_TRUE(row->previews);
-    ASSERT_TRUE(row->document);
     held.insert(row->previews.get());
-    documents.insert(row->document.get());
   }
   EXPECT_EQ(held.size(), qsizetype(rows.size())) << "two rows share their preview functions";
-  EXPECT_EQ(documents.size(), qsizetype(rows.size())) << "two rows share their document functions";
 }
 
 // An item goes through a row without its type and comes back out only as the type it went in as.

@@ -1,6 +1,6 @@
-// Every kind of the kit kind table, once its rows are filled, reads a
-// document into its own item and checks it through its row: a row left empty
-// or given another kind's reader or check is found here.
+// Every kind of the kit kind table reads a document into its own item and
+// checks it through its documents' row: a kind without one, or given another
+// kind's reader or check, is found here.
 
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
@@ -107,7 +107,6 @@ class KitKindDocuments : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
     ASSERT_TRUE(QDir().mkpath(folder_.filePath(QStringLiteral("assets"))));
-    installKitKindDocuments();
   }
   void write(const char* name, const char* text) {
     QFile file(folder_.filePath(QStringLiteral("assets/") + QLatin1String(name)));
@@ -126,18 +125,22 @@ TEST_F(KitKindDocuments, EveryRowIsFilledAndTheCasesCoverTheTable) {
   for (const Case& c : cases()) covered.insert(QLatin1String(c.kind));
   for (const KitKind& kind : kitKinds()) {
     SCOPED_TRACE(kind.id.toStdString());
-    EXPECT_TRUE(kind.document->read);
-    EXPECT_TRUE(kind.document->check);
+    const KitKindDocument* row = kitKindDocument(kind.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->read);
+    EXPECT_TRUE(row->check);
     EXPECT_TRUE(covered.contains(kind.id)) << "a kind of the table without a case here";
   }
   EXPECT_EQ(covered.size(), qsizetype(kitKinds().size()));
+  EXPECT_EQ(kitKindDocument("scene"), nullptr) << "a scene is read by the scene reader";
+  EXPECT_EQ(kitKindDocument("three"), nullptr);
 }
 
 TEST_F(KitKindDocuments, EachRowReadsAndChecksItsOwnKind) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.kind);
     if (c.asset) write(c.asset, c.source);
-    const KitKindDocument& row = *kitKind(QLatin1String(c.kind))->document;
+    const KitKindDocument& row = *kitKindDocument(QLatin1String(c.kind));
     const auto report = std::make_shared<KitReport>();
     const KitAssetLookup lookup = assets();
     const QJsonValue document = QJsonDocument::fromJson(c.document).object();
@@ -178,7 +181,7 @@ TEST_F(KitKindDocuments, ChecksDrawWithThePreviewsTheyAreHanded) {
     write(c.asset, c.source);
     const KitAssetLookup lookup = assets();
     const auto report = std::make_shared<KitReport>();
-    const KitKindDocument& row = *kitKind(QLatin1String(kind))->document;
+    const KitKindDocument& row = *kitKindDocument(QLatin1String(kind));
     const KitKindItem item = row.read(QJsonDocument::fromJson(c.document).object(), QStringLiteral("kit:deneme/k"),
                                       &lookup, report);
     KitReport checked;
@@ -200,7 +203,7 @@ TEST_F(KitKindDocuments, WhatIsNotADocumentIsReported) {
     SCOPED_TRACE(kind.id.toStdString());
     for (const QJsonValue& document : {QJsonValue(42), QJsonValue(QJsonObject{{"kit", 1}, {"type", kind.id}})}) {
       const auto report = std::make_shared<KitReport>();
-      const KitKindItem item = kind.document->read(document, QStringLiteral("kit:deneme/bos"), &lookup, report);
+      const KitKindItem item = kitKindDocument(kind.id)->read(document, QStringLiteral("kit:deneme/bos"), &lookup, report);
       EXPECT_FALSE(report->errors().empty());
       EXPECT_FALSE(report->isValid());
     }

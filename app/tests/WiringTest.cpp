@@ -129,11 +129,14 @@ struct Seam {
 // package video, its own clip and its sheet (drawn whole or as captioned frames).
 QStringList previewRowsUnset() {
   QStringList names;
-  for (const KitKind* row : kitPreviewRows()) {
-    const KitPreviewKind& p = *row->previews;
-    if (!p.promo) names.append(row->id + QStringLiteral(".promo"));
-    if (!p.frames) names.append(row->id + QStringLiteral(".frames"));
-    if (!p.sheet && !p.sheetPicture) names.append(row->id + QStringLiteral(".sheet"));
+  QStringList types{kitSceneKind().id};
+  for (const KitKind& kind : kitKinds()) types.append(kind.id);
+  const KitPreviews& previews = test::wiredModels().kitPreviews;
+  for (const QString& type : types) {
+    const KitPreviewKind* p = previews.kind(type);
+    if (!p || !p->promo) names.append(type + QStringLiteral(".promo"));
+    if (!p || !p->frames) names.append(type + QStringLiteral(".frames"));
+    if (!p || (!p->sheet && !p->sheetPicture)) names.append(type + QStringLiteral(".sheet"));
   }
   return names;
 }

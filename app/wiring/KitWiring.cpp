@@ -92,6 +92,8 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
                         EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings,
                         KitPreviews& previews) {
   settings.transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
+  // A publication's store videos are drawn by the kinds of the studio's kit previews.
+  store.setKitPreviews(previews);
   // The editor's library lists the installed items of each kit library in its own order.
   kitItems.moments = [&momentKits] {
     std::vector<EditorKitItem> out;

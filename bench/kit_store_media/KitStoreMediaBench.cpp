@@ -98,7 +98,7 @@ std::optional<QByteArray> encodeClip(const std::vector<QImage>& pictures, QSize 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   QGuiApplication app(argc, argv);
-  const KitPreviews previews;
+  KitPreviews previews;
   installScenePreviewKind(previews);
   installTransitionPreviewKind(previews);
   MomentEngine::Engine moments(false, {});
@@ -115,13 +115,13 @@ int main(int argc, char** argv) {
   size_t sceneBytes = 0, momentBytes = 0, cutBytes = 0, videoBytes = 0;
   for (int i = 0; i < rounds; ++i) {
     auto start = std::chrono::steady_clock::now();
-    const auto sceneClip = KitPreview::itemVideo(manifest->contents[0], folder, manifest->id);
+    const auto sceneClip = KitPreview::itemVideo(previews, manifest->contents[0], folder, manifest->id);
     if (!sceneClip) return 1;
     scene.push_back(secondsSince(start) * 1000);
     sceneBytes = size_t(sceneClip->size());
 
     start = std::chrono::steady_clock::now();
-    const auto momentClip = KitPreview::itemVideo(manifest->contents[1], folder, manifest->id);
+    const auto momentClip = KitPreview::itemVideo(previews, manifest->contents[1], folder, manifest->id);
     if (!momentClip) return 1;
     moment.push_back(secondsSince(start) * 1000);
     momentBytes = size_t(momentClip->size());
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     cutBytes = size_t(cutClip->size());
 
     start = std::chrono::steady_clock::now();
-    const auto promo = KitPreview::storeRenders(folder);
+    const auto promo = KitPreview::storeRenders(previews, folder);
     if (!promo) return 1;
     video.push_back(secondsSince(start) * 1000);
     videoBytes = size_t(promo->size());

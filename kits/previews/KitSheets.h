@@ -180,9 +180,9 @@ class KitSheets {
                                            const std::optional<QString>& exact = std::nullopt);
   static std::optional<QByteArray> limitedSheet(const std::vector<CaptionedPicture>& frames);
 
-  // Fills the preview functions of the look, lens, background and interaction rows of the kind table;
-  // they draw with `previews`, which must outlive the kind table's use.
-  static void registerKinds(const KitPreviews& previews);
+  // Puts the preview functions of the look, lens, background and interaction
+  // kinds among `previews`' kinds; they draw with `previews`.
+  static void registerKinds(KitPreviews& previews);
 };
 
 }  // namespace pellavo

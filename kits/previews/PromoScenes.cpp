@@ -140,8 +140,8 @@ std::vector<QImage> KitPreview::sceneClip(const KitPreviews& previews, const Stu
   return sealLoop(out, clipSeam(QStringLiteral("scene")));
 }
 
-void installScenePreviewKind(const KitPreviews& previews) {
-  KitPreviewKind& kind = *kitSceneKind().previews;
+void installScenePreviewKind(KitPreviews& previews) {
+  KitPreviewKind& kind = previews.kinds[kitSceneKind().id];
   kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
                            int width, int height, int fps) -> std::vector<ClipFrame> {
     const auto scene = readScene(previews, item, folder);

@@ -142,8 +142,8 @@ std::vector<CaptionedPicture> captioned(std::vector<KitSheets::Tile> tiles) {
 
 }  // namespace
 
-void KitSheets::registerKinds(const KitPreviews& previews) {
-  auto row = [](const QString& id) -> KitPreviewKind& { return *kitKind(id)->previews; };
+void KitSheets::registerKinds(KitPreviews& previews) {
+  auto row = [&previews](const QString& id) -> KitPreviewKind& { return previews.kinds[id]; };
   {
     KitPreviewKind& kind = row(QStringLiteral("look"));
     kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {

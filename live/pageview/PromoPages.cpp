@@ -131,8 +131,8 @@ std::vector<QImage> PagePromo::pageClip(const KitPreviews& previews, const PageI
   return out;
 }
 
-void installPagePreviewKind(const KitPreviews& previews) {
-  KitPreviewKind& kind = *kitKind(QStringLiteral("page"))->previews;
+void installPagePreviewKind(KitPreviews& previews) {
+  KitPreviewKind& kind = previews.kinds[QStringLiteral("page")];
   kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
                            bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
     const auto page = readPage(item, folder, QStringLiteral("kit:promo/") + packageID);

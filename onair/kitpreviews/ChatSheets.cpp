@@ -237,11 +237,12 @@ KitChatPreview::Cost KitChatPreview::chatCost(const KitPreviews& previews, const
   return cost;
 }
 
-void installChatPreviewKinds(MomentEngine::Engine& moments, const KitPreviews& previews) {
+void installChatPreviewKinds(MomentEngine::Engine& moments, KitPreviews& previews) {
   auto resolver = [](const QString& folder) {
     return [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
   };
-  kitKind(QStringLiteral("moment"))->previews->sheetPicture =
+  KitPreviewKind& momentKind = previews.kinds[QStringLiteral("moment")];
+  momentKind.sheetPicture =
       [resolver, &moments, &previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
     const auto document = kitItemDocument(item, folder);
     if (!document) return std::nullopt;
@@ -261,7 +262,6 @@ void installChatPreviewKinds(MomentEngine::Engine& moments, const KitPreviews& p
     if (!parsed || !report.errors().empty()) return std::nullopt;
     return std::move(parsed->moment);
   };
-  KitPreviewKind& momentKind = *kitKind(QStringLiteral("moment"))->previews;
   momentKind.promo = [moment, &previews](const KitManifest::Item& item, const QString& folder,
                                          const QString& packageID, bool, int width, int height,
                                          int fps) -> std::vector<ClipFrame> {
@@ -281,7 +281,7 @@ void installChatPreviewKinds(MomentEngine::Engine& moments, const KitPreviews& p
     KitReport report;
     return ChatLookItem::parse(*document, id.value_or(packageOf(folder)), &lookup, report);
   };
-  KitPreviewKind& chat = *kitKind(QStringLiteral("chat"))->previews;
+  KitPreviewKind& chat = previews.kinds[QStringLiteral("chat")];
   chat.sheet = [chatLook, &previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
     const auto look = chatLook(item, folder);
     return look ? KitChatPreview::chatSheet(previews, *look) : std::vector<CaptionedPicture>{};
@@ -309,7 +309,7 @@ void installChatPreviewKinds(MomentEngine::Engine& moments, const KitPreviews& p
     KitReport report;
     return AlertItem::parse(*document, id, &lookup, report);
   };
-  KitPreviewKind& alert = *kitKind(QStringLiteral("alert"))->previews;
+  KitPreviewKind& alert = previews.kinds[QStringLiteral("alert")];
   alert.sheet = [alertItem, &previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
     const auto parsed = alertItem(item, folder, packageOf(folder));
     return parsed ? KitChatPreview::alertSheet(previews, *parsed) : std::vector<CaptionedPicture>{};

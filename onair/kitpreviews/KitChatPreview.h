@@ -6,8 +6,9 @@
 // preview lock (kits/previews/KitPreview.h); draw states and overlays belong
 // to one call.
 //
-// installChatPreviewKinds() puts them in their rows of the kind table, which is how the
-// areas below the chat (the kit tool server, the kit modes) reach them.
+// installChatPreviewKinds() puts them among the kinds of the kit previews it
+// is handed, which is how the areas below the chat (the kit tool server, the
+// kit modes, the store's videos) reach them.
 
 #include "chat/overlay/ChatLayerDrawing.h"
 #include "kits/previews/KitPreview.h"
@@ -104,8 +105,8 @@ class KitChatPreview {
   static Cost chatCost(const KitPreviews& previews, const ChatLookItem& look);
 };
 
-// Registers the moment, chat look and alert sheets by item type; moments are
-// drawn by `moments` with `previews`, which must outlive the kind table's use.
-void installChatPreviewKinds(MomentEngine::Engine& moments, const KitPreviews& previews);
+// Puts the moment, chat look and alert sheets, shots and clips among
+// `previews`' kinds; moments are drawn by `moments`, which must outlive them.
+void installChatPreviewKinds(MomentEngine::Engine& moments, KitPreviews& previews);
 
 }  // namespace pellavo

@@ -356,7 +356,6 @@ TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
 
 // The moment and chat look kinds as the package videos reach them, encoded.
 TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
-  const KitPreviewsKept saved;
   installChatPreviewKinds(moments, previews);
   QTemporaryDir dir;
   const QString folder = dir.path();
@@ -386,7 +385,7 @@ TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
     KitManifest::Item item;
     item.type = QString::fromLatin1(row.type);
     item.path = QString::fromLatin1(row.path);
-    const auto clip = KitPreview::itemVideo(item, folder, QStringLiteral("local.promo"));
+    const auto clip = KitPreview::itemVideo(previews, item, folder, QStringLiteral("local.promo"));
     ASSERT_EQ(bool(clip), row.frames > 0);
     if (!clip) continue;
     EXPECT_LE(clip->size(), KitPreview::kItemVideoLimit);

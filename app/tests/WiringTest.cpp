@@ -42,7 +42,6 @@
 #include "kits/library/ItemSettings.h"
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
-#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitSceneServices.h"
 #include "kits/looks/LookLibrary.h"
@@ -141,17 +140,6 @@ QStringList previewRowsUnset() {
   return names;
 }
 
-// The reading and check of every kind's documents.
-QStringList documentRowsUnset() {
-  QStringList names;
-  for (const KitKind& kind : kitKinds()) {
-    const KitKindDocument* row = kitKindDocument(kind.id);
-    if (!row || !row->read) names.append(kind.id + QStringLiteral(".read"));
-    if (!row || !row->check) names.append(kind.id + QStringLiteral(".check"));
-  }
-  return names;
-}
-
 // What the go-live window's plan views get, as the studio's wiring makes it.
 PlanningServices studioPlanning() {
   StudioModels& models = test::wiredModels();
@@ -207,7 +195,6 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"KitPreviewServices", [] { return test::wiredModels().kitPreviews.services.unset(); }},
       {"KitPreviewRows", previewRowsUnset},
       {"FocusLabSheets", [] { return focusLabSheets(test::wiredModels().kitPreviews).unset(); }},
-      {"KitDocumentRows", documentRowsUnset},
       {"KitSceneServices", [] { return test::wiredModels().kitPreviews.scenes.unset(); }},
       {"EditorRendererServices", [] { return test::wiredModels().editorRenderer.unset(); }},
       {"EditorLibraries", [] { return test::wiredModels().editorLibraries.unset(); }},

@@ -135,10 +135,6 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
     input.values = draw.values;
     return moments.renderPose(input, frame, width, height);
   };
-  // Each kind's preview sheet, for the kit modes and the tool server.
-  installTransitionPreviewKind(previews);
-  installScenePreviewKind(previews);
-  installChatPreviewKinds(moments, previews);
   KitPreviewServices& services = previews.services;
   services.momentSheet = [&moments, &previews](const Moment& moment) {
     return KitChatPreview::momentSheet(previews, moment, moments);
@@ -174,8 +170,6 @@ void wireKits(KitPreviews& previews, const KitLibraryServices& kitServices) {
                                   const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
     return LensTrack::still(picture, {true, true, false}, previous).more;
   };
-  // Looks, lenses, backgrounds and interactions draw their own preview sheets.
-  KitSheets::registerKinds(previews);
   // The interactions' focus lab draws the kits' preview sheets.
   installModeEntry("focusLabFlags",
                    [&previews](const CommandLine& line) {

@@ -99,10 +99,12 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   QGuiApplication app(argc, argv);
   KitPreviews previews;
-  installScenePreviewKind(previews);
-  installTransitionPreviewKind(previews);
+  previews.kinds["scene"] = scenePreviews(previews);
+  previews.kinds["transition"] = transitionPreviews(previews);
   MomentEngine::Engine moments(false, {});
-  installChatPreviewKinds(moments, previews);
+  previews.kinds["moment"] = momentPreviews(moments, previews);
+  previews.kinds["chat"] = chatLookPreviews(previews);
+  previews.kinds["alert"] = alertPreviews(previews);
   QTemporaryDir dir;
   const QString folder = dir.filePath("pkg");
   if (!makePackage(folder)) return 1;

@@ -140,9 +140,9 @@ struct KitPreviews {
   mutable std::unique_ptr<SceneRenderer> renderer_;
 };
 
-// Puts the scene kind's promotional shot and store clip among `previews`'
-// kinds; its scenes are read with `previews`' checks.
-void installScenePreviewKind(KitPreviews& previews);
+// The scene kind's promotional shot and store clip; its scenes are read with
+// `previews`' checks and drawn with `previews`, which must outlive them.
+KitPreviewKind scenePreviews(const KitPreviews& previews);
 // An item's sheet as one JPEG, as its kind in `previews` draws it: its own
 // picture, else the contact sheet of its captioned frames; none for a kind without a sheet.
 std::optional<QByteArray> kitItemSheet(const KitPreviews& previews, const KitManifest::Item& item,

@@ -327,8 +327,8 @@ std::vector<QImage> KitPreview::transitionClip(const KitPreviews& previews, cons
   return pictures;
 }
 
-void installTransitionPreviewKind(KitPreviews& previews) {
-  KitPreviewKind& kind = previews.kinds[QStringLiteral("transition")];
+KitPreviewKind transitionPreviews(const KitPreviews& previews) {
+  KitPreviewKind kind;
   kind.sheetPicture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
     const auto manifest = KitManifest::read(folder);
     const QString package = manifest ? manifest->id : QFileInfo(folder).fileName();
@@ -360,6 +360,7 @@ void installTransitionPreviewKind(KitPreviews& previews) {
     if (!parsed) return {};
     return KitPreview::transitionClip(previews, *parsed, QSize(width, height));
   };
+  return kind;
 }
 
 }  // namespace pellavo

@@ -506,7 +506,10 @@ TEST_F(Sheets, PickersChooseByCaption) {
 }
 
 TEST_F(Sheets, KindsAreRegistered) {
-  KitSheets::registerKinds(previews);
+  previews.kinds["look"] = KitSheets::lookPreviews(previews);
+  previews.kinds["lens"] = KitSheets::lensPreviews(previews);
+  previews.kinds["background"] = KitSheets::backgroundPreviews(previews);
+  previews.kinds["interaction"] = KitSheets::interactionPreviews(previews);
   for (const char* type : {"look", "lens", "background", "interaction"}) {
     SCOPED_TRACE(type);
     const KitPreviewKind* kind = previews.kind(QLatin1String(type));
@@ -524,7 +527,10 @@ TEST_F(Sheets, KindsAreRegistered) {
 
 // The "--kitpreviews" mode writes each item's sheet and picture beside its video.
 TEST_F(Sheets, PreviewModeWritesSheetsAndPictures) {
-  KitSheets::registerKinds(previews);
+  previews.kinds["look"] = KitSheets::lookPreviews(previews);
+  previews.kinds["lens"] = KitSheets::lensPreviews(previews);
+  previews.kinds["background"] = KitSheets::backgroundPreviews(previews);
+  previews.kinds["interaction"] = KitSheets::interactionPreviews(previews);
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("pkg"));
   QDir().mkpath(folder + QStringLiteral("/looks"));

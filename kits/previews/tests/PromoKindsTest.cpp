@@ -303,9 +303,12 @@ class PromoPackages : public PromoKinds {
  protected:
   void SetUp() override {
     PromoKinds::SetUp();
-    installScenePreviewKind(previews);
-    installTransitionPreviewKind(previews);
-    KitSheets::registerKinds(previews);
+    previews.kinds["scene"] = scenePreviews(previews);
+    previews.kinds["transition"] = transitionPreviews(previews);
+    previews.kinds["look"] = KitSheets::lookPreviews(previews);
+    previews.kinds["lens"] = KitSheets::lensPreviews(previews);
+    previews.kinds["background"] = KitSheets::backgroundPreviews(previews);
+    previews.kinds["interaction"] = KitSheets::interactionPreviews(previews);
   }
 };
 

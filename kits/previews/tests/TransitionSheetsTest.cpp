@@ -345,7 +345,7 @@ class TransitionPackage : public TransitionSheets {
   void SetUp() override {
     TransitionSheets::SetUp();
     ASSERT_TRUE(dir.isValid());
-    installTransitionPreviewKind(previews);
+    previews.kinds["transition"] = transitionPreviews(previews);
     write("assets/mix.metal",
           "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {\n"
           "  return mix(FROM(uv), TO(uv), progress);\n}\n");

@@ -81,7 +81,7 @@ TEST_F(PromoPages, ClipLoopsWithinFourAndAHalfSeconds) {
 }
 
 TEST_F(PromoPages, KindGivesClipsOfReadablePagesOnly) {
-  installPagePreviewKind(previews);
+  previews.kinds["page"] = pagePreviews(previews);
   QTemporaryDir dir;
   const QString folder = dir.path();
   QDir().mkpath(folder + "/assets");

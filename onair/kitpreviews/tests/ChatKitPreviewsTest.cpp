@@ -356,7 +356,9 @@ TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
 
 // The moment and chat look kinds as the package videos reach them, encoded.
 TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
-  installChatPreviewKinds(moments, previews);
+  previews.kinds["moment"] = momentPreviews(moments, previews);
+  previews.kinds["chat"] = chatLookPreviews(previews);
+  previews.kinds["alert"] = alertPreviews(previews);
   QTemporaryDir dir;
   const QString folder = dir.path();
   QDir().mkpath(folder + "/assets");

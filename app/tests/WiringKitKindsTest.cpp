@@ -1,7 +1,7 @@
 // Every kind of the kit kind table has each of its parts in the wired
 // studio, and the kind missing one is named: its studio registration, the
-// folder its packages keep it in, its port, its tools, its previews and its
-// documents.
+// folder its packages keep it in, its port, its tools with its documents'
+// reading and check, and its previews.
 
 #include "agent/toolserver/ToolCatalogue.h"
 #include "agent/toolserver/kinds/KindTools.h"
@@ -11,7 +11,6 @@
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitManifest.h"
-#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/validation/KitReport.h"
 
@@ -77,14 +76,14 @@ TEST_F(WiringKitKinds, EveryKindOfTheTableHasEachOfItsParts) {
           !previews->frames(absent, empty.path(), QStringLiteral("local.yok"), 96, 54).empty())
         lacks(QStringLiteral("its previews drew an item that is not there"));
     }
-    // Its documents are read and checked; one with only a manifest's head is not a valid item.
-    const KitKindDocument* documents = kitKindDocument(id);
-    if (!documents || !documents->read || !documents->check) {
+    // Its tools read and check its documents; one with only a manifest's head is not a valid item.
+    if (!tools || !tools->document.read || !tools->document.check) {
       lacks(QStringLiteral("its documents' reading and check"));
     } else {
       const auto report = std::make_shared<KitReport>();
-      (void)documents->read(QJsonObject{{"kit", 1}, {"type", id}, {"name", "Boş"}}, QStringLiteral("kit:deneme/bos"),
-                            nullptr, report);
+      const KitAssetLookup none = [](const QString&) -> std::optional<QString> { return std::nullopt; };
+      (void)tools->document.read(QJsonObject{{"kit", 1}, {"type", id}, {"name", "Boş"}},
+                                 QStringLiteral("kit:deneme/bos"), &none, report);
       if (report->isValid()) lacks(QStringLiteral("its reader took a document with nothing of the kind in it"));
     }
   }

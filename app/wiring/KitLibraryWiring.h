@@ -63,8 +63,8 @@ struct KitKindLinks {
 };
 // The studio's registration of one kind of the kit kind table (kitKinds(),
 // whose row holds its folder and texts): its library behind the kit
-// library's port and its store previews. Its documents' reading and check
-// are kitKindDocument()'s and its tools the kit tools' rows, found by its id.
+// library's port and its store previews. Its tools, with its documents'
+// reading and check, are its row of the kit tools, found by its id.
 struct KitKindWiring {
   const char* id;
   KitLibraryServices::Port (*port)(const KitKindLinks& links);

@@ -13,6 +13,7 @@
 #include "kits/library/KitManifest.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/validation/KitReport.h"
+#include "store/client/StoreCenter.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -88,6 +89,8 @@ TEST_F(WiringKitKinds, EveryKindOfTheTableHasEachOfItsParts) {
     }
   }
   EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+  // The store's publications draw their videos with the kinds' previews above.
+  EXPECT_EQ(models.store.kitPreviews(), &models.kitPreviews);
   for (const KitKindWiring& row : kitKindWirings()) EXPECT_NE(kitKind(QLatin1String(row.id)), nullptr) << row.id;
   EXPECT_EQ(kitKindWirings().size(), kitKinds().size());
 }

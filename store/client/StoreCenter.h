@@ -84,6 +84,7 @@ class StoreCenter : public QObject {
   // The process's store is made before the studio's models; they hand it their kit library.
   void setKitLibrary(KitLibrary& kits) { settings_.kits = &kits; }
   void setKitPreviews(const KitPreviews& previews) { settings_.previews = &previews; }
+  const KitPreviews* kitPreviews() const { return settings_.previews; }
   bool hasKitLibrary() const { return settings_.kits != nullptr; }
   ~StoreCenter() override;
 

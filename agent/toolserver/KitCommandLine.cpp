@@ -1,11 +1,10 @@
 #include "agent/toolserver/KitCommandLine.h"
 
 #include "agent/toolserver/ToolServerLoop.h"
-#include "kits/library/KitKind.h"
+#include "agent/toolserver/kinds/KindTools.h"
 #include "kits/moments/Moment.h"
 #include "kits/overlays/archive/KitArchive.h"
 #include "kits/overlays/guide/KitDocs.h"
-#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitRenderJobs.h"
 #include "kits/scenes/KitScene.h"
@@ -144,9 +143,8 @@ void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previ
     if (folder) writePicture(*folder, QStringLiteral("ornek-shader-") + name + QStringLiteral(".jpg"), preview.jpeg);
   }
 
-  // The moment is read and checked as the moment tools do, through its kind's row.
-  installKitKindDocuments();
-  const KitKindDocument& moments = *kitKind(QStringLiteral("moment"))->document;
+  // The moment is read and checked as the moment tools do, by its kind's documents.
+  const KitKindDocument& moments = kindTools(QStringLiteral("moment"))->document;
   const auto momentReport = std::make_shared<KitReport>();
   const KitKindItem read = moments.read(exampleDocument(QStringLiteral("moments"), "## A complete moment"),
                                         QStringLiteral("kit:ornek/vay"), nullptr, momentReport);

@@ -128,21 +128,14 @@ struct Seam {
 // package video, its own clip and its sheet (drawn whole or as captioned frames).
 QStringList previewRowsUnset() {
   QStringList names;
-  for (const KitKind* row : kitPreviewRows()) {
-    const KitPreviewKind& p = *row->previews;
-    if (!p.promo) names.append(row->id + QStringLiteral(".promo"));
-    if (!p.frames) names.append(row->id + QStringLiteral(".frames"));
-    if (!p.sheet && !p.sheetPicture) names.append(row->id + QStringLiteral(".sheet"));
-  }
-  return names;
-}
-
-// The reading and check of every kind's documents.
-QStringList documentRowsUnset() {
-  QStringList names;
-  for (const KitKind& kind : kitKinds()) {
-    if (!kind.document->read) names.append(kind.id + QStringLiteral(".read"));
-    if (!kind.document->check) names.append(kind.id + QStringLiteral(".check"));
+  QStringList types{kitSceneKind().id};
+  for (const KitKind& kind : kitKinds()) types.append(kind.id);
+  const KitPreviews& previews = test::wiredModels().kitPreviews;
+  for (const QString& type : types) {
+    const KitPreviewKind* p = previews.kind(type);
+    if (!p || !p->promo) names.append(type + QStringLiteral(".promo"));
+    if (!p || !p->frames) names.append(type + QStringLiteral(".frames"));
+    if (!p || (!p->sheet && !p->sheetPicture)) names.append(type + QStringLiteral(".sheet"));
   }
   return names;
 }
@@ -202,7 +195,6 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"KitPreviewServices", [] { return test::wiredModels().kitPreviews.services.unset(); }},
       {"KitPreviewRows", previewRowsUnset},
       {"FocusLabSheets", [] { return focusLabSheets(test::wiredModels().kitPreviews).unset(); }},
-      {"KitDocumentRows", documentRowsUnset},
       {"KitSceneServices", [] { return test::wiredModels().kitPreviews.scenes.unset(); }},
       {"EditorRendererServices", [] { return test::wiredModels().editorRenderer.unset(); }},
       {"EditorLibraries", [] { return test::wiredModels().editorLibraries.unset(); }},

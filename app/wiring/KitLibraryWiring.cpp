@@ -21,6 +21,10 @@
 #include "kits/page/PageLibrary.h"
 #include "kits/page/PageScript.h"
 #include "kits/previews/KitPreview.h"
+#include "kits/previews/KitSheets.h"
+#include "kits/previews/TransitionSheets.h"
+#include "live/pageview/PromoPages.h"
+#include "onair/kitpreviews/KitChatPreview.h"
 #include "kits/scenes/KitPackageScene.h"
 #include "kits/transition/KitTransitionCompiler.h"
 #include "kits/transition/TransitionLibrary.h"
@@ -143,6 +147,46 @@ std::unique_ptr<Library> revisingLibrary(MomentCenter& moments) {
 
 }  // namespace
 
+const std::vector<KitKindWiring>& kitKindWirings() {
+  using L = const KitKindLinks&;
+  // Pages and interactions leave through the store, which takes a page off
+  // the air and ends the interaction's runs before their library lets them go.
+  static const std::vector<KitKindWiring> rows = {
+      {"moment", [](L l) { return momentPort(l.libraries.moments, l.moments); },
+       [](L l) { return momentPreviews(l.momentEngine, l.previews); }},
+      {"transition",
+       [](L l) { return templatePort(l.services, l.libraries.transitions, QStringLiteral("transition"), l.moments); },
+       [](L l) { return transitionPreviews(l.previews); }},
+      {"look", [](L l) { return templatePort(l.services, l.libraries.looks, QStringLiteral("look"), l.moments); },
+       [](L l) { return KitSheets::lookPreviews(l.previews); }},
+      {"lens", [](L l) { return templatePort(l.services, l.libraries.lenses, QStringLiteral("lens"), l.moments); },
+       [](L l) { return KitSheets::lensPreviews(l.previews); }},
+      {"background",
+       [](L l) { return templatePort(l.services, l.libraries.backgrounds, QStringLiteral("background"), l.moments); },
+       [](L l) { return KitSheets::backgroundPreviews(l.previews); }},
+      {"page",
+       [](L l) {
+         Port port = templatePort(l.services, l.libraries.pages, QStringLiteral("page"), l.moments);
+         port.remove = [&store = l.store](const QString& id) { return store.removePage(id); };
+         return port;
+       },
+       [](L l) { return pagePreviews(l.previews); }},
+      {"interaction",
+       [](L l) {
+         Port port = templatePort(l.services, l.libraries.interactions, QStringLiteral("interaction"), l.moments);
+         port.remove = [&store = l.store](const QString& id) { return store.removeInteraction(id); };
+         return port;
+       },
+       [](L l) { return KitSheets::interactionPreviews(l.previews); }},
+      {"chat", [](L l) { return templatePort(l.services, l.libraries.chatLooks, QStringLiteral("chat"), l.moments); },
+       [](L l) { return chatLookPreviews(l.previews); }},
+      {"alert",
+       [](L l) { return templatePort(l.services, l.libraries.alertLooks, QStringLiteral("alert"), l.moments); },
+       [](L l) { return alertPreviews(l.previews); }},
+  };
+  return rows;
+}
+
 std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments) { return revisingLibrary<LensLibrary>(moments); }
 
 std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) {
@@ -151,23 +195,17 @@ std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) 
 
 void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
                     DataSources& data, const KitPortLibraries& libraries, const StudioScreens& screens,
-                    const KitPreviews& previews) {
+                    MomentEngine::Engine& momentEngine, KitPreviews& previews) {
   // The kit scenes in use: none (nothing known) until the switcher is made and attached.
   s.sceneOrigins = [] { return std::optional<std::vector<SceneOrigin>>(); };
-  s.ports[QStringLiteral("moment")] = momentPort(libraries.moments, moments);
-  auto port = [&](const QString& id, auto& library) { s.ports[id] = templatePort(s, library, id, moments); };
-  port(QStringLiteral("transition"), libraries.transitions);
-  port(QStringLiteral("look"), libraries.looks);
-  port(QStringLiteral("lens"), libraries.lenses);
-  port(QStringLiteral("background"), libraries.backgrounds);
-  port(QStringLiteral("page"), libraries.pages);
-  port(QStringLiteral("interaction"), libraries.interactions);
-  port(QStringLiteral("chat"), libraries.chatLooks);
-  port(QStringLiteral("alert"), libraries.alertLooks);
-  // Pages and interactions leave through the store, which takes a page off
-  // the air and ends the interaction's runs before their library lets them go.
-  s.ports[QStringLiteral("page")].remove = [&store](const QString& id) { return store.removePage(id); };
-  s.ports[QStringLiteral("interaction")].remove = [&store](const QString& id) { return store.removeInteraction(id); };
+  const KitKindLinks links{s, libraries, moments, store, momentEngine, previews};
+  for (const KitKindWiring& kind : kitKindWirings()) {
+    const QString id = QString::fromLatin1(kind.id);
+    s.ports[id] = kind.port(links);
+    previews.kinds[id] = kind.previews(links);
+  }
+  // Scenes join the scene list, not a library, but have store previews too.
+  previews.kinds[kitSceneKind().id] = scenePreviews(previews);
   s.raiseRevision = [&moments] { moments.raiseRevision(); };
   s.sweepUnused = [&store](const KitLibraryEntry& removed) { store.sweepUnused(removed); };
   s.assignFreeEvents = [&triggers](const QString& id, const QStringList& events) {

@@ -20,7 +20,6 @@
 #include "kits/looks/LookLibrary.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "kits/page/PageLibrary.h"
-#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "kits/previews/TransitionSheets.h"
@@ -93,6 +92,8 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
                         EditorKitItems& kitItems, const MomentLibrary& momentKits, SettingsServices& settings,
                         KitPreviews& previews) {
   settings.transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
+  // A publication's store videos are drawn by the kinds of the studio's kit previews.
+  store.setKitPreviews(previews);
   // The editor's library lists the installed items of each kit library in its own order.
   kitItems.moments = [&momentKits] {
     std::vector<EditorKitItem> out;
@@ -134,10 +135,6 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
     input.values = draw.values;
     return moments.renderPose(input, frame, width, height);
   };
-  // Each kind's preview sheet, for the kit modes and the tool server.
-  installTransitionPreviewKind(previews);
-  installScenePreviewKind(previews);
-  installChatPreviewKinds(moments, previews);
   KitPreviewServices& services = previews.services;
   services.momentSheet = [&moments, &previews](const Moment& moment) {
     return KitChatPreview::momentSheet(previews, moment, moments);
@@ -173,10 +170,6 @@ void wireKits(KitPreviews& previews, const KitLibraryServices& kitServices) {
                                   const std::vector<KitMore::Point>& previous) -> std::optional<KitMore> {
     return LensTrack::still(picture, {true, true, false}, previous).more;
   };
-  // Looks, lenses, backgrounds and interactions draw their own preview sheets.
-  KitSheets::registerKinds(previews);
-  // Every kind's documents are read and checked through its row of the kind table.
-  installKitKindDocuments();
   // The interactions' focus lab draws the kits' preview sheets.
   installModeEntry("focusLabFlags",
                    [&previews](const CommandLine& line) {

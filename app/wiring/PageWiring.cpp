@@ -138,8 +138,6 @@ void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, S
                SidePanelServices& sidePanel, KitPreviews& previews) {
   // The page kits' preview sheets play the page through the page view.
   previews.services.pageSheet = [](const PageItem& item) { return pageViewSheet(item, pageSample()); };
-  // Their store media too, each on a page scene of its own.
-  installPagePreviewKind(previews);
   // The take that records the page operations; the scene reports from the
   // main thread and from the compositor's. A copy shares what it watches.
   RecordingTake recording;

@@ -162,7 +162,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireKitLibrary(models.kits.services, models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.chatLooks,
                   models.alertLooks, models.looks, models.momentLibrary, models.interactionLibrary},
-                 models.held().screens, models.kitPreviews);
+                 models.held().screens, models.momentEngine, models.kitPreviews);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);

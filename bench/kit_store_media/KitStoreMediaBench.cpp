@@ -98,11 +98,13 @@ std::optional<QByteArray> encodeClip(const std::vector<QImage>& pictures, QSize 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   QGuiApplication app(argc, argv);
-  const KitPreviews previews;
-  installScenePreviewKind(previews);
-  installTransitionPreviewKind(previews);
+  KitPreviews previews;
+  previews.kinds["scene"] = scenePreviews(previews);
+  previews.kinds["transition"] = transitionPreviews(previews);
   MomentEngine::Engine moments(false, {});
-  installChatPreviewKinds(moments, previews);
+  previews.kinds["moment"] = momentPreviews(moments, previews);
+  previews.kinds["chat"] = chatLookPreviews(previews);
+  previews.kinds["alert"] = alertPreviews(previews);
   QTemporaryDir dir;
   const QString folder = dir.filePath("pkg");
   if (!makePackage(folder)) return 1;
@@ -115,13 +117,13 @@ int main(int argc, char** argv) {
   size_t sceneBytes = 0, momentBytes = 0, cutBytes = 0, videoBytes = 0;
   for (int i = 0; i < rounds; ++i) {
     auto start = std::chrono::steady_clock::now();
-    const auto sceneClip = KitPreview::itemVideo(manifest->contents[0], folder, manifest->id);
+    const auto sceneClip = KitPreview::itemVideo(previews, manifest->contents[0], folder, manifest->id);
     if (!sceneClip) return 1;
     scene.push_back(secondsSince(start) * 1000);
     sceneBytes = size_t(sceneClip->size());
 
     start = std::chrono::steady_clock::now();
-    const auto momentClip = KitPreview::itemVideo(manifest->contents[1], folder, manifest->id);
+    const auto momentClip = KitPreview::itemVideo(previews, manifest->contents[1], folder, manifest->id);
     if (!momentClip) return 1;
     moment.push_back(secondsSince(start) * 1000);
     momentBytes = size_t(momentClip->size());
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
     cutBytes = size_t(cutClip->size());
 
     start = std::chrono::steady_clock::now();
-    const auto promo = KitPreview::storeRenders(folder);
+    const auto promo = KitPreview::storeRenders(previews, folder);
     if (!promo) return 1;
     video.push_back(secondsSince(start) * 1000);
     videoBytes = size_t(promo->size());

@@ -76,31 +76,6 @@ const KitKind& kitSceneKind() {
   return scenes;
 }
 
-const KitKind* kitPreviewRow(const QString& type) {
-  if (type == kitSceneKind().id) return &kitSceneKind();
-  return kitKind(type);
-}
-
-std::vector<const KitKind*> kitPreviewRows() {
-  std::vector<const KitKind*> rows;
-  for (const KitKind& kind : kitKinds()) rows.push_back(&kind);
-  rows.push_back(&kitSceneKind());
-  return rows;
-}
-
-KitPreviewsKept::KitPreviewsKept() {
-  for (const KitKind* row : kitPreviewRows()) kept_.push_back(*row->previews);
-}
-
-KitPreviewsKept::~KitPreviewsKept() {
-  const std::vector<const KitKind*> rows = kitPreviewRows();
-  for (size_t i = 0; i < rows.size() && i < kept_.size(); ++i) *rows[i]->previews = kept_[i];
-}
-
-void KitPreviewsKept::clearAll() {
-  for (const KitKind* row : kitPreviewRows()) *row->previews = KitPreviewKind();
-}
-
 QString kitKindIndexFile(const QString& id) {
   const KitKind* kind = kitKind(id);
   return kind ? kind->indexFile : QString();

@@ -5,11 +5,8 @@
 // kit library's lines, its port's removal line, the kit tools' words). The
 // kit library adds, removes, reports and prunes through the rows; the port,
 // the kit tools, the preview sheets and the document checks are made from
-// them, and a row's preview and document functions are filled at start-up by
-// the area that draws and checks them.
+// them.
 
-#include "kits/library/KitKindDocument.h"
-#include "kits/library/KitKindPreview.h"
 #include "kits/library/KitLibraryServices.h"
 
 #include <QString>
@@ -34,14 +31,11 @@ struct KitKind {
   // How the kit tools' texts name the kind ("chat look"), and the name of a document without one.
   const char* toolWord = nullptr;
   const char* toolDefaultName = nullptr;
-  // The kind's preview sheet, pictures, clips and cost, filled at start-up by
-  // the area that draws them; shared so the rows of the constant table can be filled.
-  std::shared_ptr<KitPreviewKind> previews = std::make_shared<KitPreviewKind>();
-  // Reading the kind's documents into its items and checking them, filled at
-  // start-up by the area that holds the checks; shared for the same reason.
-  std::shared_ptr<KitKindDocument> document = std::make_shared<KitKindDocument>();
 };
 
+// The row of scenes, which have previews and tools but no library of their
+// own and so no place in the kind table.
+const KitKind& kitSceneKind();
 // Every kind, in the order removal and pruning walk them.
 const std::vector<KitKind>& kitKinds();
 // The row of an item type, or none (scenes, unknown types).

@@ -1,9 +1,9 @@
 #pragma once
-// What a kind's row holds for reading and checking its documents. The items
-// and their checks live above this library (each kind's folder, the stand-in
-// pictures of the previews), so a row keeps only the functions, filled at
-// start-up, and the items travel through them without their types: the
-// caller that knows the kind takes its own type back out.
+// The shape of a kind's reading and checking of its documents. The items and
+// their checks live above this library (each kind's folder, the stand-in
+// pictures of the previews, which make each kind's for its row of the kit
+// tools), so the items travel through the functions without their types:
+// the caller that knows the kind takes its own type back out.
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -61,7 +61,7 @@ struct KitCheckRequest {
   const KitPreviews* previews = nullptr;
 };
 
-// The functions of one kind's documents; empty until the owner fills them.
+// The functions of one kind's documents.
 struct KitKindDocument {
   // The document read into the kind's item under `id`, its asset names found
   // through `assets` (none: no name is found). The report says what is wrong;

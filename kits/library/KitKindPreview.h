@@ -1,8 +1,8 @@
 #pragma once
-// What a kind's row holds for the preview sheets and the store media writer.
-// The pictures are drawn above this library (kits/previews, the chat and page
-// areas), so a row only keeps the functions; their owners fill them at
-// start-up.
+// The shape of a kind's previews for the preview sheets and the store media
+// writer. The pictures are drawn above this library (kits/previews, the chat
+// and page areas), which fill each kind's into the kit previews (KitPreviews)
+// they are handed at start-up.
 
 #include "kits/library/KitManifest.h"
 #include "platform/picture/Picture.h"
@@ -16,8 +16,6 @@
 #include <vector>
 
 namespace pellavo {
-
-struct KitKind;
 
 // A picture with its caption: what preview renderers make and sheets lay out.
 struct CaptionedPicture {
@@ -46,29 +44,6 @@ struct KitPreviewKind {
       frames;
   // Milliseconds a frame the item adds to the stream's drawing, where a kind measures it.
   std::function<std::optional<double>(const KitManifest::Item&, const QString& folder)> cost;
-};
-
-// The row of scenes, which have previews but no library of their own and so
-// no place in the kind table.
-const KitKind& kitSceneKind();
-// The row whose previews an item type uses: a kind of the table or scenes; none for other types.
-const KitKind* kitPreviewRow(const QString& type);
-// The rows that hold previews: the table's kinds, then scenes.
-std::vector<const KitKind*> kitPreviewRows();
-
-// Holds every row's preview functions and puts them back when it goes, for
-// callers that fill rows of their own for a while.
-class KitPreviewsKept {
- public:
-  KitPreviewsKept();
-  ~KitPreviewsKept();
-  KitPreviewsKept(const KitPreviewsKept&) = delete;
-  KitPreviewsKept& operator=(const KitPreviewsKept&) = delete;
-  // Empties every row.
-  static void clearAll();
-
- private:
-  std::vector<KitPreviewKind> kept_;
 };
 
 }  // namespace pellavo

@@ -193,47 +193,67 @@ double kitStandinLookCost(const KitPreviews& previews, const Look& look) {
   return KitLook::frameCost(look, camera, *KitPreview::srgb());
 }
 
-void installKitKindDocuments() {
-  auto set = [](const char* id, KitKindDocument::Read read, KitKindDocument::Check check) {
-    KitKindDocument& row = *kitKind(QString::fromLatin1(id))->document;
-    row.read = std::move(read);
-    row.check = std::move(check);
-  };
-  // Each reader is given (document, id, assets, report). A moment's and a
-  // transition's reading is their whole check: the transition plays between
-  // the test pictures as it is read.
-  set("moment", [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(parseMomentKit(d, id, a, *r)); },
-      noFindings);
-  set("transition",
-      [](auto& d, auto& id, auto* a, auto& r) {
-        return KitKindItem::of(KitTransitionItem::parse(d, id, lookupOrNone(a), r));
-      },
-      noFindings);
-  set("look", [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(KitLook::parse(d, id, a, *r)); },
-      drawn<checkLook>);
-  set("lens",
-      [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(KitLensItem::parse(d, id, lookupOrNone(a), r)); },
-      drawn<checkLens>);
-  set("background",
-      [](auto& d, auto& id, auto* a, auto& r) {
-        return KitKindItem::of(KitBackgroundItem::parse(d, id, lookupOrNone(a), r));
-      },
-      drawn<checkBackground>);
-  set("page",
-      [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(PageItem::parse(d, id, lookupOrNone(a), *r)); },
-      [](const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
-        const auto* page = item.as<PageItem>();
-        return page ? KitKindItem::of(pageQualityCheck(*page, report)) : KitKindItem();
-      });
-  // An interaction's 3D trial frames are drawn as it is read, so a scene that
-  // draws nothing is found before the 14 s play of its check.
-  set("interaction",
-      [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(InteractionItem::parse(d, id, a, *r, true)); },
-      drawn<checkInteraction>);
-  set("chat", [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(ChatLookItem::parse(d, id, a, *r)); },
-      drawn<checkChat>);
-  set("alert", [](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(AlertItem::parse(d, id, a, *r)); },
-      checkAlert);
+// Each reader is given (document, id, assets, report). A moment's and a
+// transition's reading is their whole check: the transition plays between
+// the test pictures as it is read.
+KitKindDocument momentDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(parseMomentKit(d, id, a, *r)); },
+          noFindings};
+}
+
+KitKindDocument transitionDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) {
+            return KitKindItem::of(KitTransitionItem::parse(d, id, lookupOrNone(a), r));
+          },
+          noFindings};
+}
+
+KitKindDocument lookDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(KitLook::parse(d, id, a, *r)); },
+          drawn<checkLook>};
+}
+
+KitKindDocument lensDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) {
+            return KitKindItem::of(KitLensItem::parse(d, id, lookupOrNone(a), r));
+          },
+          drawn<checkLens>};
+}
+
+KitKindDocument backgroundDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) {
+            return KitKindItem::of(KitBackgroundItem::parse(d, id, lookupOrNone(a), r));
+          },
+          drawn<checkBackground>};
+}
+
+KitKindDocument pageDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) {
+            return KitKindItem::of(PageItem::parse(d, id, lookupOrNone(a), *r));
+          },
+          [](const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
+            const auto* page = item.as<PageItem>();
+            return page ? KitKindItem::of(pageQualityCheck(*page, report)) : KitKindItem();
+          }};
+}
+
+// An interaction's 3D trial frames are drawn as it is read, so a scene that
+// draws nothing is found before the 14 s play of its check.
+KitKindDocument interactionDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) {
+            return KitKindItem::of(InteractionItem::parse(d, id, a, *r, true));
+          },
+          drawn<checkInteraction>};
+}
+
+KitKindDocument chatLookDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(ChatLookItem::parse(d, id, a, *r)); },
+          drawn<checkChat>};
+}
+
+KitKindDocument alertDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(AlertItem::parse(d, id, a, *r)); },
+          checkAlert};
 }
 
 }  // namespace pellavo

@@ -1,9 +1,10 @@
 #pragma once
 // Reading and checking the documents of every kind of the kit kind table.
 // The checks run each item against the stand-in pictures and sample chat the
-// previews draw on, so they are filled here, beside the preview sheets; the
-// tool server, the guide check and the studio go through the rows.
+// previews draw on, so they are made here, beside the preview sheets; the
+// kit tools' row of each kind holds its own.
 
+#include "kits/library/KitKindDocument.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 
@@ -15,8 +16,17 @@ namespace pellavo {
 
 struct Look;
 
-// Fills every row's reading and check; filling again changes nothing.
-void installKitKindDocuments();
+// Each kind's reading and check of its documents, which its row of the kit
+// tools holds (agent/toolserver/kinds/KindTools.cpp).
+KitKindDocument momentDocuments();
+KitKindDocument transitionDocuments();
+KitKindDocument lookDocuments();
+KitKindDocument lensDocuments();
+KitKindDocument backgroundDocuments();
+KitKindDocument pageDocuments();
+KitKindDocument interactionDocuments();
+KitKindDocument chatLookDocuments();
+KitKindDocument alertDocuments();
 
 // A look on for the whole stream stutters past this many milliseconds a 1080p frame.
 inline constexpr double kLookCostLimit = 25;

@@ -31,7 +31,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-std::optional<QByteArray> KitPreview::storeRenders(const QString& folder) {
+std::optional<QByteArray> KitPreview::storeRenders(const KitPreviews& previews, const QString& folder) {
   const auto manifest = KitManifest::read(folder);
   if (!manifest) return std::nullopt;
   std::vector<KitManifest::Item> items = manifest->contents;
@@ -41,10 +41,10 @@ std::optional<QByteArray> KitPreview::storeRenders(const QString& folder) {
   std::vector<ClipFrame> frames;
   const KitClipSettings settings;  // 960 × 540, 24 fps, 2.4 Mbit/s, no key interval, no colour tags
   for (const KitManifest::Item& item : items) {
-    const KitKind* kind = kitPreviewRow(item.type);
-    if (!kind || !kind->previews->promo) continue;
-    for (ClipFrame& frame : kind->previews->promo(item, folder, manifest->id, items.size() > 1, settings.width,
-                                                  settings.height, settings.fps))
+    const KitPreviewKind* kind = previews.kind(item.type);
+    if (!kind || !kind->promo) continue;
+    for (ClipFrame& frame :
+         kind->promo(item, folder, manifest->id, items.size() > 1, settings.width, settings.height, settings.fps))
       // A missing frame ends the whole video; the author learns which item broke it.
       frames.push_back([frame = std::move(frame), path = item.path](double time) -> std::optional<QImage> {
         auto picture = frame(time);
@@ -58,13 +58,13 @@ std::optional<QByteArray> KitPreview::storeRenders(const QString& folder) {
   return writeClip(frames, settings);
 }
 
-std::optional<QByteArray> KitPreview::itemVideo(const KitManifest::Item& item, const QString& folder,
-                                                const QString& packageID) {
+std::optional<QByteArray> KitPreview::itemVideo(const KitPreviews& previews, const KitManifest::Item& item,
+                                                const QString& folder, const QString& packageID) {
   const QSize size = clipSize(item, folder);
-  const KitKind* kind = kitPreviewRow(item.type);
-  if (!kind || !kind->previews->frames) return std::nullopt;
+  const KitPreviewKind* kind = previews.kind(item.type);
+  if (!kind || !kind->frames) return std::nullopt;
   std::lock_guard guard(previewLock());  // a clip's frames and encoding never interleave with other previews
-  const std::vector<QImage> pictures = kind->previews->frames(item, folder, packageID, size.width(), size.height());
+  const std::vector<QImage> pictures = kind->frames(item, folder, packageID, size.width(), size.height());
   if (pictures.size() < 30) return std::nullopt;
   std::vector<ClipFrame> frames;
   for (const QImage& picture : pictures)
@@ -88,8 +88,9 @@ std::optional<QByteArray> KitPreview::itemVideo(const KitManifest::Item& item, c
 namespace {
 
 // The sheet and the item picture of a kind that draws them; false when one was made but not written.
-bool writeItemPictures(const KitManifest::Item& item, const QString& folder, const QString& stem) {
-  const KitKind* kind = kitPreviewRow(item.type);
+bool writeItemPictures(const KitPreviews& previews, const KitManifest::Item& item, const QString& folder,
+                       const QString& stem) {
+  const KitPreviewKind* kind = previews.kind(item.type);
   if (!kind) return true;
   bool written = true;
   auto write = [&](const std::optional<QByteArray>& jpeg, const QString& path, const QString& what) {
@@ -101,10 +102,10 @@ bool writeItemPictures(const KitManifest::Item& item, const QString& folder, con
     }
     printLine(what + path);
   };
-  const std::optional<QByteArray> sheet = kitItemSheet(item, folder);
+  const std::optional<QByteArray> sheet = kitItemSheet(previews, item, folder);
   write(sheet, stem + QStringLiteral("-sayfa.jpg"), QStringLiteral("önizleme sayfası: "));
-  if (kind->previews->picture)
-    write(kind->previews->picture(item, folder), stem + QStringLiteral("-resim.jpg"), QStringLiteral("öğe resmi: "));
+  if (kind->picture)
+    write(kind->picture(item, folder), stem + QStringLiteral("-resim.jpg"), QStringLiteral("öğe resmi: "));
   return written;
 }
 
@@ -123,7 +124,7 @@ std::optional<int> kitModeFlags(const CommandLine& line, KitPreviews& previews) 
   }
   if (const auto a = after("--kitpromo", 2)) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    const auto video = KitPreview::storeRenders(a->at(0));
+    const auto video = KitPreview::storeRenders(previews, a->at(0));
     if (!video) {
       printLine(QStringLiteral("tanıtım videosu yapılamadı: ") + a->at(0));
       return 1;
@@ -147,15 +148,15 @@ std::optional<int> kitModeFlags(const CommandLine& line, KitPreviews& previews) 
     bool failed = false;
     for (const KitManifest::Item& item : manifest->contents) {
       const QString stem = QDir(out).filePath(kitSlug(item.type) + u'-' + kitSlug(QFileInfo(item.path).completeBaseName()));
-      failed |= !writeItemPictures(item, folder, stem);
-      if (const KitKind* kind = kitPreviewRow(item.type); kind && kind->previews->cost)
-        if (const auto cost = kind->previews->cost(item, folder))
+      failed |= !writeItemPictures(previews, item, folder, stem);
+      if (const KitPreviewKind* kind = previews.kind(item.type); kind && kind->cost)
+        if (const auto cost = kind->cost(item, folder))
           printLine(QStringLiteral("çizim maliyeti: ") + item.path + QStringLiteral(" · ") +
                     QString::number(*cost, 'f', 2) + QStringLiteral(" ms/kare"));
       // The clip is named by the item's path, so two items of one kind never share a file.
       const QString clip = QString(item.path).remove(QStringLiteral(".json")).replace(u'/', u'-') +
                            QStringLiteral(".mp4");
-      const auto video = KitPreview::itemVideo(item, folder, manifest->id);
+      const auto video = KitPreview::itemVideo(previews, item, folder, manifest->id);
       if (!video) {
         printLine(QStringLiteral("çizilemedi: ") + clip);
         failed = true;

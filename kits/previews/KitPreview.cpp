@@ -71,6 +71,11 @@ std::optional<double> jsonNumber(const QJsonObject& object, const QString& key) 
 KitPreviews::KitPreviews() = default;
 KitPreviews::~KitPreviews() = default;
 
+const KitPreviewKind* KitPreviews::kind(const QString& type) const {
+  const auto it = kinds.find(type);
+  return it == kinds.end() ? nullptr : &it->second;
+}
+
 SceneRenderer& KitPreviews::renderer() const {
   std::lock_guard guard(previewLock());
   if (!renderer_) renderer_ = std::make_unique<SceneRenderer>(services.scenes ? *services.scenes : RendererServices{});

@@ -12,6 +12,7 @@
 #include "support/UnsetNames.h"
 #include "kits/lens/LensTrack.h"
 #include "kits/library/KitKind.h"
+#include "kits/library/KitKindPreview.h"
 #include "kits/library/KitManifest.h"
 #include "kits/moments/Moment.h"
 #include "kits/scenes/KitScene.h"
@@ -129,17 +130,23 @@ struct KitPreviews {
   // (uv, origin at the top left). Read and written under previewLock().
   QJsonObject settings;
   std::vector<KitMore::Point> hands;
+  // Each kind's sheets, pictures, clips and cost by item type (the kind
+  // table's and "scene"), filled by the areas that draw them.
+  std::map<QString, KitPreviewKind> kinds;
+  // The previews of an item type; none for a type nothing draws.
+  const KitPreviewKind* kind(const QString& type) const;
 
  private:
   mutable std::unique_ptr<SceneRenderer> renderer_;
 };
 
-// Puts the scene kind's promotional shot and store clip in its row; its
-// scenes are read with `previews`' checks, which must outlive the kind table's use.
-void installScenePreviewKind(const KitPreviews& previews);
-// An item's sheet as one JPEG: its kind's own picture, else the contact sheet
-// of its captioned frames; none for a kind without a sheet.
-std::optional<QByteArray> kitItemSheet(const KitManifest::Item& item, const QString& folder);
+// The scene kind's promotional shot and store clip; its scenes are read with
+// `previews`' checks and drawn with `previews`, which must outlive them.
+KitPreviewKind scenePreviews(const KitPreviews& previews);
+// An item's sheet as one JPEG, as its kind in `previews` draws it: its own
+// picture, else the contact sheet of its captioned frames; none for a kind without a sheet.
+std::optional<QByteArray> kitItemSheet(const KitPreviews& previews, const KitManifest::Item& item,
+                                       const QString& folder);
 // The JSON of an item's document inside the package folder; none when it
 // cannot be read or its path leads outside the folder.
 std::optional<QJsonValue> kitItemDocument(const KitManifest::Item& item, const QString& folder);
@@ -277,14 +284,14 @@ class KitPreview {
   // forth and back, folded to 90; a portrait size draws the portrait layout.
   static std::vector<QImage> sceneClip(const KitPreviews& previews, const StudioScene& scene, int width, int height);
 
-  // --- Package videos for the store, from the frames of the item kinds.
+  // --- Package videos for the store, from the frames of the item kinds in `previews`.
   // The promotional video of a package: up to six items (backgrounds only
   // when it has no scene), 960 × 540 at 24 fps; none without frames.
-  static std::optional<QByteArray> storeRenders(const QString& folder);
+  static std::optional<QByteArray> storeRenders(const KitPreviews& previews, const QString& folder);
   // An item's small video, 30 fps, at most 300 KiB (the rate lowered until
   // it fits, five tries); none under 30 frames.
-  static std::optional<QByteArray> itemVideo(const KitManifest::Item& item, const QString& folder,
-                                             const QString& packageID);
+  static std::optional<QByteArray> itemVideo(const KitPreviews& previews, const KitManifest::Item& item,
+                                             const QString& folder, const QString& packageID);
   static constexpr qsizetype kItemVideoLimit = 307'200;
 
   // --- Transitions and strips of eight tiles (TransitionSheets.h), the

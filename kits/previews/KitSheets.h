@@ -180,9 +180,12 @@ class KitSheets {
                                            const std::optional<QString>& exact = std::nullopt);
   static std::optional<QByteArray> limitedSheet(const std::vector<CaptionedPicture>& frames);
 
-  // Fills the preview functions of the look, lens, background and interaction rows of the kind table;
-  // they draw with `previews`, which must outlive the kind table's use.
-  static void registerKinds(const KitPreviews& previews);
+  // The preview functions of the look, lens, background and interaction
+  // kinds; they draw with `previews`, which must outlive them.
+  static KitPreviewKind lookPreviews(const KitPreviews& previews);
+  static KitPreviewKind lensPreviews(const KitPreviews& previews);
+  static KitPreviewKind backgroundPreviews(const KitPreviews& previews);
+  static KitPreviewKind interactionPreviews(const KitPreviews& previews);
 };
 
 }  // namespace pellavo

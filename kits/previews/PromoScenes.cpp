@@ -140,8 +140,8 @@ std::vector<QImage> KitPreview::sceneClip(const KitPreviews& previews, const Stu
   return sealLoop(out, clipSeam(QStringLiteral("scene")));
 }
 
-void installScenePreviewKind(const KitPreviews& previews) {
-  KitPreviewKind& kind = *kitSceneKind().previews;
+KitPreviewKind scenePreviews(const KitPreviews& previews) {
+  KitPreviewKind kind;
   kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
                            int width, int height, int fps) -> std::vector<ClipFrame> {
     const auto scene = readScene(previews, item, folder);
@@ -152,6 +152,7 @@ void installScenePreviewKind(const KitPreviews& previews) {
     const auto scene = readScene(previews, item, folder);
     return scene ? KitPreview::sceneClip(previews, *scene, width, height) : std::vector<QImage>{};
   };
+  return kind;
 }
 
 }  // namespace pellavo

@@ -142,100 +142,104 @@ std::vector<CaptionedPicture> captioned(std::vector<KitSheets::Tile> tiles) {
 
 }  // namespace
 
-void KitSheets::registerKinds(const KitPreviews& previews) {
-  auto row = [](const QString& id) -> KitPreviewKind& { return *kitKind(id)->previews; };
-  {
-    KitPreviewKind& kind = row(QStringLiteral("look"));
-    kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
-      const auto look = readLook(item, folder);
-      return look ? captioned(lookTiles(previews, *look, 1)) : std::vector<CaptionedPicture>{};
-    };
-    kind.sheetPicture = [&previews](const KitManifest::Item& item,
-                                    const QString& folder) -> std::optional<QByteArray> {
-      const auto look = readLook(item, folder);
-      return look ? lookSheet(previews, *look, 1) : std::nullopt;
-    };
-    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
-      const auto look = readLook(item, folder);
-      return look ? lookPicture(previews, *look) : std::nullopt;
-    };
-    kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
-                             int width, int height, int fps) -> std::vector<ClipFrame> {
-      const auto look = readLook(item, folder);
-      return look ? lookShot(previews, *look, several, width, height, fps) : std::vector<ClipFrame>{};
-    };
-    kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, int width,
-                              int height) -> std::vector<QImage> {
-      const auto look = readLook(item, folder);
-      return look ? lookClip(previews, *look, width, height) : std::vector<QImage>{};
-    };
-  }
-  {
-    KitPreviewKind& kind = row(QStringLiteral("lens"));
-    kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
-      const auto lens = readLens(item, folder);
-      return lens ? captioned(lensTiles(previews, *lens)) : std::vector<CaptionedPicture>{};
-    };
-    kind.sheetPicture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
-      const auto lens = readLens(item, folder);
-      return lens ? lensSheet(previews, *lens) : std::nullopt;
-    };
-    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
-      const auto lens = readLens(item, folder);
-      return lens ? lensPicture(previews, *lens) : std::nullopt;
-    };
-    kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
-                             int width, int height, int fps) -> std::vector<ClipFrame> {
-      const auto lens = readLens(item, folder);
-      return lens ? lensShot(previews, *lens, several, width, height, fps) : std::vector<ClipFrame>{};
-    };
-    kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, int width,
-                              int height) -> std::vector<QImage> {
-      const auto lens = readLens(item, folder);
-      return lens ? lensClip(previews, *lens, width, height) : std::vector<QImage>{};
-    };
-  }
-  {
-    KitPreviewKind& kind = row(QStringLiteral("background"));
-    kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
-      const auto background = readBackground(item, folder);
-      if (!background) return std::vector<CaptionedPicture>{};
-      if (background->three && background->threeSource) return threeSheet(previews, *background).pictures;
-      return backgroundPictures(previews, *background);
-    };
-    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
-      const auto background = readBackground(item, folder);
-      return background ? backgroundPicture(previews, *background) : std::nullopt;
-    };
-    kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
-                    int height, int fps) -> std::vector<ClipFrame> {
-      const auto background = readBackground(item, folder);
-      return background ? backgroundShot(*background, several, width, height, fps) : std::vector<ClipFrame>{};
-    };
-    kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
-                     int height) -> std::vector<QImage> {
-      const auto background = readBackground(item, folder);
-      return background ? backgroundClip(*background, width, height) : std::vector<QImage>{};
-    };
-  }
-  {
-    KitPreviewKind& kind = row(QStringLiteral("interaction"));
-    kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) {
-      return interactionFrames(previews, item, folder);
-    };
-    kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) {
-      return interactionPicture(interactionFrames(previews, item, folder));
-    };
-    kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
-                             bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
-      return interactionShot(previews, storeReplay(item, folder, packageID), several, width, height, fps);
-    };
-    kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
-                              int width, int height) -> std::vector<QImage> {
-      const auto replay = storeReplay(item, folder, packageID);
-      return replay ? interactionClip(previews, *replay, width, height) : std::vector<QImage>{};
-    };
-  }
+KitPreviewKind KitSheets::lookPreviews(const KitPreviews& previews) {
+  KitPreviewKind kind;
+  kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    const auto look = readLook(item, folder);
+    return look ? captioned(lookTiles(previews, *look, 1)) : std::vector<CaptionedPicture>{};
+  };
+  kind.sheetPicture = [&previews](const KitManifest::Item& item,
+                                  const QString& folder) -> std::optional<QByteArray> {
+    const auto look = readLook(item, folder);
+    return look ? lookSheet(previews, *look, 1) : std::nullopt;
+  };
+  kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    const auto look = readLook(item, folder);
+    return look ? lookPicture(previews, *look) : std::nullopt;
+  };
+  kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
+                           int width, int height, int fps) -> std::vector<ClipFrame> {
+    const auto look = readLook(item, folder);
+    return look ? lookShot(previews, *look, several, width, height, fps) : std::vector<ClipFrame>{};
+  };
+  kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                            int height) -> std::vector<QImage> {
+    const auto look = readLook(item, folder);
+    return look ? lookClip(previews, *look, width, height) : std::vector<QImage>{};
+  };
+  return kind;
+}
+
+KitPreviewKind KitSheets::lensPreviews(const KitPreviews& previews) {
+  KitPreviewKind kind;
+  kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    const auto lens = readLens(item, folder);
+    return lens ? captioned(lensTiles(previews, *lens)) : std::vector<CaptionedPicture>{};
+  };
+  kind.sheetPicture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    const auto lens = readLens(item, folder);
+    return lens ? lensSheet(previews, *lens) : std::nullopt;
+  };
+  kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    const auto lens = readLens(item, folder);
+    return lens ? lensPicture(previews, *lens) : std::nullopt;
+  };
+  kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, bool several,
+                           int width, int height, int fps) -> std::vector<ClipFrame> {
+    const auto lens = readLens(item, folder);
+    return lens ? lensShot(previews, *lens, several, width, height, fps) : std::vector<ClipFrame>{};
+  };
+  kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                            int height) -> std::vector<QImage> {
+    const auto lens = readLens(item, folder);
+    return lens ? lensClip(previews, *lens, width, height) : std::vector<QImage>{};
+  };
+  return kind;
+}
+
+KitPreviewKind KitSheets::backgroundPreviews(const KitPreviews& previews) {
+  KitPreviewKind kind;
+  kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    const auto background = readBackground(item, folder);
+    if (!background) return std::vector<CaptionedPicture>{};
+    if (background->three && background->threeSource) return threeSheet(previews, *background).pictures;
+    return backgroundPictures(previews, *background);
+  };
+  kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+    const auto background = readBackground(item, folder);
+    return background ? backgroundPicture(previews, *background) : std::nullopt;
+  };
+  kind.promo = [](const KitManifest::Item& item, const QString& folder, const QString&, bool several, int width,
+                  int height, int fps) -> std::vector<ClipFrame> {
+    const auto background = readBackground(item, folder);
+    return background ? backgroundShot(*background, several, width, height, fps) : std::vector<ClipFrame>{};
+  };
+  kind.frames = [](const KitManifest::Item& item, const QString& folder, const QString&, int width,
+                   int height) -> std::vector<QImage> {
+    const auto background = readBackground(item, folder);
+    return background ? backgroundClip(*background, width, height) : std::vector<QImage>{};
+  };
+  return kind;
+}
+
+KitPreviewKind KitSheets::interactionPreviews(const KitPreviews& previews) {
+  KitPreviewKind kind;
+  kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) {
+    return interactionFrames(previews, item, folder);
+  };
+  kind.picture = [&previews](const KitManifest::Item& item, const QString& folder) {
+    return interactionPicture(interactionFrames(previews, item, folder));
+  };
+  kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                           bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
+    return interactionShot(previews, storeReplay(item, folder, packageID), several, width, height, fps);
+  };
+  kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                            int width, int height) -> std::vector<QImage> {
+    const auto replay = storeReplay(item, folder, packageID);
+    return replay ? interactionClip(previews, *replay, width, height) : std::vector<QImage>{};
+  };
+  return kind;
 }
 
 }  // namespace pellavo

@@ -271,13 +271,13 @@ std::optional<QJsonValue> kitItemDocument(const KitManifest::Item& item, const Q
   return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
 }
 
-std::optional<QByteArray> kitItemSheet(const KitManifest::Item& item, const QString& folder) {
-  const KitKind* kind = kitPreviewRow(item.type);
+std::optional<QByteArray> kitItemSheet(const KitPreviews& previews, const KitManifest::Item& item,
+                                       const QString& folder) {
+  const KitPreviewKind* kind = previews.kind(item.type);
   if (!kind) return std::nullopt;
-  const KitPreviewKind& previews = *kind->previews;
-  if (previews.sheetPicture) return previews.sheetPicture(item, folder);
-  if (!previews.sheet) return std::nullopt;
-  std::vector<CaptionedPicture> pictures = previews.sheet(item, folder);
+  if (kind->sheetPicture) return kind->sheetPicture(item, folder);
+  if (!kind->sheet) return std::nullopt;
+  std::vector<CaptionedPicture> pictures = kind->sheet(item, folder);
   if (pictures.size() > 9) pictures.resize(9);
   return KitPreview::contactSheet(pictures);
 }
@@ -327,8 +327,8 @@ std::vector<QImage> KitPreview::transitionClip(const KitPreviews& previews, cons
   return pictures;
 }
 
-void installTransitionPreviewKind(const KitPreviews& previews) {
-  KitPreviewKind& kind = *kitKind(QStringLiteral("transition"))->previews;
+KitPreviewKind transitionPreviews(const KitPreviews& previews) {
+  KitPreviewKind kind;
   kind.sheetPicture = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
     const auto manifest = KitManifest::read(folder);
     const QString package = manifest ? manifest->id : QFileInfo(folder).fileName();
@@ -360,6 +360,7 @@ void installTransitionPreviewKind(const KitPreviews& previews) {
     if (!parsed) return {};
     return KitPreview::transitionClip(previews, *parsed, QSize(width, height));
   };
+  return kind;
 }
 
 }  // namespace pellavo

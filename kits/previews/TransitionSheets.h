@@ -51,8 +51,7 @@ inline constexpr double kTransitionSheetProgress[8] = {0, 0.14, 0.28, 0.42, 0.56
 // The caption of tile k (0…7) of a transition of that many seconds.
 QString transitionTileCaption(int k, double seconds);
 
-// Puts the transition kind's sheet, shot and clip in its row of the kind table;
-// they draw with `previews`, which must outlive the kind table's use.
-void installTransitionPreviewKind(const KitPreviews& previews);
+// The transition kind's sheet, shot and clip; they draw with `previews`, which must outlive them.
+KitPreviewKind transitionPreviews(const KitPreviews& previews);
 
 }  // namespace pellavo

@@ -131,8 +131,8 @@ std::vector<QImage> PagePromo::pageClip(const KitPreviews& previews, const PageI
   return out;
 }
 
-void installPagePreviewKind(const KitPreviews& previews) {
-  KitPreviewKind& kind = *kitKind(QStringLiteral("page"))->previews;
+KitPreviewKind pagePreviews(const KitPreviews& previews) {
+  KitPreviewKind kind;
   kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
                            bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
     const auto page = readPage(item, folder, QStringLiteral("kit:promo/") + packageID);
@@ -143,6 +143,7 @@ void installPagePreviewKind(const KitPreviews& previews) {
     const auto page = readPage(item, folder, QStringLiteral("kit:onizleme/") + packageID);
     return page ? PagePromo::pageClip(previews, *page, width, height) : std::vector<QImage>{};
   };
+  return kind;
 }
 
 }  // namespace pellavo

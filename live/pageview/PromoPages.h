@@ -29,8 +29,8 @@ class PagePromo {
   static std::vector<QImage> pageClip(const KitPreviews& previews, const PageItem& page, int width, int height);
 };
 
-// Puts the page kind's promotional shot and store clip in its row of the kind table; they
-// draw the camera with `previews`, which must outlive the kind table's use.
-void installPagePreviewKind(const KitPreviews& previews);
+// The page kind's promotional shot and store clip; they draw the camera with
+// `previews`, which must outlive them.
+KitPreviewKind pagePreviews(const KitPreviews& previews);
 
 }  // namespace pellavo

@@ -237,93 +237,104 @@ KitChatPreview::Cost KitChatPreview::chatCost(const KitPreviews& previews, const
   return cost;
 }
 
-void installChatPreviewKinds(MomentEngine::Engine& moments, const KitPreviews& previews) {
-  auto resolver = [](const QString& folder) {
-    return [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
+namespace {
+
+// An item's asset names found inside its package folder.
+std::function<std::optional<QString>(const QString&)> resolver(const QString& folder) {
+  return [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
+}
+
+std::optional<Moment> readMoment(const KitManifest::Item& item, const QString& folder, const QString& id) {
+  const auto document = kitItemDocument(item, folder);
+  if (!document) return std::nullopt;
+  const KitAssetLookup lookup = resolver(folder);
+  KitReport report;
+  auto parsed = parseMomentKit(*document, id, &lookup, report);
+  if (!parsed || !report.errors().empty()) return std::nullopt;
+  return std::move(parsed->moment);
+}
+
+std::optional<ChatLookItem> readChatLook(const KitManifest::Item& item, const QString& folder,
+                                         const std::optional<QString>& id = std::nullopt) {
+  const auto document = kitItemDocument(item, folder);
+  if (!document) return std::nullopt;
+  const std::function<std::optional<QString>(const QString&)> lookup = resolver(folder);
+  KitReport report;
+  return ChatLookItem::parse(*document, id.value_or(packageOf(folder)), &lookup, report);
+}
+
+std::optional<AlertItem> readAlert(const KitManifest::Item& item, const QString& folder, const QString& id) {
+  const auto document = kitItemDocument(item, folder);
+  if (!document) return std::nullopt;
+  const KitResolver lookup = resolver(folder);
+  KitReport report;
+  return AlertItem::parse(*document, id, &lookup, report);
+}
+
+}  // namespace
+
+KitPreviewKind momentPreviews(MomentEngine::Engine& moments, const KitPreviews& previews) {
+  KitPreviewKind kind;
+  kind.sheetPicture = [&moments, &previews](const KitManifest::Item& item,
+                                            const QString& folder) -> std::optional<QByteArray> {
+    const auto parsed = readMoment(item, folder, packageOf(folder));
+    return parsed ? KitChatPreview::momentSheet(previews, *parsed, moments) : std::nullopt;
   };
-  kitKind(QStringLiteral("moment"))->previews->sheetPicture =
-      [resolver, &moments, &previews](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
-    const auto document = kitItemDocument(item, folder);
-    if (!document) return std::nullopt;
-    const KitAssetLookup lookup = resolver(folder);
-    KitReport report;
-    const auto parsed = parseMomentKit(*document, packageOf(folder), &lookup, report);
-    if (!parsed || !report.errors().empty()) return std::nullopt;
-    return KitChatPreview::momentSheet(previews, parsed->moment, moments);
-  };
-  auto moment = [resolver](const KitManifest::Item& item, const QString& folder,
-                           const QString& id) -> std::optional<Moment> {
-    const auto document = kitItemDocument(item, folder);
-    if (!document) return std::nullopt;
-    const KitAssetLookup lookup = resolver(folder);
-    KitReport report;
-    auto parsed = parseMomentKit(*document, id, &lookup, report);
-    if (!parsed || !report.errors().empty()) return std::nullopt;
-    return std::move(parsed->moment);
-  };
-  KitPreviewKind& momentKind = *kitKind(QStringLiteral("moment"))->previews;
-  momentKind.promo = [moment, &previews](const KitManifest::Item& item, const QString& folder,
-                                         const QString& packageID, bool, int width, int height,
-                                         int fps) -> std::vector<ClipFrame> {
-    const auto parsed = moment(item, folder, QStringLiteral("kit:promo/") + packageID);
+  kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID, bool,
+                           int width, int height, int fps) -> std::vector<ClipFrame> {
+    const auto parsed = readMoment(item, folder, QStringLiteral("kit:promo/") + packageID);
     return parsed ? KitChatPreview::momentShot(previews, *parsed, width, height, fps) : std::vector<ClipFrame>{};
   };
-  momentKind.frames = [moment, &previews](const KitManifest::Item& item, const QString& folder,
-                                          const QString& packageID, int width, int height) -> std::vector<QImage> {
-    const auto parsed = moment(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+  kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                            int width, int height) -> std::vector<QImage> {
+    const auto parsed = readMoment(item, folder, QStringLiteral("kit:onizleme/") + packageID);
     return parsed ? KitChatPreview::momentClip(previews, *parsed, width, height) : std::vector<QImage>{};
   };
-  auto chatLook = [resolver](const KitManifest::Item& item, const QString& folder,
-                             const std::optional<QString>& id = std::nullopt) -> std::optional<ChatLookItem> {
-    const auto document = kitItemDocument(item, folder);
-    if (!document) return std::nullopt;
-    const std::function<std::optional<QString>(const QString&)> lookup = resolver(folder);
-    KitReport report;
-    return ChatLookItem::parse(*document, id.value_or(packageOf(folder)), &lookup, report);
-  };
-  KitPreviewKind& chat = *kitKind(QStringLiteral("chat"))->previews;
-  chat.sheet = [chatLook, &previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
-    const auto look = chatLook(item, folder);
+  return kind;
+}
+
+KitPreviewKind chatLookPreviews(const KitPreviews& previews) {
+  KitPreviewKind kind;
+  kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    const auto look = readChatLook(item, folder);
     return look ? KitChatPreview::chatSheet(previews, *look) : std::vector<CaptionedPicture>{};
   };
-  chat.promo = [chatLook, &previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
-                          bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
-    const auto look = chatLook(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+  kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                           bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
+    const auto look = readChatLook(item, folder, QStringLiteral("kit:onizleme/") + packageID);
     return look ? KitChatPreview::chatShot(previews, *look, several, width, height, fps) : std::vector<ClipFrame>{};
   };
-  chat.frames = [chatLook, &previews](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
-                           int height) -> std::vector<QImage> {
-    const auto look = chatLook(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+  kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID, int width,
+                            int height) -> std::vector<QImage> {
+    const auto look = readChatLook(item, folder, QStringLiteral("kit:onizleme/") + packageID);
     return look ? KitChatPreview::chatClip(previews, *look, width, height) : std::vector<QImage>{};
   };
-  chat.cost = [chatLook, &previews](const KitManifest::Item& item, const QString& folder) -> std::optional<double> {
-    const auto look = chatLook(item, folder);
+  kind.cost = [&previews](const KitManifest::Item& item, const QString& folder) -> std::optional<double> {
+    const auto look = readChatLook(item, folder);
     if (!look) return std::nullopt;
     return KitChatPreview::chatCost(previews, *look).milliseconds;
   };
-  auto alertItem = [resolver](const KitManifest::Item& item, const QString& folder,
-                              const QString& id) -> std::optional<AlertItem> {
-    const auto document = kitItemDocument(item, folder);
-    if (!document) return std::nullopt;
-    const KitResolver lookup = resolver(folder);
-    KitReport report;
-    return AlertItem::parse(*document, id, &lookup, report);
-  };
-  KitPreviewKind& alert = *kitKind(QStringLiteral("alert"))->previews;
-  alert.sheet = [alertItem, &previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
-    const auto parsed = alertItem(item, folder, packageOf(folder));
+  return kind;
+}
+
+KitPreviewKind alertPreviews(const KitPreviews& previews) {
+  KitPreviewKind kind;
+  kind.sheet = [&previews](const KitManifest::Item& item, const QString& folder) -> std::vector<CaptionedPicture> {
+    const auto parsed = readAlert(item, folder, packageOf(folder));
     return parsed ? KitChatPreview::alertSheet(previews, *parsed) : std::vector<CaptionedPicture>{};
   };
-  alert.promo = [alertItem, &previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
-                            bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
-    const auto parsed = alertItem(item, folder, QStringLiteral("kit:onizleme/") + packageID);
-    return parsed ? KitChatPreview::alertShot(previews, *parsed, several, width, height, fps) : std::vector<ClipFrame>{};
+  kind.promo = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                           bool several, int width, int height, int fps) -> std::vector<ClipFrame> {
+    const auto parsed = readAlert(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+    return parsed ? KitChatPreview::alertShot(previews, *parsed, several, width, height, fps)
+                  : std::vector<ClipFrame>{};
   };
-  alert.frames = [alertItem, &previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
-                             int width, int height) -> std::vector<QImage> {
-    const auto parsed = alertItem(item, folder, QStringLiteral("kit:onizleme/") + packageID);
+  kind.frames = [&previews](const KitManifest::Item& item, const QString& folder, const QString& packageID,
+                            int width, int height) -> std::vector<QImage> {
+    const auto parsed = readAlert(item, folder, QStringLiteral("kit:onizleme/") + packageID);
     return parsed ? KitChatPreview::alertClip(previews, *parsed, width, height) : std::vector<QImage>{};
   };
+  return kind;
 }
 
 }  // namespace pellavo

@@ -6,8 +6,9 @@
 // preview lock (kits/previews/KitPreview.h); draw states and overlays belong
 // to one call.
 //
-// installChatPreviewKinds() puts them in their rows of the kind table, which is how the
-// areas below the chat (the kit tool server, the kit modes) reach them.
+// The studio's wiring puts each kind's among the kinds of its kit previews,
+// which is how the areas below the chat (the kit tool server, the kit modes,
+// the store's videos) reach them.
 
 #include "chat/overlay/ChatLayerDrawing.h"
 #include "kits/previews/KitPreview.h"
@@ -104,8 +105,10 @@ class KitChatPreview {
   static Cost chatCost(const KitPreviews& previews, const ChatLookItem& look);
 };
 
-// Registers the moment, chat look and alert sheets by item type; moments are
-// drawn by `moments` with `previews`, which must outlive the kind table's use.
-void installChatPreviewKinds(MomentEngine::Engine& moments, const KitPreviews& previews);
+// The moment, chat look and alert kinds' sheets, shots and clips; they draw
+// with `previews` (and moments with `moments`), which must outlive them.
+KitPreviewKind momentPreviews(MomentEngine::Engine& moments, const KitPreviews& previews);
+KitPreviewKind chatLookPreviews(const KitPreviews& previews);
+KitPreviewKind alertPreviews(const KitPreviews& previews);
 
 }  // namespace pellavo

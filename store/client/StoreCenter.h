@@ -34,6 +34,7 @@ class AccountCenter;
 class AccountClock;
 class CancelToken;
 class Defaults;
+struct KitPreviews;
 class Switcher;
 
 class StoreCenter : public QObject {
@@ -61,8 +62,11 @@ class StoreCenter : public QObject {
     // The drafts as the studio lists them, which installed items are added
     // through and which the store's prunes and publications refresh.
     KitLibrary* kits = nullptr;
+    // The kit previews whose kinds draw the store videos of a draft folder,
+    // off the main thread; none: no videos.
+    const KitPreviews* previews = nullptr;
     // The store videos of a draft folder, run off the main thread; null: the
-    // kit previews' own renders.
+    // renders of the kit previews above.
     std::function<std::optional<QByteArray>(const QString& folder)> promoVideo = nullptr;
     std::function<std::optional<QByteArray>(const KitManifest::Item& item, const QString& folder,
                                             const QString& packageID)>
@@ -79,6 +83,8 @@ class StoreCenter : public QObject {
   explicit StoreCenter(Settings settings, QObject* parent = nullptr);
   // The process's store is made before the studio's models; they hand it their kit library.
   void setKitLibrary(KitLibrary& kits) { settings_.kits = &kits; }
+  void setKitPreviews(const KitPreviews& previews) { settings_.previews = &previews; }
+  const KitPreviews* kitPreviews() const { return settings_.previews; }
   bool hasKitLibrary() const { return settings_.kits != nullptr; }
   ~StoreCenter() override;
 

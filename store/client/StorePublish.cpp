@@ -77,17 +77,22 @@ QFuture<Result<QByteArray>> packLater(QString folder) {
   return QtConcurrent::run([folder = std::move(folder)] { return KitArchive::pack(folder); });
 }
 
-QFuture<std::optional<QByteArray>> promoLater(PromoVideo render, QString folder) {
-  return QtConcurrent::run([render = std::move(render), folder = std::move(folder)] {
-    return render ? render(folder) : KitPreview::storeRenders(folder);
+QFuture<std::optional<QByteArray>> promoLater(PromoVideo render, const KitPreviews* previews, QString folder) {
+  return QtConcurrent::run([render = std::move(render), previews, folder = std::move(folder)] {
+    if (render) return render(folder);
+    return previews ? KitPreview::storeRenders(*previews, folder) : std::nullopt;
   });
 }
 
-QFuture<std::map<QString, QByteArray>> itemsLater(ItemVideo render, KitManifest manifest, QString folder) {
-  return QtConcurrent::run([render = std::move(render), manifest = std::move(manifest), folder = std::move(folder)] {
+QFuture<std::map<QString, QByteArray>> itemsLater(ItemVideo render, const KitPreviews* previews, KitManifest manifest,
+                                                  QString folder) {
+  return QtConcurrent::run([render = std::move(render), previews, manifest = std::move(manifest),
+                            folder = std::move(folder)] {
     std::map<QString, QByteArray> out;
     for (const KitManifest::Item& item : manifest.contents) {
-      const auto video = render ? render(item, folder, manifest.id) : KitPreview::itemVideo(item, folder, manifest.id);
+      const auto video = render     ? render(item, folder, manifest.id)
+                         : previews ? KitPreview::itemVideo(*previews, item, folder, manifest.id)
+                                    : std::nullopt;
       if (video) out[item.path] = *video;
     }
     return out;
@@ -213,10 +218,10 @@ QCoro::Task<bool> StoreCenter::publishDraft(Package package, QString notes) {
   const Result<QByteArray> archive = co_await packing;
   if (!self) co_return false;
   if (!archive) co_return fail(archive.failure());
-  QFuture<std::optional<QByteArray>> promoting = promoLater(settings_.promoVideo, folder);
+  QFuture<std::optional<QByteArray>> promoting = promoLater(settings_.promoVideo, settings_.previews, folder);
   const std::optional<QByteArray> promo = co_await promoting;
   if (!self) co_return false;
-  QFuture<std::map<QString, QByteArray>> previewing = itemsLater(settings_.itemVideo, *manifest, folder);
+  QFuture<std::map<QString, QByteArray>> previewing = itemsLater(settings_.itemVideo, settings_.previews, *manifest, folder);
   const std::map<QString, QByteArray> previews = co_await previewing;
   if (!self) co_return false;
   for (const KitManifest::Item& item : manifest->contents)

@@ -32,47 +32,50 @@ std::vector<KindTools> makeKindTools() {
   const KindTools rows[] = {
       {"scene", [](const QJsonObject& a, ToolState& s) { return validateScene(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewScene(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return saveScene(a, s.previews); }, nullptr},
+       [](const QJsonObject& a, ToolState& s) { return saveScene(a, s.previews); }, nullptr, {}},
       {"moment",
        [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::validate, a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s.previews); }, &momentEntries},
+       [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s.previews); },
+       &momentEntries, momentDocuments()},
       {"transition",
        [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::validate, a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::preview, a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s.previews); }, &transitionEntries},
-      {"look", &validateLook, &previewLook, &saveLook, &lookEntries},
+       [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s.previews); },
+       &transitionEntries, transitionDocuments()},
+      {"look", &validateLook, &previewLook, &saveLook, &lookEntries, lookDocuments()},
       {"lens",
        [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::validate, a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::preview, a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::save, a, s.previews); }, &lensEntries},
+       [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::save, a, s.previews); }, &lensEntries,
+       lensDocuments()},
       {"background",
        [](const QJsonObject& a, ToolState& s) { return validateBackground(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewBackground(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return saveBackground(a, s.previews); }, &backgroundEntries},
+       [](const QJsonObject& a, ToolState& s) { return saveBackground(a, s.previews); }, &backgroundEntries,
+       backgroundDocuments()},
       {"page", [](const QJsonObject& a, ToolState& s) { return validatePage(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewPage(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return savePage(a, s.previews); }, &pageTools},
+       [](const QJsonObject& a, ToolState& s) { return savePage(a, s.previews); }, &pageTools, pageDocuments()},
       {"interaction",
        [](const QJsonObject& a, ToolState& s) { return validateInteraction(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewInteraction(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return saveInteraction(a, s.previews); }, &interactionTools},
+       [](const QJsonObject& a, ToolState& s) { return saveInteraction(a, s.previews); }, &interactionTools,
+       interactionDocuments()},
       {"chat",
        [](const QJsonObject& a, ToolState& s) { return validateChat(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewChat(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return saveChat(a, s.previews); }, &chatTools},
+       [](const QJsonObject& a, ToolState& s) { return saveChat(a, s.previews); }, &chatTools, chatLookDocuments()},
       {"alert",
        [](const QJsonObject& a, ToolState& s) { return validateAlert(a, s.previews); },
        [](const QJsonObject& a, ToolState& s) { return previewAlert(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return saveAlert(a, s.previews); }, &alertTools},
+       [](const QJsonObject& a, ToolState& s) { return saveAlert(a, s.previews); }, &alertTools, alertDocuments()},
   };
   auto row = [&](const QString& argument) -> const KindTools* {
     for (const KindTools& r : rows)
       if (argument == QLatin1String(r.argument)) return &r;
     return nullptr;
   };
-  // The kinds' reading and checks the tools go through.
-  installKitKindDocuments();
   std::vector<KindTools> kinds{*row(QStringLiteral("scene"))};
   for (const KitKind& kind : kitKinds())
     if (const KindTools* r = row(kind.id)) kinds.push_back(*r);
@@ -213,14 +216,16 @@ SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const Sa
 
 KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
                      const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report) {
+  if (!kind.document.read) return {};
   const KitAssetLookup assets = draftAssetLookup(draft);
-  return kind.row().document->read(document, id, &assets, report);
+  return kind.document.read(document, id, &assets, report);
 }
 
 KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, KitCheckRequest request, KitReport& report,
                       const KitPreviews& previews) {
+  if (!kind.document.check) return {};
   request.previews = &previews;
-  return kind.row().document->check(item, request, report);
+  return kind.document.check(item, request, report);
 }
 
 LooseInput looseInput(const QJsonObject& arguments, const KindTools& kind, bool saving, bool unknownStops) {

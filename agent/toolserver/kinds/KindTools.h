@@ -36,6 +36,9 @@ struct KindTools {
   // The kind's definitions in the tool catalogue, in their order; none for
   // the scene, whose tools the catalogue places around the draft tools.
   QJsonArray (*catalogue)() = nullptr;
+  // How the kind's documents are read into its item and checked; none for
+  // the scene, which the scene reader reads.
+  KitKindDocument document;
 
   // The kind's row: the kit kind table's, or the scenes' (they join the
   // scene list, not the table). Its folder is the draft's the documents are
@@ -127,11 +130,11 @@ struct LooseInput {
 LooseInput looseInput(const QJsonObject& arguments, const KindTools& kind, bool saving, bool unknownStops);
 // The refusal of an invalid item: the summary, after "Not saved.\n" on save.
 QJsonObject invalidItem(const KitReport& report, KindCall::Verb verb);
-// The document read into the kind's item through the kind's row of the kit
-// kind table, its asset names found in the draft (none without one).
+// The document read into the kind's item by its row's documents, its asset
+// names found in the draft (none without one).
 KitKindItem readItem(const KindTools& kind, const QJsonObject& document, const QString& id,
                      const std::optional<QString>& draft, const std::shared_ptr<KitReport>& report);
-// A call of a kind, its document read through the kind's row: the item (none
+// A call of a kind, its document read by the kind's documents: the item (none
 // once refused) and the refusal that ends the call. `Input` is LooseInput for
 // a kind whose checks go on without a draft.
 template <class Item, class Input = KindInput>
@@ -160,7 +163,7 @@ void readKindCall(KindRead<Item>& call, const QJsonObject& arguments, const Kind
   call.item = call.read.template as<Item>();
   if (!call.item || !call.report->isValid()) call.refuse(verb);
 }
-// The kind's check of an item it read, through the same row, drawn with
+// The kind's check of an item it read, by the same documents, drawn with
 // `previews`: its findings.
 KitKindItem checkItem(const KindTools& kind, const KitKindItem& item, KitCheckRequest request, KitReport& report,
                       const KitPreviews& previews);

@@ -1,4 +1,5 @@
 #include "kits/library/KitKind.h"
+#include "kits/library/KitKindDocument.h"
 #include "kits/library/KitManifest.h"
 
 #include <QSet>
@@ -49,30 +50,8 @@ TEST(KitKind, EveryKindHasEachMemberAndNamesNoOtherKindsPlaces) {
   EXPECT_EQ(kitKind("scene"), nullptr);
   EXPECT_EQ(kitKindCaption("scene"), "scene");
   EXPECT_TRUE(kitKindIndexFile("scene").isEmpty());
-}
-
-// Scenes have previews but no library: their row stands beside the table.
-TEST(KitKind, PreviewRowsAreTheTableAndScenes) {
-  const std::vector<const KitKind*> rows = kitPreviewRows();
-  ASSERT_EQ(rows.size(), kitKinds().size() + 1);
-  for (size_t i = 0; i < kitKinds().size(); ++i) {
-    EXPECT_EQ(rows[i], &kitKinds()[i]);
-    EXPECT_EQ(kitPreviewRow(kitKinds()[i].id), &kitKinds()[i]);
-  }
-  EXPECT_EQ(rows.back(), &kitSceneKind());
-  EXPECT_EQ(kitPreviewRow("scene"), &kitSceneKind());
-  EXPECT_EQ(kitPreviewRow("three"), nullptr);
-  EXPECT_EQ(kitPreviewRow(""), nullptr);
-  QSet<const KitPreviewKind*> held;
-  QSet<const KitKindDocument*> documents;
-  for (const KitKind* row : rows) {
-    ASSERT_TRUE(row->previews);
-    ASSERT_TRUE(row->document);
-    held.insert(row->previews.get());
-    documents.insert(row->document.get());
-  }
-  EXPECT_EQ(held.size(), qsizetype(rows.size())) << "two rows share their preview functions";
-  EXPECT_EQ(documents.size(), qsizetype(rows.size())) << "two rows share their document functions";
+  EXPECT_EQ(kitSceneKind().id, "scene");
+  EXPECT_EQ(kitSceneKind().folder, "scenes");
 }
 
 // An item goes through a row without its type and comes back out only as the type it went in as.
@@ -92,22 +71,6 @@ TEST(KitKind, ItemsComeBackAsTheirOwnType) {
   // Copies hold the same item, so a pointer taken from one stays good while any copy lives.
   const KitKindItem copy = item;
   EXPECT_EQ(copy.as<Lens>(), item.as<Lens>());
-}
-
-// A caller that fills rows for a while finds them as they were once it is done.
-TEST(KitKind, KeptPreviewsComeBack) {
-  const KitKind& look = *kitKind("look");
-  look.previews->cost = [](const KitManifest::Item&, const QString&) { return std::optional(1.5); };
-  {
-    const KitPreviewsKept kept;
-    KitPreviewsKept::clearAll();
-    for (const KitKind* row : kitPreviewRows()) EXPECT_FALSE(row->previews->cost) << row->id.toStdString();
-    kitSceneKind().previews->cost = [](const KitManifest::Item&, const QString&) { return std::optional(9.0); };
-  }
-  ASSERT_TRUE(look.previews->cost);
-  EXPECT_EQ(look.previews->cost({}, {}), std::optional(1.5));
-  EXPECT_FALSE(kitSceneKind().previews->cost);
-  look.previews->cost = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Every kind of the kit kind table, once its rows are filled, reads a
-// document into its own item and checks it through its row: a row left empty
-// or given another kind's reader or check is found here.
+// Every kind of the kit kind table reads a document into its own item and
+// checks it through its documents' functions: a kind without them, or given
+// another kind's reader or check, is found here.
 
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
@@ -41,6 +41,7 @@ Holds holds() {
 
 struct Case {
   const char* kind;
+  KitKindDocument (*documents)();
   const char* document;
   const char* asset;   // the file the document names, none for a document that names none
   const char* source;  // its text
@@ -74,27 +75,36 @@ const char* const kPoll =
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all{
-      {"moment", R"({"kit": 1, "type": "moment", "name": "Zoom", "duration": 2.5,
+      {"moment", &momentDocuments,
+       R"({"kit": 1, "type": "moment", "name": "Zoom", "duration": 2.5,
                      "tracks": {"zoom": [{"t": 0, "v": 1.4}, {"t": 2.5, "v": 1}]}})",
        nullptr, nullptr, holds<KitMomentResult>(), nullptr},
-      {"transition", R"({"kit": 1, "type": "transition", "name": "Karışım", "duration": 0.8,
+      {"transition", &transitionDocuments,
+       R"({"kit": 1, "type": "transition", "name": "Karışım", "duration": 0.8,
                          "shader": {"asset": "mix.metal"}})",
        "mix.metal", kMix, holds<KitTransitionItem>(), nullptr},
-      {"look", R"({"kit": 1, "type": "look", "name": "Soluk", "grade": [{"op": "saturation", "amount": 1.1}]})",
+      {"look", &lookDocuments,
+       R"({"kit": 1, "type": "look", "name": "Soluk", "grade": [{"op": "saturation", "amount": 1.1}]})",
        nullptr, nullptr, holds<KitLook::Parsed>(), holds<KitLookFindings>()},
-      {"lens", R"({"kit": 1, "type": "lens", "name": "Kırmızı", "shader": {"asset": "red.metal"}})", "red.metal", kRed,
+      {"lens", &lensDocuments,
+       R"({"kit": 1, "type": "lens", "name": "Kırmızı", "shader": {"asset": "red.metal"}})", "red.metal", kRed,
        holds<KitLensItem>(), holds<KitLensFindings>()},
-      {"background", R"({"kit": 1, "type": "background", "name": "Halka", "shader": {"asset": "rings.metal"}})",
+      {"background", &backgroundDocuments,
+       R"({"kit": 1, "type": "background", "name": "Halka", "shader": {"asset": "rings.metal"}})",
        "rings.metal", kRings, holds<KitBackgroundItem>(), holds<KitBackgroundFindings>()},
-      {"page", R"({"kit": 1, "type": "page", "name": "Sayfa", "script": {"asset": "page.js"}})", "page.js", kPage,
+      {"page", &pageDocuments,
+       R"({"kit": 1, "type": "page", "name": "Sayfa", "script": {"asset": "page.js"}})", "page.js", kPage,
        holds<PageItem>(), holds<PageCheckTimes>()},
-      {"interaction", R"({"kit": 1, "type": "interaction", "name": "Anket", "script": {"asset": "poll.js"}})",
+      {"interaction", &interactionDocuments,
+       R"({"kit": 1, "type": "interaction", "name": "Anket", "script": {"asset": "poll.js"}})",
        "poll.js", kPoll,
        holds<std::pair<interaction::InteractionItem, QString>>(), holds<KitSheets::InteractionRun>()},
-      {"chat", R"({"kit": 1, "type": "chat", "name": "Neon", "script": {"asset": "chat.js"}})", "chat.js",
+      {"chat", &chatLookDocuments,
+       R"({"kit": 1, "type": "chat", "name": "Neon", "script": {"asset": "chat.js"}})", "chat.js",
        "function row(m, W, s) { return {height: 20, draw: function (c) {}}; }", holds<ChatLookItem>(),
        holds<KitChatFindings>()},
-      {"alert", R"({"kit": 1, "type": "alert", "name": "Kart", "script": {"asset": "card.js"}})", "card.js",
+      {"alert", &alertDocuments,
+       R"({"kit": 1, "type": "alert", "name": "Kart", "script": {"asset": "card.js"}})", "card.js",
        "function alert(e, W, H, s) { return {card: {width: 200, height: 60, draw: function (c) {"
        " c.setFillColor([0, 0, 0, 1]); c.fill(rect(0, 0, 200, 60)); }}}; }",
        holds<AlertItem>(), holds<KitAlertFindings>()},
@@ -107,7 +117,6 @@ class KitKindDocuments : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
     ASSERT_TRUE(QDir().mkpath(folder_.filePath(QStringLiteral("assets"))));
-    installKitKindDocuments();
   }
   void write(const char* name, const char* text) {
     QFile file(folder_.filePath(QStringLiteral("assets/") + QLatin1String(name)));
@@ -121,23 +130,23 @@ class KitKindDocuments : public ::testing::Test {
   QTemporaryDir folder_;
 };
 
-TEST_F(KitKindDocuments, EveryRowIsFilledAndTheCasesCoverTheTable) {
+TEST_F(KitKindDocuments, EveryKindIsFilledAndTheCasesCoverTheTable) {
   QSet<QString> covered;
   for (const Case& c : cases()) covered.insert(QLatin1String(c.kind));
-  for (const KitKind& kind : kitKinds()) {
-    SCOPED_TRACE(kind.id.toStdString());
-    EXPECT_TRUE(kind.document->read);
-    EXPECT_TRUE(kind.document->check);
-    EXPECT_TRUE(covered.contains(kind.id)) << "a kind of the table without a case here";
-  }
+  for (const KitKind& kind : kitKinds())
+    EXPECT_TRUE(covered.contains(kind.id)) << kind.id.toStdString() << ": a kind of the table without a case here";
   EXPECT_EQ(covered.size(), qsizetype(kitKinds().size()));
+  for (const Case& c : cases()) {
+    const KitKindDocument row = c.documents();
+    EXPECT_TRUE(row.read && row.check) << c.kind;
+  }
 }
 
 TEST_F(KitKindDocuments, EachRowReadsAndChecksItsOwnKind) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.kind);
     if (c.asset) write(c.asset, c.source);
-    const KitKindDocument& row = *kitKind(QLatin1String(c.kind))->document;
+    const KitKindDocument row = c.documents();
     const auto report = std::make_shared<KitReport>();
     const KitAssetLookup lookup = assets();
     const QJsonValue document = QJsonDocument::fromJson(c.document).object();
@@ -178,7 +187,7 @@ TEST_F(KitKindDocuments, ChecksDrawWithThePreviewsTheyAreHanded) {
     write(c.asset, c.source);
     const KitAssetLookup lookup = assets();
     const auto report = std::make_shared<KitReport>();
-    const KitKindDocument& row = *kitKind(QLatin1String(kind))->document;
+    const KitKindDocument row = c.documents();
     const KitKindItem item = row.read(QJsonDocument::fromJson(c.document).object(), QStringLiteral("kit:deneme/k"),
                                       &lookup, report);
     KitReport checked;
@@ -196,11 +205,11 @@ TEST_F(KitKindDocuments, ChecksDrawWithThePreviewsTheyAreHanded) {
 // still gives back what it could read.
 TEST_F(KitKindDocuments, WhatIsNotADocumentIsReported) {
   const KitAssetLookup lookup = assets();
-  for (const KitKind& kind : kitKinds()) {
-    SCOPED_TRACE(kind.id.toStdString());
-    for (const QJsonValue& document : {QJsonValue(42), QJsonValue(QJsonObject{{"kit", 1}, {"type", kind.id}})}) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.kind);
+    for (const QJsonValue& document : {QJsonValue(42), QJsonValue(QJsonObject{{"kit", 1}, {"type", c.kind}})}) {
       const auto report = std::make_shared<KitReport>();
-      const KitKindItem item = kind.document->read(document, QStringLiteral("kit:deneme/bos"), &lookup, report);
+      const KitKindItem item = c.documents().read(document, QStringLiteral("kit:deneme/bos"), &lookup, report);
       EXPECT_FALSE(report->errors().empty());
       EXPECT_FALSE(report->isValid());
     }

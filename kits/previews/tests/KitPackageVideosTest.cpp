@@ -55,7 +55,6 @@ QImage noise(int width, int height, quint32 seed) {
 class KitPackageVideosTest : public ::testing::Test {
  protected:
   KitPackageVideosTest() {
-    KitPreviewsKept::clearAll();
     // Scenes and moments give 12 promotional frames each, backgrounds 6;
     // an item's own video has as many frames as `itemFrames` says.
     for (const char* type : {"scene", "moment", "background"}) {
@@ -78,7 +77,7 @@ class KitPackageVideosTest : public ::testing::Test {
         for (int i = 0; i < itemFrames; ++i) frames.push_back(noise(width, height, quint32(i)));
         return frames;
       };
-      *kitPreviewRow(QLatin1String(type))->previews = kind;
+      previews.kinds[QLatin1String(type)] = kind;
     }
   }
 
@@ -107,13 +106,13 @@ class KitPackageVideosTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  KitPreviews previews;  // only the kinds this test gives frames
   std::vector<QString> asked;
   bool lastShared = false;
   int itemFrames = 30;
   QSize itemSize;
 
  private:
-  KitPreviewsKept saved_;  // the rows as the test found them, put back when it ends
   int packages_ = 0;
 };
 
@@ -143,7 +142,7 @@ TEST_F(KitPackageVideosTest, ThePromotionalVideoShowsUpToSixItemsBackgroundsOnly
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     asked.clear();
-    const auto video = KitPreview::storeRenders(package(c.items));
+    const auto video = KitPreview::storeRenders(previews, package(c.items));
     EXPECT_EQ(asked, c.asked);
     EXPECT_TRUE(lastShared);
     ASSERT_TRUE(video);
@@ -155,10 +154,10 @@ TEST_F(KitPackageVideosTest, ThePromotionalVideoShowsUpToSixItemsBackgroundsOnly
   }
 
   // Items that give no frames, and folders without a manifest, give nothing.
-  EXPECT_FALSE(KitPreview::storeRenders(package({{"page", "pages/p.json"}})));
-  EXPECT_FALSE(KitPreview::storeRenders(dir.filePath("nowhere")));
+  EXPECT_FALSE(KitPreview::storeRenders(previews, package({{"page", "pages/p.json"}})));
+  EXPECT_FALSE(KitPreview::storeRenders(previews, dir.filePath("nowhere")));
   asked.clear();
-  ASSERT_TRUE(KitPreview::storeRenders(package({{"scene", "scenes/s.json"}})));
+  ASSERT_TRUE(KitPreview::storeRenders(previews, package({{"scene", "scenes/s.json"}})));
   EXPECT_FALSE(lastShared);
 }
 
@@ -169,12 +168,12 @@ TEST_F(KitPackageVideosTest, ItemVideosStaySmallAndNeedThirtyFrames) {
   item.path = "scenes/s.json";
 
   itemFrames = 29;
-  EXPECT_FALSE(KitPreview::itemVideo(item, folder, "local.demo"));
+  EXPECT_FALSE(KitPreview::itemVideo(previews, item, folder, "local.demo"));
 
   // Six seconds of noise do not fit at the first rate (about 380 KB): the
   // video that comes back was made at 0.7 times that, and fits.
   itemFrames = 180;
-  const auto video = KitPreview::itemVideo(item, folder, "local.demo");
+  const auto video = KitPreview::itemVideo(previews, item, folder, "local.demo");
   ASSERT_TRUE(video);
   EXPECT_LE(video->size(), KitPreview::kItemVideoLimit);
   // The encoder names the rate it was given (kbit/s) in the stream.
@@ -191,14 +190,13 @@ TEST_F(KitPackageVideosTest, ItemVideosStaySmallAndNeedThirtyFrames) {
   QImage(1080, 1920, QImage::Format_RGB32).save(folder + "/tall.png");
   item.preview = "tall.png";
   itemFrames = 30;
-  const auto tall = KitPreview::itemVideo(item, folder, "local.demo");
+  const auto tall = KitPreview::itemVideo(previews, item, folder, "local.demo");
   ASSERT_TRUE(tall);
   EXPECT_EQ(itemSize, QSize(180, 320));
   EXPECT_EQ(probe(*tall)["height"].toInt(), 320);
 }
 
 TEST_F(KitPackageVideosTest, TheModesWriteTheVideosToFiles) {
-  KitPreviews previews;
   const QString folder = package({{"scene", "scenes/s.json"}, {"page", "pages/p.json"}});
   const QString promo = dir.filePath("promo.mp4");
   EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpromo", folder, promo}), previews), std::optional(0));

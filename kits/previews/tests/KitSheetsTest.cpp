@@ -506,27 +506,31 @@ TEST_F(Sheets, PickersChooseByCaption) {
 }
 
 TEST_F(Sheets, KindsAreRegistered) {
-  const KitPreviewsKept saved;
-  KitSheets::registerKinds(previews);
+  previews.kinds["look"] = KitSheets::lookPreviews(previews);
+  previews.kinds["lens"] = KitSheets::lensPreviews(previews);
+  previews.kinds["background"] = KitSheets::backgroundPreviews(previews);
+  previews.kinds["interaction"] = KitSheets::interactionPreviews(previews);
   for (const char* type : {"look", "lens", "background", "interaction"}) {
     SCOPED_TRACE(type);
-    const KitKind* kind = kitPreviewRow(QLatin1String(type));
+    const KitPreviewKind* kind = previews.kind(QLatin1String(type));
     ASSERT_NE(kind, nullptr);
-    EXPECT_TRUE(kind->previews->sheet);
-    EXPECT_TRUE(kind->previews->picture);
+    EXPECT_TRUE(kind->sheet);
+    EXPECT_TRUE(kind->picture);
     KitManifest::Item missing;
     missing.type = QLatin1String(type);
     missing.path = QStringLiteral("nowhere/missing.json");
-    EXPECT_TRUE(kind->previews->sheet(missing, QStringLiteral("/nonexistent")).empty());
-    EXPECT_FALSE(kind->previews->picture(missing, QStringLiteral("/nonexistent")));
+    EXPECT_TRUE(kind->sheet(missing, QStringLiteral("/nonexistent")).empty());
+    EXPECT_FALSE(kind->picture(missing, QStringLiteral("/nonexistent")));
   }
 }
 
 
 // The "--kitpreviews" mode writes each item's sheet and picture beside its video.
 TEST_F(Sheets, PreviewModeWritesSheetsAndPictures) {
-  const KitPreviewsKept saved;
-  KitSheets::registerKinds(previews);
+  previews.kinds["look"] = KitSheets::lookPreviews(previews);
+  previews.kinds["lens"] = KitSheets::lensPreviews(previews);
+  previews.kinds["background"] = KitSheets::backgroundPreviews(previews);
+  previews.kinds["interaction"] = KitSheets::interactionPreviews(previews);
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("pkg"));
   QDir().mkpath(folder + QStringLiteral("/looks"));

@@ -303,16 +303,13 @@ class PromoPackages : public PromoKinds {
  protected:
   void SetUp() override {
     PromoKinds::SetUp();
-    saved_.emplace();
-    installScenePreviewKind(previews);
-    installTransitionPreviewKind(previews);
-    KitSheets::registerKinds(previews);
+    previews.kinds["scene"] = scenePreviews(previews);
+    previews.kinds["transition"] = transitionPreviews(previews);
+    previews.kinds["look"] = KitSheets::lookPreviews(previews);
+    previews.kinds["lens"] = KitSheets::lensPreviews(previews);
+    previews.kinds["background"] = KitSheets::backgroundPreviews(previews);
+    previews.kinds["interaction"] = KitSheets::interactionPreviews(previews);
   }
-  void TearDown() override {
-    saved_.reset();
-    PromoKinds::TearDown();
-  }
-  std::optional<KitPreviewsKept> saved_;
 };
 
 TEST_F(PromoPackages, ItemsThatCannotBeShownGiveNoFrames) {
@@ -328,12 +325,12 @@ TEST_F(PromoPackages, ItemsThatCannotBeShownGiveNoFrames) {
   items.push_back(item("scene", "../outside.json"));
   for (const KitManifest::Item& i : items) {
     SCOPED_TRACE(i.path.toStdString());
-    const KitPreviewKind& kind = *kitPreviewRow(i.type)->previews;
+    const KitPreviewKind& kind = *previews.kind(i.type);
     EXPECT_TRUE(kind.promo(i, folder, "local.promo", false, 960, 540, 24).empty());
     EXPECT_TRUE(kind.frames(i, folder, "local.promo", 320, 180).empty());
-    EXPECT_FALSE(KitPreview::itemVideo(i, folder, "local.promo"));
+    EXPECT_FALSE(KitPreview::itemVideo(previews, i, folder, "local.promo"));
   }
-  EXPECT_FALSE(KitPreview::storeRenders(folder)) << "no item gave a frame";
+  EXPECT_FALSE(KitPreview::storeRenders(previews, folder)) << "no item gave a frame";
 }
 
 TEST_F(PromoPackages, OneEncodedClipPerKindAndAPromotionalVideo) {
@@ -345,7 +342,7 @@ TEST_F(PromoPackages, OneEncodedClipPerKindAndAPromotionalVideo) {
   ASSERT_TRUE(manifest);
   for (const KitManifest::Item& i : manifest->contents) {
     SCOPED_TRACE(i.type.toStdString());
-    const auto clip = KitPreview::itemVideo(i, folder, manifest->id);
+    const auto clip = KitPreview::itemVideo(previews, i, folder, manifest->id);
     ASSERT_TRUE(clip);
     EXPECT_LE(clip->size(), KitPreview::kItemVideoLimit);
     const Probed p = probe(*clip);
@@ -356,7 +353,7 @@ TEST_F(PromoPackages, OneEncodedClipPerKindAndAPromotionalVideo) {
     EXPECT_EQ(p.stream["color_primaries"].toString(), "bt709");
   }
   // The scene keeps the background out; scene and interaction share the video.
-  const auto video = KitPreview::storeRenders(folder);
+  const auto video = KitPreview::storeRenders(previews, folder);
   ASSERT_TRUE(video);
   const Probed p = probe(*video);
   EXPECT_EQ(p.codec, "h264");

@@ -345,7 +345,7 @@ class TransitionPackage : public TransitionSheets {
   void SetUp() override {
     TransitionSheets::SetUp();
     ASSERT_TRUE(dir.isValid());
-    installTransitionPreviewKind(previews);
+    previews.kinds["transition"] = transitionPreviews(previews);
     write("assets/mix.metal",
           "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {\n"
           "  return mix(FROM(uv), TO(uv), progress);\n}\n");
@@ -367,11 +367,10 @@ class TransitionPackage : public TransitionSheets {
     return i;
   }
   QTemporaryDir dir;
-  const KitPreviewsKept kept;  // the rows drew with this test's previews
 };
 
 TEST_F(TransitionPackage, PromoShotGoesThereAndBack) {
-  const KitPreviewKind& kind = *kitKind(QStringLiteral("transition"))->previews;
+  const KitPreviewKind& kind = *previews.kind(QStringLiteral("transition"));
   ASSERT_TRUE(kind.promo);
   std::vector<ClipFrame> shot = kind.promo(item("transitions/mix.json"), dir.path(), "local.t", true, 960, 540, 24);
   ASSERT_EQ(shot.size(), 58u);  // 2 × (0.4 + 0.8) s at 24 fps
@@ -390,7 +389,7 @@ TEST_F(TransitionPackage, PromoShotGoesThereAndBack) {
 }
 
 TEST_F(TransitionPackage, BadItemsGiveNoFrames) {
-  const KitPreviewKind& kind = *kitKind(QStringLiteral("transition"))->previews;
+  const KitPreviewKind& kind = *previews.kind(QStringLiteral("transition"));
   for (const char* path : {"transitions/none.json", "transitions/broken.json", "transitions/other.json", "../mix.json"}) {
     EXPECT_TRUE(kind.promo(item(path), dir.path(), "local.t", false, 960, 540, 24).empty()) << path;
     EXPECT_TRUE(kind.frames(item(path), dir.path(), "local.t", 320, 180).empty()) << path;
@@ -403,7 +402,7 @@ TEST_F(TransitionPackage, BadItemsGiveNoFrames) {
 
 // One encoded store clip of a transition: H.264 at 30 fps under the size limit.
 TEST_F(TransitionPackage, StoreClipIsEncoded) {
-  const auto video = KitPreview::itemVideo(item("transitions/mix.json"), dir.path(), "local.t");
+  const auto video = KitPreview::itemVideo(previews, item("transitions/mix.json"), dir.path(), "local.t");
   ASSERT_TRUE(video);
   EXPECT_LE(video->size(), KitPreview::kItemVideoLimit);
   EXPECT_GT(video->indexOf("avc1"), 0);

@@ -81,8 +81,7 @@ TEST_F(PromoPages, ClipLoopsWithinFourAndAHalfSeconds) {
 }
 
 TEST_F(PromoPages, KindGivesClipsOfReadablePagesOnly) {
-  const KitPreviewsKept saved;
-  installPagePreviewKind(previews);
+  previews.kinds["page"] = pagePreviews(previews);
   QTemporaryDir dir;
   const QString folder = dir.path();
   QDir().mkpath(folder + "/assets");
@@ -100,10 +99,10 @@ TEST_F(PromoPages, KindGivesClipsOfReadablePagesOnly) {
     return i;
   };
   for (const char* path : {"pages/bad.json", "pages/missing.json", "../youtube.json"}) {
-    EXPECT_TRUE(kitKind("page")->previews->promo(item(path), folder, "local.promo", false, 960, 540, 24).empty()) << path;
-    EXPECT_FALSE(KitPreview::itemVideo(item(path), folder, "local.promo")) << path;
+    EXPECT_TRUE(previews.kind("page")->promo(item(path), folder, "local.promo", false, 960, 540, 24).empty()) << path;
+    EXPECT_FALSE(KitPreview::itemVideo(previews, item(path), folder, "local.promo")) << path;
   }
-  const auto clip = KitPreview::itemVideo(item("pages/youtube.json"), folder, "local.promo");
+  const auto clip = KitPreview::itemVideo(previews, item("pages/youtube.json"), folder, "local.promo");
   ASSERT_TRUE(clip);
   EXPECT_LE(clip->size(), KitPreview::kItemVideoLimit);
   const QString path = dir.filePath("clip.mp4");

@@ -356,8 +356,9 @@ TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
 
 // The moment and chat look kinds as the package videos reach them, encoded.
 TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
-  const KitPreviewsKept saved;
-  installChatPreviewKinds(moments, previews);
+  previews.kinds["moment"] = momentPreviews(moments, previews);
+  previews.kinds["chat"] = chatLookPreviews(previews);
+  previews.kinds["alert"] = alertPreviews(previews);
   QTemporaryDir dir;
   const QString folder = dir.path();
   QDir().mkpath(folder + "/assets");
@@ -386,7 +387,7 @@ TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
     KitManifest::Item item;
     item.type = QString::fromLatin1(row.type);
     item.path = QString::fromLatin1(row.path);
-    const auto clip = KitPreview::itemVideo(item, folder, QStringLiteral("local.promo"));
+    const auto clip = KitPreview::itemVideo(previews, item, folder, QStringLiteral("local.promo"));
     ASSERT_EQ(bool(clip), row.frames > 0);
     if (!clip) continue;
     EXPECT_LE(clip->size(), KitPreview::kItemVideoLimit);

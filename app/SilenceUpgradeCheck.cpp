@@ -4,6 +4,7 @@
 #include "speech/labs/SilenceLab.h"
 #include "speech/silencecut/SilenceCutJson.h"
 #include "speech/whisper/WhisperModel.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,8 +83,9 @@ std::optional<int> silenceUpgradeCheck(const CommandLine& line) {
   if (!args) return std::nullopt;
   // Progress lines appear at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  // The speech model is asked on the main thread; the body runs on a worker.
-  WhisperModel whisper(WhisperModel::studioOptions());
+  // The speech model is asked on the main thread; the body runs on a worker. A headless mode runs
+  // instead of the studio, without its models, so it takes the process's store.
+  WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
   const SilenceCutter::Tools tools = SilenceCutter::Tools::standard(whisper);
   return runHeadless([a = *args, tools] { runUpgradeCheck(a.at(0), a.at(1), a.at(2), tools); });
 }

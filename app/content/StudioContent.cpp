@@ -348,7 +348,7 @@ QWidget* StudioContents::makeSceneEditor(SwitcherModel& model, int inspectorWidt
   if (!adapter) return WindowContents::makeSceneEditor(model, inspectorWidth);
   // The editor reads and stores the inspector width itself, shared with the inline editor.
   return new SceneEditorView(adapter->switcher(), models_.data, false, nullptr, nullptr,
-                             models_.sceneTemplates.source.get(), nullptr, &models_.sceneEditor);
+                             models_.sceneTemplates.source.get(), models_.defaults, &models_.sceneEditor);
 }
 
 double defaultSnapDelay(const QHash<QString, QString>& options) {

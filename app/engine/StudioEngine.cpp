@@ -8,6 +8,7 @@
 #include "live/pageview/PageViewScene.h"
 #include "output/settings/OutputSettings.h"
 #include "sources/cameras/SystemCameraProvider.h"
+#include "support/Defaults.h"
 #include "vision/matte/PersonMatte.h"
 #include "vision/tracking/StudioTracking.h"
 #include "studio/ambient/AmbientFeed.h"
@@ -140,14 +141,15 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   // The tall picture of the vertical output and of the editor's tall layout:
   // each camera's crop follows its face, found on the framer's own queue.
   // The studio's framer and vertical output outlive its engine: the engine
-  // holds them without owning them.
+  // holds them without owning them. An engine made without them (a lab's, before or without the
+  // models) keeps its own tall picture over the process's store.
   std::shared_ptr<AutoFramer> framer =
       services.framer ? std::shared_ptr<AutoFramer>(std::shared_ptr<AutoFramer>(), services.framer)
                       : std::make_shared<AutoFramer>(options.store);
   framer->setFinder(std::make_shared<BlazeFaceFinder>());
   std::shared_ptr<VerticalOutput> vertical =
       services.vertical ? std::shared_ptr<VerticalOutput>(std::shared_ptr<VerticalOutput>(), services.vertical)
-                        : std::make_shared<VerticalOutput>();
+                        : std::make_shared<VerticalOutput>(Defaults::shared());
   n.verticalLayout = framedVerticalLayout(framer, [vertical] { return vertical->currentStyle(); });
   // Rendered only while the tall format is chosen and someone watches it.
   n.verticalCadence = [vertical](double now) { return vertical->renderDivisor(now); };
@@ -177,7 +179,8 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   return engine;
 }
 
-std::unique_ptr<Switcher> makeStudioSwitcher(CameraFormatNotices& cameraNotices, StudioSwitcherSetup setup) {
+std::unique_ptr<Switcher> makeStudioSwitcher(Defaults& defaults, CameraFormatNotices& cameraNotices,
+                                             StudioSwitcherSetup setup) {
   SwitcherSetup& s = setup.switcher;
   std::shared_ptr<SystemCameraProvider> cameras;
   if (!s.cameras && !s.ownedCameras) {
@@ -193,7 +196,7 @@ std::unique_ptr<Switcher> makeStudioSwitcher(CameraFormatNotices& cameraNotices,
     if (s.frames && !setup.engine.store) setup.engine.store = s.frames;
     s.ownedCompositor = std::make_shared<EngineLink>(makeStudioEngine(std::move(setup.engine), setup.services));
   }
-  auto sw = std::make_unique<Switcher>(s);
+  auto sw = std::make_unique<Switcher>(defaults, s);
   // Every open camera chooses its format again for a new output rate.
   if (cameras)
     QObject::connect(&OutputRate::shared(), &OutputRate::changed, sw.get(),

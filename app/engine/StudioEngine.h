@@ -21,6 +21,7 @@ class AmbientFeed;
 class AudioCenter;
 class AutoFramer;
 class CameraFormatNotices;
+class Defaults;
 class FaceTracker;
 class LiveCenter;
 class StudioTracking;
@@ -87,6 +88,7 @@ struct StudioSwitcherSetup {
 // The studio's switcher: the system cameras behind its camera list, which
 // hear of changed format choices through `cameraNotices`, the engine of
 // makeStudioEngine behind its compositor link.
-std::unique_ptr<Switcher> makeStudioSwitcher(CameraFormatNotices& cameraNotices, StudioSwitcherSetup setup = {});
+std::unique_ptr<Switcher> makeStudioSwitcher(Defaults& defaults, CameraFormatNotices& cameraNotices,
+                                             StudioSwitcherSetup setup = {});
 
 }  // namespace pellavo

@@ -128,35 +128,35 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       itemSettings_(std::make_unique<ItemSettings>(defaults, true)),
       // Read and test-run here, on the main thread, not on the first frame that needs them.
       chatLooks_(std::make_unique<ChatLibrary>()),
-      alertLooks_(std::make_unique<AlertLibrary>()),
+      alertLooks_(std::make_unique<AlertLibrary>(defaults)),
       looks_(std::make_unique<LookLibrary>(KitLibrary::rootURL())),
       momentLibrary_(std::make_unique<MomentLibrary>(KitLibrary::rootURL())),
       interactionLibrary_(std::make_unique<interaction::InteractionLibrary>(KitLibrary::rootURL())),
-      audio_(makers.audio()),
+      audio_(makers.audio(defaults)),
       // Speech, moments, 3D and live data.
-      whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
+      whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions(defaults))),
       captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
       frameHistory_(std::make_unique<FrameHistory>()),
       tracking_(std::make_shared<StudioTracking>(BodyTracker::shared(), BodyTracker::secondary(), *frameHistory_)),
       momentEngine_(makers.momentEngine(*momentLibrary_, *frameHistory_)),
-      momentTriggers_(makers.momentTriggers(*momentLibrary_)),
-      sync_(makers.sync(*audio_)),
+      momentTriggers_(makers.momentTriggers(defaults, *momentLibrary_)),
+      sync_(makers.sync(defaults, *audio_)),
       meter_(std::make_unique<LiveMeter>()),
       chat_(makers.chat()),
       demo_(makers.demo(*chat_)),
       stageChat_(std::make_unique<StageChat>()),
       captionDemo_(makers.captionDemo()),
       overlay_(makers.overlay(*alertLooks_, *itemSettings_)),
-      record_(makers.record(*audio_)),
-      moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_,
-                              *itemSettings_, *frameHistory_)),
+      record_(makers.record(defaults, *audio_)),
+      moments_(makers.moments(defaults, *overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_,
+                              *momentLibrary_, *itemSettings_, *frameHistory_)),
       momentRows_(std::make_unique<MomentRowServices>()),
       threeStore_(std::make_unique<three::ThreeStoreLink>()),
       threeHost_(std::make_unique<three::ThreeHost>(*interactionLibrary_)),
       interactions_(makers.interactions(*moments_, *data_, *itemSettings_, *interactionLibrary_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
-      vertical_(std::make_unique<VerticalOutput>()),
+      vertical_(std::make_unique<VerticalOutput>(defaults)),
       framer_(std::make_unique<AutoFramer>()),
       ingest_(std::make_unique<RTMPServer>(RTMPServer::Options{})),
       // Control, guests, the virtual camera and the routes between screens.
@@ -164,7 +164,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
       settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
       liveRoute_(std::make_unique<LiveRoute>()),
-      stageLink_(std::make_unique<LiveLink>()),
+      stageLink_(std::make_unique<LiveLink>(defaults)),
       marketRoute_(std::make_unique<MarketRoute>()),
       stageServices_(std::make_unique<StageServices>()),
       sceneEditor_(std::make_unique<SceneEditorServices>()),
@@ -193,7 +193,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
       editorClipboard_(std::make_unique<EditorClipboard>()),
       editorFolds_(std::make_unique<InspectorFolds>(defaults)),
-      editorWindows_(std::make_unique<VideoEditorWindows>()),
+      editorWindows_(std::make_unique<VideoEditorWindows>(defaults)),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -289,7 +289,7 @@ updater::UpdateCenter& StudioModels::updates() {
 
 SecretGuard& StudioModels::guard() {
   std::call_once(guardOnce_, [this] {
-    guard_ = makeGuard_();
+    guard_ = makeGuard_(defaults);
     guardMade_.store(guard_.get());
   });
   return *guard_;

@@ -122,17 +122,17 @@ class StudioModels {
   // The wiring's makers (studioModelMakers(), app/wiring/ModelsWiring.cpp), called by the
   // constructor in its order, each with the models it needs already made. Every one is needed.
   struct Makers {
-    std::function<std::unique_ptr<AudioCenter>()> audio;
+    std::function<std::unique_ptr<AudioCenter>(Defaults&)> audio;
     std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, FrameHistory&)> momentEngine;
-    std::function<std::unique_ptr<MomentTriggers>(const MomentLibrary&)> momentTriggers;
-    std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
-    std::function<std::unique_ptr<SecretGuard>()> guard;
+    std::function<std::unique_ptr<MomentTriggers>(Defaults&, const MomentLibrary&)> momentTriggers;
+    std::function<std::unique_ptr<AVSyncCenter>(Defaults&, AudioCenter&)> sync;
+    std::function<std::unique_ptr<SecretGuard>(Defaults&)> guard;
     std::function<std::unique_ptr<ChatHub>()> chat;
     std::function<std::unique_ptr<ChatDemo>(ChatHub&)> demo;
     std::function<std::unique_ptr<CaptionDemo>()> captionDemo;
     std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&)> overlay;
-    std::function<std::unique_ptr<RecordCenter>(AudioCenter&)> record;
-    std::function<std::unique_ptr<MomentCenter>(LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
+    std::function<std::unique_ptr<RecordCenter>(Defaults&, AudioCenter&)> record;
+    std::function<std::unique_ptr<MomentCenter>(Defaults&, LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
                                                 MomentTriggers&, LookLibrary&, MomentLibrary&, ItemSettings&,
                                                 FrameHistory&)>
         moments;
@@ -164,7 +164,7 @@ class StudioModels {
   // The secret guard, made on first use (it reads the keychain, which the command-line modes leave
   // alone), from any thread: before the captures and the guests' screens that hand it pictures, and
   // ended after them.
-  std::function<std::unique_ptr<SecretGuard>()> makeGuard_;
+  std::function<std::unique_ptr<SecretGuard>(Defaults&)> makeGuard_;
   std::once_flag guardOnce_;
   std::unique_ptr<SecretGuard> guard_;
   std::atomic<SecretGuard*> guardMade_{nullptr};

@@ -13,6 +13,7 @@
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
+#include "support/Defaults.h"
 #include "test/support/LogCapture.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ std::vector<Kind> kinds() {
        [](const QString& root, const KitLibraryEntry& e) { return made<LookLibrary>(e, root); }},
       {"alerts", "alerts.json", scripted("alert", "alert.js"),
        {{"alert.js", "function alert(e, W, H, s) { return {card: {width: 250, height: 40, draw: function (c) {}}}; }"}},
-       [alerts](const QString& root, const KitLibraryEntry& e) { return made<AlertLibrary>(e, alerts, root); }},
+       [alerts](const QString& root, const KitLibraryEntry& e) { return made<AlertLibrary>(e, Defaults::shared(), alerts, root); }},
       {"chat looks", "chats.json", scripted("chat", "chat.js"),
        {{"chat.js", "function row(m, W, s) { return {height: 20, draw: function (c) {}}; }"}},
        [chats](const QString& root, const KitLibraryEntry& e) { return made<ChatLibrary>(e, chats, root); }},
@@ -155,7 +156,7 @@ TEST_F(KitItemLibraries, EachKeepsTheIndexFileItsKindNames) {
       {"page", PageLibrary(root).indexPath()},
       {"interaction", interaction::InteractionLibrary(root).indexPath()},
       {"chat", ChatLibrary(chats, root).indexPath()},
-      {"alert", AlertLibrary(alerts, root).indexPath()},
+      {"alert", AlertLibrary(Defaults::shared(), alerts, root).indexPath()},
   };
   ASSERT_EQ(std::size(libraries), kitKinds().size());
   for (const auto& [id, path] : libraries) {

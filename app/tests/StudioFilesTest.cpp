@@ -75,7 +75,7 @@ struct FileMenu {
   EditorEffects effects{kitItems};
   StudioRecords records{rc};
   Desk desk;
-  VideoEditorWindows windows;
+  VideoEditorWindows windows{Defaults::shared()};
   FolderVideoEditor editor{windows, rc, effects, EditorLibraries::none(), desk.desktop()};
   ShellServices services = [this] {
     ShellServices n;
@@ -170,7 +170,7 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  VideoEditorWindows windows;
+  VideoEditorWindows windows{Defaults::shared()};
   FolderVideoEditor editor(windows, rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
@@ -204,7 +204,7 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  VideoEditorWindows windows;
+  VideoEditorWindows windows{Defaults::shared()};
   FolderVideoEditor editor(windows, rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
@@ -245,7 +245,7 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  VideoEditorWindows windows;
+  VideoEditorWindows windows{Defaults::shared()};
   FolderVideoEditor editor(windows, rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   EditorWindow* window = editor.editorWindow();

@@ -132,13 +132,14 @@ void wireLiveCenter(StudioModels& models) {
   // The stream's values become the data sources' "yayin." values.
   n.setStreamValues = [&data = models.data](const LiveValues& values) { data.setStreamValues(values); };
   LiveEnvironment environment;
+  environment.defaults = &models.defaults;
   environment.serviceBase = [&models] { return models.account().base(); };
   models.live = makeStudioLiveCenter(std::move(environment), std::move(n));
   LiveCenter& center = *models.live;
   QObject::connect(&center.broadcast(), &LiveBroadcast::phaseChanged, &center,
                    [&center, cover] { cover->follow(center); });
   // The windows over the engine, and the labs that show it.
-  models.liveWidget = std::make_unique<LiveWidget>(Defaults::shared(), center, models.audio);
+  models.liveWidget = std::make_unique<LiveWidget>(models.defaults, center, models.audio);
   // Its panel is a widget, which must go while the widget system still exists.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, models.liveWidget.get(),
                    [widget = models.liveWidget.get()] { delete widget->panel(); });
@@ -149,7 +150,7 @@ void wireLiveCenter(StudioModels& models) {
     for (const auto& item : kits.items()) out.push_back(*item);
     return out;
   };
-  models.pages = std::make_unique<PageCenter>(std::move(pageLinks), PageScene::shared(), Defaults::shared());
+  models.pages = std::make_unique<PageCenter>(std::move(pageLinks), PageScene::shared(), models.defaults);
   installModeEntry("targetLabFlags", [&center](const CommandLine& line) {
     return targetLabFlags(line, [&center]() -> LiveCenter& { return center; });
   });

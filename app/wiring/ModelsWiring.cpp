@@ -37,15 +37,17 @@
 
 namespace pellavo {
 
-std::unique_ptr<AudioCenter> makeAudioCenter() {
+std::unique_ptr<AudioCenter> makeAudioCenter(Defaults& defaults) {
   // Made here, not started: the shell's start task starts it once the window shows.
-  return std::make_unique<AudioCenter>();
+  return std::make_unique<AudioCenter>(defaults);
 }
 
 // The clap and lip measurements write their delays into the studio's mix.
-std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio) { return std::make_unique<AVSyncCenter>(audio); }
+std::unique_ptr<AVSyncCenter> makeSyncCenter(Defaults& defaults, AudioCenter& audio) {
+  return std::make_unique<AVSyncCenter>(audio, defaults);
+}
 
-std::unique_ptr<SecretGuard> makeSecretGuard() {
+std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults) {
   QStringList accounts;
   for (Platform p : kAllPlatforms)
     for (const char* item : {"streamKey", "clientSecret", "appBearer"})
@@ -54,7 +56,7 @@ std::unique_ptr<SecretGuard> makeSecretGuard() {
   // manager's stacking list; elsewhere no window list is offered.
   std::shared_ptr<WindowList> windows;
   if (QGuiApplication::platformName() == QLatin1String("xcb")) windows = std::make_shared<screen::X11WindowList>();
-  return std::make_unique<SecretGuard>(SecretGuard::studioServices(accounts, std::move(windows)));
+  return std::make_unique<SecretGuard>(SecretGuard::studioServices(defaults, accounts, std::move(windows)));
 }
 
 std::unique_ptr<ChatHub> makeChatHub() {
@@ -71,10 +73,10 @@ std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const I
   return std::make_unique<LiveOverlay>(&alerts, &settings);
 }
 
-std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
+std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio) {
   RecordServices n;
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
-  return std::make_unique<RecordCenter>(std::move(n), Defaults::shared());
+  return std::make_unique<RecordCenter>(std::move(n), defaults);
 }
 
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, FrameHistory& history) {
@@ -83,19 +85,20 @@ std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& libr
   return engine;
 }
 
-std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library) {
+std::unique_ptr<MomentTriggers> makeMomentTriggers(Defaults& defaults, const MomentLibrary& library) {
   MomentTriggers::Services links;
   links.moment = [&library](const QString& id) { return library.moment(id); };
-  return std::make_unique<MomentTriggers>(Defaults::shared(), std::move(links));
+  return std::make_unique<MomentTriggers>(defaults, std::move(links));
 }
 
-std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
-                                               MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks,
-                                               MomentLibrary& library, ItemSettings& settings, FrameHistory& history) {
+std::unique_ptr<MomentCenter> makeMomentCenter(Defaults& defaults, LiveOverlay& overlay, AudioCenter& audio,
+                                               Captions& captions, MomentEngine::Engine& engine, MomentTriggers& triggers,
+                                               LookLibrary& looks, MomentLibrary& library, ItemSettings& settings,
+                                               FrameHistory& history) {
   MomentCenter::Services links;
   links.engine = &engine;
   links.library = &library;
-  links.defaults = &Defaults::shared();
+  links.defaults = &defaults;
   links.triggers = [&triggers] { return &triggers; };
   links.triggerListening = [&captions](bool on) { captions.setTriggerListening(on); };
   links.monitorChosen = [&audio] { return audio.monitorUID().has_value(); };

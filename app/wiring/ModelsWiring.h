@@ -34,26 +34,27 @@ class InteractionCenter;
 class InteractionLibrary;
 }
 
-std::unique_ptr<AudioCenter> makeAudioCenter();
-std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio);
+std::unique_ptr<AudioCenter> makeAudioCenter(Defaults& defaults);
+std::unique_ptr<AVSyncCenter> makeSyncCenter(Defaults& defaults, AudioCenter& audio);
 // Hides the platforms' keys, secrets and tokens always; on X11 it also finds password managers' windows.
-std::unique_ptr<SecretGuard> makeSecretGuard();
+std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults);
 std::unique_ptr<ChatHub> makeChatHub();
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();
 // Alert sounds play as `settings` switch and level them.
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings);
-std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
+std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio);
 // The live engine over the moment library; its kit effects read past frames from `history`.
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, FrameHistory& history);
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
-std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library);
+std::unique_ptr<MomentTriggers> makeMomentTriggers(Defaults& defaults, const MomentLibrary& library);
 // A change of `looks` raises the centre's revision; one of `settings` also applies them. Moments that
 // show past frames arm `history`.
-std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
-                                               MomentEngine::Engine& engine, MomentTriggers& triggers, LookLibrary& looks,
-                                               MomentLibrary& library, ItemSettings& settings, FrameHistory& history);
+std::unique_ptr<MomentCenter> makeMomentCenter(Defaults& defaults, LiveOverlay& overlay, AudioCenter& audio,
+                                               Captions& captions, MomentEngine::Engine& engine, MomentTriggers& triggers,
+                                               LookLibrary& looks, MomentLibrary& library, ItemSettings& settings,
+                                               FrameHistory& history);
 // The hooks makeMomentCenter and makeInteractionCenter left on the kit
 // libraries go; the models take their item settings' hook off themselves.
 void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& interactions);

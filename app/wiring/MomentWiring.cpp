@@ -83,7 +83,7 @@ std::unique_ptr<MomentModel> makeStudioMomentModel(MomentCenter& center) {
 }
 
 PerfLabContext studioPerfLabContext(StudioModels& models) {
-  PerfLabContext context = perfLabContext();
+  PerfLabContext context = perfLabContext(models.defaults);
   // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.
   context.momentCells = [&mc = models.moments, &triggers = models.momentTriggers](
                             double seconds, const std::function<void(const QString&)>& out) {

@@ -139,7 +139,7 @@ void wireScreens(StudioModels& models, StudioScreens& s, SettingsServices& setti
   }
 
   screen::ScreenSources::Services model;
-  model.defaults = &Defaults::shared();
+  model.defaults = &models.defaults;
   model.filePath = QDir(Paths::supportDir()).filePath(QStringLiteral("screens.json"));
   model.guardOn = [&models] { return guardOn(models.guard()); };
   model.warmUpGuard = [&models] { models.guard().warmUp(); };

@@ -327,7 +327,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
   parts.neighbours.videoEditor = held.videoEditor.get();
   // Remote guests come with the maker's service (wireGuestModel).
   parts.makeSwitcher = [&held, &models] {
-    auto sw = makeStudioSwitcher(models.cameraFormatNotices, studioSwitcherSetup(models));
+    auto sw = makeStudioSwitcher(models.defaults, models.cameraFormatNotices, studioSwitcherSetup(models));
     switcherServices(models).reportsTo(*sw);
     // The kit library prunes entries of vanished drafts only here, where the scene list lives.
     attachKitLibrary(models.kits, *sw);

@@ -8,7 +8,7 @@
 
 namespace pellavo {
 
-AudioCenter::AudioCenter(QObject* parent) : QObject(parent) {}
+AudioCenter::AudioCenter(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
 
 AudioCenter::~AudioCenter() {
   life_.reset();
@@ -151,11 +151,11 @@ void AudioCenter::save() {
   saved.monitorUID = monitorUID_;
   saved.monitorGainDb = monitorGainDb_;
   // A value that cannot be written (a non-finite number) leaves the old one.
-  (void)writeSetting(Defaults::shared(), keys::audioCenter, saved.toJson());
+  (void)writeSetting(defaults_, keys::audioCenter, saved.toJson());
 }
 
 void AudioCenter::load() {
-  const auto saved = Saved::fromJson(readSetting(Defaults::shared(), keys::audioCenter));
+  const auto saved = Saved::fromJson(readSetting(defaults_, keys::audioCenter));
   if (!saved) return;
   stored_ = saved->channels;
   setMasterGainDb(saved->masterGainDb);

@@ -35,6 +35,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 class AudioCenter : public QObject {
   Q_OBJECT
   Q_PROPERTY(float masterGainDb READ masterGainDb WRITE setMasterGainDb NOTIFY masterGainDbChanged)
@@ -69,7 +71,8 @@ class AudioCenter : public QObject {
   static constexpr int kFlapThreshold = 4;
   static constexpr int kFlapRecheckMs = 61000;
 
-  explicit AudioCenter(QObject* parent = nullptr);
+  // The mix is saved to and loaded from `defaults`.
+  explicit AudioCenter(Defaults& defaults, QObject* parent = nullptr);
   ~AudioCenter() override;
 
   // --- Model ---------------------------------------------------------------
@@ -178,6 +181,7 @@ class AudioCenter : public QObject {
   void metersTicked();
 
  private:
+  Defaults& defaults_;
   static void probeServer(const std::shared_ptr<Flag>& flag, const std::weak_ptr<int>& life, AudioCenter* center);
   void reportStall(const std::shared_ptr<Flag>& flag);
   void setServerStalled(bool v);

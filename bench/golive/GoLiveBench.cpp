@@ -9,6 +9,7 @@
 #include "live/golive/testing/ProgramFeeder.h"
 #include "platform/MediaClock.h"
 #include "output/rtmp/testing/Peers.h"
+#include "support/Defaults.h"
 #include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   int run = 0;
   for (int n : {1, 2, 4}) {
     ++run;
-    LiveCenter center(LiveEnvironment{}, LiveServices{});
+    LiveCenter center(LiveEnvironment{.defaults = &Defaults::shared()}, LiveServices{});
     center.setFormat(OutputFormat::wide);
     for (int i = 0; i < n; ++i) {
       PlatformAccount& a = center.destinations().account(platforms[i]);

@@ -13,6 +13,7 @@
 #include "studio/mixer/AppSource.h"
 #include "studio/mixer/AudioCenterView.h"
 #include "engine/switcher/SwitcherTimers.h"
+#include "support/Defaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   }
   daemon->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=PellavoAudio_UID rate=48000 channels=2"));
   // The bench's own engine, left to the process's end as the studio leaves its own.
-  AudioCenter& ac = *new AudioCenter;
+  AudioCenter& ac = *new AudioCenter(Defaults::shared());
   ac.startWhenReady();
   QElapsedTimer wait;
   wait.start();
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   QObject::connect(&ac, &AudioCenter::metersTicked, [&] { tickClock.start(); });
   QtSwitcherTimers timers;
   NoApps apps;
-  AVSyncCenter sync(ac);
+  AVSyncCenter sync(ac, Defaults::shared());
   AudioCenterView view(ac, sync, timers, apps);  // ties the meter clock to the engine's tick
   QObject::connect(&ac, &AudioCenter::metersTicked, [&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);

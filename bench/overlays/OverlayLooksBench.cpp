@@ -7,6 +7,7 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
+#include "support/Defaults.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   QTemporaryDir root;
-  AlertLibrary alerts(QStringLiteral(PELLAVO_SOURCE_DIR "/resources/Alerts"), root.path());
+  AlertLibrary alerts(Defaults::shared(), QStringLiteral(PELLAVO_SOURCE_DIR "/resources/Alerts"), root.path());
   const auto kart = alerts.find(std::nullopt);
   if (!kart || !kart->script) {
     std::fprintf(stderr, "the built-in alert look did not load\n");

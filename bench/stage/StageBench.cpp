@@ -66,13 +66,12 @@ int main(int argc, char** argv) {
   NoEngine engine;
   FrameStore& store = FrameStore::shared();
   SwitcherSetup setup;
-  setup.defaults = &defaults;
   setup.compositor = &engine;
   setup.frames = &store;
   setup.scenesPath = dir.filePath(QStringLiteral("scenes.json"));
   setup.watchWindows = false;
   setup.flushOnQuit = false;
-  Switcher sw(setup);
+  Switcher sw(defaults, setup);
   std::vector<StudioScene> scenes;
   for (int i = 0; i < 10; ++i) {
     StudioScene scene;
@@ -83,10 +82,10 @@ int main(int argc, char** argv) {
   sw.sceneList().setScenes(scenes);
 
   RecordCenter recording{RecordServices{}, Defaults::shared()};
-  AudioCenter audio;
+  AudioCenter audio{Defaults::shared()};
   StageChat chat;
-  VerticalOutput vertical;
-  StageView stage(sw, nullptr, recording, audio, chat, vertical, nullptr, &defaults, &store);
+  VerticalOutput vertical{Defaults::shared()};
+  StageView stage(sw, nullptr, recording, audio, chat, vertical, nullptr, defaults, &store);
   stage.setFormat(OutputFormat::both);
   stage.resize(1440, 900);
   stage.show();

@@ -20,6 +20,7 @@
 #include "kits/looks/LookLibrary.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/model/StudioScene.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <cmath>
@@ -216,7 +217,8 @@ bool windowChecks(Run& run) {
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  run.windows = std::make_unique<VideoEditorWindows>(std::move(hooks));
+  // The lab runs without the studio's models: its windows read the process's store.
+  run.windows = std::make_unique<VideoEditorWindows>(Defaults::shared(), std::move(hooks));
   run.window = run.windows->open(folder, QRect(80, 60, 1440, 900));
   if (!run.window) {
     run.check(false, QStringLiteral("pencere açılamadı"));

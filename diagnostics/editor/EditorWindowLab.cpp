@@ -21,6 +21,7 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "speech/whisper/WhisperModel.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>
@@ -325,8 +326,9 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  // The silence branch hears in the language the studio's captions would listen in, with the lab's own speech model.
-  WhisperModel whisper(WhisperModel::studioOptions());
+  // The silence branch hears in the language the studio's captions would listen in, with the lab's own speech model;
+  // the lab runs without the studio's models, so it takes the process's store.
+  WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
   hooks.captionLanguage = [language = Captions(CaptionFeed::shared(), whisper).language()] { return language; };
   hooks.whisper = &whisper;
   // The sheet saves where the run says, without asking.
@@ -335,7 +337,8 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   hooks.canFindShorts = studio.services().canFindShorts;
   hooks.shortsPanel = studio.services().shortsPanel;
   // The lab's own windows, after the speech model they hear with and closed before it.
-  VideoEditorWindows windows(std::move(hooks));
+  // The lab runs without the studio's models: its windows read the process's store.
+  VideoEditorWindows windows(Defaults::shared(), std::move(hooks));
 
   LiveStudio live;
   const bool withLive = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIVE");

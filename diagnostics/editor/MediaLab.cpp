@@ -12,6 +12,7 @@
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "studio/widgets/Appearance.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QTimer>
@@ -100,7 +101,8 @@ int mediaLab(const QString& output, const QStringList& media, EditorEffects& eff
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  VideoEditorWindows windows(std::move(hooks));
+  // The lab runs without the studio's models: its windows read the process's store.
+  VideoEditorWindows windows(Defaults::shared(), std::move(hooks));
   windows.open(*folder, QRect(80, 60, 1440, 900));
   EditorWindow* window = windows.window(*folder);
   if (!window) {

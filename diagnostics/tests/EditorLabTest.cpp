@@ -14,6 +14,7 @@
 #include "diagnostics/runtake/RunTakeLab.h"
 #include "diagnostics/runtake/RunTakeTiming.h"
 #include "output/rtmp/testing/Peers.h"
+#include "support/Defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
   EXPECT_FALSE(projectTestFlags(CommandLine({"a.mp4", "--projecttest"}), EditorLibraries::none()));
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  const VideoEditorWindows studio;
+  const VideoEditorWindows studio{Defaults::shared()};
   EXPECT_FALSE(EditorWindowLab::editorWindowFlags(CommandLine({"--editorwindow", "/tmp/kayit"}), effects,
                                                   EditorLibraries::none(), studio));
   EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"}), effects, EditorLibraries::none()));

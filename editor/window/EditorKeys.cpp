@@ -6,8 +6,6 @@
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "studio/widgets/InWindowSheet.h"
-#include "support/Defaults.h"
-#include "support/SettingsKeys.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -264,8 +262,8 @@ bool VideoEditorWindows::handleKey(EditorWindow& window, const QKeyEvent& event)
     case Qt::Key_N: if (none) { doc.setSnapping(!doc.snapping()); return true; } break;
     case Qt::Key_S:
       if (!none) break;
+      // Stored by the document, which writes every choice.
       doc.setSkimming(!doc.skimming());
-      (void)writeSetting(Defaults::shared(), keys::editorSkimming, doc.skimming());
       return true;
     case Qt::Key_Z:
       if (shift) { emit window.view().notices().fit(&doc); return true; }

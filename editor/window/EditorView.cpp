@@ -141,8 +141,6 @@ class EditorBarButton final : public QAbstractButton {
   PanelTones palette_;
 };
 
-Defaults& editorDefaults() { return Defaults::shared(); }
-
 }  // namespace
 
 PanelResizer::PanelResizer(double lower, double upper, double sign, std::function<double()> width,
@@ -192,13 +190,13 @@ void PanelResizer::mouseReleaseEvent(QMouseEvent*) {
   update();
 }
 
-double EditorView::libraryWidth() {
-  return readSetting(editorDefaults(), keys::editorLibraryWidth);
+double EditorView::libraryWidth() const {
+  return readSetting(windows_.defaults(), keys::editorLibraryWidth);
 }
 
-double EditorView::inspectorWidth() {
+double EditorView::inspectorWidth() const {
   // The key is the scene editor's too; the video editor's inspector starts narrower than the row's width.
-  return findSetting(editorDefaults(), keys::editorInspectorWidth).value_or(272);
+  return findSetting(windows_.defaults(), keys::editorInspectorWidth).value_or(272);
 }
 
 EditorView::EditorView(const VideoEditorWindows& windows, EditorDocument& doc, EditorPlayer& player,
@@ -243,13 +241,13 @@ EditorView::EditorView(const VideoEditorWindows& windows, EditorDocument& doc, E
   viewer_ = new EditorViewerPanel(doc_, player_, audio, this);
   timeline_ = new EditorTimelinePanel(doc_, &player_, effects, this);
   libraryResizer_ = new PanelResizer(
-      220, 460, +1, [] { return libraryWidth(); },
-      [](double w) { (void)writeSetting(editorDefaults(), keys::editorLibraryWidth, w); },
+      220, 460, +1, [this] { return libraryWidth(); },
+      [this](double w) { (void)writeSetting(windows_.defaults(), keys::editorLibraryWidth, w); },
       this);
   libraryResizer_->setObjectName(QStringLiteral("libraryResizer"));
   inspectorResizer_ = new PanelResizer(
-      240, 460, -1, [] { return inspectorWidth(); },
-      [](double w) { (void)writeSetting(editorDefaults(), keys::editorInspectorWidth, w); },
+      240, 460, -1, [this] { return inspectorWidth(); },
+      [this](double w) { (void)writeSetting(windows_.defaults(), keys::editorInspectorWidth, w); },
       this);
   inspectorResizer_->setObjectName(QStringLiteral("inspectorResizer"));
 
@@ -282,7 +280,7 @@ EditorView::EditorView(const VideoEditorWindows& windows, EditorDocument& doc, E
     if (d == &doc_) timeline_->importAudio();
   });
   // The widths are shared by every editor window: one window's drag moves the others' panels too.
-  connect(&editorDefaults(), &Defaults::changed, this, [this](const QString& key) {
+  connect(&windows_.defaults(), &Defaults::changed, this, [this](const QString& key) {
     if (keys::editorLibraryWidth.is(key) || keys::editorInspectorWidth.is(key)) relayout();
   });
   connect(&doc_, &EditorDocument::historyChanged, this, &EditorView::refreshBar);

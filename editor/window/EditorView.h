@@ -111,8 +111,8 @@ class EditorView final : public QWidget {
   };
   const Layout& layoutNow() const { return layout_; }
   // The stored wished widths.
-  static double libraryWidth();
-  static double inspectorWidth();
+  double libraryWidth() const;
+  double inspectorWidth() const;
   EditorViewerPanel& viewer() { return *viewer_; }
   EditorInspector& inspector() { return *inspector_; }
   EditorLibraryPanel& library() { return *library_; }

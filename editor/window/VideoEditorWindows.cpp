@@ -68,7 +68,7 @@ EditorWindow::EditorWindow(VideoEditorWindows& windows, std::unique_ptr<EditorDo
   const VideoEditorWindows::Services& hooks = windows_.services();
   InspectorFolds* folds = hooks.folds;
   if (!folds) {
-    ownFolds_ = std::make_unique<InspectorFolds>(Defaults::shared());
+    ownFolds_ = std::make_unique<InspectorFolds>(windows_.defaults());
     folds = ownFolds_.get();
   }
   const auto& studio = hooks.studio;
@@ -104,9 +104,10 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
   deleteLater();
 }
 
-VideoEditorWindows::VideoEditorWindows() = default;
+VideoEditorWindows::VideoEditorWindows(Defaults& defaults) : defaults_(defaults) {}
 
-VideoEditorWindows::VideoEditorWindows(Services hooks) : hooks_(std::move(hooks)) {}
+VideoEditorWindows::VideoEditorWindows(Defaults& defaults, Services hooks)
+    : defaults_(defaults), hooks_(std::move(hooks)) {}
 
 VideoEditorWindows::~VideoEditorWindows() { closeAll(); }
 
@@ -119,6 +120,7 @@ void VideoEditorWindows::setHooks(Services hooks) { hooks_ = std::move(hooks); }
 // A window's cutter hears speech in the language its hooks name.
 std::unique_ptr<SilenceCutter> VideoEditorWindows::newSilenceCutter(EditorDocument& doc) const {
   SilenceCutter::Options options;
+  options.defaults = &defaults_;
   options.language = hooks_.captionLanguage;
   if (WhisperModel* whisper = hooks_.whisper)
     options.tools = [whisper] { return SilenceCutter::Tools::standard(*whisper); };

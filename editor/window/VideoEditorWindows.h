@@ -28,6 +28,7 @@ class QKeyEvent;
 namespace pellavo {
 
 class AudioCenter;
+class Defaults;
 class EditorDocument;
 struct EditorClipboard;
 class EditorEffects;
@@ -126,8 +127,9 @@ class VideoEditorWindows {
     }
   };
 
-  VideoEditorWindows();
-  explicit VideoEditorWindows(Services hooks);
+  // The windows keep their panels' widths and the editor's switches in `defaults`.
+  explicit VideoEditorWindows(Defaults& defaults);
+  VideoEditorWindows(Defaults& defaults, Services hooks);
   // Closes the windows still open (their documents save) and takes the key filter off.
   ~VideoEditorWindows();
   VideoEditorWindows(const VideoEditorWindows&) = delete;
@@ -135,6 +137,7 @@ class VideoEditorWindows {
 
   void setHooks(Services hooks);
   const Services& services() const { return hooks_; }
+  Defaults& defaults() const { return defaults_; }
 
   // Opens the folder in its window, or brings its window forward. None (after
   // an alert) when the folder is no recording or project or does not open.
@@ -182,6 +185,7 @@ class VideoEditorWindows {
   QMap<QString, QPointer<EditorWindow>> registry_;
   // Every window made here, closed ones too until they are deleted: none may outlive the registry it tells.
   std::vector<QPointer<EditorWindow>> made_;
+  Defaults& defaults_;
   Services hooks_;
   std::unique_ptr<QObject> keys_;  // the key filter on the application, once a window opened
 };

@@ -244,14 +244,14 @@ std::vector<TakeAudioSource> RecordCenter::audioSources() const {
 
 int64_t RecordCenter::estimatedBytesPerHour() const {
   const int64_t channels = neighbours_.audioChannels ? int64_t(neighbours_.audioChannels().size()) : 0;
-  return estimatedTakeBytesPerHour(recordingVideoKbps(currentOutputResolution()), OutputRate::fps(), keepSources_,
-                                   int64_t(sourceNames().size()), channels);
+  return estimatedTakeBytesPerHour(recordingVideoKbps(currentOutputResolution(settings_)), OutputRate::fps(),
+                                   keepSources_, int64_t(sourceNames().size()), channels);
 }
 
 std::shared_ptr<Take> RecordCenter::start(const QString& title, bool live) {
   if (notice_) setNotice(std::nullopt);
   const QString url = takeFolder(title);
-  const OutputResolution resolution = currentOutputResolution();
+  const OutputResolution resolution = currentOutputResolution(settings_);
   auto take = Take::init(url, title, live, {width(resolution), height(resolution)}, keepSources_);
   if (!take) {
     setNotice(localized("Kayıt klasörü açılamadı."));
@@ -291,7 +291,8 @@ void RecordCenter::startRecording() {
   } else {
     auto take = start(localized("Kayıt"), false);
     if (!take) return;
-    auto encoder = neighbours_.makeEncoder({recordingEncoderSettings(currentOutputResolution(), OutputRate::fps())});
+    auto encoder =
+        neighbours_.makeEncoder({recordingEncoderSettings(currentOutputResolution(settings_), OutputRate::fps())});
     if (!encoder || !encoder->start({{}}, takeProgramRecorder(take))) {
       setNotice(localized("Kayıt başlatılamadı: kodlayıcı açılmadı."));
       if (detach_) std::exchange(detach_, nullptr)();

@@ -39,9 +39,9 @@ QStringList sortedNames(const QSet<QString>& set) {
 
 }  // namespace
 
-Switcher::Switcher(SwitcherSetup setup, QObject* parent)
+Switcher::Switcher(Defaults& defaults, SwitcherSetup setup, QObject* parent)
     : QObject(parent),
-      defaults_(setup.defaults ? *setup.defaults : Defaults::shared()),
+      defaults_(defaults),
       compositor_(pick(setup.compositor, ownCompositor_,
                        [&]() -> std::shared_ptr<FrameEngineServices> {
                          if (setup.ownedCompositor) return setup.ownedCompositor;

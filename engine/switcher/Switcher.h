@@ -48,7 +48,6 @@ bool sceneShowsSource(const StudioScene& scene, const QString& sourceID);
 // What the switcher is made with. Null members get the real thing (or, for
 // the cameras, none at all unless a provider is handed over).
 struct SwitcherSetup {
-  Defaults* defaults = nullptr;
   FrameEngineServices* compositor = nullptr;
   SwitcherServices* services = nullptr;
   EditorServices* editor = nullptr;  // what its editing commands and the scene editors over it ask above them
@@ -67,7 +66,8 @@ class Switcher : public QObject {
   Q_OBJECT
 
  public:
-  explicit Switcher(SwitcherSetup setup = {}, QObject* parent = nullptr);
+  // What it and its camera list keep between runs is read from and written to `defaults`.
+  explicit Switcher(Defaults& defaults, SwitcherSetup setup = {}, QObject* parent = nullptr);
   ~Switcher() override;
 
   // ---- The scene list, its file and its history.

@@ -143,6 +143,8 @@ FontLibrary& FontLibrary::shared() {
 
 FontLibrary::FontLibrary(QString fontsFolder, MadeKey<QStringList> recentsKey)
     : folder_(std::move(fontsFolder)), recentsKey_(std::move(recentsKey)) {
+  // The process-wide font cache is made on first use by whichever view or renderer asks, before or without
+  // the models: its recent fonts live in the process's store.
   recents_ = readSetting(Defaults::shared(), recentsKey_);
 }
 
@@ -288,6 +290,7 @@ void FontLibrary::noteRecent(const QString& family) {
 }
 
 void FontLibrary::writeRecents() {
+  // The process's store, where the constructor read them.
   (void)writeSetting(Defaults::shared(), recentsKey_, recents_);
 }
 

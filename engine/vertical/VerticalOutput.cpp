@@ -10,10 +10,10 @@ namespace {
 constexpr double kLease = 1.2;
 }
 
-VerticalOutput::VerticalOutput() {
-  const QString style = readSetting(Defaults::shared(), keys::verticalStyle);
+VerticalOutput::VerticalOutput(Defaults& defaults) : defaults_(defaults) {
+  const QString style = readSetting(defaults_, keys::verticalStyle);
   current_ = style == QStringLiteral("camera") ? VerticalLayout::Style::camera : VerticalLayout::Style::automatic;
-  chosen_ = currentOutputFormat();
+  chosen_ = currentOutputFormat(defaults_);
 }
 
 int VerticalOutput::renderDivisor(double now) const {
@@ -48,7 +48,7 @@ void VerticalOutput::setFormat(OutputFormat format, bool save) {
     chosen_ = format;
   }
   if (!save || defaultsFrozen.load()) return;
-  saveOutputFormat(format);
+  saveOutputFormat(defaults_, format);
 }
 
 }  // namespace pellavo

@@ -12,11 +12,13 @@
 
 namespace pellavo {
 
+class Defaults;
+
 class VerticalOutput {
  public:
   // Reads "vertical.style" (exactly "camera" gives camera, anything else auto)
-  // and the saved output format.
-  VerticalOutput();
+  // and the saved output format from `defaults`, where it saves the format.
+  explicit VerticalOutput(Defaults& defaults);
 
   // 0 (render none), 1 (every tick) or 3 (every third tick) at media-clock
   // time `now`.
@@ -32,6 +34,7 @@ class VerticalOutput {
   void setFormat(OutputFormat format, bool save = true);
 
  private:
+  Defaults& defaults_;
   mutable std::mutex lock_;
   double previewUntil_ = 0;
   double fullUntil_ = 0;

@@ -116,7 +116,7 @@ class GuestFixture : public ::testing::Test {
   testing::GuestServiceStandIn service;
   FakeAccountClock clock;
   std::unique_ptr<Defaults> defaults;
-  AudioCenter audio;
+  AudioCenter audio{Defaults::shared()};
   FrameStore frames;
   std::unique_ptr<AccountCenter> account;
   GuestReturn returnFeed{frames};

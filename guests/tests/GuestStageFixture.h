@@ -23,7 +23,6 @@ namespace pellavo::test {
 struct StageSwitcher {
   StageSwitcher(Defaults& defaults, FrameStore& frames, const QString& scenesPath) {
     SwitcherSetup setup;
-    setup.defaults = &defaults;
     setup.compositor = &compositor;
     setup.services = &services;
     setup.cameras = &cameras;
@@ -32,7 +31,7 @@ struct StageSwitcher {
     setup.scenesPath = scenesPath;
     setup.watchWindows = false;
     setup.flushOnQuit = false;
-    sw = std::make_unique<Switcher>(setup);
+    sw = std::make_unique<Switcher>(defaults, setup);
   }
   FakeCompositor compositor;
   FakeServices services;

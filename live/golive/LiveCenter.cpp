@@ -31,11 +31,11 @@ std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, Li
 LiveCenter::LiveCenter(LiveEnvironment environment, LiveServices neighbours, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), neighbours_(std::move(neighbours)) {
   if (!neighbours_.stage) {
-    ownStage_ = std::make_unique<LiveLink>();
+    ownStage_ = std::make_unique<LiveLink>(environment_.settings());
     neighbours_.stage = ownStage_.get();
   }
   if (!neighbours_.vertical) {
-    ownVertical_ = std::make_unique<VerticalOutput>();
+    ownVertical_ = std::make_unique<VerticalOutput>(environment_.settings());
     neighbours_.vertical = ownVertical_.get();
   }
   // The stage's link already holds the format in use (the saved one, or one

@@ -31,7 +31,7 @@ LiveEncoderSettings LiveCenter::rendition(Platform platform) const {
     if (platform == Platform::instagram) return LiveEncoderSettings{720, 1280, 30, 4000, 128};
     return standardTallRendition(fps);
   }
-  const int h = std::min(maxHeight(platform), height(currentOutputResolution()));
+  const int h = std::min(maxHeight(platform), height(currentOutputResolution(environment_.settings())));
   const bool sixty = fps >= 60;
   int video = h > 2159 ? (sixty ? 30000 : 20000) : h > 1439 ? (sixty ? 18000 : 12000) : (sixty ? 9000 : 6000);
   if (platform == Platform::twitch) video = std::min(video, 6000);

@@ -21,7 +21,7 @@ void setDryRun() {
 
 QUrl dryRunServiceBase() { return QUrl(QStringLiteral("http://127.0.0.1:9/")); }
 
-Defaults& LiveEnvironment::settings() const { return defaults ? *defaults : Defaults::shared(); }
+Defaults& LiveEnvironment::settings() const { return *defaults; }
 
 QUrl LiveEnvironment::base() const {
   if (dryRun()) return dryRunServiceBase();

@@ -30,7 +30,7 @@ void setDryRun();
 QUrl dryRunServiceBase();
 
 struct LiveEnvironment {
-  Defaults* defaults = nullptr;                          // null: Defaults::shared()
+  Defaults* defaults = nullptr;                          // the settings store; whoever makes the engine hands one
   std::function<QUrl()> serviceBase;                     // the account service's base; null: none
   std::function<PlatformEndpoints()> platformEndpoints;  // null: PlatformEndpoints::current()
   std::function<FeedEndpoints()> feedEndpoints;          // null: FeedEndpoints::fromSettings()

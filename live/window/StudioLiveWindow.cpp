@@ -56,7 +56,7 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, const Studi
   parts.settingsPanel = [&lc, links](QWidget* p) -> QWidget* {
     LiveSettingsPanel::Looks looks;
     looks.items = [links] { return links->alertLooks ? links->alertLooks() : QList<AlertLook>{}; };
-    return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, lc.services().record, p);
+    return new LiveSettingsPanel(lc, *chat, *links, lc.environment().settings(), looks, lc.services().record, p);
   };
   parts.healthPanel = [&lc, &hub, links](QWidget* p) -> QWidget* {
     return new HealthSection(lc, *links, [&hub](Platform platform) -> std::optional<QString> {
@@ -68,8 +68,8 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, const Studi
   auto made = std::make_shared<QPointer<LiveCenterView>>();
   if (studio.parts) studio.parts(parts, sw, [made] { return made->data(); });
   if (addParts) addParts(parts, *links);
-  auto* view = new LiveCenterView(lc, route, *chat, *links, parts, Defaults::shared(), sw, planLinkFor(*lc.services().plans),
-                                  directives, ownHeader, parent);
+  auto* view = new LiveCenterView(lc, route, *chat, *links, parts, lc.environment().settings(), sw,
+                                  planLinkFor(*lc.services().plans), directives, ownHeader, parent);
   *made = view;
   onStartRequest(*lc.services().plans, view, [view] { view->checkStartRequest(); });
   return view;

@@ -56,12 +56,14 @@ QString explanation(OutputResolution r) {
   return {};
 }
 
-OutputResolution currentOutputResolution() {
-  return outputResolutionFromString(readSetting(Defaults::shared(), keys::outputResolution))
+OutputResolution currentOutputResolution(const Defaults& defaults) {
+  return outputResolutionFromString(readSetting(defaults, keys::outputResolution))
       .value_or(OutputResolution::hd);
 }
 
-void saveOutputResolution(OutputResolution r) { (void)writeSetting(Defaults::shared(), keys::outputResolution, toString(r)); }
+void saveOutputResolution(Defaults& defaults, OutputResolution r) {
+  (void)writeSetting(defaults, keys::outputResolution, toString(r));
+}
 
 QString toString(OutputFormat f) {
   switch (f) {
@@ -98,11 +100,13 @@ QString explanation(OutputFormat f) {
   return {};
 }
 
-OutputFormat currentOutputFormat() {
-  return outputFormatFromString(readSetting(Defaults::shared(), keys::outputFormat)).value_or(OutputFormat::wide);
+OutputFormat currentOutputFormat(const Defaults& defaults) {
+  return outputFormatFromString(readSetting(defaults, keys::outputFormat)).value_or(OutputFormat::wide);
 }
 
-void saveOutputFormat(OutputFormat f) { (void)writeSetting(Defaults::shared(), keys::outputFormat, toString(f)); }
+void saveOutputFormat(Defaults& defaults, OutputFormat f) {
+  (void)writeSetting(defaults, keys::outputFormat, toString(f));
+}
 
 OutputRate& OutputRate::shared() {
   static OutputRate* instance = new OutputRate();
@@ -121,6 +125,7 @@ int OutputRate::initial() {
       return ok && value == 60 ? 60 : 30;
     }
   }
+  // Decided on first use by the process-wide rate, which no model owns and whose readers may come before any.
   return readSetting(Defaults::shared(), keys::outputFps) == 60 ? 60 : 30;
 }
 
@@ -145,6 +150,7 @@ void OutputRate::set(int rate) {
     self.rate_ = next;
   }
   if (next == old) return;
+  // The process-wide rate keeps its value in the process's store, as it read it (initial()).
   (void)writeSetting(Defaults::shared(), keys::outputFps, next);
   logLine(QStringLiteral("[çıkış] kare hızı %1").arg(next));
   emit self.changed();

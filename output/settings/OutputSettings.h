@@ -11,6 +11,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 enum class OutputResolution { hd, qhd, uhd };
 
 inline constexpr std::array<OutputResolution, 3> kAllOutputResolutions{
@@ -23,8 +25,8 @@ int width(OutputResolution resolution);
 int height(OutputResolution resolution);
 QString explanation(OutputResolution resolution);
 // The saved value; missing or unknown text gives hd.
-OutputResolution currentOutputResolution();
-void saveOutputResolution(OutputResolution resolution);
+OutputResolution currentOutputResolution(const Defaults& defaults);
+void saveOutputResolution(Defaults& defaults, OutputResolution resolution);
 
 enum class OutputFormat { wide, tall, both };
 
@@ -36,8 +38,8 @@ std::optional<OutputFormat> outputFormatFromString(const QString& text);
 QString title(OutputFormat format);
 QString explanation(OutputFormat format);
 // The saved value; missing or unknown text gives wide.
-OutputFormat currentOutputFormat();
-void saveOutputFormat(OutputFormat format);
+OutputFormat currentOutputFormat(const Defaults& defaults);
+void saveOutputFormat(Defaults& defaults, OutputFormat format);
 
 // The output frame rate, 30 or 60, for the whole process. changed() is the
 // "OutputRate.changed" notification; it is emitted on the calling thread.

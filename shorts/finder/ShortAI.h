@@ -242,9 +242,7 @@ struct ShortTaste {
   // Nothing in a run started with an argument beginning "--short".
   static void record(const ShortFinder::Candidate& candidate, std::optional<bool> liked, Defaults& defaults,
                      const QStringList& arguments);
-  static void record(const ShortFinder::Candidate& candidate, std::optional<bool> liked);
   static void forget(const ShortFinder::Candidate& candidate, Defaults& defaults);
-  static void forget(const ShortFinder::Candidate& candidate);
 };
 
 struct ShortGroup : pellavo::ShortGroup {

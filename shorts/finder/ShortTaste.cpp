@@ -3,7 +3,6 @@
 
 #include "shorts/finder/ShortAI.h"
 
-#include "support/CommandLine.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
 #include "support/SettingsKeys.h"
@@ -80,10 +79,6 @@ void ShortTaste::record(const ShortFinder::Candidate& candidate, std::optional<b
     logLine(QStringLiteral("[kisa] beğeni kaydedilemedi: %1").arg(saved.failure().message));
 }
 
-void ShortTaste::record(const ShortFinder::Candidate& candidate, std::optional<bool> liked) {
-  record(candidate, liked, Defaults::shared(), CommandLine::process().arguments());
-}
-
 void ShortTaste::forget(const ShortFinder::Candidate& candidate, Defaults& defaults) {
   std::optional<std::vector<ShortAI::Taste>> taste = stored(defaults);
   if (!taste) return;
@@ -92,7 +87,5 @@ void ShortTaste::forget(const ShortFinder::Candidate& candidate, Defaults& defau
   if (taste->size() == before) return;
   (void)writeSetting(defaults, keys::shortsTaste, encode(*taste));
 }
-
-void ShortTaste::forget(const ShortFinder::Candidate& candidate) { forget(candidate, Defaults::shared()); }
 
 }  // namespace pellavo::shorts

@@ -8,6 +8,7 @@
 #include "shorts/panel/ShortsWidgets.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QGraphicsOpacityEffect>
@@ -80,7 +81,10 @@ ShortsPanel::ShortsPanel(ShortsCenter& center, EditorPlayer* player, PanelTones 
                          std::function<void()> close, Environment environment, QWidget* parent)
     : QWidget(parent), center_(center), player_(player), p_(palette), close_(std::move(close)),
       env_(std::move(environment)),
-      ownWhisper_(env_.whisper ? nullptr : std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
+      // Only a panel made without the studio (a lab's) has no speech model handed in, nor any models: it takes the
+      // process's store.
+      ownWhisper_(env_.whisper ? nullptr
+                               : std::make_unique<WhisperModel>(WhisperModel::studioOptions(Defaults::shared()))),
       whisper_(env_.whisper ? env_.whisper : ownWhisper_.get()),
       ownStore_(env_.store || center.choices() ? nullptr
                                                : std::make_unique<AIChoiceStore>(AIChoiceStore::shortsKeys())) {

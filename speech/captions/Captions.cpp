@@ -42,7 +42,8 @@ Captions::Captions(CaptionFeed& feed, WhisperModel& model, QObject* parent)
 
 Captions::Captions(CaptionFeed& feed, WhisperModel& model, Services links, QObject* parent)
     : QObject(parent), feed_(feed), speechModel_(model), links_(std::move(links)) {
-  const QJsonObject o = readSetting(Defaults::shared(), keys::captions);
+  // The captions keep their settings in the store their speech model was handed.
+  const QJsonObject o = readSetting(speechModel_.defaults(), keys::captions);
   if (const QJsonValue v = o.value(u"enabled"_s); v.isBool()) enabled_ = v.toBool();
   // A language the user chose stays; until one is chosen, the interface's
   // own, which is never written down as if the user had picked it.
@@ -239,7 +240,7 @@ void Captions::saveSettings() {
   if (languageChosen_) o.insert(u"language"_s, language_);
   o.insert(u"translateTo"_s, translateTo_);
   if (sourceID_) o.insert(u"source"_s, *sourceID_);
-  (void)writeSetting(Defaults::shared(), keys::captions, o);
+  (void)writeSetting(speechModel_.defaults(), keys::captions, o);
 }
 
 void Captions::setEnabled(bool on) {

@@ -145,7 +145,7 @@ void SilenceLab::drawPicture(const SilenceCut::Analysis& analysis, const std::ve
   (void)writer.write(image);
 }
 
-void SilenceLab::run(const QString& folder, double minutes) {
+void SilenceLab::run(const QString& folder, double minutes, const Defaults& defaults) {
   const QString pieces = QDir(folder).filePath(QStringLiteral("parcalar"));
   QDir().mkpath(pieces);
   std::vector<std::vector<float>> spoken;
@@ -223,14 +223,14 @@ void SilenceLab::run(const QString& folder, double minutes) {
     SilenceCut::Analysis& a = *analysed;
     const double took = double(timer.nsecsElapsed()) / 1e9;
     // With the speech model ready the words of the transcript pass are Whisper's too.
-    if (const auto key = locale ? WhisperModel::textKey(Defaults::shared(), WhisperModel::defaultSupportFolder(), *locale)
+    if (const auto key = locale ? WhisperModel::textKey(defaults, WhisperModel::defaultSupportFolder(), *locale)
                                 : std::nullopt)
-      addWhisperWords(a, wave, *locale, *key, {}, studioTranscription());
+      addWhisperWords(a, wave, *locale, *key, {}, studioTranscription(defaults));
     labPrint(QStringLiteral("\n%1: %2 sn'de (gerçek zamanın %3 katı hızlı) · %4 kelime · gürültü tabanı %5 dB, eşik %6 dB")
                  .arg(a.usedTranscript ? QStringLiteral("kelime zamanı + ses gücü") : QStringLiteral("yalnız ses gücü"))
                  .arg(took, 0, 'f', 2)
                  .arg(length / std::max(0.001, took), 0, 'f', 0)
-                 .arg(transcriptWords(a).size())
+                 .arg(transcriptWords(a, defaults).size())
                  .arg(a.noiseFloor, 0, 'f', 1)
                  .arg(a.threshold, 0, 'f', 1));
     for (SilenceCut::Preset preset : SilenceCut::allPresets()) {
@@ -242,7 +242,7 @@ void SilenceLab::run(const QString& folder, double minutes) {
           if (o >= 0) touch += o;
           if (o > 0 && preset == SilenceCut::Preset::balanced && a.usedTranscript) {
             std::vector<Span> near;
-            for (const Span& w : transcriptWords(a))
+            for (const Span& w : transcriptWords(a, defaults))
               if (w.end > t.start - 0.5 && w.start < t.end + 0.5) near.push_back(w);
             labPrint(QStringLiteral("    değen: kesim %1–%2, konuşma %3–%4; yakındaki kelimeler %5")
                          .arg(c.start, 0, 'f', 2)

@@ -36,7 +36,7 @@ struct SilenceLab {
 
   // ---- The silence lab
 
-  static void run(const QString& folder, double minutes);
+  static void run(const QString& folder, double minutes, const Defaults& defaults);
   // dB of the 160 samples from `position` (fewer at the end).
   static double frameLevel(size_t position, const std::vector<float>& samples);
   // Where the clean speech track is loud, stretches less than 0.08 s apart joined.
@@ -76,7 +76,7 @@ int runHeadless(std::function<void()> body);
 // One plain line on standard output.
 void labPrint(const QString& line);
 // Transcription with the studio's speech model, from any thread.
-WhisperTranscribeFn studioTranscription();
+WhisperTranscribeFn studioTranscription(const Defaults& defaults);
 
 // The filler lab's body: fillers planted in synthesised speech, then scored.
 struct FillerLab {

@@ -74,8 +74,8 @@ void analyzeFile(const QString& audio, const QString& output) {
 // ---- --whispertest
 
 // "-transcribe.whisper.prepare 1": the mode first gets the model ready itself.
-bool prepareAsked() {
-  const QJsonValue v = readSetting(Defaults::shared(), keys::transcribeWhisperPrepare);
+bool prepareAsked(const Defaults& defaults) {
+  const QJsonValue v = readSetting(defaults, keys::transcribeWhisperPrepare);
   return v.toBool() || v.toDouble() != 0;
 }
 
@@ -139,24 +139,24 @@ QString languageCode(const QString& given) {
 }
 
 // The language of the recording's voice as the studio tells it for a file.
-Result<QString> detectedLanguage(const QString& audio) {
+Result<QString> detectedLanguage(const QString& audio, const Defaults& defaults) {
   const std::shared_ptr<WhisperEngine> engine = OnnxWhisperEngine::studio();
-  return WhisperModel::fileLanguage(*engine, Defaults::shared(), WhisperModel::defaultSupportFolder(), audio);
+  return WhisperModel::fileLanguage(*engine, defaults, WhisperModel::defaultSupportFolder(), audio);
 }
 
 // Exit status 1, with the reason, when no words come: a file that cannot be
 // read, a model that is missing, a language it does not know, or no speech.
 int whisperTest(const QString& audio, const QString& given, bool all, WhisperModel& model) {
-  const Defaults& defaults = Defaults::shared();
+  const Defaults& defaults = model.defaults();
   const QString support = WhisperModel::defaultSupportFolder();
-  const bool prepared = prepareAsked() && !QFileInfo::exists(WhisperModel::markerURL(defaults, support));
+  const bool prepared = prepareAsked(defaults) && !QFileInfo::exists(WhisperModel::markerURL(defaults, support));
   if (prepared) prepareModel(model);
   // The model the words come from: the recordings' choice, its 8-bit form too
   // ("-transcribe.whisper.fileModel openai/whisper-small+8bit").
   labPrint(QStringLiteral("hazır: %1 · seçili: %2 · klasör: %3 · model: %4")
                .arg(QFileInfo::exists(WhisperModel::markerURL(defaults, support)) ? QStringLiteral("true")
                                                                                   : QStringLiteral("false"),
-                    WhisperModel::usable() ? QStringLiteral("true") : QStringLiteral("false"),
+                    WhisperModel::usable(defaults, support) ? QStringLiteral("true") : QStringLiteral("false"),
                     WhisperModel::modelFolder(defaults, support),
                     WhisperModel::shortName(WhisperModel::variantFor(defaults, support, WhisperUse::file))));
   auto fail = [](const QString& why) {
@@ -175,7 +175,7 @@ int whisperTest(const QString& audio, const QString& given, bool all, WhisperMod
   QString language = languageCode(given);
   if (language.isEmpty()) {
     if (samples->empty()) return fail(localized("Kayıtta konuşma duyulmadı"));
-    const auto found = detectedLanguage(audio);
+    const auto found = detectedLanguage(audio, defaults);
     if (!found) return fail(found.failure().userText());
     if (found->isEmpty()) return fail(localized("Kayıtta konuşma duyulmadı"));
     language = *found;
@@ -183,7 +183,7 @@ int whisperTest(const QString& audio, const QString& given, bool all, WhisperMod
   } else {
     labPrint(QStringLiteral("dil: %1").arg(language));
   }
-  auto words = studioTranscription()(audio, language, {});
+  auto words = studioTranscription(defaults)(audio, language, {});
   if (!words) return fail(words.failure().userText());
   if (words->empty()) return fail(localized("Kayıtta konuşma duyulmadı"));
   QStringList first, every;
@@ -381,11 +381,11 @@ QStringList SilenceLab::hallucinationCheck() {
   return lines;
 }
 
-WhisperTranscribeFn studioTranscription() {
+WhisperTranscribeFn studioTranscription(const Defaults& defaults) {
   // An engine of its own: the manager lives on the main thread and the labs' bodies do not.
-  return [engine = OnnxWhisperEngine::studio()](const QString& wav, const QString& locale,
-                                                const SilenceCut::ProgressFn& progress) {
-    return WhisperModel::transcribe(*engine, Defaults::shared(), WhisperModel::defaultSupportFolder(), wav, locale, progress);
+  return [engine = OnnxWhisperEngine::studio(), &defaults](const QString& wav, const QString& locale,
+                                                           const SilenceCut::ProgressFn& progress) {
+    return WhisperModel::transcribe(*engine, defaults, WhisperModel::defaultSupportFolder(), wav, locale, progress);
   };
 }
 
@@ -448,8 +448,9 @@ std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
     const QString language = next && !next->at(1).startsWith(QLatin1Char('-')) ? next->at(1) : QString();
     const bool all = line.has(QStringLiteral("--all"));
     int status = 0;
-    // The mode's own speech model, on the main thread, which its preparation runs on.
-    WhisperModel model(WhisperModel::studioOptions());
+    // The mode's own speech model, on the main thread, which its preparation runs on; a headless
+    // mode runs instead of the studio, without its models, so it takes the process's store.
+    WhisperModel model(WhisperModel::studioOptions(Defaults::shared()));
     runHeadless([a, language, all, &status, &model] { status = whisperTest(a->at(0), language, all, model); });
     return status;
   }
@@ -483,7 +484,9 @@ std::optional<int> SilenceLab::dispatchSilence(const CommandLine& line) {
     const double value = text.isEmpty() || text.front().isSpace() ? 0 : text.toDouble(&ok);
     if (ok && std::isfinite(value)) minutes = value;
   }
-  return runHeadless([folder, minutes] { SilenceLab::run(folder, minutes); });
+  // A headless mode runs instead of the studio, without its models: it hands the process's store down.
+  const Defaults& defaults = Defaults::shared();
+  return runHeadless([folder, minutes, &defaults] { SilenceLab::run(folder, minutes, defaults); });
 }
 
 }  // namespace pellavo

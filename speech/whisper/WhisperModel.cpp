@@ -362,11 +362,11 @@ QCoro::Task<Result<QString>> WhisperModel::race(double limit,
 
 // ---- The manager
 
-WhisperModel::Options WhisperModel::studioOptions() {
+WhisperModel::Options WhisperModel::studioOptions(Defaults& defaults) {
   Options o;
   o.engine = OnnxWhisperEngine::studio();
   o.supportFolder = defaultSupportFolder();
-  o.defaults = &Defaults::shared();
+  o.defaults = &defaults;
   return o;
 }
 

@@ -184,7 +184,7 @@ class WhisperModel : public QObject {
   // The studio's: its engine, support folder and settings. The studio's one
   // keeper (a member of StudioModels) is shared by the captions, the shorts
   // and the silence cutter, so that the model is fetched and prepared once.
-  static Options studioOptions();
+  static Options studioOptions(Defaults& defaults);
   explicit WhisperModel(Options options, QObject* parent = nullptr);
   ~WhisperModel() override;
 
@@ -241,7 +241,6 @@ class WhisperModel : public QObject {
   static QString downloadFolder(const Defaults& defaults, const QString& supportFolder);
   static QString modelFolder(const Defaults& defaults, const QString& supportFolder);
   static bool usable(const Defaults& defaults, const QString& supportFolder);
-  static bool usable();  // the studio's settings and folder
   // The same for the model of one use.
   static QString markerURL(const QString& supportFolder, const QString& variant);
   static std::optional<Marker> readMarker(const QString& supportFolder, const QString& variant);
@@ -351,7 +350,7 @@ void addWhisperWords(SilenceCut::Analysis& analysis, const QString& wav, const Q
 // `currentKey`, else its recogniser words.
 std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis,
                                               const std::optional<QString>& currentKey);
-// The same with the key the studio's file model gives the analysis's own language.
-std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis);
+// The same with the key the file model of `defaults` gives the analysis's own language.
+std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis, const Defaults& defaults);
 
 }  // namespace pellavo

@@ -230,8 +230,6 @@ bool WhisperModel::usable(const Defaults& defaults, const QString& supportFolder
   return readSetting(defaults, keys::transcribeWhisper) && QFileInfo::exists(markerURL(defaults, supportFolder));
 }
 
-bool WhisperModel::usable() { return usable(Defaults::shared(), defaultSupportFolder()); }
-
 std::optional<QString> WhisperModel::modelFolder(const Defaults& defaults, const QString& supportFolder, WhisperUse use) {
   const QString name = repositoryOf(variantFor(defaults, supportFolder, use));
   const auto marker = readMarker(supportFolder, name);
@@ -314,11 +312,11 @@ std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analys
   return analysis.words;
 }
 
-std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis) {
+std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis, const Defaults& defaults) {
   const std::optional<QString> language = whisperTextKeyLanguage(analysis.textBy.value_or(QString()));
   if (!language) return analysis.words;
   return transcriptWords(analysis,
-                         WhisperModel::textKey(Defaults::shared(), WhisperModel::defaultSupportFolder(), *language));
+                         WhisperModel::textKey(defaults, WhisperModel::defaultSupportFolder(), *language));
 }
 
 }  // namespace pellavo

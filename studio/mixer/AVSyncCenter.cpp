@@ -31,8 +31,8 @@ QString estimateText(const std::optional<AVSync::Estimate>& e) {
 
 }  // namespace
 
-AVSyncCenter::AVSyncCenter(AudioCenter& audio) : audio_(audio) {
-  watch_ = readSetting(Defaults::shared(), keys::avsyncLips);
+AVSyncCenter::AVSyncCenter(AudioCenter& audio, Defaults& defaults) : audio_(audio), defaults_(defaults) {
+  watch_ = readSetting(defaults_, keys::avsyncLips);
   finishTimer_.setSingleShot(true);
   connect(&finishTimer_, &QTimer::timeout, this, &AVSyncCenter::finish);
   lipTimer_.setSingleShot(true);
@@ -207,7 +207,7 @@ void AVSyncCenter::writeDelay(AudioChannel& channel, double ms) {
 void AVSyncCenter::setWatch(bool on) {
   const bool changed = on != watch_;
   watch_ = on;
-  (void)writeSetting(Defaults::shared(), keys::avsyncLips, on);
+  (void)writeSetting(defaults_, keys::avsyncLips, on);
   if (!on) {
     stopLipRun();
     setSuggestion(std::nullopt);

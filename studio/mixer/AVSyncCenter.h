@@ -21,6 +21,7 @@
 namespace pellavo {
 
 class AudioCenter;
+class Defaults;
 class AudioChannel;
 class Switcher;
 struct StudioScene;
@@ -73,7 +74,8 @@ class AVSyncCenter : public QObject {
   static constexpr double kCheckInterval = 30.0;
 
   // The studio's is one of its models, over the studio's mix.
-  explicit AVSyncCenter(AudioCenter& audio);
+  // Whether the lips are watched is kept in `defaults`.
+  AVSyncCenter(AudioCenter& audio, Defaults& defaults);
 
   const Phase& phase() const { return phase_; }
   void setPhase(const Phase& phase);
@@ -147,6 +149,7 @@ class AVSyncCenter : public QObject {
   void stopLipRun();
 
   AudioCenter& audio_;
+  Defaults& defaults_;
 
   Phase phase_ = Idle{};
   std::optional<QString> channelID_;

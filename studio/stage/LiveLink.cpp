@@ -2,7 +2,8 @@
 
 namespace pellavo {
 
-LiveLink::LiveLink(QObject* parent) : QObject(parent), format_(currentOutputFormat()) {}
+LiveLink::LiveLink(const Defaults& defaults, QObject* parent)
+    : QObject(parent), format_(currentOutputFormat(defaults)) {}
 
 void LiveLink::setFormat(OutputFormat format) {
   if (format == format_) return;

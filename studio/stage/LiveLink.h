@@ -12,12 +12,15 @@
 
 namespace pellavo {
 
+class Defaults;
+
 class LiveLink : public QObject {
   Q_OBJECT
  public:
   enum class Phase { starting, idle, live, ending };
 
-  explicit LiveLink(QObject* parent = nullptr);
+  // Starts with the output format saved in `defaults`.
+  explicit LiveLink(const Defaults& defaults, QObject* parent = nullptr);
 
   virtual OutputFormat format() const { return format_; }
   virtual void setFormat(OutputFormat format);

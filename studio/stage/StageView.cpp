@@ -56,12 +56,12 @@ void paintMonitorShadow(QPainter& p, const QRectF& r, Appearance a) {
 }  // namespace
 
 StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, StageChat& chat,
-                     VerticalOutput& vertical, QWidget* parent, Defaults* defaults, FrameStore* store, LiveLink* live,
+                     VerticalOutput& vertical, QWidget* parent, Defaults& defaults, FrameStore* store, LiveLink* live,
                      StageServices* services)
     : QWidget(parent),
       sw_(sw),
-      defaults_(defaults ? *defaults : Defaults::shared()),
-      live_(live ? *live : *(ownLive_ = std::make_unique<LiveLink>())),
+      defaults_(defaults),
+      live_(live ? *live : *(ownLive_ = std::make_unique<LiveLink>(defaults_))),
       services_(services ? *services : *(ownServices_ = std::make_unique<StageServices>())),
       format_(live_.format()) {
   if (engine) engine->setAfterTick(&FrameView::refreshIfChanged);

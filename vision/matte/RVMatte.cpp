@@ -78,6 +78,8 @@ RVMatte::RVMatte() { roi_.store(std::getenv("PELLAVO_NOROI") == nullptr); }
 ModelRecord RVMatte::record() {
   ModelRecord r;
   r.name = QStringLiteral("rvm_mobilenetv3_1280x720_s0.375_fp16");
+  // The process-wide network is made on first use by whichever matte worker runs, with no model to hand it a
+  // store: its model's digest is read from the process's.
   r.sha256 = readSetting(Defaults::shared(), keys::modelSha256.at(u"RVM"));
   r.file = r.sha256.left(16) + QStringLiteral("/rvm.zip");
   r.bytes = 6'878'421;

@@ -5,16 +5,17 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "studio/mixer/AVSyncCenter.h"
+#include "support/Defaults.h"
 
 namespace pellavo::test {
 
 inline AudioCenter& contentAudio() {
-  static AudioCenter* audio = new AudioCenter;
+  static AudioCenter* audio = new AudioCenter(Defaults::shared());
   return *audio;
 }
 
 inline AVSyncCenter& contentSync() {
-  static AVSyncCenter* sync = new AVSyncCenter(contentAudio());
+  static AVSyncCenter* sync = new AVSyncCenter(contentAudio(), Defaults::shared());
   return *sync;
 }
 

@@ -16,6 +16,7 @@
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/SyncSuggestionBanner.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
@@ -486,7 +487,7 @@ TEST_F(ContentTest, FormatOptionSetsTheStageFormat) {
     OutputFormat format;
   };
   // A value that names no format changes nothing.
-  LiveLink link;
+  LiveLink link{Defaults::shared()};
   for (const Case& c : {Case{"tall", OutputFormat::tall}, Case{"Both", OutputFormat::tall}, Case{"both", OutputFormat::both},
                         Case{"wide", OutputFormat::wide}}) {
     RecordingActions actions;

@@ -30,6 +30,7 @@
 #include "studio/navigation/Navigation.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
   registerPanels(services, looks, host, market);
-  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get(), &services);
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults, &services);
   view->resize(1400, 860);
   view->show();
   QApplication::setActiveWindow(view.get());
@@ -170,7 +171,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
   registerPanels(services, looks, host, market);
-  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get(), &services);
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults, &services);
   view->resize(1400, 860);
   view->show();
 
@@ -236,7 +237,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
   registerPanels(services, looks, host, market);
-  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get(), &services);
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults, &services);
   view->resize(1400, 860);
   view->show();
   s.setSelection({three.id});

@@ -49,11 +49,11 @@ class LayersFlowTest : public SwitcherTest {
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
     pages.add(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, nullptr, recording, test::contentAudio(), chat, vertical, parent, defaults.get(),
+      return new StageView(sw, nullptr, recording, test::contentAudio(), chat, vertical, parent, *defaults,
                            &frames);
     });
     pages.setInlineEditor([this](Switcher& sw, int, QWidget* parent) {
-      return new SceneEditorView(sw, data, true, parent, &frames, nullptr, defaults.get());
+      return new SceneEditorView(sw, data, true, parent, &frames, nullptr, *defaults);
     });
   }
   ~LayersFlowTest() override {
@@ -128,7 +128,7 @@ class LayersFlowTest : public SwitcherTest {
   // The stage header's recording, the test's own.
   RecordCenter recording{RecordServices{}, Defaults::shared()};
   StageChat chat;  // the side panel's chat section
-  VerticalOutput vertical;  // the tall monitor's picture
+  VerticalOutput vertical{Defaults::shared()};  // the tall monitor's picture
   SectionPages pages;  // ended after the view that shows them
   std::unique_ptr<ContentView> view;
   QUuid guest;

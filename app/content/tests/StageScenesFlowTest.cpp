@@ -42,7 +42,7 @@ class StageScenesFlowTest : public LibraryTest {
   StageScenesFlowTest() {
     test::contentAudio();
     pages.add(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, sw.engine(), recording, test::contentAudio(), chat, vertical, parent, defaults.get(),
+      return new StageView(sw, sw.engine(), recording, test::contentAudio(), chat, vertical, parent, *defaults,
                            &frames);
     });
     pages.add(AppSection::scenes, [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
@@ -120,7 +120,7 @@ class StageScenesFlowTest : public LibraryTest {
   // The stage header's recording, the test's own.
   RecordCenter recording{RecordServices{}, Defaults::shared()};
   StageChat chat;  // the side panel's chat section
-  VerticalOutput vertical;  // the tall monitor's picture
+  VerticalOutput vertical{Defaults::shared()};  // the tall monitor's picture
   SectionPages pages;  // ended after the view that shows them
   std::unique_ptr<ContentView> view;
 };

@@ -13,6 +13,7 @@
 #include "output/rtmp/testing/IngestServer.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
+#include "support/Defaults.h"
 #include "vision/tracking/BodyTracker.h"
 #include "vision/tracking/FrameHistory.h"
 #include "vision/tracking/StudioTracking.h"
@@ -208,7 +209,7 @@ TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
   StudioEngineServices services;
   services.faces = &wide;
   services.tallFaces = &tall;
-  VerticalOutput vertical;
+  VerticalOutput vertical{Defaults::shared()};
   vertical.setFormat(OutputFormat::both, false);
   services.vertical = &vertical;
   std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes), services);
@@ -464,7 +465,7 @@ TEST(StudioEngine, ANetworkDropShowsInThePerformanceLine) {
   publisher->sendVideo(false, 990, QByteArray(16, '\x27'));  // older than the stream's start: dropped
   ASSERT_EQ(publisher->stats().dropped, 1);
 
-  LiveCenter live(LiveEnvironment{}, {});
+  LiveCenter live(LiveEnvironment{.defaults = &Defaults::shared()}, {});
   EXPECT_EQ(live.broadcast().networkDropped(), std::nullopt) << "no broadcast has been watched yet";
   live.broadcast().publishers[Platform::custom] = publisher;
   int64_t baseline = 0;

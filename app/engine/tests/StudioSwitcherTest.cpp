@@ -56,14 +56,13 @@ TEST(StudioSwitcher, AWebcamIsListedOpenedAndShownOnProgram) {
   };
 
   StudioSwitcherSetup setup;
-  setup.switcher.defaults = &defaults;
   setup.switcher.scenesPath = dir.filePath(QStringLiteral("scenes.json"));
   setup.switcher.watchWindows = false;
   setup.switcher.flushOnQuit = false;
   setup.cameraBackend = std::move(backend);
   setup.cameraSound = nullptr;
   CameraFormatNotices notices;
-  std::unique_ptr<Switcher> sw = makeStudioSwitcher(notices, std::move(setup));
+  std::unique_ptr<Switcher> sw = makeStudioSwitcher(defaults, notices, std::move(setup));
   ASSERT_NE(sw->engine(), nullptr) << "the product's frame engine, not a stand-in";
 
   const CameraInfo* listed = card(*sw, id);

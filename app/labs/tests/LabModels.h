@@ -43,8 +43,8 @@ struct LabStudio {
 
   MomentTriggers triggers{Defaults::shared(), triggerLinks()};
   MomentCenter moments{momentLinks()};
-  AudioCenter audio;
-  LiveCenter live{LiveEnvironment{}, {}};
+  AudioCenter audio{Defaults::shared()};
+  LiveCenter live{LiveEnvironment{.defaults = &Defaults::shared()}, {}};
   LiveWidget liveWindow{Defaults::shared(), live, audio};
   KitLibrary kits;
   // Made only when a lab reaches it: a test server's account, so no check-ins and no keychain.
@@ -62,7 +62,7 @@ struct LabStudio {
   StoreCenter store{StoreCenter::Settings{.account = [this]() -> AccountCenter& { return labAccount(); }}};
   // Never read nor saved: the labs only list its (no) sources.
   DataSources data{QString()};
-  AlertLibrary alerts;
+  AlertLibrary alerts{Defaults::shared()};
   MomentRowServices momentRows;
   ItemSettings itemSettings{Defaults::shared(), false};
   UpdateLab::LabModels models() {

@@ -127,9 +127,9 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   MomentCenter moments_{momentLinks(momentKits_)};
   // Its running shows the canvas's caption layers something to draw.
   CaptionDemo captionSamples_{CaptionFeed::shared()};
-  VerticalOutput vertical_;
+  VerticalOutput vertical_{Defaults::shared()};
   // A caption layer added in the scene editor turns these on.
-  WhisperModel speechModel_{WhisperModel::studioOptions()};
+  WhisperModel speechModel_{WhisperModel::studioOptions(Defaults::shared())};
   Captions captions_{CaptionFeed::shared(), speechModel_};
 };
 
@@ -184,7 +184,7 @@ TEST_P(EditorWiring, TheLayerInspectorOffersQualityWithTheBundledSegmentation) {
 TEST_P(EditorWiring, TheSceneEditorsTallLayoutFollowsTheVerticalOutput) {
   // The user's "camera" style, read by the vertical output as it starts.
   (void)Defaults::shared().set("vertical.style", QStringLiteral("camera"));
-  VerticalOutput camera;
+  VerticalOutput camera{Defaults::shared()};
   ASSERT_EQ(camera.currentStyle(), VerticalLayout::Style::camera);
   if (wired()) wire(camera);
   EXPECT_EQ(sceneEdits.verticalStyle(),

@@ -48,7 +48,7 @@ TEST_F(AudioCenterModel, LoadAppliesAReadableValueAndIgnoresAnUnreadableOne) {
   saved.channels.insert(QStringLiteral("av:cam"), cam);
   ASSERT_TRUE(Defaults::shared().set(keys::audioCenter.key(), saved.toJson()).ok());
   {
-    AudioCenter center;
+    AudioCenter center{Defaults::shared()};
     center.load();
     EXPECT_EQ(center.masterGainDb(), -4);
     EXPECT_TRUE(center.masterMuted());
@@ -68,7 +68,7 @@ TEST_F(AudioCenterModel, LoadAppliesAReadableValueAndIgnoresAnUnreadableOne) {
   channels.insert(QStringLiteral("av:cam"), c);
   broken.insert(QStringLiteral("channels"), channels);
   ASSERT_TRUE(Defaults::shared().set(keys::audioCenter.key(), broken).ok());
-  AudioCenter center;
+  AudioCenter center{Defaults::shared()};
   center.load();
   EXPECT_EQ(center.masterGainDb(), 0);
   EXPECT_TRUE(center.limiter());
@@ -76,13 +76,13 @@ TEST_F(AudioCenterModel, LoadAppliesAReadableValueAndIgnoresAnUnreadableOne) {
 }
 
 TEST_F(AudioCenterModel, NothingIsSavedBeforeTheEngineStarts) {
-  AudioCenter center;
+  AudioCenter center{Defaults::shared()};
   center.setMasterGainDb(-7);
   EXPECT_FALSE(Defaults::shared().contains(keys::audioCenter.key()));
 }
 
 TEST_F(AudioCenterModel, SourceAndGuestChannelsReachTheMixWithTheirDelays) {
-  AudioCenter center;
+  AudioCenter center{Defaults::shared()};
   auto camera = std::make_shared<AudioInput>();
   center.addSourceAudio(QStringLiteral("av:cam"), QStringLiteral("Kamera"), camera);
   AudioChannel* cam = center.channel(QStringLiteral("av:cam"));
@@ -137,7 +137,7 @@ TEST_F(AudioCenterModel, SourceAndGuestChannelsReachTheMixWithTheirDelays) {
 }
 
 TEST_F(AudioCenterModel, ProcessorFollowsTheSettings) {
-  AudioCenter center;
+  AudioCenter center{Defaults::shared()};
   auto input = std::make_shared<AudioInput>();
   center.addSourceAudio(QStringLiteral("src"), QStringLiteral("Kaynak"), input);
   AudioChannel* ch = center.channel(QStringLiteral("src"));
@@ -158,7 +158,7 @@ TEST_F(AudioCenterModel, ProcessorFollowsTheSettings) {
 }
 
 TEST_F(AudioCenterModel, MeterTickRoundsReductionAndCopiesTheMonitorGain) {
-  AudioCenter center;
+  AudioCenter center{Defaults::shared()};
   auto input = std::make_shared<AudioInput>();
   center.addSourceAudio(QStringLiteral("src"), QStringLiteral("Kaynak"), input);
   AudioChannel* ch = center.channel(QStringLiteral("src"));
@@ -187,7 +187,7 @@ TEST_F(AudioCenterModel, MeterTickRoundsReductionAndCopiesTheMonitorGain) {
 }
 
 TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileItServesSomeone) {
-  AudioCenter center;  // no sound server: no devices at all
+  AudioCenter center{Defaults::shared()};  // no sound server: no devices at all
   center.applyOutputs();
   EXPECT_TRUE(center.needsClock());
   EXPECT_FALSE(center.clock().running());  // nothing open, nobody listens
@@ -233,7 +233,7 @@ TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileItServesSomeone)
 
 TEST_F(AudioCenterModel, FlappingDeviceIsNamedAfterFourChangesAndClearedAMinuteLater) {
   FakeMediaClock time;
-  AudioCenter center;
+  AudioCenter center{Defaults::shared()};
   AudioDevice builtIn;
   builtIn.uid = QStringLiteral("builtin");
   builtIn.name = QStringLiteral("Dahili");

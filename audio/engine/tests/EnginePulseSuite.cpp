@@ -1,6 +1,7 @@
 #include "audio/engine/tests/EnginePulseSuite.h"
 
 #include "audio/engine/AudioCenter.h"
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 namespace pellavo::test {
 
 AudioCenter& EnginePulseSuite::engine() {
-  static AudioCenter* center = new AudioCenter;
+  static AudioCenter* center = new AudioCenter(Defaults::shared());
   return *center;
 }
 

@@ -8,6 +8,7 @@
 #include "audio/testing/TestSignals.h"
 #include "audio/engine/AudioCenter.h"
 #include "audio/tap/LiveAudioTap.h"
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ class EnginePulse : public ::testing::Test {
   // The test process's one engine, kept to the process's end as the studio
   // keeps its own: the audio threads may still reach it while the process exits.
   static AudioCenter& engine() {
-    static AudioCenter* center = new AudioCenter;
+    static AudioCenter* center = new AudioCenter(Defaults::shared());
     return *center;
   }
   AudioCenter& startEngine() {

@@ -25,6 +25,7 @@
 #include "studio/sidepanel/StageChat.h"
 #include "studio/sidepanel/StageSidePanel.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -115,7 +116,7 @@ class StageChatModeration : public ModerationFixture {
   StageChat stage;
   SidePanelServices hooks;
   StudioSwitcher studio;
-  AudioCenter audio;
+  AudioCenter audio{Defaults::shared()};
   std::unique_ptr<StageSidePanel> panel_;
 };
 

@@ -125,8 +125,9 @@ std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QSt
   auto center = std::make_unique<ShortsCenter>(document, std::move(env));
   setup->setParent(center.get());
   center->speechSide.language = [language] { return language; };
-  // The run's own speech model, as the studio makes its one, ended with the centre.
-  auto* whisper = new WhisperModel(WhisperModel::studioOptions(), center.get());
+  // The run's own speech model, as the studio makes its one, ended with the centre; the run has no
+  // models of the studio, so it takes the process's store.
+  auto* whisper = new WhisperModel(WhisperModel::studioOptions(Defaults::shared()), center.get());
   center->speechSide.modelBusy = [whisper] { return ShortsCenter::SpeechSide::busy(*whisper); };
   center->speechSide.tools = [whisper] { return SilenceCutter::Tools::standard(*whisper); };
   center->captionLanguage = [language] { return language; };
@@ -160,7 +161,8 @@ std::optional<QString> exportShort(const QString& folder, const QString& path, c
   {
     // Prepared as the editor window prepares it, silences cut through the cutter, which hears the short's language.
     const QString language = doc->shortInfo() ? doc->shortInfo()->language.value_or(QString()) : QString();
-    WhisperModel whisper(WhisperModel::studioOptions());
+    // The run has no models of the studio: its own speech model reads the process's store.
+    WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
     SilenceCutter silence(*doc, {.language = [language] { return language; },
                                  .tools = [&whisper] { return SilenceCutter::Tools::standard(whisper); }});
     doc->operations().setSilence(&silence);

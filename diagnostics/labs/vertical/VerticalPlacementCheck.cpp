@@ -6,6 +6,7 @@
 
 #include "engine/vertical/VerticalOutput.h"
 #include "engine/vertical/VerticalPlacement.h"
+#include "support/Defaults.h"
 
 #include <QStringList>
 
@@ -48,8 +49,9 @@ QString list(const QStringList& names) {
 
 bool checkPlacement(const StudioScene& scene, const Say& say, const Sync& sync) {
   const Sync apply = sync ? sync : [](const StudioScene& tall, StudioScene& wide) {
-    // The style as the studio's vertical output reads it from the settings.
-    syncVerticalPlacement(tall, wide, VerticalOutput().currentStyle());
+    // The style as the studio's vertical output reads it from the settings; a headless check runs
+    // without the models, so it reads the process's store.
+    syncVerticalPlacement(tall, wide, VerticalOutput(Defaults::shared()).currentStyle());
   };
   const QString clockName = QStringLiteral("saat");
   const StudioScene t0 = derived(scene);

@@ -840,7 +840,7 @@ TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(QJsonDocument(QJsonObject{{"folder", model}, {"gpu", false}}).toJson(QJsonDocument::Compact));
   out.close();
-  ASSERT_TRUE(WhisperModel::usable());
+  ASSERT_TRUE(WhisperModel::usable(Defaults::shared(), WhisperModel::defaultSupportFolder()));
 
   QTemporaryDir dir;
   writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {106, 0}}, [](TakeFormat::Manifest& m) {
@@ -853,7 +853,7 @@ TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {
   ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-i", dir.filePath("audio/tts.wav"), "-ar", "16000",
                                             "-ac", "1", dir.filePath("audio/mic.wav")}));
   const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
-  WhisperModel whisper(WhisperModel::studioOptions());
+  WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
   const auto a = SilenceCutter::analyzeLane(dir.path(), lane, QStringLiteral("tr_TR"), {}, SilenceCutter::Tools::standard(whisper));
   const auto key = WhisperModel::textKey(defaults, WhisperModel::defaultSupportFolder(), QStringLiteral("tr_TR"));
   (void)defaults.set(QStringLiteral("transcribe.whisper"), false);

@@ -12,6 +12,7 @@
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/media/tests/MediaTestFiles.h"
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ struct Windows {
   QTemporaryDir dir;
   QString exportTo = dir.filePath("out.mp4");
   // Closes what a failed case leaves open before the catalogue goes.
-  VideoEditorWindows editor{{.alert = [](const QString&, const QString&) {},
+  VideoEditorWindows editor{Defaults::shared(), {.alert = [](const QString&, const QString&) {},
                              .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
                              .effects = &effects,
                              .libraries = &drawn.libraries}};

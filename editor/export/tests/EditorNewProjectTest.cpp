@@ -6,6 +6,7 @@
 #include "editor/panels/EditorEffects.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/media/tests/MediaTestFiles.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ struct ProjectAlerts {
   EditorEffects effects{kitItems};
   QStringList seen;
   // Closes the windows a test opened before the catalogue goes.
-  VideoEditorWindows windows{
+  VideoEditorWindows windows{Defaults::shared(),
       {.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; }, .effects = &effects}};
 };
 

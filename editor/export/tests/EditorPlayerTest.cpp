@@ -348,7 +348,7 @@ TEST_F(PlayerProject, TheWindowsTimelineDrawsThumbnailsAndTheWaveform) {
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
   InspectorFolds folds(Defaults::shared());
-  const VideoEditorWindows windows;
+  const VideoEditorWindows windows{Defaults::shared()};
   EditorView window(windows, *doc, player, {}, nullptr, effects, folds, nullptr, nullptr);
   window.resize(1100, 720);
   window.show();

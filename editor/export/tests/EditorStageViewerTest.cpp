@@ -21,6 +21,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "studio/widgets/StudioMotion.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
@@ -88,12 +89,12 @@ class StageProject : public ::testing::Test {
     send(QEvent::MouseMove, to);
     if (release) send(QEvent::MouseButtonRelease, to);
   }
-  AudioCenter audio;  // the studio's engine, whose failing devices the viewer marks
+  AudioCenter audio{Defaults::shared()};  // the studio's engine, whose failing devices the viewer marks
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
-  VideoEditorWindows windows;
+  VideoEditorWindows windows{Defaults::shared()};
   EditorWindow* w = nullptr;
 };
 
@@ -225,8 +226,7 @@ TEST(StageRecording, TheRecordingsOwnClipsHaveNoOutline) {
   const editortest::DrawnEditor drawn;
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  VideoEditorWindows windows(
-      {.alert = [](const QString&, const QString&) {}, .effects = &effects, .libraries = &drawn.libraries});
+  VideoEditorWindows windows(Defaults::shared(), {.alert = [](const QString&, const QString&) {}, .effects = &effects, .libraries = &drawn.libraries});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
   EditorWindow* w = windows.open(dir.path(), QRect(80, 60, 1440, 900));

@@ -54,7 +54,7 @@ struct Alerts {
   QStringList seen;
   QString exportTo;
   // Closes the windows a test opened before the catalogue goes.
-  VideoEditorWindows windows{{.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; },
+  VideoEditorWindows windows{Defaults::shared(), {.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; },
                               .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
                               .effects = &effects,
                               .libraries = &drawn.libraries}};
@@ -386,7 +386,7 @@ TEST_F(EditorWindowProject, TheSidePanelWidthsAreStoredClampedAndDragged) {
   w->view().findChild<QAbstractButton*>("inspectorToggle")->click();
   ASSERT_TRUE(w->view().layoutNow().libraryShown);
   EXPECT_DOUBLE_EQ(w->view().layoutNow().library.width(), 1040 - 420 - 24 - 240);
-  EXPECT_EQ(EditorView::libraryWidth(), 400) << "the clamp changes no stored width";
+  EXPECT_EQ(w->view().libraryWidth(), 400) << "the clamp changes no stored width";
 
   w->view().resize(1440, 900);
   auto* handle = w->view().findChild<QWidget*>("libraryResizer");
@@ -401,13 +401,13 @@ TEST_F(EditorWindowProject, TheSidePanelWidthsAreStoredClampedAndDragged) {
   };
   send(QEvent::MouseButtonPress, 0);
   send(QEvent::MouseMove, 0.4);
-  EXPECT_DOUBLE_EQ(EditorView::libraryWidth(), 400) << "less than a point is no drag";
+  EXPECT_DOUBLE_EQ(w->view().libraryWidth(), 400) << "less than a point is no drag";
   send(QEvent::MouseMove, 30);
-  EXPECT_DOUBLE_EQ(EditorView::libraryWidth(), 430);
+  EXPECT_DOUBLE_EQ(w->view().libraryWidth(), 430);
   send(QEvent::MouseMove, 200);
-  EXPECT_DOUBLE_EQ(EditorView::libraryWidth(), 460);
+  EXPECT_DOUBLE_EQ(w->view().libraryWidth(), 460);
   send(QEvent::MouseMove, -10);
-  EXPECT_DOUBLE_EQ(EditorView::libraryWidth(), 390) << "the width follows from the drag's start";
+  EXPECT_DOUBLE_EQ(w->view().libraryWidth(), 390) << "the width follows from the drag's start";
   send(QEvent::MouseButtonRelease, -10);
   EXPECT_DOUBLE_EQ(w->view().layoutNow().library.width(), 390);
   (void)defaults.set("editor.libraryWidth", keep);

@@ -8,6 +8,7 @@
 #include "editor/panels/EditorEffects.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,7 @@ namespace {
 void runProbe() {
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  VideoEditorWindows windows(
-      {.alert = [](const QString& m, const QString& d) { std::printf("alert %s / %s\n", qPrintable(m), qPrintable(d)); },
+  VideoEditorWindows windows(Defaults::shared(), {.alert = [](const QString& m, const QString& d) { std::printf("alert %s / %s\n", qPrintable(m), qPrintable(d)); },
        .effects = &effects});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {103, 0}});

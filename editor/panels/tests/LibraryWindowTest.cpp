@@ -16,6 +16,7 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
+#include "support/Defaults.h"
 #include "vision/looks/Look.h"
 #include "vision/looks/LookRender.h"
 #include "engine/renderer/RendererServices.h"
@@ -82,7 +83,7 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   hooks.alert = [](const QString&, const QString&) {};
   hooks.effects = &effects;
   hooks.libraries = &drawn.libraries;
-  VideoEditorWindows windows(std::move(hooks));
+  VideoEditorWindows windows(Defaults::shared(), std::move(hooks));
 
   QTemporaryDir dir;
   const QString a = dir.filePath("bir.mp4"), b = dir.filePath("iki.mp4");

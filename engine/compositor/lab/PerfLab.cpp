@@ -118,12 +118,13 @@ int mainRun(const RendererServices& services, const CommandLine& line, const std
   state.thumbnails = scenes;
   state.transition = TransitionKind::fade;
   state.renderPreview = false;
-  state.output = currentOutputResolution();
+  state.output = currentOutputResolution(*context.defaults);
   const int fps = OutputRate::fps();
 
   context.out(QStringLiteral("program ") + state.program->name + QStringLiteral(" · önizleme kapalı · ") +
               QString::number(scenes.size()) + QStringLiteral(" küçük resim · çıkış ") + toString(state.output) +
-              QStringLiteral(" · biçim ") + toString(currentOutputFormat()) + QStringLiteral(" · geçmiş kare kapalı") +
+              QStringLiteral(" · biçim ") + toString(currentOutputFormat(*context.defaults)) +
+              QStringLiteral(" · geçmiş kare kapalı") +
               QStringLiteral(" · pencere ") + (hidden ? QStringLiteral("görünmüyor") : QStringLiteral("görünüyor")));
 
   probes::startInstructions();
@@ -141,7 +142,7 @@ int mainRun(const RendererServices& services, const CommandLine& line, const std
   std::unique_ptr<Recording> recording;
   if (line.has(QStringLiteral("--record"))) {
     recording = std::make_unique<Recording>();
-    const OutputResolution res = currentOutputResolution();
+    const OutputResolution res = currentOutputResolution(*context.defaults);
     LiveEncoderSettings settings{width(res), height(res), fps, 6000, 160};
     if (recording->folder.isValid()) {
       const QString path = recording->folder.filePath(QStringLiteral("perflab-kayit-%1.mp4").arg(getpid()));
@@ -227,8 +228,9 @@ std::optional<double> perfLabSeconds(const QString& word) {
   return seconds;
 }
 
-PerfLabContext perfLabContext() {
+PerfLabContext perfLabContext(const Defaults& defaults) {
   PerfLabContext context;
+  context.defaults = &defaults;
   context.out = printLine;
   auto random = std::make_shared<std::mt19937_64>(std::random_device{}());
   context.takeLineTrial = [random](int i) { return takeLineTrial(i, *random); };

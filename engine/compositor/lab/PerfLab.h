@@ -19,7 +19,11 @@
 
 namespace pellavo {
 
+class Defaults;
+
 struct PerfLabContext {
+  // The output size and format the main run reads; set by perfLabContext.
+  const Defaults* defaults = nullptr;
   std::function<void(const QString&)> out;
   // The scenes file; default: the bench folder's, else the user's.
   std::optional<QString> scenesPath;
@@ -39,9 +43,9 @@ struct PerfLabContext {
   }
 };
 
-// Printed lines and the take-line trial; the hooks of what lives above the
-// frame engine left empty.
-PerfLabContext perfLabContext();
+// Printed lines and the take-line trial over the settings of `defaults`; the
+// hooks of what lives above the frame engine left empty.
+PerfLabContext perfLabContext(const Defaults& defaults);
 
 // The mode entry: none without `--perflab` or with it as the last argument.
 std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& context);

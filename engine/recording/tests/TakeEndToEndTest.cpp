@@ -109,7 +109,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   ASSERT_GE(pulse->loadModule("module-null-sink", "sink_name=mic rate=48000"), 0);
   // The test's own engine, kept to the process's end as the studio keeps its
   // own: the audio threads and the start gate may still reach it meanwhile.
-  static AudioCenter* mixer = new AudioCenter;
+  static AudioCenter* mixer = new AudioCenter(Defaults::shared());
   AudioCenter& audio = *mixer;
   audio.startWhenReady();
   ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }));

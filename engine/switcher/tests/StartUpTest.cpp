@@ -33,7 +33,6 @@ TEST_F(SwitcherTest, AMissingFileOrAnEmptyListStartsWithTheDefaultScenesAsAFresh
     QFile::remove(scenesPath());
     if (!content.isNull()) writeScenesBytes(content);
     SwitcherSetup setup;
-    setup.defaults = defaults.get();
     setup.compositor = &compositor;
     setup.services = &services;
     setup.cameras = &cameras;
@@ -41,7 +40,7 @@ TEST_F(SwitcherTest, AMissingFileOrAnEmptyListStartsWithTheDefaultScenesAsAFresh
     setup.frames = &frames;
     setup.scenesPath = scenesPath();
     setup.watchWindows = false;
-    switcher = std::make_unique<Switcher>(setup);
+    switcher = std::make_unique<Switcher>(*defaults, setup);
     EXPECT_TRUE(switcher->sceneList().freshInstall());
     EXPECT_EQ(names(switcher->sceneList().scenes()), (QStringList{"Kamera", "Çerçeve", "Konuk"}));
     EXPECT_TRUE(switcher->sceneList().problem().isEmpty());

@@ -55,7 +55,6 @@ void SwitcherTest::writeScenesBytes(const QByteArray& bytes) {
 
 Switcher& SwitcherTest::start() {
   SwitcherSetup setup;
-  setup.defaults = defaults.get();
   setup.compositor = compositorLink ? compositorLink : &compositor;
   setup.services = &services;
   setup.editor = &editorServices;
@@ -64,7 +63,7 @@ Switcher& SwitcherTest::start() {
   setup.frames = &frames;
   setup.scenesPath = scenesPath();
   setup.watchWindows = false;
-  switcher = std::make_unique<Switcher>(setup);
+  switcher = std::make_unique<Switcher>(*defaults, setup);
   advance(SceneList::kSaveDelay);
   return *switcher;
 }

@@ -40,14 +40,13 @@ TEST_F(SwitcherTest, ShowingAWindowWakesSleepingCamerasAtOnce) {
   cameras.connected = {CameraDevice{"av:desk", "desk", "Masa", CameraDevice::Kind::external}};
   writeScenes({makeScene("A", {sourceLayer("av:desk")})});
   SwitcherSetup setup;
-  setup.defaults = defaults.get();
   setup.compositor = &compositor;
   setup.services = &real;
   setup.cameras = &cameras;
   setup.timers = &timers;
   setup.frames = &frames;
   setup.scenesPath = scenesPath();
-  switcher = std::make_unique<Switcher>(setup);
+  switcher = std::make_unique<Switcher>(*defaults, setup);
   advance(20);
   ASSERT_TRUE(switcher->cameraList().camerasAsleep());
 

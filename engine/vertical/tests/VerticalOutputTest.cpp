@@ -3,22 +3,21 @@
 #include "support/Defaults.h"
 #include "support/DefaultsFrozen.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace pellavo {
 namespace {
 
 struct FormatSetting : ::testing::Test {
-  void SetUp() override { Defaults::shared().remove("outputFormat"); }
-  void TearDown() override {
-    defaultsFrozen = false;
-    Defaults::shared().remove("outputFormat");
-    Defaults::shared().remove("vertical.style");
-  }
+  void TearDown() override { defaultsFrozen = false; }
+  QTemporaryDir dir;
+  Defaults defaults{dir.filePath(QStringLiteral("defaults.json")), {}};
 };
 
 TEST_F(FormatSetting, DivisorFollowsFormatAndLease) {
-  VerticalOutput out;
+  VerticalOutput out{defaults};
   EXPECT_EQ(out.renderDivisor(10), 0);  // nobody asked yet
   out.setFormat(OutputFormat::wide);
   out.keepAliveAt(100);
@@ -34,23 +33,23 @@ TEST_F(FormatSetting, DivisorFollowsFormatAndLease) {
 
 TEST_F(FormatSetting, FormatSurvivesARestartButNotADiagnosticRun) {
   {
-    VerticalOutput out;
+    VerticalOutput out{defaults};
     EXPECT_EQ(out.chosenFormat(), OutputFormat::wide);
     out.setFormat(OutputFormat::both);
   }
-  EXPECT_EQ(Defaults::shared().string("outputFormat"), "both");
-  VerticalOutput restarted;
+  EXPECT_EQ(defaults.string("outputFormat"), "both");
+  VerticalOutput restarted{defaults};
   EXPECT_EQ(restarted.chosenFormat(), OutputFormat::both);
   // Choosing the same format writes again (a value changed elsewhere is overwritten).
-  ASSERT_TRUE(Defaults::shared().set("outputFormat", "tall"));
+  ASSERT_TRUE(defaults.set("outputFormat", "tall"));
   restarted.setFormat(OutputFormat::both);
-  EXPECT_EQ(Defaults::shared().string("outputFormat"), "both");
+  EXPECT_EQ(defaults.string("outputFormat"), "both");
 
   defaultsFrozen = true;
   restarted.setFormat(OutputFormat::tall);
   EXPECT_EQ(restarted.chosenFormat(), OutputFormat::tall);
   defaultsFrozen = false;
-  EXPECT_EQ(Defaults::shared().string("outputFormat"), "both");
+  EXPECT_EQ(defaults.string("outputFormat"), "both");
 }
 
 TEST_F(FormatSetting, OnlyExactlyCameraPicksTheCameraStyle) {
@@ -60,11 +59,11 @@ TEST_F(FormatSetting, OnlyExactlyCameraPicksTheCameraStyle) {
       {"auto", VerticalLayout::Style::automatic},
   };
   for (const auto& [text, style] : cases) {
-    ASSERT_TRUE(Defaults::shared().set("vertical.style", text));
-    EXPECT_EQ(VerticalOutput().currentStyle(), style) << text.toStdString();
+    ASSERT_TRUE(defaults.set("vertical.style", text));
+    EXPECT_EQ(VerticalOutput(defaults).currentStyle(), style) << text.toStdString();
   }
-  Defaults::shared().remove("vertical.style");
-  EXPECT_EQ(VerticalOutput().currentStyle(), VerticalLayout::Style::automatic);
+  defaults.remove("vertical.style");
+  EXPECT_EQ(VerticalOutput(defaults).currentStyle(), VerticalLayout::Style::automatic);
 }
 
 }  // namespace

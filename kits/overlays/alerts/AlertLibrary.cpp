@@ -11,21 +11,15 @@
 
 namespace pellavo {
 
-namespace {
+AlertLibrary::AlertLibrary(Defaults& defaults)
+    : AlertLibrary(defaults, QDir(Paths::resourcesDir()).filePath(QStringLiteral("Alerts")), KitLibrary::rootURL()) {}
 
-QString storedLook() {
-  return readSetting(Defaults::shared(), keys::liveAlertLook);
-}
-
-}  // namespace
-
-AlertLibrary::AlertLibrary() : AlertLibrary(QDir(Paths::resourcesDir()).filePath(QStringLiteral("Alerts")), KitLibrary::rootURL()) {}
-
-AlertLibrary::AlertLibrary(const QString& builtinFolder, const QString& root)
+AlertLibrary::AlertLibrary(Defaults& defaults, const QString& builtinFolder, const QString& root)
     : KitItemLibrary(root,
                      KitItemKind{kitKindIndexFile(QStringLiteral("alert")), QStringLiteral("[paket] uyarı okunamadı, atlandı: "), false,
                                  false, KitIndexWrite::always},
                      &AlertLibrary::readAlert),
+      defaults_(defaults),
       builtins_(readBuiltinItems<AlertItem>(builtinFolder, QStringLiteral("alert.json"), QStringLiteral("builtin:alert/"),
                                             QStringLiteral("[uyarı] uygulamanın uyarısı okunamadı: "), &AlertItem::parse)) {}
 
@@ -57,10 +51,12 @@ std::optional<AlertItem> AlertLibrary::find(const std::optional<QString>& id) co
   return std::nullopt;
 }
 
+QString AlertLibrary::storedLook() const { return readSetting(defaults_, keys::liveAlertLook); }
+
 std::optional<AlertItem> AlertLibrary::currentLook() const { return find(storedLook()); }
 
 void AlertLibrary::itemRemoved(const Entry& entry) {
-  if (storedLook() == entry.id) removeSetting(Defaults::shared(), keys::liveAlertLook);
+  if (storedLook() == entry.id) removeSetting(defaults_, keys::liveAlertLook);
 }
 
 }  // namespace pellavo

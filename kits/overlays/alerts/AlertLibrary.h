@@ -15,16 +15,19 @@
 
 namespace pellavo {
 
+class Defaults;
+
 class AlertLibrary : public KitItemLibrary<AlertItem> {
  public:
   static constexpr const char* kDefaultLook = "builtin:alert/kart";
 
   // The built-ins of the resources and the index of the packages root. Any
   // thread may read it; the studio's is a member of StudioModels, which
-  // outlives the overlay that draws alerts with it.
-  AlertLibrary();
+  // outlives the overlay that draws alerts with it. The look in use is the one
+  // chosen in `defaults`.
+  explicit AlertLibrary(Defaults& defaults);
   // Reads the built-ins from `builtinFolder` and the index from `root`.
-  AlertLibrary(const QString& builtinFolder, const QString& root);
+  AlertLibrary(Defaults& defaults, const QString& builtinFolder, const QString& root);
 
   // The built-ins, then every installed look whose script is not a built-in's.
   std::vector<AlertItem> items() const;
@@ -39,6 +42,9 @@ class AlertLibrary : public KitItemLibrary<AlertItem> {
  private:
   void itemRemoved(const Entry& entry) override;
 
+  QString storedLook() const;
+
+  Defaults& defaults_;
   std::vector<AlertItem> builtins_;  // never changes after the library is made
 };
 

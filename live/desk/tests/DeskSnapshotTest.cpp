@@ -13,6 +13,7 @@
 #include "live/window/LiveWindowLinks.h"
 #include "studio/widgets/Palette.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST_F(DeskSnapshots, DeskControlsCalloutHeaderAndDestinations) {
   });
   EXPECT_FALSE(desk[0].isNull());
 
-  AudioCenter ac;
+  AudioCenter ac{Defaults::shared()};
   for (bool compact : {false, true}) {
     for (bool alarm : {false, true}) {
       // The states stay set while the picture is taken.

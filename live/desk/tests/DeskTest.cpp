@@ -15,6 +15,7 @@
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/CameraInfo.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
 #include "test/support/SettleMotions.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ class LiveControlsTest : public test::SwitcherTest {};
 
 TEST_F(LiveControlsTest, MicrophoneCamerasAndNavigation) {
   Switcher& sw = start();
-  AudioCenter ac;
+  AudioCenter ac{Defaults::shared()};
   LiveControls row(sw, ac, false);
   EXPECT_EQ(row.microphone()->face()->spec().symbol, "mic.fill");
   ac.setMasterMuted(true);
@@ -119,7 +120,7 @@ TEST_F(LiveControlsTest, MicrophoneCamerasAndNavigation) {
 
 class CalloutTest : public ::testing::Test {
  protected:
-  AudioCenter ac;
+  AudioCenter ac{Defaults::shared()};
   QDateTime t0 = QDateTime(QDate(2026, 5, 1), QTime(21, 0), QTimeZone::utc());
   AudioChannel* mic() {
     if (!ac.channel("av:mic")) ac.addSourceAudio("av:mic", "Mikrofon", std::make_shared<AudioInput>());

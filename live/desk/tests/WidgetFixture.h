@@ -19,10 +19,10 @@ struct WidgetWorld {
   QTemporaryDir dir;
   std::unique_ptr<Defaults> defaults =
       std::make_unique<Defaults>(dir.filePath(QStringLiteral("defaults.json")), QStringList{});
-  LiveLink stage;
+  LiveLink stage{Defaults::shared()};
   ChatFeed feed;
   ChatHub chat{*defaults, feed};
-  AudioCenter audio;
+  AudioCenter audio{Defaults::shared()};
   std::unique_ptr<LiveCenter> center = [this] {
     LiveEnvironment e;
     e.defaults = defaults.get();

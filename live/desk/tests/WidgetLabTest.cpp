@@ -24,7 +24,7 @@ namespace {
 TEST(WidgetLabTest, FlagNeedsAFolder) {
   // Without a folder the lab asks for no go-live model.
   const auto noCenter = []() -> LiveCenter& { std::abort(); };
-  AudioCenter audio;
+  AudioCenter audio{Defaults::shared()};
   EXPECT_FALSE(widgetLabFlags(CommandLine({"pellavo"}), noCenter, audio));
   EXPECT_FALSE(widgetLabFlags(CommandLine({"pellavo", "--widgetlab"}), noCenter, audio));  // the studio starts normally
 }
@@ -34,13 +34,14 @@ TEST(WidgetLabTest, WritesFourPicturesAndSaysSoOnlyForWrittenOnes) {
     // Made as the studio makes its own, once the lab has made the run a dry one.
     std::unique_ptr<ChatHub> chat;
     std::unique_ptr<LiveCenter> center;
-    AudioCenter audio;
+    AudioCenter audio{Defaults::shared()};
     const auto status = widgetLabFlags(CommandLine({"pellavo", "--widgetlab", qEnvironmentVariable("PELLAVO_WIDGETLAB_RUN")}),
                                        [&chat, &center]() -> LiveCenter& {
                                          chat = std::make_unique<ChatHub>(Defaults::shared(), ChatFeed::shared());
                                          LiveServices n;
                                          n.chat = chat.get();
-                                         center = makeStudioLiveCenter(LiveEnvironment{}, std::move(n));
+                                         center = makeStudioLiveCenter(
+                                             LiveEnvironment{.defaults = &Defaults::shared()}, std::move(n));
                                          return *center;
                                        },
                                        audio);

@@ -89,8 +89,8 @@ class GoLiveFixture : public ::testing::Test {
   QTemporaryDir dir;
   std::unique_ptr<Defaults> defaults;
   pellavo::testing::FeedStandIn standIn;
-  LiveLink stage;
-  VerticalOutput vertical;  // which saves the format picked
+  LiveLink stage{Defaults::shared()};
+  VerticalOutput vertical{Defaults::shared()};  // which saves the format picked
   QTemporaryDir chatDir;
   Defaults chatSettings{chatDir.filePath(QStringLiteral("defaults.json")), {}};
   ChatFeed chatFeed;

@@ -4,6 +4,7 @@
 #include "live/golive/LiveFormatting.h"
 #include "live/golive/tests/GoLiveFixture.h"
 #include "output/settings/OutputSettings.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/SettingsKeys.h"
 
@@ -100,7 +101,7 @@ TEST_F(LiveCenterTest, PhaseDrivesTheStageAndTheStageFormatDrivesTheCentre) {
   c.setFormat(OutputFormat::both);
   EXPECT_EQ(stage.format(), OutputFormat::both);
   EXPECT_EQ(vertical.chosenFormat(), OutputFormat::both);  // the tall picture is rendered for it
-  EXPECT_EQ(currentOutputFormat(), OutputFormat::both);
+  EXPECT_EQ(currentOutputFormat(Defaults::shared()), OutputFormat::both);
 }
 
 // The chat's moderation is made after the centre, over its accounts; the run's
@@ -215,7 +216,7 @@ TEST_F(LiveCenterTest, RenditionTable) {
   };
   LiveCenter& c = center();
   for (const Case& k : cases) {
-    saveOutputResolution(k.resolution);
+    saveOutputResolution(*defaults, k.resolution);
     resetOutputRateForTesting();
     OutputRate::set(k.fps);
     c.setFormat(k.format);
@@ -229,7 +230,7 @@ TEST_F(LiveCenterTest, YouTubeDualKeepsItsMainRenditionWide) {
   LiveCenter& c = center();
   resetOutputRateForTesting();
   OutputRate::set(30);
-  saveOutputResolution(OutputResolution::hd);
+  saveOutputResolution(*defaults, OutputResolution::hd);
   c.setFormat(OutputFormat::both);
   PlatformAccount& youtube = c.destinations().account(Platform::youtube);
   youtube.setVertical(true);
@@ -242,7 +243,7 @@ TEST_F(LiveCenterTest, YouTubeDualKeepsItsMainRenditionWide) {
 
 TEST_F(LiveCenterTest, PlansGroupEqualRenditionsWideFirstTallestFirst) {
   LiveCenter& c = center();
-  saveOutputResolution(OutputResolution::uhd);
+  saveOutputResolution(*defaults, OutputResolution::uhd);
   resetOutputRateForTesting();
   OutputRate::set(60);
   c.setFormat(OutputFormat::wide);
@@ -253,7 +254,7 @@ TEST_F(LiveCenterTest, PlansGroupEqualRenditionsWideFirstTallestFirst) {
   EXPECT_EQ(plan[2].platforms, (QList<Platform>{Platform::kick, Platform::x}));
   EXPECT_TRUE(c.planRenditions({}).isEmpty());
 
-  saveOutputResolution(OutputResolution::hd);
+  saveOutputResolution(*defaults, OutputResolution::hd);
   c.setFormat(OutputFormat::both);
   const RenditionPlan mixed =
       c.planRenditions({Platform::instagram, Platform::tiktok, Platform::youtube, Platform::facebook});

@@ -1,5 +1,6 @@
 #include "live/golive/LiveFormatting.h"
 #include "live/golive/TokenRefresh.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/SettingsKeys.h"
 #include "live/golive/tests/GoLiveFixture.h"
@@ -428,7 +429,8 @@ TEST_F(PlatformAccountTest, ChildSnapshotRun) {
   if (!isChild()) GTEST_SKIP() << "runs in a child process";
   LiveServices n;
   n.chat = &chat;
-  const std::unique_ptr<LiveCenter> studio = makeStudioLiveCenter(LiveEnvironment{}, std::move(n));
+  const std::unique_ptr<LiveCenter> studio =
+      makeStudioLiveCenter(LiveEnvironment{.defaults = &Defaults::shared()}, std::move(n));
   LiveCenter& shared = *studio;
   EXPECT_TRUE(dryRun());
   shared.setTitle(u"gösteri"_s);

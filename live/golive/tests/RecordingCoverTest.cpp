@@ -83,7 +83,7 @@ TEST_F(RecordingTest, SpaceHoursFromTheFirstRendition) {
   ASSERT_TRUE(space) << "measured on the parent's volume";
   EXPECT_GT(space->freeBytes, 0);
   EXPECT_FALSE(space->hours) << "nothing enabled";
-  saveOutputResolution(OutputResolution::hd);
+  saveOutputResolution(*defaults, OutputResolution::hd);
   resetOutputRateForTesting();
   OutputRate::set(30);
   c.setFormat(OutputFormat::wide);

@@ -89,6 +89,7 @@ class RunFixture {
                                              {"kickWeb", kick.base().toString()},
                                              {"xAPI", x.base().toString()}});
     LiveEnvironment env;
+    env.defaults = &Defaults::shared();
     if (!realClock) env.clock = &clock;
     env.serviceBase = [] { return QUrl(QStringLiteral("http://127.0.0.1:9/")); };
     const QUrl helix = twitch.base().resolved(QUrl(QStringLiteral("/helix")));

@@ -32,6 +32,7 @@ struct YouTubeFixture {
     (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"),
                                  QJsonObject{{"youtubeAPI", yt.base().toString()}, {"googleOAuth", yt.base().toString()}});
     LiveEnvironment env;
+    env.defaults = &Defaults::shared();
     env.clock = &clock;
     env.serviceBase = [] { return QUrl(QStringLiteral("http://127.0.0.1:9/")); };
     const QUrl upload = yt.base();

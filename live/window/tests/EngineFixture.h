@@ -18,8 +18,8 @@ namespace pellavo::test {
 struct EngineFixture {
   QTemporaryDir dir;
   Defaults defaults{dir.filePath(QStringLiteral("defaults.json")), {}};
-  LiveLink stage;
-  VerticalOutput vertical;  // the window's tall monitor keeps it rendering
+  LiveLink stage{Defaults::shared()};
+  VerticalOutput vertical{Defaults::shared()};  // the window's tall monitor keeps it rendering
   LiveRoute route;  // the window's, which the tests ask to open on the guests
   std::unique_ptr<LiveCenter> lc;
 

@@ -35,7 +35,7 @@ struct OnAirFixture : ::testing::Test {
   Defaults settings{dir.filePath("defaults.json"), {}};
   ChatFeed feed;
   const ChatLibrary looks;
-  const AlertLibrary alerts;
+  const AlertLibrary alerts{Defaults::shared()};
   LiveOverlay overlay{&alerts};
   ChatHub hub{settings, feed};
   std::vector<QString> records;

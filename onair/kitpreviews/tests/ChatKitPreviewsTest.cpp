@@ -7,6 +7,7 @@
 #include "kits/previews/KitStandin.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "platform/MediaClock.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/PictureDistance.h"
 
@@ -181,7 +182,7 @@ TEST_F(ChatKitPreviews, ALookThatDrawsNothingLeavesTheBackdrop) {
 }
 
 TEST_F(ChatKitPreviews, AlertSheetShowsEverySampleEvent) {
-  const auto look = AlertLibrary().currentLook();
+  const auto look = AlertLibrary(Defaults::shared()).currentLook();
   if (!look) GTEST_SKIP() << "no built-in alert look";
   const auto pictures = KitChatPreview::alertSheet(previews, *look);
   ASSERT_EQ(pictures.size(), 9u);
@@ -199,7 +200,7 @@ TEST_F(ChatKitPreviews, AlertSheetShowsEverySampleEvent) {
 // The alert's promotional shot: one slot of 2.6 s per event, the card only
 // from 0.15 s to 2.5 s of each slot.
 TEST_F(ChatKitPreviews, AlertShotShowsCardsInTheirSlots) {
-  const auto look = AlertLibrary().currentLook();
+  const auto look = AlertLibrary(Defaults::shared()).currentLook();
   if (!look) GTEST_SKIP() << "no built-in alert look";
   EXPECT_EQ(KitChatPreview::alertShot(previews, *look, false, 960, 540, 24).size(), 187u);  // ⌊24 · 2.6 · 3⌋
   const auto shot = KitChatPreview::alertShot(previews, *look, true, 960, 540, 24);
@@ -225,7 +226,7 @@ TEST_F(ChatKitPreviews, AlertShotShowsCardsInTheirSlots) {
 
 // The store clip: 108 frames that begin and end without a card.
 TEST_F(ChatKitPreviews, AlertClipLoopsWithoutACardAtItsEnds) {
-  const auto look = AlertLibrary().currentLook();
+  const auto look = AlertLibrary(Defaults::shared()).currentLook();
   if (!look) GTEST_SKIP() << "no built-in alert look";
   const auto clip = KitChatPreview::alertClip(previews, *look, 320, 180);
   ASSERT_EQ(clip.size(), 108u);

@@ -1,6 +1,8 @@
 #include "output/settings/OutputSettings.h"
 #include "support/Defaults.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -64,6 +66,8 @@ TEST(OutputRate, SetSavesAndSignalsOnlyRealChanges) {
 }
 
 TEST(OutputSettings, SavedEnumerationsFallBack) {
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
   struct Case { QString resolutionText; OutputResolution resolution; QString formatText; OutputFormat format; };
   const Case cases[] = {
       {"1440p", OutputResolution::qhd, "both", OutputFormat::both},
@@ -72,19 +76,19 @@ TEST(OutputSettings, SavedEnumerationsFallBack) {
       {"", OutputResolution::hd, "WIDE", OutputFormat::wide},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Defaults::shared().set("outputResolution", c.resolutionText));
-    ASSERT_TRUE(Defaults::shared().set("outputFormat", c.formatText));
-    EXPECT_EQ(currentOutputResolution(), c.resolution) << c.resolutionText.toStdString();
-    EXPECT_EQ(currentOutputFormat(), c.format) << c.formatText.toStdString();
+    ASSERT_TRUE(defaults.set("outputResolution", c.resolutionText));
+    ASSERT_TRUE(defaults.set("outputFormat", c.formatText));
+    EXPECT_EQ(currentOutputResolution(defaults), c.resolution) << c.resolutionText.toStdString();
+    EXPECT_EQ(currentOutputFormat(defaults), c.format) << c.formatText.toStdString();
   }
-  Defaults::shared().remove("outputResolution");
-  EXPECT_EQ(currentOutputResolution(), OutputResolution::hd);
+  defaults.remove("outputResolution");
+  EXPECT_EQ(currentOutputResolution(defaults), OutputResolution::hd);
   // A value of another type counts as unset.
-  ASSERT_TRUE(Defaults::shared().set("outputFormat", 3));
-  EXPECT_EQ(currentOutputFormat(), OutputFormat::wide);
+  ASSERT_TRUE(defaults.set("outputFormat", 3));
+  EXPECT_EQ(currentOutputFormat(defaults), OutputFormat::wide);
 
-  saveOutputResolution(OutputResolution::uhd);
-  EXPECT_EQ(Defaults::shared().string("outputResolution"), "2160p");
+  saveOutputResolution(defaults, OutputResolution::uhd);
+  EXPECT_EQ(defaults.string("outputResolution"), "2160p");
   EXPECT_EQ(width(OutputResolution::uhd), 3840);
   EXPECT_EQ(height(OutputResolution::qhd), 1440);
   for (OutputResolution r : kAllOutputResolutions) EXPECT_FALSE(explanation(r).isEmpty());

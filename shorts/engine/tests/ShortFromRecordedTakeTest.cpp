@@ -216,7 +216,7 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
   ASSERT_TRUE(pulse) << why.toStdString();
   ASSERT_GE(pulse->loadModule("module-null-sink", "sink_name=mic rate=48000"), 0);
   // Kept to the process's end as the studio keeps its own: audio threads may still reach it.
-  static AudioCenter* mixer = new AudioCenter;
+  static AudioCenter* mixer = new AudioCenter(Defaults::shared());
   AudioCenter& audio = *mixer;
   audio.startWhenReady();
   ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }));

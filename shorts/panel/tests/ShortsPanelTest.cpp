@@ -17,6 +17,7 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
+#include "support/Defaults.h"
 #include "test/support/TurkishTexts.h"
 #include "test/support/WaitUntil.h"
 
@@ -85,7 +86,7 @@ struct EditorHooks {
   AgentSetup agents;
   AIChoiceStore choices{AIChoiceStore::shortsKeys()};
   // After what its shorts panels use, so that its windows close first.
-  VideoEditorWindows windows;
+  VideoEditorWindows windows{Defaults::shared()};
 };
 
 TEST(ShortsEditorSide, ButtonShowsWhereShortsCanBeFound) {

@@ -17,6 +17,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioStyle.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -88,7 +89,7 @@ TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
   s.canFindShorts = [&agents, &choices](EditorDocument& doc) {
     return shortsCenter(doc, agents, choices).canFindShorts();
   };
-  VideoEditorWindows windows(std::move(s));
+  VideoEditorWindows windows(Defaults::shared(), std::move(s));
   const QString folder = QDir(f.home.path()).filePath("Recording");
   writeSpeechTake(folder);
   EditorWindow* w = windows.open(folder);

@@ -22,9 +22,10 @@ namespace pellavo {
 SecretGuard::Source::Source() = default;
 SecretGuard::Source::~Source() = default;
 
-SecretGuard::Services SecretGuard::studioServices(QStringList secretAccounts, std::shared_ptr<WindowList> windows) {
+SecretGuard::Services SecretGuard::studioServices(Defaults& defaults, QStringList secretAccounts,
+                                                  std::shared_ptr<WindowList> windows) {
   Services s;
-  s.defaults = &Defaults::shared();
+  s.defaults = &defaults;
   s.store = &FrameStore::shared();
   s.keychain = [](const QString& account) { return keychainRead(account); };
   s.recognize = [](const PixelBufferRef& frame, std::optional<RectF> region) {

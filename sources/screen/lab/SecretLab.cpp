@@ -6,6 +6,7 @@
 #include "platform/MediaClock.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "support/CommandLine.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,11 +231,11 @@ bool stillReadable(const QString& read, const QString& secret) {
   return false;
 }
 
-void run(const QString& folder) {
+void run(const QString& folder, Defaults& defaults) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   (void)QDir().mkpath(folder);
   // A guard of its own, with the studio's recogniser and settings; the keychain's values are no fixture.
-  SecretGuard guard(SecretGuard::studioServices({}, nullptr));
+  SecretGuard guard(SecretGuard::studioServices(defaults, {}, nullptr));
   const std::shared_ptr<PixelBufferPool> pool = PixelBufferPool::create(2560, 1600, PixelFormat::bgra);
   uint64_t state = kSeed;
   const std::vector<Row> fixtures = fixtureRows(state);
@@ -312,7 +313,7 @@ void run(const QString& folder) {
   runSequences(guard, pool, folder, fixtures);
 }
 
-void runImage(const QString& folder, const QString& imagePath, const QString& expectationsPath) {
+void runImage(const QString& folder, const QString& imagePath, const QString& expectationsPath, Defaults& defaults) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   (void)QDir().mkpath(folder);
   const QImage loaded(imagePath);
@@ -330,7 +331,7 @@ void runImage(const QString& folder, const QString& imagePath, const QString& ex
   for (int y = 0; y < H; ++y) std::memcpy(buffer->row(y), image.constScanLine(y), static_cast<size_t>(W) * 4);
   const QString name = QFileInfo(imagePath).completeBaseName();
   // A guard of its own, with the studio's recogniser and settings; the keychain's values are no fixture.
-  SecretGuard guard(SecretGuard::studioServices({}, nullptr));
+  SecretGuard guard(SecretGuard::studioServices(defaults, {}, nullptr));
   const PassResult pass = guardPass(guard, QStringLiteral("lab-image"), buffer);
   std::vector<GuardMask> masks;
   {
@@ -393,8 +394,10 @@ std::optional<int> secretLabFlags(const CommandLine& line) {
   const qsizetype at = args.indexOf(QStringLiteral("--secretlab"));
   if (at < 0 || at + 1 >= args.size()) return std::nullopt;
   const QString folder = QFileInfo(args[at + 1]).absoluteFilePath();
-  if (at + 3 < args.size()) SecretLab::runImage(folder, args[at + 2], args[at + 3]);
-  else SecretLab::run(folder);
+  // A headless mode, run instead of the studio: no models exist, so it hands the process's store down.
+  Defaults& defaults = Defaults::shared();
+  if (at + 3 < args.size()) SecretLab::runImage(folder, args[at + 2], args[at + 3], defaults);
+  else SecretLab::run(folder, defaults);
   return 0;
 }
 

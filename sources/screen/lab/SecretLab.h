@@ -19,6 +19,7 @@
 namespace pellavo {
 
 class CommandLine;
+class Defaults;
 
 namespace SecretLab {
 
@@ -50,9 +51,9 @@ std::optional<Screen> render(const std::vector<Row>& rows, bool dark, const std:
 double coverage(const RectF& rect, const std::vector<RectF>& masks);
 
 // The full check, then the sequences and the band test.
-void run(const QString& folder);
+void run(const QString& folder, Defaults& defaults);
 // The guard over one screenshot, against a list of secrets that must no longer be readable.
-void runImage(const QString& folder, const QString& imagePath, const QString& expectationsPath);
+void runImage(const QString& folder, const QString& imagePath, const QString& expectationsPath, Defaults& defaults);
 
 // Whether `secret` (normalised) still appears, eight characters at a time, in `read`.
 bool stillReadable(const QString& read, const QString& secret);

@@ -12,6 +12,7 @@
 #include "speech/captions/lab/CaptionFlicker.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "support/CommandLine.h"
+#include "support/Defaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -227,8 +228,9 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
     (void)(*decoder)->decode(nullptr, out);
     for (const auto& block : out.audio) sound.insert(sound.end(), block.samples.begin(), block.samples.end());
   }
-  // The lab's own controller over the feed its caption layers draw, fed from the file instead of a channel.
-  WhisperModel whisper(WhisperModel::studioOptions());
+  // The lab's own controller over the feed its caption layers draw, fed from the file instead of a channel;
+  // the lab runs without the studio's models, so it takes the process's store.
+  WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
   Captions captions(CaptionFeed::shared(), whisper);
   captions.labInput = true;
   // Whisper's windows follow the sound alone and not how busy the machine

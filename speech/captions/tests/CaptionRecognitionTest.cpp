@@ -29,7 +29,7 @@ using test::hooked;
 
 class CaptionRecognitionTest : public ::testing::Test {
  protected:
-  WhisperModel speechModel{WhisperModel::studioOptions()};  // the test's own, as the studio makes its one
+  WhisperModel speechModel{WhisperModel::studioOptions(Defaults::shared())};  // the test's own, as the studio makes its one
   CaptionRecognitionTest() { Defaults::shared().remove(u"captions"_s); }
   ~CaptionRecognitionTest() override {
     captions.reset();
@@ -159,7 +159,7 @@ TEST(CaptionChunkTest, TheSameSoundCutsTheSameChunksHoweverLateItsResultsArrive)
     CaptionFeed feed;
     Captions::Services links;
     links.recognizer = &recognizer;
-    WhisperModel speechModel(WhisperModel::studioOptions());
+    WhisperModel speechModel(WhisperModel::studioOptions(Defaults::shared()));
     Captions c(feed, speechModel, std::move(links));
     c.labInput = true;
     c.setLanguage(u"tr_TR"_s);
@@ -215,7 +215,7 @@ TEST(CaptionPocketSphinxTest, SpokenEnglishThroughTheRingReachesTheFeed) {
   CaptionFeed feed;
   // The stand-in hears where the user switched the speech model off.
   Defaults defaults(dir.filePath(u"defaults.json"_s), {});
-  WhisperModel::Options options = WhisperModel::studioOptions();
+  WhisperModel::Options options = WhisperModel::studioOptions(Defaults::shared());
   options.defaults = &defaults;
   options.supportFolder = dir.filePath(u"Whisper"_s);
   WhisperModel speechModel(std::move(options));

@@ -71,7 +71,7 @@ class TableTranslator final : public Translator {
 
 class CaptionTranslationTest : public ::testing::Test {
  protected:
-  WhisperModel speechModel{WhisperModel::studioOptions()};  // the test's own, as the studio makes its one
+  WhisperModel speechModel{WhisperModel::studioOptions(Defaults::shared())};  // the test's own, as the studio makes its one
   CaptionTranslationTest() { Defaults::shared().remove(u"captions"_s); }
   ~CaptionTranslationTest() override {
     captions.reset();

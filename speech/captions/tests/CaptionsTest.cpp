@@ -23,7 +23,7 @@ using test::hooked;
 
 class CaptionsTest : public ::testing::Test {
  protected:
-  WhisperModel speechModel{WhisperModel::studioOptions()};  // the test's own, as the studio makes its one
+  WhisperModel speechModel{WhisperModel::studioOptions(Defaults::shared())};  // the test's own, as the studio makes its one
   CaptionsTest() { Defaults::shared().remove(u"captions"_s); }
   ~CaptionsTest() override {
     captions.reset();

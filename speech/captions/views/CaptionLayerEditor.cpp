@@ -3,7 +3,9 @@
 #include "audio/engine/AudioChannel.h"
 #include "platform/gfx/UiFont.h"
 #include "speech/captions/CaptionDemo.h"
+#include "speech/captions/Captions.h"
 #include "speech/captions/draw/CaptionArt.h"
+#include "speech/whisper/WhisperModel.h"
 #include "studio/widgets/partstyle/PartStyleEditor.h"
 #include "studio/widgets/Appearance.h"
 #include "support/Defaults.h"
@@ -543,7 +545,9 @@ void CaptionLayerEditor::refresh() {
     ValueBinding<std::optional<PartStyle>> style;
     style.get = [this] { return binding_.get().style; };
     style.set = [this](const std::optional<PartStyle>& s) { edit([&s](CaptionBox& b) { b.style = s; }); };
-    partStyle_ = new PartStyleEditor(box.look, std::move(style), Defaults::shared(), sw_, partStyleHolder_);
+    // The part styles' choices live in the store the captions keep theirs in.
+    partStyle_ =
+        new PartStyleEditor(box.look, std::move(style), captions_.speechModel().defaults(), sw_, partStyleHolder_);
     partStyleHolder_->layout()->addWidget(partStyle_);
   } else {
     partStyle_->refresh();

@@ -112,8 +112,8 @@ class AVSyncClap : public ::testing::Test {
     }
   }
   FakeMediaClock clock{100};
-  AudioCenter audio;
-  AVSyncCenter center{audio};
+  AudioCenter audio{Defaults::shared()};
+  AVSyncCenter center{audio, Defaults::shared()};
   std::shared_ptr<AudioInput> input;
   AudioChannel* ch = nullptr;
 };
@@ -199,7 +199,7 @@ TEST_F(AVSyncSuggest, TwoAgreeingRunsDecide) {
       {"late voice", 0, {-200, -200}, -200},
   };
   for (const auto& c : cases) {
-    AVSyncCenter fresh(audio);
+    AVSyncCenter fresh(audio, Defaults::shared());
     ChannelSettings s = ch->settings();
     s.delayMs = c.current;
     ch->setSettings(s);
@@ -232,7 +232,7 @@ TEST_F(AVSyncSuggest, ApplyDismissAndSwitch) {
   // Closed at 215: similar averages stay quiet for 30 minutes, a different one comes at once.
   s.delayMs = 0;
   ch->setSettings(s);
-  AVSyncCenter other(audio);
+  AVSyncCenter other(audio, Defaults::shared());
   other.acceptLipRun(200, ch->id);
   other.acceptLipRun(230, ch->id);
   other.dismissSuggestion();
@@ -336,8 +336,8 @@ TEST(AVSyncViews, BannerTexts) {
 // it leaves keeps it.
 TEST(AVSyncViews, BannerSlidesInAndAway) {
   StudioMotion::setInstant(false);
-  AudioCenter audio;
-  AVSyncCenter center(audio);
+  AudioCenter audio{Defaults::shared()};
+  AVSyncCenter center(audio, Defaults::shared());
   SyncSuggestionBanner banner(center);
   banner.resize(600, banner.sizeHint().height());
   QSignalSpy presence(&banner, &SyncSuggestionBanner::presentChanged);
@@ -375,8 +375,8 @@ TEST(AVSyncViews, BannerSlidesInAndAway) {
 // height and content spring to each new phase and end fully shown.
 TEST(AVSyncViews, PanelFollowsThePhaseInMotion) {
   StudioMotion::setInstant(false);
-  AudioCenter audio;
-  AVSyncCenter center(audio);
+  AudioCenter audio{Defaults::shared()};
+  AVSyncCenter center(audio, Defaults::shared());
   center.cameraSource = [] { return std::optional<QString>(); };
   AudioChannel ch(QStringLiteral("mic"), std::make_shared<AudioInput>());
   ClapSyncPanel panel(ch, center, {});
@@ -434,7 +434,7 @@ TEST(AVSyncViews, Snapshots) {
   FrameStore::shared().put(picture, QStringLiteral("av:snapcam"));
   AudioChannel ch(QStringLiteral("mic"), std::make_shared<AudioInput>());
   ch.setName(QStringLiteral("Yaka Mikrofonu"));
-  AudioCenter audio;
+  AudioCenter audio{Defaults::shared()};
   using R = AVSyncCenter::Result;
   const struct {
     const char* name;
@@ -452,7 +452,7 @@ TEST(AVSyncViews, Snapshots) {
   for (Appearance a : {Appearance::dark, Appearance::light}) {
     const QString look = a == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("acik");
     for (const auto& st : states) {
-      AVSyncCenter center(audio);
+      AVSyncCenter center(audio, Defaults::shared());
       const bool camera = st.camera;
       center.cameraSource = [camera] { return camera ? std::optional<QString>(QStringLiteral("av:snapcam")) : std::nullopt; };
       center.setPhase(st.phase);
@@ -484,7 +484,7 @@ TEST(AVSyncViews, Snapshots) {
       center.setPhase(AVSyncCenter::Idle{});
     }
     for (double measured : {215.0, -40.0}) {
-      AVSyncCenter center(audio);
+      AVSyncCenter center(audio, Defaults::shared());
       center.setSuggestion(AVSyncCenter::Suggestion{QStringLiteral("mic"), QStringLiteral("Yaka Mikrofonu"), measured, 0});
       QWidget window;
       setWindowAppearance(&window, a);

@@ -11,6 +11,7 @@
 #include "studio/mixer/PadButton.h"
 #include "studio/mixer/StatusDisplay.h"
 #include "studio/mixer/tests/MixerPulseFixture.h"
+#include "support/Defaults.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -51,7 +52,7 @@ TEST_F(MixerPulse, MasterStripStatesAndThePopoversAsPictures) {
   for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
     const QString suffix = appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik");
     // The master strip of an engine without sources, muted, then limiting.
-    AudioCenter bare;
+    AudioCenter bare{Defaults::shared()};
     QWidget frame;
     paintAsPage(frame, appearance);
     frame.resize(MasterStrip::kWidth, 820);

@@ -6,6 +6,7 @@
 #include "studio/widgets/MeterClock.h"
 #include "studio/widgets/PressButton.h"
 #include "studio/widgets/StudioMotion.h"
+#include "support/Defaults.h"
 #include "test/support/SettleMotions.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/AppExclusionList.h"
@@ -140,8 +141,8 @@ TEST_F(MixerPulse, RowsAndCountWithAndWithoutDemoRows) {
   for (AudioChannel* ch : demo) delete ch;
 
   // Without any channel the count reads none and the master strip stays.
-  AudioCenter empty;
-  AVSyncCenter emptySync(empty);
+  AudioCenter empty{Defaults::shared()};
+  AVSyncCenter emptySync(empty, Defaults::shared());
   AudioCenterView bare(empty, emptySync, timers_, apps_);
   EXPECT_TRUE(bare.rows().empty());
   EXPECT_EQ(bare.subtitle(), QStringLiteral("Açık kaynak yok"));
@@ -151,8 +152,8 @@ TEST_F(MixerPulse, RowsAndCountWithAndWithoutDemoRows) {
 // The room right of the strips says where a microphone will open while there
 // is none, keeps its hint once there is one, and stays one room across rebuilds.
 TEST_F(MixerPulse, TheRoomBesideTheStripsSaysWhereAMicrophoneOpens) {
-  AudioCenter empty;
-  AVSyncCenter emptySync(empty);
+  AudioCenter empty{Defaults::shared()};
+  AVSyncCenter emptySync(empty, Defaults::shared());
   AudioCenterView view(empty, emptySync, timers_, apps_);
   view.resize(1300, 800);
   view.show();

@@ -42,7 +42,7 @@ class MixerPulse : public ::testing::Test {
   static AudioCenter& ac() { return test::EnginePulseSuite::engine(); }
   // Made once for the process over the suite's engine, as the studio makes its own over its mix.
   static AVSyncCenter& sync() {
-    static AVSyncCenter* made = new AVSyncCenter(ac());
+    static AVSyncCenter* made = new AVSyncCenter(ac(), Defaults::shared());
     return *made;
   }
 

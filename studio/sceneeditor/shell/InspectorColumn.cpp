@@ -15,10 +15,16 @@ namespace pellavo {
 
 LayerTitle* InspectorColumn::layerTitle() const { return layer_ ? layer_->title() : nullptr; }
 
-InspectorColumn::InspectorColumn(Switcher& sw, DataSources& data, const EditorViews& views,
+InspectorColumn::InspectorColumn(Switcher& sw, DataSources& data, const EditorViews& views, Defaults& defaults,
                                  std::function<std::optional<StudioScene>()> scene,
                                  std::function<void(const StudioScene&)> write, QWidget* parent)
-    : QWidget(parent), sw_(sw), data_(data), views_(views), scene_(std::move(scene)), write_(std::move(write)) {
+    : QWidget(parent),
+      sw_(sw),
+      data_(data),
+      views_(views),
+      defaults_(defaults),
+      scene_(std::move(scene)),
+      write_(std::move(write)) {
   setObjectName(QStringLiteral("inspectorColumn"));
   connect(&sw_, &Switcher::selectionChanged, this, &InspectorColumn::sync);
   connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &InspectorColumn::sync);
@@ -121,7 +127,7 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
       break;
     }
     case Choice::layer: {
-      auto* inspector = new LayerInspector(sw_, data_, views_, binding, *effective.begin(), this);
+      auto* inspector = new LayerInspector(sw_, data_, views_, defaults_, binding, *effective.begin(), this);
       layer_ = inspector;
       frame_ = inspector->frame();
       view_ = inspector;

@@ -15,6 +15,7 @@
 namespace pellavo {
 
 class DataSources;
+class Defaults;
 class LayerInspector;
 class Switcher;
 
@@ -27,7 +28,8 @@ class InspectorColumn : public QWidget {
 
   // `views` give the kinds' layer editors, the background editor and the
   // screen and lens cards, and outlive the column.
-  InspectorColumn(Switcher& sw, DataSources& data, const EditorViews& views,
+  // The layer inspectors keep their editors' choices in `defaults`.
+  InspectorColumn(Switcher& sw, DataSources& data, const EditorViews& views, Defaults& defaults,
                   std::function<std::optional<StudioScene>()> scene, std::function<void(const StudioScene&)> write,
                   QWidget* parent = nullptr);
 
@@ -51,6 +53,7 @@ class InspectorColumn : public QWidget {
   Switcher& sw_;
   DataSources& data_;
   const EditorViews& views_;
+  Defaults& defaults_;
   std::function<std::optional<StudioScene>()> scene_;
   std::function<void(const StudioScene&)> write_;
   Choice choice_ = Choice::scene;

@@ -107,11 +107,11 @@ class Sheet : public QWidget {
 }  // namespace
 
 SceneEditorView::SceneEditorView(Switcher& sw, DataSources& data, bool embedded, QWidget* parent, FrameStore* frames,
-                                 SceneTemplateSource* templates, Defaults* defaults, SceneEditorServices* services)
+                                 SceneTemplateSource* templates, Defaults& defaults, SceneEditorServices* services)
     : QWidget(parent),
       sw_(sw),
       embedded_(embedded),
-      defaults_(defaults ? *defaults : Defaults::shared()),
+      defaults_(defaults),
       services_(services ? *services : *(ownServices_ = std::make_unique<SceneEditorServices>())) {
   setObjectName(QStringLiteral("sceneEditor"));
   if (!templates) ownTemplates_ = std::make_shared<SceneTemplateSource>();
@@ -126,9 +126,10 @@ SceneEditorView::SceneEditorView(Switcher& sw, DataSources& data, bool embedded,
   binding.set = [this](const StudioScene& s) { writeCanvasScene(s); };
   canvas_ = new EditorCanvas(sw_, data, std::move(binding), canvasArea_, frames, &services_.canvas);
   formatSwitch_ = new EditorFormatSwitch(sw_, canvasArea_);
-  toolbar_ = new EditorToolbar(sw_, data, services_.views, &defaults_, canvasArea_);
+  toolbar_ = new EditorToolbar(sw_, data, services_.views, defaults_, canvasArea_);
   inspector_ = new InspectorColumn(
-      sw_, data, services_.views, [this] { return editedScene(); }, [this](const StudioScene& s) { writeScene(s); }, this);
+      sw_, data, services_.views, defaults_, [this] { return editedScene(); },
+      [this](const StudioScene& s) { writeScene(s); }, this);
   handle_ = new PanelResizeHandle([this] { return inspectorWidth(); }, [this](double w) { setInspectorWidth(w); },
                                   270, 460, keys::editorInspectorWidth.fallback, 1, this);
   empty_ = new EmptyState([this] { chooseTemplate(); }, this);

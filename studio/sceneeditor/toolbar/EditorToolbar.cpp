@@ -137,9 +137,9 @@ long long EditorToolbar::displayedPercent(double canvasZoom, double actualSizeZo
   return std::llround(canvasZoom / actualSizeZoom * 100);
 }
 
-EditorToolbar::EditorToolbar(Switcher& sw, DataSources& data, const EditorViews& views, Defaults* defaults,
+EditorToolbar::EditorToolbar(Switcher& sw, DataSources& data, const EditorViews& views, Defaults& defaults,
                              QWidget* parent)
-    : QWidget(parent), sw_(sw), data_(data), views_(views), defaults_(defaults ? *defaults : Defaults::shared()) {
+    : QWidget(parent), sw_(sw), data_(data), views_(views), defaults_(defaults) {
   setObjectName(QStringLiteral("editorToolbar"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(7, 7, 7, 7);

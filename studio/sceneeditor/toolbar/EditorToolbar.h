@@ -47,7 +47,7 @@ class EditorToolbar : public QWidget {
 
   // `data` is the store the live-data picker lists and a new list layer's guesses read;
   // `views` give the screen and 3D pickers, and outlive the toolbar.
-  EditorToolbar(Switcher& sw, DataSources& data, const EditorViews& views, Defaults* defaults = nullptr,
+  EditorToolbar(Switcher& sw, DataSources& data, const EditorViews& views, Defaults& defaults,
                 QWidget* parent = nullptr);
   ~EditorToolbar() override;
 

@@ -44,7 +44,6 @@ Switcher& LibraryTest::start(const std::vector<StudioScene>& scenes) {
     EXPECT_TRUE(saveScenes(scenes, path).ok());
   }
   SwitcherSetup setup;
-  setup.defaults = defaults.get();
   setup.compositor = &compositor;
   setup.services = &services;
   setup.cameras = &cameras;
@@ -53,7 +52,7 @@ Switcher& LibraryTest::start(const std::vector<StudioScene>& scenes) {
   setup.scenesPath = path;
   setup.watchWindows = false;
   setup.flushOnQuit = false;
-  switcher = std::make_unique<Switcher>(setup);
+  switcher = std::make_unique<Switcher>(*defaults, setup);
   return *switcher;
 }
 

@@ -6,6 +6,7 @@
 #include "studio/sidepanel/StageChat.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QTemporaryDir>
@@ -38,7 +39,7 @@ class SidePanelTest : public test::SwitcherTest {
     return ch;
   }
 
-  std::unique_ptr<AudioCenter> ac = std::make_unique<AudioCenter>();
+  std::unique_ptr<AudioCenter> ac = std::make_unique<AudioCenter>(Defaults::shared());
   StageChat chat;
   SidePanelServices services;
 };

@@ -72,9 +72,9 @@ class StageSnapshotTest : public SwitcherTest {
   std::unique_ptr<SteppedEngine> link;
   // The header's recording, the test's own.
   RecordCenter recording{RecordServices{}, Defaults::shared()};
-  AudioCenter audio;  // the side panel's sound section
+  AudioCenter audio{Defaults::shared()};  // the side panel's sound section
   StageChat chat;  // the side panel's chat section
-  VerticalOutput vertical;  // the tall monitor's picture
+  VerticalOutput vertical{Defaults::shared()};  // the tall monitor's picture
   std::unique_ptr<StageView> stage;
   QString pngDir;
 };
@@ -95,7 +95,7 @@ TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
   writeScenes(defaultScenes());
   Switcher& s = start();
   stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical,
-                                      nullptr, defaults.get(), &frames);
+                                      nullptr, *defaults, &frames);
   stage->resize(1280, 800);
   stage->show();
   QApplication::setActiveWindow(stage.get());
@@ -174,7 +174,7 @@ TEST_F(StageSnapshotTest, FormatsAndAppearances) {
   writeScenes(defaultScenes());
   Switcher& s = start();
   stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical,
-                                      nullptr, defaults.get(), &frames);
+                                      nullptr, *defaults, &frames);
   stage->resize(1280, 800);
   stage->show();
   run(0.3);
@@ -205,7 +205,7 @@ TEST_F(StageSnapshotTest, SideWidthIsStoredAndShownClamped) {
   start();
   (void)defaults->set(keys::stageSideWidth.key(), 500.0);
   stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, vertical,
-                                      nullptr, defaults.get(), &frames);
+                                      nullptr, *defaults, &frames);
   stage->resize(1280, 800);
   stage->show();
   EXPECT_EQ(stage->sidePanel()->width(), 386);

@@ -35,6 +35,7 @@ const CameraDevice kViewAlfa{"av:a", "a", "Alfa", CameraDevice::Kind::external};
 // A link whose phase the test sets, as the go-live engine would.
 class TestLink : public LiveLink {
  public:
+  TestLink() : LiveLink(Defaults::shared()) {}
   using LiveLink::setPhase;
 };
 
@@ -42,7 +43,7 @@ class StageViewTest : public SwitcherTest {
  protected:
   StageView& show() {
     stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, vertical,
-                                        nullptr, defaults.get(), &frames, &link, &services);
+                                        nullptr, *defaults, &frames, &link, &services);
     stage->resize(1280, 800);
     stage->show();
     QCoreApplication::processEvents();
@@ -53,9 +54,9 @@ class StageViewTest : public SwitcherTest {
   TestLink link;
   // The header's recording, the test's own.
   RecordCenter recording{RecordServices{}, Defaults::shared()};
-  AudioCenter audio;  // the side panel's sound section
+  AudioCenter audio{Defaults::shared()};  // the side panel's sound section
   StageChat chat;  // the side panel's chat section
-  VerticalOutput vertical;  // the tall monitor's picture
+  VerticalOutput vertical{Defaults::shared()};  // the tall monitor's picture
   StageServices services;  // what the stage reaches above it, as the test fills it
   std::unique_ptr<StageView> stage;
 };
@@ -78,7 +79,7 @@ TEST_F(StageViewTest, TheHeaderAndSidePanelShowWhatTheServicesGive) {
   ASSERT_NE(side, nullptr);
   EXPECT_NE(side->section(SideSection::moments), nullptr);
 
-  StageView plain(*switcher, nullptr, recording, audio, chat, vertical, nullptr, defaults.get(), &frames, &link);
+  StageView plain(*switcher, nullptr, recording, audio, chat, vertical, nullptr, *defaults, &frames, &link);
   EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("account")), nullptr);
   EXPECT_EQ(qobject_cast<StageSidePanel*>(plain.sidePanel())->section(SideSection::moments), nullptr);
 }

@@ -101,13 +101,13 @@ class TallMonitorTest : public SwitcherTest {
 
   RendererServices scenes_ = RendererServices::defaults();  // what the engine's scenes draw with, text and all
   std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>(&frames);
-  VerticalOutput vertical;
-  LiveLink liveLink;  // the stage's side of the go-live engine
+  VerticalOutput vertical{Defaults::shared()};
+  LiveLink liveLink{Defaults::shared()};  // the stage's side of the go-live engine
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;
   // The header's recording, the test's own.
   RecordCenter recording{RecordServices{}, Defaults::shared()};
-  AudioCenter audio;  // the side panel's sound section
+  AudioCenter audio{Defaults::shared()};  // the side panel's sound section
   StageChat chat;  // the side panel's chat section
   std::unique_ptr<StageView> stage;
   QString pngDir;
@@ -141,7 +141,7 @@ TEST_F(TallMonitorTest, TwoCamerasFollowTheirFacesWhileTheMonitorIsShown) {
   s.program().goToScene(scene.id);
   vertical.setFormat(OutputFormat::tall, false);
   liveLink.setFormat(OutputFormat::tall);  // as the go-live engine tells the stage
-  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical, nullptr, defaults.get(),
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical, nullptr, *defaults,
                                       &frames, &liveLink);
   stage->resize(1280, 800);
   stage->show();

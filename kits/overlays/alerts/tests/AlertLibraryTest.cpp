@@ -74,7 +74,7 @@ struct LibraryFixture : ::testing::Test {
 };
 
 TEST_F(LibraryFixture, WithoutAnIndexOnlyBuiltInsInFolderOrder) {
-  AlertLibrary library(builtins, root);
+  AlertLibrary library(Defaults::shared(), builtins, root);
   EXPECT_EQ(ids(library.items()), (QStringList{"builtin:alert/akis", "builtin:alert/kart"}));
   EXPECT_TRUE(library.items()[0].builtin);
   ASSERT_TRUE(library.currentLook());
@@ -82,7 +82,7 @@ TEST_F(LibraryFixture, WithoutAnIndexOnlyBuiltInsInFolderOrder) {
 }
 
 TEST_F(LibraryFixture, AddingReplacesInPlaceAndPersistsOnlyWhenAsked) {
-  AlertLibrary library(builtins, root);
+  AlertLibrary library(Defaults::shared(), builtins, root);
   library.onChange = [this] { ++changes; };
   const KitLibraryEntry neon = package("neon", cardScript(250));
   ASSERT_TRUE(library.add(neon, false));
@@ -93,7 +93,7 @@ TEST_F(LibraryFixture, AddingReplacesInPlaceAndPersistsOnlyWhenAsked) {
   EXPECT_EQ(indexIDs(), QStringList{"kit:pkg/neon"});
   EXPECT_EQ(changes, 2);
   // The index reads back into a new library.
-  AlertLibrary again(builtins, root);
+  AlertLibrary again(Defaults::shared(), builtins, root);
   EXPECT_EQ(ids(again.items()).last(), "kit:pkg/neon");
   // A failing document changes nothing.
   KitLibraryEntry broken = neon;
@@ -103,14 +103,14 @@ TEST_F(LibraryFixture, AddingReplacesInPlaceAndPersistsOnlyWhenAsked) {
 }
 
 TEST_F(LibraryFixture, APackageEqualToABuiltInIsFoundButNotListed) {
-  AlertLibrary library(builtins, root);
+  AlertLibrary library(Defaults::shared(), builtins, root);
   ASSERT_TRUE(library.add(package("kopya", cardScript(300)), true));
   EXPECT_EQ(ids(library.items()), (QStringList{"builtin:alert/akis", "builtin:alert/kart"}));
   ASSERT_TRUE(library.find(QStringLiteral("kit:pkg/kopya")));
 }
 
 TEST_F(LibraryFixture, TheChosenLookResolvesAndGoesWithItsPackage) {
-  AlertLibrary library(builtins, root);
+  AlertLibrary library(Defaults::shared(), builtins, root);
   ASSERT_TRUE(library.add(package("neon", cardScript(250)), true));
   (void)writeSetting(Defaults::shared(), keys::liveAlertLook, "kit:pkg/neon");
   EXPECT_EQ(library.currentLook()->id, "kit:pkg/neon");
@@ -130,7 +130,7 @@ TEST_F(LibraryFixture, KitIDsNameTheFileWithoutItsExtension) {
 }
 
 TEST(AlertLibraryShipped, TheBuiltInKartLookParsesAndPlans) {
-  AlertLibrary library(QStringLiteral(PELLAVO_SOURCE_DIR "/resources/Alerts"), QTemporaryDir().path());
+  AlertLibrary library(Defaults::shared(), QStringLiteral(PELLAVO_SOURCE_DIR "/resources/Alerts"), QTemporaryDir().path());
   const auto kart = library.find(std::nullopt);
   ASSERT_TRUE(kart);
   EXPECT_EQ(kart->id, "builtin:alert/kart");

@@ -200,7 +200,7 @@ class CaptionEditorTest : public ::testing::Test {
   CaptionDemo demo{feed};
   std::vector<std::unique_ptr<AudioChannel>> channels;
   QTemporaryDir modelDir;
-  WhisperModel studioModel{WhisperModel::studioOptions()};  // the stand-in recogniser's controller's, as the studio makes its one
+  WhisperModel studioModel{WhisperModel::studioOptions(Defaults::shared())};  // the stand-in recogniser's controller's, as the studio makes its one
   std::unique_ptr<WhisperModel> model;
   std::unique_ptr<Captions> captions;
   CaptionBox box;

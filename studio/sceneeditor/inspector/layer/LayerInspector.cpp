@@ -18,9 +18,9 @@
 
 namespace pellavo {
 
-LayerInspector::LayerInspector(Switcher& sw, DataSources& data, const EditorViews& views, SceneBinding scene, QUuid id,
-                               QWidget* parent)
-    : QWidget(parent), sw_(sw), data_(data), views_(views), scene_(std::move(scene)), id_(id) {
+LayerInspector::LayerInspector(Switcher& sw, DataSources& data, const EditorViews& views, Defaults& defaults,
+                               SceneBinding scene, QUuid id, QWidget* parent)
+    : QWidget(parent), sw_(sw), data_(data), views_(views), defaults_(defaults), scene_(std::move(scene)), id_(id) {
   setObjectName(QStringLiteral("layerInspector"));
   placeholder_ = Layer::make(QUuid::createUuid(), QString(), LayerKind(LayerKind::Shape{}), NRect{0, 0, 0, 0});
   const Layer shown = layerBinding().get();
@@ -145,7 +145,7 @@ void LayerInspector::build() {
         break;
       case LayerSection::motion:
         // Made for this layer's id: another layer gets a fresh editor with its own state.
-        motion_ = new MotionEditor(sw_, binding, Defaults::shared());
+        motion_ = new MotionEditor(sw_, binding, defaults_);
         refreshers_.push_back([m = motion_] { m->refresh(); });
         widget = motion_;
         break;

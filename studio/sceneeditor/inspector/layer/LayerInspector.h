@@ -20,6 +20,7 @@ namespace pellavo {
 class BackdropEditor;
 class ContentEditor;
 class DataSources;
+class Defaults;
 class FilterPicker;
 class InspectorFrame;
 class LayerTitle;
@@ -34,8 +35,9 @@ class LayerInspector : public QWidget {
   Q_OBJECT
  public:
   // `views` give the screen, lens and kinds' cards, and outlive the inspector.
-  LayerInspector(Switcher& sw, DataSources& data, const EditorViews& views, SceneBinding scene, QUuid id,
-                 QWidget* parent = nullptr);
+  // The motion editor keeps its choices in `defaults`.
+  LayerInspector(Switcher& sw, DataSources& data, const EditorViews& views, Defaults& defaults, SceneBinding scene,
+                 QUuid id, QWidget* parent = nullptr);
 
   // The layer with the inspector's id, or the placeholder (fresh id, empty name).
   ValueBinding<Layer> layerBinding() const;
@@ -66,6 +68,7 @@ class LayerInspector : public QWidget {
   Switcher& sw_;
   DataSources& data_;
   const EditorViews& views_;
+  Defaults& defaults_;
   SceneBinding scene_;
   QUuid id_;
   Layer placeholder_;

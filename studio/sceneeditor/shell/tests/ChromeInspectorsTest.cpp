@@ -169,7 +169,7 @@ TEST_F(ChromeInspectors, GroupingTurnsTheSelectionIntoTheGroupInspector) {
   Switcher& s = open({box("L", {0.1, 0.1, 0.2, 0.2}), box("A", {0.4, 0.2, 0.1, 0.1}), box("B", {0.6, 0.3, 0.1, 0.2})},
                      {{"A", "B"}});
   InspectorColumn column(
-      s, data, views, [&s] { return s.editingScene(); },
+      s, data, views, *defaults, [&s] { return s.editingScene(); },
       [&s](const StudioScene& scene) { s.sceneList().updateScene(scene); });
   column.resize(300, 800);
   s.setSelection({ids["L"], groups[0]});
@@ -333,7 +333,7 @@ TEST_F(ChromeInspectors, TheSceneInspectorCarriesTheRegisteredBackgroundEditorAn
     return InspectorColumn::BackgroundSection{view, [&refreshed] { ++refreshed; }};
   };
   InspectorColumn column(
-      s, data, views, [&s] { return s.editingScene(); },
+      s, data, views, *defaults, [&s] { return s.editingScene(); },
       [&s](const StudioScene& scene) { s.sceneList().updateScene(scene); });
   column.resize(300, 800);
   ASSERT_EQ(column.choice(), InspectorColumn::Choice::scene);

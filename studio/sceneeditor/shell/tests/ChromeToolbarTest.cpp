@@ -67,7 +67,7 @@ class ChromeToolbar : public SwitcherTest {
     window->resize(900, 600);
     canvas = new StandInCanvas(window.get());
     canvas->setGeometry(0, 0, 900, 600);
-    bar = new EditorToolbar(*switcher, data, views, defaults.get(), window.get());
+    bar = new EditorToolbar(*switcher, data, views, *defaults, window.get());
     bar->setGeometry(100, 500, bar->sizeHint().width(), bar->sizeHint().height());
     window->show();
     QApplication::processEvents();

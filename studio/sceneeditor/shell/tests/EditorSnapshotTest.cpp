@@ -122,7 +122,7 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
     StudioAppearance::shared().setAppearance(appearance);
     const QString suffix = QString::fromLatin1(tag);
     s.sceneList().updateScene(scene);
-    view = std::make_unique<SceneEditorView>(s, data, false, nullptr, &frames, nullptr, defaults.get());
+    view = std::make_unique<SceneEditorView>(s, data, false, nullptr, &frames, nullptr, *defaults);
     view->resize(1400, 860);
     view->show();
     QApplication::processEvents();
@@ -222,7 +222,7 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
   s.sceneList().setScenes({});
   for (const auto& [appearance, tag] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
     StudioAppearance::shared().setAppearance(appearance);
-    view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
+    view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults);
     view->resize(1000, 640);
     view->show();
     QApplication::processEvents();

@@ -105,7 +105,7 @@ class InspectorSnapshot : public SwitcherTest {
     s.setEditingSceneID(scene.id);
     SceneBinding binding{[this] { return switcher->editingScene(); },
                          [this](const StudioScene& sc) { switcher->sceneList().updateScene(sc); }};
-    inspector = std::make_unique<LayerInspector>(s, data, views, binding, id);
+    inspector = std::make_unique<LayerInspector>(s, data, views, *defaults, binding, id);
     QObject::connect(&s.sceneList(), &SceneList::scenesChanged, inspector.get(), [this] { inspector->refresh(); });
   }
   // The whole column, however tall, in both appearances: the light one
@@ -172,7 +172,7 @@ TEST_F(InspectorSnapshot, CameraScreenTextAndMetricLayers) {
     inspector.reset();
     SceneBinding binding{[this] { return switcher->editingScene(); },
                          [this](const StudioScene& sc) { switcher->sceneList().updateScene(sc); }};
-    inspector = std::make_unique<LayerInspector>(*switcher, data, views, binding, layer);
+    inspector = std::make_unique<LayerInspector>(*switcher, data, views, *defaults, binding, layer);
     write(inspector.get(), QString::fromLatin1(name));
   }
   FrameStore::shared().remove(QStringLiteral("av:snap"));

@@ -51,7 +51,7 @@ class InspectorTest : public SwitcherTest {
     Switcher& s = start();
     s.setEditingSceneID(scene.id);
     s.setEditVertical(tall);
-    view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
+    view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults);
     view->resize(1400, 860);
     view->show();
     s.setSelection({selected});

@@ -62,7 +62,10 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   std::shared_ptr<FaceTracker> ownTallFaces;
   if (!services.tallFaces) ownTallFaces = std::make_shared<FaceTracker>(makeFaceDetector());
   FaceTracker* tallFaces = services.tallFaces ? services.tallFaces : ownTallFaces.get();
-  AmbientFeed* ambient = services.ambient ? services.ambient : &AmbientFeed::shared();
+  // An engine given no feed hands its copies to one of its own, which no glow reads.
+  std::shared_ptr<AmbientFeed> ownAmbient;
+  if (!services.ambient) ownAmbient = std::make_shared<AmbientFeed>();
+  AmbientFeed* ambient = services.ambient ? services.ambient : ownAmbient.get();
   hearing = std::make_shared<Hearing>();
 
   CompositorServices n;
@@ -133,8 +136,8 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
     return matte->averageMs;
   };
   if (live) n.networkDropped = [live] { return live->broadcast().networkDropped(); };
-  n.ambientWanted = [ambient] { return ambient->viewers() > 0; };
-  n.ambient = [ambient](const PixelBuffer& average) {
+  n.ambientWanted = [ambient, ownAmbient] { return ambient->viewers() > 0; };
+  n.ambient = [ambient, ownAmbient](const PixelBuffer& average) {
     ambient->publish(average.row(0), average.width(), average.height(), average.bytesPerRow(0));
   };
   // The tall picture of the vertical output and of the editor's tall layout:

@@ -69,6 +69,7 @@
 #include "store/client/StoreCenter.h"
 #include "store/review/ReviewCenter.h"
 #include "store/views/StoreRoute.h"
+#include "studio/ambient/AmbientFeed.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
@@ -120,6 +121,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
       renderer_(std::make_unique<RendererServices>(RendererServices::defaults())),
+      ambient_(std::make_unique<AmbientFeed>()),
       makeGuard_(makers.guard),
       // Follows what the kit tool server's process changes from the start.
       itemSettings_(std::make_unique<ItemSettings>(defaults, true)),
@@ -253,6 +255,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       editorClipboard(*editorClipboard_),
       editorFolds(*editorFolds_),
       editorWindows(*editorWindows_),
+      ambient(*ambient_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.

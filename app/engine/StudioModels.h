@@ -31,6 +31,7 @@ class UpdateCenter;
 class AccountCenter;
 class AlertLibrary;
 class AgentChat;
+class AmbientFeed;
 class AIChoiceStore;
 class AgentSetup;
 class AudioCenter;
@@ -158,6 +159,10 @@ class StudioModels {
   // What the scene renderers draw with: before anything that makes a renderer or draws a kit
   // preview, and ended after all of them.
   std::unique_ptr<RendererServices> renderer_;
+  // The exchanges between the main thread and the frame engine's, the renderers' and the trackers'
+  // threads: before the engine and the views that write and read them, and ended after them (the
+  // switcher with its engine and the windows end with the shell's neighbours, before any model).
+  std::unique_ptr<AmbientFeed> ambient_;
   // The secret guard, made on first use (it reads the keychain, which the command-line modes leave
   // alone), from any thread: before the captures and the guests' screens that hand it pictures, and
   // ended after them.
@@ -330,6 +335,9 @@ class StudioModels {
   EditorClipboard& editorClipboard;  // its clipboard of timeline items, copied in one window and pasted in another
   InspectorFolds& editorFolds;  // its inspector's shut sections, shut in every window alike and kept across launches
   VideoEditorWindows& editorWindows;  // its open windows by folder and their hooks, filled by the wiring
+
+  // The exchanges with the engine's and the renderers' threads.
+  AmbientFeed& ambient;  // the small copies of the program picture the engine hands the glows on screen
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task

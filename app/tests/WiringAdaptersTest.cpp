@@ -29,6 +29,7 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/renderer/RendererServices.h"
 #include "platform/picture/PixelBuffer.h"
+#include "studio/ambient/AmbientFeed.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "engine/livedata/DataSources.h"
 #include "live/golive/LiveBroadcast.h"
@@ -219,6 +220,27 @@ TEST_F(StudioAdaptersTest, TheSwitchersStartHasTheSyncCheckFollowTheBroadcast) {
     broadcast.setPhase(live ? LivePhase::live() : LivePhase::idle());
     EXPECT_EQ(sync.isLive(), live);
   }
+}
+
+// The studio's engine hands its small copies of the program to the feed the
+// stage's glow reads, and works them out only while a glow is on screen.
+TEST_F(StudioAdaptersTest, TheEngineFeedsTheStagesGlow) {
+  StudioModels& models = wiredModels();
+  EXPECT_EQ(models.stageServices.ambient, &models.ambient);
+  StudioSwitcherSetup setup = studioSwitcherSetup(models);
+  const Compositor::Options options = studioEngineOptions(std::move(setup.engine), setup.services);
+  ASSERT_TRUE(options.neighbours.ambientWanted);
+  ASSERT_TRUE(options.neighbours.ambient);
+  EXPECT_FALSE(options.neighbours.ambientWanted());
+  models.ambient.join();
+  EXPECT_TRUE(options.neighbours.ambientWanted());
+  const PixelBufferRef average = PixelBuffer::make(4, 2, PixelFormat::bgra);
+  ASSERT_TRUE(average);
+  options.neighbours.ambient(*average);
+  const std::optional<AmbientFeed::Snapshot> snapshot = models.ambient.ready();
+  models.ambient.leave();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->width, 4);
 }
 
 // The hub's highlighted message is the overlay's chat card on air, and taking

@@ -10,6 +10,7 @@
 #include "app/vcam/VirtualCamera.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "control/api/ControlServer.h"
@@ -122,6 +123,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
       renderer_(std::make_unique<RendererServices>(RendererServices::defaults())),
       ambient_(std::make_unique<AmbientFeed>()),
+      chatFeed_(std::make_unique<ChatFeed>()),
       makeGuard_(makers.guard),
       // Follows what the kit tool server's process changes from the start.
       itemSettings_(std::make_unique<ItemSettings>(defaults, true)),
@@ -139,8 +141,8 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       momentTriggers_(makers.momentTriggers(*momentLibrary_)),
       sync_(makers.sync(*audio_)),
       meter_(std::make_unique<LiveMeter>()),
-      chat_(makers.chat()),
-      demo_(makers.demo(*chat_)),
+      chat_(makers.chat(*chatFeed_)),
+      demo_(makers.demo(*chat_, *chatFeed_)),
       stageChat_(std::make_unique<StageChat>()),
       captionDemo_(makers.captionDemo()),
       overlay_(makers.overlay(*alertLooks_, *itemSettings_)),
@@ -256,6 +258,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       editorFolds(*editorFolds_),
       editorWindows(*editorWindows_),
       ambient(*ambient_),
+      chatFeed(*chatFeed_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.

@@ -43,6 +43,7 @@ class CaptionDemo;
 class Captions;
 class CategoryCatalog;
 class ChatDemo;
+class ChatFeed;
 class ChatHub;
 class ChatLibrary;
 class ControlServer;
@@ -126,8 +127,8 @@ class StudioModels {
     std::function<std::unique_ptr<MomentTriggers>(const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
     std::function<std::unique_ptr<SecretGuard>()> guard;
-    std::function<std::unique_ptr<ChatHub>()> chat;
-    std::function<std::unique_ptr<ChatDemo>(ChatHub&)> demo;
+    std::function<std::unique_ptr<ChatHub>(ChatFeed&)> chat;
+    std::function<std::unique_ptr<ChatDemo>(ChatHub&, ChatFeed&)> demo;
     std::function<std::unique_ptr<CaptionDemo>()> captionDemo;
     std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&)> overlay;
     std::function<std::unique_ptr<RecordCenter>(AudioCenter&)> record;
@@ -163,6 +164,7 @@ class StudioModels {
   // threads: before the engine and the views that write and read them, and ended after them (the
   // switcher with its engine and the windows end with the shell's neighbours, before any model).
   std::unique_ptr<AmbientFeed> ambient_;
+  std::unique_ptr<ChatFeed> chatFeed_;
   // The secret guard, made on first use (it reads the keychain, which the command-line modes leave
   // alone), from any thread: before the captures and the guests' screens that hand it pictures, and
   // ended after them.
@@ -338,6 +340,7 @@ class StudioModels {
 
   // The exchanges with the engine's and the renderers' threads.
   AmbientFeed& ambient;  // the small copies of the program picture the engine hands the glows on screen
+  ChatFeed& chatFeed;  // the recent chat the hub and the sample chat post, which the chat layers draw and the take keeps
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task

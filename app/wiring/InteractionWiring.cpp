@@ -69,7 +69,8 @@ void wireInteractions(StudioModels& models) {
   installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine,
                                     &backgrounds = models.backgrounds, &threeHost = models.threeHost,
                                     &libraries = models.editorLibraries,
-                                    &overlay = models.overlay, &scenes = models.renderer](const CommandLine& line) {
+                                    &overlay = models.overlay, &scenes = models.renderer,
+                                    &chat = models.chatFeed](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
     services.liveOverlay = liveOverlayLayer(overlay);
@@ -80,7 +81,7 @@ void wireInteractions(StudioModels& models) {
       options.rendererServices = &drawn;
       return makeStudioEngine(std::move(options), services);
     };
-    return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes});
+    return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes, chat});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

@@ -57,13 +57,13 @@ std::unique_ptr<SecretGuard> makeSecretGuard() {
   return std::make_unique<SecretGuard>(SecretGuard::studioServices(accounts, std::move(windows)));
 }
 
-std::unique_ptr<ChatHub> makeChatHub() {
-  auto made = std::make_unique<ChatHub>(Defaults::shared(), ChatFeed::shared());
+std::unique_ptr<ChatHub> makeChatHub(ChatFeed& feed) {
+  auto made = std::make_unique<ChatHub>(Defaults::shared(), feed);
   made->setReaderSetup(ChatHub::ReaderSetup::fromSettings());
   return made;
 }
 
-std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub) { return std::make_unique<ChatDemo>(hub, ChatFeed::shared()); }
+std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed) { return std::make_unique<ChatDemo>(hub, feed); }
 
 std::unique_ptr<CaptionDemo> makeCaptionDemo() { return std::make_unique<CaptionDemo>(CaptionFeed::shared()); }
 

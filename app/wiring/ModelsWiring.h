@@ -38,8 +38,8 @@ std::unique_ptr<AudioCenter> makeAudioCenter();
 std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio);
 // Hides the platforms' keys, secrets and tokens always; on X11 it also finds password managers' windows.
 std::unique_ptr<SecretGuard> makeSecretGuard();
-std::unique_ptr<ChatHub> makeChatHub();
-std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
+std::unique_ptr<ChatHub> makeChatHub(ChatFeed& feed);
+std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();
 // Alert sounds play as `settings` switch and level them.
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings);

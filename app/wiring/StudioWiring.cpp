@@ -74,7 +74,7 @@ void wireLongWork() {
 
 // The chat card and the alerts shown on air go into the log of every take,
 // and so does the chat that the chat layers draw.
-void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay) {
+void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay, ChatFeed& chat) {
   record.setAttachTake([inner = record.attachTake(), &liveOverlay](const std::shared_ptr<Take>& take) {
     std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
     std::function<void()> overlay = recordOverlayInto(liveOverlay, take);
@@ -83,9 +83,9 @@ void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay) {
       if (detach) detach();
     };
   });
-  record.setTakeFeeds([inner = record.takeFeeds()] {
+  record.setTakeFeeds([inner = record.takeFeeds(), &chat] {
     TakeFeeds feeds = inner ? inner() : TakeFeeds{};
-    feeds.chat = [] { return chatTakeState(ChatFeed::shared()); };
+    feeds.chat = [&chat] { return chatTakeState(chat); };
     return feeds;
   });
 }
@@ -110,7 +110,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
             models.kitPreviews);
   models.held().pages = makeStudioPageModel(*models.pages);
   parts.neighbours.pages = models.held().pages.get();
-  wireTakeChat(models.record, models.overlay);
+  wireTakeChat(models.record, models.overlay, models.chatFeed);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
   installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record, &pages = models.pageKits,
                                     &libraries = models.editorLibraries](const CommandLine& line) {

@@ -100,14 +100,16 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   if (!options.verticalPass.moments) options.verticalPass.moments = moments(true);
   // The page view is the last layer of the wide program picture; while it is
   // on, the program's faces are shrunk into the player and not worth tracking.
+  std::shared_ptr<PageScene> ownPage;
+  if (!services.page) ownPage = std::make_shared<PageScene>();
+  PageScene* page = services.page ? services.page : ownPage.get();
   if (!options.programPass.page)
-    options.programPass.page = [](const Picture& picture, double time, int width, int height) {
-      return PageScene::shared().render(picture, width, height, time);
+    options.programPass.page = [page, ownPage](const Picture& picture, double time, int width, int height) {
+      return page->render(picture, width, height, time);
     };
-  n.pageShown = [] {
-    PageScene& scene = PageScene::shared();
-    std::lock_guard guard(scene.lock);
-    return scene.shown;
+  n.pageShown = [page, ownPage] {
+    std::lock_guard guard(page->lock);
+    return page->shown;
   };
   // Running interactions draw in their placed boxes on the wide and the tall picture.
   const auto interactions = [exchange = services.interactions](bool tall) -> ProgramPass::Layer {

@@ -47,6 +47,7 @@
 #include "live/desk/LiveWidget.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageCenter.h"
+#include "live/pageview/PageViewScene.h"
 #include "live/planning/PlanPanel.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -124,6 +125,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       renderer_(std::make_unique<RendererServices>(RendererServices::defaults())),
       ambient_(std::make_unique<AmbientFeed>()),
       chatFeed_(std::make_unique<ChatFeed>()),
+      pageScene_(std::make_unique<PageScene>()),
       makeGuard_(makers.guard),
       // Follows what the kit tool server's process changes from the start.
       itemSettings_(std::make_unique<ItemSettings>(defaults, true)),
@@ -259,6 +261,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       editorWindows(*editorWindows_),
       ambient(*ambient_),
       chatFeed(*chatFeed_),
+      pageScene(*pageScene_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.

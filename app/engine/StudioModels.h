@@ -82,6 +82,7 @@ struct MomentRowServices;
 class MomentTriggers;
 class PageCenter;
 class PageLibrary;
+class PageScene;
 class PlanPanel;
 class RecordCenter;
 class RemoteServer;
@@ -165,6 +166,7 @@ class StudioModels {
   // switcher with its engine and the windows end with the shell's neighbours, before any model).
   std::unique_ptr<AmbientFeed> ambient_;
   std::unique_ptr<ChatFeed> chatFeed_;
+  std::unique_ptr<PageScene> pageScene_;
   // The secret guard, made on first use (it reads the keychain, which the command-line modes leave
   // alone), from any thread: before the captures and the guests' screens that hand it pictures, and
   // ended after them.
@@ -341,6 +343,7 @@ class StudioModels {
   // The exchanges with the engine's and the renderers' threads.
   AmbientFeed& ambient;  // the small copies of the program picture the engine hands the glows on screen
   ChatFeed& chatFeed;  // the recent chat the hub and the sample chat post, which the chat layers draw and the take keeps
+  PageScene& pageScene;  // the page on air, which the page centre presents and the engine draws over the program
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task

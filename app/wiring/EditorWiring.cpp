@@ -182,7 +182,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   // The inspector's sound switch of a moment.
   libraries.itemSettings = &kits.itemSettings;
   wireRenderer(renderer, moments, kits.transitions, kits.itemSettings);
-  renderer.page = editorPageDrawer(kits.pages);
+  renderer.page = editorPageDrawer(kits.pages, kits.pageOnAir);
   sceneEdits.images = std::make_shared<ImageFileDialog>();
   sceneEdits.captions = std::make_shared<CaptionsOn>(captions);
   sceneEdits.screens = editorScreenSources(screens);

@@ -149,7 +149,7 @@ void wireLiveCenter(StudioModels& models) {
     for (const auto& item : kits.items()) out.push_back(*item);
     return out;
   };
-  models.pages = std::make_unique<PageCenter>(std::move(pageLinks), PageScene::shared(), Defaults::shared());
+  models.pages = std::make_unique<PageCenter>(std::move(pageLinks), models.pageScene, Defaults::shared());
   installModeEntry("targetLabFlags", [&center](const CommandLine& line) {
     return targetLabFlags(line, [&center]() -> LiveCenter& { return center; });
   });

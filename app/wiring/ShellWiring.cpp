@@ -279,6 +279,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.engine.rendererServices = &models.renderer;
   setup.services.live = models.live.get();
   setup.services.ambient = &models.ambient;
+  setup.services.page = &models.pageScene;
   setup.services.vertical = &models.vertical;
   setup.services.framer = &models.framer;
   setup.services.moments = &models.momentEngine;

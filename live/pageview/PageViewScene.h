@@ -95,9 +95,9 @@ class PageScene {
   // (operation, page id, time): "pageOpen" with the id, "pageClose", "pageAct" with the action.
   using Record = std::function<void(const QString& op, const std::optional<QString>& id, double t)>;
 
+  // The studio's is one of its models: the live program's renderer draws the one page on air
+  // that the page kits' centre presents and dismisses from the main thread.
   PageScene();
-  // Process-wide: a cross-thread exchange: the live program's renderer draws the one page on air that the page kits' centre presents and dismisses from the main thread.
-  static PageScene& shared();
 
   // Take the lock, show or hide, release it, and report a change to onRecord.
   void present(const PageItem& page, double t);

@@ -5,6 +5,7 @@
 #include "app/wiring/EditorWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "guests/model/GuestCenter.h"
+#include "live/pageview/PageViewScene.h"
 
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
@@ -86,7 +87,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests,
-               {transitions_, lenses_, backgrounds_, pages_, itemSettings_, looks_}, libraries, threeStore_, threeHost_,
+               {transitions_, lenses_, backgrounds_, pages_, itemSettings_, looks_, pageOnAir_}, libraries, threeStore_, threeHost_,
                screens_, renderer, sceneEditor, sceneEdits);
     // What the renderer wiring gives the editor's renderers to draw layers with.
     renderer.scenes = &scenes_;
@@ -98,6 +99,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   LensLibrary lenses_{kitsRoot_.path()};
   BackgroundLibrary backgrounds_{kitsRoot_.path()};
   PageLibrary pages_{kitsRoot_.path()};
+  PageScene pageOnAir_;
   LookLibrary looks_{kitsRoot_.path()};
   MomentLibrary momentKits_{kitsRoot_.path()};
   ItemSettings itemSettings_{Defaults::shared(), false};

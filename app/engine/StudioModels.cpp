@@ -126,6 +126,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       ambient_(std::make_unique<AmbientFeed>()),
       chatFeed_(std::make_unique<ChatFeed>()),
       pageScene_(std::make_unique<PageScene>()),
+      captionFeed_(std::make_unique<CaptionFeed>()),
       makeGuard_(makers.guard),
       // Follows what the kit tool server's process changes from the start.
       itemSettings_(std::make_unique<ItemSettings>(defaults, true)),
@@ -138,7 +139,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       audio_(makers.audio()),
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
-      captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
+      captions_(std::make_unique<Captions>(*captionFeed_, *whisper_)),
       momentEngine_(makers.momentEngine(*momentLibrary_)),
       momentTriggers_(makers.momentTriggers(*momentLibrary_)),
       sync_(makers.sync(*audio_)),
@@ -146,7 +147,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       chat_(makers.chat(*chatFeed_)),
       demo_(makers.demo(*chat_, *chatFeed_)),
       stageChat_(std::make_unique<StageChat>()),
-      captionDemo_(makers.captionDemo()),
+      captionDemo_(makers.captionDemo(*captionFeed_)),
       overlay_(makers.overlay(*alertLooks_, *itemSettings_)),
       record_(makers.record(*audio_)),
       moments_(makers.moments(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_, *momentLibrary_,
@@ -262,6 +263,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       ambient(*ambient_),
       chatFeed(*chatFeed_),
       pageScene(*pageScene_),
+      captionFeed(*captionFeed_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.

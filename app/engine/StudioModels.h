@@ -40,6 +40,7 @@ class BackgroundLibrary;
 class AVSyncCenter;
 class CameraFormatNotices;
 class CaptionDemo;
+class CaptionFeed;
 class Captions;
 class CategoryCatalog;
 class ChatDemo;
@@ -130,7 +131,7 @@ class StudioModels {
     std::function<std::unique_ptr<SecretGuard>()> guard;
     std::function<std::unique_ptr<ChatHub>(ChatFeed&)> chat;
     std::function<std::unique_ptr<ChatDemo>(ChatHub&, ChatFeed&)> demo;
-    std::function<std::unique_ptr<CaptionDemo>()> captionDemo;
+    std::function<std::unique_ptr<CaptionDemo>(CaptionFeed&)> captionDemo;
     std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&)> overlay;
     std::function<std::unique_ptr<RecordCenter>(AudioCenter&)> record;
     std::function<std::unique_ptr<MomentCenter>(LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
@@ -167,6 +168,7 @@ class StudioModels {
   std::unique_ptr<AmbientFeed> ambient_;
   std::unique_ptr<ChatFeed> chatFeed_;
   std::unique_ptr<PageScene> pageScene_;
+  std::unique_ptr<CaptionFeed> captionFeed_;
   // The secret guard, made on first use (it reads the keychain, which the command-line modes leave
   // alone), from any thread: before the captures and the guests' screens that hand it pictures, and
   // ended after them.
@@ -344,6 +346,7 @@ class StudioModels {
   AmbientFeed& ambient;  // the small copies of the program picture the engine hands the glows on screen
   ChatFeed& chatFeed;  // the recent chat the hub and the sample chat post, which the chat layers draw and the take keeps
   PageScene& pageScene;  // the page on air, which the page centre presents and the engine draws over the program
+  CaptionFeed& captionFeed;  // the captions the recognition and the sample captions write, which the caption layers draw and the take keeps
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task

@@ -212,9 +212,9 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   // The scene editor's tall layout is the one the vertical output derives.
   sceneEdits.verticalStyle = [&vertical] { return vertical.currentStyle(); };
   // A caption layer on the canvas has something to show while the demo or the feed says something.
-  sceneEditor.canvas.captions = [&captionSamples] {
+  sceneEditor.canvas.captions = [&captionSamples, &feed = captions.feed()] {
     if (captionSamples.running()) return true;
-    const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+    const CaptionSnapshot s = feed.snapshot();
     return !s.segments.isEmpty() || !s.live.isEmpty();
   };
 }

@@ -70,7 +70,7 @@ void wireInteractions(StudioModels& models) {
                                     &backgrounds = models.backgrounds, &threeHost = models.threeHost,
                                     &libraries = models.editorLibraries,
                                     &overlay = models.overlay, &scenes = models.renderer,
-                                    &chat = models.chatFeed](const CommandLine& line) {
+                                    &chat = models.chatFeed, &captions = models.captionFeed](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
     services.liveOverlay = liveOverlayLayer(overlay);
@@ -81,7 +81,7 @@ void wireInteractions(StudioModels& models) {
       options.rendererServices = &drawn;
       return makeStudioEngine(std::move(options), services);
     };
-    return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes, chat});
+    return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes, chat, captions});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

@@ -65,7 +65,7 @@ std::unique_ptr<ChatHub> makeChatHub(ChatFeed& feed) {
 
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed) { return std::make_unique<ChatDemo>(hub, feed); }
 
-std::unique_ptr<CaptionDemo> makeCaptionDemo() { return std::make_unique<CaptionDemo>(CaptionFeed::shared()); }
+std::unique_ptr<CaptionDemo> makeCaptionDemo(CaptionFeed& feed) { return std::make_unique<CaptionDemo>(feed); }
 
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings) {
   return std::make_unique<LiveOverlay>(&alerts, &settings);

@@ -40,7 +40,7 @@ std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio);
 std::unique_ptr<SecretGuard> makeSecretGuard();
 std::unique_ptr<ChatHub> makeChatHub(ChatFeed& feed);
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed);
-std::unique_ptr<CaptionDemo> makeCaptionDemo();
+std::unique_ptr<CaptionDemo> makeCaptionDemo(CaptionFeed& feed);
 // Alert sounds play as `settings` switch and level them.
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings);
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);

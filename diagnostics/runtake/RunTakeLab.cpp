@@ -314,7 +314,7 @@ int run(const Arguments& a, const Studio& studio) {
     const ChatMessage message = sampleMessage(int(n));
     studio.chat.push(false, message, false);
     center.receive(message);
-    CaptionFeed::shared().update(QStringLiteral("bu kayıtta konuşma ") + QString::number(n), n % 2 == 1, false);
+    studio.captions.update(QStringLiteral("bu kayıtta konuşma ") + QString::number(n), n % 2 == 1, false);
   }
 
   ReplayLab::waitUntil(a.seconds, t0);

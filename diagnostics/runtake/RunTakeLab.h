@@ -17,6 +17,7 @@
 
 namespace pellavo {
 class BackgroundLibrary;
+class CaptionFeed;
 class ChatFeed;
 struct EditorLibraries;
 class Compositor;
@@ -65,6 +66,8 @@ struct Studio {
   const RendererServices& renderer;
   // The studio's chat feed, which the take's chat layers draw and the recording keeps.
   ChatFeed& chat;
+  // The studio's caption feed, which the recording keeps.
+  CaptionFeed& captions;
 };
 
 std::optional<int> runTakeFlags(const CommandLine& line, const Studio& studio);

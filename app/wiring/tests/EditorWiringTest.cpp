@@ -128,11 +128,12 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   // The scene editor follows its revision, and the moments come from its library.
   MomentCenter moments_{momentLinks(momentKits_)};
   // Its running shows the canvas's caption layers something to draw.
-  CaptionDemo captionSamples_{CaptionFeed::shared()};
+  CaptionFeed captionFeed_;
+  CaptionDemo captionSamples_{captionFeed_};
   VerticalOutput vertical_;
   // A caption layer added in the scene editor turns these on.
   WhisperModel speechModel_{WhisperModel::studioOptions()};
-  Captions captions_{CaptionFeed::shared(), speechModel_};
+  Captions captions_{captionFeed_, speechModel_};
 };
 
 // Every seam the editor wiring owns is filled.

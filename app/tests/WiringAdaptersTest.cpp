@@ -29,6 +29,8 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/renderer/RendererServices.h"
 #include "platform/picture/PixelBuffer.h"
+#include "app/wiring/UnderLock.h"
+#include "live/pageview/PageViewScene.h"
 #include "studio/ambient/AmbientFeed.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "engine/livedata/DataSources.h"
@@ -241,6 +243,21 @@ TEST_F(StudioAdaptersTest, TheEngineFeedsTheStagesGlow) {
   models.ambient.leave();
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->width, 4);
+}
+
+// The studio's engine draws the page the page centre puts on the air, and
+// stops tracking the program's faces while it shows.
+TEST_F(StudioAdaptersTest, TheEngineDrawsThePageOnTheAir) {
+  StudioModels& models = wiredModels();
+  StudioSwitcherSetup setup = studioSwitcherSetup(models);
+  const Compositor::Options options = studioEngineOptions(std::move(setup.engine), setup.services);
+  ASSERT_TRUE(options.neighbours.pageShown);
+  PageScene& scene = models.pageScene;
+  const bool before = underLock(scene.lock, [&scene] { return scene.shown; });
+  for (const bool shown : {!before, before}) {
+    underLock(scene.lock, [&scene, shown] { scene.shown = shown; });
+    EXPECT_EQ(options.neighbours.pageShown(), shown);
+  }
 }
 
 // The hub's highlighted message is the overlay's chat card on air, and taking

@@ -80,6 +80,9 @@
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/stage/StageServices.h"
 #include "support/Defaults.h"
+#include "vision/tracking/BodyTracker.h"
+#include "vision/tracking/FrameHistory.h"
+#include "vision/tracking/StudioTracking.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Paths.h"
 #include "support/UnsetNames.h"
@@ -127,6 +130,9 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       chatFeed_(std::make_unique<ChatFeed>()),
       pageScene_(std::make_unique<PageScene>()),
       captionFeed_(std::make_unique<CaptionFeed>()),
+      bodies_(std::make_unique<BodyTracker>()),
+      outgoingBodies_(std::make_unique<BodyTracker>()),
+      tracking_(std::make_shared<StudioTracking>(*bodies_, *outgoingBodies_, FrameHistory::shared())),
       makeGuard_(makers.guard),
       // Follows what the kit tool server's process changes from the start.
       itemSettings_(std::make_unique<ItemSettings>(defaults, true)),
@@ -140,7 +146,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
       captions_(std::make_unique<Captions>(*captionFeed_, *whisper_)),
-      momentEngine_(makers.momentEngine(*momentLibrary_)),
+      momentEngine_(makers.momentEngine(*momentLibrary_, *bodies_)),
       momentTriggers_(makers.momentTriggers(*momentLibrary_)),
       sync_(makers.sync(*audio_)),
       meter_(std::make_unique<LiveMeter>()),
@@ -264,6 +270,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       chatFeed(*chatFeed_),
       pageScene(*pageScene_),
       captionFeed(*captionFeed_),
+      bodies(*bodies_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.

@@ -38,6 +38,7 @@ class AudioCenter;
 class AutoFramer;
 class BackgroundLibrary;
 class AVSyncCenter;
+class BodyTracker;
 class CameraFormatNotices;
 class CaptionDemo;
 class CaptionFeed;
@@ -96,6 +97,7 @@ class StageChat;
 class StoreCenter;
 class StreamDeckLink;
 class StreamPlans;
+class StudioTracking;
 class TransitionLibrary;
 class VideoEditorWindows;
 class VerticalOutput;
@@ -125,7 +127,7 @@ class StudioModels {
   // constructor in its order, each with the models it needs already made. Every one is needed.
   struct Makers {
     std::function<std::unique_ptr<AudioCenter>()> audio;
-    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&)> momentEngine;
+    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, BodyTracker&)> momentEngine;
     std::function<std::unique_ptr<MomentTriggers>(const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
     std::function<std::unique_ptr<SecretGuard>()> guard;
@@ -169,6 +171,11 @@ class StudioModels {
   std::unique_ptr<ChatFeed> chatFeed_;
   std::unique_ptr<PageScene> pageScene_;
   std::unique_ptr<CaptionFeed> captionFeed_;
+  // The body trackers of the program picture and of a kit transition's outgoing one, and the
+  // program pass's trackers over them, which the engine holds while it runs.
+  std::unique_ptr<BodyTracker> bodies_;
+  std::unique_ptr<BodyTracker> outgoingBodies_;
+  std::shared_ptr<StudioTracking> tracking_;
   // The secret guard, made on first use (it reads the keychain, which the command-line modes leave
   // alone), from any thread: before the captures and the guests' screens that hand it pictures, and
   // ended after them.
@@ -347,6 +354,9 @@ class StudioModels {
   ChatFeed& chatFeed;  // the recent chat the hub and the sample chat post, which the chat layers draw and the take keeps
   PageScene& pageScene;  // the page on air, which the page centre presents and the engine draws over the program
   CaptionFeed& captionFeed;  // the captions the recognition and the sample captions write, which the caption layers draw and the take keeps
+  BodyTracker& bodies;  // the face and hands in the program picture, which the program pass feeds and the moments and kit effects read
+  // The program pass's body trackers and frame history, for every studio engine made.
+  std::shared_ptr<StudioTracking> tracking() const { return tracking_; }
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task

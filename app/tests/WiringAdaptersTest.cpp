@@ -260,6 +260,16 @@ TEST_F(StudioAdaptersTest, TheEngineDrawsThePageOnTheAir) {
   }
 }
 
+// The moments' kit effects read the body tracker the studio's program pass
+// feeds, not one that nothing feeds.
+TEST_F(StudioAdaptersTest, TheMomentsReadTheBodiesTheProgramPassFeeds) {
+  StudioModels& models = wiredModels();
+  EXPECT_EQ(models.momentEngine.tracker, &models.bodies);
+  const StudioSwitcherSetup setup = studioSwitcherSetup(models);
+  ASSERT_TRUE(setup.services.tracking);
+  EXPECT_EQ(setup.services.tracking, models.tracking());
+}
+
 // The hub's highlighted message is the overlay's chat card on air, and taking
 // it off takes the card down.
 TEST_F(StudioAdaptersTest, TheHighlightedMessageIsTheChatCardOnAir) {

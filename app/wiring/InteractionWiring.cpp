@@ -70,12 +70,13 @@ void wireInteractions(StudioModels& models) {
                                     &backgrounds = models.backgrounds, &threeHost = models.threeHost,
                                     &libraries = models.editorLibraries,
                                     &overlay = models.overlay, &scenes = models.renderer,
-                                    &chat = models.chatFeed, &captions = models.captionFeed](const CommandLine& line) {
+                                    &chat = models.chatFeed, &captions = models.captionFeed,
+                                    tracking = models.tracking()](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
     services.liveOverlay = liveOverlayLayer(overlay);
     services.interactions = ic.exchange();
-    services.tracking = StudioTracking::shared();
+    services.tracking = tracking;
     const auto makeEngine = [services](const RendererServices& drawn) {
       Compositor::Options options;
       options.rendererServices = &drawn;

@@ -77,8 +77,10 @@ std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   return std::make_unique<RecordCenter>(std::move(n), Defaults::shared());
 }
 
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library) {
-  return std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); });
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, BodyTracker& bodies) {
+  auto made = std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); });
+  made->tracker = &bodies;
+  return made;
 }
 
 std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library) {

@@ -45,7 +45,8 @@ std::unique_ptr<CaptionDemo> makeCaptionDemo(CaptionFeed& feed);
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings);
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
 // The live engine over the moment library.
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library);
+// Its kit effects read the face and hands `bodies` finds in the program picture.
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, BodyTracker& bodies);
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
 std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library);

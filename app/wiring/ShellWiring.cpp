@@ -285,7 +285,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.services.moments = &models.momentEngine;
   setup.services.liveOverlay = liveOverlayLayer(models.overlay);
   setup.services.interactions = models.interactions.exchange();
-  setup.services.tracking = StudioTracking::shared();
+  setup.services.tracking = models.tracking();
   return setup;
 }
 

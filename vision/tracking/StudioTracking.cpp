@@ -8,12 +8,6 @@ namespace pellavo {
 StudioTracking::StudioTracking(BodyTracker& program, BodyTracker& outgoing, FrameHistory& history)
     : program_(program), outgoing_(outgoing), history_(history) {}
 
-std::shared_ptr<StudioTracking> StudioTracking::shared() {
-  static const auto tracking =
-      std::make_shared<StudioTracking>(BodyTracker::shared(), BodyTracker::secondary(), FrameHistory::shared());
-  return tracking;
-}
-
 void StudioTracking::want(Tracker tracker, std::optional<double> faceUntil, std::optional<double> handsUntil) {
   of(tracker).want(faceUntil, handsUntil);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The program pass's trackers as the studio runs them: the shared body
-// tracker for the program picture, the secondary one for the outgoing picture
-// of a kit transition, and the shared frame history. The engine hands every
-// delivered program picture to `feedProgram`.
+// The program pass's trackers as the studio runs them: the body tracker for
+// the program picture, a second one for the outgoing picture of a kit
+// transition, and the shared frame history. The studio's is made by its
+// models over their trackers; the engine hands every delivered program
+// picture to `feedProgram`.
 
 #include "engine/compositor/ProgramPass.h"
 
@@ -16,8 +17,6 @@ class FrameHistory;
 class StudioTracking final : public ProgramTracking {
  public:
   StudioTracking(BodyTracker& program, BodyTracker& outgoing, FrameHistory& history);
-  // Process-wide: the program pass's trackers over the shared body tracker and frame history, fed once for every renderer.
-  static std::shared_ptr<StudioTracking> shared();
 
   void want(Tracker tracker, std::optional<double> faceUntil, std::optional<double> handsUntil) override;
   void handOver() override;

@@ -107,8 +107,9 @@ class Engine {
   // Offline engines: the stamp and face of the next request.
   std::optional<QString> replayStamp;
   std::optional<Face> replayFace;
-  // Offline engines: their own face and hand tracker and past frames (none:
-  // neutral inputs and no past frames). The live engine uses the shared ones.
+  // The face and hand tracker (none: neutral inputs): an offline engine's own,
+  // the live engine's the studio's program tracker. Past frames: an offline
+  // engine's own (none: no past frames); the live engine uses the shared ones.
   BodyTracker* tracker = nullptr;
   FrameHistory* history = nullptr;
   // Where shaders run; unset: the shared sRGB context.

@@ -63,7 +63,10 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   std::shared_ptr<FaceTracker> ownTallFaces;
   if (!services.tallFaces) ownTallFaces = std::make_shared<FaceTracker>(makeFaceDetector());
   FaceTracker* tallFaces = services.tallFaces ? services.tallFaces : ownTallFaces.get();
-  AmbientFeed* ambient = services.ambient ? services.ambient : &AmbientFeed::shared();
+  // An engine given no feed hands its copies to one of its own, which no glow reads.
+  std::shared_ptr<AmbientFeed> ownAmbient;
+  if (!services.ambient) ownAmbient = std::make_shared<AmbientFeed>();
+  AmbientFeed* ambient = services.ambient ? services.ambient : ownAmbient.get();
   hearing = std::make_shared<Hearing>();
 
   CompositorServices n;
@@ -98,14 +101,16 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   if (!options.verticalPass.moments) options.verticalPass.moments = moments(true);
   // The page view is the last layer of the wide program picture; while it is
   // on, the program's faces are shrunk into the player and not worth tracking.
+  std::shared_ptr<PageScene> ownPage;
+  if (!services.page) ownPage = std::make_shared<PageScene>();
+  PageScene* page = services.page ? services.page : ownPage.get();
   if (!options.programPass.page)
-    options.programPass.page = [](const Picture& picture, double time, int width, int height) {
-      return PageScene::shared().render(picture, width, height, time);
+    options.programPass.page = [page, ownPage](const Picture& picture, double time, int width, int height) {
+      return page->render(picture, width, height, time);
     };
-  n.pageShown = [] {
-    PageScene& scene = PageScene::shared();
-    std::lock_guard guard(scene.lock);
-    return scene.shown;
+  n.pageShown = [page, ownPage] {
+    std::lock_guard guard(page->lock);
+    return page->shown;
   };
   // Running interactions draw in their placed boxes on the wide and the tall picture.
   const auto interactions = [exchange = services.interactions](bool tall) -> ProgramPass::Layer {
@@ -134,8 +139,8 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
     return matte->averageMs;
   };
   if (live) n.networkDropped = [live] { return live->broadcast().networkDropped(); };
-  n.ambientWanted = [ambient] { return ambient->viewers() > 0; };
-  n.ambient = [ambient](const PixelBuffer& average) {
+  n.ambientWanted = [ambient, ownAmbient] { return ambient->viewers() > 0; };
+  n.ambient = [ambient, ownAmbient](const PixelBuffer& average) {
     ambient->publish(average.row(0), average.width(), average.height(), average.bytesPerRow(0));
   };
   // The tall picture of the vertical output and of the editor's tall layout:

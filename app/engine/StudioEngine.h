@@ -24,6 +24,7 @@ class CameraFormatNotices;
 class Defaults;
 class FaceTracker;
 class LiveCenter;
+class PageScene;
 class StudioTracking;
 class VerticalOutput;
 namespace MomentEngine {
@@ -39,6 +40,8 @@ struct StudioEngineServices {
   FaceTracker* faces = nullptr;
   FaceTracker* tallFaces = nullptr;  // the face in the tall picture
   AmbientFeed* ambient = nullptr;
+  // The page on air, the last layer of the wide program picture; none: a page view of its own, which shows nothing.
+  PageScene* page = nullptr;
   // The body trackers and frame history of kit effects; none: the program
   // pass tracks nothing and kit effects that need a body get none.
   std::shared_ptr<StudioTracking> tracking;
@@ -59,6 +62,7 @@ struct StudioEngineServices {
     return unsetNames({{"live", bool(live)},
                        {"faces", bool(faces)},
                        {"ambient", bool(ambient)},
+                       {"page", bool(page)},
                        {"tracking", bool(tracking)},
                        {"vertical", bool(vertical)},
                        {"framer", bool(framer)},

@@ -10,6 +10,7 @@
 #include "app/vcam/VirtualCamera.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "control/api/ControlServer.h"
@@ -46,6 +47,7 @@
 #include "live/desk/LiveWidget.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageCenter.h"
+#include "live/pageview/PageViewScene.h"
 #include "live/planning/PlanPanel.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -69,6 +71,7 @@
 #include "store/client/StoreCenter.h"
 #include "store/review/ReviewCenter.h"
 #include "store/views/StoreRoute.h"
+#include "studio/ambient/AmbientFeed.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
@@ -123,6 +126,14 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
       renderer_(std::make_unique<RendererServices>(RendererServices::defaults())),
+      ambient_(std::make_unique<AmbientFeed>()),
+      chatFeed_(std::make_unique<ChatFeed>()),
+      pageScene_(std::make_unique<PageScene>()),
+      captionFeed_(std::make_unique<CaptionFeed>()),
+      frameHistory_(std::make_unique<FrameHistory>()),
+      bodies_(std::make_unique<BodyTracker>()),
+      outgoingBodies_(std::make_unique<BodyTracker>()),
+      tracking_(std::make_shared<StudioTracking>(*bodies_, *outgoingBodies_, *frameHistory_)),
       makeGuard_(makers.guard),
       // Follows what the kit tool server's process changes from the start.
       itemSettings_(std::make_unique<ItemSettings>(defaults, true)),
@@ -135,17 +146,15 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       audio_(makers.audio(defaults)),
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions(defaults))),
-      captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
-      frameHistory_(std::make_unique<FrameHistory>()),
-      tracking_(std::make_shared<StudioTracking>(BodyTracker::shared(), BodyTracker::secondary(), *frameHistory_)),
-      momentEngine_(makers.momentEngine(*momentLibrary_, *frameHistory_)),
+      captions_(std::make_unique<Captions>(*captionFeed_, *whisper_)),
+      momentEngine_(makers.momentEngine(*momentLibrary_, *bodies_, *frameHistory_)),
       momentTriggers_(makers.momentTriggers(defaults, *momentLibrary_)),
       sync_(makers.sync(defaults, *audio_)),
       meter_(std::make_unique<LiveMeter>()),
-      chat_(makers.chat()),
-      demo_(makers.demo(*chat_)),
+      chat_(makers.chat(*chatFeed_)),
+      demo_(makers.demo(*chat_, *chatFeed_)),
       stageChat_(std::make_unique<StageChat>()),
-      captionDemo_(makers.captionDemo()),
+      captionDemo_(makers.captionDemo(*captionFeed_)),
       overlay_(makers.overlay(*alertLooks_, *itemSettings_)),
       record_(makers.record(defaults, *audio_)),
       moments_(makers.moments(defaults, *overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_,
@@ -259,6 +268,11 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       editorClipboard(*editorClipboard_),
       editorFolds(*editorFolds_),
       editorWindows(*editorWindows_),
+      ambient(*ambient_),
+      chatFeed(*chatFeed_),
+      pageScene(*pageScene_),
+      captionFeed(*captionFeed_),
+      bodies(*bodies_),
       // The live data sources.
       data(*data_),
       // The cameras' format group and the editor's kit libraries.

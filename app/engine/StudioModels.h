@@ -31,17 +31,21 @@ class UpdateCenter;
 class AccountCenter;
 class AlertLibrary;
 class AgentChat;
+class AmbientFeed;
 class AIChoiceStore;
 class AgentSetup;
 class AudioCenter;
 class AutoFramer;
 class BackgroundLibrary;
 class AVSyncCenter;
+class BodyTracker;
 class CameraFormatNotices;
 class CaptionDemo;
+class CaptionFeed;
 class Captions;
 class CategoryCatalog;
 class ChatDemo;
+class ChatFeed;
 class ChatHub;
 class ChatLibrary;
 class ControlServer;
@@ -81,6 +85,7 @@ struct MomentRowServices;
 class MomentTriggers;
 class PageCenter;
 class PageLibrary;
+class PageScene;
 class PlanPanel;
 class RecordCenter;
 class RemoteServer;
@@ -123,13 +128,13 @@ class StudioModels {
   // constructor in its order, each with the models it needs already made. Every one is needed.
   struct Makers {
     std::function<std::unique_ptr<AudioCenter>(Defaults&)> audio;
-    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, FrameHistory&)> momentEngine;
+    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, BodyTracker&, FrameHistory&)> momentEngine;
     std::function<std::unique_ptr<MomentTriggers>(Defaults&, const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(Defaults&, AudioCenter&)> sync;
     std::function<std::unique_ptr<SecretGuard>(Defaults&)> guard;
-    std::function<std::unique_ptr<ChatHub>()> chat;
-    std::function<std::unique_ptr<ChatDemo>(ChatHub&)> demo;
-    std::function<std::unique_ptr<CaptionDemo>()> captionDemo;
+    std::function<std::unique_ptr<ChatHub>(ChatFeed&)> chat;
+    std::function<std::unique_ptr<ChatDemo>(ChatHub&, ChatFeed&)> demo;
+    std::function<std::unique_ptr<CaptionDemo>(CaptionFeed&)> captionDemo;
     std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&)> overlay;
     std::function<std::unique_ptr<RecordCenter>(Defaults&, AudioCenter&)> record;
     std::function<std::unique_ptr<MomentCenter>(Defaults&, LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
@@ -161,6 +166,22 @@ class StudioModels {
   // What the scene renderers draw with: before anything that makes a renderer or draws a kit
   // preview, and ended after all of them.
   std::unique_ptr<RendererServices> renderer_;
+  // The exchanges between the main thread and the frame engine's, the renderers' and the trackers'
+  // threads: before the engine and the views that write and read them, and ended after them (the
+  // switcher with its engine and the windows end with the shell's neighbours, before any model).
+  std::unique_ptr<AmbientFeed> ambient_;
+  std::unique_ptr<ChatFeed> chatFeed_;
+  std::unique_ptr<PageScene> pageScene_;
+  std::unique_ptr<CaptionFeed> captionFeed_;
+  // The last seconds of the program picture, which the frame engine's thread records and the kit effects
+  // read: before the moment engine, the program pass's tracking and the moment centre and switcher that
+  // arm it, and ended after them.
+  std::unique_ptr<FrameHistory> frameHistory_;
+  // The body trackers of the program picture and of a kit transition's outgoing one, and the
+  // program pass's trackers over them and the frame history, which the engine holds while it runs.
+  std::unique_ptr<BodyTracker> bodies_;
+  std::unique_ptr<BodyTracker> outgoingBodies_;
+  std::shared_ptr<StudioTracking> tracking_;
   // The secret guard, made on first use (it reads the keychain, which the command-line modes leave
   // alone), from any thread: before the captures and the guests' screens that hand it pictures, and
   // ended after them.
@@ -188,12 +209,6 @@ class StudioModels {
   // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
   std::unique_ptr<WhisperModel> whisper_;
   std::unique_ptr<Captions> captions_;
-  // The last seconds of the program picture, which the frame engine's thread records and the kit effects
-  // read: before the moment engine, the program pass's tracking and the moment centre and switcher that
-  // arm it, and ended after them. The frame engines that record into it end with the switcher and the
-  // modes, before the models, so no thread reads it once it goes.
-  std::unique_ptr<FrameHistory> frameHistory_;
-  std::shared_ptr<StudioTracking> tracking_;
   std::unique_ptr<MomentEngine::Engine> momentEngine_;
   std::unique_ptr<MomentTriggers> momentTriggers_;
   std::unique_ptr<AVSyncCenter> sync_;
@@ -342,6 +357,13 @@ class StudioModels {
   EditorClipboard& editorClipboard;  // its clipboard of timeline items, copied in one window and pasted in another
   InspectorFolds& editorFolds;  // its inspector's shut sections, shut in every window alike and kept across launches
   VideoEditorWindows& editorWindows;  // its open windows by folder and their hooks, filled by the wiring
+
+  // The exchanges with the engine's and the renderers' threads.
+  AmbientFeed& ambient;  // the small copies of the program picture the engine hands the glows on screen
+  ChatFeed& chatFeed;  // the recent chat the hub and the sample chat post, which the chat layers draw and the take keeps
+  PageScene& pageScene;  // the page on air, which the page centre presents and the engine draws over the program
+  CaptionFeed& captionFeed;  // the captions the recognition and the sample captions write, which the caption layers draw and the take keeps
+  BodyTracker& bodies;  // the face and hands in the program picture, which the program pass feeds and the moments and kit effects read
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task

@@ -191,10 +191,11 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   playIntoRing(captions, speech);
   // The first words said, read after read of the ring, each bounded as one
   // decoding is.
-  ASSERT_TRUE(stepByStep([] { return !CaptionFeed::shared().snapshot().segments.isEmpty(); },
-                         [&] { return std::tuple{captions.ringReads(), CaptionFeed::shared().snapshot().live}; }, 15))
+  CaptionFeed& feed = wiredModels().captionFeed;
+  ASSERT_TRUE(stepByStep([&feed] { return !feed.snapshot().segments.isEmpty(); },
+                         [&] { return std::tuple{captions.ringReads(), feed.snapshot().live}; }, 15))
       << "the recogniser stopped before its first words";
-  const CaptionSnapshot heard = CaptionFeed::shared().snapshot();
+  const CaptionSnapshot heard = feed.snapshot();
   EXPECT_TRUE(heard.segments.join(u' ').contains(QRegularExpression(u"[ğüşıöçİ]"_s)))
       << heard.segments.join(u" | "_s).toStdString();
   const QImage without = program(bare, heard.updated);
@@ -224,18 +225,18 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   // Then the chunks one at a time, as each is translated or passed over: the
   // translator promises each chunk within the time its sound is kept.
   // Recognition's last results count as a step too.
-  const auto settled = [] {
-    const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+  const auto settled = [&feed] {
+    const CaptionSnapshot s = feed.snapshot();
     return s.live.isEmpty() && s.trChunks.size() == s.chunks.size();
   };
-  const auto chunkStep = [] {
-    const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+  const auto chunkStep = [&feed] {
+    const CaptionSnapshot s = feed.snapshot();
     return std::tuple{s.block, s.chunkHead, s.chunks.size(), s.trChunks.size(), s.live};
   };
   ASSERT_TRUE(stepByStep(settled, chunkStep, CaptionSound::kKeptSeconds))
       << "a chunk was never translated: " << std::get<1>(chunkStep()) + std::get<3>(chunkStep()) << " of "
       << std::get<1>(chunkStep()) + std::get<2>(chunkStep()) << " done\n" << log.text().right(2000).toStdString();
-  const CaptionSnapshot translated = CaptionFeed::shared().snapshot();
+  const CaptionSnapshot translated = feed.snapshot();
   ASSERT_FALSE(translated.trChunks.isEmpty()) << "no chunk was translated";
   const QString lines = translated.trChunks.join(u" | "_s);
   qsizetype shown = 0;

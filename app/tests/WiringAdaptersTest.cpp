@@ -29,6 +29,9 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/renderer/RendererServices.h"
 #include "platform/picture/PixelBuffer.h"
+#include "app/wiring/UnderLock.h"
+#include "live/pageview/PageViewScene.h"
+#include "studio/ambient/AmbientFeed.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "engine/livedata/DataSources.h"
 #include "live/golive/LiveBroadcast.h"
@@ -219,6 +222,52 @@ TEST_F(StudioAdaptersTest, TheSwitchersStartHasTheSyncCheckFollowTheBroadcast) {
     broadcast.setPhase(live ? LivePhase::live() : LivePhase::idle());
     EXPECT_EQ(sync.isLive(), live);
   }
+}
+
+// The studio's engine hands its small copies of the program to the feed the
+// stage's glow reads, and works them out only while a glow is on screen.
+TEST_F(StudioAdaptersTest, TheEngineFeedsTheStagesGlow) {
+  StudioModels& models = wiredModels();
+  EXPECT_EQ(models.stageServices.ambient, &models.ambient);
+  StudioSwitcherSetup setup = studioSwitcherSetup(models);
+  const Compositor::Options options = studioEngineOptions(std::move(setup.engine), setup.services);
+  ASSERT_TRUE(options.neighbours.ambientWanted);
+  ASSERT_TRUE(options.neighbours.ambient);
+  EXPECT_FALSE(options.neighbours.ambientWanted());
+  models.ambient.join();
+  EXPECT_TRUE(options.neighbours.ambientWanted());
+  const PixelBufferRef average = PixelBuffer::make(4, 2, PixelFormat::bgra);
+  ASSERT_TRUE(average);
+  options.neighbours.ambient(*average);
+  const std::optional<AmbientFeed::Snapshot> snapshot = models.ambient.ready();
+  models.ambient.leave();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->width, 4);
+}
+
+// The studio's engine draws the page the page centre puts on the air, and
+// stops tracking the program's faces while it shows.
+TEST_F(StudioAdaptersTest, TheEngineDrawsThePageOnTheAir) {
+  StudioModels& models = wiredModels();
+  StudioSwitcherSetup setup = studioSwitcherSetup(models);
+  const Compositor::Options options = studioEngineOptions(std::move(setup.engine), setup.services);
+  ASSERT_TRUE(options.neighbours.pageShown);
+  PageScene& scene = models.pageScene;
+  const bool before = underLock(scene.lock, [&scene] { return scene.shown; });
+  for (const bool shown : {!before, before}) {
+    underLock(scene.lock, [&scene, shown] { scene.shown = shown; });
+    EXPECT_EQ(options.neighbours.pageShown(), shown);
+  }
+}
+
+// The moments' kit effects read the body tracker the studio's program pass
+// feeds, not one that nothing feeds.
+TEST_F(StudioAdaptersTest, TheMomentsReadTheBodiesTheProgramPassFeeds) {
+  StudioModels& models = wiredModels();
+  EXPECT_EQ(models.momentEngine.tracker, &models.bodies);
+  const StudioSwitcherSetup setup = studioSwitcherSetup(models);
+  ASSERT_TRUE(setup.services.tracking);
+  EXPECT_EQ(setup.services.tracking, models.tracking());
 }
 
 // The hub's highlighted message is the overlay's chat card on air, and taking

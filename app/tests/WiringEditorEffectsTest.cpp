@@ -279,10 +279,10 @@ TEST_F(EditorSeamEffectsTest, ACaptionLayerShowsWhileTheSampleCaptionsRun) {
   EXPECT_FALSE(captions()) << "nothing said yet";
   models.captionDemo.start();
   EXPECT_TRUE(captions());
-  CaptionFeed::shared().clear(true);
+  models.captionFeed.clear(true);
   EXPECT_TRUE(captions()) << "a pause between sample sentences hides the layer";
   models.captionDemo.stop();
-  CaptionFeed::shared().clear(true);
+  models.captionFeed.clear(true);
 }
 
 // The scene inspector's background tiles follow the installed backgrounds:

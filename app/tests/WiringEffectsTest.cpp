@@ -179,7 +179,7 @@ TEST_F(SeamEffectsTest, SharedScreensReachTheStudiosPicturesThroughTheGuard) {
 // The page's acts and pages, as the page scene reports them, are written into
 // the take being recorded, and into none once it ended.
 TEST_F(SeamEffectsTest, PageOperationsAreWrittenIntoTheTakeBeingRecorded) {
-  ASSERT_TRUE(PageScene::shared().onRecord);
+  ASSERT_TRUE(wiredModels().pageScene.onRecord);
   QTemporaryDir folder;
   const std::shared_ptr<Take> take =
       Take::init(folder.filePath(QStringLiteral("sayfa-kaydi")), QStringLiteral("Sayfa"), false, {1280, 720}, false);
@@ -187,10 +187,10 @@ TEST_F(SeamEffectsTest, PageOperationsAreWrittenIntoTheTakeBeingRecorded) {
   const auto attach = wiredModels().record.attachTake();
   ASSERT_TRUE(attach);
   std::function<void()> detach = attach(take);
-  PageScene::shared().onRecord(QStringLiteral("pageAct"), QStringLiteral("perde-2"), 3.0);
-  PageScene::shared().onRecord(QStringLiteral("page"), QStringLiteral("sayfa-1"), 4.0);
+  wiredModels().pageScene.onRecord(QStringLiteral("pageAct"), QStringLiteral("perde-2"), 3.0);
+  wiredModels().pageScene.onRecord(QStringLiteral("page"), QStringLiteral("sayfa-1"), 4.0);
   if (detach) detach();
-  PageScene::shared().onRecord(QStringLiteral("page"), QStringLiteral("sonra"), 5.0);
+  wiredModels().pageScene.onRecord(QStringLiteral("page"), QStringLiteral("sonra"), 5.0);
   const std::vector<TakeFormat::Show> shows = loggedShows(*take);
   ASSERT_EQ(shows.size(), 2u);
   EXPECT_EQ(shows[0].op, QStringLiteral("pageAct"));
@@ -547,7 +547,7 @@ TEST_F(SeamEffectsTest, AMomentsSettingsOfferTheSoundSwitchOnlyWithSound) {
 TEST_F(SeamEffectsTest, TheShellsCloseUpSwitchReachesThePageScene) {
   PageModel* pages = test::wiredParts().neighbours.pages;
   ASSERT_NE(pages, nullptr);
-  PageScene& scene = PageScene::shared();
+  PageScene& scene = wiredModels().pageScene;
   const bool before = underLock(scene.lock, [&scene] { return scene.closeUp; });
   for (const bool on : {!before, before}) {
     pages->setSceneCloseUp(on);

@@ -80,7 +80,7 @@ TEST_F(StudioPartsTest, ThePageModelsActionsPlayOnThePageOnTheAir) {
   ASSERT_TRUE(models.pageKits.installItem(entry, page, false));
   model.open(entry.id);
   ASSERT_TRUE(model.isOpen());
-  PageScene& scene = PageScene::shared();
+  PageScene& scene = models.pageScene;
   // The scene takes actions once it has shown and laid its page out, as its drawing does.
   const auto laidOut = [&scene] {
     std::lock_guard<std::recursive_mutex> hold(scene.lock);

@@ -286,7 +286,7 @@ std::vector<Seam> processHooks() {
          StudioModels& models = test::wiredModels();
          return unsetNames({{"guestDeckMaker", bool(studioGuestDeck(models.guestsOn() ? models.guests.get() : nullptr, models.audio))}});
        }},
-      {"PageScene", [] { return unsetNames({{"onRecord", bool(PageScene::shared().onRecord)}}); }},
+      {"PageScene", [] { return unsetNames({{"onRecord", bool(test::wiredModels().pageScene.onRecord)}}); }},
       {"LiveWidget", [] {
          const LiveWidget& w = *test::wiredModels().liveWidget;
          return unsetNames({{"showStudio", bool(w.showStudio)},

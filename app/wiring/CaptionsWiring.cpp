@@ -22,12 +22,12 @@ void wireCaptions(StudioModels& models) {
   links.channels = [&audio = models.audio] { return audio.channels(); };
   links.mix = [&audio = models.audio] { return &audio.mixState(); };
   links.liveValues = [&live] { live.liveValues(); };
-  live.services().captions = [] { return CaptionFeed::shared().snapshot(); };
+  live.services().captions = [&feed = models.captionFeed] { return feed.snapshot(); };
   // A take logs the caption snapshot whenever it changed, besides the live data.
-  record.setTakeFeeds([] {
+  record.setTakeFeeds([&feed = models.captionFeed] {
     TakeFeeds feeds = liveDataTakeFeeds();
-    feeds.captions = [] {
-      const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+    feeds.captions = [&feed] {
+      const CaptionSnapshot s = feed.snapshot();
       return TakeFeeds::Captions{captionSnapshotJson(s), s.segments.isEmpty() && s.live.isEmpty()};
     };
     return feeds;

@@ -38,7 +38,7 @@ void wireChat(StudioModels& models) {
 
 void wireChatOnAir(StudioModels& models) {
   // Chat layers draw the studio's feed in its chat looks.
-  installChatLayers(models.renderer, ChatFeed::shared(), models.chatLooks);
+  installChatLayers(models.renderer, models.chatFeed, models.chatLooks);
   ChatHub::Services& n = models.chat.services();
   // The broadcast report counts every new message.
   n.posted = [&meter = models.meter](const ChatMessage& message, bool) { meter.record(message); };

@@ -182,7 +182,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   // The inspector's sound switch of a moment.
   libraries.itemSettings = &kits.itemSettings;
   wireRenderer(renderer, moments, kits.transitions, kits.itemSettings);
-  renderer.page = editorPageDrawer(kits.pages);
+  renderer.page = editorPageDrawer(kits.pages, kits.pageOnAir);
   sceneEdits.images = std::make_shared<ImageFileDialog>();
   sceneEdits.captions = std::make_shared<CaptionsOn>(captions);
   sceneEdits.screens = editorScreenSources(screens);
@@ -212,9 +212,9 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   // The scene editor's tall layout is the one the vertical output derives.
   sceneEdits.verticalStyle = [&vertical] { return vertical.currentStyle(); };
   // A caption layer on the canvas has something to show while the demo or the feed says something.
-  sceneEditor.canvas.captions = [&captionSamples] {
+  sceneEditor.canvas.captions = [&captionSamples, &feed = captions.feed()] {
     if (captionSamples.running()) return true;
-    const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+    const CaptionSnapshot s = feed.snapshot();
     return !s.segments.isEmpty() || !s.live.isEmpty();
   };
 }

@@ -22,6 +22,7 @@ class LensLibrary;
 class LookSource;
 class MomentCenter;
 class PageLibrary;
+class PageScene;
 struct SceneEditorServices;
 class StudioModels;
 struct StudioScreens;
@@ -40,6 +41,7 @@ struct EditorKits {
   const PageLibrary& pages;
   ItemSettings& itemSettings;
   const LookSource& looks;  // the installed colour looks
+  PageScene& pageOnAir;  // the page on air, whose data stand in for what a recorded page showed
 };
 
 // `moments`: installed kit items raise its revision, which the scene editor

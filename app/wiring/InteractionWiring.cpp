@@ -70,6 +70,7 @@ void wireInteractions(StudioModels& models) {
                                     &backgrounds = models.backgrounds, &threeHost = models.threeHost,
                                     &libraries = models.editorLibraries,
                                     &overlay = models.overlay, &scenes = models.renderer,
+                                    &chat = models.chatFeed, &captions = models.captionFeed,
                                     tracking = models.tracking()](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
@@ -81,7 +82,7 @@ void wireInteractions(StudioModels& models) {
       options.rendererServices = &drawn;
       return makeStudioEngine(std::move(options), services);
     };
-    return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes});
+    return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes, chat, captions});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

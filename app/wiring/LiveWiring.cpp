@@ -144,13 +144,13 @@ void wireLiveCenter(StudioModels& models) {
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, models.liveWidget.get(),
                    [widget = models.liveWidget.get()] { delete widget->panel(); });
   models.planPanels = std::make_unique<PlanPanel>(models.streamPlans, center);
-  PageCenter::Services pageLinks = PageCenter::studioLinks(&center);
+  PageCenter::Services pageLinks = PageCenter::studioLinks(&center, &models.chatFeed);
   pageLinks.pages = [&kits = models.pageKits] {
     std::vector<PageItem> out;
     for (const auto& item : kits.items()) out.push_back(*item);
     return out;
   };
-  models.pages = std::make_unique<PageCenter>(std::move(pageLinks), PageScene::shared(), models.defaults);
+  models.pages = std::make_unique<PageCenter>(std::move(pageLinks), models.pageScene, models.defaults);
   installModeEntry("targetLabFlags", [&center](const CommandLine& line) {
     return targetLabFlags(line, [&center]() -> LiveCenter& { return center; });
   });

@@ -59,15 +59,15 @@ std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults) {
   return std::make_unique<SecretGuard>(SecretGuard::studioServices(defaults, accounts, std::move(windows)));
 }
 
-std::unique_ptr<ChatHub> makeChatHub() {
-  auto made = std::make_unique<ChatHub>(Defaults::shared(), ChatFeed::shared());
+std::unique_ptr<ChatHub> makeChatHub(ChatFeed& feed) {
+  auto made = std::make_unique<ChatHub>(Defaults::shared(), feed);
   made->setReaderSetup(ChatHub::ReaderSetup::fromSettings());
   return made;
 }
 
-std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub) { return std::make_unique<ChatDemo>(hub, ChatFeed::shared()); }
+std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed) { return std::make_unique<ChatDemo>(hub, feed); }
 
-std::unique_ptr<CaptionDemo> makeCaptionDemo() { return std::make_unique<CaptionDemo>(CaptionFeed::shared()); }
+std::unique_ptr<CaptionDemo> makeCaptionDemo(CaptionFeed& feed) { return std::make_unique<CaptionDemo>(feed); }
 
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings) {
   return std::make_unique<LiveOverlay>(&alerts, &settings);
@@ -79,10 +79,12 @@ std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& 
   return std::make_unique<RecordCenter>(std::move(n), defaults);
 }
 
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, FrameHistory& history) {
-  auto engine = std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); });
-  engine->history = &history;
-  return engine;
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, BodyTracker& bodies,
+                                                       FrameHistory& history) {
+  auto made = std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); });
+  made->tracker = &bodies;
+  made->history = &history;
+  return made;
 }
 
 std::unique_ptr<MomentTriggers> makeMomentTriggers(Defaults& defaults, const MomentLibrary& library) {

@@ -38,14 +38,16 @@ std::unique_ptr<AudioCenter> makeAudioCenter(Defaults& defaults);
 std::unique_ptr<AVSyncCenter> makeSyncCenter(Defaults& defaults, AudioCenter& audio);
 // Hides the platforms' keys, secrets and tokens always; on X11 it also finds password managers' windows.
 std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults);
-std::unique_ptr<ChatHub> makeChatHub();
-std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
-std::unique_ptr<CaptionDemo> makeCaptionDemo();
+std::unique_ptr<ChatHub> makeChatHub(ChatFeed& feed);
+std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed);
+std::unique_ptr<CaptionDemo> makeCaptionDemo(CaptionFeed& feed);
 // Alert sounds play as `settings` switch and level them.
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings);
 std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio);
-// The live engine over the moment library; its kit effects read past frames from `history`.
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, FrameHistory& history);
+// The live engine over the moment library. Its kit effects read the face and
+// hands `bodies` finds in the program picture, and past frames from `history`.
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, BodyTracker& bodies,
+                                                       FrameHistory& history);
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
 std::unique_ptr<MomentTriggers> makeMomentTriggers(Defaults& defaults, const MomentLibrary& library);

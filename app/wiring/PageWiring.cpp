@@ -42,14 +42,13 @@ PageSceneAction sceneAction(PageAction action) {
 
 class StudioPageModel : public PageModel {
  public:
-  explicit StudioPageModel(PageCenter& pc) : pc_(pc) {
+  StudioPageModel(PageCenter& pc, PageScene& onAir) : pc_(pc), onAir_(onAir) {
     QObject::connect(&pc_, &PageCenter::changed, this, &Neighbour::changed);
   }
   bool isOpen() const override { return center().isOpen(); }
   bool closeUp() const override { return center().closeUp(); }
   void setSceneCloseUp(bool on) override {
-    PageScene& scene = PageScene::shared();
-    underLock(scene.lock, [&scene, on] { scene.closeUp = on; });
+    underLock(onAir_.lock, [this, on] { onAir_.closeUp = on; });
   }
   std::optional<QString> chosenPage() const override {
     const auto page = center().currentPage();
@@ -78,6 +77,7 @@ class StudioPageModel : public PageModel {
  private:
   PageCenter& center() const { return pc_; }
   PageCenter& pc_;
+  PageScene& onAir_;
 };
 
 // The editor's page segments, one replay per segment; renderers ask from their own queues.
@@ -87,7 +87,7 @@ struct PageReplays {
 };
 
 // The segment of the title item `item` that shows the page `id`.
-std::optional<Picture> editorPage(const PageLibrary& pages, PageReplays& replays, const Picture& program,
+std::optional<Picture> editorPage(const PageLibrary& pages, PageScene& live, PageReplays& replays, const Picture& program,
                                   const QString& id, const EditorEdit::TitleItem& item, double ds, double de,
                                   double time, double width, double height) {
   const QString key = id + QLatin1Char('@') + QString::number(ds, 'g', 12) + QLatin1Char('-') +
@@ -102,7 +102,6 @@ std::optional<Picture> editorPage(const PageLibrary& pages, PageReplays& replays
       if (p->id == id) page = *p;
     if (!page) return std::nullopt;
     // What the page shows now stands in for what it showed then.
-    PageScene& live = PageScene::shared();
     PageData data;
     std::vector<PageMessage> feed;
     {
@@ -123,28 +122,29 @@ std::optional<Picture> editorPage(const PageLibrary& pages, PageReplays& replays
 
 }  // namespace
 
-std::unique_ptr<PageModel> makeStudioPageModel(PageCenter& pages) { return std::make_unique<StudioPageModel>(pages); }
+std::unique_ptr<PageModel> makeStudioPageModel(PageCenter& pages, PageScene& onAir) {
+  return std::make_unique<StudioPageModel>(pages, onAir);
+}
 
-decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages) {
-  return [&pages, replays = std::make_shared<PageReplays>()](const Picture& program, const EditorEdit::TitleItem& item,
+decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages, PageScene& onAir) {
+  return [&pages, &onAir, replays = std::make_shared<PageReplays>()](const Picture& program, const EditorEdit::TitleItem& item,
                                                              double ds, double de, double time, double width,
                                                              double height, double) {
-    return item.page ? editorPage(pages, *replays, program, *item.page, item, ds, de, time, width, height)
+    return item.page ? editorPage(pages, onAir, *replays, program, *item.page, item, ds, de, time, width, height)
                      : std::nullopt;
   };
 }
 
-void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record, SettingsServices& settings,
-               SidePanelServices& sidePanel, KitPreviews& previews) {
+void wirePages(PageCenter& pages, PageScene& onAir, MomentCenter& moments, RecordCenter& record,
+               SettingsServices& settings, SidePanelServices& sidePanel, KitPreviews& previews) {
   // The page kits' preview sheets play the page through the page view.
   previews.services.pageSheet = [](const PageItem& item) { return pageViewSheet(item, pageSample()); };
   // The take that records the page operations; the scene reports from the
   // main thread and from the compositor's. A copy shares what it watches.
   RecordingTake recording;
   recording.watch(record);
-  // Process-wide: kept after the models end, since it holds only the take watcher's shared state, and the
-  // compositor's thread may be calling it while they end.
-  PageScene::shared().onRecord = [recording](const QString& op, const std::optional<QString>& id, double t) {
+  // It holds only the take watcher's shared state; the scene, and this with it, ends after the engine.
+  onAir.onRecord = [recording](const QString& op, const std::optional<QString>& id, double t) {
     const std::shared_ptr<Take> take = recording.current();
     if (!take) return;
     TakeFormat::Show show;

@@ -280,6 +280,8 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.cameraSound = &models.audio;
   setup.engine.rendererServices = &models.renderer;
   setup.services.live = models.live.get();
+  setup.services.ambient = &models.ambient;
+  setup.services.page = &models.pageScene;
   setup.services.vertical = &models.vertical;
   setup.services.framer = &models.framer;
   setup.services.moments = &models.momentEngine;
@@ -324,6 +326,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
     editor->open(take);
     return editor->editorWindow() != nullptr;
   };
+  // The glow behind the program monitor reads the copies the studio's engine hands its feed.
+  models.stageServices.ambient = &models.ambient;
   parts.neighbours.videoEditor = held.videoEditor.get();
   // Remote guests come with the maker's service (wireGuestModel).
   parts.makeSwitcher = [&held, &models] {

@@ -74,7 +74,7 @@ void wireLongWork() {
 
 // The chat card and the alerts shown on air go into the log of every take,
 // and so does the chat that the chat layers draw.
-void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay) {
+void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay, ChatFeed& chat) {
   record.setAttachTake([inner = record.attachTake(), &liveOverlay](const std::shared_ptr<Take>& take) {
     std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
     std::function<void()> overlay = recordOverlayInto(liveOverlay, take);
@@ -83,9 +83,9 @@ void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay) {
       if (detach) detach();
     };
   });
-  record.setTakeFeeds([inner = record.takeFeeds()] {
+  record.setTakeFeeds([inner = record.takeFeeds(), &chat] {
     TakeFeeds feeds = inner ? inner() : TakeFeeds{};
-    feeds.chat = [] { return chatTakeState(ChatFeed::shared()); };
+    feeds.chat = [&chat] { return chatTakeState(chat); };
     return feeds;
   });
 }
@@ -106,15 +106,16 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages(*models.pages, models.moments, models.record, settings, models.stageServices.sidePanel,
-            models.kitPreviews);
-  models.held().pages = makeStudioPageModel(*models.pages);
+  wirePages(*models.pages, models.pageScene, models.moments, models.record, settings,
+            models.stageServices.sidePanel, models.kitPreviews);
+  models.held().pages = makeStudioPageModel(*models.pages, models.pageScene);
   parts.neighbours.pages = models.held().pages.get();
-  wireTakeChat(models.record, models.overlay);
+  wireTakeChat(models.record, models.overlay, models.chatFeed);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
   installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record, &pages = models.pageKits,
+                                    &onAir = models.pageScene,
                                     &libraries = models.editorLibraries](const CommandLine& line) {
-    return EditorLab::showLabFlags(line, overlay, record, pages, libraries);
+    return EditorLab::showLabFlags(line, overlay, record, pages, onAir, libraries);
   });
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.looks, models.pageKits,
@@ -153,7 +154,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   });
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
-             {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.itemSettings, models.looks},
+             {models.transitions, models.lenses, models.backgrounds, models.pageKits, models.itemSettings, models.looks,
+              models.pageScene},
              models.editorLibraries, models.threeStore, models.threeHost, models.held().screens, models.editorRenderer,
              models.sceneEditor, models.sceneEdits);
   // The editor's shorts button and the shorts panel over its window.

@@ -30,11 +30,7 @@ const QString kText = QStringLiteral(
     "sorularınızı sohbetten yazabilirsiniz hepsini okuyacağım");
 
 std::vector<double> run(bool withCaption, int frames) {
-  CaptionFeed& feed = CaptionFeed::shared();
-  {
-    std::lock_guard guard(feed.lock);
-    feed.clear(false);
-  }
+  CaptionFeed feed;  // each run from an empty feed
   RendererServices services = RendererServices::defaults();
   services.makeCaption = [&feed] { return std::make_unique<CaptionLayerDrawing>(feed); };
   SceneRenderer renderer(services);

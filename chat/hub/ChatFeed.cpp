@@ -6,11 +6,6 @@
 
 namespace pellavo {
 
-ChatFeed& ChatFeed::shared() {
-  static ChatFeed* feed = new ChatFeed;  // read by render threads until the process ends
-  return *feed;
-}
-
 void ChatFeed::push(bool notLive, const ChatMessage& message, bool demo) {
   const double now = MediaClock::now();
   std::lock_guard guard(lock_);

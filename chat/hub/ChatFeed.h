@@ -2,7 +2,8 @@
 // The hand-over of chat from the main thread to the chat layer drawn on the
 // frame engine's thread: a short locked list of recent messages, each with
 // the media-clock time its card enters the picture. Entry times of a burst
-// are spaced so cards come in one after another.
+// are spaced so cards come in one after another. The studio's is one of its
+// models, handed to its hub, its chat layers and the take's chat.
 
 #include "platforms/chatmessage/ChatMessage.h"
 
@@ -29,9 +30,6 @@ class ChatFeed {
     QList<Entry> entries;
     int64_t version = 0;
   };
-
-  // Process-wide: a cross-thread exchange the chat layers' render threads read until the process ends; never destroyed.
-  static ChatFeed& shared();
 
   // Takes the lock itself. A not-live message enters in the past and does not
   // delay the next live one; a live one enters after the spaced queue.

@@ -27,6 +27,7 @@ class EditorDocument;
 struct EditorLibraries;
 class LiveOverlay;
 class PageLibrary;
+class PageScene;
 class RecordCenter;
 
 namespace EditorLab {
@@ -37,14 +38,14 @@ std::optional<int> editorTestFlags(const CommandLine& line, const EditorLibrarie
 std::optional<int> projectTestFlags(const CommandLine& line, const EditorLibraries& libraries);
 // The shows lab puts cards and alerts on air through the studio's live
 // overlay into a take that gets the studio recording's take hooks, with the
-// first of the studio's page kits.
+// first of the studio's page kits, presented on `onAir`, the studio's page on air.
 std::optional<int> showLabFlags(const CommandLine& line, LiveOverlay& overlay, RecordCenter& records,
-                                const PageLibrary& pages, const EditorLibraries& libraries);
+                                const PageLibrary& pages, PageScene& onAir, const EditorLibraries& libraries);
 
 int editorTest(const QString& folder, const QString& output, const EditorLibraries& libraries);
 int projectTest(const QString& output, const QStringList& media, const EditorLibraries& libraries);
 int showLab(const QString& take, const QString& output, LiveOverlay& overlay, RecordCenter& records,
-            const PageLibrary& pages, const EditorLibraries& libraries);
+            const PageLibrary& pages, PageScene& onAir, const EditorLibraries& libraries);
 
 // The document's edit exported to `path` (H.264 at `size`, at `fps` or the
 // document's own rate) on a thread of its own while the main loop turns; ok

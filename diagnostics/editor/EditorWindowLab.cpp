@@ -329,7 +329,8 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   // The silence branch hears in the language the studio's captions would listen in, with the lab's own speech model;
   // the lab runs without the studio's models, so it takes the process's store.
   WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
-  hooks.captionLanguage = [language = Captions(CaptionFeed::shared(), whisper).language()] { return language; };
+  CaptionFeed feed;  // read by nothing: the captions are made only for the language they listen in
+  hooks.captionLanguage = [language = Captions(feed, whisper).language()] { return language; };
   hooks.whisper = &whisper;
   // The sheet saves where the run says, without asking.
   if (!saveTo.isEmpty()) hooks.chooseExport = [saveTo](QWidget*, const QString&) { return saveTo; };

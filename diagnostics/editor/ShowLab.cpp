@@ -77,7 +77,8 @@ std::vector<TakeFormat::Show> shows(const QString& logPath) {
   return found;
 }
 
-void liveStage(LiveOverlay& overlay, RecordCenter& records, const QDir& out, const std::optional<PageItem>& page, Checks& checks) {
+void liveStage(LiveOverlay& overlay, RecordCenter& records, PageScene& onAir, const QDir& out,
+               const std::optional<PageItem>& page, Checks& checks) {
   const QString folder = out.filePath(QStringLiteral("kanca"));
   (void)QDir(folder).removeRecursively();
   const std::shared_ptr<Take> take = Take::init(folder, QStringLiteral("Kanca"), false, {1920, 1080}, false);
@@ -97,8 +98,8 @@ void liveStage(LiveOverlay& overlay, RecordCenter& records, const QDir& out, con
                           MediaClock::now());
   overlay.pushChat(std::nullopt);
   if (page) {
-    PageScene::shared().present(*page, MediaClock::now());
-    PageScene::shared().dismiss(MediaClock::now());
+    onAir.present(*page, MediaClock::now());
+    onAir.dismiss(MediaClock::now());
   }
   // The lines wait for their batch until more come; here no frame follows them.
   take->flushLog();
@@ -274,15 +275,15 @@ std::optional<int> editorStage(const QString& takePath, const QString& given, co
 }  // namespace
 
 std::optional<int> showLabFlags(const CommandLine& line, LiveOverlay& overlay, RecordCenter& records,
-                                const PageLibrary& pages, const EditorLibraries& libraries) {
+                                const PageLibrary& pages, PageScene& onAir, const EditorLibraries& libraries) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--showlab"));
   if (at < 0 || at + 2 >= args.size()) return std::nullopt;
-  return showLab(args[at + 1], args[at + 2], overlay, records, pages, libraries);
+  return showLab(args[at + 1], args[at + 2], overlay, records, pages, onAir, libraries);
 }
 
 int showLab(const QString& take, const QString& output, LiveOverlay& overlay, RecordCenter& records,
-            const PageLibrary& pages, const EditorLibraries& libraries) {
+            const PageLibrary& pages, PageScene& onAir, const EditorLibraries& libraries) {
   prepareRun();
   Q_ASSERT(isMainThread());
   (void)QDir().mkpath(output);
@@ -301,7 +302,7 @@ int showLab(const QString& take, const QString& output, LiveOverlay& overlay, Re
   std::optional<PageItem> page;
   if (const auto items = pages.items(); !items.empty()) page = *items.front();
   Checks checks;
-  liveStage(overlay, records, out, page, checks);
+  liveStage(overlay, records, onAir, out, page, checks);
   if (const auto ended = editorStage(copy, take, out, page, checks, libraries)) return *ended;
   print(checks.failures == 0 ? QStringLiteral("SONUÇ: hepsi geçti") : QStringLiteral("SONUÇ: başarısız olan var"));
   return checks.failures == 0 ? 0 : 1;

@@ -254,7 +254,7 @@ int run(const Arguments& a, const Studio& studio) {
   // The chat layer draws the feed this run fills, in the looks this run reads.
   const ChatLibrary chatLooks;
   RendererServices drawn = studio.renderer;
-  installChatLayers(drawn, ChatFeed::shared(), chatLooks);
+  installChatLayers(drawn, studio.chat, chatLooks);
 
   // The studio's own engine: the interactions, moments and page view it
   // draws over the program are what the take must hold.
@@ -312,9 +312,9 @@ int run(const Arguments& a, const Studio& studio) {
   for (size_t n = 0; n < offsets.size(); ++n) {
     ReplayLab::waitUntil(offsets[n], t0);
     const ChatMessage message = sampleMessage(int(n));
-    ChatFeed::shared().push(false, message, false);
+    studio.chat.push(false, message, false);
     center.receive(message);
-    CaptionFeed::shared().update(QStringLiteral("bu kayıtta konuşma ") + QString::number(n), n % 2 == 1, false);
+    studio.captions.update(QStringLiteral("bu kayıtta konuşma ") + QString::number(n), n % 2 == 1, false);
   }
 
   ReplayLab::waitUntil(a.seconds, t0);

@@ -17,6 +17,8 @@
 
 namespace pellavo {
 class BackgroundLibrary;
+class CaptionFeed;
+class ChatFeed;
 struct EditorLibraries;
 class Compositor;
 class RecordCenter;
@@ -62,6 +64,10 @@ struct Studio {
   const EditorLibraries& libraries;
   // What the studio's scene renderers draw with, which the take's chat layers draw beside.
   const RendererServices& renderer;
+  // The studio's chat feed, which the take's chat layers draw and the recording keeps.
+  ChatFeed& chat;
+  // The studio's caption feed, which the recording keeps.
+  CaptionFeed& captions;
 };
 
 std::optional<int> runTakeFlags(const CommandLine& line, const Studio& studio);

@@ -39,10 +39,10 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text) {
 
 }  // namespace
 
-PageCenter::Services PageCenter::studioLinks(LiveCenter* center) {
+PageCenter::Services PageCenter::studioLinks(LiveCenter* center, const ChatFeed* chat) {
   Services links;
   links.now = [] { return MediaClock::now(); };
-  if (center) links.inputs = [center] {
+  if (center) links.inputs = [center, chat] {
     PageInputs in;
     LiveCenter& live = *center;
     in.title = live.title();
@@ -56,7 +56,7 @@ PageCenter::Services PageCenter::studioLinks(LiveCenter* center) {
       in.accounts[p] = {a.displayName(), a.channelSlug(), a.connected()};
     }
     if (const ChatHub* chat = live.services().chat) in.kickFollowers = chat->kickFollowers();
-    in.chat = ChatFeed::shared().snapshot().entries;
+    if (chat) in.chat = chat->snapshot().entries;
     return in;
   };
   if (center) links.token = [center](Platform p) -> QCoro::Task<Result<QString>> {

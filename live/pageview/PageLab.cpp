@@ -184,7 +184,7 @@ std::optional<int> pageLabFlags(const CommandLine& line) {
       context.renderImage(renderer.render(scene, false, kLabWidth, kLabHeight, 0), RectF(0, 0, kLabWidth, kLabHeight)));
 
   PageCursor::images();
-  PageScene& ps = PageScene::shared();
+  PageScene ps;
   const PageSample sample = pageLabSample(rich, look);
   {
     std::lock_guard guard(ps.lock);

@@ -46,11 +46,6 @@ PageScene::PageScene()
       baseSlot(std::make_shared<Slot<BaseKey>>()),
       listSlot(std::make_shared<Slot<ListKey>>()) {}
 
-PageScene& PageScene::shared() {
-  static auto* scene = new PageScene;  // the compositor's thread may draw until the process ends
-  return *scene;
-}
-
 void PageScene::present(const PageItem& item, double t) {
   bool changed = false;
   {

@@ -1,9 +1,9 @@
 #pragma once
 // The mock watch page on air: which page kit is shown, how far its show or
 // hide has come, the data and chat it shows, the cursor and camera plans of
-// its scripted actions and the pictures cached for drawing it. One shared
-// scene serves the live program; the editor and the kit previews make their
-// own, synchronous ones.
+// its scripted actions and the pictures cached for drawing it. The studio's
+// one scene, one of its models, serves the live program; the editor and the
+// kit previews make their own, synchronous ones.
 //
 // Locks, always in this order: the scene's `lock` (held by render for a whole
 // frame), a slot's lock, the page script's own lock. Base and list pictures
@@ -95,9 +95,9 @@ class PageScene {
   // (operation, page id, time): "pageOpen" with the id, "pageClose", "pageAct" with the action.
   using Record = std::function<void(const QString& op, const std::optional<QString>& id, double t)>;
 
+  // The studio's is one of its models: the live program's renderer draws the one page on air
+  // that the page kits' centre presents and dismisses from the main thread.
   PageScene();
-  // Process-wide: a cross-thread exchange: the live program's renderer draws the one page on air that the page kits' centre presents and dismisses from the main thread.
-  static PageScene& shared();
 
   // Take the lock, show or hide, release it, and report a change to onRecord.
   void present(const PageItem& page, double t);

@@ -71,7 +71,7 @@ double meanMs(int runs, F&& run) {
 int runChatLab(const QString& folder, const std::optional<QString>& background) {
   QDir().mkpath(folder);
   const QDir dir(folder);
-  ChatFeed& feed = ChatFeed::shared();
+  ChatFeed feed;
   for (const ChatMessage& m : ChatDemo::samples()) feed.push(true, m, false);  // entered 10 seconds ago
   RendererServices services = RendererServices::defaults();
   installRendererContent(services);

@@ -17,7 +17,7 @@ class CaptionFeed;
 class CaptionDemo : public QObject {
   Q_OBJECT
  public:
-  // The studio's is one of its models, over the shared caption feed.
+  // The studio's is one of its models, over the studio's caption feed.
   explicit CaptionDemo(CaptionFeed& feed, QObject* parent = nullptr);
   ~CaptionDemo() override;
 

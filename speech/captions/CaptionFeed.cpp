@@ -70,11 +70,6 @@ std::vector<CaptionSpan> timesOf(const QStringList& words, const CaptionWordTime
 
 }  // namespace
 
-CaptionFeed& CaptionFeed::shared() {
-  static CaptionFeed feed;
-  return feed;
-}
-
 void CaptionFeed::update(const QString& raw, bool final, bool demo, const CaptionWordTimes& times) {
   const QString text = raw.trimmed();
   const double now = MediaClock::now();

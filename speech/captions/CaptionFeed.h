@@ -14,8 +14,7 @@ namespace pellavo {
 
 class CaptionFeed {
  public:
-  // Process-wide: a cross-thread exchange, written by the recognition passes, read by the renderers' caption layers.
-  static CaptionFeed& shared();
+  // The studio's is one of its models: written by the recognition passes, read by the renderers' caption layers.
   CaptionFeed() = default;
 
   // Guards every field below; held only for short list work.

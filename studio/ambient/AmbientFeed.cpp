@@ -4,11 +4,6 @@
 
 namespace pellavo {
 
-AmbientFeed& AmbientFeed::shared() {
-  static AmbientFeed* feed = new AmbientFeed;  // fed by the frame engine until the process ends
-  return *feed;
-}
-
 void AmbientFeed::publish(const uint8_t* bgra, int width, int height, int bytesPerRow) {
   if (!bgra || width <= 0 || height <= 0) return;
   const size_t row = static_cast<size_t>(width) * 4;

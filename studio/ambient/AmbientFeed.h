@@ -1,6 +1,7 @@
 #pragma once
 // The exchange through which the frame engine hands small copies of the
-// program picture to the glows, while at least one glow is on screen.
+// program picture to the glows, while at least one glow is on screen. The
+// studio's is one of its models, handed to its engine and its stage.
 
 #include <cstdint>
 #include <mutex>
@@ -17,9 +18,6 @@ class AmbientFeed {
     int height = 0;
     int64_t generation = 0;
   };
-
-  // Process-wide: a cross-thread exchange between the frame engine's thread and the glows on screen.
-  static AmbientFeed& shared();
 
   // Copies the picture (BGRA, `bytesPerRow` apart; 0 means width × 4) as
   // the newest snapshot. Nothing for an empty picture.

@@ -19,8 +19,11 @@ namespace {
 constexpr double kFadeRepaint = 0.05;  // seconds between a fade's repaints
 }  // namespace
 
-AmbientGlow::AmbientGlow(QString sourceID, QWidget* parent, FrameStore* store)
-    : QWidget(parent), sourceID_(std::move(sourceID)), store_(store ? *store : FrameStore::shared()) {
+AmbientGlow::AmbientGlow(QString sourceID, QWidget* parent, FrameStore* store, AmbientFeed* feed)
+    : QWidget(parent),
+      sourceID_(std::move(sourceID)),
+      store_(store ? *store : FrameStore::shared()),
+      feed_(feed ? *feed : *(ownFeed_ = std::make_unique<AmbientFeed>())) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
@@ -65,7 +68,7 @@ void AmbientGlow::hideEvent(QHideEvent*) { leave(); }
 void AmbientGlow::join() {
   if (feeding_) return;
   feeding_ = true;
-  AmbientFeed::shared().join();
+  feed_.join();
   timer_->start(forceLowPower() ? 500 : 400);
   tick();
 }
@@ -74,7 +77,7 @@ void AmbientGlow::leave() {
   timer_->stop();
   if (!feeding_) return;
   feeding_ = false;
-  AmbientFeed::shared().leave();
+  feed_.leave();
 }
 
 void AmbientGlow::tick() {
@@ -86,7 +89,7 @@ void AmbientGlow::tick() {
     return;
   }
   if (sourceID_ == sourceid::program) {
-    if (auto snapshot = AmbientFeed::shared().ready()) {
+    if (auto snapshot = feed_.ready()) {
       if (snapshot->generation == lastGeneration_) return;
       lastGeneration_ = snapshot->generation;
       if (!pictureChanged(snapshot->bytes, shownBytes_)) return;

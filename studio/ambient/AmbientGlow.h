@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,7 @@ class QVariantAnimation;
 
 namespace pellavo {
 
+class AmbientFeed;
 class FrameStore;
 class SerialQueue;
 
@@ -28,7 +30,10 @@ class AmbientGlow : public QWidget {
   static constexpr double kSpread = 1.84;
   static constexpr double kStaleSeconds = 1.5;
 
-  explicit AmbientGlow(QString sourceID, QWidget* parent = nullptr, FrameStore* store = nullptr);
+  // The program's glow reads the small copies `feed` is handed while the glow is shown;
+  // without a feed it keeps one of its own, which no engine fills, and glows from the store's pictures.
+  explicit AmbientGlow(QString sourceID, QWidget* parent = nullptr, FrameStore* store = nullptr,
+                       AmbientFeed* feed = nullptr);
   ~AmbientGlow() override;
 
   QString sourceID() const { return sourceID_; }
@@ -70,6 +75,8 @@ class AmbientGlow : public QWidget {
 
   QString sourceID_;
   FrameStore& store_;
+  std::unique_ptr<AmbientFeed> ownFeed_;  // made when none is handed in
+  AmbientFeed& feed_;
   QTimer* timer_ = nullptr;
   QVariantAnimation* fade_ = nullptr;
   double fadePaintedAt_ = -1e300;  // media-clock time of the fade's last repaint

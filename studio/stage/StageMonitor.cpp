@@ -48,7 +48,7 @@ std::optional<StudioScene> layersScene(const Switcher& sw) {
 
 }  // namespace
 
-StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
+StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store, AmbientFeed* ambient)
     : QWidget(parent), sw_(sw), directives_(uiSnapshotOptions()) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   view_ = new FrameView(this, store);
@@ -57,7 +57,7 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
   // It covers its (rounded) area: a new picture repaints it alone, not the shadows beneath.
   view_->setAttribute(Qt::WA_OpaquePaintEvent);
   if (parent) {
-    glow_ = new AmbientGlow(sourceid::program, parent, store);
+    glow_ = new AmbientGlow(sourceid::program, parent, store, ambient);
     glow_->stackUnder(this);
     glow_->hide();
     connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, this, [this] { placeGlow(); });

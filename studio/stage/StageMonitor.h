@@ -19,6 +19,7 @@ class QTimer;
 
 namespace pellavo {
 
+class AmbientFeed;
 class AmbientGlow;
 class FrameStore;
 class FrameView;
@@ -32,7 +33,9 @@ class StageMonitor : public QWidget {
  public:
   enum class Notice { none, camera, camerasOff };
 
-  explicit StageMonitor(Switcher& sw, QWidget* parent = nullptr, FrameStore* store = nullptr);
+  // The glow behind it (with a parent only) reads the program's small copies from `ambient`.
+  explicit StageMonitor(Switcher& sw, QWidget* parent = nullptr, FrameStore* store = nullptr,
+                        AmbientFeed* ambient = nullptr);
 
   void setLive(bool live);
   bool live() const { return live_; }

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace pellavo {
 
+class AmbientFeed;
+
 struct StageServices {
   // The account control at the header's trailing end; none while the studio has no account service.
   std::function<QWidget*(QWidget* parent)> account;
@@ -22,9 +24,14 @@ struct StageServices {
   std::function<bool(const QString& take)> openTake;
   // The side panel's sections and hooks, which the areas above fill.
   SidePanelServices sidePanel;
+  // The small copies of the program picture the studio's engine hands the glow behind the program
+  // monitor; none: the glow keeps a feed of its own, which no engine fills, and follows the frame store.
+  AmbientFeed* ambient = nullptr;
 
   // The members still empty, for the start-up wiring check (the side panel's say their own).
-  QStringList unset() const { return unsetNames({{"account", bool(account)}, {"openTake", bool(openTake)}}); }
+  QStringList unset() const {
+    return unsetNames({{"account", bool(account)}, {"openTake", bool(openTake)}, {"ambient", bool(ambient)}});
+  }
 };
 
 }  // namespace pellavo

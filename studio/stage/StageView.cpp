@@ -114,7 +114,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, 
       },
       this);
   verticalGhost_->hide();
-  monitor_ = new StageMonitor(sw_, this, store);
+  monitor_ = new StageMonitor(sw_, this, store, services_.ambient);
   vertical_ = new VerticalMonitor(live_, vertical, this, store);
   verticalEdit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
   verticalEdit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));

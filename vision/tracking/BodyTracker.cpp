@@ -26,16 +26,6 @@ float visibility(double now, double seen) { return float(std::clamp(1 - (now - s
 
 }  // namespace
 
-BodyTracker& BodyTracker::shared() {
-  static BodyTracker* tracker = new BodyTracker;  // the engine's thread feeds it until exit
-  return *tracker;
-}
-
-BodyTracker& BodyTracker::secondary() {
-  static BodyTracker* tracker = new BodyTracker;
-  return *tracker;
-}
-
 BodyTracker::BodyTracker(Analyzer analyzer, std::shared_ptr<PictureRenderer> renderer)
     : analyzer_(analyzer ? std::move(analyzer) : visionBodyAnalyzer()),
       renderer_(std::move(renderer)),

@@ -40,10 +40,6 @@ class BodyTracker {
   // One analysis of a reduced copy; runs on one thread at a time.
   using Analyzer = std::function<Found(const PixelBuffer& picture, bool face, bool hands)>;
 
-  // Process-wide: a cross-thread exchange over loaded vision networks: the program pass feeds pictures on its thread and the kit effects read the eased positions on theirs.
-  static BodyTracker& shared();
-  static BodyTracker& secondary();
-
   // `analyzer` unset: the vision networks (BlazeFace, the face mesh, the hand
   // landmarks), one set per tracker.
   explicit BodyTracker(Analyzer analyzer = {}, std::shared_ptr<PictureRenderer> renderer = nullptr);

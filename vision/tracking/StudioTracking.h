@@ -1,8 +1,9 @@
 #pragma once
-// The program pass's trackers as the studio runs them: the shared body
-// tracker for the program picture, the secondary one for the outgoing picture
-// of a kit transition, and the studio's frame history. The engine hands every
-// delivered program picture to `feedProgram`.
+// The program pass's trackers as the studio runs them: the body tracker for
+// the program picture, a second one for the outgoing picture of a kit
+// transition, and the frame history. The studio's is made by its models over
+// their trackers and history; the engine hands every delivered program
+// picture to `feedProgram`.
 
 #include "engine/compositor/ProgramPass.h"
 

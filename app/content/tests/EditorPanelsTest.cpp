@@ -63,10 +63,11 @@ class EditorPanelsTest : public SwitcherTest {
 };
 
 // The chat layer's panel runs the sample chat while it shows; the samples are
-// made once for the process, over a hub the test keeps for the process too.
+// made once for the process, over a hub and a feed the test keeps for the process too.
 ChatDemo& sampleChat() {
-  static ChatHub* hub = new ChatHub(Defaults::shared(), ChatFeed::shared());
-  static ChatDemo* demo = new ChatDemo(*hub, ChatFeed::shared());
+  static ChatFeed* feed = new ChatFeed;
+  static ChatHub* hub = new ChatHub(Defaults::shared(), *feed);
+  static ChatDemo* demo = new ChatDemo(*hub, *feed);
   return *demo;
 }
 

@@ -342,7 +342,10 @@ TEST(StudioEngine, AnOpenPageSurroundsTheProgram) {
   FakeMediaClock clock;
   RendererServices scenes = RendererServices::defaults();
   installRendererContent(scenes);
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes));
+  PageScene pages;
+  StudioEngineServices services;
+  services.page = &pages;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes), services);
   StudioScene scene = programScene({});
   scene.background.color = {1, 1, 1, 1};
   CompositorState state;
@@ -365,7 +368,6 @@ function input(c, L, s, d) {}
   PageItem page;
   page.id = QStringLiteral("kit:test/page");
   page.drawer = *script;
-  PageScene& pages = PageScene::shared();
   pages.synchronous = true;
   auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) {

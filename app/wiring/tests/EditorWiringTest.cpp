@@ -5,6 +5,7 @@
 #include "app/wiring/EditorWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "guests/model/GuestCenter.h"
+#include "live/pageview/PageViewScene.h"
 
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
@@ -86,7 +87,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
     wireEditor(moments_, captions_, captionSamples_, vertical, noGuests,
-               {transitions_, lenses_, backgrounds_, pages_, itemSettings_, looks_}, libraries, threeStore_, threeHost_,
+               {transitions_, lenses_, backgrounds_, pages_, itemSettings_, looks_, pageOnAir_}, libraries, threeStore_, threeHost_,
                screens_, renderer, sceneEditor, sceneEdits);
     // What the renderer wiring gives the editor's renderers to draw layers with.
     renderer.scenes = &scenes_;
@@ -98,6 +99,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   LensLibrary lenses_{kitsRoot_.path()};
   BackgroundLibrary backgrounds_{kitsRoot_.path()};
   PageLibrary pages_{kitsRoot_.path()};
+  PageScene pageOnAir_;
   LookLibrary looks_{kitsRoot_.path()};
   MomentLibrary momentKits_{kitsRoot_.path()};
   ItemSettings itemSettings_{Defaults::shared(), false};
@@ -126,11 +128,12 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   // The scene editor follows its revision, and the moments come from its library.
   MomentCenter moments_{momentLinks(momentKits_)};
   // Its running shows the canvas's caption layers something to draw.
-  CaptionDemo captionSamples_{CaptionFeed::shared()};
+  CaptionFeed captionFeed_;
+  CaptionDemo captionSamples_{captionFeed_};
   VerticalOutput vertical_{Defaults::shared()};
   // A caption layer added in the scene editor turns these on.
   WhisperModel speechModel_{WhisperModel::studioOptions(Defaults::shared())};
-  Captions captions_{CaptionFeed::shared(), speechModel_};
+  Captions captions_{captionFeed_, speechModel_};
 };
 
 // Every seam the editor wiring owns is filled.

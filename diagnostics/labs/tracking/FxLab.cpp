@@ -65,7 +65,7 @@ int fxLab(const LabSay& say, const QString& sample) {
   const PictureRenderer pictures = labPictureRenderer();
   Checks checks{say};
 
-  BodyTracker& tracker = BodyTracker::shared();
+  BodyTracker tracker;
   double t = MediaClock::now();
   for (int k = 0; k < 45; ++k) {
     tracker.want(t + 0.5, t + 0.5);

@@ -67,11 +67,11 @@ std::optional<Picture> readPicture(const QString& path) {
 
 }  // namespace
 
-RendererServices labRendererServices(const ChatLibrary& chatLooks) {
+RendererServices labRendererServices(ChatFeed& chat, const ChatLibrary& chatLooks) {
   RendererServices services = RendererServices::defaults();
   installRendererContent(services);
-  services.makeChat = [&chatLooks] {
-    return std::make_unique<ChatLayerDrawing>(chatFeedSources(ChatFeed::shared(), chatLooks));
+  services.makeChat = [&chat, &chatLooks] {
+    return std::make_unique<ChatLayerDrawing>(chatFeedSources(chat, chatLooks));
   };
   return services;
 }
@@ -178,12 +178,13 @@ void runLayoutLab(const QString& folder, const QString& camera, const std::optio
   samples.finder = std::make_shared<BlazeFaceFinder>();
   const double t0 = MediaClock::now();
 
-  for (const ChatMessage& message : ChatDemo::samples()) ChatFeed::shared().push(true, message, false);
+  ChatFeed chat;
+  for (const ChatMessage& message : ChatDemo::samples()) chat.push(true, message, false);
 
   const std::vector<Case> cases = sampleCases();
   checkPlacement(cases.front().scene, say);
   const ChatLibrary chatLooks;
-  SceneRenderer scenes(labRendererServices(chatLooks));
+  SceneRenderer scenes(labRendererServices(chat, chatLooks));
   const QDir out(folder);
   for (const Case& sample : cases) {
     StudioScene scene = sample.scene;

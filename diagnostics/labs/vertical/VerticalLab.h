@@ -21,6 +21,7 @@
 #include <vector>
 
 namespace pellavo {
+class ChatFeed;
 class ChatLibrary;
 }
 
@@ -52,10 +53,10 @@ Picture fill(const Picture& picture, double width, double height);
 // A 2560 × 1600 picture of a code editor; none when it cannot be drawn.
 std::optional<Picture> codeScreenPicture();
 
-// The studio's drawing services, with chat layers drawn from the shared chat
-// feed (the studio installs that only after the command-line modes) in the
-// looks of `chatLooks`, which outlives the services.
-RendererServices labRendererServices(const ChatLibrary& chatLooks);
+// The studio's drawing services, with chat layers drawn from the lab's `chat`
+// feed (the studio installs its own only after the command-line modes) in the
+// looks of `chatLooks`; both outlive the services.
+RendererServices labRendererServices(ChatFeed& chat, const ChatLibrary& chatLooks);
 
 // One sample case of the layout lab.
 struct Case {

@@ -4,6 +4,7 @@
 // so the CSV and the summary show how well and how calmly the crop follows.
 
 #include "diagnostics/labs/vertical/VerticalLab.h"
+#include "chat/hub/ChatFeed.h"
 
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "engine/frames/FrameStore.h"
@@ -133,8 +134,9 @@ void runVideoLab(const QString& folder, const QString& frames, const Say& say, s
   if (!finder) finder = std::make_shared<BlazeFaceFinder>();
   const PictureRenderer pictures = labPictureRenderer();
   const auto pool = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
+  ChatFeed chat;  // the video's chat layers draw no messages
   const ChatLibrary chatLooks;
-  SceneRenderer scenes(labRendererServices(chatLooks));
+  SceneRenderer scenes(labRendererServices(chat, chatLooks));
   const StudioScene scene = StudioScene::builtInScene(kSource, QStringLiteral("kamera"));
   AutoFramer framer;
 

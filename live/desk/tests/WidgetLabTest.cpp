@@ -32,12 +32,13 @@ TEST(WidgetLabTest, FlagNeedsAFolder) {
 TEST(WidgetLabTest, WritesFourPicturesAndSaysSoOnlyForWrittenOnes) {
   if (qEnvironmentVariableIsSet("PELLAVO_WIDGETLAB_RUN")) {
     // Made as the studio makes its own, once the lab has made the run a dry one.
+    ChatFeed feed;
     std::unique_ptr<ChatHub> chat;
     std::unique_ptr<LiveCenter> center;
     AudioCenter audio{Defaults::shared()};
     const auto status = widgetLabFlags(CommandLine({"pellavo", "--widgetlab", qEnvironmentVariable("PELLAVO_WIDGETLAB_RUN")}),
-                                       [&chat, &center]() -> LiveCenter& {
-                                         chat = std::make_unique<ChatHub>(Defaults::shared(), ChatFeed::shared());
+                                       [&feed, &chat, &center]() -> LiveCenter& {
+                                         chat = std::make_unique<ChatHub>(Defaults::shared(), feed);
                                          LiveServices n;
                                          n.chat = chat.get();
                                          center = makeStudioLiveCenter(

@@ -61,7 +61,6 @@ TEST_F(PromoPages, ShotOpensClicksThroughAndCloses) {
   const QImage camera = bareCamera((shared.size() - 1) / 24.0, 960, 540);
   EXPECT_GT(test::colourDistance(shared[30], bareCamera(30 / 24.0, 960, 540)), 5) << "the page is open";
   EXPECT_LT(test::colourDistance(shared.back(), camera), 1) << "and closed by the end";
-  EXPECT_FALSE(PageScene::shared().page) << "the studio's page scene is left alone";
 }
 
 TEST_F(PromoPages, ClipLoopsWithinFourAndAHalfSeconds) {

@@ -107,8 +107,8 @@ class Engine {
   // Offline engines: the stamp and face of the next request.
   std::optional<QString> replayStamp;
   std::optional<Face> replayFace;
-  // Offline engines: their own face and hand tracker (none: neutral inputs).
-  // The live engine uses the shared one.
+  // The face and hand tracker (none: neutral inputs): an offline engine's own,
+  // the live engine's the studio's program tracker.
   BodyTracker* tracker = nullptr;
   // The past frames shaders read: an offline engine's own, the live engine's
   // the studio's (none: no past frames). Set before the engine first draws.

@@ -174,7 +174,7 @@ std::optional<KitMore> Engine::shaderMore(const KitShader* shader, const Moment:
   if (!shader || !shader->extended()) return std::nullopt;
   KitMore more;
   if (tall) return more;
-  BodyTracker* bodies = quiet_ ? tracker : &BodyTracker::shared();
+  BodyTracker* bodies = tracker;
   if (bodies) {
     if (shader->needsFace() || shader->needsHands())
       bodies->want(shader->needsFace() ? std::optional(now + 0.5) : std::nullopt,

@@ -77,12 +77,13 @@ double captionCoverage(const PictureRenderer& context, const std::optional<Pictu
   return pixel.size() >= 4 ? double(pixel[3]) : 0;
 }
 
-CaptionFlickerCheck::CaptionFlickerCheck(double t0, double duration, double interval, QString folder)
-    : t0_(t0),
+CaptionFlickerCheck::CaptionFlickerCheck(CaptionFeed& feed, double t0, double duration, double interval, QString folder)
+    : feed_(feed),
+      t0_(t0),
       duration_(duration),
       interval_(interval),
       folder_(std::move(folder)),
-      draw_(std::make_unique<CaptionLayerDrawing>(CaptionFeed::shared())),
+      draw_(std::make_unique<CaptionLayerDrawing>(feed)),
       context_(std::make_unique<PictureRenderer>(WorkingSpace::srgb, 2)),
       background_(Picture::color({0.22, 0.26, 0.36, 1}).cropped(RectF(0, 0, 2560, 1440))) {}
 
@@ -105,7 +106,7 @@ bool CaptionFlickerCheck::pass(double now) {
   }
   const std::optional<Picture> caption = draw_->draw(layer_, box, false, std::nullopt, kProgram, kProgramScale, now);
   const double coverage = captionCoverage(*context_, caption, kProgram);
-  const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+  const CaptionSnapshot s = feed_.snapshot();
   const bool text = !s.segments.isEmpty() || !s.live.isEmpty();
   for (const QString& line : rules_.pass(elapsed, coverage, text && now - s.updated < 2))
     std::printf("%s\n", qPrintable(line));

@@ -18,6 +18,7 @@
 
 namespace pellavo {
 
+class CaptionFeed;
 class CaptionLayerDrawing;
 class PictureRenderer;
 
@@ -47,13 +48,15 @@ double captionCoverage(const PictureRenderer& context, const std::optional<Pictu
 // on the main thread.
 class CaptionFlickerCheck {
  public:
-  CaptionFlickerCheck(double t0, double duration, double interval, QString folder);
+  // Draws and reads `feed`, which outlives the check.
+  CaptionFlickerCheck(CaptionFeed& feed, double t0, double duration, double interval, QString folder);
   ~CaptionFlickerCheck();
 
   // False once the check has run for its duration (the summary is then printed).
   bool pass(double now);
 
  private:
+  CaptionFeed& feed_;
   double t0_;
   double duration_;
   double interval_;

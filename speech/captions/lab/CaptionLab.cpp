@@ -73,17 +73,15 @@ StudioScene captionLabScene(const std::optional<CaptionBox>& box, const QUuid& l
   return scene;
 }
 
-void feedText(const QString& text, bool final) { CaptionFeed::shared().update(text, final, false); }
+void feedText(CaptionFeed& feed, const QString& text, bool final) { feed.update(text, final, false); }
 
-void clearFeed() {
-  CaptionFeed& feed = CaptionFeed::shared();
+void clearFeed(CaptionFeed& feed) {
   std::lock_guard guard(feed.lock);
   feed.clear(false);
 }
 
 // Each entry translates the next waiting chunk, in order.
-void cannedTranslations(const QStringList& texts) {
-  CaptionFeed& feed = CaptionFeed::shared();
+void cannedTranslations(CaptionFeed& feed, const QStringList& texts) {
   for (const QString& text : texts) {
     int64_t block = 0;
     int64_t number = 0;
@@ -100,6 +98,8 @@ void cannedTranslations(const QStringList& texts) {
 }
 
 struct Lab {
+  // The lab's own feed, which its caption layers draw: before the renderer that draws it.
+  CaptionFeed feed;
   QString folder;
   PictureRenderer context{WorkingSpace::srgb, 2};
   std::unique_ptr<SceneRenderer> renderer;
@@ -124,7 +124,7 @@ struct Lab {
     timer.start();
     auto target = PixelBuffer::make(kW, kH, PixelFormat::bgra);
     for (int i = 0; i < 300; ++i) {
-      if (i % 10 == 0) feedText(L.left(20 + 3 * (i / 10)), false);
+      if (i % 10 == 0) feedText(feed, L.left(20 + 3 * (i / 10)), false);
       const Picture p = renderer->render(captionLabScene(box, layerID), false, kW, kH, tp + i / 30.0);
       if (target) context.render(p, *target);
     }
@@ -143,22 +143,22 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   lab.folder = args[at + 1];
   QDir().mkpath(lab.folder);
   RendererServices services = RendererServices::defaults();
-  services.makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(CaptionFeed::shared()); };
+  services.makeCaption = [&feed = lab.feed] { return std::make_unique<CaptionLayerDrawing>(feed); };
   lab.renderer = std::make_unique<SceneRenderer>(services);
   CaptionLayerDrawing::instantReveal = true;
-  feedText(S1, true);
-  feedText(S2, false);
+  feedText(lab.feed, S1, true);
+  feedText(lab.feed, S2, false);
   const double tA = MediaClock::now() + 0.4;
 
   for (auto look : {CaptionBox::Look::box, CaptionBox::Look::clean, CaptionBox::Look::highlight})
     lab.write(lab.render(labBox(look), tA), u"gorunum-%1.png"_s.arg(QLatin1String(EnumText<CaptionBox::Look>::names[size_t(look)])));
   lab.write(lab.render(labBox(CaptionBox::Look::box, 3, CaptionBox::Align::leading), tA), u"sola-3satir.png"_s);
 
-  clearFeed();
-  CaptionFeed::shared().setTranslating(true, u"tr"_s);
-  feedText(S1, true);
-  feedText(S2, false);
-  cannedTranslations({T1});
+  clearFeed(lab.feed);
+  lab.feed.setTranslating(true, u"tr"_s);
+  feedText(lab.feed, S1, true);
+  feedText(lab.feed, S2, false);
+  cannedTranslations(lab.feed, {T1});
   const double t = MediaClock::now();
   for (auto look : {CaptionBox::Look::box, CaptionBox::Look::clean, CaptionBox::Look::highlight}) {
     (void)lab.render(labBox(look), t + 0.4);
@@ -166,20 +166,20 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   }
   const CaptionBox arrival = labBox(CaptionBox::Look::box);
   (void)lab.render(arrival, t + 1.1);
-  feedText(S2, true);
-  cannedTranslations({T2});
+  feedText(lab.feed, S2, true);
+  cannedTranslations(lab.feed, {T2});
   lab.strip(arrival, t + 1.2, {0, 0.1, 0.2, 0.4}, u"ceviri-gelis.png"_s);
   const CaptionBox only = labBox(CaptionBox::Look::box, 2, CaptionBox::Align::center, 4, CaptionBox::Show::translation);
   (void)lab.render(only, t + 2.0);
   lab.write(lab.render(only, t + 2.6), u"ceviri-yalniz.png"_s);
 
-  CaptionFeed::shared().setTranslating(false, u"tr"_s);
-  clearFeed();
-  feedText(S3, false);
+  lab.feed.setTranslating(false, u"tr"_s);
+  clearFeed(lab.feed);
+  feedText(lab.feed, S3, false);
   const double t2 = MediaClock::now();
   const CaptionBox oneLine = labBox(CaptionBox::Look::box, 1);
   (void)lab.render(oneLine, t2 + 0.4);
-  feedText(S4, false);
+  feedText(lab.feed, S4, false);
   lab.strip(oneLine, t2 + 0.41, {0.04, 0.1, 0.17, 0.3}, u"kayma.png"_s);
 
   const double tp = t2 + 0.5;
@@ -195,7 +195,7 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
 
   // The audio run: the file through the ring and the whole caption chain.
   CaptionLayerDrawing::instantReveal = false;
-  clearFeed();
+  clearFeed(lab.feed);
   const QString audio = args[at + 2];
   const QString target = at + 3 < args.size() ? (args[at + 3] == u"off"_s ? QString() : args[at + 3]) : u"en"_s;
   // The spoken language of the file, Turkish unless another one of the list is named.
@@ -231,7 +231,7 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   // The lab's own controller over the feed its caption layers draw, fed from the file instead of a channel;
   // the lab runs without the studio's models, so it takes the process's store.
   WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
-  Captions captions(CaptionFeed::shared(), whisper);
+  Captions captions(lab.feed, whisper);
   captions.labInput = true;
   // Whisper's windows follow the sound alone and not how busy the machine
   // is: the same file gives the same lines and chunks on any load.
@@ -284,7 +284,7 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
     fed = true;
   });
   // The flicker check takes its turns on the main thread between the status passes.
-  CaptionFlickerCheck flicker(t0, duration, duration / 14, lab.folder);
+  CaptionFlickerCheck flicker(lab.feed, t0, duration, duration / 14, lab.folder);
   QTimer flickerTimer;
   flickerTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&flickerTimer, &QTimer::timeout, [&] {
@@ -306,7 +306,7 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
     return elapsed < duration + 1 || (!caughtUp && elapsed < duration + 1 + kCatchUpLimit);
   };
   while (going()) {
-    const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+    const CaptionSnapshot s = lab.feed.snapshot();
     // Every chunk cut from the results translated or dropped.
     caughtUp = heard && (!s.translating || s.chunks.size() == s.trChunks.size());
     const QString line = u"%1 | parça %2/çeviri %3 | son parça: %4 ⇒ %5"_s.arg(s.block)

@@ -149,17 +149,18 @@ class GlowView : public ::testing::Test {
   }
   FakeMediaClock clock;
   FrameStore store;
+  AmbientFeed feed;
 };
 
 TEST_F(GlowView, SamplesOnlyWhatChangedAndFadesStalePictures) {
-  ASSERT_EQ(AmbientFeed::shared().viewers(), 0);
+  ASSERT_EQ(feed.viewers(), 0);
   QWidget window;
   window.resize(400, 300);
-  auto* glow = new AmbientGlow(sourceid::program, &window, &store);
+  auto* glow = new AmbientGlow(sourceid::program, &window, &store, &feed);
   glow->setGeometry(0, 0, 400, 300);
   store.put(card(320, 180), sourceid::program);
   window.show();  // joins: counts as a viewer and samples at once
-  EXPECT_EQ(AmbientFeed::shared().viewers(), 1);
+  EXPECT_EQ(feed.viewers(), 1);
   settle(*glow);
   EXPECT_EQ(glow->computations(), 1);  // no snapshot yet: the frame store's picture
   EXPECT_FALSE(glow->image().isNull());
@@ -167,13 +168,13 @@ TEST_F(GlowView, SamplesOnlyWhatChangedAndFadesStalePictures) {
   EXPECT_EQ(glow->computations(), 1) << "the same buffer does no work";
 
   const PixelBufferRef small = card(48, 27);
-  AmbientFeed::shared().publish(small->plane(0), 48, 27, small->bytesPerRow(0));
+  feed.publish(small->plane(0), 48, 27, small->bytesPerRow(0));
   glow->tick();
   settle(*glow);
   EXPECT_EQ(glow->computations(), 2);
   glow->tick();
   EXPECT_EQ(glow->computations(), 2) << "the same generation does no work";
-  AmbientFeed::shared().publish(small->plane(0), 48, 27, small->bytesPerRow(0));
+  feed.publish(small->plane(0), 48, 27, small->bytesPerRow(0));
   glow->tick();
   EXPECT_EQ(glow->computations(), 2) << "a new generation with the same bytes keeps the glow";
 
@@ -181,26 +182,26 @@ TEST_F(GlowView, SamplesOnlyWhatChangedAndFadesStalePictures) {
   glow->tick();
   EXPECT_TRUE(glow->image().isNull()) << "a picture 1.5 s old fades out";
   store.put(card(320, 180), sourceid::program);
-  AmbientFeed::shared().publish(small->plane(0), 48, 27, small->bytesPerRow(0));
+  feed.publish(small->plane(0), 48, 27, small->bytesPerRow(0));
   glow->tick();
   settle(*glow);
   EXPECT_EQ(glow->computations(), 3) << "after fading, the same bytes glow again";
   EXPECT_FALSE(glow->image().isNull());
 
   window.hide();
-  EXPECT_EQ(AmbientFeed::shared().viewers(), 0);
-  EXPECT_FALSE(AmbientFeed::shared().ready()) << "the last viewer drops the snapshot";
-  AmbientFeed::shared().leave();
-  EXPECT_EQ(AmbientFeed::shared().viewers(), 0);
+  EXPECT_EQ(feed.viewers(), 0);
+  EXPECT_FALSE(feed.ready()) << "the last viewer drops the snapshot";
+  feed.leave();
+  EXPECT_EQ(feed.viewers(), 0);
   window.show();
-  EXPECT_EQ(AmbientFeed::shared().viewers(), 1);
+  EXPECT_EQ(feed.viewers(), 1);
   delete glow;
-  EXPECT_EQ(AmbientFeed::shared().viewers(), 0);
+  EXPECT_EQ(feed.viewers(), 0);
 }
 
 TEST_F(GlowView, OtherSourcesGlowEachNewBuffer) {
   QWidget window;
-  auto* glow = new AmbientGlow(QStringLiteral("av:camera"), &window, &store);
+  auto* glow = new AmbientGlow(QStringLiteral("av:camera"), &window, &store, &feed);
   store.put(flat(64, 36, 90), QStringLiteral("av:camera"));
   window.show();
   settle(*glow);

@@ -125,7 +125,7 @@ class StudioModels {
     std::function<std::unique_ptr<MomentTriggers>(const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
     std::function<std::unique_ptr<SecretGuard>()> guard;
-    std::function<std::unique_ptr<ChatHub>()> chat;
+    std::function<std::unique_ptr<ChatHub>(Defaults&)> chat;
     std::function<std::unique_ptr<ChatDemo>(ChatHub&)> demo;
     std::function<std::unique_ptr<CaptionDemo>()> captionDemo;
     std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&)> overlay;
@@ -138,7 +138,7 @@ class StudioModels {
     std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&, ItemSettings&,
                                                                   interaction::InteractionLibrary&)>
         interactions;
-    std::function<std::unique_ptr<VirtualCamera>()> camera;
+    std::function<std::unique_ptr<VirtualCamera>(Defaults&)> camera;
     std::function<std::unique_ptr<LensLibrary>(MomentCenter&)> lenses;
     std::function<std::unique_ptr<TransitionLibrary>(MomentCenter&)> transitions;
     std::function<HeldPtr(StudioModels&)> held;

@@ -57,8 +57,8 @@ std::unique_ptr<SecretGuard> makeSecretGuard() {
   return std::make_unique<SecretGuard>(SecretGuard::studioServices(accounts, std::move(windows)));
 }
 
-std::unique_ptr<ChatHub> makeChatHub() {
-  auto made = std::make_unique<ChatHub>(Defaults::shared(), ChatFeed::shared());
+std::unique_ptr<ChatHub> makeChatHub(Defaults& defaults) {
+  auto made = std::make_unique<ChatHub>(defaults, ChatFeed::shared());
   made->setReaderSetup(ChatHub::ReaderSetup::fromSettings());
   return made;
 }
@@ -138,8 +138,9 @@ std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCent
 }
 
 // The helper installed beside this binary, which must be of this very build.
-std::unique_ptr<VirtualCamera> makeVirtualCamera() {
+std::unique_ptr<VirtualCamera> makeVirtualCamera(Defaults& defaults) {
   VirtualCamera::Setup setup;
+  setup.defaults = &defaults;
   setup.helperPath = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo-camera");
   setup.expectedVersion = appVersion() + QLatin1Char('/') + appBuild();
   return std::make_unique<VirtualCamera>(setup);

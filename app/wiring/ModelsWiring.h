@@ -38,7 +38,7 @@ std::unique_ptr<AudioCenter> makeAudioCenter();
 std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio);
 // Hides the platforms' keys, secrets and tokens always; on X11 it also finds password managers' windows.
 std::unique_ptr<SecretGuard> makeSecretGuard();
-std::unique_ptr<ChatHub> makeChatHub();
+std::unique_ptr<ChatHub> makeChatHub(Defaults& defaults);
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();
 // Alert sounds play as `settings` switch and level them.
@@ -62,10 +62,10 @@ void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& int
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data,
                                                                       ItemSettings& settings,
                                                                       interaction::InteractionLibrary& library);
-std::unique_ptr<VirtualCamera> makeVirtualCamera();
+std::unique_ptr<VirtualCamera> makeVirtualCamera(Defaults& defaults);
 
 // The makers above, the kit libraries' and the shell's neighbours', as the models' constructor takes them:
-// `StudioModels models(Defaults::shared(), studioModelMakers());`.
+// `StudioModels models(store, studioModelMakers());`.
 StudioModels::Makers studioModelMakers();
 
 }  // namespace pellavo

@@ -29,7 +29,7 @@ class IconButton;
 struct GuestSectionParts {
   AudioCenter* audio = nullptr;
   AccountCenter* account = nullptr;
-  Defaults* defaults = nullptr;     // null: the shared defaults
+  Defaults* defaults = nullptr;     // required: the settings store
   FrameStore* frames = nullptr;     // null: the shared store
 };
 

@@ -361,11 +361,13 @@ std::vector<Seam> processHooks() {
                             {"guests.audio", guests && guests->audio() == &models.audio},
                             {"guests.returns", guests && guests->returns() == &models.guestReturn}});
        }},
-      // The helper the studio starts is the one installed beside it, of its own build.
+      // The helper the studio starts is the one installed beside it, of its own build, and its
+      // repairs are kept in the studio's settings.
       {"VirtualCamera", [] {
          const VirtualCamera::Setup& setup = test::wiredModels().camera.setup();
          return unsetNames({{"helperPath", setup.helperPath.endsWith(QStringLiteral("/pellavo-camera"))},
-                            {"expectedVersion", !setup.expectedVersion.isEmpty()}});
+                            {"expectedVersion", !setup.expectedVersion.isEmpty()},
+                            {"defaults", setup.defaults == &test::wiredModels().defaults}});
        }},
       // The video editor plays where the studio's monitor plays.
       {"FolderVideoEditor", [] {

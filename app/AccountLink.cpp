@@ -45,7 +45,7 @@ bool AccountLink::enabled(const Defaults& defaults, const QHash<QString, QString
   return findSetting(defaults, keys::accountService).has_value() || snapshotOptions.contains(QStringLiteral("gatestate"));
 }
 
-void AccountLink::configure(StudioModels& models, const Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive) {
+void AccountLink::configure(StudioModels& models, Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive) {
   AccountSettings settings = AccountSettings::fromDefaults(defaults);
   settings.appVersion = appVersion();
   settings.appBuild = appBuild();

@@ -31,7 +31,7 @@ class AccountLink : public AccountModel {
   static bool enabled(const Defaults& defaults, const QHash<QString, QString>& snapshotOptions);
   // Settings of the models' account centre: the configured addresses and this
   // build's identity; `isLive` says whether the studio is on the air.
-  static void configure(StudioModels& models, const Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive);
+  static void configure(StudioModels& models, Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive);
   // The gate screen for the window contents, the account button for the section
   // headers; both offer the models' updates.
   static QWidget* makeGateView(AccountCenter& account, updater::UpdateCenter& updates);

@@ -135,9 +135,11 @@ int main(int argc, char** argv) {
 
   const QStringList addresses = addressArguments(CommandLine::process().arguments());
   SingleInstance instance;
-  AppParts parts = AppParts::studio();
+  // Start-up, before any model: the one place the studio takes the settings store, handed to everything from here.
+  Defaults& store = Defaults::shared();
+  AppParts parts = AppParts::studio(store);
   // The models behind the shell's neighbours, for as long as the studio runs.
-  StudioModels models(Defaults::shared(), studioModelMakers());
+  StudioModels models(store, studioModelMakers());
   // Every take finished from now on gets its visual track beside it, scanned
   // in the background; the guard ends the connection before the scanner goes.
   TakeVisualTracks visualTracks;
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
   parts.contents = std::make_shared<StudioContents>(models, models.held().contents);
   // The account gate stands before the studio once the maker's service is configured.
   std::function<void()> activateMain;
-  if (AccountLink::enabled(Defaults::shared(), uiSnapshotOptions()))
+  if (AccountLink::enabled(store, uiSnapshotOptions()))
     wireAccountServices(parts, models, [&activateMain] {
       if (activateMain) activateMain();
     });

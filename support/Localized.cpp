@@ -180,6 +180,7 @@ QString desktopLanguage(const QProcessEnvironment& environment) {
 }
 
 QString appLanguage() {
+  // Start-up, before any model: the language is the process's, and every text lookup reads it.
   const auto code = findSetting(Defaults::shared(), keys::appLanguage);
   if (code && (*code == kEnglish || *code == kTurkish)) return *code;
   return desktopLanguage(QProcessEnvironment::systemEnvironment());
@@ -199,6 +200,7 @@ QString interfaceLanguageName(const QString& code) {
 
 void setAppLanguage(const QString& code) {
   if (code != kEnglish && code != kTurkish) return;
+  // Where appLanguage() reads it at the next start-up, before any model.
   auto& d = Defaults::shared();
   (void)writeSetting(d, keys::appLanguage, code);
   (void)writeSetting(d, keys::appleLanguages, QStringList{code});
@@ -232,6 +234,7 @@ QString localizedNumber(double value, int decimals) {
 
 void applyAppLanguage() {
   const QString running = runningLanguage();
+  // Start-up, before any window: the process's language, as appLanguage() read it.
   auto& d = Defaults::shared();
   const auto list = findSetting(d, keys::appleLanguages);
   if (!list || list->isEmpty() || list->first() != running)

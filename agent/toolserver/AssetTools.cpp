@@ -142,12 +142,11 @@ std::optional<QString> assetsFolderRefusal(const QString& draftFolder, const QSt
   return std::nullopt;
 }
 
-std::optional<QString> assetSourceRefusal(const QString& file, const QString& draftFolder) {
+std::optional<QString> assetSourceRefusal(const QString& file, const QString& draftFolder, Defaults& defaults) {
   // The agent is told it cannot read files: a path is taken only from where
   // the user put files for it, never from anywhere this account can read (a
   // key, a browser's data), which a published draft would then carry away.
   QStringList roots{draftFolder, agentChatFolder() + QStringLiteral("/attachments")};
-  Defaults& defaults = Defaults::shared();
   defaults.reload(keys::aiAssetFolders.key());  // the studio may have shared one since this server started
   roots << readSetting(defaults, keys::aiAssetFolders);
   const QString real = QFileInfo(file).canonicalFilePath();
@@ -174,7 +173,7 @@ QByteArray decodeBase64Loosely(const QString& text) {
   return decoded ? *decoded : QByteArray();
 }
 
-QJsonObject addAsset(const QJsonObject& arguments, const KitLibraryServices& checks) {
+QJsonObject addAsset(const QJsonObject& arguments, const KitLibraryServices& checks, Defaults& defaults) {
   const DraftArgument draft = draftArgument(arguments, true);
   if (!draft.folder) return toolText(draft.refusal.value_or(QString()), true);
   QString name = textArgument(arguments, QStringLiteral("name"));
@@ -184,7 +183,7 @@ QJsonObject addAsset(const QJsonObject& arguments, const KitLibraryServices& che
     const QString file = expandHome(path);
     const QFileInfo info(file);
     if (!info.exists() || !info.isFile()) return toolText(QStringLiteral("No file at ") + file + QLatin1Char('.'), true);
-    if (const auto refusal = assetSourceRefusal(file, *draft.folder)) return toolText(*refusal, true);
+    if (const auto refusal = assetSourceRefusal(file, *draft.folder, defaults)) return toolText(*refusal, true);
     const qint64 limit = assetPathLimit(file);
     const QString told = limit > 12 * kMiB ? QStringLiteral("40") : QStringLiteral("12");
     if (info.size() > limit) return toolText(QStringLiteral("The file is larger than ") + told + QStringLiteral(" MB."), true);

@@ -9,10 +9,11 @@
 
 namespace pellavo {
 
+class Defaults;
 struct KitLibraryServices;
 
 // The cubes and scripts are checked with `checks`.
-QJsonObject addAsset(const QJsonObject& arguments, const KitLibraryServices& checks);
+QJsonObject addAsset(const QJsonObject& arguments, const KitLibraryServices& checks, Defaults& defaults);
 
 enum class ScriptKind { page, interaction, chat, alert };
 QJsonObject addScript(ScriptKind kind, const QJsonObject& arguments, const KitLibraryServices& checks);
@@ -28,7 +29,7 @@ std::optional<QString> assetsFolderRefusal(const QString& draftFolder, const QSt
 // None when `file` lies in the draft, among the files the user attached in
 // the chat or in a folder the user shared with the assistant; else the
 // refusal, naming the file and why.
-std::optional<QString> assetSourceRefusal(const QString& file, const QString& draftFolder);
+std::optional<QString> assetSourceRefusal(const QString& file, const QString& draftFolder, Defaults& defaults);
 // The Base64 text without the characters outside the alphabet, decoded
 // strictly; empty when it does not decode.
 QByteArray decodeBase64Loosely(const QString& text);

@@ -248,7 +248,7 @@ QJsonObject setInteractionSettings(const QJsonObject& arguments, const Interacti
 
 ItemSettings& ToolState::itemSettings() {
   if (!itemSettings_) {
-    itemSettings_ = std::make_shared<ItemSettings>(Defaults::shared(), true);
+    itemSettings_ = std::make_shared<ItemSettings>(defaults, true);
     // Other processes' changes arrive on the main thread.
     if (auto* app = QCoreApplication::instance()) itemSettings_->moveToThread(app->thread());
   }

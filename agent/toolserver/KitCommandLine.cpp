@@ -162,7 +162,7 @@ void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previ
 }
 
 std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previews,
-                                     const KitLibraryServices& kitServices) {
+                                     const KitLibraryServices& kitServices, Defaults& defaults) {
   const QStringList& args = line.arguments();
   if (const qsizetype at = args.indexOf(QLatin1String("--kitcheck")); at >= 0) {
     checkGuideExamples(at + 1 < args.size() ? std::optional<QString>(args[at + 1]) : std::nullopt, previews);
@@ -179,7 +179,7 @@ std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previ
     publishSamples();
     // Agents write both languages; a one-language text is reported to them.
     KitObject::setRequireBothLanguages(true);
-    return runToolServer(previews, kitServices);
+    return runToolServer(previews, kitServices, defaults);
   }
   return std::nullopt;
 }

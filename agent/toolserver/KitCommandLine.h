@@ -16,13 +16,15 @@
 namespace pellavo {
 
 class CommandLine;
+class Defaults;
 struct KitLibraryServices;
 struct KitPreviews;
 
 // The mode's exit status, or none when no kit mode applies; the previews
-// draw with `previews`; the tool server checks assets with `kitServices`.
+// draw with `previews`; the tool server checks assets with `kitServices` and
+// reads the settings the studio shares on `defaults`.
 std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previews,
-                                     const KitLibraryServices& kitServices);
+                                     const KitLibraryServices& kitServices, Defaults& defaults);
 
 // Packs `folder` into `archive` (through a temporary file beside it, so a
 // failure leaves neither) and prints the outcome line; the exit status.

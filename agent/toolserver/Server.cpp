@@ -70,8 +70,8 @@ QString serverInstructions() {
       "items themselves when the user publishes (get_guide topic \"package\"); you never make them by hand. ");
 }
 
-Server::Server(Writer out, KitPreviews& previews, const KitLibraryServices& kitServices)
-    : out_(std::move(out)), state_(previews, kitServices) {}
+Server::Server(Writer out, KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults)
+    : out_(std::move(out)), state_(previews, kitServices, defaults) {}
 
 Server::~Server() = default;
 

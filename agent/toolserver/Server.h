@@ -30,7 +30,7 @@ class Server {
 
   // The tools draw with `previews` and check assets with `kitServices`, which
   // must outlive the server.
-  Server(Writer out, KitPreviews& previews, const KitLibraryServices& kitServices);
+  Server(Writer out, KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults);
   ~Server();
 
   // One input line without its line feed.

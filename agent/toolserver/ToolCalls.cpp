@@ -26,7 +26,7 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   const GlDevice::Patience patience(KitProgram::kCompileTimeout);
   if (name == QLatin1String("get_guide")) return getGuide(arguments);
   if (name == QLatin1String("create_draft")) return createDraft(arguments, client_);
-  if (name == QLatin1String("add_asset")) return addAsset(arguments, state_.kitServices);
+  if (name == QLatin1String("add_asset")) return addAsset(arguments, state_.kitServices, state_.defaults);
   if (name == QLatin1String("add_script")) return addScript(ScriptKind::page, arguments, state_.kitServices);
   if (name == QLatin1String("add_interaction_script"))
     return addScript(ScriptKind::interaction, arguments, state_.kitServices);

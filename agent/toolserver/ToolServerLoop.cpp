@@ -134,7 +134,7 @@ ToolLineHandlers toolServerHandlers(Server& server) {
   };
 }
 
-int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices) {
+int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults) {
   std::fflush(stdout);
   const int replyFd = ::dup(1);
   if (replyFd < 0) {
@@ -145,7 +145,7 @@ int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices) 
   // A reader that went away must not end the process in the middle of a tool.
   std::signal(SIGPIPE, SIG_IGN);
   setKitLanguage(QStringLiteral("tr"));
-  Server server([replyFd](const QByteArray& bytes) { writeAll(replyFd, bytes); }, previews, kitServices);
+  Server server([replyFd](const QByteArray& bytes) { writeAll(replyFd, bytes); }, previews, kitServices, defaults);
   serveToolLines(0, toolServerHandlers(server));
   ::close(replyFd);
   return 0;

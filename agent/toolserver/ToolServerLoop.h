@@ -14,6 +14,7 @@
 
 namespace pellavo {
 
+class Defaults;
 class Server;
 struct KitLibraryServices;
 struct KitPreviews;
@@ -24,8 +25,8 @@ struct KitPreviews;
 inline constexpr qsizetype kMaxRequestLine = 16 * 1024 * 1024;
 
 // Runs until end of input on fd 0, drawing with `previews` and checking assets
-// with `kitServices`; the mode's exit status.
-int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices);
+// with `kitServices`, reading the settings the studio shares on `defaults`; the mode's exit status.
+int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults);
 
 struct ToolLineHandlers {
   // Each request line, in order, on the serving thread.

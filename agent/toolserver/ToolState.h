@@ -13,19 +13,22 @@
 
 namespace pellavo {
 
+class Defaults;
 class ItemSettings;
 class KitShader;
 struct KitLibraryServices;
 struct Look;
 
 struct ToolState {
-  ToolState(KitPreviews& previews, const KitLibraryServices& kitServices)
-      : previews(previews), kitServices(kitServices) {}
+  ToolState(KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults)
+      : previews(previews), kitServices(kitServices), defaults(defaults) {}
 
   // What the kit previews draw with: the studio's, or a headless mode's own.
   KitPreviews& previews;
   // The checks KitLibrary's asset operations run: the studio's, or a test's own.
   const KitLibraryServices& kitServices;
+  // The settings store the studio shares with this process: the shared folders, the items' settings.
+  Defaults& defaults;
 
   using EffectPreview = std::function<KitShaderPreview(const KitShader&, const std::array<float, 4>& p, double time)>;
 

@@ -107,8 +107,9 @@ class DropOverlay : public QWidget {
 
 }  // namespace
 
-AgentChatPanel::AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore& store, QWidget* parent)
-    : QWidget(parent), chat_(chat), setup_(setup), store_(store) {
+AgentChatPanel::AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore& store, Defaults& defaults,
+                               QWidget* parent)
+    : QWidget(parent), chat_(chat), setup_(setup), store_(store), defaults_(defaults) {
   setObjectName(QStringLiteral("agentChatPanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -175,7 +176,7 @@ AgentChatPanel::AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore
   connect(&chat_, &AgentChat::changed, this, [this] { refresh(); });
   connect(&setup_, &AgentSetup::changed, this, [this] { refresh(); });
   connect(&store_, &AIChoiceStore::choicesChanged, this, [this] { refresh(); });
-  connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString& key) {
+  connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
     if (keys::aiChatAgent.is(key)) refresh();
   });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -254,11 +255,11 @@ std::vector<AIPickerEngine> AgentChatPanel::engines() const {
 }
 
 QString AgentChatPanel::chosenRaw() const {
-  return readSetting(Defaults::shared(), keys::aiChatAgent);
+  return readSetting(defaults_, keys::aiChatAgent);
 }
 
 void AgentChatPanel::setChosenRaw(const QString& raw) {
-  (void)writeSetting(Defaults::shared(), keys::aiChatAgent, raw);
+  (void)writeSetting(defaults_, keys::aiChatAgent, raw);
   refresh();
 }
 
@@ -421,11 +422,11 @@ QMenu* AgentChatPanel::makeConnectionMenu(QWidget* parent) {
     const QString folder = QFileDialog::getExistingDirectory(this, localized("Asistanla Bir Klasör Paylaş…"));
     if (!folder.isEmpty()) shareFolder(folder);
   });
-  const QStringList shared = readSetting(Defaults::shared(), keys::aiAssetFolders);
+  const QStringList shared = readSetting(defaults_, keys::aiAssetFolders);
   if (!shared.isEmpty()) {
     QAction* unshare = menu->addAction(localized("Paylaşılan Klasörleri Kaldır (%lld)", qint64(shared.size())));
     unshare->setObjectName(QStringLiteral("unshareFolders"));
-    connect(unshare, &QAction::triggered, this, [] { removeSetting(Defaults::shared(), keys::aiAssetFolders); });
+    connect(unshare, &QAction::triggered, this, [this] { removeSetting(defaults_, keys::aiAssetFolders); });
   }
   menu->addSeparator();
   connect(menu->addAction(localized("Başka Bir Uygulamadan Bağlan…")), &QAction::triggered, this,
@@ -435,14 +436,13 @@ QMenu* AgentChatPanel::makeConnectionMenu(QWidget* parent) {
 }
 
 void AgentChatPanel::shareFolder(const QString& folder) {
-  Defaults& defaults = Defaults::shared();
-  QStringList shared = readSetting(defaults, keys::aiAssetFolders);
+  QStringList shared = readSetting(defaults_, keys::aiAssetFolders);
   const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
   if (shared.contains(clean)) return;
   shared << clean;
-  (void)writeSetting(defaults, keys::aiAssetFolders, shared);
+  (void)writeSetting(defaults_, keys::aiAssetFolders, shared);
   // At once: the tool server is another process and reads the file.
-  (void)defaults.flush();
+  (void)defaults_.flush();
 }
 
 void AgentChatPanel::setConnect(bool open) {

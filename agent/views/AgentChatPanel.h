@@ -26,10 +26,13 @@ class AgentChatComposer;
 class AgentChatHistory;
 class ChatIconButton;
 
+class Defaults;
+
 class AgentChatPanel : public QWidget {
   Q_OBJECT
  public:
-  AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore& store, QWidget* parent = nullptr);
+  // `defaults` holds the chosen agent and the folders shared with the tool server.
+  AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore& store, Defaults& defaults, QWidget* parent = nullptr);
   ~AgentChatPanel() override;
 
   AgentChat& chat() const { return chat_; }
@@ -101,6 +104,7 @@ class AgentChatPanel : public QWidget {
   AgentChat& chat_;
   AgentSetup& setup_;
   AIChoiceStore& store_;
+  Defaults& defaults_;
   QString draft_;
   std::optional<AgentKind> switchTo_;
   bool dropping_ = false;

@@ -21,7 +21,8 @@ namespace pellavo {
 
 namespace {
 
-QWidget* editorColumn(const SectionPages& pages, Switcher& sw, SceneTemplateSource* templates, QWidget* parent) {
+QWidget* editorColumn(const SectionPages& pages, Switcher& sw, SceneTemplateSource* templates, const Defaults& defaults,
+                      QWidget* parent) {
   auto* column = new QWidget(parent);
   column->setObjectName(QStringLiteral("editorColumn"));
   auto* v = new QVBoxLayout(column);
@@ -40,17 +41,18 @@ QWidget* editorColumn(const SectionPages& pages, Switcher& sw, SceneTemplateSour
   rule->setPalette(pal);
   v->addWidget(rule);
   const int inspector =
-      static_cast<int>(readSetting(Defaults::shared(), keys::editorInspectorWidth));
+      static_cast<int>(readSetting(defaults, keys::editorInspectorWidth));
   v->addWidget(pages.makeInlineEditor(sw, inspector, column), 1);
   return column;
 }
 
 }  // namespace
 
-ContentView::ContentView(Switcher& sw, RailSources& sources, AVSyncCenter& measurement, LivePageRequest* liveRequest,
-                         QWidget* parent, const ContentParts& parts, SceneTemplateSource* templates)
+ContentView::ContentView(Switcher& sw, RailSources& sources, AVSyncCenter& measurement, const Defaults& defaults,
+                         LivePageRequest* liveRequest, QWidget* parent, const ContentParts& parts,
+                         SceneTemplateSource* templates)
     : QWidget(parent), sw_(sw), pages_(parts.pages ? *parts.pages : noPages_), liveRequest_(liveRequest),
-      templates_(templates) {
+      templates_(templates), defaults_(defaults) {
   setObjectName(QStringLiteral("contentView"));
   setWindowTitle(QStringLiteral("Pellavo"));
   auto* row = new QHBoxLayout(this);
@@ -105,7 +107,7 @@ void ContentView::sync() {
   if (!editing && !shownEditor_ && shown_ && shownSection_ == Navigation::of(sw_).section()) return;
   QWidget* old = shown_;
   fadeOutGrab(pane_, old);
-  QWidget* next = editing ? editorColumn(pages_, sw_, templates_, pane_) : pages_.make(Navigation::of(sw_).section(), sw_, pane_);
+  QWidget* next = editing ? editorColumn(pages_, sw_, templates_, defaults_, pane_) : pages_.make(Navigation::of(sw_).section(), sw_, pane_);
   stack_->addWidget(next);
   stack_->setCurrentWidget(next);
   if (old) {

@@ -19,6 +19,7 @@ class QStackedLayout;
 namespace pellavo {
 
 class AVSyncCenter;
+class Defaults;
 class SceneTemplateSource;
 class SideRail;
 class SyncSuggestionBanner;
@@ -52,8 +53,10 @@ class ContentView : public QWidget {
   Q_OBJECT
  public:
   // `measurement`: the studio's sync measurement, whose suggestion the banner shows; `templates`
-  // the new-scene gallery's source the editor's tabs use (none: a plain one of their own).
-  ContentView(Switcher& sw, RailSources& sources, AVSyncCenter& measurement, LivePageRequest* liveRequest = nullptr,
+  // the new-scene gallery's source the editor's tabs use (none: a plain one of their own); `defaults`
+  // the editor's inspector width.
+  ContentView(Switcher& sw, RailSources& sources, AVSyncCenter& measurement, const Defaults& defaults,
+              LivePageRequest* liveRequest = nullptr,
               QWidget* parent = nullptr, const ContentParts& parts = {}, SceneTemplateSource* templates = nullptr);
 
   SideRail* rail() const { return rail_; }
@@ -85,6 +88,7 @@ class ContentView : public QWidget {
   QPointer<QWidget> shown_;
   QPointer<LivePageRequest> liveRequest_;
   SceneTemplateSource* templates_;
+  const Defaults& defaults_;
   bool shownEditor_ = false;
   std::optional<AppSection> shownSection_;
   QWidget* bannerRow_ = nullptr;

@@ -208,6 +208,7 @@ class AppLaunchActions final : public LaunchActions {
     if (!models_.guests) {
       GuestCenterSetup setup;
       setup.account = &models_.account();
+      setup.defaults = &models_.defaults;
       setup.audio = &models_.audio;
       setup.returns = &models_.guestReturn;
       models_.guests = std::make_unique<GuestCenter>(std::move(setup));
@@ -300,7 +301,7 @@ void StudioEditorTools::install(SwitcherModel& sw) {
 bool StudioEditorTools::isEditorFocused() const { return EditorShortcuts::isEditorFocused(); }
 void SwitcherAdapter::syncCaptionLayers() { sw_->syncCaptionLayers(); }
 
-ContentLinks::ContentLinks() : settings(Defaults::shared()) {}
+ContentLinks::ContentLinks(Defaults& defaults) : settings(defaults) {}
 
 QStringList ContentLinks::unset() const {
   return unsetNames(
@@ -331,7 +332,7 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
                        request->setPending(true);
                      });
   }
-  auto* view = new ContentView(adapter->switcher(), *sources_, models_.sync, liveRequest_.get(), nullptr,
+  auto* view = new ContentView(adapter->switcher(), *sources_, models_.sync, models_.defaults, liveRequest_.get(), nullptr,
                                {&links_.sections, links_.deckCell}, models_.sceneTemplates.source.get());
   auto actions = std::make_shared<AppLaunchActions>(view, opener, models_, links_);
   QObject::connect(view, &ContentView::appeared, view, [actions, adapter] {

@@ -72,7 +72,7 @@ struct ContentLinks {
   // The settings section's neighbours and the pages other subsystems add to it.
   SettingsServices settings;
 
-  ContentLinks();
+  explicit ContentLinks(Defaults& defaults);
 
   QStringList unset() const;
 };

@@ -33,9 +33,9 @@ CrashReportMode crashReportModeFrom(const std::optional<QString>& text) {
   return CrashReportMode::ask;
 }
 
-CrashReports::Setup CrashReports::studioSetup() {
+CrashReports::Setup CrashReports::studioSetup(Defaults& defaults) {
   Setup setup;
-  setup.defaults = &Defaults::shared();
+  setup.defaults = &defaults;
   setup.appId = appId();
   setup.folders = {crash::crashFolder()};
   setup.snapshotOptions = uiSnapshotOptions();
@@ -44,7 +44,6 @@ CrashReports::Setup CrashReports::studioSetup() {
 
 CrashReports::CrashReports(Setup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), queue_(std::make_unique<SerialQueue>("crash-reports")) {
-  if (!setup_.defaults) setup_.defaults = &Defaults::shared();
   // Reading and sending reports never competes with the studio's own work.
   queue_->async([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10); });
   mode_ = crashReportModeFrom(findSetting(*setup_.defaults, keys::diagnosticsMode));

@@ -37,7 +37,7 @@ class CrashReports : public QObject {
   static constexpr int kStartLimit = 3;
 
   struct Setup {
-    Defaults* defaults = nullptr;
+    Defaults* defaults = nullptr;  // required: the settings store
     QString appId;
     QStringList folders;
     // The maker's service, read on the main thread when sending starts.
@@ -47,7 +47,7 @@ class CrashReports : public QObject {
 
   // The studio's: the shared defaults, the crash folder, the UI snapshot
   // options; no service address until setServiceBase().
-  static Setup studioSetup();
+  static Setup studioSetup(Defaults& defaults);
 
   explicit CrashReports(Setup setup, QObject* parent = nullptr);
   // Sends not yet started are dropped and one in flight runs out on the queue's own thread, as when the
@@ -55,6 +55,7 @@ class CrashReports : public QObject {
   ~CrashReports() override;
 
   CrashReportMode mode() const { return mode_; }
+  Defaults& defaults() const { return *setup_.defaults; }
   // Saves the choice at every assignment.
   void setMode(CrashReportMode mode);
   const std::vector<CrashReport>& pending() const { return pending_; }

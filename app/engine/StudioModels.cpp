@@ -151,7 +151,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       momentTriggers_(makers.momentTriggers(defaults, *momentLibrary_)),
       sync_(makers.sync(defaults, *audio_)),
       meter_(std::make_unique<LiveMeter>()),
-      chat_(makers.chat(*chatFeed_)),
+      chat_(makers.chat(defaults, *chatFeed_)),
       demo_(makers.demo(*chat_, *chatFeed_)),
       stageChat_(std::make_unique<StageChat>()),
       captionDemo_(makers.captionDemo(*captionFeed_)),
@@ -169,7 +169,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       framer_(std::make_unique<AutoFramer>()),
       ingest_(std::make_unique<RTMPServer>(RTMPServer::Options{})),
       // Control, guests, the virtual camera and the routes between screens.
-      camera_(makers.camera()),
+      camera_(makers.camera(defaults)),
       guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
       settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
       liveRoute_(std::make_unique<LiveRoute>()),
@@ -187,15 +187,16 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       transitions_(makers.transitions(*moments_)),
       backgrounds_(std::make_unique<BackgroundLibrary>(KitLibrary::rootURL())),
       // The store and account group.
-      store_(std::make_unique<StoreCenter>(StoreCenter::Settings{.account = [this]() -> AccountCenter& { return account(); }})),
-      crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
-      launchFilm_(LaunchFilmDirector::makeStudio()),
+      store_(std::make_unique<StoreCenter>(
+          StoreCenter::Settings{.account = [this]() -> AccountCenter& { return account(); }, .defaults = &defaults})),
+      crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup(defaults))),
+      launchFilm_(LaunchFilmDirector::makeStudio(defaults)),
       chatChoices_(std::make_unique<AIChoiceStore>(AIChoiceStore::chatKeys())),
       shortsChoices_(std::make_unique<AIChoiceStore>(AIChoiceStore::shortsKeys())),
       agentChat_(std::make_unique<AgentChat>(agentChatFolder(), *chatChoices_)),
       planNotifier_(std::make_unique<DBusPlanNotifier>()),
       streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
-      categories_(std::make_unique<CategoryCatalog>()),
+      categories_(std::make_unique<CategoryCatalog>(defaults)),
       agentSetup_(std::make_unique<AgentSetup>()),
       // The video editor's models, shared by its windows.
       editorKitItems_(std::make_unique<EditorKitItems>()),

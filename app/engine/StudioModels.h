@@ -132,7 +132,7 @@ class StudioModels {
     std::function<std::unique_ptr<MomentTriggers>(Defaults&, const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(Defaults&, AudioCenter&)> sync;
     std::function<std::unique_ptr<SecretGuard>(Defaults&)> guard;
-    std::function<std::unique_ptr<ChatHub>(ChatFeed&)> chat;
+    std::function<std::unique_ptr<ChatHub>(Defaults&, ChatFeed&)> chat;
     std::function<std::unique_ptr<ChatDemo>(ChatHub&, ChatFeed&)> demo;
     std::function<std::unique_ptr<CaptionDemo>(CaptionFeed&)> captionDemo;
     std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&)> overlay;
@@ -146,7 +146,7 @@ class StudioModels {
     std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&, ItemSettings&,
                                                                   interaction::InteractionLibrary&)>
         interactions;
-    std::function<std::unique_ptr<VirtualCamera>()> camera;
+    std::function<std::unique_ptr<VirtualCamera>(Defaults&)> camera;
     std::function<std::unique_ptr<LensLibrary>(MomentCenter&)> lenses;
     std::function<std::unique_ptr<TransitionLibrary>(MomentCenter&)> transitions;
     std::function<HeldPtr(StudioModels&)> held;

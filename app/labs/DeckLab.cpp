@@ -49,7 +49,7 @@ struct DeckLabServer {
     keychainKeepInMemory();
     keychainWrite(kDeckLabCode, QStringLiteral("remote.code"));
     defaults = std::make_unique<Defaults>(folder.filePath(QStringLiteral("defaults.json")), QStringList());
-    server = std::make_unique<RemoteServer>(nullptr, defaults.get());
+    server = std::make_unique<RemoteServer>(nullptr, *defaults);
     server->listenAddress = QHostAddress::LocalHost;
     server->setAdvertiser(std::make_unique<DeckLabAdvertiser>());
   }

@@ -194,7 +194,7 @@ void writePictures(const QString& folder, const LabModels& models) {
     // and the store have nowhere to go.
     auto* pane = new QWidget;
     auto* live = new LiveSettings(models.triggers, models.moments, models.momentLibrary,
-                                  Defaults::shared(), liveSettingsLinks(models.liveWindow, models.chat, nullptr, models.alerts,
+                                  models.defaults, liveSettingsLinks(models.liveWindow, models.chat, nullptr, models.alerts,
                                                                         models.itemSettings, nullptr, [] {}, pane));
     windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live, pane),
               dark, folder, kPageWidth);

@@ -18,6 +18,7 @@ namespace pellavo {
 class AlertLibrary;
 class ChatHub;
 class DataSources;
+class Defaults;
 class ItemSettings;
 class KitLibrary;
 class LiveWidget;
@@ -44,6 +45,7 @@ struct LabModels {
   MomentLibrary& momentLibrary;  // the installed moments the settings pages list, order and hide
   const MomentRowServices& momentRows;  // what the studio puts into the moments page's rows
   ItemSettings& itemSettings;  // the kit items' values, which the settings lab's cards show and change
+  Defaults& defaults;  // the settings store the live page reads
 };
 
 // One flag of the table: its arguments, and the lab; null for a lab not built

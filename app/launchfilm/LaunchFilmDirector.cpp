@@ -40,18 +40,18 @@ LaunchFilmDirector::~LaunchFilmDirector() {
 LaunchFilmWindow* LaunchFilmDirector::panel() const { return panel_; }
 LaunchFilmView* LaunchFilmDirector::film() const { return film_; }
 
-std::unique_ptr<LaunchFilmDirector> LaunchFilmDirector::makeStudio() {
+std::unique_ptr<LaunchFilmDirector> LaunchFilmDirector::makeStudio(Defaults& defaults) {
   Environment env;
-  env.shouldPlay = [] { return shouldPlayLaunchFilm(); };
+  env.shouldPlay = [&defaults] { return shouldPlayLaunchFilm(defaults); };
   env.splashTime = [] { return splashTime(); };
   env.calm = [] { return StudioAppearance::shared().reduceMotion(); };
-  env.soundOn = [] { return boolSetting(Defaults::shared(), keys::launchSound); };
+  env.soundOn = [&defaults] { return boolSetting(defaults, keys::launchSound); };
   env.screenFor = [](QWidget* main) -> QScreen* {
     if (QScreen* screen = main->screen()) return screen;
     return QGuiApplication::primaryScreen();
   };
   auto timers = std::make_unique<QtSwitcherTimers>();
-  auto sound = std::make_unique<LaunchSound>(Defaults::shared(), Paths::resourcesDir());
+  auto sound = std::make_unique<LaunchSound>(defaults, Paths::resourcesDir());
   auto made = std::make_unique<LaunchFilmDirector>(*timers, std::move(env), sound.get());
   made->ownTimers_ = std::move(timers);
   made->ownSound_ = std::move(sound);

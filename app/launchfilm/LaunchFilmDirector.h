@@ -19,6 +19,7 @@ class QScreen;
 
 namespace pellavo {
 
+class Defaults;
 class LaunchFilmView;
 class LaunchFilmWindow;
 class LaunchSound;
@@ -41,7 +42,7 @@ class LaunchFilmDirector : public QObject {
   ~LaunchFilmDirector() override;
   // The studio's director, over the real settings, a sound and a clock of its own;
   // the start-up's wait, the main window's hook and the settings' replay button hold this one.
-  static std::unique_ptr<LaunchFilmDirector> makeStudio();
+  static std::unique_ptr<LaunchFilmDirector> makeStudio(Defaults& defaults);
 
   // The main window's first show. The first window stays the one; the first
   // call decides whether the film plays at launch.

@@ -8,6 +8,7 @@
 namespace pellavo {
 
 struct AppParts;
+class Defaults;
 class LaunchFilmDirector;
 
 // The start task's first step waits for the film.
@@ -22,6 +23,6 @@ class LaunchFilmStartServices : public StartServices {
 
 // Fills the launch film's parts of `parts` with `director`'s film; the start
 // task waits for it through the shell's start services (StudioStart).
-void installLaunchFilm(AppParts& parts, LaunchFilmDirector& director);
+void installLaunchFilm(AppParts& parts, LaunchFilmDirector& director, const Defaults& defaults);
 
 }  // namespace pellavo

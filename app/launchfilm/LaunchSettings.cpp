@@ -28,7 +28,7 @@ bool shouldPlayLaunchFilm(const QHash<QString, QString>& snapshotOptions, const 
   return boolSetting(defaults, keys::launchFilm);
 }
 
-bool shouldPlayLaunchFilm() { return shouldPlayLaunchFilm(uiSnapshotOptions(), Defaults::shared()); }
+bool shouldPlayLaunchFilm(const Defaults& defaults) { return shouldPlayLaunchFilm(uiSnapshotOptions(), defaults); }
 
 std::optional<double> splashTime(const QHash<QString, QString>& snapshotOptions) {
   const auto found = snapshotOptions.constFind(QStringLiteral("splash"));

@@ -21,7 +21,7 @@ bool boolSetting(const Defaults& defaults, const Key<bool>& key);
 // "splash" among the snapshot options: true. Any other snapshot run: false,
 // so snapshots never wait for a film. Otherwise the "launch.film" setting.
 bool shouldPlayLaunchFilm(const QHash<QString, QString>& snapshotOptions, const Defaults& defaults);
-bool shouldPlayLaunchFilm();
+bool shouldPlayLaunchFilm(const Defaults& defaults);
 
 // The film time that a "splash=<t>" snapshot freezes; none when the option is
 // absent or not a finite number (then the film plays normally).

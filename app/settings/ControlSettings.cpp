@@ -97,7 +97,7 @@ ControlSettings::ControlSettings(ControlServer& server, StreamDeckLink& deck, QW
 StreamDeckState ControlSettings::deckState() const {
   return {deck_.appInstalled(), deck_.phase(), deck_.installedPluginVersion(),
           server_.clients().contains(QString::fromLatin1(StreamDeckLink::kClientName)),
-          StreamDeckLink::downloadPage().has_value()};
+          deck_.downloadPage().has_value()};
 }
 
 void ControlSettings::copy(const QString& key) {
@@ -131,8 +131,8 @@ void ControlSettings::rebuild() {
   QWidget* action = nullptr;
   if (button == QLatin1String("download")) {
     auto* get = new QPushButton(localized("Stream Deck'i İndir"));
-    connect(get, &QPushButton::clicked, this, [] {
-      if (const std::optional<QUrl> page = StreamDeckLink::downloadPage()) QDesktopServices::openUrl(*page);
+    connect(get, &QPushButton::clicked, this, [this] {
+      if (const std::optional<QUrl> page = deck_.downloadPage()) QDesktopServices::openUrl(*page);
     });
     action = get;
   } else if (button == QLatin1String("progress")) {

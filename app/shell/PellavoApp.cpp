@@ -9,7 +9,7 @@
 
 namespace pellavo {
 
-AppParts AppParts::studio() {
+AppParts AppParts::studio(Defaults& defaults) {
   AppParts parts;
   parts.applyLanguage = [] { applyAppLanguage(); };
   parts.crashCommandLine = [](const CommandLine&) -> std::optional<int> { return std::nullopt; };
@@ -17,7 +17,7 @@ AppParts AppParts::studio() {
   parts.singleInstance = [](const CommandLine&) -> std::optional<int> { return std::nullopt; };
   parts.makeSwitcher = [] { return std::make_unique<SwitcherModel>(); };
   parts.contents = std::make_shared<WindowContents>();
-  parts.defaults = &Defaults::shared();
+  parts.defaults = &defaults;
   parts.locale = appLocale();
   return parts;
 }

@@ -39,7 +39,7 @@ struct AppParts {
   Defaults* defaults = nullptr;  // required before the first window opens; keeps the main window's frame
 
   // The parts of the real studio.
-  static AppParts studio();
+  static AppParts studio(Defaults& defaults);
 };
 
 class PellavoApp {

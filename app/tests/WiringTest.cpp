@@ -284,7 +284,7 @@ std::vector<Seam> processHooks() {
       {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
       {"LiveDesk", [] {
          StudioModels& models = test::wiredModels();
-         return unsetNames({{"guestDeckMaker", bool(studioGuestDeck(models.guestsOn() ? models.guests.get() : nullptr, models.audio))}});
+         return unsetNames({{"guestDeckMaker", bool(studioGuestDeck(models.guestsOn() ? models.guests.get() : nullptr, models.audio, models.defaults))}});
        }},
       {"PageScene", [] { return unsetNames({{"onRecord", bool(test::wiredModels().pageScene.onRecord)}}); }},
       {"LiveWidget", [] {
@@ -353,11 +353,13 @@ std::vector<Seam> processHooks() {
                             {"guests.audio", guests && guests->audio() == &models.audio},
                             {"guests.returns", guests && guests->returns() == &models.guestReturn}});
        }},
-      // The helper the studio starts is the one installed beside it, of its own build.
+      // The helper the studio starts is the one installed beside it, of its own build, and its
+      // repairs are kept in the studio's settings.
       {"VirtualCamera", [] {
          const VirtualCamera::Setup& setup = test::wiredModels().camera.setup();
          return unsetNames({{"helperPath", setup.helperPath.endsWith(QStringLiteral("/pellavo-camera"))},
-                            {"expectedVersion", !setup.expectedVersion.isEmpty()}});
+                            {"expectedVersion", !setup.expectedVersion.isEmpty()},
+                            {"defaults", setup.defaults == &test::wiredModels().defaults}});
        }},
       // The video editor plays where the studio's monitor plays.
       {"FolderVideoEditor", [] {

@@ -258,6 +258,8 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
   EXPECT_EQ(inspector.pane()->findChild<QLabel*>(QStringLiteral("guestsUnavailable")), nullptr);
   auto* section = inspector.pane()->findChild<GuestSection*>();
   ASSERT_NE(section, nullptr);
+  // What the section's notices and talk button remember goes to the studio's settings.
+  EXPECT_EQ(section->parts().defaults, &wiredModels().defaults);
 
   // A knock at the door shows in the pane and in the tab's count at once.
   GuestCenter& gc = *wiredModels().guests;

@@ -127,7 +127,6 @@ std::optional<VirtualCamera::State> VirtualCamera::fromString(const QString& tex
 
 VirtualCamera::VirtualCamera(Setup setup, QObject* parent) : QObject(parent), setup_(std::move(setup)) {
   if (!setup_.store) setup_.store = &FrameStore::shared();
-  if (!setup_.defaults) setup_.defaults = &Defaults::shared();
   if (setup_.folder.isEmpty()) {
     auto folder = camera::runtimeFolder();
     if (folder) setup_.folder = *folder;

@@ -54,7 +54,7 @@ class VirtualCamera : public QObject {
     QString logPath;           // the helper's standard error; logs/camera.log by default
     QString expectedVersion;   // "<version>/<build>" of this studio
     FrameStore* store = nullptr;
-    Defaults* defaults = nullptr;
+    Defaults* defaults = nullptr;  // required: the settings store
     double startWait = 15.0;   // for the helper to answer after a start
     double replaceWait = 16.0;
     double repairWait = 12.0;

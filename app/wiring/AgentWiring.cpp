@@ -15,10 +15,10 @@ namespace pellavo {
 
 void registerAgentPage(StudioModels& models) {
   models.held().storePage.chatPanel = [&chat = models.agentChat, &setup = models.agentSetup, &kits = models.kits,
-                                       &choices = models.chatChoices](QWidget* parent) -> QWidget* {
+                                       &choices = models.chatChoices, &defaults = models.defaults](QWidget* parent) -> QWidget* {
     // A draft the agent just saved shows among the studio's drafts at once.
     chat.draftsChanged = [&kits] { kits.reload(); };
-    return new AgentChatPanel(chat, setup, choices, parent);
+    return new AgentChatPanel(chat, setup, choices, defaults, parent);
   };
 }
 

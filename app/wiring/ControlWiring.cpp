@@ -69,8 +69,8 @@ class StudioControlStart final : public ServerModel {
 void wireControl(StudioModels& models) {
   models.controlServices = std::make_unique<StudioControlServices>(models.chat, models.interactions,
                                                                     models.guestsOn() ? models.guests.get() : nullptr);
-  models.control = std::make_unique<ControlServer>(*models.remote);
-  models.streamDeck = std::make_unique<StreamDeckLink>(*models.control);
+  models.control = std::make_unique<ControlServer>(*models.remote, models.defaults);
+  models.streamDeck = std::make_unique<StreamDeckLink>(*models.control, models.defaults);
   ControlServer& control = *models.control;
   StreamDeckLink& streamDeck = *models.streamDeck;
   control.setServices(models.controlServices.get());

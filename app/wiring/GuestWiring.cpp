@@ -55,6 +55,7 @@ void wireGuests(StudioModels& models) {
   };
   GuestCenterSetup setup;
   setup.account = &models.account();
+  setup.defaults = &models.defaults;
   setup.audio = &models.audio;
   setup.returns = &models.guestReturn;
   setup.links = std::move(links);
@@ -72,20 +73,21 @@ void wireGuests(StudioModels& models) {
     return values;
   };
   // The side panel's guests: "Tümü" leads to the live section's guest options.
-  models.stageServices.sidePanel.sections[SideSection::guests] = [&guests, &account = models.account()](
+  models.stageServices.sidePanel.sections[SideSection::guests] = [&guests, &account = models.account(), &defaults = models.defaults](
                                                                      const SidePanelContext& context,
                                                                      QWidget* parent) -> QWidget* {
     GuestSectionParts parts;
     parts.audio = &context.audio;
     parts.account = &account;
+    parts.defaults = &defaults;
     return new GuestSection(guests, context.actions.guestOptions, parts, parent);
   };
 }
 
-LiveDesk::GuestDeckMaker studioGuestDeck(GuestCenter* guests, AudioCenter& audio) {
+LiveDesk::GuestDeckMaker studioGuestDeck(GuestCenter* guests, AudioCenter& audio, Defaults& defaults) {
   if (!guests) return {};
-  return [guests, &audio](std::function<int(int)> tileWidth, QWidget* parent) -> QWidget* {
-    return new LiveGuestDeck(*guests, std::move(tileWidth), &audio, nullptr, nullptr, parent);
+  return [guests, &audio, &defaults](std::function<int(int)> tileWidth, QWidget* parent) -> QWidget* {
+    return new LiveGuestDeck(*guests, std::move(tileWidth), &audio, defaults, nullptr, parent);
   };
 }
 

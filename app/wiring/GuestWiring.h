@@ -13,6 +13,7 @@
 namespace pellavo {
 
 class AudioCenter;
+class Defaults;
 class GuestCenter;
 class StudioModels;
 class Switcher;
@@ -21,7 +22,7 @@ class Switcher;
 // with the maker's service configured).
 void wireGuests(StudioModels& models);
 // The live desk's guest strip over `guests`, hearing `audio`; none without the guests.
-LiveDesk::GuestDeckMaker studioGuestDeck(GuestCenter* guests, AudioCenter& audio);
+LiveDesk::GuestDeckMaker studioGuestDeck(GuestCenter* guests, AudioCenter& audio, Defaults& defaults);
 // Once the switcher is made: the half-second work starts and the rooms are read.
 void attachStudioGuests(StudioModels& models, Switcher& switcher);
 

@@ -147,7 +147,7 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
   };
 }
 
-void wireKits(KitPreviews& previews, const KitLibraryServices& kitServices) {
+void wireKits(KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults) {
   // Kit scenes added from packages name shaders and background kits that must still read here.
   previews.scenes.shaderCompiles = [](const QString& path) { return KitShader::load(path) != nullptr; };
   previews.scenes.loadBackground = [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
@@ -157,8 +157,8 @@ void wireKits(KitPreviews& previews, const KitLibraryServices& kitServices) {
   };
   // The kit modes and the kit tool server draw with the studio's previews; the
   // tool server checks assets with the kit library's checks.
-  installModeEntry("kitModeFlags", [&previews, &kitServices](const CommandLine& line) {
-    return runKitCommandLine(line, previews, kitServices);
+  installModeEntry("kitModeFlags", [&previews, &kitServices, &defaults](const CommandLine& line) {
+    return runKitCommandLine(line, previews, kitServices, defaults);
   });
   // Kit previews track their placeholder people with the lens tracker.
   previews.services.lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,

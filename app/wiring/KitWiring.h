@@ -10,6 +10,7 @@ namespace MomentEngine {
 class Engine;
 }
 class BackgroundLibrary;
+class Defaults;
 class ItemSettings;
 class LensLibrary;
 class LookLibrary;
@@ -56,7 +57,7 @@ void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& 
                         KitPreviews& previews);
 // What kit scenes check and what kit previews track and draw, into `previews`; the kit modes
 // and the focus lab's mode; the kit tool server checks assets with `kitServices`.
-void wireKits(KitPreviews& previews, const KitLibraryServices& kitServices);
+void wireKits(KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults);
 // What the interactions' focus lab draws: the kits' preview sheets, with `previews`.
 interaction::FocusLabSheets focusLabSheets(const KitPreviews& previews);
 // The engine lab's background check over `backgrounds`.

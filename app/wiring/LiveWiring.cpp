@@ -189,11 +189,13 @@ std::optional<GuestRoom> roomWithID(const GuestCenter& guests, const QString& id
 }
 
 // The inspector's guests tab and its count over the guest centre.
-void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc, AudioCenter& audio, AccountCenter& account) {
-  parts.guests = [&gc, &audio, &account](QWidget* parent) -> QWidget* {
+void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc, AudioCenter& audio, AccountCenter& account,
+                   Defaults& defaults) {
+  parts.guests = [&gc, &audio, &account, &defaults](QWidget* parent) -> QWidget* {
     GuestSectionParts section;
     section.audio = &audio;
     section.account = &account;
+    section.defaults = &defaults;
     return new GuestPane(gc, section, parent);
   };
   parts.guestCount = [&gc] { return int(gc.guests().size() + gc.door().knocks().size()); };
@@ -239,12 +241,12 @@ StudioLiveWindowServices studioLiveWindow(StudioModels& models) {
   StudioLiveWindowServices window;
   window.links = studioLiveWindowLinks(models);
   // The desk's, the plans' and the guests' parts.
-  window.parts = [&center, &audio = models.audio, &meter = models.meter, guests, account,
-                  planning = studioPlanningServices(guests, account), deck = studioGuestDeck(guests, models.audio)](
+  window.parts = [&center, &audio = models.audio, &meter = models.meter, &defaults = models.defaults, guests, account,
+                  planning = studioPlanningServices(guests, account), deck = studioGuestDeck(guests, models.audio, models.defaults)](
                      LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view) {
     addDeskParts(parts, center, audio, meter, sw, std::move(view), deck);
     addPlanningParts(parts, center, planning);
-    if (guests) addGuestParts(parts, *guests, audio, *account);
+    if (guests) addGuestParts(parts, *guests, audio, *account, defaults);
   };
   return window;
 }

@@ -59,8 +59,8 @@ std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults) {
   return std::make_unique<SecretGuard>(SecretGuard::studioServices(defaults, accounts, std::move(windows)));
 }
 
-std::unique_ptr<ChatHub> makeChatHub(ChatFeed& feed) {
-  auto made = std::make_unique<ChatHub>(Defaults::shared(), feed);
+std::unique_ptr<ChatHub> makeChatHub(Defaults& defaults, ChatFeed& feed) {
+  auto made = std::make_unique<ChatHub>(defaults, feed);
   made->setReaderSetup(ChatHub::ReaderSetup::fromSettings());
   return made;
 }
@@ -145,8 +145,9 @@ std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCent
 }
 
 // The helper installed beside this binary, which must be of this very build.
-std::unique_ptr<VirtualCamera> makeVirtualCamera() {
+std::unique_ptr<VirtualCamera> makeVirtualCamera(Defaults& defaults) {
   VirtualCamera::Setup setup;
+  setup.defaults = &defaults;
   setup.helperPath = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo-camera");
   setup.expectedVersion = appVersion() + QLatin1Char('/') + appBuild();
   return std::make_unique<VirtualCamera>(setup);

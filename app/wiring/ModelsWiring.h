@@ -38,7 +38,7 @@ std::unique_ptr<AudioCenter> makeAudioCenter(Defaults& defaults);
 std::unique_ptr<AVSyncCenter> makeSyncCenter(Defaults& defaults, AudioCenter& audio);
 // Hides the platforms' keys, secrets and tokens always; on X11 it also finds password managers' windows.
 std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults);
-std::unique_ptr<ChatHub> makeChatHub(ChatFeed& feed);
+std::unique_ptr<ChatHub> makeChatHub(Defaults& defaults, ChatFeed& feed);
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed);
 std::unique_ptr<CaptionDemo> makeCaptionDemo(CaptionFeed& feed);
 // Alert sounds play as `settings` switch and level them.
@@ -66,10 +66,10 @@ void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& int
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data,
                                                                       ItemSettings& settings,
                                                                       interaction::InteractionLibrary& library);
-std::unique_ptr<VirtualCamera> makeVirtualCamera();
+std::unique_ptr<VirtualCamera> makeVirtualCamera(Defaults& defaults);
 
 // The makers above, the kit libraries' and the shell's neighbours', as the models' constructor takes them:
-// `StudioModels models(Defaults::shared(), studioModelMakers());`.
+// `StudioModels models(store, studioModelMakers());`.
 StudioModels::Makers studioModelMakers();
 
 }  // namespace pellavo

@@ -110,8 +110,10 @@ void wireMoments(StudioModels& models) {
                                       &window = *models.liveWidget, &kits = models.kits,
                                       &store = models.store, &data = models.data,
                                       &alerts = models.alertLooks, &library,
-                                      &rows = models.momentRows, &settings = models.itemSettings](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data, alerts, library, rows, settings});
+                                      &rows = models.momentRows, &settings = models.itemSettings,
+                                      &defaults = models.defaults](const CommandLine& line) {
+    return UpdateLab::runFlags(line,
+                               {moments, triggers, hub, window, kits, store, data, alerts, library, rows, settings, defaults});
   });
   MomentEngine::Engine& engine = models.momentEngine;
   // The take that records moment requests, which come from any thread; a copy shares what it watches.

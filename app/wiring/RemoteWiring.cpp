@@ -455,7 +455,7 @@ class StudioRemoteStart final : public ServerModel {
 
 void wireRemote(StudioModels& models) {
   GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
-  models.remote = std::make_unique<RemoteServer>();
+  models.remote = std::make_unique<RemoteServer>(nullptr, models.defaults);
   RemoteServer& remote = *models.remote;
   // The moderation and the sender are the go-live centre's, installed by wireLiveLinks before this.
   models.remoteServices = std::make_unique<StudioRemoteServices>(

@@ -39,7 +39,7 @@ TemplatePackage templatePackage(const KitLibrary::Package& package) {
 
 class KitSceneTemplates final : public SceneTemplateSource {
  public:
-  explicit KitSceneTemplates(KitLibrary& kits) : kits_(kits) {}
+  KitSceneTemplates(KitLibrary& kits, Defaults& defaults) : kits_(kits), defaults_(defaults) {}
   void reload() override {
     kits_.reload();
     // The studio's own layouts are read every time too: they are a few small
@@ -67,7 +67,7 @@ class KitSceneTemplates final : public SceneTemplateSource {
       }
     return {};
   }
-  void preferStoreTab() override { (void)writeSetting(Defaults::shared(), keys::marketTab, QStringLiteral("store")); }
+  void preferStoreTab() override { (void)writeSetting(defaults_, keys::marketTab, QStringLiteral("store")); }
 
  private:
   static std::vector<TemplatePackage> templatePackages(const std::vector<KitLibrary::Package>& packages) {
@@ -76,14 +76,15 @@ class KitSceneTemplates final : public SceneTemplateSource {
     return out;
   }
   KitLibrary& kits_;
+  Defaults& defaults_;
   std::vector<KitLibrary::Package> builtIn_;
   std::vector<KitLibrary::Package> store_;
 };
 
 }  // namespace
 
-void wireScenes(KitLibrary& kits, SceneTemplateServices& templates) {
-  templates.source = std::make_shared<KitSceneTemplates>(kits);
+void wireScenes(KitLibrary& kits, Defaults& defaults, SceneTemplateServices& templates) {
+  templates.source = std::make_shared<KitSceneTemplates>(kits, defaults);
 }
 
 }  // namespace pellavo

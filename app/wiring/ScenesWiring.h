@@ -4,10 +4,11 @@
 
 namespace pellavo {
 
+class Defaults;
 class KitLibrary;
 struct SceneTemplateServices;
 
 // Into `templates`, the studio's, which every gallery host of the studio is handed.
-void wireScenes(KitLibrary& kits, SceneTemplateServices& templates);
+void wireScenes(KitLibrary& kits, Defaults& defaults, SceneTemplateServices& templates);
 
 }  // namespace pellavo

@@ -20,7 +20,7 @@ namespace {
 // The privacy pane's crash-report choice, over the crash reports' own model.
 class CrashReportsChoice final : public CrashReportsServices {
  public:
-  explicit CrashReportsChoice(CrashReports& reports) : CrashReportsServices(Defaults::shared()), reports_(reports) {}
+  explicit CrashReportsChoice(CrashReports& reports) : CrashReportsServices(reports.defaults()), reports_(reports) {}
   bool available() const override { return true; }
   QString mode() const override { return toString(reports_.mode()); }
   void setMode(const QString& mode) override { reports_.setMode(crashReportModeFrom(mode)); }

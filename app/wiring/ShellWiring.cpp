@@ -265,7 +265,8 @@ StudioModels::Held::Held(StudioModels& models)
       start(models),
       liveWidget(models.liveWidget),
       plans(models),
-      records{models.record} {}
+      records{models.record},
+      contents(models.defaults) {}
 StudioModels::Held::~Held() = default;
 
 StudioModels::HeldPtr makeShellHeld(StudioModels& models) {
@@ -349,7 +350,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   // The launch film: whether it plays, its sound loaded before any window, its hook on the main window.
-  installLaunchFilm(parts, models.launchFilm);
+  installLaunchFilm(parts, models.launchFilm, models.defaults);
   // The start task hands the phone server the studio and starts it when allowed ...
   held.remoteStart = makeStudioRemoteStart(models);
   parts.neighbours.remote = held.remoteStart.get();
@@ -360,7 +361,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
 
 void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()> activate) {
   StudioModels::Held& held = models.held();
-  AccountLink::configure(models, Defaults::shared(), std::move(activate),
+  AccountLink::configure(models, models.defaults, std::move(activate),
                         [&models] { return models.live && models.live->broadcast().phase().isLive(); });
   held.account = std::make_unique<AccountLink>(models);
   parts.neighbours.account = held.account.get();

@@ -244,6 +244,7 @@ void registerStorePage(StudioModels& models) {
     MarketplaceView::Services s;
     s.account = &account;
     s.route = &models.marketRoute;
+    s.defaults = &models.defaults;
     s.chatPanel = [&links = models.held().storePage](QWidget* p) {
       return links.chatPanel ? links.chatPanel(p) : nullptr;
     };

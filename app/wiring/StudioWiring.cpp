@@ -168,9 +168,9 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
-  wireKits(models.kitPreviews, models.kits.services);
+  wireKits(models.kitPreviews, models.kits.services, models.defaults);
   // The new-scene gallery lists the installed and draft kit scenes.
-  wireScenes(models.kits, models.sceneTemplates);
+  wireScenes(models.kits, models.defaults, models.sceneTemplates);
 }
 
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
 
   pellavo::testing::KeychainStandIn keychain;
   Studio studio;
-  RemoteServer server(&studio.fake, studio.settings());
+  RemoteServer server(&studio.fake, *studio.settings());
   server.listenAddress = QHostAddress(QHostAddress::LocalHost);
   server.setAdvertiser(std::make_unique<NoAdvertiser>());
 

@@ -247,7 +247,7 @@ void ChatHub::connectX(const QString& userID, TokenProvider userToken, const QSt
   config.clientSecret = clientSecret;
   config.relay = relay;
   config.endpoints = setup_.feeds;
-  xActivity_.reset(new XActivity(std::move(config), clock()));
+  xActivity_.reset(new XActivity(std::move(config), settings_, clock()));
   xActivity_->onEvent = [this](const xstream::Event& event) {
     later([this, event] {
       if (const auto* m = std::get_if<xstream::MessageEvent>(&event))

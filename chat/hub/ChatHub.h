@@ -106,6 +106,8 @@ class ChatHub : public QObject {
 
   // `settings` holds "live.autoAlerts"; `feed` receives every post.
   explicit ChatHub(Defaults& settings, ChatFeed& feed, QObject* parent = nullptr);
+  // The store its settings are kept in, handed on to the chat's other readers.
+  Defaults& settings() const { return settings_; }
   ~ChatHub() override;
 
   Services& services() { return services_; }

@@ -34,10 +34,11 @@ struct ChatSender::Batch {
   qsizetype left = 0;
 };
 
-ChatSender::ChatSender(ChatModeration& moderation, QObject* parent) : QObject(parent), moderation_(moderation) {
-  for (const QString& id : readSetting(Defaults::shared(), keys::chatSendMuted))
+ChatSender::ChatSender(ChatModeration& moderation, Defaults& settings, QObject* parent)
+    : QObject(parent), moderation_(moderation), settings_(settings) {
+  for (const QString& id : readSetting(settings_, keys::chatSendMuted))
     if (const auto p = platformFromString(id)) muted_.insert(*p);
-  presets_ = readSetting(Defaults::shared(), keys::chatSendPresets);
+  presets_ = readSetting(settings_, keys::chatSendPresets);
 }
 
 ChatSender::~ChatSender() = default;
@@ -110,7 +111,7 @@ void ChatSender::setMuted(const QSet<Platform>& muted) {
   QStringList stored;
   for (Platform p : kAllPlatforms)
     if (muted_.contains(p)) stored.append(toString(p));
-  (void)writeSetting(Defaults::shared(), keys::chatSendMuted, stored);
+  (void)writeSetting(settings_, keys::chatSendMuted, stored);
   emit mutedChanged();
 }
 
@@ -124,13 +125,13 @@ void ChatSender::addPreset(const QString& text) {
   const QString preset = firstCharacters(text.trimmed(), kPresetLength);
   if (preset.isEmpty() || presets_.contains(preset) || presets_.size() >= kMostPresets) return;
   presets_.append(preset);
-  (void)writeSetting(Defaults::shared(), keys::chatSendPresets, presets_);
+  (void)writeSetting(settings_, keys::chatSendPresets, presets_);
   emit presetsChanged();
 }
 
 void ChatSender::removePreset(const QString& text) {
   const bool removed = presets_.removeAll(text) > 0;
-  (void)writeSetting(Defaults::shared(), keys::chatSendPresets, presets_);
+  (void)writeSetting(settings_, keys::chatSendPresets, presets_);
   if (removed) emit presetsChanged();
 }
 

@@ -19,6 +19,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 class ChatSender : public QObject {
   Q_OBJECT
  public:
@@ -31,7 +33,8 @@ class ChatSender : public QObject {
   static constexpr std::array<Platform, 4> kChatPlatforms = {Platform::youtube, Platform::twitch, Platform::kick,
                                                              Platform::x};
 
-  explicit ChatSender(ChatModeration& moderation, QObject* parent = nullptr);
+  // The muted platforms and the presets are kept in `settings`.
+  ChatSender(ChatModeration& moderation, Defaults& settings, QObject* parent = nullptr);
   ~ChatSender() override;
 
   ChatModeration& moderation() const { return moderation_; }
@@ -65,6 +68,7 @@ class ChatSender : public QObject {
   void finish(const Batch& batch);
 
   ChatModeration& moderation_;
+  Defaults& settings_;
   QSet<Platform> muted_;
   QStringList presets_;
   bool sending_ = false;

@@ -60,9 +60,8 @@ ControlServer::Result ControlServer::notAllowed() {
   return r;
 }
 
-ControlServer::ControlServer(RemoteServer& remote, Defaults* defaults, QObject* parent)
-    : QObject(parent), remote_(remote),
-      defaults_(defaults ? defaults : &Defaults::shared()) {
+ControlServer::ControlServer(RemoteServer& remote, Defaults& defaults, QObject* parent)
+    : QObject(parent), remote_(remote), defaults_(&defaults) {
   enabled_ = readSetting(*defaults_, keys::controlEnabled);
   allowLive_ = readSetting(*defaults_, keys::controlLive);
   port_ = portFrom(findSetting(*defaults_, keys::controlPort));

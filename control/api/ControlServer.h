@@ -149,7 +149,7 @@ class ControlServer : public QObject {
   };
 
   // Another transport over `remote`'s model; a null `defaults` the user's defaults.
-  explicit ControlServer(RemoteServer& remote, Defaults* defaults = nullptr, QObject* parent = nullptr);
+  ControlServer(RemoteServer& remote, Defaults& defaults, QObject* parent = nullptr);
   ~ControlServer() override;
 
   void setServices(ControlServices* services) { services_ = services; }

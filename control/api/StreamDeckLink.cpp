@@ -43,14 +43,14 @@ void openOverPortal(const QUrl& url) {
 
 }  // namespace
 
-StreamDeckLink::StreamDeckLink(ControlServer& server, Defaults* defaults, QObject* parent)
-    : QObject(parent), server_(server), defaults_(defaults ? defaults : &Defaults::shared()) {
+StreamDeckLink::StreamDeckLink(ControlServer& server, Defaults& defaults, QObject* parent)
+    : QObject(parent), server_(server), defaults_(&defaults) {
   open = openOverPortal;
   packagePath = [] { return std::optional<QString>(); };  // the package is not shipped on this system
 }
 
-std::optional<QUrl> StreamDeckLink::downloadPage() {
-  const QUrl configured(readSetting(Defaults::shared(), keys::streamDeckDownloadPage));
+std::optional<QUrl> StreamDeckLink::downloadPage() const {
+  const QUrl configured(readSetting(*defaults_, keys::streamDeckDownloadPage));
   if (configured.scheme() == QLatin1String("https") && !configured.host().isEmpty()) return configured;
   return std::nullopt;
 }

@@ -30,7 +30,7 @@ class StreamDeckLink : public QObject {
   static constexpr char kClientName[] = "Stream Deck";
 
   // A null `defaults` reads the user's defaults.
-  explicit StreamDeckLink(ControlServer& server, Defaults* defaults = nullptr, QObject* parent = nullptr);
+  StreamDeckLink(ControlServer& server, Defaults& defaults, QObject* parent = nullptr);
 
   Phase phase() const { return phase_; }
 
@@ -52,7 +52,7 @@ class StreamDeckLink : public QObject {
   // Where to get a Stream Deck application for this system: "streamdeck.downloadPage"
   // when a packager sets it (https only). None by default: the vendor's own
   // application is not published for Linux, and its page offers nothing here.
-  static std::optional<QUrl> downloadPage();
+  std::optional<QUrl> downloadPage() const;
 
   void install();
   void reconnect();

@@ -83,8 +83,8 @@ class RemoteSslServer final : public QSslServer {
 
 }  // namespace
 
-RemoteServer::RemoteServer(RemoteServices* services, Defaults* defaults, QObject* parent)
-    : QObject(parent), services_(services), defaults_(defaults ? defaults : &Defaults::shared()) {
+RemoteServer::RemoteServer(RemoteServices* services, Defaults& defaults, QObject* parent)
+    : QObject(parent), services_(services), defaults_(&defaults) {
   loadStored();
 }
 

@@ -86,13 +86,14 @@ class RemoteServer : public QObject {
     bool operator==(const Known&) const = default;
   };
 
-  // A null `defaults` reads and writes the user's defaults.
-  explicit RemoteServer(RemoteServices* services = nullptr, Defaults* defaults = nullptr, QObject* parent = nullptr);
+  // `defaults` holds the pairings and the remote's settings.
+  explicit RemoteServer(RemoteServices* services, Defaults& defaults, QObject* parent = nullptr);
   ~RemoteServer() override;
 
   // The studio's is one of its models; the application gives it its services.
   void setServices(RemoteServices* services) { services_ = services; }
   RemoteServices* services() const { return services_; }
+  Defaults& defaults() const { return *defaults_; }
   // The studio, set by the start task; the model offers nothing without it.
   QPointer<Switcher> sw;
 

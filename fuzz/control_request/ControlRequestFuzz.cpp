@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = (keychainKeepInMemory(), true);
   (void)once;
   static Defaults defaults(QDir::temp().filePath(QStringLiteral("pellavo-fuzz-control.json")), {});
-  static RemoteServer remote(nullptr, &defaults);
-  static ControlServer server(remote, &defaults);
+  static RemoteServer remote(nullptr, defaults);
+  static ControlServer server(remote, defaults);
   static const RemoteCatalog catalog = smallCatalog();
 
   const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

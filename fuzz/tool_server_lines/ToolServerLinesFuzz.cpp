@@ -5,6 +5,7 @@
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/ToolServerLoop.h"
 #include "kits/library/KitLibraryServices.h"
+#include "support/Defaults.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QJsonDocument reply = QJsonDocument::fromJson(bytes);
     if (!reply.isObject() || reply.object().value(QLatin1String("jsonrpc")) != QJsonValue(QStringLiteral("2.0")))
       std::abort();
-  }, previews, checks);
+  }, previews, checks, pellavo::Defaults::shared());
   int lines = 0;
   pellavo::LineReader reader(pellavo::kMaxRequestLine);
   const auto line = [&](const QByteArray& text) {

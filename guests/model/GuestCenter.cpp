@@ -35,7 +35,7 @@ const QStringList kSourcePrefixes{QStringLiteral("guestpv:"), QStringLiteral("gu
 GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
     : QObject(parent), account_(*setup.account),
       clock_(setup.clock ? *setup.clock : AccountClock::real()),
-      defaults_(setup.defaults ? *setup.defaults : Defaults::shared()), audio_(setup.audio),
+      defaults_(*setup.defaults), audio_(setup.audio),
       frames_(setup.frames ? *setup.frames : FrameStore::shared()),
       returns_(*setup.returns),
       links_(std::move(setup.links)), talk_(setup.talk ? *setup.talk : GuestTalk::shared()),

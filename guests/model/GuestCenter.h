@@ -91,7 +91,7 @@ struct GuestServices {
 struct GuestCenterSetup {
   AccountCenter* account = nullptr;  // required: the maker's account the rooms and invitations go through
   AccountClock* clock = nullptr;     // null: the real clock
-  Defaults* defaults = nullptr;      // null: the shared defaults
+  Defaults* defaults = nullptr;      // required: the settings store
   AudioCenter* audio = nullptr;      // the mix the guests join; required
   FrameStore* frames = nullptr;      // null: the shared store
   GuestReturn* returns = nullptr;    // the guests' return pictures; required

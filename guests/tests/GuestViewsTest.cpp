@@ -660,7 +660,7 @@ TEST_F(GuestViewsTest, SectionPictures) {
     window.resize(1000, 300);
     auto* column = new QVBoxLayout(&window);
     column->addWidget(new LiveGuestDeck(c, [](int n) { return std::max(112, (1000 - 40 - 10 * (n - 1)) / n); },
-                                        nullptr, defaults.get(), &frames, &window));
+                                        nullptr, *defaults, &frames, &window));
     column->addStretch(1);
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));

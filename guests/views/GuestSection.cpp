@@ -73,7 +73,6 @@ QWidget* guestControlRow(Guest& g, GuestCenter& gc, QWidget* parent) {
 
 GuestSection::GuestSection(GuestCenter& gc, std::function<void()> onMore, GuestSectionParts parts, QWidget* parent)
     : QWidget(parent), gc_(gc), onMore_(std::move(onMore)), parts_(parts) {
-  if (!parts_.defaults) parts_.defaults = &Defaults::shared();
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);

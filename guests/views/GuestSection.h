@@ -29,7 +29,7 @@ class IconButton;
 struct GuestSectionParts {
   AudioCenter* audio = nullptr;
   AccountCenter* account = nullptr;
-  Defaults* defaults = nullptr;     // null: the shared defaults
+  Defaults* defaults = nullptr;     // required: the settings store
   FrameStore* frames = nullptr;     // null: the shared store
 };
 
@@ -44,6 +44,7 @@ class GuestSection : public QWidget {
   ~GuestSection() override;
 
   QWidget* content() const { return content_; }
+  const GuestSectionParts& parts() const { return parts_; }
   IconButton* inviteButton() const { return invite_; }
   Popover* invitePopover() const { return invitePopover_; }
   // Builds the content now rather than on the next turn of the event loop.

@@ -130,10 +130,10 @@ void KnockTile::contextMenuEvent(QContextMenuEvent* event) {
   menu.exec(event->globalPos());
 }
 
-LiveGuestDeck::LiveGuestDeck(GuestCenter& gc, std::function<int(int)> tileWidth, AudioCenter* audio, Defaults* defaults,
+LiveGuestDeck::LiveGuestDeck(GuestCenter& gc, std::function<int(int)> tileWidth, AudioCenter* audio, Defaults& defaults,
                              FrameStore* frames, QWidget* parent)
     : QWidget(parent), gc_(gc), tileWidth_(std::move(tileWidth)), audio_(audio),
-      defaults_(defaults ? defaults : &Defaults::shared()), frames_(frames) {
+      defaults_(&defaults), frames_(frames) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

@@ -43,7 +43,7 @@ class LiveGuestDeck : public QWidget {
   Q_OBJECT
  public:
   // `tileWidth` gives the width of every tile for a number of tiles.
-  LiveGuestDeck(GuestCenter& gc, std::function<int(int)> tileWidth, AudioCenter* audio, Defaults* defaults = nullptr,
+  LiveGuestDeck(GuestCenter& gc, std::function<int(int)> tileWidth, AudioCenter* audio, Defaults& defaults,
                 FrameStore* frames = nullptr, QWidget* parent = nullptr);
   void rebuild();
 

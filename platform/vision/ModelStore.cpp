@@ -119,6 +119,7 @@ bool entryPathSafe(const QByteArray& path) {
 ModelRecord ModelRecord::faceLandmarks() {
   ModelRecord r;
   r.name = QStringLiteral("FaceLandmarks");
+  // Asked for by the vision runtime on any thread and in headless tools, where no model hands it a store.
   r.sha256 = readSetting(Defaults::shared(), keys::modelSha256.at(r.name));
   r.file = r.sha256.left(16) + QStringLiteral("/facelandmarks.zip");
   r.bytes = 2'284'709;
@@ -128,6 +129,7 @@ ModelRecord ModelRecord::faceLandmarks() {
 ModelStore& ModelStore::shared() {
   static ModelStore* store = [] {
     Options o;
+    // Made on first use by whichever process or thread first needs a network, with the studio's models or without.
     o.base = readSetting(Defaults::shared(), keys::modelsBase);
     o.bundleFolder = VisionNet::modelFolder();
     o.installFolder = QDir(Paths::supportDir()).filePath(QStringLiteral("Models"));

@@ -52,8 +52,9 @@ std::optional<QUrl> checkedServiceBase(const QUrl& base) {
   return std::nullopt;
 }
 
-AccountSettings AccountSettings::fromDefaults(const Defaults& d) {
+AccountSettings AccountSettings::fromDefaults(Defaults& d) {
   AccountSettings s;
+  s.defaults = &d;
   s.base = QUrl(findSetting(d, keys::accountService).value_or(kDefaultBase.toString()));
   s.website = QUrl(findSetting(d, keys::accountWebsite).value_or(kDefaultWebsite.toString()));
   s.appVersion = QCoreApplication::applicationVersion();
@@ -104,7 +105,7 @@ bool AccountCenter::transient() const {
   return plain(base_) != plain(settings_.keptBase.value_or(kDefaultBase));
 }
 
-Defaults& AccountCenter::defaults() const { return settings_.defaults ? *settings_.defaults : Defaults::shared(); }
+Defaults& AccountCenter::defaults() const { return *settings_.defaults; }
 
 std::optional<AccountUser> AccountCenter::signedInUser() const {
   if (const auto* in = std::get_if<phase::SignedIn>(&phase_)) return in->user;

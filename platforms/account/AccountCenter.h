@@ -43,13 +43,14 @@ struct AccountSettings {
   std::function<bool()> isLive;        // whether a broadcast is live now; null: never
   std::function<void()> activateApp;   // brings the main window to the front
   QHash<QString, QString> snapshotOptions;
-  Defaults* defaults = nullptr;        // null: Defaults::shared()
+  Defaults* defaults = nullptr;        // required: the settings store
   bool background = true;              // start the check-ins on creation
   bool watchers = true;                // listen to activation, wake and network
 
   // The service and website addresses from "account.service" and
-  // "account.website" (defaults otherwise); versions from the application.
-  static AccountSettings fromDefaults(const Defaults& defaults);
+  // "account.website" (defaults otherwise); versions from the application;
+  // the account keeps its state in the same store.
+  static AccountSettings fromDefaults(Defaults& defaults);
 };
 
 // The base address when it may carry the account's token: https, or http to a

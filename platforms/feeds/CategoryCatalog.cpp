@@ -38,8 +38,8 @@ QString describe(const Failure& failure) {
 
 QString CategoryCatalog::cacheID(const QString& platform) { return platform + QLatin1Char('.') + cacheLanguage(); }
 
-std::optional<QList<CategoryCatalog::Item>> CategoryCatalog::cached(const QString& platform) {
-  const auto array = findSetting(Defaults::shared(), keys::liveCategories.at(cacheID(platform)));
+std::optional<QList<CategoryCatalog::Item>> CategoryCatalog::cached(const QString& platform) const {
+  const auto array = findSetting(defaults_, keys::liveCategories.at(cacheID(platform)));
   if (!array) return std::nullopt;
   QList<Item> items;
   for (const auto& value : *array) {
@@ -52,7 +52,8 @@ std::optional<QList<CategoryCatalog::Item>> CategoryCatalog::cached(const QStrin
   return items;
 }
 
-CategoryCatalog::CategoryCatalog(AccountClock& clock, QObject* parent) : QObject(parent), clock_(clock) {
+CategoryCatalog::CategoryCatalog(Defaults& defaults, AccountClock& clock, QObject* parent)
+    : QObject(parent), defaults_(defaults), clock_(clock) {
   youtube_ = cached(QStringLiteral("youtube")).value_or(QList<Item>());
   x_ = cached(QStringLiteral("x")).value_or(QList<Item>());
 }
@@ -69,8 +70,8 @@ void CategoryCatalog::store(bool isYouTube, const QList<Item>& items) {
     }
   }
   const QString id = cacheID(isYouTube ? QStringLiteral("youtube") : QStringLiteral("x"));
-  (void)writeSetting(Defaults::shared(), keys::liveCategories.at(id), toJson(items));
-  (void)writeSetting(Defaults::shared(), keys::liveCategoriesAt.at(id),
+  (void)writeSetting(defaults_, keys::liveCategories.at(id), toJson(items));
+  (void)writeSetting(defaults_, keys::liveCategoriesAt.at(id),
                      static_cast<double>(clock_.wallNow().toMSecsSinceEpoch()) / 1000.0);
 }
 
@@ -80,7 +81,7 @@ bool CategoryCatalog::wanted(bool isYouTube) const {
   if (!source.hasToken || !source.hasToken() || !source.usesAccount || !source.usesAccount() || !source.token ||
       !source.fetch || loading_.contains(name))
     return false;
-  const double savedAt = readSetting(Defaults::shared(), keys::liveCategoriesAt.at(cacheID(name)));
+  const double savedAt = readSetting(defaults_, keys::liveCategoriesAt.at(cacheID(name)));
   const double now = static_cast<double>(clock_.wallNow().toMSecsSinceEpoch()) / 1000.0;
   return now - savedAt >= kFreshFor || (isYouTube ? youtube_ : x_).isEmpty();
 }

@@ -19,6 +19,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 class CategoryCatalog : public QObject {
   Q_OBJECT
 
@@ -33,7 +35,8 @@ class CategoryCatalog : public QObject {
     std::function<QCoro::Task<Result<QList<Item>>>(QString token)> fetch;
   };
 
-  explicit CategoryCatalog(AccountClock& clock = AccountClock::real(), QObject* parent = nullptr);
+  // The lists are kept in `defaults` between runs.
+  explicit CategoryCatalog(Defaults& defaults, AccountClock& clock = AccountClock::real(), QObject* parent = nullptr);
 
   Source youtubeSource;
   Source xSource;
@@ -45,7 +48,7 @@ class CategoryCatalog : public QObject {
 
   // The category list's id among the keys: the platform and the interface language.
   static QString cacheID(const QString& platform);
-  static std::optional<QList<Item>> cached(const QString& platform);
+  std::optional<QList<Item>> cached(const QString& platform) const;
 
  signals:
   void youtubeChanged();
@@ -55,6 +58,7 @@ class CategoryCatalog : public QObject {
   bool wanted(bool isYouTube) const;
   void store(bool isYouTube, const QList<Item>& items);
 
+  Defaults& defaults_;
   AccountClock& clock_;
   QList<Item> youtube_;
   QList<Item> x_;

@@ -66,8 +66,8 @@ std::optional<QString> accessToken(const API::Reply& reply) {
 
 }  // namespace
 
-XActivity::XActivity(Config config, AccountClock& clock, QObject* parent)
-    : QObject(parent), config_(std::move(config)), clock_(clock) {
+XActivity::XActivity(Config config, Defaults& defaults, AccountClock& clock, QObject* parent)
+    : QObject(parent), config_(std::move(config)), defaults_(defaults), clock_(clock) {
   if (config_.appBearer) {
     config_.appBearer = config_.appBearer->trimmed();
     if (config_.appBearer->isEmpty()) config_.appBearer.reset();
@@ -316,14 +316,14 @@ QCoro::Task<std::optional<QString>> XActivity::ensureSubscriptions() {
 
 QCoro::Task<void> XActivity::removeFollowSubscription(QString token) {
   QPointer<XActivity> self(this);
-  auto stored = findSetting(Defaults::shared(), subscriptionsKey());
+  auto stored = findSetting(defaults_, subscriptionsKey());
   if (!stored) co_return;
   const QJsonValue entry = stored->value(QString::fromUtf8("follow.follow"));
   if (!entry.isString()) co_return;
   const MadeKey<QJsonObject> key = subscriptionsKey();
   if (entry.toString() == QString::fromUtf8("?")) {
     stored->remove(QString::fromUtf8("follow.follow"));
-    (void)writeSetting(Defaults::shared(), key, *stored);
+    (void)writeSetting(defaults_, key, *stored);
     co_return;
   }
   const QUrl url = FeedEndpoints::join(config_.endpoints.xAPI, QString::fromUtf8("/2/activity/subscriptions/") +
@@ -334,7 +334,7 @@ QCoro::Task<void> XActivity::removeFollowSubscription(QString token) {
   if (reply || (api && api->status == 404)) {
     if (reply) logLine(QString::fromUtf8("[x] takip aboneliği kaldırıldı"));
     stored->remove(QString::fromUtf8("follow.follow"));
-    (void)writeSetting(Defaults::shared(), key, *stored);
+    (void)writeSetting(defaults_, key, *stored);
   } else {
     logLine(QString::fromUtf8("[x] takip aboneliği kaldırılamadı: ") + description(reply.failure()));
   }

@@ -29,6 +29,8 @@ namespace API {
 class StreamStop;
 }
 
+class Defaults;
+
 class XActivity : public QObject {
  public:
   using TokenProvider = std::function<QCoro::Task<Result<QString>>()>;
@@ -50,7 +52,8 @@ class XActivity : public QObject {
     QString reason;
   };
 
-  explicit XActivity(Config config, AccountClock& clock = AccountClock::real(), QObject* parent = nullptr);
+  // `defaults` keeps the subscriptions made, so a later run can remove them.
+  XActivity(Config config, Defaults& defaults, AccountClock& clock = AccountClock::real(), QObject* parent = nullptr);
   ~XActivity() override;
 
   std::function<void(const xstream::Event&)> onEvent;
@@ -84,6 +87,7 @@ class XActivity : public QObject {
   void status(const QString& text);
 
   Config config_;
+  Defaults& defaults_;
   AccountClock& clock_;
   Cancel cancel_ = CancelToken::make();
   bool started_ = false;

@@ -54,7 +54,7 @@ StoreCenter::~StoreCenter() {
 }
 
 AccountCenter& StoreCenter::account() const { return settings_.account(); }
-Defaults& StoreCenter::defaults() const { return settings_.defaults ? *settings_.defaults : Defaults::shared(); }
+Defaults& StoreCenter::defaults() const { return *settings_.defaults; }
 bool StoreCenter::signedIn() const { return account().token().has_value(); }
 
 QString StoreCenter::listKey() const {

@@ -53,7 +53,7 @@ class StoreCenter : public QObject {
   struct Settings {
     // The account every request goes through, reached when first needed.
     std::function<AccountCenter&()> account;
-    Defaults* defaults = nullptr;      // null: the shared one
+    Defaults* defaults = nullptr;      // required: the settings store
     // The background loop: its first cycle after attach, then the pause
     // between the end of one cycle's work and the next.
     double firstCycleSeconds = 4;

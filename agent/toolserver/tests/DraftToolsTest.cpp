@@ -2,6 +2,7 @@
 
 #include "agent/toolserver/Server.h"
 #include "kits/library/KitLibrary.h"
+#include "support/Defaults.h"
 #include "support/JsonFile.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ class DraftToolsTest : public ::testing::Test {
   static std::pair<QString, bool> call(const char* name, const QJsonObject& arguments = {}) {
     KitPreviews previews;
     const KitLibraryServices checks{};
-    Server server{[](const QByteArray&) {}, previews, checks};
+    Server server{[](const QByteArray&) {}, previews, checks, Defaults::shared()};
     const auto result = server.callTool(QString::fromLatin1(name), arguments);
     EXPECT_TRUE(result);
     if (!result) return {};

@@ -14,6 +14,7 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/scripthost/three/ThreeLayer.h"
 #include "platform/MediaClock.h"
+#include "support/Defaults.h"
 #include "support/KitLanguage.h"
 
 #include <QDir>
@@ -174,7 +175,7 @@ class KindToolsTest : public ::testing::Test {
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
   const KitLibraryServices checks_{};
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_};
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared()};
 };
 
 }  // namespace

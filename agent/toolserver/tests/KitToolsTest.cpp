@@ -90,7 +90,7 @@ class KitToolsTest : public ::testing::Test {
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
   const KitLibraryServices checks_{};
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_};
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared()};
 };
 
 // A lower third over camera 1; `title` is the text layer's value, `more` extra layer members.

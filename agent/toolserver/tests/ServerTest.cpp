@@ -4,6 +4,7 @@
 #include "agent/toolserver/ToolServerLoop.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/guide/KitDocs.h"
+#include "support/Defaults.h"
 #include "test/support/LogCapture.h"
 
 #include <QJsonArray>
@@ -24,7 +25,7 @@ struct Harness {
   std::vector<QByteArray> lines;
   KitPreviews previews;
   const KitLibraryServices checks{};
-  Server server{[this](const QByteArray& bytes) { lines.push_back(bytes); }, previews, checks};
+  Server server{[this](const QByteArray& bytes) { lines.push_back(bytes); }, previews, checks, Defaults::shared()};
 
   // The one reply to `line`, parsed; nothing when the server stayed silent.
   std::optional<QJsonObject> ask(const QByteArray& line) {

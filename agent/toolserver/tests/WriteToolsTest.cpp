@@ -103,7 +103,7 @@ class WriteToolsTest : public ::testing::Test {
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
   const KitLibraryServices checks_{};
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_};
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared()};
 };
 
 QJsonObject pair(const QString& tr, const QString& en) { return QJsonObject{{"tr", tr}, {"en", en}}; }

@@ -57,7 +57,7 @@ class PanelFixture : public ::testing::Test {
     if (!chat_) chat_ = std::make_unique<AgentChat>(folder_, store_);
     window_ = std::make_unique<QWidget>();
     window_->resize(420, 720);
-    panel_ = new AgentChatPanel(*chat_, setup_, store_, window_.get());
+    panel_ = new AgentChatPanel(*chat_, setup_, store_, Defaults::shared(), window_.get());
     panel_->resize(420, 720);
     // Shown without installs the panel scans; the test's installs replace what that finds.
     window_->show();

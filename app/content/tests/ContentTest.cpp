@@ -194,7 +194,7 @@ TEST_F(ContentTest, TheSettingsWarningMarkSaysWhatWaits) {
 TEST_F(ContentTest, PagesFollowEditingAndSection) {
   Switcher& sw = start();
   RailSources sources;
-  ContentView view(sw, sources, test::contentSync());
+  ContentView view(sw, sources, test::contentSync(), Defaults::shared());
   QPointer<QWidget> first = view.shown();
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->findChild<QWidget*>(QStringLiteral("missingPage")));
@@ -229,7 +229,7 @@ TEST_F(ContentTest, TheSyncBannerRowWaitsForTheBannerToLeave) {
   StudioMotion::setInstant(false);
   Switcher& sw = start();
   RailSources sources;
-  ContentView view(sw, sources, test::contentSync());
+  ContentView view(sw, sources, test::contentSync(), Defaults::shared());
   Navigation::of(sw).setSection(AppSection::stage);
   auto* banner = view.findChild<SyncSuggestionBanner*>();
   ASSERT_TRUE(banner);
@@ -250,7 +250,7 @@ TEST_F(ContentTest, TheSelectionMarkerGlidesToTheNewSectionAndRestsOnItsCell) {
   if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
   Switcher& sw = start();
   RailSources sources;
-  ContentView view(sw, sources, test::contentSync());
+  ContentView view(sw, sources, test::contentSync(), Defaults::shared());
   view.resize(900, 700);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -299,7 +299,7 @@ TEST_F(ContentTest, ARailCellsHoverFadesInAndOutAndRestsAsWithoutMotion) {
   if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
   Switcher& sw = start();
   RailSources sources;
-  ContentView view(sw, sources, test::contentSync());
+  ContentView view(sw, sources, test::contentSync(), Defaults::shared());
   view.resize(900, 700);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -344,7 +344,7 @@ TEST_F(ContentTest, APressFadesTheCellAndTheAudioSymbolSwaps) {
   if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
   Switcher& sw = start();
   MutingSources sources;
-  ContentView view(sw, sources, test::contentSync());
+  ContentView view(sw, sources, test::contentSync(), Defaults::shared());
   view.resize(900, 700);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -387,7 +387,7 @@ TEST_F(ContentTest, LivePageRequests) {
   RailSources sources;
   LivePageRequest request;
   request.setPending(true);
-  ContentView view(sw, sources, test::contentSync(), &request);
+  ContentView view(sw, sources, test::contentSync(), Defaults::shared(), &request);
   view.show();
   EXPECT_EQ(Navigation::of(sw).section(), AppSection::live) << "a request made before the first show";
   EXPECT_FALSE(request.pending());

@@ -71,7 +71,8 @@ class LayersFlowTest : public SwitcherTest {
     ASSERT_FALSE(guest.isNull());
     s.program().setProgramSceneID(guest);
     Navigation::of(s).setSection(AppSection::stage);
-    view = std::make_unique<ContentView>(s, sources, test::contentSync(), nullptr, nullptr, ContentParts{&pages, {}});
+    view = std::make_unique<ContentView>(s, sources, test::contentSync(), Defaults::shared(), nullptr, nullptr,
+                                         ContentParts{&pages, {}});
     view->resize(1280, 800);
     view->show();
     QApplication::setActiveWindow(view.get());

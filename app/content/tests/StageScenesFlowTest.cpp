@@ -55,7 +55,7 @@ class StageScenesFlowTest : public LibraryTest {
   void open() {
     start();
     Navigation::of(*switcher).setSection(AppSection::stage);
-    view = std::make_unique<ContentView>(*switcher, sources, test::contentSync(), nullptr, nullptr,
+    view = std::make_unique<ContentView>(*switcher, sources, test::contentSync(), Defaults::shared(), nullptr, nullptr,
                                          ContentParts{&pages, {}});
     view->resize(1280, 800);
     view->show();

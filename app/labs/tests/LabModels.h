@@ -53,20 +53,22 @@ struct LabStudio {
     if (!account) {
       AccountSettings settings;
       settings.base = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+      settings.defaults = &Defaults::shared();
       settings.background = false;
       settings.watchers = false;
       account = std::make_unique<AccountCenter>(std::move(settings));
     }
     return *account;
   }
-  StoreCenter store{StoreCenter::Settings{.account = [this]() -> AccountCenter& { return labAccount(); }}};
+  StoreCenter store{StoreCenter::Settings{.account = [this]() -> AccountCenter& { return labAccount(); }, .defaults = &Defaults::shared()}};
   // Never read nor saved: the labs only list its (no) sources.
   DataSources data{QString()};
   AlertLibrary alerts{Defaults::shared()};
   MomentRowServices momentRows;
   ItemSettings itemSettings{Defaults::shared(), false};
   UpdateLab::LabModels models() {
-    return {moments, triggers, hub, liveWindow, kits, store, data, alerts, library, momentRows, itemSettings};
+    return {moments, triggers, hub, liveWindow, kits, store, data, alerts, library, momentRows, itemSettings,
+            Defaults::shared()};
   }
 };
 

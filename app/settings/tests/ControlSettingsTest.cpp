@@ -104,10 +104,10 @@ class Tool {
 class ControlSettingsTest : public RemoteServerTest {
  protected:
   ControlSettingsTest() {
-    control = std::make_unique<ControlServer>(*server, defaults.get());
+    control = std::make_unique<ControlServer>(*server, *defaults);
     control->anyFreePort = true;
     control->sw = fake.sw;
-    link = std::make_unique<StreamDeckLink>(*control, defaults.get());
+    link = std::make_unique<StreamDeckLink>(*control, *defaults);
     link->labApp = true;
     link->labPlugin = QStringLiteral("0.1.1.0");
     link->open = [](const QUrl&) {};

@@ -116,7 +116,7 @@ TEST_F(Sending, ChoicesAreStoredAndPresetsKeptWithinTheirLimits) {
 
   // A stored list is read back; an unknown identifier is skipped.
   (void)Defaults::shared().set(QStringLiteral("chat.send.muted"), QJsonArray{QStringLiteral("x"), QStringLiteral("myspace")});
-  ChatSender again(mod);
+  ChatSender again(mod, Defaults::shared());
   EXPECT_EQ(again.muted(), QSet<Platform>{Platform::x});
   EXPECT_EQ(again.presets().size(), 11);
 }

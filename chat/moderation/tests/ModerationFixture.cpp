@@ -108,7 +108,7 @@ ModerationFixture::ModerationFixture() : endpoints(pointed(youtube.base(), kick.
   Defaults::shared().remove(QStringLiteral("chat.send.muted"));
   Defaults::shared().remove(QStringLiteral("chat.send.presets"));
   mod.probeOnCheck = false;
-  sender = new ChatSender(mod, &mod);
+  sender = new ChatSender(mod, Defaults::shared(), &mod);
   kick.channel = QJsonObject{{QStringLiteral("broadcaster_user_id"), 4242}, {QStringLiteral("slug"), QStringLiteral("deniz")}};
   youtube.liveChats = {QStringLiteral("sohbet-ana"), QStringLiteral("sohbet-dikey")};
   x.chatOptions.insert(QStringLiteral("yayin-1"), 0);

@@ -91,7 +91,7 @@ class FakeControlServices final : public ControlServices {
 class ControlTest : public RemoteServerTest {
  protected:
   ControlTest() {
-    control = std::make_unique<ControlServer>(*server, defaults.get());
+    control = std::make_unique<ControlServer>(*server, *defaults);
     control->anyFreePort = true;
     control->setServices(&controlServices);
     control->sw = fake.sw;

@@ -63,7 +63,7 @@ TEST_F(ControlServerTest, TokenFromTheKeychainWhenLongEnough) {
   control->stop();
 
   keychainWrite(QStringLiteral("ABCDEFGHJKLMNPQR"), QStringLiteral("control.token"));  // 16
-  auto second = std::make_unique<ControlServer>(*server, defaults.get());
+  auto second = std::make_unique<ControlServer>(*server, *defaults);
   second->anyFreePort = true;
   second->sw = fake.sw;
   second->start();
@@ -74,7 +74,7 @@ TEST_F(ControlServerTest, TokenFromTheKeychainWhenLongEnough) {
   // and the one the plug-ins hold stays stored.
   keychain.setLookupsFailing(true);
   const int writes = keychain.writes(QStringLiteral("control.token"));
-  auto third = std::make_unique<ControlServer>(*server, defaults.get());
+  auto third = std::make_unique<ControlServer>(*server, *defaults);
   third->anyFreePort = true;
   third->sw = fake.sw;
   third->start();
@@ -102,7 +102,7 @@ TEST_F(ControlServerTest, AtTheStartTheTokenIsReadAsideAndTheServerListensOnceIt
   for (const Case& c : {Case{"answered", false, false}, Case{"stopped meanwhile", true, false},
                         Case{"read failed", false, true}}) {
     SCOPED_TRACE(c.name);
-    auto one = std::make_unique<ControlServer>(*server, defaults.get());
+    auto one = std::make_unique<ControlServer>(*server, *defaults);
     one->anyFreePort = true;
     one->sw = fake.sw;
     LogCapture log;

@@ -33,7 +33,7 @@ class StreamDeckLinkTest : public ControlTest {
   StreamDeckLinkTest() {
     (void)defaults->set(QStringLiteral("streamdeck.pluginsFolder"), plugins.path());
     (void)defaults->set(QStringLiteral("streamdeck.pluginId"), QStringLiteral("com.example.deck"));
-    link = std::make_unique<StreamDeckLink>(*control, defaults.get());
+    link = std::make_unique<StreamDeckLink>(*control, *defaults);
     link->open = [this](const QUrl& url) { opened.push_back(url); };
     link->installPollMs = 20;
     link->settleMs = 10;

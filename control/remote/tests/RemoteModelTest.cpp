@@ -4,6 +4,9 @@
 #include "control/remote/RemoteServer.h"
 #include "control/remote/tests/FakeRemoteServices.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
+
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -47,7 +50,9 @@ class RemoteModelTest : public SwitcherTest {
   LayerGroup hidden;
   StudioScene main, lone;
   FakeRemoteServices fake;
-  RemoteServer server{&fake};
+  QTemporaryDir settingsDir;
+  Defaults settings{settingsDir.filePath(QStringLiteral("defaults.json")), {}};
+  RemoteServer server{&fake, settings};
   int pushes = 0;
 };
 

@@ -60,7 +60,7 @@ class RemoteServerTest : public SwitcherTest {
   }
 
   void makeServer() {
-    server = std::make_unique<RemoteServer>(&fake, defaults.get());
+    server = std::make_unique<RemoteServer>(&fake, *defaults);
     server->listenAddress = QHostAddress(QHostAddress::LocalHost);
     server->setAdvertiser(std::make_unique<FakeAdvertiser>(announced));
   }

@@ -194,8 +194,8 @@ class DeckBlockSlot : public QWidget {
   QWidget* block_ = nullptr;
 };
 
-QString deckAppLink() {
-  const QString configured = readSetting(Defaults::shared(), keys::deckAppLink);
+QString deckAppLink(const Defaults& defaults) {
+  const QString configured = readSetting(defaults, keys::deckAppLink);
   return configured.startsWith(QLatin1String("https://")) ? configured
                                                           : QStringLiteral("https://apps.apple.com/app/pellavo-deck");
 }
@@ -425,7 +425,7 @@ void DeckConnect::refresh(const Motion* motion) {
 }
 
 void DeckConnect::refreshBox(bool card, const Motion* motion) {
-  flip_->setFaces(qrImage(deckAppLink()), qrImage(server_.pairingURL()), !server_.enabled());
+  flip_->setFaces(qrImage(deckAppLink(server_.defaults())), qrImage(server_.pairingURL()), !server_.enabled());
   flip_->turnTo(step_ == DeckFlowStep::pair ? 180 : 0, motion);
   const bool appears = boxShowsCard_ != false && !card;
   if (!card) {
@@ -600,8 +600,8 @@ QWidget* DeckConnect::makeActions() {
   if (key == QLatin1String("get")) {
     auto* send = new SolidButton(localized("Telefonuna Gönder"), ControlSize::large, block);
     send->setToolTip(localized("App Store bağlantısını kopyala; mesajla ya da e-postayla telefonuna gönder"));
-    connect(send, &SolidButton::clicked, this, [send] {
-      QGuiApplication::clipboard()->setText(deckAppLink());
+    connect(send, &SolidButton::clicked, this, [send, &defaults = server_.defaults()] {
+      QGuiApplication::clipboard()->setText(deckAppLink(defaults));
       send->setText(localized("Kopyalandı"));
       QTimer::singleShot(1600, send, [send] { send->setText(localized("Telefonuna Gönder")); });
     });

@@ -25,9 +25,10 @@ class RemoteServer;
 class SegmentedPicker;
 class TextLink;
 class DeckBlockSlot;
+class Defaults;
 
 // The store link of the companion app ("deck.appLink" overrides it).
-QString deckAppLink();
+QString deckAppLink(const Defaults& defaults);
 
 class DeckConnect : public QWidget {
   Q_OBJECT

@@ -657,7 +657,7 @@ TEST(FloatingModerationTest, MenuNoticeComposerAndBanConfirmation) {
   NoAccounts accounts;
   NoFeed feed;
   ChatModeration mod(accounts, feed);
-  ChatSender sender(mod);
+  ChatSender sender(mod, *w.defaults);
   LiveWidgetView view(nullptr, w.lc, w.chat, w.audio, {}, {&mod, &sender});
   EXPECT_NE(view.findChild<ChatComposer*>(), nullptr);
   EXPECT_NE(view.findChild<ChatModNotice*>(), nullptr);

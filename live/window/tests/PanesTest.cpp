@@ -23,6 +23,7 @@
 #include "studio/widgets/Contrast.h"
 #include "studio/widgets/Palette.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -334,7 +335,7 @@ TEST(Stage, MonitorsPickerAndCorners) {
 
 TEST(Details, WarningsRowsChatRowsAndLanguages) {
   WindowFixture f;
-  CategoryCatalog catalog;
+  CategoryCatalog catalog{Defaults::shared()};
   std::optional<bool> scope;
   DetailsPane pane(*f.lc, catalog, f.links, [&] { return scope; });
   EXPECT_TRUE(pane.titleWarnings().isEmpty());
@@ -373,7 +374,7 @@ TEST(Details, WarningsRowsChatRowsAndLanguages) {
 // more, and goes when everything fits.
 TEST(Details, AShortPaneShowsItsScrollBar) {
   WindowFixture f;
-  CategoryCatalog catalog;
+  CategoryCatalog catalog{Defaults::shared()};
   DetailsPane pane(*f.lc, catalog, f.links, [] { return std::optional<bool>(); });
   auto* scroll = pane.findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
@@ -686,7 +687,7 @@ TEST(Details, CategoryListsLoadForTheOpenDestinations) {
     loads.push_back(p);
     co_return;
   };
-  CategoryCatalog catalog;
+  CategoryCatalog catalog{Defaults::shared()};
   DetailsPane pane(*f.lc, catalog, f.links);
   EXPECT_TRUE(loads.empty());  // nothing open
   f.a(Platform::youtube).setEnabled(true);

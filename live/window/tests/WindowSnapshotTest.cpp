@@ -12,6 +12,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioStyle.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/PictureDistance.h"
 #include "test/support/SnapshotChecks.h"
@@ -107,7 +108,7 @@ TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
   for (Appearance appearance : {Appearance::dark, Appearance::light}) {
     for (const Scene& scene : scenes) {
       WindowFixture f;
-      CategoryCatalog catalog;
+      CategoryCatalog catalog{Defaults::shared()};
       LiveCenterView::Parts parts = f.parts();
       parts.detailsPane = [&](QWidget* p) -> QWidget* { return new DetailsPane(*f.lc, catalog, f.links, {}, p); };
       parts.chatPanel = [&](QWidget* p) -> QWidget* { return new ChatPanel(true, f.chat, f.links, {}, p); };

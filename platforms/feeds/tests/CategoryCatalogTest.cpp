@@ -21,7 +21,7 @@ class CategoryCatalogTest : public ::testing::Test {
     }
   }
   std::unique_ptr<CategoryCatalog> make() {
-    auto catalog = std::make_unique<CategoryCatalog>(clock);
+    auto catalog = std::make_unique<CategoryCatalog>(Defaults::shared(), clock);
     catalog->youtubeSource = CategoryCatalog::Source{
         [] { return true; }, [] { return true; },
         []() -> QCoro::Task<Result<QString>> { co_return QString::fromUtf8("belirtec"); },
@@ -43,7 +43,7 @@ TEST_F(CategoryCatalogTest, FetchesOnceAWeekAndKeepsTheCache) {
   auto catalog = make();
   finish(catalog->load(Platform::youtube));
   EXPECT_EQ(catalog->youtube(), reply);
-  EXPECT_EQ(CategoryCatalog::cached(QStringLiteral("youtube")), reply);
+  EXPECT_EQ(catalog->cached(QStringLiteral("youtube")), reply);
 
   // A new catalogue starts from the cache; three days on nothing is fetched, eight days on it is.
   auto later = make();

@@ -1,6 +1,7 @@
 #include "platforms/feeds/PlanTestLab.h"
 #include "platforms/feeds/testing/FeedStandIn.h"
 #include "platforms/feeds/tests/FeedsTestSupport.h"
+#include "support/Defaults.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -26,7 +27,7 @@ TEST(PlanTestLab, WithoutAnAccountOnlyTheFirstLine) {
   QTemporaryDir dir;
   FakeAccountClock clock;
   StreamPlans plans(dir.path(), nullptr, clock);
-  CategoryCatalog catalog(clock);
+  CategoryCatalog catalog(Defaults::shared(), clock);
   test::finish(runPlanTest(plans, catalog, clock));
   EXPECT_EQ(log.count(QStringLiteral("[plantest]")), 1);
   EXPECT_TRUE(log.contains(QStringLiteral("[plantest] açıldı: false ")));
@@ -68,7 +69,7 @@ TEST(PlanTestLab, FullRunAgainstStandIns) {
     broadcasts[QStringLiteral("test-1")].scheduledStart = QDateTime::fromString(start, Qt::ISODate);
     return testing::FeedReply{200, "{}"};
   });
-  CategoryCatalog catalog(clock);
+  CategoryCatalog catalog(Defaults::shared(), clock);
 
   bool done = false;
   auto run = [&]() -> QCoro::Task<void> {

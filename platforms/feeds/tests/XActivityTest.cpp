@@ -49,7 +49,7 @@ class XActivityTest : public ::testing::Test {
                              secret,
                              relay ? std::optional<QUrl>(server.url(QStringLiteral("/v1/x/activity"))) : std::nullopt,
                              test::standInEndpoints(server.base())};
-    reader = std::make_unique<XActivity>(config, clock);
+    reader = std::make_unique<XActivity>(config, Defaults::shared(), clock);
     reader->onStatus = [this](const QString& s) { statuses.append(s); };
     reader->onEvent = [this](const xstream::Event& e) { events.append(e); };
     reader->start();

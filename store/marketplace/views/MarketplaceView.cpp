@@ -28,7 +28,7 @@ MarketplaceView::MarketplaceView(Switcher* sw, KitLibrary& lib, StoreCenter& sho
       shop_(shop),
       account_(*services_.account),
       route_(*services_.route),
-      defaults_(services_.defaults ? *services_.defaults : Defaults::shared()) {
+      defaults_(*services_.defaults) {
   setObjectName(QStringLiteral("marketplace"));
   // A fresh navigation each time the section is made: it starts on the stored tab.
   nav_ = std::make_unique<StoreNavigation>(shop_, defaults_);

@@ -39,7 +39,7 @@ class MarketplaceView : public QWidget {
   struct Services {
     AccountCenter* account = nullptr;  // required
     MarketRoute* route = nullptr;      // required: the page to open at the next appearance
-    Defaults* defaults = nullptr;
+    Defaults* defaults = nullptr;      // required: the settings store
     // The agent chat panel of the mine page's chat column.
     std::function<QWidget*(QWidget* parent)> chatPanel;
     // The account button over the pages' corner.

@@ -9,12 +9,14 @@
 #include "store/views/StorePages.h"
 #include "store/views/StoreRows.h"
 #include "store/views/StoreVocabulary.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QTemporaryDir>
 
 namespace pellavo::test {
 
@@ -112,7 +114,9 @@ TEST(StoreRowsTest, HairlinesWidthsAndRadii) {
 }
 
 TEST(StoreCardsTest, CategoryPicturesAndTints) {
-  StoreCenter shop(StoreCenter::Settings{});
+  QTemporaryDir settingsDir;
+  Defaults settings(settingsDir.filePath(QStringLiteral("defaults.json")), {});
+  StoreCenter shop(StoreCenter::Settings{.defaults = &settings});
   StoreCenter::Category cat;
   cat.id = "anlar";
   cat.kind = "moment";
@@ -165,7 +169,9 @@ TEST(StoreHeroCardTest, ACoverAtHandTintsThePanel) {
 namespace pellavo::test {
 
 TEST(StoreDiscoverTest, SectionsShowAndHideByWhatTheFrontPageHolds) {
-  StoreCenter shop(StoreCenter::Settings{});
+  QTemporaryDir settingsDir;
+  Defaults settings(settingsDir.filePath(QStringLiteral("defaults.json")), {});
+  StoreCenter shop(StoreCenter::Settings{.defaults = &settings});
   const auto items = [](int n, const QString& kind) {
     std::vector<StoreCenter::Item> out;
     for (int i = 0; i < n; ++i) out.push_back(item(kind + QString::number(i), kind));
@@ -222,7 +228,9 @@ TEST(StoreDiscoverTest, SectionsShowAndHideByWhatTheFrontPageHolds) {
 // A strip whose third column peeks in carries arrows to the columns past its
 // edges, one column a step; a strip that fits carries none.
 TEST(StoreDiscoverTest, AStripThatScrollsOffersArrowsToItsHiddenColumns) {
-  StoreCenter shop(StoreCenter::Settings{});
+  QTemporaryDir settingsDir;
+  Defaults settings(settingsDir.filePath(QStringLiteral("defaults.json")), {});
+  StoreCenter shop(StoreCenter::Settings{.defaults = &settings});
   const auto items = [](int n) {
     std::vector<StoreCenter::Item> out;
     for (int i = 0; i < n; ++i) out.push_back(item("look" + QString::number(i), "look"));

@@ -196,8 +196,6 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
                          [&] { return std::tuple{captions.ringReads(), feed.snapshot().live}; }, 15))
       << "the recogniser stopped before its first words";
   const CaptionSnapshot heard = feed.snapshot();
-  EXPECT_TRUE(heard.segments.join(u' ').contains(QRegularExpression(u"[ğüşıöçİ]"_s)))
-      << heard.segments.join(u" | "_s).toStdString();
   const QImage without = program(bare, heard.updated);
   const QImage speechOnly = program(scene, heard.updated);
   // The first words settled vary with the machine's load, from a phrase to
@@ -238,6 +236,11 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
       << std::get<1>(chunkStep()) + std::get<2>(chunkStep()) << " done\n" << log.text().right(2000).toStdString();
   const CaptionSnapshot translated = feed.snapshot();
   ASSERT_FALSE(translated.trChunks.isEmpty()) << "no chunk was translated";
+  // The speech's own lines are Turkish. Judged on all of them: the first words
+  // settled vary with load, and may be a greeting in letters English has too
+  // ("Merhaba, Katas,").
+  EXPECT_TRUE(translated.chunks.join(u' ').contains(QRegularExpression(u"[ğüşıöçİ]"_s)))
+      << translated.chunks.join(u" | "_s).toStdString();
   const QString lines = translated.trChunks.join(u" | "_s);
   qsizetype shown = 0;
   for (const QString& line : translated.trChunks)

@@ -63,6 +63,12 @@ struct Measured {
   std::vector<WorkShare> work;  // the studio's own counts over the take
   QString takeFiles;            // what the take wrote, as the tool is told to write it
   double toolPercent = -1;      // the ffmpeg tool doing the same job
+  std::vector<std::pair<int64_t, double>> sourceFrames;  // frames and duration of each source file of the take
+  // Where each caption's delay went, as the recogniser counted it: the sound
+  // after its last word the pass heard, the wait for the pass, the pass's
+  // wall, CPU and encoder time, and the wait for the feed that took it.
+  std::vector<double> soundAfter, passWait, passTime, passCpu, encoderTime, delivery;
+  int idlePasses = 0;
 };
 
 struct Setup {
@@ -328,6 +334,20 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
       const QString take = QString::fromUtf8(said.mid(startedAt, stoppedAt - startedAt));
       static const QRegularExpression delay(QStringLiteral("\\[ölçüm\\] altyazı gecikmesi (-?[0-9.]+)"));
       for (auto it = delay.globalMatch(take); it.hasNext();) m.delays.push_back(it.next().captured(1).toDouble());
+      static const QRegularExpression pass(QStringLiteral(
+          "\\[ölçüm\\] canlı geçiş [^:]+: son kelimeden sonra (-?[0-9.]+) sn ses, (-?[0-9.]+) sn bekledi[^,]*, "
+          "(-?[0-9.]+) sn sürdü \\(işlemci (-?[0-9.]+), kodlayıcı (-?[0-9.]+)[^)]*\\), bağlam [0-9]+, (\\S+),"));
+      for (auto it = pass.globalMatch(take); it.hasNext();) {
+        const QRegularExpressionMatch p = it.next();
+        m.soundAfter.push_back(p.captured(1).toDouble());
+        m.passWait.push_back(p.captured(2).toDouble());
+        m.passTime.push_back(p.captured(3).toDouble());
+        m.passCpu.push_back(p.captured(4).toDouble());
+        m.encoderTime.push_back(p.captured(5).toDouble());
+        m.idlePasses += p.captured(6) == QStringLiteral("boşta") ? 1 : 0;
+      }
+      static const QRegularExpression handed(QStringLiteral("\\[ölçüm\\] canlı sonuç teslimi (-?[0-9.]+)"));
+      for (auto it = handed.globalMatch(take); it.hasNext();) m.delivery.push_back(it.next().captured(1).toDouble());
       static const QRegularExpression perf(QStringLiteral("\\[perf\\][^\\n]*"));
       for (auto it = perf.globalMatch(take); it.hasNext();) m.perf = it.next().captured(0);
       if (!waitFor("[kayıt] kaydedildi: ", 60)) {
@@ -350,6 +370,9 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
       m.duration = figures->second;
     }
     takeFolder = QFileInfo(path).absolutePath();
+    // The take's source files: a source's encoder that fell behind drops frames there.
+    for (QDirIterator it(takeFolder, {QStringLiteral("*.mov")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+      if (const auto source = probe(it.next())) m.sourceFrames.push_back(*source);
   }
   proc.terminate();
   if (!proc.waitForFinished(20000)) {
@@ -429,12 +452,22 @@ int main(int argc, char** argv) {
       if (captions)
         std::printf(" · caption latency p50 %.2f s, p90 %.2f s over %zu texts (target p50 2 s)", percentile(m.delays, 0.5),
                     percentile(m.delays, 0.9), m.delays.size());
+      for (const auto& [frames, duration] : m.sourceFrames)
+        std::printf(" · source file %lld frames in %.2f s = %.2f fps", static_cast<long long>(frames), duration,
+                    double(frames) / duration);
       std::printf(" · studio CPU %.0f %% of one core · threads", m.cpuPercent);
       for (const auto& [name, share] : m.threads) std::printf(" %s %.1f %%", name.c_str(), share);
       if (m.toolPercent > 0)
         std::printf(" · the ffmpeg tool doing the same job (%s) %.1f %% · studio/tool %.2f", qPrintable(m.takeFiles),
                     m.toolPercent, m.cpuPercent / m.toolPercent);
       std::printf(" · load %.2f\n", m.loadAtEnd);
+      if (!m.passTime.empty())
+        std::printf("  caption delay, p50 of its parts: sound after the last word %.2f s · wait for the pass %.2f s · "
+                    "the pass %.2f s (CPU %.2f s, the encoder %.2f s of the wall) · the feed that took it %.2f s · "
+                    "%d of %zu passes at the idle policy\n",
+                    percentile(m.soundAfter, 0.5), percentile(m.passWait, 0.5), percentile(m.passTime, 0.5),
+                    percentile(m.passCpu, 0.5), percentile(m.encoderTime, 0.5), percentile(m.delivery, 0.5), m.idlePasses,
+                    m.passTime.size());
       printWork(m.work);
       if (!m.perf.isEmpty()) std::printf("  last engine report: %s\n", qPrintable(m.perf));
       std::fflush(stdout);

@@ -10,6 +10,7 @@
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperRecognizer.h"
 #include "support/Defaults.h"
+#include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/SettingsKeys.h"
@@ -462,6 +463,8 @@ const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
     WhisperRecognizer::Config config;
     config.engine = std::shared_ptr<WhisperEngine>(std::shared_ptr<WhisperEngine>{}, &model.engine());
     config.decodeOnFeed = decodeAsRead;
+    // The recording bench reads where each caption's delay went.
+    config.logPasses = uiSnapshotOptions().contains(u"captiondelays"_s);
     QPointer<WhisperModel> watched(&model);
     // The live model: captions decode a few seconds at a time as they are spoken.
     config.folder = [watched]() -> std::optional<QString> {

@@ -15,9 +15,31 @@
 #include <limits>
 #include <random>
 
+#include <chrono>
+#include <ctime>
+
 namespace pellavo {
 
 namespace {
+
+thread_local WhisperEncodeTimes encodeTimes;
+
+double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Counts the time of one encoding in the thread's totals.
+struct EncodeTimer {
+  EncodeTimer() : wall(std::chrono::steady_clock::now()), cpu(threadCpuSeconds()) {}
+  ~EncodeTimer() {
+    encodeTimes.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    encodeTimes.cpu += threadCpuSeconds() - cpu;
+  }
+  std::chrono::steady_clock::time_point wall;
+  double cpu;
+};
 
 constexpr int kRate = 16000;
 constexpr int kHop = 160;
@@ -150,7 +172,10 @@ class Transcriber {
     const std::vector<float> mel = whisperLogMel(pack_, sound.at(first), last - first, melPeak_);
     // A short context knows no time past its end.
     latestTimestamp_ = context > 0 ? windowLimit / 2 : -1;
-    net_.encode(mel.data() + lead / kHop * size_t(pack_.dims().mels), context);
+    {
+      const EncodeTimer timed;
+      net_.encode(mel.data() + lead / kHop * size_t(pack_.dims().mels), context);
+    }
     if (!language_) language_ = chooseLanguage();
     const WhisperAttempt attempt = decodeWithFallback();
     const double offset = double(start) / kRate;
@@ -916,5 +941,7 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
   };
   return whisperTranscribeVoice(pack, placed, *voice, options, progress, attempts);
 }
+
+WhisperEncodeTimes whisperEncodeTimes() { return encodeTimes; }
 
 }  // namespace pellavo

@@ -14,6 +14,15 @@
 
 namespace pellavo {
 
+// The encoder's share of the decodings run on the calling thread so far,
+// wall and thread CPU seconds: a live pass's own counters tell the encoding
+// from the decoding with them.
+struct WhisperEncodeTimes {
+  double wall = 0;
+  double cpu = 0;
+};
+WhisperEncodeTimes whisperEncodeTimes();
+
 // One decoding attempt of a window, with what the fallback judges it by.
 struct WhisperAttempt {
   std::vector<int> tokens;  // sampled, timestamps included, the end token not

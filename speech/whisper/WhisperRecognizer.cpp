@@ -69,6 +69,33 @@ struct IdleDecoding {
   std::condition_variable done;
   std::optional<Result<std::vector<WhisperWord>>> words;
   bool abandoned = false;
+  double cpu = 0;             // the decoding thread's CPU seconds
+  WhisperEncodeTimes encode;  // of them and of its wall time, the encoder's
+};
+
+double monotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Where one pass's time went, for the log of a result it gave.
+struct PassTimes {
+  double windowEnd = 0;    // seconds of the session's sound the pass heard up to
+  double waited = 0;       // from the feed of the window's last sound to the pass's start
+  double yielded = 0;      // of it, waiting for the drawing's tick
+  double took = 0;         // the pass's wall time
+  double cpu = 0;
+  WhisperEncodeTimes encode;
+  int context = 0;         // encoder positions
+  bool idle = false;       // decoded at the idle policy
+  double endedAt = 0;      // monotonic
 };
 
 std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> engine,
@@ -84,8 +111,12 @@ std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> 
     sched_param none{};
     none.sched_priority = 0;
     (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+    const double cpu = threadCpuSeconds();
+    const WhisperEncodeTimes encode = whisperEncodeTimes();
     auto words = engine->transcribe(*model, sound, options, {});
     std::lock_guard guard(decoding->lock);
+    decoding->cpu = threadCpuSeconds() - cpu;
+    decoding->encode = {whisperEncodeTimes().wall - encode.wall, whisperEncodeTimes().cpu - encode.cpu};
     decoding->words.emplace(std::move(words));
     decoding->done.notify_all();
   }).detach();
@@ -122,6 +153,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     take(out);
     pending_.insert(pending_.end(), samples, samples + count);
     fed_ += count;
+    lastFedAt_ = monotonicSeconds();
     wake_.notify_all();
     if (failed_) return recognizerFailure(*failed_);
     return {};
@@ -145,13 +177,18 @@ class WhisperSession final : public SpeechRecognizer::Session {
 
  private:
   void take(std::vector<RecognitionResult>& out) {
+    if (recognizer_.config().logPasses)
+      for (size_t i = 0; i < results_.size() && i < resultsAt_.size(); ++i)
+        logLine(QStringLiteral("[ölçüm] canlı sonuç teslimi %1 sn sonra").arg(monotonicSeconds() - resultsAt_[i], 0, 'f', 3));
     for (RecognitionResult& r : results_) out.push_back(std::move(r));
     results_.clear();
+    resultsAt_.clear();
   }
 
   // The worker's steps on the feeding thread.
   Result<void> feedHere(const std::vector<float>& fresh, bool finishing, std::vector<RecognitionResult>& out) {
     if (failed_) return recognizerFailure(*failed_);
+    soundFedAt_ = monotonicSeconds();
     if (!model_) {
       auto model = recognizer_.loaded(folder_);
       if (!model) {
@@ -186,6 +223,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
         if (stop_) return;
         fresh.swap(pending_);
         finishing = finishing_;
+        soundFedAt_ = lastFedAt_;
       }
       std::vector<RecognitionResult> results;
       if (auto r = advance(fresh, finishing, results); !r) {
@@ -195,7 +233,10 @@ class WhisperSession final : public SpeechRecognizer::Session {
         return;
       }
       std::lock_guard guard(lock_);
-      for (RecognitionResult& r : results) results_.push_back(std::move(r));
+      for (RecognitionResult& r : results) {
+        results_.push_back(std::move(r));
+        resultsAt_.push_back(monotonicSeconds());
+      }
       heard_ += fresh.size();
       if (finishing && pending_.empty()) {
         finished_ = true;
@@ -280,6 +321,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
         for (const RecognizedWord& w : firm.words) settled_.push_back(w);
         withoutRunsOfSettled(firm, true);
         shown(firm);
+        logResult(firm, "uzlaştı");
         if (!firm.words.empty()) out.push_back(std::move(firm));
       }
       previous_.clear();
@@ -371,6 +413,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     withoutRunsOfSettled(rest, true);
     if ((!settled_.empty() || !rest.words.empty()) && voicedBlocks_ >= kLeastVoiced) speechLevel_ = loudest_;
     shown(rest);
+    logResult(rest, cut == window_.size() ? "duraklama" : "uzun");
     if (!rest.text.isEmpty()) out.push_back(std::move(rest));
     drop(cut);
     committed();
@@ -408,12 +451,32 @@ class WhisperSession final : public SpeechRecognizer::Session {
     }
   }
 
+  // Where the delay of a result the last pass gave went (see Config::logPasses).
+  void logResult(const RecognitionResult& r, const char* how) const {
+    if (!recognizer_.config().logPasses || r.words.empty() || !lastPass_) return;
+    const PassTimes& p = *lastPass_;
+    logLine(QStringLiteral("[ölçüm] canlı geçiş %1: son kelimeden sonra %2 sn ses, %3 sn bekledi (çizime %4), %5 sn sürdü "
+                           "(işlemci %6, kodlayıcı %7 / işlemci %8), bağlam %9, %10, geçişten sonra %11 sn")
+                .arg(QString::fromUtf8(how))
+                .arg(p.windowEnd - r.words.back().end, 0, 'f', 3)
+                .arg(p.waited, 0, 'f', 3)
+                .arg(p.yielded, 0, 'f', 3)
+                .arg(p.took, 0, 'f', 3)
+                .arg(p.cpu, 0, 'f', 3)
+                .arg(p.encode.wall, 0, 'f', 3)
+                .arg(p.encode.cpu, 0, 'f', 3)
+                .arg(p.context)
+                .arg(p.idle ? QStringLiteral("boşta") : QStringLiteral("normal"))
+                .arg(monotonicSeconds() - p.endedAt, 0, 'f', 3));
+  }
+
   // Whether the voice of the stretch under way is a click or a breath so far.
   bool noiseOnly() const { return voicedBlocks_ < kLeastVoiced && loudest_ < speechLevel_ * kNoiseShare; }
 
   // The decoding on a thread of the idle policy, waited for until it ends
   // or the session is closed.
-  Result<std::vector<WhisperWord>> decodeIdle(const std::vector<float>& sound, const WhisperOptions& options) {
+  Result<std::vector<WhisperWord>> decodeIdle(const std::vector<float>& sound, const WhisperOptions& options,
+                                              PassTimes& pass) {
     std::shared_ptr<IdleDecoding> decoding = decodeOnIdleThread(recognizer_.config().engine, model_, sound, options);
     bool stopping = false;
     {
@@ -426,6 +489,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
     decoding->done.wait(wait, [&] { return decoding->words.has_value() || decoding->abandoned; });
     Result<std::vector<WhisperWord>> words = decoding->words ? std::move(*decoding->words)
                                                              : Result<std::vector<WhisperWord>>(std::vector<WhisperWord>{});
+    pass.cpu = decoding->cpu;
+    pass.encode = decoding->encode;
     wait.unlock();
     std::lock_guard guard(lock_);
     idle_.reset();
@@ -475,8 +540,24 @@ class WhisperSession final : public SpeechRecognizer::Session {
     // waits for nothing.
     DrawingTicks& drawing = recognizer_.config().drawing ? *recognizer_.config().drawing : DrawingTicks::shared();
     const bool yielding = !recognizer_.config().decodeOnFeed && drawing.armed();
-    if (yielding) drawing.yield();
-    auto words = yielding ? decodeIdle(sound, options) : recognizer_.config().engine->transcribe(*model_, sound, options, {});
+    PassTimes pass;
+    const double started = monotonicSeconds();
+    pass.windowEnd = double(windowStart_ + count) / kRate;
+    pass.waited = count == window_.size() ? started - soundFedAt_ : 0;
+    pass.context = options.audioContext;
+    pass.idle = yielding;
+    if (yielding) pass.yielded = drawing.yield();
+    const double cpu = threadCpuSeconds();
+    const WhisperEncodeTimes encode = whisperEncodeTimes();
+    auto words = yielding ? decodeIdle(sound, options, pass)
+                          : recognizer_.config().engine->transcribe(*model_, sound, options, {});
+    if (!yielding) {
+      pass.cpu = threadCpuSeconds() - cpu;
+      pass.encode = {whisperEncodeTimes().wall - encode.wall, whisperEncodeTimes().cpu - encode.cpu};
+    }
+    pass.endedAt = monotonicSeconds();
+    pass.took = pass.endedAt - started;
+    lastPass_ = pass;
     if (!words) return words.failure();
     r.language = detected_;
     const double offset = double(windowStart_) / kRate;
@@ -655,12 +736,14 @@ class WhisperSession final : public SpeechRecognizer::Session {
   std::condition_variable wake_, done_;
   std::vector<float> pending_;
   std::vector<RecognitionResult> results_;
+  std::vector<double> resultsAt_;  // when each of them was made (monotonic)
   std::optional<QString> failed_;
   bool stop_ = false;
   std::shared_ptr<IdleDecoding> idle_;  // the decoding under way on a thread of the idle policy
   bool finishing_ = false;
   bool finished_ = false;
   size_t fed_ = 0;         // samples the caller fed
+  double lastFedAt_ = 0;   // when the last of them came (monotonic)
   size_t heard_ = 0;       // of them, samples the worker has taken in, its results with them
   bool caughtUp_ = true;   // at the last feed, before its own samples
 
@@ -684,6 +767,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   QStringList shownInWindow_;  // the words shown whose sound is still in the window
   QString committed_;        // the words shown whose sound left the window, the last of them
   double recentEnd_ = 0;     // where the last of them ended
+  double soundFedAt_ = 0;    // when the newest sound taken in was fed (monotonic)
+  std::optional<PassTimes> lastPass_;
   // The last decoding's words still in the window; none before the window's first decoding.
   std::optional<RecognitionResult> unsettled_;
   std::thread worker_;
@@ -722,66 +807,6 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
 
 bool WhisperRecognizer::eightBitLive(const QString& repository) {
   return repository == QLatin1String("openai/whisper-small");
-}
-
-WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::vector<std::pair<QString, QString>>& models,
-                                              const Config& config) {
-  // Six seconds of a voiced sound in syllables: the encoder's cost, most of
-  // the work, does not depend on what is said.
-  constexpr double kSeconds = 6.0;
-  std::vector<float> sound(size_t(kSeconds * kRate));
-  for (size_t i = 0; i < sound.size(); ++i) {
-    const double t = double(i) / kRate;
-    const double syllable = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
-    double v = 0;
-    for (int h = 1; h <= 8; ++h) v += std::sin(2 * M_PI * 130 * h * t) / h;
-    sound[i] = float(0.08 * syllable * v);
-  }
-  auto threadCpu = [] {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-  };
-  WhisperLiveMeasure out;
-  for (const auto& [variant, folder] : models) {
-    auto loaded = engine.load(folder, {});
-    if (!loaded) {
-      logLine(QStringLiteral("[whisper] ölçülemedi: ") + variant + QStringLiteral(": ") + loaded.failure().message);
-      continue;
-    }
-    std::vector<double> latencies;
-    const double cpuFrom = threadCpu();
-    for (double upTo = config.step; upTo <= kSeconds + 1e-9; upTo += config.step) {
-      const double seconds = std::min(upTo, config.longest);
-      const size_t from = size_t((upTo - seconds) * kRate);
-      const std::vector<float> window(sound.begin() + ptrdiff_t(from), sound.begin() + ptrdiff_t(upTo * kRate));
-      const auto started = std::chrono::steady_clock::now();
-      WhisperOptions options = windowOptions(QStringLiteral("en"), seconds, config.threads, config.leastContext);
-      // Measured in the form the live captions decode it with.
-      options.eightBit = WhisperModel::isEightBit(variant) || eightBitLive(WhisperModel::repositoryOf(variant));
-      // Speech gives about three tokens a second; the sound above has no words,
-      // and a decoder that invents some for it is held to speech's count, so
-      // that the measure is of speech, not of a loop.
-      options.sampleLength = int(std::ceil(seconds * 4)) + 4;
-      options.unheardNoSpeechThreshold = 0;
-      (void)engine.transcribe(**loaded, window, options, {});
-      latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    }
-    // The live path decodes again every `step` of new sound: the share of a
-    // core is the decoding's time over the sound's.
-    const double cpu = (threadCpu() - cpuFrom) / kSeconds;
-    std::sort(latencies.begin(), latencies.end());
-    // A word's caption waits for the sound that settles it, for the next
-    // decoding after that (half a step on average), and for that decoding.
-    const double median = (latencies.empty() ? 0 : latencies[latencies.size() / 2]) + config.heard + config.step / 2;
-    out.runs.push_back({variant, cpu, median});
-    logLine(QStringLiteral("[whisper] canlı ölçüm %1: çekirdeğin %%2'i, gecikme %3 sn")
-                .arg(variant)
-                .arg(std::lround(cpu * 100))
-                .arg(median, 0, 'f', 2));
-    if (WhisperLiveMeasure::fits(out.runs.back())) break;
-  }
-  return out;
 }
 
 bool WhisperRecognizer::hasModel(const QString& locale) const {

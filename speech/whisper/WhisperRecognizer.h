@@ -68,6 +68,10 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // The drawing a session's decoding gives way to while it misses frame
     // slots; the studio's when none is given.
     DrawingTicks* drawing = nullptr;
+    // Logs, for each result, where its delay went: the sound after its last
+    // word the pass heard, the wait for the pass, the pass's encoding and
+    // decoding, and the wait for the feed that took it.
+    bool logPasses = false;
   };
 
   explicit WhisperRecognizer(Config config);

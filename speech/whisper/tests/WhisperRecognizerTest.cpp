@@ -309,6 +309,41 @@ TEST(WhisperRecognizerTest, DecodingWithinEachFeedSettlesTheSameWords) {
   }
 }
 
+// A long sentence's words show while it goes on, each once the sound after
+// it settles it (and the decoding that hears that much has come), not at the
+// sentence's end: the caption's delay is that sound and a decoding.
+TEST(WhisperRecognizerTest, WordsOfALongSentenceShowSoonAfterTheyAreSaid) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  WhisperRecognizer::Config config;
+  config.engine = std::make_shared<BurstEngine>();
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.decodeOnFeed = true;
+  const WhisperRecognizer recognizer(config);
+  auto session = recognizer.open(QStringLiteral("tr_TR"));
+  ASSERT_TRUE(session);
+  std::vector<float> sound;
+  say(sound, {10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48}, 1.0);
+  ASSERT_LT(double(sound.size()) / kRate, config.longest);
+  std::vector<RecognitionResult> results;
+  std::vector<std::pair<RecognizedWord, double>> shown;  // each settled word and the sound fed when it came
+  for (size_t at = 0; at < sound.size(); at += kRate / 10) {
+    const size_t count = std::min<size_t>(kRate / 10, sound.size() - at);
+    ASSERT_TRUE((*session)->feed(sound.data() + at, count, results));
+    for (const RecognitionResult& r : results)
+      if (r.final)
+        for (const RecognizedWord& w : r.words) shown.emplace_back(w, double(at + count) / kRate);
+    results.clear();
+  }
+  ASSERT_TRUE((*session)->finish(results));
+  ASSERT_EQ(shown.size(), 20u);
+  // All but the last, whose settling waits for the pause.
+  for (size_t i = 0; i + 1 < shown.size(); ++i) {
+    SCOPED_TRACE(shown[i].first.text.toStdString());
+    EXPECT_LE(shown[i].second - shown[i].first.end, config.heard + 2 * config.step + 0.05);
+  }
+}
+
 // The words of a phrase gone by are what the next phrase's decodings go on
 // from, but not a window's first: over music the model, told what was said
 // before, goes on saying it, so a window is told only once it gave words.

@@ -79,7 +79,6 @@ void applyGain(float* b, int64_t samples, const std::weak_ptr<AudioMix::GainCell
 // a closure is made: their first use on an audio thread would allocate.
 void prepareShared() {
   (void)LiveAudioTap::shared();
-  (void)GuestTalk::shared();
   (void)SFX::shared();
 }
 
@@ -139,7 +138,8 @@ void AudioMix::renderMix(const MixState::Entries& entries, AudioRing* guestRing,
   const int64_t n = std::min(frames, kMaxFrames);
   const int64_t s = 2 * n;
   Scratch& b = gScratch;
-  const bool priv = GuestTalk::shared().isPrivate();
+  GuestTalk& talk = mixState.talk();
+  const bool priv = talk.isPrivate();
   const bool anySolo = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.solo; });
   zero(out, s);
   zero(b.solo, s);
@@ -174,7 +174,7 @@ void AudioMix::renderMix(const MixState::Entries& entries, AudioRing* guestRing,
   levels[levelCount++] = GuestTalk::Level{0, priv ? 0.0f : rms(b.mic, s)};
   for (int g = 0; g < guestCount; ++g)
     if (guests[g].onAir) levels[levelCount++] = GuestTalk::Level{guests[g].line->slot, rms(guests[g].buffer, s)};
-  GuestTalk::shared().update(levels, levelCount, n);
+  talk.update(levels, levelCount, n);
 
   if (const auto tap = mixState.voiceTap()) {
     if (priv) zero(b.voice, s);

@@ -6,6 +6,7 @@
 
 #include "audio/devices/AudioInput.h"
 #include "audio/guestline/GuestLine.h"
+#include "audio/guestline/GuestTalk.h"
 #include "audio/realtime/AudioRing.h"
 #include "audio/realtime/RtSlot.h"
 
@@ -53,10 +54,16 @@ class MixState {
   Snapshot snapshot() const { return Snapshot{entries_.read(), guestRing_.read()}; }
   RtSlot<VoiceTap>::Read voiceTap() const { return voiceTap_.read(); }
 
+  // Who is talking, which the mix writes every block and the guests' stage
+  // reads. Held here so that it lives as long as the mixing closures that
+  // hold this state, on whichever thread ends last.
+  GuestTalk& talk() const { return talk_; }
+
  private:
   RtSlot<Entries> entries_{Entries{}};
   RtSlot<std::shared_ptr<AudioRing>> guestRing_;
   RtSlot<VoiceTap> voiceTap_;
+  mutable GuestTalk talk_;
 };
 
 }  // namespace pellavo

@@ -9,6 +9,8 @@
 #include "app/updater/UpdateCenter.h"
 #include "app/vcam/VirtualCamera.h"
 #include "audio/engine/AudioCenter.h"
+#include "audio/sfx/SFX.h"
+#include "audio/sfx/SystemSound.h"
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
@@ -130,6 +132,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       momentLibrary_(std::make_unique<MomentLibrary>(KitLibrary::rootURL())),
       interactionLibrary_(std::make_unique<interaction::InteractionLibrary>(KitLibrary::rootURL())),
       audio_(makers.audio()),
+      systemSounds_(std::make_unique<SystemSound>(SFX::shared())),
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
       captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
@@ -190,6 +193,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       editorFolds_(std::make_unique<InspectorFolds>(defaults)),
       editorWindows_(std::make_unique<VideoEditorWindows>()),
       audio(*audio_),
+      systemSounds(*systemSounds_),
       sync(*sync_),
       meter(*meter_),
       chat(*chat_),

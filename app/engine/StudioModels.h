@@ -92,6 +92,7 @@ class StageChat;
 class StoreCenter;
 class StreamDeckLink;
 class StreamPlans;
+class SystemSound;
 class TransitionLibrary;
 class VideoEditorWindows;
 class VerticalOutput;
@@ -182,6 +183,9 @@ class StudioModels {
   std::unique_ptr<AccountSettings> accountSettings_;
   std::unique_ptr<AccountCenter> account_;
   std::unique_ptr<AudioCenter> audio_;
+  // The desktop's notification sounds, decoded once for the studio: after the mix's effects they
+  // play through, and before the guests and the live centre that ring them, so ended after them.
+  std::unique_ptr<SystemSound> systemSounds_;
   // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
   std::unique_ptr<WhisperModel> whisper_;
   std::unique_ptr<Captions> captions_;
@@ -263,6 +267,7 @@ class StudioModels {
   // Made in this order by the constructor (StudioModels.cpp), with
   // their neighbours by the wiring's makers.
   AudioCenter& audio;  // the mix, which the recording and moment centres read
+  SystemSound& systemSounds;  // the desktop's notification sounds for the host alone, which the guests and the plans ring
   AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix
   LiveMeter& meter;  // the broadcast reports, counting the hub's messages
   ChatHub& chat;

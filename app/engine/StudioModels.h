@@ -87,6 +87,7 @@ class RemoteServices;
 class ReviewCenter;
 class RTMPServer;
 class SecretGuard;
+class SFX;
 class SettingsRoute;
 class StageChat;
 class StoreCenter;
@@ -122,14 +123,14 @@ class StudioModels {
   // constructor in its order, each with the models it needs already made. Every one is needed.
   struct Makers {
     std::function<std::unique_ptr<AudioCenter>()> audio;
-    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&)> momentEngine;
+    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, SFX&)> momentEngine;
     std::function<std::unique_ptr<MomentTriggers>(const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
     std::function<std::unique_ptr<SecretGuard>()> guard;
     std::function<std::unique_ptr<ChatHub>()> chat;
     std::function<std::unique_ptr<ChatDemo>(ChatHub&)> demo;
     std::function<std::unique_ptr<CaptionDemo>()> captionDemo;
-    std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&)> overlay;
+    std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&, SFX&)> overlay;
     std::function<std::unique_ptr<RecordCenter>(AudioCenter&)> record;
     std::function<std::unique_ptr<MomentCenter>(LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
                                                 MomentTriggers&, LookLibrary&, MomentLibrary&, ItemSettings&)>
@@ -137,7 +138,7 @@ class StudioModels {
     // Run first by the destructor: takes off the hooks `moments` and `interactions` left on the libraries.
     std::function<void(LookLibrary&, interaction::InteractionLibrary&)> unhookMoments;
     std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&, ItemSettings&,
-                                                                  interaction::InteractionLibrary&)>
+                                                                  interaction::InteractionLibrary&, std::shared_ptr<SFX>)>
         interactions;
     std::function<std::unique_ptr<VirtualCamera>()> camera;
     std::function<std::unique_ptr<LensLibrary>(MomentCenter&)> lenses;
@@ -182,6 +183,9 @@ class StudioModels {
   // and so ended after them; made on first use.
   std::unique_ptr<AccountSettings> accountSettings_;
   std::unique_ptr<AccountCenter> account_;
+  // The mix, whose state holds the sound effects and beds: before the moment engine, the overlay,
+  // the interactions, the 3D host and the kits that start them, and ended after all of them (the
+  // interactions' and 3D items' engines, which may outlive their owners, hold the effects).
   std::unique_ptr<AudioCenter> audio_;
   // The desktop's notification sounds, decoded once for the studio: after the mix's effects they
   // play through, and before the guests and the live centre that ring them, so ended after them.

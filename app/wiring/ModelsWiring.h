@@ -42,10 +42,10 @@ std::unique_ptr<ChatHub> makeChatHub();
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();
 // Alert sounds play as `settings` switch and level them.
-std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings);
+std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings, SFX& effects);
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
-// The live engine over the moment library.
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library);
+// The live engine over the moment library, playing into the mix's effects.
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, SFX& effects);
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
 std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library);
@@ -61,7 +61,8 @@ void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& int
 // change of `library` raises the moment centre's revision, which the runs follow.
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data,
                                                                       ItemSettings& settings,
-                                                                      interaction::InteractionLibrary& library);
+                                                                      interaction::InteractionLibrary& library,
+                                                                      std::shared_ptr<SFX> effects);
 std::unique_ptr<VirtualCamera> makeVirtualCamera();
 
 // The makers above, the kit libraries' and the shell's neighbours', as the models' constructor takes them:

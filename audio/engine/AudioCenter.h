@@ -105,6 +105,9 @@ class AudioCenter : public QObject {
 
   MasterProcessor& master() { return *master_; }
   MixState& mixState() { return *mixState_; }
+  // The mix's effects, held with the mix's state: for a reader on another
+  // thread that may outlive this centre.
+  std::shared_ptr<SFX> heldEffects() const { return {mixState_, &mixState_->effects()}; }
   AudioOutput& program() { return *program_; }
   AudioOutput& monitor() { return *monitor_; }
   AudioOutput& guestOut() { return *guestOut_; }

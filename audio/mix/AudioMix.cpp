@@ -79,7 +79,6 @@ void applyGain(float* b, int64_t samples, const std::weak_ptr<AudioMix::GainCell
 // a closure is made: their first use on an audio thread would allocate.
 void prepareShared() {
   (void)LiveAudioTap::shared();
-  (void)SFX::shared();
 }
 
 struct BlockGuest {
@@ -123,7 +122,7 @@ void mixBlock(Closure kind, const MixState& state, MasterProcessor& master, floa
       anySolo = true;
     }
   }
-  SFX::shared().mixInto(out, n);
+  state.effects().mixInto(out, n);
   master.process(out, n);
   LiveAudioTap::shared().write(out, n);
   if (kind == Closure::onDevice && monitorRing) monitorRing->write(anySolo ? b.solo : out, n);
@@ -165,7 +164,7 @@ void AudioMix::renderMix(const MixState::Entries& entries, AudioRing* guestRing,
     }
   }
 
-  SFX::shared().mixInto(b.rest, n);  // effects and beds reach the program and every guest
+  mixState.effects().mixInto(b.rest, n);  // effects and beds reach the program and every guest
 
   for (int64_t i = 0; i < s; ++i) out[i] = (priv ? 0.0f : b.mic[i]) + b.rest[i];
 

@@ -9,6 +9,7 @@
 #include "audio/guestline/GuestTalk.h"
 #include "audio/realtime/AudioRing.h"
 #include "audio/realtime/RtSlot.h"
+#include "audio/sfx/SFX.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,12 +59,17 @@ class MixState {
   // reads. Held here so that it lives as long as the mixing closures that
   // hold this state, on whichever thread ends last.
   GuestTalk& talk() const { return talk_; }
+  // The effects and beds the mix adds to the program and every guest's mix,
+  // which the moments, the alerts, the interactions and the kits start. Held
+  // here for the same reason as the talk detector.
+  SFX& effects() const { return effects_; }
 
  private:
   RtSlot<Entries> entries_{Entries{}};
   RtSlot<std::shared_ptr<AudioRing>> guestRing_;
   RtSlot<VoiceTap> voiceTap_;
   mutable GuestTalk talk_;
+  mutable SFX effects_;
 };
 
 }  // namespace pellavo

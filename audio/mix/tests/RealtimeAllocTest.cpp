@@ -175,7 +175,7 @@ TEST(RealtimeAllocations, EffectsAndBedsDoNotAllocate) {
     std::vector<float> c(static_cast<size_t>(frames), 0.1f);
     return Clip{id, std::make_shared<const ClipSamples>(c.data(), frames, c.data(), frames), 1.0f, fromStart, {}};
   };
-  SFX& sfx = SFX::shared();
+  SFX sfx;
   std::vector<float> out(2 * 10000);
   int allocations = 0, frees = 0;
   auto mix = [&](int blocks) {

@@ -136,7 +136,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions())),
       captions_(std::make_unique<Captions>(CaptionFeed::shared(), *whisper_)),
-      momentEngine_(makers.momentEngine(*momentLibrary_, audio_->mixState().effects())),
+      momentEngine_(makers.momentEngine(*momentLibrary_, audio_->mixState().effects(), audio_->voiceEffect())),
       momentTriggers_(makers.momentTriggers(*momentLibrary_)),
       sync_(makers.sync(*audio_)),
       meter_(std::make_unique<LiveMeter>()),

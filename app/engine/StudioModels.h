@@ -94,6 +94,7 @@ class StoreCenter;
 class StreamDeckLink;
 class StreamPlans;
 class SystemSound;
+class VoiceFX;
 class TransitionLibrary;
 class VideoEditorWindows;
 class VerticalOutput;
@@ -123,7 +124,7 @@ class StudioModels {
   // constructor in its order, each with the models it needs already made. Every one is needed.
   struct Makers {
     std::function<std::unique_ptr<AudioCenter>()> audio;
-    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, SFX&)> momentEngine;
+    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, SFX&, VoiceFX&)> momentEngine;
     std::function<std::unique_ptr<MomentTriggers>(const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(AudioCenter&)> sync;
     std::function<std::unique_ptr<SecretGuard>()> guard;
@@ -183,9 +184,10 @@ class StudioModels {
   // and so ended after them; made on first use.
   std::unique_ptr<AccountSettings> accountSettings_;
   std::unique_ptr<AccountCenter> account_;
-  // The mix, whose state holds the sound effects and beds: before the moment engine, the overlay,
-  // the interactions, the 3D host and the kits that start them, and ended after all of them (the
-  // interactions' and 3D items' engines, which may outlive their owners, hold the effects).
+  // The mix, whose state holds the sound effects and beds, and the voice effect its channels take:
+  // before the moment engine, the overlay, the interactions, the 3D host and the kits that start
+  // them, and ended after all of them (the interactions' and 3D items' engines, which may outlive
+  // their owners, hold the effects; the channels' processors hold the voice effect).
   std::unique_ptr<AudioCenter> audio_;
   // The desktop's notification sounds, decoded once for the studio: after the mix's effects they
   // play through, and before the guests and the live centre that ring them, so ended after them.

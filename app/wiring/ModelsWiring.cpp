@@ -77,9 +77,9 @@ std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   return std::make_unique<RecordCenter>(std::move(n), Defaults::shared());
 }
 
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, SFX& effects) {
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, SFX& effects, VoiceFX& voice) {
   return std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); },
-                                                &effects);
+                                                &effects, &voice);
 }
 
 std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library) {

@@ -44,8 +44,8 @@ std::unique_ptr<CaptionDemo> makeCaptionDemo();
 // Alert sounds play as `settings` switch and level them.
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings, SFX& effects);
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
-// The live engine over the moment library, playing into the mix's effects.
-std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, SFX& effects);
+// The live engine over the moment library, playing into the mix's effects and switching its voice effect.
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, SFX& effects, VoiceFX& voice);
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
 std::unique_ptr<MomentTriggers> makeMomentTriggers(const MomentLibrary& library);

@@ -9,6 +9,8 @@
 #include "app/updater/UpdateCenter.h"
 #include "app/vcam/VirtualCamera.h"
 #include "audio/engine/AudioCenter.h"
+#include "audio/sfx/SFX.h"
+#include "audio/sfx/SystemSound.h"
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
@@ -144,10 +146,12 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       momentLibrary_(std::make_unique<MomentLibrary>(KitLibrary::rootURL())),
       interactionLibrary_(std::make_unique<interaction::InteractionLibrary>(KitLibrary::rootURL())),
       audio_(makers.audio(defaults)),
+      systemSounds_(std::make_unique<SystemSound>(audio_->mixState().effects())),
       // Speech, moments, 3D and live data.
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions(defaults))),
       captions_(std::make_unique<Captions>(*captionFeed_, *whisper_)),
-      momentEngine_(makers.momentEngine(*momentLibrary_, *bodies_, *frameHistory_)),
+      momentEngine_(makers.momentEngine(*momentLibrary_, *bodies_, *frameHistory_, audio_->mixState().effects(),
+                                        audio_->voiceEffect())),
       momentTriggers_(makers.momentTriggers(defaults, *momentLibrary_)),
       sync_(makers.sync(defaults, *audio_)),
       meter_(std::make_unique<LiveMeter>()),
@@ -155,14 +159,15 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       demo_(makers.demo(*chat_, *chatFeed_)),
       stageChat_(std::make_unique<StageChat>()),
       captionDemo_(makers.captionDemo(*captionFeed_)),
-      overlay_(makers.overlay(*alertLooks_, *itemSettings_)),
+      overlay_(makers.overlay(*alertLooks_, *itemSettings_, audio_->mixState().effects())),
       record_(makers.record(defaults, *audio_)),
       moments_(makers.moments(defaults, *overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_,
                               *momentLibrary_, *itemSettings_, *frameHistory_)),
       momentRows_(std::make_unique<MomentRowServices>()),
       threeStore_(std::make_unique<three::ThreeStoreLink>()),
-      threeHost_(std::make_unique<three::ThreeHost>(*interactionLibrary_)),
-      interactions_(makers.interactions(*moments_, *data_, *itemSettings_, *interactionLibrary_)),
+      threeHost_(std::make_unique<three::ThreeHost>(*interactionLibrary_, audio_->heldEffects())),
+      interactions_(
+          makers.interactions(*moments_, *data_, *itemSettings_, *interactionLibrary_, audio_->heldEffects())),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
       vertical_(std::make_unique<VerticalOutput>(defaults)),
@@ -205,6 +210,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       editorFolds_(std::make_unique<InspectorFolds>(defaults)),
       editorWindows_(std::make_unique<VideoEditorWindows>(defaults)),
       audio(*audio_),
+      systemSounds(*systemSounds_),
       sync(*sync_),
       meter(*meter_),
       chat(*chat_),

@@ -93,12 +93,15 @@ class RemoteServices;
 class ReviewCenter;
 class RTMPServer;
 class SecretGuard;
+class SFX;
 class SettingsRoute;
 class StageChat;
 class StoreCenter;
 class StreamDeckLink;
 class StreamPlans;
 class StudioTracking;
+class SystemSound;
+class VoiceFX;
 class TransitionLibrary;
 class VideoEditorWindows;
 class VerticalOutput;
@@ -128,14 +131,15 @@ class StudioModels {
   // constructor in its order, each with the models it needs already made. Every one is needed.
   struct Makers {
     std::function<std::unique_ptr<AudioCenter>(Defaults&)> audio;
-    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, BodyTracker&, FrameHistory&)> momentEngine;
+    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, BodyTracker&, FrameHistory&, SFX&, VoiceFX&)>
+        momentEngine;
     std::function<std::unique_ptr<MomentTriggers>(Defaults&, const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(Defaults&, AudioCenter&)> sync;
     std::function<std::unique_ptr<SecretGuard>(Defaults&)> guard;
     std::function<std::unique_ptr<ChatHub>(Defaults&, ChatFeed&)> chat;
     std::function<std::unique_ptr<ChatDemo>(ChatHub&, ChatFeed&)> demo;
     std::function<std::unique_ptr<CaptionDemo>(CaptionFeed&)> captionDemo;
-    std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&)> overlay;
+    std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&, SFX&)> overlay;
     std::function<std::unique_ptr<RecordCenter>(Defaults&, AudioCenter&)> record;
     std::function<std::unique_ptr<MomentCenter>(Defaults&, LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
                                                 MomentTriggers&, LookLibrary&, MomentLibrary&, ItemSettings&,
@@ -144,7 +148,7 @@ class StudioModels {
     // Run first by the destructor: takes off the hooks `moments` and `interactions` left on the libraries.
     std::function<void(LookLibrary&, interaction::InteractionLibrary&)> unhookMoments;
     std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&, ItemSettings&,
-                                                                  interaction::InteractionLibrary&)>
+                                                                  interaction::InteractionLibrary&, std::shared_ptr<SFX>)>
         interactions;
     std::function<std::unique_ptr<VirtualCamera>(Defaults&)> camera;
     std::function<std::unique_ptr<LensLibrary>(MomentCenter&)> lenses;
@@ -205,7 +209,14 @@ class StudioModels {
   // and so ended after them; made on first use.
   std::unique_ptr<AccountSettings> accountSettings_;
   std::unique_ptr<AccountCenter> account_;
+  // The mix, whose state holds the sound effects and beds, and the voice effect its channels take:
+  // before the moment engine, the overlay, the interactions, the 3D host and the kits that start
+  // them, and ended after all of them (the interactions' and 3D items' engines, which may outlive
+  // their owners, hold the effects; the channels' processors hold the voice effect).
   std::unique_ptr<AudioCenter> audio_;
+  // The desktop's notification sounds, decoded once for the studio: after the mix's effects they
+  // play through, and before the guests and the live centre that ring them, so ended after them.
+  std::unique_ptr<SystemSound> systemSounds_;
   // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
   std::unique_ptr<WhisperModel> whisper_;
   std::unique_ptr<Captions> captions_;
@@ -287,6 +298,7 @@ class StudioModels {
   // Made in this order by the constructor (StudioModels.cpp), with
   // their neighbours by the wiring's makers.
   AudioCenter& audio;  // the mix, which the recording and moment centres read
+  SystemSound& systemSounds;  // the desktop's notification sounds for the host alone, which the guests and the plans ring
   AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix
   LiveMeter& meter;  // the broadcast reports, counting the hub's messages
   ChatHub& chat;

@@ -32,6 +32,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/content/StudioContent.h"
 #include "audio/sfx/ClipSamples.h"
+#include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SFX.h"
 #include "editor/panels/EditorKitItems.h"
 #include "kits/library/KitLibrary.h"
@@ -172,8 +173,8 @@ TEST_F(SweptKitSeamsTest, TheSettingsListAndRemoveAnInstalledKitTransition) {
   EXPECT_EQ(found->settingsCount, 2);
 
   // Run by the switcher, the kit's sound plays among the program's effects.
-  KitTransitionServices switcher(models.camera, models.transitions, models.itemSettings);
-  SFX& sfx = SFX::shared();
+  SFX& sfx = models.audio.mixState().effects();
+  KitTransitionServices switcher(models.camera, models.transitions, models.itemSettings, sfx);
   sfx.stop();
   const int playing = sfx.playingCount();
   TransitionKitRun run;
@@ -332,7 +333,7 @@ TEST_F(SweptKitSeamsTest, TheMomentCentresSettingsReachTheCaptionsEffectsAndFram
   StudioModels& models = wiredModels();
   const MomentCenter::Services& links = models.moments.services();
   Captions& captions = models.captions;
-  SFX& sfx = SFX::shared();
+  SFX& sfx = models.audio.mixState().effects();
   FrameHistory& history = models.frameHistory;
   const float volume = sfx.volume.load();
   const struct {

@@ -37,7 +37,7 @@ void wireGuests(StudioModels& models) {
   };
   links.liveValues = [&live] { live.liveValues(); };
   links.captionsGuestsChanged = [&captions = models.captions] { captions.guestsChanged(); };
-  links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
+  links.playSound = [&sounds = models.systemSounds](const QString& name) { (void)sounds.play(name); };
   links.startedAt = [&live] { return live.broadcast().startedAt(); };
   links.recordFolder = [&live] { return live.recordFolderPath(); };
   links.defaultRecordFolder = [&live] { return live.defaultRecordFolder(); };

@@ -84,7 +84,7 @@ double KitTransitionServices::itemLevel(const QString& id) { return itemSettings
 
 void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, float gain) {
   const auto item = transitions_.item(run.id);
-  if (item && item->clip) SFX::shared().play(*item->clip, gain);
+  if (item && item->clip) effects_.play(*item->clip, gain);
 }
 
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,

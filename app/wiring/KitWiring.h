@@ -16,6 +16,7 @@ class LensLibrary;
 class LookLibrary;
 class MomentLibrary;
 class PageLibrary;
+class SFX;
 class TransitionLibrary;
 class StoreCenter;
 struct EditorKitItems;
@@ -29,11 +30,13 @@ struct FocusLabSheets;
 
 // The switcher's services for installed kit transitions: it offers them after
 // fade and cut, hands the chosen one to the compositor with the user's values
-// for its settings (in `itemSettings`) and plays its sound.
+// for its settings (in `itemSettings`) and plays its sound into the mix's
+// `effects`, which outlive the switcher.
 class KitTransitionServices : public VirtualCameraServices {
  public:
-  KitTransitionServices(VirtualCamera& camera, const TransitionLibrary& transitions, const ItemSettings& itemSettings)
-      : VirtualCameraServices(camera), transitions_(transitions), itemSettings_(itemSettings) {}
+  KitTransitionServices(VirtualCamera& camera, const TransitionLibrary& transitions, const ItemSettings& itemSettings,
+                        SFX& effects)
+      : VirtualCameraServices(camera), transitions_(transitions), itemSettings_(itemSettings), effects_(effects) {}
   std::vector<TransitionStyle> kitTransitionStyles() override;
   std::vector<float> kitShaderValues(const TransitionKitRun& run) override;
   std::optional<KitTextValue> kitTextValue(const TransitionKitRun& run) override;
@@ -44,6 +47,7 @@ class KitTransitionServices : public VirtualCameraServices {
  private:
   const TransitionLibrary& transitions_;
   const ItemSettings& itemSettings_;
+  SFX& effects_;
 };
 
 // Main thread. The settings pane's list of `transitions`, removed through

@@ -263,7 +263,8 @@ void wireLivePlanRooms(LiveCenter& center, GuestCenter* guests) {
 void StudioPlans::loadDemo() { models_.streamPlans.demo(false); }
 
 void StudioPlans::start() {
-  installStudioPlans(*models_.live, *models_.planPanels, [] { (void)SystemSound::shared().play(QStringLiteral("Glass")); });
+  installStudioPlans(*models_.live, *models_.planPanels,
+                     [&sounds = models_.systemSounds] { (void)sounds.play(QStringLiteral("Glass")); });
 }
 
 }  // namespace pellavo

@@ -69,8 +69,8 @@ std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed) { return st
 
 std::unique_ptr<CaptionDemo> makeCaptionDemo(CaptionFeed& feed) { return std::make_unique<CaptionDemo>(feed); }
 
-std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings) {
-  return std::make_unique<LiveOverlay>(&alerts, &settings);
+std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings, SFX& effects) {
+  return std::make_unique<LiveOverlay>(&alerts, &settings, &effects);
 }
 
 std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio) {
@@ -80,8 +80,9 @@ std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& 
 }
 
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, BodyTracker& bodies,
-                                                       FrameHistory& history) {
-  auto made = std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); });
+                                                       FrameHistory& history, SFX& effects, VoiceFX& voice) {
+  auto made = std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); },
+                                                     &effects, &voice);
   made->tracker = &bodies;
   made->history = &history;
   return made;
@@ -104,8 +105,8 @@ std::unique_ptr<MomentCenter> makeMomentCenter(Defaults& defaults, LiveOverlay& 
   links.triggers = [&triggers] { return &triggers; };
   links.triggerListening = [&captions](bool on) { captions.setTriggerListening(on); };
   links.monitorChosen = [&audio] { return audio.monitorUID().has_value(); };
-  links.effectVolume = [](float v) { SFX::shared().volume.store(v); };
-  links.playLocally = [](bool on) { SFX::shared().playLocally.store(on); };
+  links.effectVolume = [&effects = audio.mixState().effects()](float v) { effects.volume.store(v); };
+  links.playLocally = [&effects = audio.mixState().effects()](bool on) { effects.playLocally.store(on); };
   links.armFrameHistory = [&history](bool on) { history.armed.store(on); };
   links.itemValues = [&settings](const QString& id) { return settings.values(id); };
   // sweepUnused: the store client joins from above (setSweepUnused).
@@ -134,14 +135,15 @@ void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& int
 
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data,
                                                                       ItemSettings& settings,
-                                                                      interaction::InteractionLibrary& library) {
+                                                                      interaction::InteractionLibrary& library,
+                                                                      std::shared_ptr<SFX> effects) {
   interaction::InteractionCenter::Services links;
   // `say` comes with the chat's sender, made once the go-live centre is (wireLiveLinks).
   links.fireMoment = [&moments](const QString& id) { moments.fire(id); };
   links.values = [&data](const DataValues& values) { data.setInteractionValues(values); };
   MomentCenter* made = &moments;
   library.onChange = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
-  return std::make_unique<interaction::InteractionCenter>(library, std::move(links), &settings);
+  return std::make_unique<interaction::InteractionCenter>(library, std::move(links), &settings, std::move(effects));
 }
 
 // The helper installed beside this binary, which must be of this very build.

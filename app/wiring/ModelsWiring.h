@@ -42,12 +42,12 @@ std::unique_ptr<ChatHub> makeChatHub(Defaults& defaults, ChatFeed& feed);
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed);
 std::unique_ptr<CaptionDemo> makeCaptionDemo(CaptionFeed& feed);
 // Alert sounds play as `settings` switch and level them.
-std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings);
+std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings, SFX& effects);
 std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio);
-// The live engine over the moment library. Its kit effects read the face and
-// hands `bodies` finds in the program picture, and past frames from `history`.
+// The live engine over the moment library, playing into the mix's effects and switching its voice effect. Its
+// kit effects read the face and hands `bodies` finds in the program picture, and past frames from `history`.
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, BodyTracker& bodies,
-                                                       FrameHistory& history);
+                                                       FrameHistory& history, SFX& effects, VoiceFX& voice);
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
 std::unique_ptr<MomentTriggers> makeMomentTriggers(Defaults& defaults, const MomentLibrary& library);
@@ -65,7 +65,8 @@ void unhookMomentCenter(LookLibrary& looks, interaction::InteractionLibrary& int
 // change of `library` raises the moment centre's revision, which the runs follow.
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data,
                                                                       ItemSettings& settings,
-                                                                      interaction::InteractionLibrary& library);
+                                                                      interaction::InteractionLibrary& library,
+                                                                      std::shared_ptr<SFX> effects);
 std::unique_ptr<VirtualCamera> makeVirtualCamera(Defaults& defaults);
 
 // The makers above, the kit libraries' and the shell's neighbours', as the models' constructor takes them:

@@ -13,6 +13,7 @@
 #include "app/settings/MomentsSettings.h"
 #include "app/settings/SettingsPane.h"
 #include "app/shell/Neighbours.h"
+#include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "diagnostics/labs/windows/RemoveLab.h"
@@ -123,8 +124,8 @@ void wireMoments(StudioModels& models) {
     if (const std::shared_ptr<Take> take = recording.current()) take->recordMoment(event.toJson(), event.time);
   };
   // The moment labs play in the studio's engine, with the settings its centre gave it.
-  installModeEntry("momentLabFlags", [&engine, &library](const CommandLine& line) {
-    return momentLabFlags(line, engine, library);
+  installModeEntry("momentLabFlags", [&engine, &library, &effects = models.audio.mixState().effects()](const CommandLine& line) {
+    return momentLabFlags(line, engine, library, effects);
   });
   installModeEntry("replayLabFlags", [&engine, &scenes = models.renderer](const CommandLine& line) {
     return ReplayLab::enter(line, engine, scenes);

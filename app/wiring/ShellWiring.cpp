@@ -113,9 +113,9 @@ class StudioSwitcherServices final : public KitTransitionServices {
   StudioSwitcherServices(VirtualCamera& camera, LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
                          Captions& captions, const std::unique_ptr<GuestCenter>& guests,
                          const std::unique_ptr<RemoteServer>& remote, RTMPServer& ingest,
-                         const TransitionLibrary& transitions, const ItemSettings& itemSettings,
+                         const TransitionLibrary& transitions, const ItemSettings& itemSettings, SFX& effects,
                          CameraFormatNotices& cameraNotices, StudioScreens& screens, FrameHistory& history)
-      : KitTransitionServices(camera, transitions, itemSettings), live_(live), record_(record), sync_(sync), captions_(captions),
+      : KitTransitionServices(camera, transitions, itemSettings, effects), live_(live), record_(record), sync_(sync), captions_(captions),
         guests_(guests), remote_(remote), cameraNotices_(cameraNotices), screens_(screens), history_(history) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
@@ -240,8 +240,8 @@ StudioSwitcherServices& switcherServices(StudioModels& models) {
     services = std::make_unique<StudioSwitcherServices>(models.camera, *models.live, models.record, models.sync,
                                                         models.captions, models.guests, models.remote, models.ingest,
                                                         models.transitions, models.itemSettings,
-                                                        models.cameraFormatNotices, models.held().screens,
-                                                        models.frameHistory);
+                                                        models.audio.mixState().effects(), models.cameraFormatNotices,
+                                                        models.held().screens, models.frameHistory);
   return *services;
 }
 

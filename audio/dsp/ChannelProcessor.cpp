@@ -34,8 +34,10 @@ void ChannelProcessor::process(float* samples, int64_t n) {
   const float rightFactor = gain * std::min(1.0f + p, 1.0f);
   const int mono = monoSource.load(kRelaxed);
   // The effect runs while it is on and while the last one fades out.
-  const bool voiceOn = voice.load(kRelaxed);
-  const std::optional<VoiceFX::Settings> voiceSettings = voiceOn ? VoiceFX::shared().current() : std::nullopt;
+  const auto voice = voice_.read();
+  const VoiceFX* voiceFX = voice ? voice->get() : nullptr;
+  const bool voiceOn = voiceFX != nullptr;
+  const std::optional<VoiceFX::Settings> voiceSettings = voiceOn ? voiceFX->current() : std::nullopt;
   const bool doVoice = voiceOn && (voiceSettings || voiceUnit.wet > VoiceUnit::kSilentWet);
 
   const float attack = env.attack * 30.0f;

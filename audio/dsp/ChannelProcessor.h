@@ -9,6 +9,7 @@
 
 #include "audio/analysis/AudioScope.h"
 #include "audio/dsp/Biquad.h"
+#include "audio/realtime/RtSlot.h"
 #include "audio/voicefx/VoiceFX.h"
 
 #include <atomic>
@@ -35,7 +36,6 @@ class ChannelProcessor {
   std::atomic<float> compDb{-20};
   std::atomic<float> compRatio{3};
   std::atomic<int> monoSource{-1};  // -1 stereo; 0 left to both sides; 1 right to both sides
-  std::atomic<bool> voice{false};   // this channel takes the shared voice effect
 
   // Meters.
   std::atomic<float> peakDb{-90};
@@ -49,11 +49,22 @@ class ChannelProcessor {
   float compGain = 1;
   float peakHold = 0;
   VoiceUnit voiceUnit;
+  // The voice effect this channel takes, none on a channel that takes none.
+  // Set by the main thread; held here, because the capture thread that reads
+  // it may outlive whoever handed it.
+  void setVoice(std::shared_ptr<const VoiceFX> effect) { voice_.set(std::move(effect)); }
+  bool takesVoice() const {
+    const auto held = voice_.read();
+    return held && *held;
+  }
   // Listed in the shared scope for as long as this processor lives.
   const std::shared_ptr<ScopeTap> scope = AudioScope::shared().makeTap();
 
   // n interleaved stereo frames in place. Real-time safe.
   void process(float* samples, int64_t n);
+
+ private:
+  RtSlot<std::shared_ptr<const VoiceFX>> voice_;
 };
 
 }  // namespace pellavo

@@ -18,6 +18,7 @@
 #include "audio/mix/AudioMix.h"
 #include "audio/mix/MixState.h"
 #include "audio/routing/OutputRouting.h"
+#include "audio/voicefx/VoiceFX.h"
 #include "audio/guestline/GuestLine.h"
 
 #include <QHash>
@@ -108,6 +109,11 @@ class AudioCenter : public QObject {
 
   MasterProcessor& master() { return *master_; }
   MixState& mixState() { return *mixState_; }
+  // The mix's effects, held with the mix's state: for a reader on another
+  // thread that may outlive this centre.
+  std::shared_ptr<SFX> heldEffects() const { return {mixState_, &mixState_->effects()}; }
+  // The voice effect the moments switch, which the channels that take it hold.
+  VoiceFX& voiceEffect() { return *voice_; }
   AudioOutput& program() { return *program_; }
   AudioOutput& monitor() { return *monitor_; }
   AudioOutput& guestOut() { return *guestOut_; }
@@ -214,6 +220,7 @@ class AudioCenter : public QObject {
   std::unique_ptr<AudioOutput> monitor_ = std::make_unique<AudioOutput>();
   std::shared_ptr<AudioRing> monitorRing_ = std::make_shared<AudioRing>(1, 48000);
   std::shared_ptr<MixState> mixState_ = std::make_shared<MixState>();
+  const std::shared_ptr<VoiceFX> voice_ = std::make_shared<VoiceFX>();
   std::unique_ptr<AudioOutput> guestOut_ = std::make_unique<AudioOutput>();
   // The system channel's capture; its input is the channel's.
   std::unique_ptr<SystemAudioTap> systemTap_ = std::make_unique<SystemAudioTap>();

@@ -124,7 +124,7 @@ void AudioCenter::setUpChannel(AudioChannel* ch, const QString& name, int inputs
   ch->setInputCount(inputs);
   ch->setAvailable(true);
   ch->setSettings(settings);
-  ch->input->processor.voice = voice;
+  ch->input->processor.setVoice(voice ? voice_ : nullptr);
 }
 
 void AudioCenter::removeChannelAt(qsizetype index) {

@@ -10,14 +10,6 @@
 namespace pellavo::AudioEvents {
 
 namespace {
-// Process-wide: the sound-event classifier the studio installs: model state still to move into its model.
-std::mutex gLock;
-std::shared_ptr<SoundClassifier> gClassifier;
-
-std::shared_ptr<SoundClassifier> current() {
-  std::lock_guard hold(gLock);
-  return gClassifier;
-}
 
 // Seconds of the file's sound, 0 when it cannot be opened or does not say.
 double durationOf(const QString& path) {
@@ -38,13 +30,6 @@ const std::map<QString, QString>& labels() {
   };
   return table;
 }
-
-void setClassifier(std::shared_ptr<SoundClassifier> classifier) {
-  std::lock_guard hold(gLock);
-  gClassifier = std::move(classifier);
-}
-
-bool available() { return current() != nullptr; }
 
 Observer::Observer(std::map<QString, QString> labels, double total, Report report)
     : total_(total), report_(std::move(report)), labels_(std::move(labels)) {}
@@ -91,9 +76,8 @@ std::vector<Span> merge(std::vector<Hit> hits, double minConfidence) {
   return out;
 }
 
-std::vector<Span> classify(const QString& path, const Report& report,
-                                       const std::map<QString, QString>& labels, double minConfidence) {
-  const auto classifier = current();
+std::vector<Span> classify(SoundClassifier* classifier, const QString& path, const Report& report,
+                           const std::map<QString, QString>& labels, double minConfidence) {
   if (!classifier) {
     logLine("[ses] ses olayı sınıflandırıcısı yok: ses olayları aranamıyor");
     return {};

@@ -1,8 +1,9 @@
 #pragma once
 // Where a recording holds laughter, applause, cheering, shouting and similar
-// crowd sounds, as merged time spans named in the caller's words. Runs a
-// SoundClassifier over a whole file on the caller's thread. Without a
-// classifier it says so in the log and finds nothing; it never guesses.
+// crowd sounds, as merged time spans named in the caller's words. Runs the
+// SoundClassifier the caller hands over a whole file on the caller's thread.
+// Without a classifier it says so in the log and finds nothing; it never
+// guesses.
 
 #include "audio/events/SoundClassifier.h"
 
@@ -36,10 +37,6 @@ struct Span {
 // The built-in table of wanted classes: identifier → name.
 const std::map<QString, QString>& labels();
 
-// The classifier used from now on; none makes the feature unavailable.
-void setClassifier(std::shared_ptr<SoundClassifier> classifier);
-bool available();
-
 // One window that matched a wanted class.
 struct Hit {
   double start = 0;
@@ -69,9 +66,9 @@ class Observer {
 // 0.6 s of the latest span of its name extends that span.
 std::vector<Span> merge(std::vector<Hit> hits, double minConfidence);
 
-// The merged spans sorted by start; empty on any failure or without a classifier.
-std::vector<Span> classify(const QString& path, const Report& report,
-                                       const std::map<QString, QString>& labels, double minConfidence);
+// The merged spans `classifier` finds, sorted by start; empty on any failure or without a classifier.
+std::vector<Span> classify(SoundClassifier* classifier, const QString& path, const Report& report,
+                           const std::map<QString, QString>& labels, double minConfidence);
 
 }  // namespace AudioEvents
 

@@ -2,11 +2,6 @@
 
 namespace pellavo {
 
-GuestTalk& GuestTalk::shared() {
-  static GuestTalk* talk = new GuestTalk;  // the mix reads it until the process ends
-  return *talk;
-}
-
 void GuestTalk::update(const Level* levels, int count, int64_t frames) {
   int picked = -1;
   float loudest = kSilence;

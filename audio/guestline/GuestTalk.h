@@ -1,6 +1,7 @@
 #pragma once
 // Who is talking: the host (key 0) or a guest (its stage slot), decided by
-// the real-time mix once per block from the loudness of each.
+// the real-time mix once per block from the loudness of each. The mix's
+// state owns it (MixState::talk()); the guests' stage reads it there.
 
 #include <atomic>
 #include <cstdint>
@@ -15,9 +16,6 @@ class GuestTalk {
   };
   static constexpr int64_t kHoldFrames = 14400;  // 0.3 s at 48 kHz
   static constexpr float kSilence = 0.01f;
-
-  // Process-wide: a cross-thread exchange, written by the real-time mix and read by the guests' stage.
-  static GuestTalk& shared();
 
   // Picks the loudest pair above the silence level (the first of equal
   // maxima) and makes it current once it has been the candidate for 0.3 s.

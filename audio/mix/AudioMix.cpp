@@ -79,8 +79,6 @@ void applyGain(float* b, int64_t samples, const std::weak_ptr<AudioMix::GainCell
 // a closure is made: their first use on an audio thread would allocate.
 void prepareShared() {
   (void)LiveAudioTap::shared();
-  (void)GuestTalk::shared();
-  (void)SFX::shared();
 }
 
 struct BlockGuest {
@@ -124,7 +122,7 @@ void mixBlock(Closure kind, const MixState& state, MasterProcessor& master, floa
       anySolo = true;
     }
   }
-  SFX::shared().mixInto(out, n);
+  state.effects().mixInto(out, n);
   master.process(out, n);
   LiveAudioTap::shared().write(out, n);
   if (kind == Closure::onDevice && monitorRing) monitorRing->write(anySolo ? b.solo : out, n);
@@ -139,7 +137,8 @@ void AudioMix::renderMix(const MixState::Entries& entries, AudioRing* guestRing,
   const int64_t n = std::min(frames, kMaxFrames);
   const int64_t s = 2 * n;
   Scratch& b = gScratch;
-  const bool priv = GuestTalk::shared().isPrivate();
+  GuestTalk& talk = mixState.talk();
+  const bool priv = talk.isPrivate();
   const bool anySolo = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.solo; });
   zero(out, s);
   zero(b.solo, s);
@@ -165,7 +164,7 @@ void AudioMix::renderMix(const MixState::Entries& entries, AudioRing* guestRing,
     }
   }
 
-  SFX::shared().mixInto(b.rest, n);  // effects and beds reach the program and every guest
+  mixState.effects().mixInto(b.rest, n);  // effects and beds reach the program and every guest
 
   for (int64_t i = 0; i < s; ++i) out[i] = (priv ? 0.0f : b.mic[i]) + b.rest[i];
 
@@ -174,7 +173,7 @@ void AudioMix::renderMix(const MixState::Entries& entries, AudioRing* guestRing,
   levels[levelCount++] = GuestTalk::Level{0, priv ? 0.0f : rms(b.mic, s)};
   for (int g = 0; g < guestCount; ++g)
     if (guests[g].onAir) levels[levelCount++] = GuestTalk::Level{guests[g].line->slot, rms(guests[g].buffer, s)};
-  GuestTalk::shared().update(levels, levelCount, n);
+  talk.update(levels, levelCount, n);
 
   if (const auto tap = mixState.voiceTap()) {
     if (priv) zero(b.voice, s);

@@ -6,8 +6,10 @@
 
 #include "audio/devices/AudioInput.h"
 #include "audio/guestline/GuestLine.h"
+#include "audio/guestline/GuestTalk.h"
 #include "audio/realtime/AudioRing.h"
 #include "audio/realtime/RtSlot.h"
+#include "audio/sfx/SFX.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,10 +55,21 @@ class MixState {
   Snapshot snapshot() const { return Snapshot{entries_.read(), guestRing_.read()}; }
   RtSlot<VoiceTap>::Read voiceTap() const { return voiceTap_.read(); }
 
+  // Who is talking, which the mix writes every block and the guests' stage
+  // reads. Held here so that it lives as long as the mixing closures that
+  // hold this state, on whichever thread ends last.
+  GuestTalk& talk() const { return talk_; }
+  // The effects and beds the mix adds to the program and every guest's mix,
+  // which the moments, the alerts, the interactions and the kits start. Held
+  // here for the same reason as the talk detector.
+  SFX& effects() const { return effects_; }
+
  private:
   RtSlot<Entries> entries_{Entries{}};
   RtSlot<std::shared_ptr<AudioRing>> guestRing_;
   RtSlot<VoiceTap> voiceTap_;
+  mutable GuestTalk talk_;
+  mutable SFX effects_;
 };
 
 }  // namespace pellavo

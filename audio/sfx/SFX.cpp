@@ -9,11 +9,6 @@
 
 namespace pellavo {
 
-SFX& SFX::shared() {
-  static SFX* sfx = new SFX;  // the mix reads it until the process ends
-  return *sfx;
-}
-
 SFX::SFX() = default;
 
 SFX::~SFX() {

@@ -29,8 +29,6 @@ class SFX {
   static constexpr int64_t kFadeTail = 480;  // 10 ms
   static constexpr double kMaxVoiceAge = 8.0;
 
-  // Process-wide: the real-time mix plays it until the process ends and the system sounds play through it; never destroyed.
-  static SFX& shared();
   SFX();
   ~SFX();
 

@@ -12,11 +12,6 @@ namespace {
 constexpr double kMaxSeconds = 10.0;
 }  // namespace
 
-SystemSound& SystemSound::shared() {
-  static SystemSound* sounds = new SystemSound(SFX::shared());  // SFX::shared() is never freed either
-  return *sounds;
-}
-
 SystemSound::SystemSound(SFX& sfx, QString folder) : sfx_(sfx), folder_(std::move(folder)) {}
 
 QString SystemSound::fileOf(const QString& name) {

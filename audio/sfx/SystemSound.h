@@ -20,9 +20,8 @@ class SystemSound {
   // Where Debian's freedesktop sound theme keeps its sounds.
   static QString themeFolder() { return QStringLiteral("/usr/share/sounds/freedesktop/stereo"); }
 
-  // Plays through `SFX::shared()` from the theme folder.
-  // Process-wide: the desktop's sounds are decoded once for the process, whichever window asks for one.
-  static SystemSound& shared();
+  // Plays through `sfx`'s local listening; decodes each sound once for the
+  // life of this object.
   explicit SystemSound(SFX& sfx, QString folder = themeFolder());
 
   // The theme file a sound name stands for; empty for a name it has none for.

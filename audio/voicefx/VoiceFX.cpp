@@ -6,10 +6,6 @@
 
 namespace pellavo {
 
-VoiceFX& VoiceFX::shared() {
-  static VoiceFX* fx = new VoiceFX;  // the mix reads it until the process ends
-  return *fx;
-}
 
 std::optional<VoiceFX::Settings> VoiceFX::current() const {
   const auto active = active_.read();

@@ -1,8 +1,9 @@
 #pragma once
-// The voice effect (pitch shift, robot ring modulation, echo): the one
-// process-wide switch that says which effect is on and until when, set by
-// ordinary threads and read by real-time threads, and VoiceUnit, the state
-// that turns one signal's samples into effected samples.
+// The voice effect (pitch shift, robot ring modulation, echo): the switch
+// that says which effect is on and until when, set by ordinary threads and
+// read by real-time threads (the audio centre owns the studio's one and hands
+// it to the channels that take it), and VoiceUnit, the state that turns one
+// signal's samples into effected samples.
 
 #include "audio/realtime/RtSlot.h"
 
@@ -19,9 +20,6 @@ class VoiceFX {
     float echo = 0;
     bool operator==(const Settings&) const = default;
   };
-
-  // Process-wide: a cross-thread exchange the real-time mix reads until the process ends; never destroyed.
-  static VoiceFX& shared();
 
   // The settings in force, or none once the media clock is strictly past
   // their end time (seconds). Real-time safe.

@@ -111,12 +111,12 @@ int main() {
       for (int64_t i = 0; i < frames; ++i) c[i] = float(0.05 * std::sin(2 * M_PI * hz * double(i) / 48000));
       return Clip{id, std::make_shared<const ClipSamples>(c.data(), frames, c.data(), frames), 1.0f, fromStart, {}};
     };
-    SFX& sfx = SFX::shared();
+    Setup s = make(16, 0);
+    SFX& sfx = s.state->effects();
     sfx.bed("music", {clipOf("a", 220, true), clipOf("b", 330, false), clipOf("c", 440, false), clipOf("d", 550, false)},
             true, 0.5, 0.5);
     sfx.bed("room", {clipOf("e", 110, false)}, true, 0.5, 0.5);
     const Clip effects[] = {clipOf("x", 880, true)};
-    Setup s = make(16, 0);
     report("mix, 16 channels + effects + 2 beds (5 loops)", perBlock(s, AudioMix::renderProgram(s.state, s.master), nullptr,
                                                                      [&] { sfx.play(effects[0]); }));
     sfx.stop();

@@ -76,9 +76,9 @@ Picture LiveOverlay::composite(const Picture& picture, int width, int height, do
     if (shownHook) shownHook(*state.started);
     if (record) record(QStringLiteral("alert"), state.started, now + kAlertDelay);
     // The sound always comes from the chosen look, 0.25 s before the card shows.
-    if (auto look = alerts_ ? alerts_->currentLook() : std::nullopt)
+    if (auto look = alerts_ && effects_ ? alerts_->currentLook() : std::nullopt)
       if (auto clip = look->sound(*state.started); clip && (!settings_ || settings_->soundOn(look->id)))
-        SFX::shared().play(*clip, float(settings_ ? settings_->level(look->id) : 1.0));
+        effects_->play(*clip, float(settings_ ? settings_->level(look->id) : 1.0));
   }
   if (!state.shown && !state.leaving && !state.alert) return picture;
   const double scale = std::min(width, height) / 1080.0;

@@ -32,6 +32,7 @@ namespace pellavo {
 
 class AlertLibrary;
 class ItemSettings;
+class SFX;
 struct AlertItem;
 struct AlertPlan;
 
@@ -40,8 +41,10 @@ class LiveOverlay {
   // `alerts`: the looks whose chosen one draws the alerts while no look is set
   // (setAlertItem) and plays their sounds; none, only a set look draws.
   // `settings`: the user's values, sound switches and levels of the looks; none, as authored.
-  explicit LiveOverlay(const AlertLibrary* alerts = nullptr, const ItemSettings* settings = nullptr)
-      : alerts_(alerts), settings_(settings) {}
+  // `effects`: the mix's effects the alerts' sounds play into, which outlive the overlay; none, silent.
+  explicit LiveOverlay(const AlertLibrary* alerts = nullptr, const ItemSettings* settings = nullptr,
+                       SFX* effects = nullptr)
+      : alerts_(alerts), settings_(settings), effects_(effects) {}
 
   struct Timed {
     ChatMessage msg;
@@ -126,6 +129,7 @@ class LiveOverlay {
   std::shared_ptr<const AlertItem> alertItem_;
   const AlertLibrary* alerts_;
   const ItemSettings* settings_;
+  SFX* const effects_;
   RecordHook onRecord_;
   AlertHook onAlertShown_;
 };

@@ -219,7 +219,7 @@ struct Run {
 
     if (n >= 2) {
       const int backstage = n - 1;
-      GuestTalk::shared().privateTalk.store(true);
+      mix.talk().privateTalk.store(true);
       guests[backstage]->line->talk.store(true);
       pause(2.0);
       say(QStringLiteral("kulisle özel konuşma (konuk%1):").arg(n));
@@ -233,7 +233,7 @@ struct Run {
         for (int j = 0; j < n; ++j) cols.push_back(j != k && onAir(j));
         return cols;
       });
-      GuestTalk::shared().privateTalk.store(false);
+      mix.talk().privateTalk.store(false);
       guests[backstage]->line->talk.store(false);
     }
 

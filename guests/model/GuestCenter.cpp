@@ -38,7 +38,7 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
       defaults_(*setup.defaults), audio_(setup.audio),
       frames_(setup.frames ? *setup.frames : FrameStore::shared()),
       returns_(*setup.returns),
-      links_(std::move(setup.links)), talk_(setup.talk ? *setup.talk : GuestTalk::shared()),
+      links_(std::move(setup.links)), talk_(setup.talk ? *setup.talk : setup.audio->mixState().talk()),
       rooms_(*this, account_, defaults_), door_(*this, defaults_, clock_, frames_, audio_),
       staging_(*this, clock_, frames_, talk_), controls_(*this, clock_, audio_), recordings_(*this, audio_) {
   loadSettings();

@@ -95,7 +95,7 @@ struct GuestCenterSetup {
   AudioCenter* audio = nullptr;      // the mix the guests join; required
   FrameStore* frames = nullptr;      // null: the shared store
   GuestReturn* returns = nullptr;    // the guests' return pictures; required
-  GuestTalk* talk = nullptr;         // null: the shared talk detector
+  GuestTalk* talk = nullptr;         // null: the mix's own talk detector
   GuestServices links;
 };
 

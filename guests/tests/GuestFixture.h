@@ -120,7 +120,7 @@ class GuestFixture : public ::testing::Test {
   FrameStore frames;
   std::unique_ptr<AccountCenter> account;
   GuestReturn returnFeed{frames};
-  GuestTalk* talk = nullptr;       // null: the shared detector
+  GuestTalk* talk = nullptr;       // null: the mix's own detector
   std::unique_ptr<GuestCenter> center;
 };
 

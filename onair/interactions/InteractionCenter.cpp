@@ -75,8 +75,8 @@ void InteractionRun::sendSaid(const QStringList& lines, const std::function<void
 }
 
 InteractionCenter::InteractionCenter(const InteractionLibrary& library, Services links, ItemSettings* settings,
-                                     QObject* parent)
-    : QObject(parent), library_(library), links_(std::move(links)), settings_(settings) {}
+                                     std::shared_ptr<SFX> effects, QObject* parent)
+    : QObject(parent), library_(library), links_(std::move(links)), settings_(settings), effects_(std::move(effects)) {}
 
 InteractionCenter::~InteractionCenter() {
   for (Run* run : std::as_const(runs_)) run->engine().stop();
@@ -99,7 +99,7 @@ InteractionRun* InteractionCenter::start(const InteractionItem& item, std::optio
   const QVariantMap values = settings ? *settings : settingsValues(item, settings_);
   const InteractionPlace place = loadPlace(item.id, item.place);
   const QString recordKey = QStringLiteral("ix:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  InteractionEngine::Parts parts = InteractionEngine::Parts::standard();
+  InteractionEngine::Parts parts = InteractionEngine::Parts::standard(effects_);
   parts.onAir = onAir_;
   parts.exchange = exchange_;
   if (settings_) parts.itemSettings = settings_->hold();

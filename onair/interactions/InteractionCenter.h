@@ -35,6 +35,7 @@
 
 namespace pellavo {
 class ItemSettings;
+class SFX;
 struct ChatMessage;
 }
 
@@ -127,8 +128,9 @@ class InteractionCenter : public QObject {
   // Runs items installed in `library` (or those `links.script` answers), which outlives the centre.
   // `settings`: the user's values of the items, which runs start with, and their sound switches
   // and levels, which the engines play by; none: as authored. It outlives the centre.
+  // `effects`: the mix's effects the runs' sounds play into, which their engines hold; none, silent.
   explicit InteractionCenter(const InteractionLibrary& library, Services links = {}, ItemSettings* settings = nullptr,
-                             QObject* parent = nullptr);
+                             std::shared_ptr<SFX> effects = nullptr, QObject* parent = nullptr);
   ~InteractionCenter() override;
   Services& services() { return links_; }
   ItemSettings* itemSettings() const { return settings_; }
@@ -182,6 +184,7 @@ class InteractionCenter : public QObject {
   const InteractionLibrary& library_;
   Services links_;
   ItemSettings* settings_;
+  std::shared_ptr<SFX> effects_;
   std::shared_ptr<InteractionExchange> exchange_ = std::make_shared<InteractionExchange>();
   // Whether the studio is on air, as the last pump read it; shared with the engines this
   // centre made, whose simulated runs it mutes on their queues.

@@ -68,14 +68,15 @@ class LayerFrames : public ThreeFrames {
 
 }  // namespace
 
-InteractionEngine::Parts InteractionEngine::Parts::standard() {
+InteractionEngine::Parts InteractionEngine::Parts::standard(std::shared_ptr<SFX> effects) {
   Parts parts;
-  parts.sounds.once = [](const Clip& clip, float gain) { SFX::shared().play(clip, gain); };
-  parts.sounds.loop = [](const Clip& clip, const QString& key, bool on, double attack, double ramp) {
-    // Loops are beds of one clip; their fades ride on the sound queue.
-    SFX& sfx = SFX::shared();
-    sfx.bed(key, {clip}, on, on ? attack : ramp, on ? ramp : attack, sfx.playLocally.load());
-  };
+  if (effects) {
+    parts.sounds.once = [effects](const Clip& clip, float gain) { effects->play(clip, gain); };
+    parts.sounds.loop = [effects](const Clip& clip, const QString& key, bool on, double attack, double ramp) {
+      // Loops are beds of one clip; their fades ride on the sound queue.
+      effects->bed(key, {clip}, on, on ? attack : ramp, on ? ramp : attack, effects->playLocally.load());
+    };
+  }
   parts.threeLayers = [](InteractionScript& script) -> std::shared_ptr<ThreeFrames> {
     if (!script.three) return nullptr;
     return std::make_shared<LayerFrames>(script.three);

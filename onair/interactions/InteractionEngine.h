@@ -35,6 +35,7 @@
 
 namespace pellavo {
 class ItemSettingsHold;
+class SFX;
 }
 
 namespace pellavo::interaction {
@@ -104,7 +105,9 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
     // The user's sound switch and level of the item, read on the queue; none: as authored.
     std::shared_ptr<const ItemSettingsHold> itemSettings;
     const InteractionLibrary* library = nullptr;  // where a recorded run's document is found; none: not named
-    static Parts standard();
+    // `effects`: the mix's effects the sounds play into, held by the engine, which may outlive
+    // their owner; none, the engine plays no sound.
+    static Parts standard(std::shared_ptr<SFX> effects = nullptr);
   };
   // Process-wide: the interface language handed to scripts ("tr" or "en"), the
   // process's own, set once at start-up.

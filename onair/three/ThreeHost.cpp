@@ -68,8 +68,8 @@ class ThreeHost::Gate : public ThreeFrameSource {
   ThreeHost* host_;
 };
 
-ThreeHost::ThreeHost(const interaction::InteractionLibrary& library)
-    : library_(library), gate_(std::make_shared<Gate>(this)), queue_(std::make_unique<SerialQueue>("three.host")) {}
+ThreeHost::ThreeHost(const interaction::InteractionLibrary& library, std::shared_ptr<SFX> effects)
+    : library_(library), effects_(std::move(effects)), gate_(std::make_shared<Gate>(this)), queue_(std::make_unique<SerialQueue>("three.host")) {}
 
 ThreeHost::~ThreeHost() {
   close();
@@ -186,7 +186,7 @@ std::shared_ptr<ThreeHost::Engine> ThreeHost::runningEngine(const QString& key, 
     return nullptr;
   }
   const QVariantMap values = settings(resolved->first, spec.values);
-  Engine::Parts parts = Engine::Parts::standard();
+  Engine::Parts parts = Engine::Parts::standard(effects_);
   parts.exchange = exchange();
   parts.itemSettings = itemSettings();
   parts.library = &library_;

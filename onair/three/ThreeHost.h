@@ -45,8 +45,9 @@ class ThreeHost : public ThreeFrameSource {
   using Spec = ThreeBox;
   using Engine = interaction::InteractionEngine;
 
-  // Installed 3D items are found in `library`, which outlives the host.
-  explicit ThreeHost(const interaction::InteractionLibrary& library);
+  // Installed 3D items are found in `library`, which outlives the host. `effects`: the mix's
+  // effects the items' sounds play into, which their engines hold; none, silent.
+  explicit ThreeHost(const interaction::InteractionLibrary& library, std::shared_ptr<SFX> effects = nullptr);
   ~ThreeHost() override;
   const interaction::InteractionLibrary& library() const { return library_; }
 
@@ -118,6 +119,7 @@ class ThreeHost : public ThreeFrameSource {
   class Gate;
 
   const interaction::InteractionLibrary& library_;
+  const std::shared_ptr<SFX> effects_;
   std::shared_ptr<Gate> gate_;
   std::atomic<bool> stillsOnly_{false};
   std::mutex lock_;

@@ -205,7 +205,8 @@ int whisperTest(const QString& audio, const QString& given, bool all, WhisperMod
 int audioEvents(const QString& audio) {
   QElapsedTimer timer;
   timer.start();
-  const auto events = AudioEvents::classify(audio, {}, AudioEvents::labels(), 0.5);
+  // The studio ships no sound classifier: the lab shows what the analysis finds without one.
+  const auto events = AudioEvents::classify(nullptr, audio, {}, AudioEvents::labels(), 0.5);
   labPrint(QStringLiteral("%1 sn · %2 olay").arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1).arg(events.size()));
   for (size_t i = 0; i < events.size() && i < 40; ++i)
     labPrint(QStringLiteral("  %1–%2 %3")
@@ -278,7 +279,7 @@ int whisperMerge(const QString& transcript, const QString& analysisFile, const Q
                                                 {QStringLiteral("conversation"), QStringLiteral("konuşma")},
                                                 {QStringLiteral("narration_monologue"), QStringLiteral("konuşma")}};
   std::vector<Span> speech;
-  for (const AudioEvents::Span& e : AudioEvents::classify(audio, {}, speechLabels, 0.5))
+  for (const AudioEvents::Span& e : AudioEvents::classify(nullptr, audio, {}, speechLabels, 0.5))
     speech.push_back({e.start, e.end, e.text, {}, {}});
   const double classified = double(timer.nsecsElapsed()) / 1e9;
   timer.restart();

@@ -15,6 +15,7 @@
 
 namespace pellavo {
 
+class SoundClassifier;
 class SpeechRecognizer;
 
 struct SilenceCut {
@@ -160,12 +161,14 @@ struct SilenceCut {
 
   // ---- The analysis run
 
-  // Fails only when the levels cannot be measured. `locale` asks for a transcript.
+  // Fails only when the levels cannot be measured. `locale` asks for a transcript. `sounds`
+  // finds the crowd sounds; none, the analysis lists none.
   static Result<Analysis> analyze(const QString& path, const std::optional<QString>& locale = std::nullopt,
-                                  const ProgressFn& progress = {});
+                                  const ProgressFn& progress = {}, SoundClassifier* sounds = nullptr);
   // Brings a version 4 or 5 analysis up to the current version; none when it
   // must be made again.
-  static std::optional<Analysis> upgrade(const Analysis& analysis, const QString& path, const ProgressFn& progress = {});
+  static std::optional<Analysis> upgrade(const Analysis& analysis, const QString& path, const ProgressFn& progress = {},
+                                         SoundClassifier* sounds = nullptr);
   static std::vector<Span> capWordLengths(const std::vector<Span>& words);
 
   // ---- Word alignment: word edges snap to nearby quiet stretches unless a vowel is in the way.

@@ -14,14 +14,15 @@ namespace pellavo {
 
 namespace {
 
-std::vector<SilenceCut::Span> soundEvents(const QString& path, const SilenceCut::ProgressFn& progress) {
+std::vector<SilenceCut::Span> soundEvents(SoundClassifier* sounds, const QString& path,
+                                          const SilenceCut::ProgressFn& progress) {
   AudioEvents::Report report;
   if (progress)
     report = [progress](const AudioEvents::Progress& p) {
       progress(SilenceCut::Progress{SilenceCut::Progress::Stage::sounds, p.fraction, {}, {}, {}});
     };
   std::vector<SilenceCut::Span> events;
-  for (const auto& e : AudioEvents::classify(path, report, AudioEvents::labels(), 0.5))
+  for (const auto& e : AudioEvents::classify(sounds, path, report, AudioEvents::labels(), 0.5))
     events.push_back(SilenceCut::Span{e.start, e.end, e.text, {}, {}});
   return events;
 }
@@ -45,7 +46,7 @@ std::vector<SilenceCut::Span> SilenceCut::capWordLengths(const std::vector<Span>
 }
 
 Result<SilenceCut::Analysis> SilenceCut::analyze(const QString& path, const std::optional<QString>& locale,
-                                                 const ProgressFn& progress) {
+                                                 const ProgressFn& progress, SoundClassifier* sounds) {
   // The levels and the vowel layer need only the sound, not the words: they
   // are worked out on a thread of their own while the transcription runs.
   struct Signal {
@@ -81,7 +82,7 @@ Result<SilenceCut::Analysis> SilenceCut::analyze(const QString& path, const std:
   const bool vowelsRead = measured.vq && *measured.vq;
   a.vowels = vowelsRead ? (**measured.vq).vowels : std::vector<Span>{};
   a.quiet = vowelsRead ? (**measured.vq).quiet : std::vector<Span>{};
-  a.events = soundEvents(path, progress);
+  a.events = soundEvents(sounds, path, progress);
   a.levels = levelOverview(lv.levels, lv.window);
   a.usedTranscript = !a.words.empty();
   if (a.usedTranscript) {
@@ -96,7 +97,7 @@ Result<SilenceCut::Analysis> SilenceCut::analyze(const QString& path, const std:
 }
 
 std::optional<SilenceCut::Analysis> SilenceCut::upgrade(const Analysis& analysis, const QString& path,
-                                                        const ProgressFn& progress) {
+                                                        const ProgressFn& progress, SoundClassifier* sounds) {
   if (!analysis.version || *analysis.version < 4) return std::nullopt;
   Analysis a = analysis;
   if (*a.version == 4) {
@@ -106,7 +107,7 @@ std::optional<SilenceCut::Analysis> SilenceCut::upgrade(const Analysis& analysis
     a.vowels = vq->vowels;
     a.quiet = vq->quiet;
   }
-  if (*a.version <= 5) a.events = soundEvents(path, progress);
+  if (*a.version <= 5) a.events = soundEvents(sounds, path, progress);
   a.version = analysisVersion;
   return a;
 }

@@ -341,10 +341,11 @@ std::optional<QString> whisperTextKeyLanguage(const QString& key);
 
 // Adds Whisper's words of `wav` to `analysis` (its text words and `key`),
 // laid on the analysis's own words over the speech that the sound classifier
-// finds, or the levels found without one. A failed or empty transcription
-// leaves the analysis as it was; a failure is logged.
+// `sounds` finds, or the levels found without one. A failed or empty
+// transcription leaves the analysis as it was; a failure is logged.
 void addWhisperWords(SilenceCut::Analysis& analysis, const QString& wav, const QString& locale, const QString& key,
-                     const SilenceCut::ProgressFn& progress, const WhisperTranscribeFn& transcribe);
+                     const SilenceCut::ProgressFn& progress, const WhisperTranscribeFn& transcribe,
+                     SoundClassifier* sounds = nullptr);
 
 // The words an analysis offers: its Whisper words when they were made under
 // `currentKey`, else its recogniser words.

@@ -282,7 +282,8 @@ bool WhisperModel::modelFolderComplete(const QString& folder) {
 }
 
 void addWhisperWords(SilenceCut::Analysis& a, const QString& wav, const QString& locale, const QString& key,
-                     const SilenceCut::ProgressFn& progress, const WhisperTranscribeFn& transcribe) {
+                     const SilenceCut::ProgressFn& progress, const WhisperTranscribeFn& transcribe,
+                     SoundClassifier* sounds) {
   if (!transcribe) return;
   auto words = transcribe(wav, locale, progress);
   if (!words) {
@@ -295,12 +296,12 @@ void addWhisperWords(SilenceCut::Analysis& a, const QString& wav, const QString&
                                           {QStringLiteral("conversation"), QStringLiteral("konuşma")},
                                           {QStringLiteral("narration_monologue"), QStringLiteral("konuşma")}};
   std::vector<SilenceCut::Span> regions;
-  for (const AudioEvents::Span& e : AudioEvents::classify(wav, {}, labels, 0.5))
+  for (const AudioEvents::Span& e : AudioEvents::classify(sounds, wav, {}, labels, 0.5))
     regions.push_back({e.start, e.end, e.text, std::nullopt, std::nullopt});
   // Without a sound classifier the analysis's own speech, found from the
   // levels, tells where Whisper's words may lie; else none would be kept
   // where the recogniser heard nothing.
-  if (!AudioEvents::available()) regions = a.speech;
+  if (!sounds) regions = a.speech;
   a.textWords = whisperAlignWords(a.words, *words, regions);
   a.textBy = key;
 }

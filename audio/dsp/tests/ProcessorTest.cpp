@@ -225,8 +225,9 @@ TEST(ChannelProcessor, VoiceEffectRunsOnlyOnChannelsThatTakeItAndFadesOut) {
   ChannelProcessor voiced;
   plain.lowCut = false;
   voiced.lowCut = false;
-  voiced.voice = true;
-  VoiceFX::shared().set(VoiceFX::Settings{0, 1, 0});  // full robot, held
+  const auto voice = std::make_shared<VoiceFX>();
+  voiced.setVoice(voice);
+  voice->set(VoiceFX::Settings{0, 1, 0});  // full robot, held
   int a = 0;
   int b = 0;
   const auto dry = runSine(plain, 50, a);
@@ -235,7 +236,7 @@ TEST(ChannelProcessor, VoiceEffectRunsOnlyOnChannelsThatTakeItAndFadesOut) {
   for (size_t i = 0; i < dry.size(); ++i) difference = std::max(difference, double(std::fabs(dry[i] - wet[i])));
   EXPECT_GT(difference, 0.1);
   EXPECT_EQ(plain.voiceUnit.wet, 0.0f);
-  VoiceFX::shared().set(std::nullopt);
+  voice->set(std::nullopt);
   // After the effect ends the channel fades back to its dry sound.
   const auto back = runSine(voiced, 50, b);
   const auto same = runSine(plain, 50, a);

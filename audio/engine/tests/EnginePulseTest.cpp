@@ -243,7 +243,7 @@ TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
   ASSERT_TRUE(desktop);
   EXPECT_TRUE(desktop->settings().enabled);
   EXPECT_TRUE(desktop->running());
-  EXPECT_TRUE(desktop->input->processor.voice.load());
+  EXPECT_TRUE(desktop->input->processor.takesVoice());
   ASSERT_FALSE(center.channels().isEmpty());
   EXPECT_TRUE(center.channels().last()->isSystem);
   EXPECT_FALSE(center.channels().last()->running());

@@ -97,15 +97,12 @@ TEST(AudioEventsObserver, OneHitPerWindowForItsMostLikelyWantedClass) {
 
 class AudioEventsClassify : public ::testing::Test {
  protected:
-  void TearDown() override { AudioEvents::setClassifier(nullptr); }
   QTemporaryDir dir;
 };
 
-TEST_F(AudioEventsClassify, WithoutAClassifierItIsUnavailableAndFindsNothing) {
-  AudioEvents::setClassifier(nullptr);
-  EXPECT_FALSE(AudioEvents::available());
+TEST_F(AudioEventsClassify, WithoutAClassifierItFindsNothing) {
   int reports = 0;
-  EXPECT_TRUE(AudioEvents::classify(dir.filePath("any.wav"), [&](const AudioEvents::Progress&) { ++reports; },
+  EXPECT_TRUE(AudioEvents::classify(nullptr, dir.filePath("any.wav"), [&](const AudioEvents::Progress&) { ++reports; },
                                     AudioEvents::labels(), 0.5)
                   .empty());
   EXPECT_EQ(reports, 0);
@@ -116,11 +113,10 @@ TEST_F(AudioEventsClassify, SpansAndProgressFromAWholeFile) {
   ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "anoisesrc=d=2:r=48000", path}).has_value());
   std::vector<Result> script;
   for (double t = 0; t < 2.0; t += 0.5) script.push_back({t, 1.0, {{"cheering", t < 1.0 ? 0.8 : 0.1}}});
-  AudioEvents::setClassifier(std::make_shared<ScriptedClassifier>(script));
-  EXPECT_TRUE(AudioEvents::available());
+  ScriptedClassifier classifier(script);
   std::vector<double> progress;
   const auto spans = AudioEvents::classify(
-      path,
+      &classifier, path,
       [&](const AudioEvents::Progress& p) {
         EXPECT_EQ(p.stage, QStringLiteral("sounds"));
         progress.push_back(p.fraction);
@@ -130,7 +126,7 @@ TEST_F(AudioEventsClassify, SpansAndProgressFromAWholeFile) {
   // Windows end at 1, 1.5, 2 and 2.5 s of 2 s: the last two both read 100 %.
   EXPECT_EQ(progress, (std::vector<double>{0.0, 0.5, 0.75, 1.0}));
 
-  EXPECT_TRUE(AudioEvents::classify(dir.filePath("missing.wav"), {}, AudioEvents::labels(), 0.5).empty());
+  EXPECT_TRUE(AudioEvents::classify(&classifier, dir.filePath("missing.wav"), {}, AudioEvents::labels(), 0.5).empty());
 }
 
 }  // namespace

@@ -24,9 +24,11 @@ struct Heard {
 
 // Mixes one block with the program on the virtual microphone and the monitor
 // fed through its ring (or, with `monitorDrives`, the monitor device driving
-// the mix itself), then listens to every output.
-Heard mixOnce(std::vector<Source>& sources, bool monitorDrives = false) {
+// the mix itself), then listens to every output. With `privateTalk` the host
+// talks privately with the guests in talk.
+Heard mixOnce(std::vector<Source>& sources, bool monitorDrives = false, bool privateTalk = false) {
   auto state = std::make_shared<MixState>();
+  state->talk().privateTalk = privateTalk;
   auto master = std::make_shared<MasterProcessor>();
   auto monitorRing = std::make_shared<AudioRing>(1, 48000);
   auto guestRing = std::make_shared<AudioRing>(1, 48000);
@@ -67,11 +69,6 @@ Heard mixOnce(std::vector<Source>& sources, bool monitorDrives = false) {
   }
   return h;
 }
-
-struct PrivateTalk {
-  explicit PrivateTalk(bool on) { GuestTalk::shared().privateTalk = on; }
-  ~PrivateTalk() { GuestTalk::shared().privateTalk = false; }
-};
 
 TEST(AudioMix, WhoHearsWhat) {
   struct Row {
@@ -115,8 +112,7 @@ TEST(AudioMix, WhoHearsWhat) {
   });
   for (auto& row : rows) {
     SCOPED_TRACE(row.name);
-    PrivateTalk priv(row.priv);
-    const Heard h = mixOnce(row.sources);
+    const Heard h = mixOnce(row.sources, false, row.priv);
     EXPECT_EQ(h.ambiguous, "");
     EXPECT_EQ(h.program, row.program);
     EXPECT_EQ(h.stream, row.program);  // the live tap carries exactly the program

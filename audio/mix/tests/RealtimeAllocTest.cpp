@@ -79,21 +79,22 @@ TEST(RealtimeAllocations, CaptureProcessingAndRingsDoNotAllocate) {
   AudioInput input;
   input.processor.gate = true;
   input.processor.comp = true;
-  input.processor.voice = true;
-  VoiceFX::shared().set(VoiceFX::Settings{1, 0.5f, 0.2f}, MediaClock::now() + 60);
+  const auto effect = std::make_shared<VoiceFX>();
+  input.processor.setVoice(effect);
+  effect->set(VoiceFX::Settings{1, 0.5f, 0.2f}, MediaClock::now() + 60);
   std::vector<float> heard(2 * 8192);
   input.setListener([&heard](const float* s, int64_t n) { std::copy(s, s + 2 * n, heard.begin()); });
   std::vector<float> device(3 * 10000, 0.1f);
   std::vector<float> out(2 * 480);
   std::optional<VoiceFX::Settings> voice;
   const auto counted = realtime([&] {
-    voice = VoiceFX::shared().current();
+    voice = effect->current();
     input.deliverCapture(device.data(), 3, 10000, 0.0);
     input.ring.read(out.data(), 480, 0);
   });
   EXPECT_EQ(counted, std::make_pair(0, 0));
   EXPECT_TRUE(voice.has_value());
-  VoiceFX::shared().set(std::nullopt);
+  effect->set(std::nullopt);
   input.setListener({});
 }
 
@@ -175,7 +176,7 @@ TEST(RealtimeAllocations, EffectsAndBedsDoNotAllocate) {
     std::vector<float> c(static_cast<size_t>(frames), 0.1f);
     return Clip{id, std::make_shared<const ClipSamples>(c.data(), frames, c.data(), frames), 1.0f, fromStart, {}};
   };
-  SFX& sfx = SFX::shared();
+  SFX sfx;
   std::vector<float> out(2 * 10000);
   int allocations = 0, frees = 0;
   auto mix = [&](int blocks) {

@@ -38,16 +38,16 @@ std::vector<float> signal(int n) {
 TEST(VoiceUnit, ProcessingAndAskingForTheEffectNeverAllocate) {
   VoiceUnit unit;  // every buffer is made here, before processing
   const std::vector<float> input = signal(48000);
-  VoiceFX::shared().set(VoiceFX::Settings{5, 0.6f, 0.5f});
+  VoiceFX effect;
+  effect.set(VoiceFX::Settings{5, 0.6f, 0.5f});
   counting = true;
   for (int i = 0; i < 48000; ++i) {
-    const std::optional<VoiceFX::Settings> settings = i < 24000 ? VoiceFX::shared().current() : std::nullopt;
+    const std::optional<VoiceFX::Settings> settings = i < 24000 ? effect.current() : std::nullopt;
     float l = input[static_cast<size_t>(i)];
     float r = l;
     VoiceFX::process(unit, l, r, settings);
   }
   counting = false;
-  VoiceFX::shared().set(std::nullopt);
   EXPECT_EQ(allocations, 0);
 }
 

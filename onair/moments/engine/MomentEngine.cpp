@@ -21,7 +21,8 @@ std::vector<double> faceNumbers(const std::optional<Face>& face) {
 
 }  // namespace
 
-Engine::Engine(bool quiet, Lookup lookup) : quiet_(quiet), lookup_(std::move(lookup)) {}
+Engine::Engine(bool quiet, Lookup lookup, SFX* effects, VoiceFX* voice)
+    : quiet_(quiet), lookup_(std::move(lookup)), effects_(effects), voice_(voice) {}
 
 double Engine::level(const Sustained& s, double time) {
   const double elapsed = std::max(time - s.edge, 0.0);
@@ -104,9 +105,11 @@ bool Engine::trigger(const QString& id, bool repeating, double time, double cool
     std::lock_guard guard(lock_);
     muted = muted_.contains(id);
   }
-  if (moment.clip && !muted) SFX::shared().play(*moment.clip, 1.0f);
-  else SFX::shared().stop();
-  if (auto voice = voiceSettings(moment)) VoiceFX::shared().set(voice, MediaClock::now() + moment.duration);
+  if (effects_) {
+    if (moment.clip && !muted) effects_->play(*moment.clip, 1.0f);
+    else effects_->stop();
+  }
+  if (auto voice = voiceSettings(moment); voice && voice_) voice_->set(voice, MediaClock::now() + moment.duration);
   if (onFire) onFire(id);
   return true;
 }
@@ -165,11 +168,11 @@ bool Engine::setHeld(const QString& id, bool on, const QString& holder, std::opt
     }
   }
   if (!changed || quiet_) return changed;
-  if (!moment.layers.empty() && !(on && muted))
-    SFX::shared().bed(moment.layers.front().id, moment.layers, on, moment.hold->attack, moment.hold->release);
-  if (auto voice = voiceSettings(moment)) {
-    if (on) VoiceFX::shared().set(voice, std::numeric_limits<double>::infinity());
-    else VoiceFX::shared().set(std::nullopt);
+  if (effects_ && !moment.layers.empty() && !(on && muted))
+    effects_->bed(moment.layers.front().id, moment.layers, on, moment.hold->attack, moment.hold->release);
+  if (auto voice = voiceSettings(moment); voice && voice_) {
+    if (on) voice_->set(voice, std::numeric_limits<double>::infinity());
+    else voice_->set(std::nullopt);
   }
   if (onHold) onHold(id, on);
   return true;
@@ -204,14 +207,14 @@ void Engine::stop(const QString& id) {
     if (replaced_ && replaced_->a.moment.id == id) replaced_.reset();
   }
   if (quiet_) return;
-  if (removed && !removed->moment.layers.empty())
-    SFX::shared().bed(removed->moment.layers.front().id, removed->moment.layers, false, removed->hold.attack, 0.15);
+  if (effects_ && removed && !removed->moment.layers.empty())
+    effects_->bed(removed->moment.layers.front().id, removed->moment.layers, false, removed->hold.attack, 0.15);
   if (removed && onHold) onHold(id, false);
   if (activeStopped) {
-    SFX::shared().stop();
+    if (effects_) effects_->stop();
     FaceTracker::shared().setPaused(false);
   }
-  if ((removed && removed->moment.voice) || activeStopped) VoiceFX::shared().set(std::nullopt);
+  if (voice_ && ((removed && removed->moment.voice) || activeStopped)) voice_->set(std::nullopt);
 }
 
 std::optional<QString> Engine::playingID() const {

@@ -33,6 +33,8 @@ class BodyTracker;
 class FrameHistory;
 class KitShader;
 class PictureRenderer;
+class SFX;
+class VoiceFX;
 }  // namespace pellavo
 
 namespace pellavo::MomentEngine {
@@ -47,8 +49,11 @@ class Engine {
  public:
   using Lookup = std::function<std::optional<Moment>(const QString& id)>;
   // `quiet`: an offline engine that plays no sound, touches no voice effect
-  // or face tracker and calls no onFire/onHold.
-  Engine(bool quiet, Lookup lookup);
+  // or face tracker and calls no onFire/onHold. `effects`: the mix's effects
+  // the moments' sounds and beds play into, which outlive the engine; none,
+  // it plays no sound either. `voice`: the voice effect the moments switch,
+  // which outlives the engine; none, it touches none either.
+  Engine(bool quiet, Lookup lookup, SFX* effects = nullptr, VoiceFX* voice = nullptr);
 
   bool trigger(const QString& id, bool repeating, double time, double cooldown);
   bool setHeld(const QString& id, bool on, const QString& holder, std::optional<double> seconds, double time);
@@ -143,6 +148,8 @@ class Engine {
 
   const bool quiet_;
   Lookup lookup_;
+  SFX* const effects_;
+  VoiceFX* const voice_;
   mutable std::mutex lock_;
   std::optional<Active> active_;
   std::optional<Replaced> replaced_;

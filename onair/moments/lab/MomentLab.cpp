@@ -35,7 +35,8 @@ QImage drawn(const Picture& picture, int width, int height) {
   return renderer.renderImage(picture, RectF(0, 0, width, height));
 }
 
-int clipMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine, const MomentLibrary& library) {
+int clipMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine, const MomentLibrary& library,
+             SFX& effects) {
   const QString folder = args[at + 1];
   const QString frames = args[at + 2];
   const QString id = args[at + 3];
@@ -82,7 +83,7 @@ int clipMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     std::vector<float> block(3200, 0.0f);
-    SFX::shared().mixInto(block.data(), 1600);
+    effects.mixInto(block.data(), 1600);
     sound.insert(sound.end(), block.begin(), block.end());
     const Picture still = pictureOf(momentLabFrame(n, pictures, width, height));
     const Picture out = engine.process(still, tall, std::nullopt, std::nullopt, width, height, t + 1000);
@@ -97,12 +98,13 @@ int clipMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine
     image.save(QDir(folder).filePath(QString::asprintf("o_%05d.jpg", n + 1)), "JPG", 90);
   }
   say(QString::asprintf("%d kare · çizim (CGImage'a, %d×%d) ortalama %.1f ms/kare · çalan döngü sesi %d", count, width,
-                        height, drawMs / (drawnFrames < 2 ? 1 : drawnFrames), SFX::shared().playingCount()));
+                        height, drawMs / (drawnFrames < 2 ? 1 : drawnFrames), effects.playingCount()));
   writeWave(sound, QDir(folder).filePath(QStringLiteral("ses.wav")), 2);
   return 0;
 }
 
-int labMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine, const MomentLibrary& library) {
+int labMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine, const MomentLibrary& library,
+            SFX& effects) {
   const QString folder = args[at + 1];
   const QString picturePath = args[at + 2];
   QDir().mkpath(folder);
@@ -136,9 +138,9 @@ int labMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine,
     double peak = 0;
     for (int j = 0; j < n; ++j) {
       starts += engine.trigger(id, j > 0, start + 0.03 * j, 0);
-      peak = std::max(peak, momentLabListen(0.03).peak);
+      peak = std::max(peak, momentLabListen(effects, 0.03).peak);
     }
-    const MomentListen after = momentLabListen(6);
+    const MomentListen after = momentLabListen(effects, 6);
     say(QString::asprintf(format, starts, after.seconds, std::max(peak, after.peak)));
     engine.process(picture, false, std::nullopt, std::nullopt, 1920, 1080, processAt);
   };
@@ -151,18 +153,18 @@ int labMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine,
     MomentListen last;
     for (int i = 0; i < 5; ++i) {
       engine.trigger(QStringLiteral("boom"), false, 70 + 0.2 * i, 0);
-      last = momentLabListen(i < 4 ? 0.2 : 6);
+      last = momentLabListen(effects, i < 4 ? 0.2 : 6);
       peak = std::max(peak, last.peak);
     }
     say(QString::asprintf("beş ayrı basış: ses %.2f sn (beklenen ≈ 0,8 + 1,4) · tepe %.2f · çalan ses %d",
-                          0.8 + last.seconds, peak, SFX::shared().playingCount()));
+                          0.8 + last.seconds, peak, effects.playingCount()));
     engine.process(picture, false, std::nullopt, std::nullopt, 1920, 1080, 80);
   }
   {
     engine.trigger(QStringLiteral("fail"), false, 90, 0);
-    const MomentListen first = momentLabListen(0.5);
+    const MomentListen first = momentLabListen(effects, 0.5);
     engine.trigger(QStringLiteral("censor"), false, 90.5, 0);
-    const MomentListen second = momentLabListen(6);
+    const MomentListen second = momentLabListen(effects, 6);
     say(QString::asprintf("geçiş (Olmadı → Sansür): ilk 0,5 sn tepe %.2f · sonra %.2f sn (beklenen ≈ 0,9: yalnız bip)",
                           first.peak, second.seconds));
     engine.process(picture, false, std::nullopt, std::nullopt, 1920, 1080, 100);
@@ -241,13 +243,13 @@ QImage momentLabFrame(int index, const QStringList& pictures, int width, int hei
   return out;
 }
 
-MomentListen momentLabListen(double seconds) {
+MomentListen momentLabListen(SFX& effects, double seconds) {
   MomentListen result;
   const int blocks = int(seconds * 100);
   std::vector<float> buffer(960);
   for (int b = 0; b < blocks; ++b) {
     std::fill(buffer.begin(), buffer.end(), 0.0f);
-    SFX::shared().mixInto(buffer.data(), 480);
+    effects.mixInto(buffer.data(), 480);
     float peak = 0;
     for (const float s : buffer) peak = std::max(peak, std::abs(s));
     if (peak > 0.0005f) result.seconds = (b + 1) / 100.0;
@@ -256,19 +258,20 @@ MomentListen momentLabListen(double seconds) {
   return result;
 }
 
-std::optional<int> momentLabFlags(const CommandLine& line, MomentEngine::Engine& engine, const MomentLibrary& library) {
+std::optional<int> momentLabFlags(const CommandLine& line, MomentEngine::Engine& engine, const MomentLibrary& library,
+                                  SFX& effects) {
   const QStringList& args = line.arguments();
   if (const auto at = args.indexOf(QStringLiteral("--momentclip")); at >= 0 && args.size() - at - 1 >= 4) {
     bool ok = false;
     args[at + 4].toDouble(&ok);
     if (ok) {
       std::setvbuf(stdout, nullptr, _IONBF, 0);
-      return clipMode(args, at, engine, library);
+      return clipMode(args, at, engine, library, effects);
     }
   }
   if (const auto at = args.indexOf(QStringLiteral("--momentlab")); at >= 0 && args.size() - at - 1 >= 2) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    return labMode(args, at, engine, library);
+    return labMode(args, at, engine, library, effects);
   }
   return std::nullopt;
 }

@@ -15,14 +15,16 @@ class QImage;
 
 namespace pellavo {
 class MomentLibrary;
+class SFX;
 
 namespace MomentEngine {
 class Engine;
 }
 
 // None when neither flag is present with its arguments; else the exit status.
-// The moments play in `engine`.
-std::optional<int> momentLabFlags(const CommandLine& line, MomentEngine::Engine& engine, const MomentLibrary& library);
+// The moments play in `engine`, whose sounds play into `effects`, which the lab mixes.
+std::optional<int> momentLabFlags(const CommandLine& line, MomentEngine::Engine& engine, const MomentLibrary& library,
+                                  SFX& effects);
 
 // 16-bit PCM WAVE at 48 kHz of interleaved samples clamped to −1…1.
 bool writeWave(const std::vector<float>& samples, const QString& path, int channels);
@@ -35,6 +37,6 @@ struct MomentListen {
   double seconds = 0;  // until the end of the last audible 10 ms block
   double peak = 0;
 };
-MomentListen momentLabListen(double seconds);
+MomentListen momentLabListen(SFX& effects, double seconds);
 
 }  // namespace pellavo

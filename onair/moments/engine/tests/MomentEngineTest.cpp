@@ -1,4 +1,6 @@
 #include "onair/moments/engine/MomentEngine.h"
+#include "audio/sfx/SFX.h"
+#include "audio/voicefx/VoiceFX.h"
 
 #include "kits/shader/KitShader.h"
 #include "platform/picture/PictureRenderer.h"
@@ -118,6 +120,34 @@ TEST(MomentEngineTest, CooldownRepeatsAndReplacing) {
   EXPECT_GT(qRed(draw(g.engine.process(black, false, {}, {}, 64, 36, 1.5), 64, 36).pixel(32, 18)), 200);
   EXPECT_EQ(qRed(draw(g.engine.process(black, false, {}, {}, 64, 36, 2.5), 64, 36).pixel(32, 18)), 0);
   EXPECT_EQ(g.engine.statusLine(), "b@2.00 held:false");
+}
+
+// A live engine plays into the effects and switches the voice effect it was
+// handed, and a stop takes both back; a quiet one touches neither.
+TEST(MomentEngineTest, SoundAndVoiceGoToTheHandedEffects) {
+  std::vector<float> samples(4800, 0.1f);
+  Moment moment;
+  moment.id = "ses";
+  moment.duration = 60;
+  moment.pose = [](double) { return Moment::Pose{}; };
+  moment.clip = Clip{"ses", std::make_shared<const ClipSamples>(samples.data(), 4800, samples.data(), 4800), 1.0f, true, {}};
+  moment.voice = VoiceFX::Settings{3, 0, 0};
+  const auto lookup = [&moment](const QString& id) -> std::optional<Moment> {
+    if (id == moment.id) return moment;
+    return std::nullopt;
+  };
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "live");
+    SFX effects;
+    VoiceFX voice;
+    Engine engine{quiet, lookup, &effects, &voice};
+    ASSERT_TRUE(engine.trigger("ses", false, 0, 0));
+    EXPECT_EQ(effects.playingCount(), quiet ? 0 : 1);
+    EXPECT_EQ(voice.current().has_value(), !quiet);
+    engine.stop("ses");
+    EXPECT_EQ(effects.playingCount(), 0);
+    EXPECT_FALSE(voice.current().has_value());
+  }
 }
 
 TEST(MomentEngineTest, HoldsRiseAndFallWithTheirHolders) {

@@ -1,3 +1,4 @@
+#include "audio/sfx/SFX.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
@@ -62,7 +63,8 @@ class MomentLabTest : public ::testing::Test {
   }
   QTemporaryDir out;
   MomentLibrary library{root().path()};
-  MomentEngine::Engine engine{false, [this](const QString& id) { return library.moment(id); }};
+  SFX effects;  // the sounds the lab mixes, the engine's own
+  MomentEngine::Engine engine{false, [this](const QString& id) { return library.moment(id); }, &effects};
   QString stills() {
     const QString dir = out.filePath("stills");
     QDir().mkpath(dir);
@@ -86,14 +88,14 @@ TEST_F(MomentLabTest, ClipFramesFollowTheHold) {
   for (const Case& c : {Case{"2", 135}, Case{"0", 75}}) {
     const QString dir = out.filePath(QStringLiteral("clip-") + c.hold);
     EXPECT_EQ(
-        momentLabFlags(CommandLine({"--momentclip", dir, stills(), "kit:local.lab/yagmur", c.hold, "96", "54"}), engine, library),
+        momentLabFlags(CommandLine({"--momentclip", dir, stills(), "kit:local.lab/yagmur", c.hold, "96", "54"}), engine, library, effects),
         0);
     EXPECT_EQ(frames(dir), c.frames) << c.hold;
     EXPECT_TRUE(QFile::exists(dir + "/ses.wav"));
   }
   const QString tall = out.filePath("tall");
   ASSERT_EQ(
-      momentLabFlags(CommandLine({"--momentclip", tall, stills(), "kit:local.lab/yagmur", "0", "1080", "1920"}), engine, library),
+      momentLabFlags(CommandLine({"--momentclip", tall, stills(), "kit:local.lab/yagmur", "0", "1080", "1920"}), engine, library, effects),
       0);
   const QImage first(tall + "/o_00001.jpg");
   EXPECT_EQ(first.size(), QSize(1080, 1920));
@@ -101,10 +103,10 @@ TEST_F(MomentLabTest, ClipFramesFollowTheHold) {
   EXPECT_GT(qRed(QImage(out.filePath("clip-2/o_00001.jpg")).pixel(5, 5)), 200);
   EXPECT_GT(qGreen(QImage(out.filePath("clip-2/o_00002.jpg")).pixel(5, 5)), 200);
   // Missing or fire-only moments and missing arguments.
-  EXPECT_EQ(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:local.lab/zum", "1"}), engine, library), 1);
-  EXPECT_EQ(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok", "1"}), engine, library), 1);
-  EXPECT_FALSE(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok"}), engine, library));
-  EXPECT_FALSE(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok", "iki"}), engine, library));
+  EXPECT_EQ(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:local.lab/zum", "1"}), engine, library, effects), 1);
+  EXPECT_EQ(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok", "1"}), engine, library, effects), 1);
+  EXPECT_FALSE(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok"}), engine, library, effects));
+  EXPECT_FALSE(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok", "iki"}), engine, library, effects));
 }
 
 TEST_F(MomentLabTest, WaveAndSheet) {
@@ -128,7 +130,7 @@ TEST_F(MomentLabTest, WaveAndSheet) {
   // MOMENT_LAB_KEEP names a folder that keeps the sheet for looking at.
   const QString keep = qEnvironmentVariable("MOMENT_LAB_KEEP");
   const QString dir = keep.isEmpty() ? out.filePath("lab") : keep;
-  EXPECT_EQ(momentLabFlags(CommandLine({"--momentlab", dir, picture}), engine, library), 0);
+  EXPECT_EQ(momentLabFlags(CommandLine({"--momentlab", dir, picture}), engine, library, effects), 0);
   const QImage sheet(dir + "/anlar.png");
   EXPECT_EQ(sheet.size(), QSize(3840, 1440));
 }

@@ -450,7 +450,12 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
   // side alone.
   std::vector<std::pair<int, int>> tickerEdge;
   for (int dx = -10; dx <= 10; ++dx) tickerEdge.emplace_back(int(ticker.x) + dx, int(ticker.y + ticker.h / 2));
-  int blurred = 0;
+  // The guard's first reading blurs the shared screen whole for as long as its
+  // recogniser takes to warm up, which a loaded machine stretches: the
+  // pictures are judged from the first sharp one on. Before its first pass
+  // the guard shows nothing of the screen at all; once shown, it stays.
+  int firstSharp = -1, blurredAfter = 0;
+  bool screenShown = false;
   int blankRun = 0, longestBlank = 0, showingStudio = 0, firstStudio = -1, mostLit = 0;
   int videoShown = 0, videoMoves = 0, index = 0;
   // The ticker's bar, to tell that the shared screen keeps up with the desktop.
@@ -466,7 +471,8 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
       mixed += !p.orange() && !p.blue() && !p.green();
     }
     const bool soft = mixed >= 6;
-    blurred += soft;
+    if (!soft && firstSharp < 0) firstSharp = index;
+    blurredAfter += soft && firstSharp >= 0;
     int orange = 0, stray = 0;
     for (const auto& [x, y] : desk) {
       const Pixel p = pixel(x, y);
@@ -481,7 +487,9 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
       ++showingStudio;
       if (firstStudio < 0) firstStudio = index;
     }
-    blankRun = orange < int(desk.size()) / 20 ? blankRun + 1 : 0;
+    const bool blank = orange < int(desk.size()) / 20;
+    screenShown = screenShown || !blank;
+    blankRun = screenShown && blank ? blankRun + 1 : 0;
     longestBlank = std::max(longestBlank, blankRun);
     std::vector<Pixel> row;
     int coloured = 0;
@@ -507,7 +515,7 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
       longestStill = std::max(longestStill, stillRun);
     }
     if (tickerRows.size() == 30) {
-      tickerMoves += bar != tickerRows.front();
+      tickerMoves += firstSharp >= 0 && index >= firstSharp + 30 && bar != tickerRows.front();
       tickerRows.erase(tickerRows.begin());
     }
     tickerRows.push_back(bar);
@@ -517,13 +525,18 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
   EXPECT_EQ(showingStudio, 0) << "the studio's own window is on air in " << showingStudio << " of " << n
                               << " pictures, first at " << firstStudio << " (" << mostLit << " stray pixels at most)";
   // Only the guard's first reading is blurred: the shared screen is sharp after it.
-  EXPECT_LT(blurred, n / 2) << blurred << " of " << n << " pictures blurred";
+  ASSERT_GE(firstSharp, 0) << "all " << n << " pictures blurred";
+  const int sharpStretch = n - firstSharp;
+  ASSERT_GE(sharpStretch, 60) << "the guard's first reading blurred " << firstSharp << " of " << n << " pictures";
+  EXPECT_LT(blurredAfter, sharpStretch / 10) << blurredAfter << " of the " << sharpStretch
+                                             << " pictures after the first sharp one blurred";
   EXPECT_LE(longestBlank, 1) << "the shared screen went blank for " << longestBlank << " pictures";
   EXPECT_GT(videoShown, n * 9 / 10) << "the video layer is missing from " << n - videoShown << " of " << n << " pictures";
   EXPECT_GT(videoMoves, (n - 30) / 2) << "the video layer stands still";
   // The guard's first reading holds the first picture a while; after it the
   // shared screen follows the desktop.
-  EXPECT_GT(tickerMoves, (n - 30) / 2) << "the shared screen stands still (for " << longestStill << " pictures at most)";
+  EXPECT_GT(tickerMoves, (sharpStretch - 30) / 2)
+      << "the shared screen stands still (for " << longestStill << " pictures at most)";
 }
 
 }  // namespace

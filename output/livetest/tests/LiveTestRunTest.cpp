@@ -87,9 +87,11 @@ void checkRecording(const QString& path) {
     if (t.isAudio() && !t.sequenceHeader() && !firstAudio) firstAudio = t.timestamp;
   }
   ASSERT_TRUE(firstVideo && firstAudio);
-  // Sound and picture start together; a loaded machine may draw the first
-  // picture a few frames late, which is not what this guards against.
-  EXPECT_LE(std::abs(int64_t(*firstVideo) - int64_t(*firstAudio)), 100);
+  // Sound and picture start together: the first sound is the one of the first
+  // picture's moment, at most an AAC frame (1024 samples, 21.3 ms) after it,
+  // however long the publish waited for its confirmation.
+  EXPECT_GE(*firstAudio, *firstVideo);
+  EXPECT_LE(*firstAudio, *firstVideo + 22);
   ASSERT_GE(keyframes.size(), 2u);
   // At most two seconds of frames apart. The times are the pictures' capture
   // times: a millisecond or two of timer jitter on a quiet machine, but a

@@ -137,11 +137,15 @@ void RTMPPublisher::sendVideoFrame(bool keyframe, uint32_t timestamp, const QByt
 }
 
 void RTMPPublisher::sendAudioOnQueue(uint32_t timestamp, const QByteArray& packet) {
-  if (!publishing_) return;
-  if (!base_) {
+  if (!publishing_ && (std::holds_alternative<Idle>(state_) || std::holds_alternative<Stopped>(state_) ||
+                       std::holds_alternative<Failed>(state_)))
+    return;
+  if (!publishing_ || !base_) {
     // Video comes out of its encoder later than the sound of the same moment:
     // sound that arrives before the first keyframe may belong after it, so a
-    // short stretch is held until the keyframe decides.
+    // short stretch is held until the keyframe decides. That holds while the
+    // publish waits for its confirmation too: the keyframe asked for then is
+    // often a picture taken before it, and its sound came while unconfirmed.
     heldAudio_.emplace_back(timestamp, packet);
     while (heldAudio_.size() > kHeldAudioPackets ||
            (heldAudio_.size() > 1 && int64_t(timestamp) - int64_t(heldAudio_.front().first) > kHeldAudioMs))

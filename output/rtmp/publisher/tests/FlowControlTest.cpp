@@ -99,6 +99,41 @@ TEST(RTMPPublisherMedia, SendsHeadersAndRebasesTimestamps) {
   EXPECT_EQ(media[1].timestamp, 10u);
 }
 
+// The keyframe asked for at the confirmation is often a picture taken while
+// the publish still waited for it, and its sound came then too: the stream
+// starts with both, not with a stretch of picture without sound.
+TEST(RTMPPublisherMedia, SoundFromBeforeTheConfirmationStartsWithTheFirstKeyframe) {
+  PublisherHarness h;
+  h.script.publishStatus = "";
+  h.publisher->setHeaders(QByteArray("V"), QByteArray("A"), QByteArray("M"));
+  h.publisher->start(6000);
+  h.settle();
+  auto c = h.last();
+  h.onQueue([&] {
+    h.publisher->sendAudio(979, "before the picture");
+    h.publisher->sendAudio(1000, "a0");
+    h.publisher->sendAudio(1021, "a1");
+  });
+  h.settle();
+  EXPECT_TRUE(mediaAfter(*c, 0).empty());  // nothing leaves before the confirmation
+  h.onQueue([&] {
+    c->deliverCommand({"onStatus", 0, AMF0::Value::null(),
+                       AMF0::Value::object({{"level", "status"}, {"code", "NetStream.Publish.Start"}})},
+                      1);
+  });
+  h.settle();
+  ASSERT_EQ(h.states.back(), State(RTMPPublisher::Live{}));
+  const size_t mark = c->messages.size();
+  h.onQueue([&] {
+    h.publisher->sendVideo(true, 1000, "key");
+    h.publisher->sendAudio(1042, "a2");
+  });
+  h.settle();
+  std::vector<std::pair<QByteArray, uint32_t>> sent;
+  for (const auto& m : mediaAfter(*c, mark)) sent.emplace_back(m.payload, m.timestamp);
+  EXPECT_EQ(sent, (std::vector<std::pair<QByteArray, uint32_t>>{{"key", 0}, {"a0", 0}, {"a1", 21}, {"a2", 42}}));
+}
+
 // The shared encoder's keyframes may be seconds apart: every confirmed
 // publish, the first and each after a reconnect, asks for one at once, and
 // the frames that still come before it are lost to the destination.

@@ -22,6 +22,7 @@ namespace pellavo {
 
 namespace {
 
+// Process-wide: the running thread's own totals of its encodings, which no other thread reads.
 thread_local WhisperEncodeTimes encodeTimes;
 
 double threadCpuSeconds() {

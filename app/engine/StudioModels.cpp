@@ -59,6 +59,7 @@
 #include "onair/moments/views/MomentRowServices.h"
 #include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreePicker.h"
+#include "output/encoder/LiveOutput.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/feeds/CategoryCatalog.h"
@@ -132,6 +133,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       chatFeed_(std::make_unique<ChatFeed>()),
       pageScene_(std::make_unique<PageScene>()),
       captionFeed_(std::make_unique<CaptionFeed>()),
+      liveOutput_(std::make_unique<LiveOutput>()),
       frameHistory_(std::make_unique<FrameHistory>()),
       bodies_(std::make_unique<BodyTracker>()),
       outgoingBodies_(std::make_unique<BodyTracker>()),
@@ -160,7 +162,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       stageChat_(std::make_unique<StageChat>()),
       captionDemo_(makers.captionDemo(*captionFeed_)),
       overlay_(makers.overlay(*alertLooks_, *itemSettings_, audio_->mixState().effects())),
-      record_(makers.record(defaults, *audio_)),
+      record_(makers.record(defaults, *audio_, *liveOutput_)),
       moments_(makers.moments(defaults, *overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_,
                               *momentLibrary_, *itemSettings_, *frameHistory_)),
       momentRows_(std::make_unique<MomentRowServices>()),
@@ -278,6 +280,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       ambient(*ambient_),
       chatFeed(*chatFeed_),
       pageScene(*pageScene_),
+      liveOutput(*liveOutput_),
       captionFeed(*captionFeed_),
       bodies(*bodies_),
       // The live data sources.

@@ -74,6 +74,7 @@ class LensLibrary;
 class LiveCenter;
 class LiveLink;
 class LiveMeter;
+class LiveOutput;
 class LiveOverlay;
 class LiveRoute;
 class LiveWidget;
@@ -140,7 +141,7 @@ class StudioModels {
     std::function<std::unique_ptr<ChatDemo>(ChatHub&, ChatFeed&)> demo;
     std::function<std::unique_ptr<CaptionDemo>(CaptionFeed&)> captionDemo;
     std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&, SFX&)> overlay;
-    std::function<std::unique_ptr<RecordCenter>(Defaults&, AudioCenter&)> record;
+    std::function<std::unique_ptr<RecordCenter>(Defaults&, AudioCenter&, LiveOutput&)> record;
     std::function<std::unique_ptr<MomentCenter>(Defaults&, LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
                                                 MomentTriggers&, LookLibrary&, MomentLibrary&, ItemSettings&,
                                                 FrameHistory&)>
@@ -177,6 +178,9 @@ class StudioModels {
   std::unique_ptr<ChatFeed> chatFeed_;
   std::unique_ptr<PageScene> pageScene_;
   std::unique_ptr<CaptionFeed> captionFeed_;
+  // The encoders the frame engine feeds, which the go-live engine and the recording set: the engine
+  // and its labs read it on their threads and end before it, by this order (no gate is held).
+  std::unique_ptr<LiveOutput> liveOutput_;
   // The last seconds of the program picture, which the frame engine's thread records and the kit effects
   // read: before the moment engine, the program pass's tracking and the moment centre and switcher that
   // arm it, and ended after them.
@@ -374,6 +378,7 @@ class StudioModels {
   AmbientFeed& ambient;  // the small copies of the program picture the engine hands the glows on screen
   ChatFeed& chatFeed;  // the recent chat the hub and the sample chat post, which the chat layers draw and the take keeps
   PageScene& pageScene;  // the page on air, which the page centre presents and the engine draws over the program
+  LiveOutput& liveOutput;  // the broadcast's and the recording's encoders, which the engine feeds
   CaptionFeed& captionFeed;  // the captions the recognition and the sample captions write, which the caption layers draw and the take keeps
   BodyTracker& bodies;  // the face and hands in the program picture, which the program pass feeds and the moments and kit effects read
 

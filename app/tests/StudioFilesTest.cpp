@@ -349,7 +349,9 @@ TEST(StudioFiles, TheLastTakeIsOfferedAgainAfterARestart) {
   QTemporaryDir dir;
   QString take;
   {  // the first run records a second of program and ends
+    LiveOutput output;  // where the compositor would find the take's encoder
     RecordServices n;
+    n.output = &output;
     n.defaultFolder = [&dir] { return dir.filePath(QStringLiteral("Videolar/Pellavo")); };
     std::shared_ptr<Take> running;
     n.attachTake = [&running](const std::shared_ptr<Take>& take) {
@@ -359,7 +361,7 @@ TEST(StudioFiles, TheLastTakeIsOfferedAgainAfterARestart) {
     RecordCenter first(n, Defaults::shared());
     first.startRecording();
     ASSERT_TRUE(first.isRecording()) << first.notice().value_or("").toStdString();
-    ASSERT_TRUE(running && LiveOutput::shared().recording());
+    ASSERT_TRUE(running && output.recording());
     // What the compositor hands a take each frame: the picture to the encoder, the state to the log.
     TakeFrameCapture capture;
     const double start = MediaClock::now();
@@ -367,7 +369,7 @@ TEST(StudioFiles, TheLastTakeIsOfferedAgainAfterARestart) {
       ProgramFrame frame;
       frame.buffer = PixelBuffer::make(1280, 720, PixelFormat::bgra);
       frame.time = start + i / 30.0;
-      LiveOutput::shared().recording()->pushVideo(frame.buffer, frame.time);
+      output.recording()->pushVideo(frame.buffer, frame.time);
       running->handleProgramFrame(capture.capture(frame));
     }
     running.reset();

@@ -216,9 +216,11 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"PlanSheet.Services", [] { return studioPlanning().sheet ? studioPlanning().sheet().unset() : QStringList{"*"}; }},
       {"ShellServices", [] { return test::wiredParts().neighbours.unset(); }},
       {"CompositorServices", [] { return studioEngine().neighbours.unset(); }},
-      // The studio's engine draws its scenes with the services the wiring filled.
+      // The studio's engine draws its scenes with the services the wiring filled, and feeds the encoders the
+      // go-live engine and the recording set.
       {"Compositor.Options", [] {
-         return unsetNames({{"rendererServices", studioEngine().rendererServices == &test::wiredModels().renderer}});
+         return unsetNames({{"rendererServices", studioEngine().rendererServices == &test::wiredModels().renderer},
+                            {"output", studioEngine().output == &test::wiredModels().liveOutput}});
        }},
       {"ProgramPass.Services", [] { return studioEngine().programPass.unset(); }},
       {"VerticalPass.Services", [] { return studioEngine().verticalPass.unset(); }},

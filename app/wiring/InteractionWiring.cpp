@@ -77,9 +77,10 @@ void wireInteractions(StudioModels& models) {
     services.liveOverlay = liveOverlayLayer(overlay);
     services.interactions = ic.exchange();
     services.tracking = tracking;
-    const auto makeEngine = [services](const RendererServices& drawn) {
+    const auto makeEngine = [services](const RendererServices& drawn, const LiveOutput& output) {
       Compositor::Options options;
       options.rendererServices = &drawn;
+      options.output = &output;
       return makeStudioEngine(std::move(options), services);
     };
     return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes, chat, captions});

@@ -115,6 +115,7 @@ void wireLiveCenter(StudioModels& models) {
   n.chat = &hub;
   n.record = &models.record;
   n.vertical = &models.vertical;
+  n.output = &models.liveOutput;
   n.stage = &models.stageLink;
   n.plans = &models.streamPlans;
   n.categories = &models.categories;

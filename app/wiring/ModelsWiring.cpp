@@ -73,8 +73,9 @@ std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const I
   return std::make_unique<LiveOverlay>(&alerts, &settings, &effects);
 }
 
-std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio) {
+std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio, LiveOutput& output) {
   RecordServices n;
+  n.output = &output;
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
   return std::make_unique<RecordCenter>(std::move(n), defaults);
 }

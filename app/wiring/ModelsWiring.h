@@ -18,6 +18,7 @@ class ChatDemo;
 class ChatHub;
 class DataSources;
 class ItemSettings;
+class LiveOutput;
 class LiveOverlay;
 class LookLibrary;
 class MomentCenter;
@@ -43,7 +44,7 @@ std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed);
 std::unique_ptr<CaptionDemo> makeCaptionDemo(CaptionFeed& feed);
 // Alert sounds play as `settings` switch and level them.
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings, SFX& effects);
-std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio);
+std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio, LiveOutput& output);
 // The live engine over the moment library, playing into the mix's effects and switching its voice effect. Its
 // kit effects read the face and hands `bodies` finds in the program picture, and past frames from `history`.
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, BodyTracker& bodies,

@@ -280,6 +280,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.switcher.editor = &models.sceneEdits;
   setup.cameraSound = &models.audio;
   setup.engine.rendererServices = &models.renderer;
+  setup.engine.output = &models.liveOutput;
   setup.services.live = models.live.get();
   setup.services.ambient = &models.ambient;
   setup.services.page = &models.pageScene;

@@ -7,6 +7,7 @@
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/testing/ProgramFeeder.h"
+#include "output/encoder/LiveOutput.h"
 #include "platform/MediaClock.h"
 #include "output/rtmp/testing/Peers.h"
 #include "support/Defaults.h"
@@ -65,11 +66,13 @@ int main(int argc, char** argv) {
   const Platform platforms[] = {Platform::custom, Platform::telegram, Platform::rumble, Platform::facebook};
 
   std::printf("destinations  cpu%%(one core)  rss MB  peak MB  sent kbps per destination\n");
-  test::ProgramFeeder feeder;
+  // The bench's own place for the broadcasts' encoders, which every run's centre sets and the feeder reads.
+  LiveOutput output;
+  test::ProgramFeeder feeder(output);
   int run = 0;
   for (int n : {1, 2, 4}) {
     ++run;
-    LiveCenter center(LiveEnvironment{.defaults = &Defaults::shared()}, LiveServices{});
+    LiveCenter center(LiveEnvironment{.defaults = &Defaults::shared()}, LiveServices{.output = &output});
     center.setFormat(OutputFormat::wide);
     for (int i = 0; i < n; ++i) {
       PlatformAccount& a = center.destinations().account(platforms[i]);

@@ -172,15 +172,16 @@ void waitUntil(double offset, double t0) {
     runLoopFor(std::min(left, 0.002));
 }
 
-std::shared_ptr<LiveEncoder> startTakeEncoder(const std::shared_ptr<Take>& take, const LiveEncoderSettings& settings) {
+std::shared_ptr<LiveEncoder> startTakeEncoder(LiveOutput& output, const std::shared_ptr<Take>& take,
+                                              const LiveEncoderSettings& settings) {
   std::shared_ptr<LiveEncoder> encoder = LiveEncoder::create({settings});
   if (!encoder || !encoder->start({{}}, takeProgramRecorder(take))) return nullptr;
-  LiveOutput::shared().setRecording(encoder);
+  output.setRecording(encoder);
   return encoder;
 }
 
-double endTakeEncoder(LiveEncoder& encoder) {
-  LiveOutput::shared().setRecording(nullptr);
+double endTakeEncoder(LiveOutput& output, LiveEncoder& encoder) {
+  output.setRecording(nullptr);
   encoder.stop();
   encoder.setRecorder(nullptr, false);
   const double clockStart = encoder.clockStart();

@@ -16,6 +16,7 @@
 
 namespace pellavo {
 class LiveEncoder;
+class LiveOutput;
 class TransitionLibrary;
 class PictureRenderer;
 class Take;
@@ -90,13 +91,14 @@ void waitUntil(double offset, double t0);
 // Runs the main loop for about that long (at least a millisecond).
 void runLoopFor(double seconds);
 
-// An encoder recording the program into the take, started and set as the
-// live output's recording; none when it does not start.
-std::shared_ptr<LiveEncoder> startTakeEncoder(const std::shared_ptr<Take>& take, const LiveEncoderSettings& settings);
-// The live output lets go of the encoder, the frames still being encoded
+// An encoder recording the program into the take, started and set as
+// `output`'s recording; none when it does not start.
+std::shared_ptr<LiveEncoder> startTakeEncoder(LiveOutput& output, const std::shared_ptr<Take>& take,
+                                              const LiveEncoderSettings& settings);
+// `output` lets go of the encoder, the frames still being encoded
 // reach the take, and the encoder is released without finishing the take's
 // program; returns the encoder's clock start, which the take's stop needs.
-double endTakeEncoder(LiveEncoder& encoder);
+double endTakeEncoder(LiveOutput& output, LiveEncoder& encoder);
 // Stops the take and turns the main loop until it has written its files (at
 // most a minute).
 void waitForTake(const std::shared_ptr<Take>& take, double encoderClockStart);

@@ -12,6 +12,7 @@
 #include "kits/looks/LookLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "output/encoder/LiveEncoder.h"
+#include "output/encoder/LiveOutput.h"
 #include "output/settings/OutputSettings.h"
 #include "output/takes/Take.h"
 #include "platform/MediaClock.h"
@@ -175,8 +176,11 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
 
   auto capture = std::make_shared<Capture>(engine);
   auto camera = std::make_shared<LabCamera>();
+  // The lab's own place for the take's encoder, which its engine feeds.
+  LiveOutput output;
   Compositor::Options options;
   options.rendererServices = &scenes;
+  options.output = &output;
   options.programPass.moments = [&engine](const Picture& picture, const std::optional<QString>& scene, double time,
                                           int width, int height) {
     return engine.process(picture, false, std::nullopt, scene, width, height, time);
@@ -209,7 +213,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
     engine.onRecord = [weak = std::weak_ptr<Take>(take)](const MomentEngine::Event& event) {
       if (auto t = weak.lock()) t->recordMoment(event.toJson(), event.time);
     };
-    encoder = startTakeEncoder(take, recordingEncoderSettings(OutputResolution::hd, OutputRate::fps()));
+    encoder = startTakeEncoder(output, take, recordingEncoderSettings(OutputResolution::hd, OutputRate::fps()));
     if (!encoder) {
       print(QStringLiteral("kodlayıcı açılamadı"));
       engine.onRecord = nullptr;
@@ -299,7 +303,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
 
   if (takeTest) {
     if (microphone) microphone->stop();
-    const double clockStart = endTakeEncoder(*encoder);
+    const double clockStart = endTakeEncoder(output, *encoder);
     detachTake();
     waitForTake(take, clockStart);
     if (!std::getenv("PELLAVO_LAB_NOCHECK")) {

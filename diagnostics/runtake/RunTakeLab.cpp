@@ -18,6 +18,7 @@
 #include "kits/previews/KitStandin.h"
 #include "kits/validation/KitReport.h"
 #include "output/encoder/LiveEncoder.h"
+#include "output/encoder/LiveOutput.h"
 #include "output/settings/OutputSettings.h"
 #include "output/takes/Take.h"
 #include "platform/MediaClock.h"
@@ -258,7 +259,9 @@ int run(const Arguments& a, const Studio& studio) {
 
   // The studio's own engine: the interactions, moments and page view it
   // draws over the program are what the take must hold.
-  const std::unique_ptr<Compositor> compositor = studio.makeEngine(drawn);
+  // The lab's own place for the take's encoder, which its engine feeds.
+  LiveOutput output;
+  const std::unique_ptr<Compositor> compositor = studio.makeEngine(drawn, output);
   CompositorState state;
   state.program = scene;
   state.renderPreview = false;
@@ -281,7 +284,7 @@ int run(const Arguments& a, const Studio& studio) {
   const auto attach = record.attachTake();
   const std::function<void()> detach = attach ? attach(take) : attachTakeToStudio(take, engine);
   const std::shared_ptr<LiveEncoder> encoder =
-      ReplayLab::startTakeEncoder(take, LiveEncoderSettings{kWidth, kHeight, OutputRate::fps(), 16000, 160});
+      ReplayLab::startTakeEncoder(output, take, LiveEncoderSettings{kWidth, kHeight, OutputRate::fps(), 16000, 160});
   if (!encoder) {
     print(QStringLiteral("kodlayıcı açılamadı"));
     detach();
@@ -299,7 +302,7 @@ int run(const Arguments& a, const Studio& studio) {
   if (!run || run->error()) {
     print(QStringLiteral("etkileşim başlamadı"));
     compositor->stop();
-    (void)ReplayLab::endTakeEncoder(*encoder);
+    (void)ReplayLab::endTakeEncoder(output, *encoder);
     detach();
     ReplayLab::waitForTake(take, 0);
     return 1;
@@ -323,7 +326,7 @@ int run(const Arguments& a, const Studio& studio) {
   ReplayLab::waitUntil(a.seconds + 0.5, t0);
 
   compositor->stop();
-  const double clockStart = ReplayLab::endTakeEncoder(*encoder);
+  const double clockStart = ReplayLab::endTakeEncoder(output, *encoder);
   detach();
   record.setEngine(nullptr);
   ReplayLab::waitForTake(take, clockStart);

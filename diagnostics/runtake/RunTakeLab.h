@@ -21,6 +21,7 @@ class CaptionFeed;
 class ChatFeed;
 struct EditorLibraries;
 class Compositor;
+class LiveOutput;
 class RecordCenter;
 struct RendererServices;
 }
@@ -46,8 +47,9 @@ struct Arguments {
 // None when the flag is absent or fewer than three arguments follow it.
 std::optional<Arguments> parse(const QStringList& args);
 
-// The studio's own engine drawing scenes with the services given, which the app makes: the lab sits below the app.
-using EngineMaker = std::function<std::unique_ptr<Compositor>(const RendererServices&)>;
+// The studio's own engine drawing scenes with the services given and feeding the encoders of the output given
+// (which outlives it), which the app makes: the lab sits below the app.
+using EngineMaker = std::function<std::unique_ptr<Compositor>(const RendererServices&, const LiveOutput&)>;
 
 // What the take runs in, handed by the studio's wiring.
 struct Studio {

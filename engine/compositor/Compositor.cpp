@@ -1,6 +1,7 @@
 #include "engine/compositor/Compositor.h"
 
 #include "output/encoder/LiveEncoder.h"
+#include "output/encoder/LiveOutput.h"
 #include "output/settings/OutputSettings.h"
 #include "platform/DrawingTicks.h"
 #include "platform/MediaClock.h"
@@ -33,9 +34,8 @@ namespace {
 // Process-wide: the running thread's own context, which no other thread reads.
 thread_local const Compositor* delivering = nullptr;
 
-ProgramEncoders liveOutputEncoders() {
+ProgramEncoders liveOutputEncoders(const LiveOutput& out) {
   ProgramEncoders e;
-  LiveOutput& out = LiveOutput::shared();
   if (auto live = out.encoder()) {
     e.portrait = live->portrait();
     e.live = [live](const PixelBufferRef& b, double t) { live->pushVideo(b, t); };
@@ -74,13 +74,14 @@ Compositor::Compositor(Options options)
     services.frames = &store_;
     options_.renderer = std::make_unique<SceneRendererSource>(services, pictures_);
   }
-  if (!options_.encoders) options_.encoders = liveOutputEncoders;
+  if (!options_.encoders)
+    options_.encoders = [out = options_.output] { return out ? liveOutputEncoders(*out) : ProgramEncoders{}; };
   if (!options_.activity) options_.activity = std::make_unique<LogindActivity>();
   if (!options_.fps) options_.fps = [] { return OutputRate::fps(); };
   if (!options_.encoderSkipped)
     // The recording's encoder skips under the same backlog as the stream's,
     // and a take that lost frames must not read as one that lost none.
-    options_.encoderSkipped = [] { return LiveOutput::shared().skipped(); };
+    options_.encoderSkipped = [out = options_.output] { return out ? out->skipped() : std::nullopt; };
   perf_.beforeReport = [this](PerfLog& p) {
     p.encoderSkipped = options_.encoderSkipped();
     p.networkDropped = options_.neighbours.networkDropped ? options_.neighbours.networkDropped() : std::nullopt;

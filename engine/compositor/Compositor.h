@@ -39,6 +39,7 @@ namespace pellavo {
 
 class BandWorkers;
 class FrameStore;
+class LiveOutput;
 class PixelBufferPool;
 struct RendererServices;
 
@@ -52,10 +53,13 @@ class Compositor {
     // What the default scene renderer draws with, copied when the engine is made; none: only the
     // layers that need no other subsystem.
     const RendererServices* rendererServices = nullptr;
-    // Read at every delivery; default: the encoders of LiveOutput::shared().
+    // Where the default encoders and skipped count below are read, on the engine's thread; it
+    // outlives the engine. None: no encoder is fed.
+    const LiveOutput* output = nullptr;
+    // Read at every delivery; default: the encoders of `output`.
     std::function<ProgramEncoders()> encoders;
     // Frames the encoders had to skip, read for the timing report; default:
-    // those LiveOutput's live and recording encoders skipped.
+    // those `output`'s live and recording encoders skipped.
     std::function<std::optional<int64_t>()> encoderSkipped;
     std::unique_ptr<ProcessActivity> activity;  // default: logind
     FrameStore* store = nullptr;                // default: FrameStore::shared()

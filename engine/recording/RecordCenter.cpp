@@ -95,6 +95,10 @@ QString defaultRecordFolder() {
 
 RecordCenter::RecordCenter(RecordServices neighbours, Defaults& settings, QObject* parent)
     : QObject(parent), neighbours_(std::move(neighbours)), settings_(settings) {
+  if (!neighbours_.output) {
+    ownOutput_ = std::make_unique<LiveOutput>();
+    neighbours_.output = ownOutput_.get();
+  }
   if (!neighbours_.engine) setEngine(nullptr);
   if (!neighbours_.attachTake)
     neighbours_.attachTake = [this](const std::shared_ptr<Take>& take) {
@@ -299,7 +303,7 @@ void RecordCenter::startRecording() {
       take->stop(0, nullptr);
       return;
     }
-    LiveOutput::shared().setRecording(encoder);
+    neighbours_.output->setRecording(encoder);
     take_ = take;
     ownEncoder_ = encoder;
     sharesLive_ = false;
@@ -336,7 +340,7 @@ void RecordCenter::stop() {
   // drains logged but never recorded.
   if (detach_) std::exchange(detach_, nullptr)();
   if (ownEncoder_) {
-    LiveOutput::shared().setRecording(nullptr);
+    neighbours_.output->setRecording(nullptr);
     ownEncoder_->stop();
     ownEncoder_->setRecorder(nullptr, false);
     clockStart = ownEncoder_->clockStart();

@@ -31,6 +31,7 @@ class Defaults;
 
 class AudioCenter;
 class Compositor;
+class LiveOutput;
 
 // The video bit rate of a recording at an output resolution.
 int recordingVideoKbps(OutputResolution resolution);
@@ -87,9 +88,13 @@ struct RecordServices {
   std::function<std::function<void()>(const std::shared_ptr<Take>&)> attachTake;
   // What a take logs beside the program frames. Default: the live data.
   std::function<TakeFeeds()> takeFeeds = liveDataTakeFeeds;
+  // Where the frame engine finds a take's own encoder (one that shares no
+  // broadcast's); it outlives the centre. Null: the centre keeps one of its own, which no engine reads.
+  LiveOutput* output = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"liveEncoder", bool(liveEncoder)},
+                       {"output", output != nullptr},
                        {"liveTitle", bool(liveTitle)},
                        {"chosenFolder", bool(chosenFolder)},
                        {"audioChannels", bool(audioChannels)},
@@ -174,6 +179,7 @@ class RecordCenter : public QObject {
   // On the main thread, for each take an earlier run left unfinished and repair finished with a picture.
   void repairedTake(const QString& folder, const QDateTime& created);
 
+  std::unique_ptr<LiveOutput> ownOutput_;  // made when no neighbour hands one
   RecordServices neighbours_;
   Defaults& settings_;
   QPointer<Switcher> switcher_;

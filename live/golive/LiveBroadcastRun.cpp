@@ -177,7 +177,7 @@ QCoro::Task<> LiveBroadcast::goLive() {
   for (auto& [platform, publisher] : publishers) publisher->start(center_.rendition(platform).videoKbps);
   if (youtubeVertical) youtubeVertical->start(tall.videoKbps);
   encoder = started;
-  LiveOutput::shared().setEncoder(encoder);
+  center_.output().setEncoder(encoder);
   std::optional<QString> folder;
   if (runServices.startRecording) folder = runServices.startRecording(encoder, liveTitle, center_.record());
   center_.setRecordingURL(folder ? std::optional<QUrl>(QUrl::fromLocalFile(*folder)) : std::nullopt);
@@ -244,7 +244,7 @@ QCoro::Task<> LiveBroadcast::stop() {
   // A recording on the broadcast's encoder ends first, while the engine still
   // feeds that encoder: every frame its take logged then reaches its file.
   if (runServices.stopSharedRecording) runServices.stopSharedRecording();
-  LiveOutput::shared().setEncoder(nullptr);
+  center_.output().setEncoder(nullptr);
   if (encoder) {
     encoder->stop();
     encoder->teardown();

@@ -4,6 +4,7 @@
 
 #include "platforms/webapi/PlatformRequest.h"
 #include "output/encoder/LiveEncoder.h"
+#include "output/encoder/LiveOutput.h"
 #include "studio/stage/LiveLink.h"
 #include "engine/vertical/VerticalOutput.h"
 #include "support/DiagnosticOptions.h"
@@ -37,6 +38,10 @@ LiveCenter::LiveCenter(LiveEnvironment environment, LiveServices neighbours, QOb
   if (!neighbours_.vertical) {
     ownVertical_ = std::make_unique<VerticalOutput>(environment_.settings());
     neighbours_.vertical = ownVertical_.get();
+  }
+  if (!neighbours_.output) {
+    ownOutput_ = std::make_unique<LiveOutput>();
+    neighbours_.output = ownOutput_.get();
   }
   // The stage's link already holds the format in use (the saved one, or one
   // a launch option picked for this run).

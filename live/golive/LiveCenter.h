@@ -50,6 +50,7 @@ namespace pellavo {
 class CategoryCatalog;
 class LiveEncoder;
 class LiveLink;
+class LiveOutput;
 class VerticalOutput;
 class ChatHub;
 class ChatModeration;
@@ -89,6 +90,9 @@ struct LiveServices {
   // The tall picture's output: told the format in use, and kept rendering by
   // the window's tall monitor. Null: the centre keeps one of its own.
   VerticalOutput* vertical = nullptr;
+  // Where the frame engine finds the broadcast's encoder; it outlives the centre.
+  // Null: the centre keeps one of its own (an engine without a frame engine, or a test's feeder).
+  LiveOutput* output = nullptr;
   // The chat's moderation and sender over this centre's accounts, handed in
   // once made after the centre; null until then (an engine without them).
   ChatModeration* moderation = nullptr;
@@ -113,6 +117,7 @@ struct LiveServices {
                        {"mediaNow", bool(mediaNow)},
                        {"record", record != nullptr},
                        {"vertical", vertical != nullptr},
+                       {"output", output != nullptr},
                        {"moderation", moderation != nullptr},
                        {"sender", sender != nullptr},
                        {"plans", plans != nullptr},
@@ -218,6 +223,8 @@ class LiveCenter : public QObject {
 
   const LiveEnvironment& environment() const { return environment_; }
   const LiveServices& services() const { return neighbours_; }
+  // Where the running broadcast's encoder is found, while it runs.
+  LiveOutput& output() const { return *neighbours_.output; }
   LiveServices& services() { return neighbours_; }
 
  signals:
@@ -238,6 +245,7 @@ class LiveCenter : public QObject {
   // The tall picture's output when the neighbours bring none.
   std::unique_ptr<VerticalOutput> ownVertical_;
   std::unique_ptr<LiveLink> ownStage_;  // made when no neighbour hands one; outlives the parts that show the phase
+  std::unique_ptr<LiveOutput> ownOutput_;  // made when no neighbour hands one; outlives the broadcast that sets it
   LiveServices neighbours_;
   LiveDestinations destinations_{*this};
   LiveBroadcast broadcast_{*this};

@@ -62,8 +62,10 @@ PixelBufferRef grainGround(int w, int h, PictureColor colour) {
 // fixed pools, fed to whatever encoders the shared output holds.
 class TestVideo {
  public:
-  TestVideo()
-      : wide_(PixelBufferPool::create(1920, 1080, PixelFormat::bgra)),
+  // `output` holds the encoder this video is handed to; it outlives the video.
+  explicit TestVideo(const LiveOutput& output)
+      : output_(output),
+        wide_(PixelBufferPool::create(1920, 1080, PixelFormat::bgra)),
         tall_(PixelBufferPool::create(1080, 1920, PixelFormat::bgra)),
         wideGround_(grainGround(1920, 1080, groundColour(true))),
         tallGround_(grainGround(1080, 1920, groundColour(false))) {}
@@ -103,7 +105,7 @@ class TestVideo {
   void push() {
     const double now = MediaClock::now();
     const int64_t n = ++frame_;
-    LiveOutput& output = LiveOutput::shared();
+    const LiveOutput& output = output_;
     if (PixelBufferRef buffer = wide_ ? wide_->make() : nullptr) {
       if (renderer_.render(testPicture(n, 1920, 1080, wideGround_), *buffer)) {
         if (auto encoder = output.encoder()) encoder->pushVideo(buffer, now);
@@ -115,6 +117,7 @@ class TestVideo {
     if (auto encoder = output.encoder(); encoder && encoder->portrait()) encoder->pushVideo(buffer, now);
   }
 
+  const LiveOutput& output_;
   std::shared_ptr<PixelBufferPool> wide_;
   std::shared_ptr<PixelBufferPool> tall_;
   PixelBufferRef wideGround_, tallGround_;  // made once; read by every frame
@@ -164,11 +167,13 @@ std::optional<int> runPublishingTest(const QString& address, CheckTally& tally) 
     return 1;
   }
   for (size_t i = 0; i < publishers.size(); ++i) publishers[i]->start(renditions[i].settings.videoKbps);
-  LiveOutput::shared().setEncoder(encoder);
-  const auto live = LiveOutput::shared().encoder();
+  // The lab's own place for the encoder, which its test video reads.
+  LiveOutput output;
+  output.setEncoder(encoder);
+  const auto live = output.encoder();
   tally.check(live && live->portrait(), QStringLiteral("kodlayıcı dikey kare istiyor"));
 
-  TestVideo video;
+  TestVideo video(output);
   video.start();
   runMainLoop(8);
   video.cancel();
@@ -184,7 +189,7 @@ std::optional<int> runPublishingTest(const QString& address, CheckTally& tally) 
   }
   TargetLab::print(QStringLiteral("  kodlamalar: ") + outputsText(encoder->sinkCounts()));
 
-  LiveOutput::shared().setEncoder(nullptr);
+  output.setEncoder(nullptr);
   encoder->close();
   for (const auto& p : publishers) p->stop();
   runMainLoop(1.5);

@@ -6,11 +6,6 @@
 
 namespace pellavo {
 
-LiveOutput& LiveOutput::shared() {
-  static LiveOutput output;
-  return output;
-}
-
 std::shared_ptr<LiveEncoder> LiveOutput::encoder() const {
   std::lock_guard guard(lock_);
   return encoder_;

@@ -1,5 +1,6 @@
 #pragma once
-// The one shared place where the compositor finds the encoders to feed.
+// Where the frame engine finds the encoders to feed: the broadcast's and a
+// recording's own, set on the main thread and read on the engine's.
 
 #include <cstdint>
 #include <memory>
@@ -12,9 +13,6 @@ class LiveEncoder;
 
 class LiveOutput {
  public:
-  // Process-wide: a cross-thread exchange where the frame engine's thread finds the encoders it feeds.
-  static LiveOutput& shared();
-
   std::shared_ptr<LiveEncoder> encoder() const;
   void setEncoder(std::shared_ptr<LiveEncoder> encoder);
   std::shared_ptr<LiveEncoder> recording() const;

@@ -128,8 +128,11 @@ int mainRun(const RendererServices& services, const CommandLine& line, const std
               QStringLiteral(" · pencere ") + (hidden ? QStringLiteral("görünmüyor") : QStringLiteral("görünüyor")));
 
   probes::startInstructions();
+  // The lab's own place for the recording's encoder, which its engine feeds.
+  LiveOutput output;
   Compositor::Options options;
   options.rendererServices = &services;
+  options.output = &output;
   Compositor engine(std::move(options));
   engine.setState(state);
   auto frames = std::make_shared<FrameCount>();
@@ -150,7 +153,7 @@ int mainRun(const RendererServices& services, const CommandLine& line, const std
       recording->encoder = LiveEncoder::create({settings});
     }
     if (recording->encoder && recording->encoder->start({{}}, recording->recorder)) {
-      LiveOutput::shared().setRecording(recording->encoder);
+      output.setRecording(recording->encoder);
     } else {
       context.out(localized("kodlayıcı açılmadı"));
       recording.reset();
@@ -200,7 +203,7 @@ int mainRun(const RendererServices& services, const CommandLine& line, const std
   if (count) engine.unsubscribe(key);
   int status = 0;
   if (recording) {
-    LiveOutput::shared().setRecording(nullptr);
+    output.setRecording(nullptr);
     recording->encoder->stop();
     recording->encoder->setRecorder(nullptr, false);
     recording->encoder->close();

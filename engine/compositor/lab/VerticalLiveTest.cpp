@@ -44,8 +44,10 @@ Layer plainLayer(QString name, LayerKind kind, NRect frame) {
 // The picture and scene timer of the run, on its own queue.
 class VerticalFeeder {
  public:
-  VerticalFeeder(QString folder, QStringList names)
-      : folder_(std::move(folder)),
+  // `output` holds the encoders this feeder hands its pictures; it outlives the feeder.
+  VerticalFeeder(const LiveOutput& output, QString folder, QStringList names)
+      : output_(output),
+        folder_(std::move(folder)),
         names_(std::move(names)),
         programPool_(PixelBufferPool::create(kWide, kHigh, PixelFormat::bgra)),
         portraitPool_(PixelBufferPool::create(kHigh, kWide, PixelFormat::bgra)),
@@ -93,7 +95,7 @@ class VerticalFeeder {
     fed_ += 1;
     FrameStore::shared().put(fitted, kCamera);
 
-    LiveOutput& output = LiveOutput::shared();
+    const LiveOutput& output = output_;
     if (PixelBufferRef program = programPool_ ? programPool_->make() : nullptr) {
       if (pictures_.render(scenes_.render(scene_, true, kWide, kHigh, now), *program)) {
         if (auto live = output.encoder()) live->pushVideo(program, now);
@@ -112,6 +114,7 @@ class VerticalFeeder {
       if (auto live = output.encoder()) live->pushVideo(tall, now);
   }
 
+  const LiveOutput& output_;
   const QString folder_;
   const QStringList names_;
   QHash<QString, PixelBufferRef> fitted_;
@@ -210,11 +213,12 @@ int runVerticalLiveTest(const LiveTestVertical& run, const LinePrinter& out) {
   auto ticker = std::make_unique<StatusTicker>(destinations);
   for (const Destination& d : destinations) d.publisher->start(6000);
 
-  LiveOutput& output = LiveOutput::shared();
+  // The lab's own place for the encoder, which its feeder reads.
+  LiveOutput output;
   output.setEncoder(encoder);
   out(localized("dikey hedef var mı: %@", output.portrait() ? QStringLiteral("true") : QStringLiteral("false")));
 
-  auto feeder = std::make_unique<VerticalFeeder>(run.folder, names);
+  auto feeder = std::make_unique<VerticalFeeder>(output, run.folder, names);
   runFor(run.seconds, out);
   for (const Destination& d : destinations) d.status->end();
   ticker.reset();

@@ -36,14 +36,15 @@ const LiveEncoderSettings kSmall{kW, kH, kFps, 800, 128};
 // recording's own encoder, as the frame engine hands them over.
 class PictureFeed {
  public:
-  explicit PictureFeed(std::shared_ptr<LiveEncoder> live) : live_(std::move(live)) {
+  // `output` holds the recording's own encoder; it outlives the feed.
+  PictureFeed(std::shared_ptr<LiveEncoder> live, const LiveOutput& output) : live_(std::move(live)), output_(output) {
     timer_ = queue_.every(1.0 / kFps, [this] {
       PixelBufferRef picture = PixelBuffer::make(kW, kH, PixelFormat::bgra);
       const uint8_t shade = uint8_t(frame_++ * 4);
       for (int y = 0; y < kH; ++y) std::memset(picture->row(y), shade, size_t(kW) * 4);
       const double now = MediaClock::now();
       if (live_) live_->pushVideo(picture, now);
-      if (auto own = LiveOutput::shared().recording()) own->pushVideo(picture, now);
+      if (auto own = output_.recording()) own->pushVideo(picture, now);
     });
   }
   ~PictureFeed() {
@@ -53,6 +54,7 @@ class PictureFeed {
 
  private:
   std::shared_ptr<LiveEncoder> live_;
+  const LiveOutput& output_;
   SerialQueue queue_{"sound-test-video"};
   SerialQueue::TimerId timer_ = 0;
   int frame_ = 0;
@@ -167,7 +169,9 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
       ASSERT_TRUE(live->start({{publisher}}, nullptr));
       publisher->start(1000);
     }
+    LiveOutput output;  // where the feed finds a recording's own encoder
     RecordServices n;
+    n.output = &output;
     n.defaultFolder = [&dir, index] { return dir.filePath(QStringLiteral("takes%1").arg(index)); };
     n.audioChannels = [&audio] { return runningMixerChannels(audio); };
     n.liveEncoder = [live] { return live; };
@@ -176,7 +180,7 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
     RecordCenter center(n, Defaults::shared());
     center.setKeepSources(false);
     {
-      PictureFeed pictures(live);
+      PictureFeed pictures(live, output);
       center.startRecording();
       ASSERT_TRUE(center.isRecording()) << center.notice().value_or("").toStdString();
       const double started = MediaClock::now();

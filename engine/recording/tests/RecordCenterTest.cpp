@@ -39,6 +39,7 @@ using test::waitUntil;
 class RecordCenterTest : public ::testing::Test {
  protected:
   RecordCenterTest() {
+    n.output = &output;
     n.defaultFolder = [this] { return dir.filePath("Videolar/Pellavo"); };
     n.now = [] { return QDateTime(QDate(2026, 11, 26), QTime(16, 40)); };
     n.attachTake = [this](const std::shared_ptr<Take>&) {
@@ -46,8 +47,6 @@ class RecordCenterTest : public ::testing::Test {
       return std::function<void()>([this] { ++detached; });
     };
   }
-  ~RecordCenterTest() override { LiveOutput::shared().setRecording(nullptr); }
-
   void waitSaved(RecordCenter& center) {
     ASSERT_TRUE(waitUntil([&] { return !center.busy(); }));
   }
@@ -60,6 +59,7 @@ class RecordCenterTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  LiveOutput output;  // where the engine would find a take's own encoder
   RecordServices n;
   int attached = 0, detached = 0;
 };
@@ -75,7 +75,7 @@ TEST_F(RecordCenterTest, OwnEncoderRecordsUntilStoppedAndKeepsTheLastTake) {
   const QString name = localized("Kayıt") + " 2026-11-26 16.40";
   EXPECT_EQ(QFileInfo(folder).fileName(), name);
   EXPECT_EQ(QFileInfo(folder).dir().path(), dir.filePath("Videolar/Pellavo"));
-  ASSERT_TRUE(LiveOutput::shared().recording());  // the engine feeds it from the next frame
+  ASSERT_TRUE(output.recording());  // the engine feeds it from the next frame
   EXPECT_EQ(attached, 1);
   EXPECT_GE(changes.count(), 1);
 
@@ -84,7 +84,7 @@ TEST_F(RecordCenterTest, OwnEncoderRecordsUntilStoppedAndKeepsTheLastTake) {
 
   center.stop();
   EXPECT_FALSE(center.isRecording());
-  EXPECT_FALSE(LiveOutput::shared().recording());
+  EXPECT_FALSE(output.recording());
   EXPECT_EQ(detached, 1);
   if (center.busy()) {
     center.startRecording();  // saving: nothing starts
@@ -192,7 +192,7 @@ TEST_F(RecordCenterTest, SharesALiveBroadcastsEncoderAndLeavesItRunning) {
   ASSERT_TRUE(center.isRecording());
   EXPECT_TRUE(center.sharesLive());
   EXPECT_TRUE(QFileInfo(*center.folder()).fileName().startsWith("Akşam yayını "));
-  EXPECT_FALSE(LiveOutput::shared().recording());  // nothing encoded twice
+  EXPECT_FALSE(output.recording());  // nothing encoded twice
   center.stop();
   waitSaved(center);
   EXPECT_FALSE(center.lastTake());  // nothing was encoded into it
@@ -357,7 +357,9 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
   for (const bool live : {false, true}) {
     SCOPED_TRACE(live ? "broadcast's encoder" : "own encoder");
     QTemporaryDir dir;
-    Compositor engine;
+    // The encoders the engine feeds, which the broadcast and the recording set.
+    LiveOutput output;
+    Compositor engine(Compositor::Options{.output = &output});
     CompositorState state;
     StudioScene scene;
     scene.id = QUuid::createUuid();
@@ -382,6 +384,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     // The take is let go where the stop detaches it: before the engine hands
     // the held frame on, or after, as the stop's order has it.
     RecordServices n;
+    n.output = &output;
     n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
     n.attachTake = [&](const std::shared_ptr<Take>& take) {
       auto detach = attachTakeToStudio(take, [&engine] { return &engine; });
@@ -398,7 +401,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     if (live) {
       broadcast = LiveEncoder::create({{1280, 720, 30, 2500, 160}});
       ASSERT_TRUE(broadcast->start({{}}, nullptr));
-      LiveOutput::shared().setEncoder(broadcast);
+      output.setEncoder(broadcast);
       n.liveEncoder = [broadcast] { return broadcast; };
     }
     RecordCenter center(n, Defaults::shared());
@@ -406,7 +409,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     center.startRecording();
     ASSERT_TRUE(center.isRecording()) << center.notice().value_or("").toStdString();
     const QString folder = *center.folder();
-    const std::shared_ptr<LiveEncoder> encoder = live ? broadcast : LiveOutput::shared().recording();
+    const std::shared_ptr<LiveEncoder> encoder = live ? broadcast : output.recording();
     ASSERT_TRUE(encoder);
 
     constexpr int kFrames = 12;
@@ -430,7 +433,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     ticks.join();
     engine.unsubscribe(QStringLiteral("~hold"));
     ASSERT_TRUE(waitUntil([&] { return !center.busy(); }));
-    LiveOutput::shared().setEncoder(nullptr);
+    output.setEncoder(nullptr);
     if (broadcast) broadcast->close();
     EXPECT_TRUE(encodedEach.load());
 

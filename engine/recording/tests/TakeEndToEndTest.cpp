@@ -126,7 +126,8 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   MovingCamera camera;
   ASSERT_TRUE(waitUntil([] { return FrameStore::shared().latest(kCamera).has_value(); }));
 
-  Compositor engine;
+  LiveOutput output;  // where the engine finds the recording's encoder
+  Compositor engine(Compositor::Options{.output = &output});
   CompositorState state;
   state.program = cameraScene();
   state.renderPreview = false;
@@ -140,6 +141,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
   n.engine = [&engine] { return &engine; };
+  n.output = &output;
   RecordCenter center(n, Defaults::shared());
   center.setKeepSources(true);
   center.startRecording();

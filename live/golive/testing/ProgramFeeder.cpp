@@ -11,8 +11,9 @@
 
 namespace pellavo::test {
 
-ProgramFeeder::ProgramFeeder()
-    : wide_(PixelBufferPool::create(1920, 1080, PixelFormat::bgra)),
+ProgramFeeder::ProgramFeeder(const LiveOutput& output)
+    : output_(output),
+      wide_(PixelBufferPool::create(1920, 1080, PixelFormat::bgra)),
       tall_(PixelBufferPool::create(1080, 1920, PixelFormat::bgra)) {
   videoTimer_ = video_.every(1.0 / 30, [this] { tick(); });
   audioTimer_ = audio_.every(0.01, [this] {
@@ -44,7 +45,7 @@ void ProgramFeeder::paint(PixelBuffer& b) {
 
 void ProgramFeeder::tick() {
   ++frame_;
-  std::shared_ptr<LiveEncoder> encoder = LiveOutput::shared().encoder();
+  std::shared_ptr<LiveEncoder> encoder = output_.encoder();
   if (!encoder) return;
   const double now = MediaClock::now();
   if (PixelBufferRef b = wide_->make()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Stands in for the compositor while a test or benchmark is live: 30 times a
-// second it hands the shared live output's encoder a wide picture (and a tall
+// second it hands the live encoder of `output` (which outlives it) a wide picture (and a tall
 // one while the encoder has a tall rendition), and writes a tone into the
 // live-audio tap every 10 ms. The pictures change every frame so the encoder
 // has real work to do.
@@ -11,11 +11,15 @@
 #include <memory>
 #include <vector>
 
+namespace pellavo {
+class LiveOutput;
+}
+
 namespace pellavo::test {
 
 class ProgramFeeder {
  public:
-  ProgramFeeder();
+  explicit ProgramFeeder(const LiveOutput& output);
   ~ProgramFeeder();
   ProgramFeeder(const ProgramFeeder&) = delete;
   ProgramFeeder& operator=(const ProgramFeeder&) = delete;
@@ -24,6 +28,7 @@ class ProgramFeeder {
   void paint(PixelBuffer& b);
   void tick();
 
+  const LiveOutput& output_;
   std::shared_ptr<PixelBufferPool> wide_;
   std::shared_ptr<PixelBufferPool> tall_;
   std::vector<float> tone_ = std::vector<float>(960);

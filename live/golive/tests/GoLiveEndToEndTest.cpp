@@ -63,7 +63,7 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   f.center->setFormat(OutputFormat::both);
   f.center->setTitle(QStringLiteral("Uçtan uca"));
 
-  pellavo::test::ProgramFeeder feeder;
+  pellavo::test::ProgramFeeder feeder(f.center->output());
   finish(f.center->broadcast().goLive());
   ASSERT_TRUE(f.center->broadcast().phase().isLive()) << f.center->broadcast().lastError().value_or("").toStdString();
   EXPECT_TRUE(log.contains("[yayın] başladı: YouTube+Özel sunucu 1920×1080 6000 kbps, Instagram 720×1280 4000 kbps"))
@@ -107,7 +107,7 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   ASSERT_TRUE(waitUntil([&] { return QFileInfo(nginx->recordPath(instaKey)).size() > 50'000; }));
   finish(f.center->broadcast().stop());
   EXPECT_TRUE(f.center->broadcast().phase().isIdle());
-  EXPECT_FALSE(LiveOutput::shared().encoder());
+  EXPECT_FALSE(f.center->output().encoder());
   const LiveBroadcast::RunSummary summary = f.center->broadcast().runSummary();
   EXPECT_EQ(summary.failed, QList<Platform>{Platform::telegram});
   EXPECT_EQ(summary.live, (QList<Platform>{Platform::youtube, Platform::instagram}));

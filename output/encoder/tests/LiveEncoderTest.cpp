@@ -140,12 +140,13 @@ TEST(LiveEncoder, PlanDefaultsAndOutputFlags) {
   ASSERT_TRUE(recording->start({}, nullptr));
   EXPECT_TRUE(live->portrait());
   EXPECT_FALSE(recording->portrait());
-  LiveOutput::shared().setRecording(recording);
-  EXPECT_FALSE(LiveOutput::shared().portrait());  // only the live encoder is asked
-  LiveOutput::shared().setEncoder(live);
-  EXPECT_TRUE(LiveOutput::shared().portrait());
-  LiveOutput::shared().setEncoder(nullptr);
-  LiveOutput::shared().setRecording(nullptr);
+  LiveOutput output;
+  output.setRecording(recording);
+  EXPECT_FALSE(output.portrait());  // only the live encoder is asked
+  output.setEncoder(live);
+  EXPECT_TRUE(output.portrait());
+  output.setEncoder(nullptr);
+  output.setRecording(nullptr);
   live->close();
   EXPECT_FALSE(live->portrait());
   recording->close();

@@ -25,6 +25,7 @@
 #include "engine/sceneedits/testing/NewcomerScene.h"
 #include "engine/vertical/AutoFramer.h"
 #include "platform/MediaClock.h"
+#include "output/encoder/LiveOutput.h"
 #include "output/rtmp/testing/Peers.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "shorts/captions/ShortCaptions.h"
@@ -240,7 +241,8 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       const pellavo::testing::NewcomerScene newcomer = pellavo::testing::newcomerScene(video);
       pellavo::testing::NewcomerSources sources(FrameStore::shared());
 
-      Compositor engine;
+      LiveOutput output;  // where the engine finds the recording's encoder
+      Compositor engine(Compositor::Options{.output = &output});
       CompositorState state;
       state.program = newcomer.scene;
       state.renderPreview = false;
@@ -256,6 +258,7 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
         return channels;
       };
       n.engine = [&engine] { return &engine; };
+      n.output = &output;
       RecordCenter recorder(n, Defaults::shared());
       recorder.setKeepSources(true);
       recorder.startRecording();

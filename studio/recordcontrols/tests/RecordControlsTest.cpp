@@ -52,6 +52,7 @@ TEST(RecordControlTexts, ElapsedAndSize) {
 class RecordControlsTest : public ::testing::Test {
  protected:
   RecordControlsTest() {
+    n.output = &output;
     n.defaultFolder = [this] { return dir.filePath("Pellavo"); };
     n.attachTake = [](const std::shared_ptr<Take>&) { return std::function<void()>([] {}); };
   }
@@ -59,8 +60,8 @@ class RecordControlsTest : public ::testing::Test {
   // Pictures for the recording's encoder, as the frame engine hands them, so
   // that the take's program file holds some and it is saved as a recording;
   // waits until the encoder has made them.
-  static void feed() {
-    const auto encoder = LiveOutput::shared().recording();
+  void feed() {
+    const auto encoder = output.recording();
     ASSERT_TRUE(encoder);
     const int64_t before = encoder->encodedFrames();
     for (int i = 0; i < 3; ++i)
@@ -69,6 +70,7 @@ class RecordControlsTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  LiveOutput output;  // where the frame engine would find the take's encoder
   RecordServices n;
 };
 

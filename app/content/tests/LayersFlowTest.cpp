@@ -59,7 +59,6 @@ class LayersFlowTest : public SwitcherTest {
   ~LayersFlowTest() override {
     view.reset();
     switcher.reset();
-    FrameStore::shared().remove(QStringLiteral("kamera"));
     SceneRenderer::setLazyEnabledForTesting(std::nullopt);
   }
 
@@ -163,8 +162,8 @@ TEST_F(LayersFlowTest, EditingTheProgramSceneFromTheStage) {
       uint8_t* px = camera->row(y) + 4 * x;
       px[0] = 40, px[1] = 160, px[2] = 40, px[3] = 255;
     }
-  // The scene renderer reads the process's frame store.
-  FrameStore::shared().put(camera, QStringLiteral("kamera"));
+  // The engine's scenes show the pictures of the store it delivers to.
+  frames.put(camera, QStringLiteral("kamera"));
   const NRect name{0.065, 0.76, 0.36, 0.085};
   EXPECT_GT(count(picture(), name, white), 20);  // the name is drawn over the camera
   const QPointF from = namePoint("İsim");
@@ -175,7 +174,7 @@ TEST_F(LayersFlowTest, EditingTheProgramSceneFromTheStage) {
   mouse(QEvent::MouseButtonRelease, below, Qt::NoButton);
   EXPECT_EQ(program().layers.front().name, "İsim");
   EXPECT_EQ(rowNames(), (QStringList{"Unvan", "Alt bant", "Kamera", "İsim"}));
-  FrameStore::shared().put(camera, QStringLiteral("kamera"));
+  frames.put(camera, QStringLiteral("kamera"));
   EXPECT_EQ(count(picture(), name, white), 0);
 
   // A double click renames a layer.

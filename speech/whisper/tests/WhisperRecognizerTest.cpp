@@ -249,6 +249,18 @@ std::vector<BurstCase> burstCases(const WhisperRecognizer::Config& config) {
   return cases;
 }
 
+// A recogniser over the burst engine and a model folder in `dir`, decoding
+// within each feed when `onFeed`.
+WhisperRecognizer::Config burstConfig(const QTemporaryDir& dir, bool onFeed) {
+  WhisperRecognizer::Config config;
+  config.engine = std::make_shared<BurstEngine>();
+  config.folder = [model = hubtest::modelFolderWith(dir.path(), whisperModelFiles())]() -> std::optional<QString> {
+    return model;
+  };
+  config.decodeOnFeed = onFeed;
+  return config;
+}
+
 QStringList finalWords(const std::vector<RecognitionResult>& results) {
   QStringList finals;
   for (const RecognitionResult& r : results)
@@ -259,10 +271,7 @@ QStringList finalWords(const std::vector<RecognitionResult>& results) {
 
 TEST(WhisperRecognizerTest, EveryWordSettlesOnceAndInOrder) {
   QTemporaryDir dir;
-  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
-  WhisperRecognizer::Config config;
-  config.engine = std::make_shared<BurstEngine>();
-  config.folder = [&]() -> std::optional<QString> { return model; };
+  const WhisperRecognizer::Config config = burstConfig(dir, false);
   const WhisperRecognizer recognizer(config);
   for (const BurstCase& c : burstCases(config)) {
     SCOPED_TRACE(c.name);
@@ -286,11 +295,7 @@ TEST(WhisperRecognizerTest, EveryWordSettlesOnceAndInOrder) {
 // up would cut, fed as fast as the caller likes: the same words settle.
 TEST(WhisperRecognizerTest, DecodingWithinEachFeedSettlesTheSameWords) {
   QTemporaryDir dir;
-  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
-  WhisperRecognizer::Config config;
-  config.engine = std::make_shared<BurstEngine>();
-  config.folder = [&]() -> std::optional<QString> { return model; };
-  config.decodeOnFeed = true;
+  const WhisperRecognizer::Config config = burstConfig(dir, true);
   const WhisperRecognizer recognizer(config);
   for (const BurstCase& c : burstCases(config)) {
     SCOPED_TRACE(c.name);
@@ -314,11 +319,7 @@ TEST(WhisperRecognizerTest, DecodingWithinEachFeedSettlesTheSameWords) {
 // sentence's end: the caption's delay is that sound and a decoding.
 TEST(WhisperRecognizerTest, WordsOfALongSentenceShowSoonAfterTheyAreSaid) {
   QTemporaryDir dir;
-  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
-  WhisperRecognizer::Config config;
-  config.engine = std::make_shared<BurstEngine>();
-  config.folder = [&]() -> std::optional<QString> { return model; };
-  config.decodeOnFeed = true;
+  const WhisperRecognizer::Config config = burstConfig(dir, true);
   const WhisperRecognizer recognizer(config);
   auto session = recognizer.open(QStringLiteral("tr_TR"));
   ASSERT_TRUE(session);

@@ -278,7 +278,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       data(*data_),
       // The cameras' format group and the editor's kit libraries.
       cameraFormatNotices_(std::make_unique<CameraFormatNotices>()),
-      editorLibraries_(std::make_unique<EditorLibraries>()),
+      editorLibraries_(std::make_unique<EditorLibraries>(EditorLibraries{.defaults = &defaults})),
       editorRenderer_(std::make_unique<EditorRendererServices>()),
       cameraFormatNotices(*cameraFormatNotices_),
       editorLibraries(*editorLibraries_),

@@ -59,7 +59,8 @@ struct EditorLibraries {
   // moment writes; it outlives the document. None: no sound switch is offered.
   ItemSettings* itemSettings = nullptr;
   // The user's settings, where the view switches (skimming) are kept; it
-  // outlives the document. None: a switch lasts for the document.
+  // outlives the document. The models hand theirs when they make the
+  // libraries. None: a switch lasts for the document.
   Defaults* defaults = nullptr;
 
   // The answers of a document opened outside the studio (tests, benches): none to every question.
@@ -80,8 +81,7 @@ struct EditorLibraries {
                        {"backgrounds", bool(backgrounds)},
                        {"momentConfig", bool(momentConfig)},
                        {"renderer", renderer != nullptr},
-                       {"itemSettings", itemSettings != nullptr},
-                       {"defaults", defaults != nullptr}});
+                       {"itemSettings", itemSettings != nullptr}});
   }
 };
 

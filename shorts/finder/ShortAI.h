@@ -208,7 +208,7 @@ struct ShortAI : pellavo::ShortAI {
     std::optional<QString> model, effort;
     std::optional<QString> workFolder;
     std::optional<QString> cacheFolder;  // where the map of the passes is kept between searches
-    std::optional<std::vector<Taste>> taste;  // none: the creator's remembered taste
+    std::vector<Taste> taste;  // the creator's remembered taste (ShortTaste::load)
     StepHandler progress;
     TaskTokenPtr token;  // cancelled: every call ends and no new one starts
   };
@@ -238,7 +238,6 @@ inline QString normalizedText(const std::vector<ShortAI::Fix>& fixes, const QStr
 struct ShortTaste {
   static constexpr int kKept = 24;
   static std::vector<ShortAI::Taste> load(const Defaults& defaults);
-  static std::vector<ShortAI::Taste> load();
   // Nothing in a run started with an argument beginning "--short".
   static void record(const ShortFinder::Candidate& candidate, std::optional<bool> liked, Defaults& defaults,
                      const QStringList& arguments);

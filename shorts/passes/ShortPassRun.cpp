@@ -103,7 +103,7 @@ std::optional<ShortPasses::Result> ShortPasses::runPasses(const Run& run) {
 
   // DESIGN -----------------------------------------------------------------
   report(run.progress, ShortAI::Step::Designing{});
-  const std::vector<ShortAI::Taste> taste = run.taste ? *run.taste : ShortTaste::load();
+  const std::vector<ShortAI::Taste>& taste = run.taste;
   const std::vector<QString> tasks = designTasks(video, run.count, *map, run.sentences, lines, taste);
   const QString designEffort = run.effort.value_or(QStringLiteral("medium"));
   std::vector<std::function<std::variant<QByteArray, ShortAI::Failure>()>> designCalls;

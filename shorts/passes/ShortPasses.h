@@ -242,7 +242,7 @@ struct ShortPasses {
     std::optional<QString> effort;
     std::optional<QString> cacheFolder;
     ShortAI::StepHandler progress;
-    std::optional<std::vector<ShortAI::Taste>> taste;  // none: the creator's remembered taste
+    std::vector<ShortAI::Taste> taste;  // the creator's remembered taste
   };
   struct Result {
     std::vector<Picked> shorts;

@@ -63,6 +63,7 @@ QCoro::Task<> ShortsCenter::findCandidates(ShortFinder::Input input, ShortFinder
     search.language = language;
     search.genre = genre_;
     search.taste = ShortTaste::load(*env_.defaults);
+    search.seenModels = env_.defaults;
     search.count = ShortFinder::wantedCount(input.duration);
     search.query = query;
     search.engine = engine;

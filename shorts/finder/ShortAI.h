@@ -187,6 +187,7 @@ struct ShortAI : pellavo::ShortAI {
     std::optional<QString> workFolder;              // none: a temporary folder
     double limit = kAskLimit;                       // seconds
     TaskTokenPtr token;                             // cancelled: the agent is stopped; none: only the quit stops it
+    Defaults* seenModels = nullptr;                 // where the model that answered is remembered; none: nowhere
   };
   static constexpr double kAskLimit = 20 * 60;
   // The bytes of the structured answer. Blocks: background only.
@@ -209,6 +210,7 @@ struct ShortAI : pellavo::ShortAI {
     std::optional<QString> workFolder;
     std::optional<QString> cacheFolder;  // where the map of the passes is kept between searches
     std::vector<Taste> taste;  // the creator's remembered taste (ShortTaste::load)
+    Defaults* seenModels = nullptr;  // where the models that answered are remembered; none: nowhere
     StepHandler progress;
     TaskTokenPtr token;  // cancelled: every call ends and no new one starts
   };

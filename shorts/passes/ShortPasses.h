@@ -189,6 +189,7 @@ struct ShortPasses {
     std::optional<QString> model;
     std::optional<QString> workFolder;
     TaskTokenPtr token;
+    Defaults* seenModels = nullptr;  // where the models that answered are remembered; none: nowhere
   };
   static std::variant<QByteArray, ShortAI::Failure> askDesign(const Agent& agent, const QString& task,
                                                               const QString& effort, const LineHandler& handler);

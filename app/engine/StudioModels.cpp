@@ -197,7 +197,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       planNotifier_(std::make_unique<DBusPlanNotifier>()),
       streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
       categories_(std::make_unique<CategoryCatalog>(defaults)),
-      agentSetup_(std::make_unique<AgentSetup>()),
+      agentSetup_(std::make_unique<AgentSetup>(defaults)),
       // The video editor's models, shared by its windows.
       editorKitItems_(std::make_unique<EditorKitItems>()),
       editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),

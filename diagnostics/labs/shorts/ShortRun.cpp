@@ -105,7 +105,7 @@ std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QSt
   // The run has no models of the studio: it reads the process's store.
   env.defaults = &Defaults::shared();
   // The run's own look for the agents, kept as long as its controller.
-  auto* setup = new AgentSetup;
+  auto* setup = new AgentSetup(Defaults::shared());
   if (deviceOnly) {
     env.engines = [] { return std::vector<ShortEngine>{ShortEngine::device}; };
   } else {

@@ -255,7 +255,7 @@ TEST_F(ShortsCenterTest, ThePosterComesFromTheProgramOrTheFirstMovieClip) {
 TEST_F(ShortsCenterTest, TheDocumentKeepsOneController) {
   QTemporaryDir dir;
   auto doc = project(dir, {}, {});
-  AgentSetup agents;
+  AgentSetup agents(defaults);
   AIChoiceStore choices(AIChoiceStore::shortsKeys());
   ShortsCenter& first = shortsCenter(*doc, defaults, agents, choices);
   EXPECT_EQ(&shortsCenter(*doc, defaults, agents, choices), &first);

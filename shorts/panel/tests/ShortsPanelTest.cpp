@@ -83,7 +83,7 @@ struct EditorHooks {
     };
     windows.setHooks(std::move(s));
   }
-  AgentSetup agents;
+  AgentSetup agents{Defaults::shared()};
   AIChoiceStore choices{AIChoiceStore::shortsKeys()};
   // After what its shorts panels use, so that its windows close first.
   VideoEditorWindows windows{Defaults::shared()};

@@ -79,7 +79,7 @@ class ShortsPictures : public ::testing::Test {
 };
 
 TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
-  AgentSetup agents;
+  AgentSetup agents(Defaults::shared());
   AIChoiceStore choices(AIChoiceStore::shortsKeys());
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);

@@ -39,8 +39,8 @@ QString installPiece(const AgentInstall& install) {
 }
 
 // A setting that names a web address to fetch code from: https only.
-std::optional<QString> httpsSetting(const Key<QString>& key) {
-  const QString text = readSetting(Defaults::shared(), key);
+std::optional<QString> httpsSetting(const Defaults& defaults, const Key<QString>& key) {
+  const QString text = readSetting(defaults, key);
   const QUrl url(text, QUrl::StrictMode);
   if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return std::nullopt;
   return url.toString(QUrl::FullyEncoded);
@@ -79,7 +79,7 @@ bool launchTerminal(const QString& script) {
 
 }  // namespace
 
-AgentSetup::AgentSetup(QObject* parent) : QObject(parent) {}
+AgentSetup::AgentSetup(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
 
 void AgentSetup::startScan() {
   if (scanning_) return;
@@ -174,8 +174,8 @@ void AgentSetup::openLogin(AgentKind kind) {
 }
 
 void AgentSetup::openInstall(AgentKind kind) {
-  if (!agentInstallScript(kind))
-    if (const std::optional<QString> command = agentInstallCommand(kind)) offerCommand(*command);
+  if (!agentInstallScript(kind, defaults_))
+    if (const std::optional<QString> command = agentInstallCommand(kind, defaults_)) offerCommand(*command);
 }
 
 void AgentSetup::offerCommand(const QString& command) {
@@ -248,19 +248,19 @@ QString shellQuoted(const QString& text) {
   return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
-std::optional<QString> agentInstallCommand(AgentKind kind) {
+std::optional<QString> agentInstallCommand(AgentKind kind, const Defaults& defaults) {
   if (kind == AgentKind::claude) {
-    const std::optional<QString> url = httpsSetting(keys::aiClaudeInstallURL);
+    const std::optional<QString> url = httpsSetting(defaults, keys::aiClaudeInstallURL);
     if (!url) return std::nullopt;
     return QStringLiteral("curl -fsSL ") + shellQuoted(*url) + QStringLiteral(" | bash");
   }
-  const QString node = httpsSetting(keys::aiNodeDownloadURL).value_or(QString());
+  const QString node = httpsSetting(defaults, keys::aiNodeDownloadURL).value_or(QString());
   return QStringLiteral("if command -v npm >/dev/null 2>&1; then npm install -g @openai/codex; else echo ") +
          shellQuoted(localized("Önce Node.js kur: %@", node)) + QStringLiteral("; fi");
 }
 
-bool agentInstallScript(AgentKind kind) {
-  const std::optional<QString> command = agentInstallCommand(kind);
+bool agentInstallScript(AgentKind kind, const Defaults& defaults) {
+  const std::optional<QString> command = agentInstallCommand(kind, defaults);
   if (!command) {
     logLine(QStringLiteral("[ai] kurulum adresi https değil: ai.claude.installURL"));
     return true;  // nothing to offer either

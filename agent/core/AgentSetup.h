@@ -16,6 +16,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 struct AgentInstall {
   AgentKind kind = AgentKind::claude;
   QString path;
@@ -36,7 +38,9 @@ class AgentSetup : public QObject {
  public:
   enum class Phase { checking, done };
 
-  explicit AgentSetup(QObject* parent = nullptr);
+  // `defaults` names where the install scripts are fetched from; it outlives the setup.
+  explicit AgentSetup(Defaults& defaults, QObject* parent = nullptr);
+  Defaults& defaults() const { return defaults_; }
 
   Phase phase() const { return phase_; }
   const std::vector<AgentInstall>& installs() const { return installs_; }
@@ -80,6 +84,7 @@ class AgentSetup : public QObject {
   void offerCommand(const QString& command);
 
   Phase phase_ = Phase::checking;
+  Defaults& defaults_;
   std::vector<AgentInstall> installs_;
   QString path_;
   std::optional<AgentKind> registering_;
@@ -99,9 +104,9 @@ QString toolServerExecutable();
 // Single quotes around the text, each single quote inside written as '\''.
 QString shellQuoted(const QString& text);
 // False when no terminal could be opened (the command was not run).
-bool agentInstallScript(AgentKind kind);
+bool agentInstallScript(AgentKind kind, const Defaults& defaults);
 // The command of the install script, or none when the address setting is unsafe.
-std::optional<QString> agentInstallCommand(AgentKind kind);
+std::optional<QString> agentInstallCommand(AgentKind kind, const Defaults& defaults);
 // Writes a script that runs `command` into a private folder of its own and
 // opens it in a terminal window; false (and the folder gone) when it could not.
 bool openInTerminal(const QString& command, const QString& name);

@@ -352,9 +352,9 @@ QLineEdit* commandField(const QString& text, QWidget* parent) {
   return field;
 }
 
-QString AgentInstallCard::manualCommand(AgentKind kind) {
+QString AgentInstallCard::manualCommand(AgentKind kind, const Defaults& defaults) {
   if (kind == AgentKind::codex) return QStringLiteral("npm install -g @openai/codex");
-  return agentInstallCommand(AgentKind::claude).value_or(QString());
+  return agentInstallCommand(AgentKind::claude, defaults).value_or(QString());
 }
 
 AgentInstallCard::AgentInstallCard(AgentSetup& setup, AgentKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
@@ -368,14 +368,14 @@ AgentInstallCard::AgentInstallCard(AgentSetup& setup, AgentKind kind, QWidget* p
   head->addWidget(new AgentLabel(kind == AgentKind::claude ? QStringLiteral("Anthropic") : QStringLiteral("OpenAI"), 11,
                                  gfx::UiWeight::regular, AgentLabel::Tone::secondary, this));
   column->addLayout(head);
-  column->addWidget(commandField(manualCommand(kind), this));
+  column->addWidget(commandField(manualCommand(kind, setup.defaults()), this));
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(6);
   auto* install = new AgentSmallButton(localized("Terminal'de Kur"), this);
   install->setObjectName(QStringLiteral("installInTerminal"));
   connect(install, &QAbstractButton::clicked, this, [&setup, kind] { setup.openInstall(kind); });
   buttons->addWidget(install);
-  buttons->addWidget(copyButton([kind] { return manualCommand(kind); }, this));
+  buttons->addWidget(copyButton([&setup, kind] { return manualCommand(kind, setup.defaults()); }, this));
   buttons->addStretch(1);
   column->addLayout(buttons);
 }

@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace pellavo {
 
+class Defaults;
+
 class AgentLabel;
 class AgentSmallButton;
 
@@ -105,7 +107,7 @@ class AgentInstallCard : public QWidget {
   // `setup` opens the agent's install in a terminal.
   AgentInstallCard(AgentSetup& setup, AgentKind kind, QWidget* parent = nullptr);
   // The command a person would type to install the agent by hand.
-  static QString manualCommand(AgentKind kind);
+  static QString manualCommand(AgentKind kind, const Defaults& defaults);
   AgentKind kind() const { return kind_; }
 
  protected:

@@ -204,7 +204,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       planNotifier_(std::make_unique<DBusPlanNotifier>()),
       streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
       categories_(std::make_unique<CategoryCatalog>(defaults)),
-      agentSetup_(std::make_unique<AgentSetup>()),
+      agentSetup_(std::make_unique<AgentSetup>(defaults)),
       // The video editor's models, shared by its windows.
       editorKitItems_(std::make_unique<EditorKitItems>()),
       editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
@@ -287,7 +287,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       data(*data_),
       // The cameras' format group and the editor's kit libraries.
       cameraFormatNotices_(std::make_unique<CameraFormatNotices>()),
-      editorLibraries_(std::make_unique<EditorLibraries>()),
+      editorLibraries_(std::make_unique<EditorLibraries>(EditorLibraries{.defaults = &defaults})),
       editorRenderer_(std::make_unique<EditorRendererServices>()),
       cameraFormatNotices(*cameraFormatNotices_),
       editorLibraries(*editorLibraries_),

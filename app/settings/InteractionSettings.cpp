@@ -86,8 +86,9 @@ QString interactionPlaceLabel(const QString& name) {
 InteractionItemBlock::InteractionItemBlock(InteractionItem item, InteractionCenter& ic,
                                            const InteractionSettingsServices& links, Switcher* sw, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), ic_(ic), links_(links) {
-  place_ = interaction::loadPlace(item_.id, item_.place);
-  chat_ = interaction::interactionChatAllowed(item_.id);
+  if (Defaults* defaults = ic_.defaults()) place_ = interaction::loadPlace(*defaults, item_.id, item_.place);
+  else place_ = item_.place;
+  chat_ = interaction::interactionChatAllowed(ic_.defaults(), item_.id);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 10);
   column->setSpacing(8);
@@ -187,7 +188,7 @@ void InteractionItemBlock::refresh() {
 
 void InteractionItemBlock::start(bool simulated) {
   if (simulated && links_.streaming && links_.streaming()) return;
-  ic_.start(item_, std::nullopt, simulated, interaction::interactionChatAllowed(item_.id), true);
+  ic_.start(item_, std::nullopt, simulated, interaction::interactionChatAllowed(ic_.defaults(), item_.id), true);
 }
 
 double InteractionItemBlock::sizeValue() const { return item_.place.h > 0 ? place_.h / item_.place.h : 1; }
@@ -210,7 +211,7 @@ void InteractionItemBlock::setSize(double v) {
 }
 
 void InteractionItemBlock::applyPlace() {
-  interaction::savePlace(place_, item_.id);
+  if (Defaults* defaults = ic_.defaults()) interaction::savePlace(*defaults, place_, item_.id);
   if (InteractionRun* r = run()) {
     r->setPlace(place_);
     r->engine().setPlace(place_);
@@ -220,7 +221,8 @@ void InteractionItemBlock::applyPlace() {
 
 void InteractionItemBlock::setChat(bool on) {
   chat_ = on;
-  if (!defaultsFrozen) (void)writeSetting(Defaults::shared(), keys::interactionChat.at(item_.id), on);
+  if (Defaults* defaults = ic_.defaults(); defaults && !defaultsFrozen)
+    (void)writeSetting(*defaults, keys::interactionChat.at(item_.id), on);
   if (InteractionRun* r = run()) r->setAllowChat(on && item_.permissions.contains(QStringLiteral("chat")));
   if (chatToggle_ && chatToggle_->isOn() != on) chatToggle_->setOn(on);
 }

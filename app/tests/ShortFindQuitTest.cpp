@@ -10,6 +10,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/silence/SilenceCutter.h"
+#include "support/Defaults.h"
 #include "test/support/HarnessEnvironment.h"
 #include "test/support/WaitUntil.h"
 
@@ -38,7 +39,9 @@ bool writeSpokenTake(const QString& folder) {
   QFile(QDir(folder).filePath(QStringLiteral("mic.wav"))).open(QIODevice::WriteOnly);
   std::unique_ptr<EditorDocument> doc = EditorDocument::open(folder, EditorLibraries::none());
   if (!doc) return false;
-  SilenceCutter cutter(*doc, {.language = [] { return QStringLiteral("en_US"); }});
+  QTemporaryDir settings;
+  Defaults defaults(settings.filePath(QStringLiteral("defaults.json")), {});
+  SilenceCutter cutter(*doc, defaults, {.language = [] { return QStringLiteral("en_US"); }});
   const std::optional<EditorAudioLane> lane = cutter.speechLane();
   if (!lane) return false;
   SilenceCut::Analysis a;

@@ -388,7 +388,7 @@ TEST_F(StudioViewsTest, AnEditsShortsSearchAndCaptionInTheCaptionsLanguage) {
   const VideoEditorWindows::Services& editor = windows.services();
   ASSERT_TRUE(editor.canFindShorts);
   (void)editor.canFindShorts(*doc);
-  shorts::ShortsCenter& center = shorts::shortsCenter(*doc, wiredModels().agentSetup, wiredModels().shortsChoices);
+  shorts::ShortsCenter& center = shorts::shortsCenter(*doc, wiredModels().defaults, wiredModels().agentSetup, wiredModels().shortsChoices);
   ASSERT_TRUE(center.speechSide.language);
   ASSERT_TRUE(center.captionLanguage);
   // It hears with the studio's speech model: Whisper's tools, which can tell a file's language, not the offline ones.

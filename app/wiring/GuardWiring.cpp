@@ -47,7 +47,7 @@ class StudioBlurAll final : public SecretGuardModel {
 
 class StudioGuardLink final : public SecretGuardServices {
  public:
-  explicit StudioGuardLink(StudioModels& models) : SecretGuardServices(Defaults::shared()), models_(models) {}
+  explicit StudioGuardLink(StudioModels& models) : SecretGuardServices(models.defaults), models_(models) {}
   bool available() const override { return true; }
   bool on() const override {
     SecretGuard& g = guard();

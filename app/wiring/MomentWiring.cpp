@@ -185,13 +185,13 @@ void wireMoments(StudioModels& models) {
   registerSettingsPage(models.held().contents.settings, SettingsPane::live, [&moments, &library, &triggers = models.momentTriggers, &window = *models.liveWidget,
                                              &hub = models.chat, &overlay = models.overlay,
                                              &alerts = models.alertLooks, &market = models.marketRoute,
-                                             &settings = models.itemSettings](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+                                             &settings = models.itemSettings, &defaults = models.defaults](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
         window, hub, &overlay, alerts, settings, &sw,
         [&sw, &market] { MarketplaceView::showMarket(sw, market, StoreRoute::category(QStringLiteral("uyarilar"))); },
         parent);
-    return new LiveSettings(triggers, moments, library, Defaults::shared(),
+    return new LiveSettings(triggers, moments, library, defaults,
                             std::move(links), parent);
   });
   // Every recognition result, for the voice phrases.

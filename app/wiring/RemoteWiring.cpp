@@ -349,7 +349,7 @@ class StudioRemoteServices final : public RemoteServices {
     } else if (run) {
       ic.end(run);
     } else if (!action) {
-      ic.start(item, std::nullopt, false, interaction::interactionChatAllowed(id), true);
+      ic.start(item, std::nullopt, false, interaction::interactionChatAllowed(ic.defaults(), id), true);
     }
   }
 

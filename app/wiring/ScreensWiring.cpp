@@ -101,7 +101,7 @@ class EditorScreenViews final : public ScreenViews {
 
 class StudioScreenShare final : public ScreenShareServices {
  public:
-  explicit StudioScreenShare(StudioScreens& screens) : ScreenShareServices(Defaults::shared()), screens_(screens) {}
+  explicit StudioScreenShare(StudioScreens& screens) : ScreenShareServices(screens.models->defaults), screens_(screens) {}
   bool available() const override { return screens_.sources != nullptr; }
   bool includeSelf() const override {
     return screens_.sources ? screens_.sources->includeSelf() : ScreenShareServices::includeSelf();

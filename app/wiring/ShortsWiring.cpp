@@ -29,7 +29,7 @@ namespace {
 // its made shorts opening in the studio's editor windows.
 shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, AgentSetup& agents,
                                    AIChoiceStore& choices, VideoEditorWindows& windows) {
-  shorts::ShortsCenter& center = shorts::shortsCenter(doc, agents, choices);
+  shorts::ShortsCenter& center = shorts::shortsCenter(doc, windows.defaults(), agents, choices);
   center.openFolder = [&windows](const QString& folder) { windows.open(folder); };
   // With "Detect" the speech is analysed as "auto" and the search takes the
   // language Whisper tells; the short's captions need one of their own

@@ -61,7 +61,7 @@ EditorDocument::EditorDocument(const EditorLibraries& libraries)
       saveState_(std::make_shared<SaveState>()),
       history_(std::make_unique<EditorHistory>(*this)),
       operations_(std::make_unique<EditorOperations>(*this, *history_)) {
-  skimming_ = readSetting(Defaults::shared(), keys::editorSkimming);
+  if (libraries_.defaults) skimming_ = readSetting(*libraries_.defaults, keys::editorSkimming);
   saveTimer_ = new QTimer(this);
   saveTimer_->setSingleShot(true);
   saveTimer_->setInterval(kSaveDelayMs);

@@ -43,7 +43,7 @@ void EditorDocument::setSnapping(bool on) {
 }
 
 void EditorDocument::setSkimming(bool on) {
-  (void)writeSetting(Defaults::shared(), keys::editorSkimming, on);
+  if (libraries_.defaults) (void)writeSetting(*libraries_.defaults, keys::editorSkimming, on);
   if (on == skimming_) return;
   skimming_ = on;
   emit viewChanged();

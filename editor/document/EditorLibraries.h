@@ -18,6 +18,7 @@
 
 namespace pellavo {
 
+class Defaults;
 class ItemSettings;
 struct Moment;
 struct EditorRendererServices;
@@ -57,6 +58,10 @@ struct EditorLibraries {
   // The user's values of kit items, where the inspector's sound switch of a
   // moment writes; it outlives the document. None: no sound switch is offered.
   ItemSettings* itemSettings = nullptr;
+  // The user's settings, where the view switches (skimming) are kept; it
+  // outlives the document. The models hand theirs when they make the
+  // libraries. None: a switch lasts for the document.
+  Defaults* defaults = nullptr;
 
   // The answers of a document opened outside the studio (tests, benches): none to every question.
   static const EditorLibraries& none();

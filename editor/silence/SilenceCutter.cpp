@@ -45,12 +45,11 @@ struct SilenceCutter::Run {
   Tools tools;
 };
 
-SilenceCutter::SilenceCutter(EditorDocument& document, Options options, QObject* parent)
-    : QObject(parent), doc_(&document), options_(std::move(options)),
+SilenceCutter::SilenceCutter(EditorDocument& document, Defaults& defaults, Options options, QObject* parent)
+    : QObject(parent), doc_(&document), defaults_(defaults), options_(std::move(options)),
       queue_(std::make_unique<SerialQueue>("silence-analysis")) {
-  if (!options_.defaults) options_.defaults = &Defaults::shared();
-  preset_ = presetSetting(*options_.defaults);
-  fillers_ = readSetting(*options_.defaults, keys::editorSilenceFillers);
+  preset_ = presetSetting(defaults_);
+  fillers_ = readSetting(defaults_, keys::editorSilenceFillers);
 }
 
 SilenceCutter::~SilenceCutter() { cancel(); }
@@ -224,7 +223,7 @@ bool SilenceCutter::showsResult() const {
 
 void SilenceCutter::choosePreset(SilenceCut::Preset preset) {
   setPreset(preset);
-  (void)writeSetting(*options_.defaults, keys::editorSilencePreset, SilenceCut::rawValue(preset));
+  (void)writeSetting(defaults_, keys::editorSilencePreset, SilenceCut::rawValue(preset));
   EditorDocument* doc = doc_.data();
   if (doc && state_.kind == State::Kind::done && appliedRevision_ && *appliedRevision_ == doc->revision()) {
     doc->history().undo();
@@ -234,7 +233,7 @@ void SilenceCutter::choosePreset(SilenceCut::Preset preset) {
 
 void SilenceCutter::chooseFillers(bool on) {
   setFillers(on);
-  (void)writeSetting(*options_.defaults, keys::editorSilenceFillers, on);
+  (void)writeSetting(defaults_, keys::editorSilenceFillers, on);
   EditorDocument* doc = doc_.data();
   if (doc && state_.kind == State::Kind::done && appliedRevision_ && *appliedRevision_ == doc->revision()) {
     doc->history().undo();

@@ -87,12 +87,12 @@ class SilenceCutter final : public QObject, public EditorSilence {
   };
 
   struct Options {
-    Defaults* defaults = nullptr;             // the studio's when none
     std::function<QString()> language;        // the recognition language (the live captions' in the studio); en_US when unset
     std::function<Tools()> tools;             // Tools::offline when unset
   };
 
-  SilenceCutter(EditorDocument& document, Options options, QObject* parent = nullptr);
+  // `defaults` holds the preset and the filler switch; it outlives the cutter.
+  SilenceCutter(EditorDocument& document, Defaults& defaults, Options options, QObject* parent = nullptr);
   ~SilenceCutter() override;
 
   // ---- State and settings
@@ -185,6 +185,7 @@ class SilenceCutter final : public QObject, public EditorSilence {
   std::optional<int> appliedRevision_;
   Scope scope_;
   bool running_ = false;
+  Defaults& defaults_;
   Options options_;
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<SerialQueue> queue_;  // last: joined before the fields above go

@@ -120,11 +120,10 @@ void VideoEditorWindows::setHooks(Services hooks) { hooks_ = std::move(hooks); }
 // A window's cutter hears speech in the language its hooks name.
 std::unique_ptr<SilenceCutter> VideoEditorWindows::newSilenceCutter(EditorDocument& doc) const {
   SilenceCutter::Options options;
-  options.defaults = &defaults_;
   options.language = hooks_.captionLanguage;
   if (WhisperModel* whisper = hooks_.whisper)
     options.tools = [whisper] { return SilenceCutter::Tools::standard(*whisper); };
-  return std::make_unique<SilenceCutter>(doc, std::move(options));
+  return std::make_unique<SilenceCutter>(doc, defaults_, std::move(options));
 }
 
 void VideoEditorWindows::alert(const QString& message, const QString& detail) const {

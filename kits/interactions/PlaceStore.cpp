@@ -26,20 +26,20 @@ std::optional<InteractionPlace> placeFromJson(const QJsonObject& o) {
   return InteractionPlace{a.toString(), w.toDouble(), h.toDouble(), m.toDouble()};
 }
 
-InteractionPlace loadPlace(const QString& itemID, const InteractionPlace& fallback) {
-  if (auto o = findSetting(Defaults::shared(), keys::interactionPlace.at(itemID)))
+InteractionPlace loadPlace(const Defaults& defaults, const QString& itemID, const InteractionPlace& fallback) {
+  if (auto o = findSetting(defaults, keys::interactionPlace.at(itemID)))
     if (auto p = placeFromJson(*o)) return *p;
   return fallback;
 }
 
-void savePlace(const InteractionPlace& place, const QString& itemID) {
+void savePlace(Defaults& defaults, const InteractionPlace& place, const QString& itemID) {
   if (defaultsFrozen.load()) return;
   const MadeKey<QJsonObject> key = keys::interactionPlace.at(itemID);
   if (!std::isfinite(place.w) || !std::isfinite(place.h) || !std::isfinite(place.margin)) {
-    removeSetting(Defaults::shared(), key);
+    removeSetting(defaults, key);
     return;
   }
-  (void)writeSetting(Defaults::shared(), key, placeJson(place));
+  (void)writeSetting(defaults, key, placeJson(place));
 }
 
 }  // namespace pellavo::interaction

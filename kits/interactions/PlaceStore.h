@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace pellavo {
+class Defaults;
+}
+
 namespace pellavo::interaction {
 
 // "right", 0.32 × 0.5, margin 0.035.
@@ -21,10 +25,10 @@ QString tallAnchor(const InteractionPlace& place);
 QJsonObject placeJson(const InteractionPlace& place);
 // All four keys with the right types, else none.
 std::optional<InteractionPlace> placeFromJson(const QJsonObject& object);
-// The saved place of an item, else `fallback` (the item's own place).
-InteractionPlace loadPlace(const QString& itemID, const InteractionPlace& fallback);
+// The saved place of an item in `defaults`, else `fallback` (the item's own place).
+InteractionPlace loadPlace(const Defaults& defaults, const QString& itemID, const InteractionPlace& fallback);
 // Stores the place unless settings writes are frozen; a place that cannot be
 // coded (a non-finite number) removes the key instead.
-void savePlace(const InteractionPlace& place, const QString& itemID);
+void savePlace(Defaults& defaults, const InteractionPlace& place, const QString& itemID);
 
 }  // namespace pellavo::interaction

@@ -59,6 +59,8 @@ class ItemSettings : public QObject {
 
   // `listen` joins the session bus for other processes' changes.
   ItemSettings(Defaults& defaults, bool listen, QObject* parent = nullptr);
+  // The store the values live in; the items' places and chat switches are kept there too.
+  Defaults& defaults() const { return defaults_; }
   // Lets go of the hold first, so that no reader through it sees these settings end.
   ~ItemSettings() override;
 

@@ -188,6 +188,8 @@ class LiveBroadcast : public QObject {
   void beginChange(Platform platform);
   RTMPPublisher::StateHandler publisherHandler(Platform platform);
   RTMPPublisher::StateHandler verticalHandler();
+  // A destination's own CA file is found in the live centre's settings.
+  RTMPPublisher::Environment publishing() const;
   void destinationOnAir(Platform platform);
   void endPreparedBroadcasts();
   QCoro::Task<> endBroadcastsInBackground(PlatformBroadcasts ends);

@@ -57,7 +57,7 @@ QCoro::Task<> LiveBroadcast::addDestination(Platform platform) {
     co_return;
   }
   updateStatus(platform, [](Status& s) { s.text = localized("Bağlanıyor…"); });
-  auto publisher = RTMPPublisher::create(toString(platform), target->server, target->key, publisherHandler(platform));
+  auto publisher = RTMPPublisher::create(toString(platform), target->server, target->key, publisherHandler(platform), publishing());
   if (!publisher) {
     failWith(localized("Sunucu adresi geçersiz"));
     co_return;
@@ -72,7 +72,7 @@ QCoro::Task<> LiveBroadcast::addDestination(Platform platform) {
 
   if (platform == Platform::youtube && youtubeVerticalTarget) {
     youtubeVertical = RTMPPublisher::create(QStringLiteral("youtube-dikey"), youtubeVerticalTarget->server,
-                                            youtubeVerticalTarget->key, verticalHandler());
+                                            youtubeVerticalTarget->key, verticalHandler(), publishing());
     if (youtubeVertical) {
       const LiveEncoderSettings tall = standardTallRendition(OutputRate::fps());
       if (encoder->addSink(tall, youtubeVertical)) {

@@ -310,7 +310,7 @@ QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareTwitch(PlatformAccount& 
   }
   Result<QString> key = co_await TwitchAPI::streamKey(feeds, token, clientID, *userID);
   if (!key) co_return key.failure();
-  co_return IngestTarget{defaultIngestServer(Platform::twitch), *key};
+  co_return IngestTarget{defaultIngestServer(Platform::twitch, center_.environment().settings()), *key};
 }
 
 QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareKick(PlatformAccount& account, QString token, QString title) {

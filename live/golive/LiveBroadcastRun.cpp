@@ -31,6 +31,10 @@ constexpr double kEndRequestsSeconds = 30.0;
 
 }  // namespace
 
+RTMPPublisher::Environment LiveBroadcast::publishing() const {
+  return RTMPPublisher::Environment{.defaults = &center_.environment().settings()};
+}
+
 RTMPPublisher::StateHandler LiveBroadcast::publisherHandler(Platform platform) {
   QPointer<LiveCenter> self(&center_);
   return [self, platform](const RTMPPublisher::State& state) {
@@ -119,7 +123,7 @@ QCoro::Task<> LiveBroadcast::goLive() {
   QList<Platform> withPublisher;
   for (const Prepared& p : prepared) {
     auto publisher = RTMPPublisher::create(toString(p.platform), p.target.server, p.target.key,
-                                           publisherHandler(p.platform));
+                                           publisherHandler(p.platform), publishing());
     if (!publisher) {
       setStatusEntry(p.platform, Status::failure(localized("Sunucu adresi geçersiz")));
       continue;
@@ -140,7 +144,7 @@ QCoro::Task<> LiveBroadcast::goLive() {
   const LiveEncoderSettings tall = standardTallRendition(OutputRate::fps());
   if (publishers.count(Platform::youtube) && youtubeVerticalTarget) {
     youtubeVertical = RTMPPublisher::create(QStringLiteral("youtube-dikey"), youtubeVerticalTarget->server,
-                                            youtubeVerticalTarget->key, verticalHandler());
+                                            youtubeVerticalTarget->key, verticalHandler(), publishing());
     if (youtubeVertical) {
       bool placed = false;
       for (size_t i = 0; i < settings.size() && !placed; ++i) {

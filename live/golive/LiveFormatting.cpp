@@ -60,7 +60,7 @@ QString tailCharacters(qsizetype count, const QString& text) {
   return text.mid(position);
 }
 
-QString defaultIngestServer(Platform platform) {
+QString defaultIngestServer(Platform platform, const Defaults& defaults) {
   const std::optional<WebPlatform> web = webPlatform(platform);
   if (!web) {
     if (const auto guide = keyGuide(platform); guide && guide->server) return *guide->server;
@@ -69,9 +69,9 @@ QString defaultIngestServer(Platform platform) {
   switch (*web) {
     // The ingest hosts are settings, so staging and tests can move them.
     case WebPlatform::youtube:
-      return findSetting(Defaults::shared(), keys::liveIngestYouTube).value_or(*builtInIngest(platform));
+      return findSetting(defaults, keys::liveIngestYouTube).value_or(*builtInIngest(platform));
     case WebPlatform::twitch:
-      return findSetting(Defaults::shared(), keys::liveIngestTwitch).value_or(*builtInIngest(platform));
+      return findSetting(defaults, keys::liveIngestTwitch).value_or(*builtInIngest(platform));
     case WebPlatform::kick:
     case WebPlatform::x:
       return {};

@@ -17,6 +17,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 // "mm:ss" below an hour, else "h:mm:ss"; the seconds truncated toward zero.
 // Negative or non-finite input reads as 0.
 QString formatClock(double seconds);
@@ -30,7 +32,8 @@ QString trimmedBlanks(const QString& text);
 // The last `count` user-perceived characters of `text` (all of it when shorter).
 QString tailCharacters(qsizetype count, const QString& text);
 // The publishing address a destination starts with; empty when it has none.
-QString defaultIngestServer(Platform platform);
+// The ingest hosts of the web platforms are settings in `defaults`.
+QString defaultIngestServer(Platform platform, const Defaults& defaults);
 // Wide before tall; within one orientation the greater height first.
 bool renditionComesBefore(const LiveEncoderSettings& a, const LiveEncoderSettings& b);
 bool renditionComesBefore(const PlannedRendition& a, const PlannedRendition& b);

@@ -34,7 +34,7 @@ PlatformAccount::PlatformAccount(Platform platform, LiveEnvironment environment,
   dual_ = platform == Platform::youtube ? jsonBool(record, u"dual"_s).value_or(false) : false;
   verticalID_ = jsonText(record, u"verticalID"_s);
   clientID_ = jsonText(record, u"clientID"_s).value_or(QString());
-  server_ = jsonText(record, u"server"_s).value_or(defaultIngestServer(platform));
+  server_ = jsonText(record, u"server"_s).value_or(defaultIngestServer(platform, environment_.settings()));
   channelSlug_ = jsonText(record, u"slug"_s).value_or(QString());
   savedID_ = jsonText(record, u"savedID"_s);
   displayName_ = jsonText(record, u"displayName"_s);

@@ -49,7 +49,7 @@ void runRuleChecks(LiveCenter& lc, CheckTally& tally) {
   tally.check(account(Platform::tiktok).vertical() && account(Platform::instagram).vertical() &&
                   !account(Platform::facebook).vertical() && !account(Platform::linkedin).vertical(),
               QStringLiteral("TikTok ve Instagram dikey başlar, Facebook ve LinkedIn yatay"));
-  tally.check(account(Platform::facebook).server() == defaultIngestServer(Platform::facebook) &&
+  tally.check(account(Platform::facebook).server() == defaultIngestServer(Platform::facebook, lc.environment().settings()) &&
                   account(Platform::tiktok).server().isEmpty(),
               QStringLiteral("Facebook'un adresi hazır, TikTok'unki boş"));
   tally.check(!account(Platform::tiktok).isReady(), QStringLiteral("anahtar girilmeden hazır değil"));

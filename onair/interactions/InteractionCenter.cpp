@@ -78,6 +78,8 @@ InteractionCenter::InteractionCenter(const InteractionLibrary& library, Services
                                      std::shared_ptr<SFX> effects, QObject* parent)
     : QObject(parent), library_(library), links_(std::move(links)), settings_(settings), effects_(std::move(effects)) {}
 
+Defaults* InteractionCenter::defaults() const { return settings_ ? &settings_->defaults() : nullptr; }
+
 InteractionCenter::~InteractionCenter() {
   for (Run* run : std::as_const(runs_)) run->engine().stop();
   // Engines let go outside the overlay lock: one that goes joins its queue,
@@ -97,7 +99,7 @@ InteractionRun* InteractionCenter::start(const InteractionItem& item, std::optio
       links_.script ? links_.script(item.id) : library_.script(item.id);
   if (!source) return nullptr;
   const QVariantMap values = settings ? *settings : settingsValues(item, settings_);
-  const InteractionPlace place = loadPlace(item.id, item.place);
+  const InteractionPlace place = settings_ ? loadPlace(settings_->defaults(), item.id, item.place) : item.place;
   const QString recordKey = QStringLiteral("ix:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   InteractionEngine::Parts parts = InteractionEngine::Parts::standard(effects_);
   parts.onAir = onAir_;

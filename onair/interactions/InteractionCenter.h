@@ -34,6 +34,7 @@
 #include <vector>
 
 namespace pellavo {
+class Defaults;
 class ItemSettings;
 class SFX;
 struct ChatMessage;
@@ -134,6 +135,8 @@ class InteractionCenter : public QObject {
   ~InteractionCenter() override;
   Services& services() { return links_; }
   ItemSettings* itemSettings() const { return settings_; }
+  // Where the items' places and chat switches are kept; none without item settings.
+  Defaults* defaults() const;
   const InteractionLibrary& library() const { return library_; }
 
   const QList<Run*>& runs() const { return runs_; }

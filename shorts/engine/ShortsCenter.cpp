@@ -26,7 +26,6 @@ void refreshAgents(AgentSetup& setup) {
 
 ShortsCenter::ShortsCenter(EditorDocument& document, Environment environment, QObject* parent)
     : QObject(parent), doc_(&document), env_(std::move(environment)) {
-  if (!env_.defaults) env_.defaults = &Defaults::shared();
   AgentSetup* agents = env_.agents;
   if (!env_.engines)
     env_.engines = [agents] { return availableShortEngines(agents ? agents->installs() : std::vector<AgentInstall>{}); };
@@ -105,10 +104,9 @@ void ShortsCenter::setEngine(ShortEngine engine) {
 SilenceCutter& ShortsCenter::cutter() const {
   if (!cutter_) {
     SilenceCutter::Options options;
-    options.defaults = env_.defaults;
     options.language = [this] { return speechSide.language(); };
     options.tools = [this] { return speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::offline(); };
-    cutter_ = std::make_unique<SilenceCutter>(*doc_, std::move(options));
+    cutter_ = std::make_unique<SilenceCutter>(*doc_, *env_.defaults, std::move(options));
   }
   return *cutter_;
 }
@@ -192,9 +190,10 @@ void ShortsCenter::vote(const ShortFinder::Candidate& candidate, bool up) {
   emit changed();
 }
 
-ShortsCenter& shortsCenter(EditorDocument& document, AgentSetup& agents, AIChoiceStore& choices) {
+ShortsCenter& shortsCenter(EditorDocument& document, Defaults& defaults, AgentSetup& agents, AIChoiceStore& choices) {
   if (!document.shortsCenter) {
     ShortsEnvironment environment;
+    environment.defaults = &defaults;
     environment.agents = &agents;
     environment.choices = &choices;
     document.shortsCenter = std::make_shared<ShortsCenter>(document, std::move(environment));

@@ -84,7 +84,7 @@ struct PosterRequest {
 // What the controller needs of the world; the studio's own when unset, the
 // agent members from `agents` (none known without it).
 struct ShortsEnvironment {
-  Defaults* defaults = nullptr;
+  Defaults* defaults = nullptr;  // the settings the choices, the taste and the cuts read and write; required
   std::function<std::vector<ShortEngine>()> engines;  // the usable engines, in order
   std::function<void()> refreshAgents;                // scans for agents when the list may be stale
   QStringList arguments;                              // the process arguments (the taste ignores "--short" runs)
@@ -400,7 +400,7 @@ class ShortsCenter final : public QObject {
 
 // The document's controller, made on first use over `agents` and the shorts engine's
 // `choices`, and kept by the document.
-ShortsCenter& shortsCenter(EditorDocument& document, AgentSetup& agents, AIChoiceStore& choices);
+ShortsCenter& shortsCenter(EditorDocument& document, Defaults& defaults, AgentSetup& agents, AIChoiceStore& choices);
 
 }  // namespace shorts
 }  // namespace pellavo

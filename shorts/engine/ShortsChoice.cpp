@@ -62,6 +62,8 @@ QCoro::Task<> ShortsCenter::findCandidates(ShortFinder::Input input, ShortFinder
     search.title = title;
     search.language = language;
     search.genre = genre_;
+    search.taste = ShortTaste::load(*env_.defaults);
+    search.seenModels = env_.defaults;
     search.count = ShortFinder::wantedCount(input.duration);
     search.query = query;
     search.engine = engine;

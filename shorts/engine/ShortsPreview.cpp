@@ -122,7 +122,7 @@ double ShortsCenter::madeLength(const ShortFinder::Candidate& candidate) const {
   // The record without its face tracks, which frame the short and leave its length as it is.
   const std::unique_ptr<EditorDocument> made =
       ShortPreviewModel::preparedTakeShort(doc->takeFolder(), takeShortInfo(*request, nullptr), doc->libraries(),
-                                           env_.defaults);
+                                           *env_.defaults);
   const double length = made ? made->duration() : pieces;
   madeLengths_.insert(key, length);
   return length;

@@ -187,6 +187,7 @@ struct ShortAI : pellavo::ShortAI {
     std::optional<QString> workFolder;              // none: a temporary folder
     double limit = kAskLimit;                       // seconds
     TaskTokenPtr token;                             // cancelled: the agent is stopped; none: only the quit stops it
+    Defaults* seenModels = nullptr;                 // where the model that answered is remembered; none: nowhere
   };
   static constexpr double kAskLimit = 20 * 60;
   // The bytes of the structured answer. Blocks: background only.
@@ -208,7 +209,8 @@ struct ShortAI : pellavo::ShortAI {
     std::optional<QString> model, effort;
     std::optional<QString> workFolder;
     std::optional<QString> cacheFolder;  // where the map of the passes is kept between searches
-    std::optional<std::vector<Taste>> taste;  // none: the creator's remembered taste
+    std::vector<Taste> taste;  // the creator's remembered taste (ShortTaste::load)
+    Defaults* seenModels = nullptr;  // where the models that answered are remembered; none: nowhere
     StepHandler progress;
     TaskTokenPtr token;  // cancelled: every call ends and no new one starts
   };
@@ -238,7 +240,6 @@ inline QString normalizedText(const std::vector<ShortAI::Fix>& fixes, const QStr
 struct ShortTaste {
   static constexpr int kKept = 24;
   static std::vector<ShortAI::Taste> load(const Defaults& defaults);
-  static std::vector<ShortAI::Taste> load();
   // Nothing in a run started with an argument beginning "--short".
   static void record(const ShortFinder::Candidate& candidate, std::optional<bool> liked, Defaults& defaults,
                      const QStringList& arguments);

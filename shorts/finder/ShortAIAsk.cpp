@@ -144,7 +144,7 @@ bool signedOut(const QString& text) {
          t.contains(QLatin1String("authenticat"));
 }
 
-void rememberClaudeModel(const QList<QByteArray>& results) {
+void rememberClaudeModel(const QList<QByteArray>& results, Defaults& seenModels) {
   for (const QByteArray& line : results) {
     const QJsonObject o = QJsonDocument::fromJson(line).object();
     if (o.value(QStringLiteral("type")).toString() != QLatin1String("result")) continue;
@@ -154,7 +154,7 @@ void rememberClaudeModel(const QList<QByteArray>& results) {
       std::pair<QString, QJsonValue> entry{it.key(), it.value()};
       if (!best || AgentParser::usage(*best, entry)) best = entry;
     }
-    if (best) (void)writeSetting(Defaults::shared(), keys::aiSeenModel.at(u"claude"), best->first);
+    if (best) (void)writeSetting(seenModels, keys::aiSeenModel.at(u"claude"), best->first);
   }
 }
 
@@ -313,14 +313,14 @@ std::variant<QByteArray, ShortAI::Failure> ShortAI::ask(const Ask& r) {
   std::optional<QByteArray> answer;
   if (claude) {
     answer = claudeAnswer(lines.results());
-    if (answer) rememberClaudeModel(lines.results());
+    if (answer && r.seenModels) rememberClaudeModel(lines.results(), *r.seenModels);
   } else if (status == 0) {
     QFile file(answerFile);
     if (file.open(QIODevice::ReadOnly)) {
       const QByteArray bytes = file.readAll().trimmed();
       if (!bytes.isEmpty()) answer = bytes;
     }
-    if (answer && r.model) (void)writeSetting(Defaults::shared(), keys::aiSeenModel.at(u"codex"), *r.model);
+    if (answer && r.model && r.seenModels) (void)writeSetting(*r.seenModels, keys::aiSeenModel.at(u"codex"), *r.model);
   }
   if (answer && status == 0) return *answer;
   const QString err = errTail.text();

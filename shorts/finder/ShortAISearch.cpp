@@ -333,6 +333,7 @@ std::variant<ShortAI::Found, ShortAI::Failure> ShortAI::singlePass(const Search&
   call.model = s.model;
   call.workFolder = s.workFolder;
   call.token = s.token;
+  call.seenModels = s.seenModels;
   std::variant<QByteArray, Failure> asked = ask(call);
   if (auto* failure = std::get_if<Failure>(&asked)) return *failure;
   report(s.progress, Step::Reading{1, 1});

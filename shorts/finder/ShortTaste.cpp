@@ -63,8 +63,6 @@ std::vector<ShortAI::Taste> ShortTaste::load(const Defaults& defaults) {
   return decode(readSetting(defaults, keys::shortsTaste)).value_or(std::vector<ShortAI::Taste>{});
 }
 
-std::vector<ShortAI::Taste> ShortTaste::load() { return load(Defaults::shared()); }
-
 void ShortTaste::record(const ShortFinder::Candidate& candidate, std::optional<bool> liked, Defaults& defaults,
                         const QStringList& arguments) {
   // Command-line short runs try things out; they do not teach the taste.

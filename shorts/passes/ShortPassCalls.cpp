@@ -32,6 +32,7 @@ ShortAI::Ask request(const ShortPasses::Agent& agent, const QString& systemPromp
   a.onLine = handler;
   a.workFolder = agent.workFolder;
   a.token = agent.token;
+  a.seenModels = agent.seenModels;
   return a;
 }
 

@@ -90,6 +90,7 @@ std::optional<ShortPasses::Result> ShortPasses::runPasses(const Run& run) {
     call.onLine = makeStreamReader(kMap, engine, run.progress, readers);
     call.workFolder = run.agent.workFolder;
     call.token = run.agent.token;
+    call.seenModels = run.agent.seenModels;
     const std::variant<QByteArray, ShortAI::Failure> asked = ShortAI::ask(call);
     const QByteArray* bytes = std::get_if<QByteArray>(&asked);
     if (!bytes) return std::nullopt;
@@ -103,7 +104,7 @@ std::optional<ShortPasses::Result> ShortPasses::runPasses(const Run& run) {
 
   // DESIGN -----------------------------------------------------------------
   report(run.progress, ShortAI::Step::Designing{});
-  const std::vector<ShortAI::Taste> taste = run.taste ? *run.taste : ShortTaste::load();
+  const std::vector<ShortAI::Taste>& taste = run.taste;
   const std::vector<QString> tasks = designTasks(video, run.count, *map, run.sentences, lines, taste);
   const QString designEffort = run.effort.value_or(QStringLiteral("medium"));
   std::vector<std::function<std::variant<QByteArray, ShortAI::Failure>()>> designCalls;
@@ -195,7 +196,8 @@ std::variant<ShortAI::Found, ShortAI::Failure> ShortAI::findShorts(const Search&
     run.video = {search.title, search.language, search.genre, search.input.duration, search.minLength, search.maxLength,
                  search.query};
     run.count = search.count;
-    run.agent = {search.engine, search.agentPath, search.searchPath, search.model, search.workFolder, search.token};
+    run.agent = {search.engine, search.agentPath, search.searchPath, search.model, search.workFolder, search.token,
+                 search.seenModels};
     run.effort = search.effort;
     run.cacheFolder = search.cacheFolder;
     run.progress = search.progress;

@@ -189,6 +189,7 @@ struct ShortPasses {
     std::optional<QString> model;
     std::optional<QString> workFolder;
     TaskTokenPtr token;
+    Defaults* seenModels = nullptr;  // where the models that answered are remembered; none: nowhere
   };
   static std::variant<QByteArray, ShortAI::Failure> askDesign(const Agent& agent, const QString& task,
                                                               const QString& effort, const LineHandler& handler);
@@ -242,7 +243,7 @@ struct ShortPasses {
     std::optional<QString> effort;
     std::optional<QString> cacheFolder;
     ShortAI::StepHandler progress;
-    std::optional<std::vector<ShortAI::Taste>> taste;  // none: the creator's remembered taste
+    std::vector<ShortAI::Taste> taste;  // the creator's remembered taste
   };
   struct Result {
     std::vector<Picked> shorts;

@@ -159,14 +159,12 @@ void ShortPreviewModel::placeWords(const std::vector<Segment>& pieces) {
 }
 
 std::unique_ptr<EditorDocument> ShortPreviewModel::preparedTakeShort(const QString& takeFolder, const ShortInfo& record,
-                                                                     const EditorLibraries& libraries, Defaults* defaults) {
+                                                                     const EditorLibraries& libraries, Defaults& defaults) {
   std::unique_ptr<EditorDocument> made = EditorDocument::openUnsavedShort(takeFolder, record, libraries);
   if (!made) return nullptr;
   // Its pauses cut from the take's analysis as the editor cuts them on the
   // short's first opening; the cutter is needed for that step only.
-  SilenceCutter::Options options;
-  options.defaults = defaults;
-  SilenceCutter cutter(*made, std::move(options));
+  SilenceCutter cutter(*made, defaults, {});
   made->operations().setSilence(&cutter);
   made->operations().prepareShort();
   made->operations().setSilence(nullptr);
@@ -192,7 +190,7 @@ void ShortPreviewModel::buildItem(std::vector<Segment> pieces, std::optional<Red
           emit buildFinished(false);
           return;
         }
-        std::shared_ptr<EditorDocument> made = preparedTakeShort(folder, record, *libraries, defaults);
+        std::shared_ptr<EditorDocument> made = preparedTakeShort(folder, record, *libraries, *defaults);
         if (!made) {
           install(std::make_shared<EditorSnapshot>(), nullptr, nullptr, nullptr, QSize(720, 1280));
           return;

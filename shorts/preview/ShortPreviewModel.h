@@ -89,16 +89,15 @@ class ShortPreviewModel : public QObject {
     QString takeFolder;
     std::function<ShortInfo()> record;
     const EditorLibraries* libraries = nullptr;  // the take's document's, which the redrawn short reads
-    Defaults* defaults = nullptr;                // what its silence cut reads; the studio's when none
+    Defaults* defaults = nullptr;                // what its silence cut reads
   };
 
   // The short of a take that `record` describes, prepared in memory as its
   // first opening prepares it; what the redrawn preview plays and the panel
   // gives the length of. None when the take cannot be read. Main thread.
-  // `defaults` are the settings the editor's silence cutter reads (the studio's when none).
+  // `defaults` are the settings the editor's silence cutter reads.
   static std::unique_ptr<EditorDocument> preparedTakeShort(const QString& takeFolder, const ShortInfo& record,
-                                                           const EditorLibraries& libraries,
-                                                           Defaults* defaults = nullptr);
+                                                           const EditorLibraries& libraries, Defaults& defaults);
 
   // Without a device the preview is silent and runs on the media clock.
   explicit ShortPreviewModel(std::optional<AudioDevice> device = std::nullopt, QObject* parent = nullptr);

@@ -62,7 +62,7 @@ class AgentSetupTest : public ::testing::Test {
 
 TEST_F(AgentSetupTest, BothAbsent) {
   test::LogCapture log;
-  AgentSetup setup;
+  AgentSetup setup(Defaults::shared());
   EXPECT_EQ(setup.phase(), AgentSetup::Phase::checking);
   scanned(setup);
   EXPECT_TRUE(setup.installs().empty());
@@ -81,7 +81,7 @@ TEST_F(AgentSetupTest, FindsTheFirstOfEachAndProbesThem) {
   const QString codex = test::linkFakeAgent(home(QStringLiteral(".bun/bin")), QStringLiteral("codex"));
   qputenv("FAKE_AGENT_STATUS_EXIT", "0");
   test::LogCapture log;
-  AgentSetup setup;
+  AgentSetup setup(Defaults::shared());
   scanned(setup);
   ASSERT_EQ(setup.installs().size(), 2u);
   const AgentInstall claude = setup.installs()[0];
@@ -174,7 +174,7 @@ TEST_F(AgentSetupTest, RegistersOnceAtATimeAndReadsTheResultBack) {
   const QString record = dir.filePath(QStringLiteral("record.jsonl"));
   qputenv("FAKE_AGENT_RECORD", QFile::encodeName(record));
   qputenv("FAKE_AGENT_MCP_DELAY_MS", "300");
-  AgentSetup setup;
+  AgentSetup setup(Defaults::shared());
   scanned(setup);
   setup.registerServer(AgentKind::claude);
   EXPECT_EQ(setup.registering(), AgentKind::claude);
@@ -203,7 +203,7 @@ TEST_F(AgentSetupTest, RegistersOnceAtATimeAndReadsTheResultBack) {
 
 TEST_F(AgentSetupTest, FailedRegistrationSaysWhy) {
   test::linkFakeAgent(home(QStringLiteral(".local/bin")), QStringLiteral("claude"));
-  AgentSetup setup;
+  AgentSetup setup(Defaults::shared());
   scanned(setup);
   struct Row {
     QByteArray error;
@@ -246,7 +246,7 @@ TEST_F(AgentSetupTest, SignInRunsAQuotedPathInATerminal) {
   test::linkFakeAgent(odd, QStringLiteral("claude"));
   QTemporaryDir dir;
   const QString record = dir.filePath(QStringLiteral("record.jsonl"));
-  AgentSetup setup;
+  AgentSetup setup(Defaults::shared());
   scanned(setup);
   ASSERT_FALSE(setup.findInstall(AgentKind::claude));  // not in a searched folder
   // Found through the studio's own PATH instead.
@@ -287,7 +287,7 @@ TEST_F(AgentSetupTest, SignInRunsAQuotedPathInATerminal) {
 
 TEST_F(AgentSetupTest, WithoutATerminalTheCommandIsOfferedAndNothingLeftBehind) {
   test::linkFakeAgent(home(QStringLiteral(".local/bin")), QStringLiteral("claude"));
-  AgentSetup setup;
+  AgentSetup setup(Defaults::shared());
   scanned(setup);
   const QByteArray oldPath = qgetenv("PATH");
   qputenv("PATH", "/nonexistent");
@@ -308,24 +308,25 @@ TEST_F(AgentSetupTest, WithoutATerminalTheCommandIsOfferedAndNothingLeftBehind) 
 }
 
 TEST(AgentInstall, Commands) {
-  const std::optional<QString> claude = agentInstallCommand(AgentKind::claude);
+  QTemporaryDir settings;
+  Defaults d(settings.filePath(QStringLiteral("defaults.json")), {});
+  const std::optional<QString> claude = agentInstallCommand(AgentKind::claude, d);
   ASSERT_TRUE(claude);
   EXPECT_TRUE(claude->startsWith(QStringLiteral("curl -fsSL 'https://")));
   EXPECT_TRUE(claude->endsWith(QStringLiteral("' | bash")));
-  const std::optional<QString> codex = agentInstallCommand(AgentKind::codex);
+  const std::optional<QString> codex = agentInstallCommand(AgentKind::codex, d);
   ASSERT_TRUE(codex);
   EXPECT_TRUE(codex->startsWith(QStringLiteral("if command -v npm >/dev/null 2>&1; then npm install -g @openai/codex; else echo '")));
   EXPECT_FALSE(codex->contains(QStringLiteral("brew")));
   EXPECT_EQ(shellQuoted(QStringLiteral("a'b")), QStringLiteral("'a'\\''b'"));
   // The address is a setting; only https is fetched and run.
-  Defaults& d = Defaults::shared();
   (void)d.set(QStringLiteral("ai.claude.installURL"), QStringLiteral("http://example.com/install.sh"));
-  EXPECT_EQ(agentInstallCommand(AgentKind::claude), std::nullopt);
+  EXPECT_EQ(agentInstallCommand(AgentKind::claude, d), std::nullopt);
   (void)d.set(QStringLiteral("ai.claude.installURL"), QStringLiteral("https://example.com/install.sh; rm -rf ~"));
-  EXPECT_EQ(agentInstallCommand(AgentKind::claude), std::nullopt);
+  EXPECT_EQ(agentInstallCommand(AgentKind::claude, d), std::nullopt);
   // An address the shell would split reaches curl as one word.
   (void)d.set(QStringLiteral("ai.claude.installURL"), QStringLiteral("https://example.com/a'b;c.sh"));
-  const std::optional<QString> odd = agentInstallCommand(AgentKind::claude);
+  const std::optional<QString> odd = agentInstallCommand(AgentKind::claude, d);
   ASSERT_TRUE(odd);
   const QString word = odd->mid(11, odd->size() - 11 - 7);
   QProcess sh;

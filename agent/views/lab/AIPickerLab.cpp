@@ -151,6 +151,8 @@ int runAIPickerLab(const QString& folder) {
     }
   }
   StudioMotion::setInstant(wasInstant);
+  // The lab runs without the studio's models: its pickers kept their choices
+  // in the process's store, which it leaves as it found it.
   for (const char* agent : {"claude", "codex"}) {
     removeSetting(Defaults::shared(), keys::aiPickerLabModel.at(QLatin1String(agent)));
     removeSetting(Defaults::shared(), keys::aiPickerLabEffort.at(QLatin1String(agent)));

@@ -71,7 +71,7 @@ class PanelFixture : public ::testing::Test {
   QString folder_;
   AIChoiceStore store_{AIChoiceKeys{{"paneltest.model.", "", "", "test"}, {"paneltest.effort.", "", "", "test"}}};
   std::unique_ptr<AgentChat> chat_;
-  AgentSetup setup_;
+  AgentSetup setup_{Defaults::shared()};
   std::unique_ptr<QWidget> window_;
   AgentChatPanel* panel_ = nullptr;
 };

@@ -333,6 +333,8 @@ int runLab(const QString& folder, const EditorLibraries& libraries) {
   report.check(bool(document), QStringLiteral("proje kuruldu"), project);
   if (!document) return report.finish();
 
+  // The lab's centre runs without the studio's models on the process's store,
+  // where its taste is looked at.
   const QJsonValue tasteBefore = readSetting(Defaults::shared(), keys::shortsTaste);
   const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, ShortRunOptions{}.language, true);
   const std::optional<QString> why = lab::findShorts(*center);

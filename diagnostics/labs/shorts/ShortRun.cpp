@@ -102,8 +102,10 @@ bool makeTalkVideo(const QString& path, double seconds, const QString& cache) {
 
 std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QString& language, bool deviceOnly) {
   ShortsEnvironment env;
+  // The run has no models of the studio: it reads the process's store.
+  env.defaults = &Defaults::shared();
   // The run's own look for the agents, kept as long as its controller.
-  auto* setup = new AgentSetup;
+  auto* setup = new AgentSetup(Defaults::shared());
   if (deviceOnly) {
     env.engines = [] { return std::vector<ShortEngine>{ShortEngine::device}; };
   } else {
@@ -161,9 +163,9 @@ std::optional<QString> exportShort(const QString& folder, const QString& path, c
   {
     // Prepared as the editor window prepares it, silences cut through the cutter, which hears the short's language.
     const QString language = doc->shortInfo() ? doc->shortInfo()->language.value_or(QString()) : QString();
-    // The run has no models of the studio: its own speech model reads the process's store.
+    // The run has no models of the studio: its speech model and cutter read the process's store.
     WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
-    SilenceCutter silence(*doc, {.language = [language] { return language; },
+    SilenceCutter silence(*doc, Defaults::shared(), {.language = [language] { return language; },
                                  .tools = [&whisper] { return SilenceCutter::Tools::standard(whisper); }});
     doc->operations().setSilence(&silence);
     doc->operations().prepareShort();

@@ -47,9 +47,8 @@ struct SilenceSettings {
   Defaults defaults{dir.filePath("defaults.json"), {}};
 };
 
-SilenceCutter::Options silenceOptions(SilenceSettings& s) {
+SilenceCutter::Options silenceOptions() {
   SilenceCutter::Options o;
-  o.defaults = &s.defaults;
   o.language = [] { return QStringLiteral("tr_TR"); };
   o.tools = [] { return SilenceCutter::Tools::offline(); };
   return o;
@@ -75,7 +74,7 @@ struct SilenceProject {
   explicit SilenceProject(bool cache = true, const QString& under = {}) : p({{0, 60}}, under) {
     p->history().change([](EditorEdit& e) { e.media[0].hasAudio = true; });
     if (cache) SilenceCutter::saveAnalysis(silenceAnalysis(), SilenceCutter::videoCacheURL(item(), p.dir.path()));
-    cutter = std::make_unique<SilenceCutter>(*p, silenceOptions(settings));
+    cutter = std::make_unique<SilenceCutter>(*p, settings.defaults, silenceOptions());
   }
   EditorEdit::MediaItem item() { return *p->mediaItem(p.video); }
 };
@@ -99,7 +98,7 @@ TEST(SilenceCutter, ReadsThePresetSettingStrictly) {
   sp.cutter->chooseFillers(true);
   EXPECT_EQ(sp.settings.defaults.string("editor.silence.preset"), "fast");
   EXPECT_EQ(sp.settings.defaults.boolean("editor.silence.fillers"), true);
-  SilenceCutter again(*sp.p, silenceOptions(sp.settings));
+  SilenceCutter again(*sp.p, sp.settings.defaults, silenceOptions());
   EXPECT_EQ(again.preset(), SilenceCut::Preset::fast);
   EXPECT_TRUE(again.fillers());
 }
@@ -159,7 +158,7 @@ TEST(SilenceCutter, SpeechLaneIsTheMicrophoneElseTheFirstFileLane) {
     auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_TRUE(doc);
     SilenceSettings s;
-    SilenceCutter cutter(*doc, silenceOptions(s));
+    SilenceCutter cutter(*doc, s.defaults, silenceOptions());
     const auto lane = cutter.speechLane();
     EXPECT_EQ(lane ? std::optional<QString>(lane->file) : std::nullopt, row.expected);
   }
@@ -246,7 +245,7 @@ TEST(SilenceCutter, RecordingCutsFollowTheLaneClock) {
   auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
   ASSERT_TRUE(doc);
   SilenceSettings s;
-  SilenceCutter cutter(*doc, silenceOptions(s));
+  SilenceCutter cutter(*doc, s.defaults, silenceOptions());
   ASSERT_TRUE(cutter.speechLane());
   EXPECT_FALSE(cutter.applyCachedLane(SilenceCut::Preset::balanced));  // no cache yet
   SilenceCut::Analysis a;
@@ -575,7 +574,7 @@ TEST(SilenceCutter, AnalysesTheSpeechLaneOnceAndReopensAtOnce) {
   QByteArray cached;
   const QString cache = rec.dir.filePath(".editor/sessizlik-audio_mic.wav.json");
   for (int session = 0; session < 2; ++session) {
-    SilenceCutter cutter(*rec.doc, silenceOptions(s));
+    SilenceCutter cutter(*rec.doc, s.defaults, silenceOptions());
     cutter.analyze();
     // The second session reads the stored analysis, which a quick queue may
     // have finished before the run even waits for it.
@@ -673,7 +672,7 @@ TEST(SilenceCutter, AStoppedAnalysisEndsAtItsNextStepWithNothingStored) {
   }
   // A stopped cutter starts no analysis.
   SilenceSettings s;
-  SilenceCutter cutter(*rec.doc, silenceOptions(s));
+  SilenceCutter cutter(*rec.doc, s.defaults, silenceOptions());
   cutter.cancel();
   cutter.analyze();
   EXPECT_FALSE(cutter.running());

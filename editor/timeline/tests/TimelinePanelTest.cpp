@@ -71,7 +71,8 @@ class Recording : public ::testing::Test {
                           {Event{"fire", "alkis", 101, 0, false, false, "", std::nullopt, std::nullopt, std::nullopt},
                            Event{"hold", "kalp", 105, 0, false, true, "fare", std::nullopt, std::nullopt, std::nullopt},
                            Event{"hold", "kalp", 108, 0, false, false, "fare", std::nullopt, std::nullopt, std::nullopt}});
-    doc = EditorDocument::open(t, EditorLibraries::none());
+    libraries.defaults = &defaults;
+    doc = EditorDocument::open(t, libraries);
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->takeLanes().size(), 2u);
   }
@@ -142,6 +143,9 @@ class Recording : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  QTemporaryDir settingsDir;
+  Defaults defaults{settingsDir.filePath(QStringLiteral("defaults.json")), {}};
+  EditorLibraries libraries;
   std::unique_ptr<EditorDocument> doc;
 };
 
@@ -239,15 +243,15 @@ TEST_F(Recording, ToolbarActsOnTheDocument) {
   EXPECT_EQ(views.count(), 1);
   const bool was = doc->skimming();
   skim->click();
-  EXPECT_EQ(Defaults::shared().boolean("editor.skimming"), !was);
+  EXPECT_EQ(defaults.boolean("editor.skimming"), !was);
   skim->click();
-  EXPECT_EQ(Defaults::shared().boolean("editor.skimming"), was);
+  EXPECT_EQ(defaults.boolean("editor.skimming"), was);
   EXPECT_EQ(timeline::EditorShortcuts::rows().size(), 16u);
   EXPECT_EQ(timeline::EditorShortcuts::rows().front().first, localized("Boşluk"));
   // Without a cutter there is nothing to analyse with, so no silence button; the recording's microphone offers one.
   auto* silence = panel.toolbar().findChild<QAbstractButton*>("silence");
   EXPECT_FALSE(silence->isVisible());
-  SilenceCutter cutter(*doc, {.language = [] { return QStringLiteral("tr_TR"); }});
+  SilenceCutter cutter(*doc, defaults, {.language = [] { return QStringLiteral("tr_TR"); }});
   panel.setSilence(&cutter);
   EXPECT_EQ(silence->isVisible(), cutter.speechLane().has_value());
   EXPECT_TRUE(cutter.speechLane().has_value());

@@ -1,6 +1,7 @@
 #include "kits/interactions/PlaceStore.h"
 #include "support/Defaults.h"
 #include "support/DefaultsFrozen.h"
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,20 +38,20 @@ TEST(InteractionPlace, StoredPlacesNeedAllFourKeysAndFrozenDefaultsWriteNothing)
   const InteractionPlace own{"right", 0.32, 0.5, 0.035};
   const InteractionPlace moved{"topLeft", 0.4, 0.3, 0.01};
   const QString id = QStringLiteral("kit:test.place/anket");
-  Defaults::shared().remove(QStringLiteral("interaction.place.") + id);
-  EXPECT_EQ(loadPlace(id, own), own);
-  savePlace(moved, id);
-  EXPECT_EQ(loadPlace(id, own), moved);
+  QTemporaryDir dir;
+  Defaults d(dir.filePath(QStringLiteral("defaults.json")), {});
+  EXPECT_EQ(loadPlace(d, id, own), own);
+  savePlace(d, moved, id);
+  EXPECT_EQ(loadPlace(d, id, own), moved);
   QJsonObject partial = placeJson(moved);
   partial.remove("margin");
-  (void)Defaults::shared().set(QStringLiteral("interaction.place.") + id, partial);
-  EXPECT_EQ(loadPlace(id, own), own);
-  savePlace(moved, id);
+  (void)d.set(QStringLiteral("interaction.place.") + id, partial);
+  EXPECT_EQ(loadPlace(d, id, own), own);
+  savePlace(d, moved, id);
   defaultsFrozen = true;
-  savePlace(own, id);
+  savePlace(d, own, id);
   defaultsFrozen = false;
-  EXPECT_EQ(loadPlace(id, own), moved);
-  Defaults::shared().remove(QStringLiteral("interaction.place.") + id);
+  EXPECT_EQ(loadPlace(d, id, own), moved);
 }
 
 }  // namespace

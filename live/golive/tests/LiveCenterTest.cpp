@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include "platforms/webapi/KeyGuide.h"
@@ -475,9 +476,11 @@ TEST(LiveFormatting, TailAndOrders) {
   EXPECT_FALSE(isStandardTallRendition({1080, 1920, 59, 9000, 160}, 59));
   EXPECT_TRUE(isStandardTallRendition({1080, 1920, 59, 6000, 160}, 59));
   EXPECT_FALSE(isStandardTallRendition({1920, 1080, 30, 6000, 160}, 30));
-  EXPECT_TRUE(defaultIngestServer(Platform::kick).isEmpty());
-  EXPECT_TRUE(defaultIngestServer(Platform::custom).isEmpty());
-  EXPECT_TRUE(defaultIngestServer(Platform::youtube).startsWith(u"rtmps://"_s));
+  QTemporaryDir settings;
+  const Defaults none(settings.filePath(u"defaults.json"_s), {});
+  EXPECT_TRUE(defaultIngestServer(Platform::kick, none).isEmpty());
+  EXPECT_TRUE(defaultIngestServer(Platform::custom, none).isEmpty());
+  EXPECT_TRUE(defaultIngestServer(Platform::youtube, none).startsWith(u"rtmps://"_s));
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(GoLivePreparation, TwitchSendsTheMatchingCategoryAndFallsBackWithoutTags) {
 
     Result<IngestTarget> target = finish(f.center->broadcast().prepareIngest(tw, QStringLiteral("Akşam")));
     ASSERT_TRUE(target) << target.failure().message.toStdString();
-    EXPECT_EQ(target->server, defaultIngestServer(Platform::twitch));
+    EXPECT_EQ(target->server, defaultIngestServer(Platform::twitch, f.center->environment().settings()));
     EXPECT_EQ(target->key, "live_55_gizli");
     EXPECT_EQ(tw.savedID(), "55");
     EXPECT_EQ(tw.channelSlug(), "kanal");

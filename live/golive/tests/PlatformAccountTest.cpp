@@ -65,7 +65,7 @@ TEST_F(PlatformAccountTest, StoredValuesThatThePlatformForbidsAreIgnored) {
   EXPECT_FALSE(c.destinations().account(Platform::kick).dual());
   EXPECT_FALSE(c.destinations().account(Platform::kick).enabled()) << "a value of another type reads as unset";
   EXPECT_TRUE(c.destinations().account(Platform::youtube).dual());
-  EXPECT_EQ(c.destinations().account(Platform::youtube).server(), defaultIngestServer(Platform::youtube));
+  EXPECT_EQ(c.destinations().account(Platform::youtube).server(), defaultIngestServer(Platform::youtube, c.environment().settings()));
 }
 
 TEST_F(PlatformAccountTest, OwnAppLoadRules) {

@@ -6,6 +6,7 @@
 #include "live/golive/LiveFormatting.h"
 #include "live/sheet/tests/SheetFixture.h"
 #include "platforms/webapi/KeyGuide.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
@@ -225,8 +226,8 @@ TEST(SetupRules, EachPlatformTakesItsTextsFromItsOwnKind) {
     EXPECT_EQ(guide.has_value(), c.server == From::guide);
     EXPECT_TRUE(check(c.server, serverPlaceholder(c.platform), guide ? guide->serverHint : QString()));
     EXPECT_TRUE(check(c.hint, keyHint(c.platform), guide ? guide->keyNote : QString()));
-    EXPECT_TRUE(check(c.ingest, defaultIngestServer(c.platform), guide ? guide->server.value_or(QString()) : QString()));
-    if (c.ingest == From::own) EXPECT_EQ(defaultIngestServer(c.platform), builtInIngest(c.platform));
+    EXPECT_TRUE(check(c.ingest, defaultIngestServer(c.platform, Defaults::shared()), guide ? guide->server.value_or(QString()) : QString()));
+    if (c.ingest == From::own) EXPECT_EQ(defaultIngestServer(c.platform, Defaults::shared()), builtInIngest(c.platform));
     EXPECT_EQ(platformSummary(c.platform) == keySummary, c.sharedSummary);
     EXPECT_EQ(!consentLine(c.platform).isEmpty(), c.consent);
     EXPECT_EQ(!ownAppHint(c.platform).isEmpty(), c.ownApp);

@@ -56,8 +56,8 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
 
 }  // namespace
 
-bool interactionChatAllowed(const QString& itemID) {
-  return readSetting(Defaults::shared(), keys::interactionChat.at(itemID));
+bool interactionChatAllowed(const Defaults* defaults, const QString& itemID) {
+  return defaults && readSetting(*defaults, keys::interactionChat.at(itemID));
 }
 
 InteractionCell::InteractionCell(InteractionItem item, InteractionCenter& ic, QWidget* parent)
@@ -79,7 +79,7 @@ void InteractionCell::press() {
     ic_.end(r);
     return;
   }
-  ic_.start(item_, std::nullopt, false, interactionChatAllowed(item_.id), true);
+  ic_.start(item_, std::nullopt, false, interactionChatAllowed(ic_.defaults(), item_.id), true);
 }
 
 void InteractionCell::paintEvent(QPaintEvent* event) {

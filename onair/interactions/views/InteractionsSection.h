@@ -19,6 +19,7 @@ class QGridLayout;
 class QVBoxLayout;
 
 namespace pellavo {
+class Defaults;
 class MomentCenter;
 }
 
@@ -26,8 +27,9 @@ namespace pellavo::interaction {
 
 class InteractionLibrary;
 
-// The stored chat permission of an item ("interaction.chat.<id>"; absent reads as off).
-bool interactionChatAllowed(const QString& itemID);
+// The stored chat permission of an item ("interaction.chat.<id>" in `defaults`;
+// absent, or no store, reads as off).
+bool interactionChatAllowed(const Defaults* defaults, const QString& itemID);
 
 class InteractionCell : public PressButton {
   Q_OBJECT

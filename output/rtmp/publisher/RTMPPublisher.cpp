@@ -151,8 +151,8 @@ RTMPPublisher::RTMPPublisher(QString label, Endpoint endpoint, QString key, Stat
   if (!env_.connect) env_.connect = rtmp::makeTcpConnection;
   if (!env_.after) env_.after = [](SerialQueue& q, double s, std::function<void()> w) { q.after(s, std::move(w)); };
   if (!env_.deadline) env_.deadline = env_.after;
-  if (env_.caFile.isEmpty() && endpoint_.tls)
-    env_.caFile = caFileFor(endpoint_, readSetting(Defaults::shared(), keys::rtmpCaFiles));
+  if (env_.caFile.isEmpty() && endpoint_.tls && env_.defaults)
+    env_.caFile = caFileFor(endpoint_, readSetting(*env_.defaults, keys::rtmpCaFiles));
   limitKbps_ = readLimitKbps();
 }
 

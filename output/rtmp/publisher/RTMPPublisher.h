@@ -24,6 +24,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 namespace AMF0 {
 struct Value;
 }
@@ -102,8 +104,9 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
     // the queue when empty (tests keep deadlines apart from other timers).
     std::function<void(SerialQueue&, double seconds, std::function<void()>)> deadline;
     // Extra trusted certificates for RTMPS, on top of the system's. Empty:
-    // the destination's entry in the "rtmp.caFiles" setting, if any.
+    // the destination's entry in the "rtmp.caFiles" setting of `defaults`, if any.
     QString caFile;
+    const Defaults* defaults = nullptr;  // none: only the system's certificates
     // How long the handshake and each command reply may take before the
     // attempt counts as failed.
     double replyTimeout = 10;

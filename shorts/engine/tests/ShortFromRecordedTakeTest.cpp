@@ -337,7 +337,7 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       ASSERT_TRUE(made);
       // Prepared as the editor prepares a short on its first opening, its pauses cut.
       {
-        SilenceCutter cutter(*made, SilenceCutter::Options{&defaults, {}, {}});
+        SilenceCutter cutter(*made, defaults, {});
         made->operations().setSilence(&cutter);
         made->operations().prepareShort();
         made->operations().setSilence(nullptr);

@@ -255,10 +255,10 @@ TEST_F(ShortsCenterTest, ThePosterComesFromTheProgramOrTheFirstMovieClip) {
 TEST_F(ShortsCenterTest, TheDocumentKeepsOneController) {
   QTemporaryDir dir;
   auto doc = project(dir, {}, {});
-  AgentSetup agents;
+  AgentSetup agents(defaults);
   AIChoiceStore choices(AIChoiceStore::shortsKeys());
-  ShortsCenter& first = shortsCenter(*doc, agents, choices);
-  EXPECT_EQ(&shortsCenter(*doc, agents, choices), &first);
+  ShortsCenter& first = shortsCenter(*doc, defaults, agents, choices);
+  EXPECT_EQ(&shortsCenter(*doc, defaults, agents, choices), &first);
   EXPECT_EQ(first.choices(), &choices) << "it runs with the choices it was made over";
   EXPECT_EQ(first.document(), doc.get());
 }

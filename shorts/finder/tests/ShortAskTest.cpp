@@ -49,6 +49,7 @@ class ShortAskTest : public ::testing::Test {
     r.schema = ShortAI::designSchema();
     r.effort = QStringLiteral("low");
     r.workFolder = dir.filePath(QStringLiteral("work"));
+    r.seenModels = &settings;
     return r;
   }
   QJsonObject start() const {
@@ -67,6 +68,7 @@ class ShortAskTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  Defaults settings{dir.filePath(QStringLiteral("defaults.json")), {}};
 };
 
 QJsonObject result(const QJsonObject& extra) {
@@ -104,7 +106,7 @@ TEST_F(ShortAskTest, ClaudeAnswersFromStructuredOutputWithoutAToolServer) {
   EXPECT_EQ(s.value(QStringLiteral("stdin")).toString(), QStringLiteral("görev metni"));
   EXPECT_EQ(s.value(QStringLiteral("cwd")).toString(), dir.filePath(QStringLiteral("work")));
   EXPECT_EQ(s.value(QStringLiteral("env")).toObject().value(QStringLiteral("PATH")).toString(), dir.filePath(QStringLiteral("bin")));
-  EXPECT_EQ(Defaults::shared().string(QStringLiteral("ai.seenModel.claude")), QStringLiteral("claude-b"));
+  EXPECT_EQ(settings.string(QStringLiteral("ai.seenModel.claude")), QStringLiteral("claude-b"));
 }
 
 TEST_F(ShortAskTest, AHugeLineIsTakenUpToTheLimitAndPastItDroppedWholeWithTheAnswerStillRead) {
@@ -184,7 +186,7 @@ TEST_F(ShortAskTest, CodexAnswersFromTheLastMessageFile) {
   EXPECT_EQ(after(a, "-C"), dir.filePath(QStringLiteral("work")));
   EXPECT_FALSE(a.join(QLatin1Char(' ')).contains(QStringLiteral("mcp_servers")));
   EXPECT_TRUE(s.value(QStringLiteral("stdin")).toString().startsWith(QStringLiteral("Frames of candidate 1:\n\ngörev")));
-  EXPECT_EQ(Defaults::shared().string(QStringLiteral("ai.seenModel.codex")), QStringLiteral("gpt-x"));
+  EXPECT_EQ(settings.string(QStringLiteral("ai.seenModel.codex")), QStringLiteral("gpt-x"));
   // The schema file and the answer file are the call's own and gone afterwards.
   EXPECT_FALSE(QFile::exists(after(a, "--output-schema")));
   EXPECT_FALSE(QFile::exists(after(a, "--output-last-message")));

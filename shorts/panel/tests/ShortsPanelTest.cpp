@@ -76,14 +76,14 @@ struct EditorHooks {
     VideoEditorWindows::Services s;
     s.alert = [](const QString&, const QString&) {};
     s.effects = &effects;
-    s.canFindShorts = [this](EditorDocument& doc) { return shortsCenter(doc, agents, choices).canFindShorts(); };
+    s.canFindShorts = [this](EditorDocument& doc) { return shortsCenter(doc, windows.defaults(), agents, choices).canFindShorts(); };
     s.shortsPanel = [this](EditorDocument& doc, EditorPlayer& player, PanelTones palette, std::function<void()> close,
                            QWidget* parent) -> QWidget* {
-      return new ShortsPanel(shortsCenter(doc, agents, choices), &player, palette, std::move(close), {}, parent);
+      return new ShortsPanel(shortsCenter(doc, windows.defaults(), agents, choices), &player, palette, std::move(close), {}, parent);
     };
     windows.setHooks(std::move(s));
   }
-  AgentSetup agents;
+  AgentSetup agents{Defaults::shared()};
   AIChoiceStore choices{AIChoiceStore::shortsKeys()};
   // After what its shorts panels use, so that its windows close first.
   VideoEditorWindows windows{Defaults::shared()};
@@ -132,7 +132,7 @@ TEST(ShortsEditorSide, ButtonOpensThePanelInItsOwnWindowAndCloseRemovesIt) {
   a->view().shortsButton()->click();
   auto* panel = qobject_cast<ShortsPanel*>(a->view().shortsPanel());
   ASSERT_TRUE(panel);
-  EXPECT_EQ(&panel->center(), &shortsCenter(a->document(), hooks.agents, hooks.choices)) << "the document's one controller";
+  EXPECT_EQ(&panel->center(), &shortsCenter(a->document(), hooks.windows.defaults(), hooks.agents, hooks.choices)) << "the document's one controller";
   EXPECT_EQ(panel->geometry(), a->view().rect()) << "laid over the whole content";
   EXPECT_EQ(b->view().shortsPanel(), nullptr) << "the other window stays as it is";
   a->view().shortsButton()->click();
@@ -153,10 +153,10 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
   StudioMotion::setInstant(true);
   EditorHooks hooks;
   VideoEditorWindows::Services s = hooks.windows.services();
-  s.shortsPanel = [&agents = hooks.agents, &choices = hooks.choices](EditorDocument& doc, EditorPlayer& player,
-                                                                     PanelTones palette, std::function<void()> close,
-                                                                     QWidget* parent) -> QWidget* {
-    auto* panel = new ShortsPanel(shortsCenter(doc, agents, choices), &player, palette, std::move(close), {}, parent);
+  s.shortsPanel = [&agents = hooks.agents, &choices = hooks.choices, &defaults = hooks.windows.defaults()](
+                      EditorDocument& doc, EditorPlayer& player, PanelTones palette, std::function<void()> close,
+                      QWidget* parent) -> QWidget* {
+    auto* panel = new ShortsPanel(shortsCenter(doc, defaults, agents, choices), &player, palette, std::move(close), {}, parent);
     (new ShortPreviewModel(std::nullopt))->setParent(panel);  // as the studio's wiring makes it
     return panel;
   };

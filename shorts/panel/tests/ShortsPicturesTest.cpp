@@ -79,7 +79,7 @@ class ShortsPictures : public ::testing::Test {
 };
 
 TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
-  AgentSetup agents;
+  AgentSetup agents(Defaults::shared());
   AIChoiceStore choices(AIChoiceStore::shortsKeys());
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
@@ -87,7 +87,7 @@ TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
   s.alert = [](const QString&, const QString&) {};
   s.effects = &effects;
   s.canFindShorts = [&agents, &choices](EditorDocument& doc) {
-    return shortsCenter(doc, agents, choices).canFindShorts();
+    return shortsCenter(doc, Defaults::shared(), agents, choices).canFindShorts();
   };
   VideoEditorWindows windows(Defaults::shared(), std::move(s));
   const QString folder = QDir(f.home.path()).filePath("Recording");

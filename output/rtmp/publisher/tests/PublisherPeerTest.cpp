@@ -16,6 +16,7 @@
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -221,15 +222,18 @@ TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
       {"trusted, but not for this address", byAddress, Trust::given, false,
        "Sunucunun sertifikası doğrulanamadı: IP address mismatch"},
   };
+  QTemporaryDir settingsDir;
+  Defaults settings(settingsDir.filePath(QStringLiteral("defaults.json")), {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     States states;
     RTMPPublisher::Environment env;
+    env.defaults = &settings;
     if (c.trust == Trust::given) env.caFile = nginx->certificate;
-    Defaults::shared().remove(keys::rtmpCaFiles.key());
+    settings.remove(keys::rtmpCaFiles.key());
     if (c.trust == Trust::setting) {
       const QString server = QString("localhost:%1").arg(nginx->tlsPort);
-      ASSERT_TRUE(Defaults::shared().set(keys::rtmpCaFiles.key(), QJsonObject{{server, nginx->certificate}}));
+      ASSERT_TRUE(settings.set(keys::rtmpCaFiles.key(), QJsonObject{{server, nginx->certificate}}));
     }
     auto publisher = RTMPPublisher::create("tls", c.url, QString("tls-") + c.name, states.handler(), env);
     ASSERT_TRUE(publisher);
@@ -243,7 +247,6 @@ TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
     publisher->stop();
     publisher->queue().sync([] {});
   }
-  Defaults::shared().remove(keys::rtmpCaFiles.key());
   // The name went out as SNI.
   QFile sni(nginx->dir() + "/sni.log");
   ASSERT_TRUE(sni.open(QIODevice::ReadOnly));

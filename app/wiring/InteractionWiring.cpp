@@ -80,6 +80,7 @@ void wireInteractions(StudioModels& models) {
     const auto makeEngine = [services](const RendererServices& drawn) {
       Compositor::Options options;
       options.rendererServices = &drawn;
+      options.store = drawn.frames;
       return makeStudioEngine(std::move(options), services);
     };
     return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes, chat, captions});

@@ -49,17 +49,15 @@ class LayersFlowTest : public SwitcherTest {
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
     pages.add(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, nullptr, recording, test::contentAudio(), chat, vertical, parent, *defaults,
-                           &frames);
+      return new StageView(sw, nullptr, recording, test::contentAudio(), chat, vertical, parent, *defaults);
     });
     pages.setInlineEditor([this](Switcher& sw, int, QWidget* parent) {
-      return new SceneEditorView(sw, data, true, parent, &frames, nullptr, *defaults);
+      return new SceneEditorView(sw, data, true, parent, nullptr, *defaults);
     });
   }
   ~LayersFlowTest() override {
     view.reset();
     switcher.reset();
-    FrameStore::shared().remove(QStringLiteral("kamera"));
     SceneRenderer::setLazyEnabledForTesting(std::nullopt);
   }
 
@@ -163,8 +161,8 @@ TEST_F(LayersFlowTest, EditingTheProgramSceneFromTheStage) {
       uint8_t* px = camera->row(y) + 4 * x;
       px[0] = 40, px[1] = 160, px[2] = 40, px[3] = 255;
     }
-  // The scene renderer reads the process's frame store.
-  FrameStore::shared().put(camera, QStringLiteral("kamera"));
+  // The scene renderer reads the switcher's frame store.
+  frames.put(camera, QStringLiteral("kamera"));
   const NRect name{0.065, 0.76, 0.36, 0.085};
   EXPECT_GT(count(picture(), name, white), 20);  // the name is drawn over the camera
   const QPointF from = namePoint("İsim");
@@ -175,7 +173,7 @@ TEST_F(LayersFlowTest, EditingTheProgramSceneFromTheStage) {
   mouse(QEvent::MouseButtonRelease, below, Qt::NoButton);
   EXPECT_EQ(program().layers.front().name, "İsim");
   EXPECT_EQ(rowNames(), (QStringList{"Unvan", "Alt bant", "Kamera", "İsim"}));
-  FrameStore::shared().put(camera, QStringLiteral("kamera"));
+  frames.put(camera, QStringLiteral("kamera"));
   EXPECT_EQ(count(picture(), name, white), 0);
 
   // A double click renames a layer.

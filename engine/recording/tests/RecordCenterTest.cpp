@@ -3,6 +3,7 @@
 
 #include "engine/recording/RecordCenter.h"
 
+#include "engine/frames/FrameStore.h"
 #include "engine/compositor/Compositor.h"
 #include "output/encoder/LiveOutput.h"
 #include "output/rtmp/testing/Peers.h"
@@ -357,7 +358,10 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
   for (const bool live : {false, true}) {
     SCOPED_TRACE(live ? "broadcast's encoder" : "own encoder");
     QTemporaryDir dir;
-    Compositor engine;
+    FrameStore store;
+    Compositor::Options options;
+    options.store = &store;
+    Compositor engine(std::move(options));
     CompositorState state;
     StudioScene scene;
     scene.id = QUuid::createUuid();
@@ -384,7 +388,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     RecordServices n;
     n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
     n.attachTake = [&](const std::shared_ptr<Take>& take) {
-      auto detach = attachTakeToStudio(take, [&engine] { return &engine; });
+      auto detach = attachTakeToStudio(take, [&engine] { return &engine; }, &store);
       return std::function<void()>([&, detach] {
         {
           std::lock_guard guard(lock);

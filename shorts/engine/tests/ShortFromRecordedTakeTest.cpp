@@ -195,6 +195,7 @@ std::string timedWords(const std::vector<SilenceCut::Span>& words, double start,
 }
 
 TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
+  FrameStore frames;
   if (!haveProgram("ffmpeg") || !haveProgram("paplay")) GTEST_SKIP() << "ffmpeg or paplay missing";
   NEED_TINY_MODEL(tiny);
   NEED_SPEECH_SAMPLES(samples);
@@ -238,9 +239,12 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
     const QString video = dir.filePath("Tanıtım.mp4");
       ASSERT_TRUE(pellavo::testing::makeNewcomerVideo(video));
       const pellavo::testing::NewcomerScene newcomer = pellavo::testing::newcomerScene(video);
-      pellavo::testing::NewcomerSources sources(FrameStore::shared());
+      FrameStore store;
+      pellavo::testing::NewcomerSources sources(store);
 
-      Compositor engine;
+      Compositor::Options options;
+      options.store = &store;
+      Compositor engine(std::move(options));
       CompositorState state;
       state.program = newcomer.scene;
       state.renderPreview = false;
@@ -256,6 +260,7 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
         return channels;
       };
       n.engine = [&engine] { return &engine; };
+      n.frames = &store;
       RecordCenter recorder(n, Defaults::shared());
       recorder.setKeepSources(true);
       recorder.startRecording();
@@ -324,7 +329,7 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       const ShortFinder::Candidate chosen = center.results.front();
       // The length the list and the card give, before anything is made.
       const double shown = center.madeLength(chosen);
-      ShortPreviewModel preview;
+      ShortPreviewModel preview{frames};
       center.loadPreview(preview, chosen);
       ASSERT_TRUE(waitUntil([&] { return preview.ready(); }));
 

@@ -207,15 +207,15 @@ int main(int argc, char** argv) {
   SectionPages& sections = models.held().contents.sections;
   sections.add(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {
     return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, models.vertical, parent,
-                         models.defaults, nullptr, &models.stageLink, &models.stageServices);
+                         models.defaults, &models.stageLink, &models.stageServices);
   });
   sections.add(AppSection::scenes, [&templates = models.sceneTemplates](Switcher& sw, QWidget* parent) {
     return new ScenesView(sw, templates.source.get(), parent);
   });
   // Editing shows the scene editor inside the studio window.
   sections.setInlineEditor([&models](Switcher& sw, int, QWidget* parent) {
-    return new SceneEditorView(sw, models.data, true, parent, nullptr, models.sceneTemplates.source.get(),
-                               models.defaults, &models.sceneEditor);
+    return new SceneEditorView(sw, models.data, true, parent, models.sceneTemplates.source.get(), models.defaults,
+                               &models.sceneEditor);
   });
   SettingsServices& settings = models.held().contents.settings;
   installDataSourcesPage(settings, models.data);

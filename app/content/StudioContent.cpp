@@ -210,6 +210,7 @@ class AppLaunchActions final : public LaunchActions {
       setup.account = &models_.account();
       setup.defaults = &models_.defaults;
       setup.audio = &models_.audio;
+      setup.frames = &models_.frames;
       setup.returns = &models_.guestReturn;
       models_.guests = std::make_unique<GuestCenter>(std::move(setup));
     }
@@ -348,8 +349,8 @@ QWidget* StudioContents::makeSceneEditor(SwitcherModel& model, int inspectorWidt
   auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
   if (!adapter) return WindowContents::makeSceneEditor(model, inspectorWidth);
   // The editor reads and stores the inspector width itself, shared with the inline editor.
-  return new SceneEditorView(adapter->switcher(), models_.data, false, nullptr, nullptr,
-                             models_.sceneTemplates.source.get(), models_.defaults, &models_.sceneEditor);
+  return new SceneEditorView(adapter->switcher(), models_.data, false, nullptr, models_.sceneTemplates.source.get(),
+                             models_.defaults, &models_.sceneEditor);
 }
 
 double defaultSnapDelay(const QHash<QString, QString>& options) {

@@ -147,10 +147,10 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   // each camera's crop follows its face, found on the framer's own queue.
   // The studio's framer and vertical output outlive its engine: the engine
   // holds them without owning them. An engine made without them (a lab's, before or without the
-  // models) keeps its own tall picture over the process's store.
+  // models) keeps its own tall picture over the engine's store.
   std::shared_ptr<AutoFramer> framer =
       services.framer ? std::shared_ptr<AutoFramer>(std::shared_ptr<AutoFramer>(), services.framer)
-                      : std::make_shared<AutoFramer>(options.store);
+                      : std::make_shared<AutoFramer>(FrameStore::handed(options.store, "engine"));
   framer->setFinder(std::make_shared<BlazeFaceFinder>());
   std::shared_ptr<VerticalOutput> vertical =
       services.vertical ? std::shared_ptr<VerticalOutput>(std::shared_ptr<VerticalOutput>(), services.vertical)

@@ -121,14 +121,21 @@ const StudioModels::Makers& checked(const StudioModels::Makers& makers) {
   return makers;
 }
 
+std::unique_ptr<RendererServices> rendererOver(FrameStore& frames) {
+  auto services = std::make_unique<RendererServices>(RendererServices::defaults());
+  services->frames = &frames;
+  return services;
+}
+
 }  // namespace
 
 StudioModels::StudioModels(Defaults& settings, const Makers& makers)
     : defaults(settings),
+      frames_(std::make_unique<FrameStore>()),
       unhookMoments_(checked(makers).unhookMoments),
       // The live data sources.
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
-      renderer_(std::make_unique<RendererServices>(RendererServices::defaults())),
+      renderer_(rendererOver(*frames_)),
       ambient_(std::make_unique<AmbientFeed>()),
       chatFeed_(std::make_unique<ChatFeed>()),
       pageScene_(std::make_unique<PageScene>()),
@@ -155,14 +162,14 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       momentEngine_(makers.momentEngine(*momentLibrary_, *bodies_, *frameHistory_, audio_->mixState().effects(),
                                         audio_->voiceEffect())),
       momentTriggers_(makers.momentTriggers(defaults, *momentLibrary_)),
-      sync_(makers.sync(defaults, *audio_)),
+      sync_(makers.sync(defaults, *audio_, *frames_)),
       meter_(std::make_unique<LiveMeter>()),
       chat_(makers.chat(defaults, *chatFeed_)),
       demo_(makers.demo(*chat_, *chatFeed_)),
       stageChat_(std::make_unique<StageChat>()),
       captionDemo_(makers.captionDemo(*captionFeed_)),
       overlay_(makers.overlay(*alertLooks_, *itemSettings_, audio_->mixState().effects())),
-      record_(makers.record(defaults, *audio_, *liveOutput_)),
+      record_(makers.record(defaults, *audio_, *liveOutput_, *frames_)),
       moments_(makers.moments(defaults, *overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_, *looks_,
                               *momentLibrary_, *itemSettings_, *frameHistory_)),
       momentRows_(std::make_unique<MomentRowServices>()),
@@ -173,11 +180,11 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
       vertical_(std::make_unique<VerticalOutput>(defaults)),
-      framer_(std::make_unique<AutoFramer>()),
+      framer_(std::make_unique<AutoFramer>(*frames_)),
       ingest_(std::make_unique<RTMPServer>(RTMPServer::Options{})),
       // Control, guests, the virtual camera and the routes between screens.
-      camera_(makers.camera(defaults)),
-      guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
+      camera_(makers.camera(defaults, *frames_)),
+      guestReturn_(std::make_unique<GuestReturn>(*frames_)),
       settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
       liveRoute_(std::make_unique<LiveRoute>()),
       stageLink_(std::make_unique<LiveLink>(defaults)),
@@ -210,7 +217,8 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
       editorClipboard_(std::make_unique<EditorClipboard>()),
       editorFolds_(std::make_unique<InspectorFolds>(defaults)),
-      editorWindows_(std::make_unique<VideoEditorWindows>(defaults)),
+      editorWindows_(std::make_unique<VideoEditorWindows>(defaults, *frames_)),
+      frames(*frames_),
       audio(*audio_),
       systemSounds(*systemSounds_),
       sync(*sync_),
@@ -313,7 +321,7 @@ updater::UpdateCenter& StudioModels::updates() {
 
 SecretGuard& StudioModels::guard() {
   std::call_once(guardOnce_, [this] {
-    guard_ = makeGuard_(defaults);
+    guard_ = makeGuard_(defaults, *frames_);
     guardMade_.store(guard_.get());
   });
   return *guard_;

@@ -56,6 +56,7 @@ class DBusPlanNotifier;
 class Defaults;
 class EditorEffects;
 class FrameHistory;
+class FrameStore;
 struct EditorClipboard;
 struct EditorKitItems;
 struct EditorLibraries;
@@ -135,13 +136,13 @@ class StudioModels {
     std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, BodyTracker&, FrameHistory&, SFX&, VoiceFX&)>
         momentEngine;
     std::function<std::unique_ptr<MomentTriggers>(Defaults&, const MomentLibrary&)> momentTriggers;
-    std::function<std::unique_ptr<AVSyncCenter>(Defaults&, AudioCenter&)> sync;
-    std::function<std::unique_ptr<SecretGuard>(Defaults&)> guard;
+    std::function<std::unique_ptr<AVSyncCenter>(Defaults&, AudioCenter&, FrameStore&)> sync;
+    std::function<std::unique_ptr<SecretGuard>(Defaults&, FrameStore&)> guard;
     std::function<std::unique_ptr<ChatHub>(Defaults&, ChatFeed&)> chat;
     std::function<std::unique_ptr<ChatDemo>(ChatHub&, ChatFeed&)> demo;
     std::function<std::unique_ptr<CaptionDemo>(CaptionFeed&)> captionDemo;
     std::function<std::unique_ptr<LiveOverlay>(const AlertLibrary&, const ItemSettings&, SFX&)> overlay;
-    std::function<std::unique_ptr<RecordCenter>(Defaults&, AudioCenter&, LiveOutput&)> record;
+    std::function<std::unique_ptr<RecordCenter>(Defaults&, AudioCenter&, LiveOutput&, FrameStore&)> record;
     std::function<std::unique_ptr<MomentCenter>(Defaults&, LiveOverlay&, AudioCenter&, Captions&, MomentEngine::Engine&,
                                                 MomentTriggers&, LookLibrary&, MomentLibrary&, ItemSettings&,
                                                 FrameHistory&)>
@@ -151,7 +152,7 @@ class StudioModels {
     std::function<std::unique_ptr<interaction::InteractionCenter>(MomentCenter&, DataSources&, ItemSettings&,
                                                                   interaction::InteractionLibrary&, std::shared_ptr<SFX>)>
         interactions;
-    std::function<std::unique_ptr<VirtualCamera>(Defaults&)> camera;
+    std::function<std::unique_ptr<VirtualCamera>(Defaults&, FrameStore&)> camera;
     std::function<std::unique_ptr<LensLibrary>(MomentCenter&)> lenses;
     std::function<std::unique_ptr<TransitionLibrary>(MomentCenter&)> transitions;
     std::function<HeldPtr(StudioModels&)> held;
@@ -160,6 +161,11 @@ class StudioModels {
   };
 
  private:
+  // The sources' and the frame engine's newest pictures: made before every model, view, source and
+  // engine that writes or reads it and ended after them. Each of those ends before the models do (the
+  // windows, the switcher and its frame engines, the modes), and the models that hold it end before it,
+  // so this order is all the guard it needs.
+  std::unique_ptr<FrameStore> frames_;
   // Made first, once the makers are checked (one left empty ends the process, named), and run
   // first by the destructor.
   std::function<void(LookLibrary&, interaction::InteractionLibrary&)> unhookMoments_;
@@ -193,7 +199,7 @@ class StudioModels {
   // The secret guard, made on first use (it reads the keychain, which the command-line modes leave
   // alone), from any thread: before the captures and the guests' screens that hand it pictures, and
   // ended after them.
-  std::function<std::unique_ptr<SecretGuard>(Defaults&)> makeGuard_;
+  std::function<std::unique_ptr<SecretGuard>(Defaults&, FrameStore&)> makeGuard_;
   std::once_flag guardOnce_;
   std::unique_ptr<SecretGuard> guard_;
   std::atomic<SecretGuard*> guardMade_{nullptr};
@@ -301,6 +307,7 @@ class StudioModels {
 
   // Made in this order by the constructor (StudioModels.cpp), with
   // their neighbours by the wiring's makers.
+  FrameStore& frames;  // the newest picture of every source and output, which sources write and views, renderers and outputs read
   AudioCenter& audio;  // the mix, which the recording and moment centres read
   SystemSound& systemSounds;  // the desktop's notification sounds for the host alone, which the guests and the plans ring
   AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix

@@ -3,6 +3,7 @@
 // what cannot be done is said.
 
 #include "app/StudioFiles.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/document/EditorLibraries.h"
 
 #include "app/EditorNoticeView.h"
@@ -75,7 +76,8 @@ struct FileMenu {
   EditorEffects effects{kitItems};
   StudioRecords records{rc};
   Desk desk;
-  VideoEditorWindows windows{Defaults::shared()};
+  FrameStore frames;
+  VideoEditorWindows windows{Defaults::shared(), frames};
   FolderVideoEditor editor{windows, rc, effects, EditorLibraries::none(), desk.desktop()};
   ShellServices services = [this] {
     ShellServices n;
@@ -170,7 +172,8 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  VideoEditorWindows windows{Defaults::shared()};
+  FrameStore frames;
+  VideoEditorWindows windows{Defaults::shared(), frames};
   FolderVideoEditor editor(windows, rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
@@ -204,7 +207,8 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  VideoEditorWindows windows{Defaults::shared()};
+  FrameStore frames;
+  VideoEditorWindows windows{Defaults::shared(), frames};
   FolderVideoEditor editor(windows, rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
@@ -245,7 +249,8 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  VideoEditorWindows windows{Defaults::shared()};
+  FrameStore frames;
+  VideoEditorWindows windows{Defaults::shared(), frames};
   FolderVideoEditor editor(windows, rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   EditorWindow* window = editor.editorWindow();

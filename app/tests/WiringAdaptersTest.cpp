@@ -190,7 +190,7 @@ TEST_F(StudioAdaptersTest, TheEditorsMatteLearnsACamerasPlateStepByStep) {
   // A new picture every 25 ms of the camera's clock, as long as the capture lasts.
   double share = 0;
   for (int i = 0; i < 400 && matte.plate(source).kind != Kind::ready; ++i) {
-    FrameStore::shared().put(picture, source);
+    wiredModels().frames.put(picture, source);
     clock.advance(0.025);
     plates.drain();
     const EditorMatte::Plate p = matte.plate(source);
@@ -202,7 +202,7 @@ TEST_F(StudioAdaptersTest, TheEditorsMatteLearnsACamerasPlateStepByStep) {
   EXPECT_GT(share, 0.0);
   EXPECT_LE(share, 1.0);
   matte.forget(source);
-  FrameStore::shared().remove(source);
+  wiredModels().frames.remove(source);
   EXPECT_EQ(matte.plate(source), EditorMatte::Plate{});
 }
 
@@ -458,11 +458,11 @@ TEST_F(StudioAdaptersTest, ASimulatedCamerasTestPatternDrawsUnderItsIdUntilStopp
   const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
   ASSERT_NE(setup.switcher.services, nullptr);
   const QString id = QStringLiteral("av:deneme-deseni");
-  FrameStore::shared().remove(id);
+  wiredModels().frames.remove(id);
   setup.switcher.services->startTestPattern(id, QStringLiteral("Deneme"), QStringLiteral("Kamera"), 0.3);
-  EXPECT_TRUE(waitUntil([&] { return FrameStore::shared().latest(id).has_value(); }));
+  EXPECT_TRUE(waitUntil([&] { return wiredModels().frames.latest(id).has_value(); }));
   setup.switcher.services->stopTestPattern(id);
-  EXPECT_TRUE(waitUntil([&] { return !FrameStore::shared().latest(id).has_value(); }));
+  EXPECT_TRUE(waitUntil([&] { return !wiredModels().frames.latest(id).has_value(); }));
 }
 
 // The shell opens and closes the floating live window, over the studio it
@@ -893,7 +893,9 @@ TEST_F(StudioAdaptersTest, TheShellHearsTheReviewQueueAskedFor) {
 TEST_F(StudioAdaptersTest, TheLiveCoverIsTheNewestProgramWhileABroadcastRuns) {
   LiveCenter& live = *wiredModels().live;
   const auto cover = [&] { return live.services().programPicture(); };
+  FrameStore store;
   Compositor::Options options;
+  options.store = &store;
   options.threads = 1;
   options.fps = [] { return 30; };
   const std::unique_ptr<Compositor> engine = makeStudioEngine(std::move(options));

@@ -165,7 +165,7 @@ TEST_F(SeamEffectsTest, SharedScreensReachTheStudiosPicturesThroughTheGuard) {
     const PixelBufferRef picture = PixelBuffer::make(32, 18, PixelFormat::bgra);
     ASSERT_TRUE(picture);
     road.seam(road.id, picture);
-    const std::optional<FrameStore::Frame> stored = FrameStore::shared().latest(road.id);
+    const std::optional<FrameStore::Frame> stored = models.frames.latest(road.id);
     ASSERT_TRUE(stored) << "the picture never reached the studio's pictures";
     EXPECT_EQ(stored->buffer.get(), picture.get());
   }
@@ -764,7 +764,7 @@ TEST(SeamEffectsAtQuit, TheQuitEndsTheTakeAndClosesThe3DHost) {
   // The guard's queues ended with the quit: a picture shared after it is dropped.
   const PixelBufferRef late = PixelBuffer::make(16, 9, PixelFormat::bgra);
   guard.submit(QStringLiteral("kapanis-sonrasi"), late);
-  EXPECT_FALSE(FrameStore::shared().latest(QStringLiteral("kapanis-sonrasi"))) << "the guard was not closed at quit";
+  EXPECT_FALSE(models.frames.latest(QStringLiteral("kapanis-sonrasi"))) << "the guard was not closed at quit";
   EXPECT_FALSE(record.isRecording()) << "the quit left the take recording";
   // Busy until the take has closed its files (one with no frame is then put away).
   EXPECT_FALSE(record.busy()) << "the quit did not wait for the take to close";

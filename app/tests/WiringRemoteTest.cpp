@@ -800,7 +800,7 @@ TEST(StudioAtQuit, TheStudioEndsWhatItRunsWhenTheApplicationQuits) {
   ASSERT_NE(setup.switcher.services, nullptr);
   const QString pattern = QStringLiteral("av:cikis-deseni");
   setup.switcher.services->startTestPattern(pattern, QStringLiteral("Deneme"), QStringLiteral("Kamera"), 0.3);
-  ASSERT_TRUE(waitUntil([&] { return FrameStore::shared().latest(pattern).has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return wiredModels().frames.latest(pattern).has_value(); }));
   TestInteraction installed;
   ASSERT_TRUE(installed.added);
   RemoteServices& remote = *wiredModels().remote->services();
@@ -816,7 +816,7 @@ TEST(StudioAtQuit, TheStudioEndsWhatItRunsWhenTheApplicationQuits) {
   EXPECT_TRUE(wiredModels().interactions.runs().isEmpty());
   EXPECT_EQ(wiredModels().held().screens.streams.get(), nullptr);
   EXPECT_EQ(live.panel(), nullptr);
-  EXPECT_TRUE(waitUntil([&] { return !FrameStore::shared().latest(pattern).has_value(); }));
+  EXPECT_TRUE(waitUntil([&] { return !wiredModels().frames.latest(pattern).has_value(); }));
 }
 
 }  // namespace

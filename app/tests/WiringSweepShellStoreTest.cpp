@@ -733,7 +733,7 @@ TEST_F(SweepShellStoreTest, TheShortsPanelHearsWithTheStudiosModelAndOwnsItsPrev
   editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
   auto doc = EditorDocument::open(take.path(), models.editorLibraries);
   ASSERT_TRUE(doc);
-  EditorPlayer player(*doc);
+  EditorPlayer player(*doc, models.frames);
   const auto& make = models.editorWindows.services().shortsPanel;
   ASSERT_TRUE(make);
   QWidget parent;

@@ -342,6 +342,11 @@ std::vector<Seam> processHooks() {
          const GuestCenter* guests = models.guests.get();
          const StudioSwitcherSetup setup = studioSwitcherSetup(models);
          return unsetNames({{"switcher.editor", setup.switcher.editor == &models.sceneEdits},
+                            {"switcher.frames", setup.switcher.frames == &models.frames},
+                            {"renderer.frames", models.renderer.frames == &models.frames},
+                            {"kitPreviews.frames", &models.kitPreviews.frames() == &models.frames},
+                            {"editorWindows.frames", &models.editorWindows.frames() == &models.frames},
+                            {"guests.frames", guests && &guests->frames() == &models.frames},
                             {"engine.live", setup.services.live == models.live.get()},
                             {"engine.vertical", setup.services.vertical == &models.vertical},
                             {"engine.framer", setup.services.framer == &models.framer},
@@ -361,7 +366,8 @@ std::vector<Seam> processHooks() {
          const VirtualCamera::Setup& setup = test::wiredModels().camera.setup();
          return unsetNames({{"helperPath", setup.helperPath.endsWith(QStringLiteral("/pellavo-camera"))},
                             {"expectedVersion", !setup.expectedVersion.isEmpty()},
-                            {"defaults", setup.defaults == &test::wiredModels().defaults}});
+                            {"defaults", setup.defaults == &test::wiredModels().defaults},
+                            {"store", setup.store == &test::wiredModels().frames}});
        }},
       // The video editor plays where the studio's monitor plays.
       {"FolderVideoEditor", [] {
@@ -415,6 +421,7 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"AccountGate.updates.offers", "update offers come from the maker's service"},
       {"StudioModels.guests.audio", "guests come with the maker's account service"},
       {"StudioModels.guests.returns", "guests come with the maker's account service"},
+      {"StudioModels.guests.frames", "guests come with the maker's account service"},
       {"SideSections.guests", "guests come with the maker's account service"},
   };
   return reasons;

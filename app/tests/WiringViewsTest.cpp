@@ -205,7 +205,7 @@ TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDr
           uint8_t* px = picture->row(y) + 4 * x;
           px[0] = uint8_t(colour.blue()), px[1] = uint8_t(colour.green()), px[2] = uint8_t(colour.red()), px[3] = 255;
         }
-      FrameStore::shared().put(picture, *source);
+      test::wiredModels().frames.put(picture, *source);
       fed.insert(*source, colour);
     }
     EXPECT_FALSE(fed.isEmpty());
@@ -235,7 +235,7 @@ TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDr
         EXPECT_GT(share(layer.frame, [](QColor c) { return c.lightness() > 170 && c.hslSaturation() < 60; }), 0.02);
       }
     }
-    for (const QString& source : fed.keys()) FrameStore::shared().remove(source);
+    for (const QString& source : fed.keys()) test::wiredModels().frames.remove(source);
   }
 }
 

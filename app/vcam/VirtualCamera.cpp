@@ -126,7 +126,7 @@ std::optional<VirtualCamera::State> VirtualCamera::fromString(const QString& tex
 }
 
 VirtualCamera::VirtualCamera(Setup setup, QObject* parent) : QObject(parent), setup_(std::move(setup)) {
-  if (!setup_.store) setup_.store = &FrameStore::shared();
+  FrameStore::handed(setup_.store, "vcam");
   if (setup_.folder.isEmpty()) {
     auto folder = camera::runtimeFolder();
     if (folder) setup_.folder = *folder;

@@ -53,7 +53,7 @@ class VirtualCamera : public QObject {
     QString folder;            // the runtime folder; camera::runtimeFolder() by default
     QString logPath;           // the helper's standard error; logs/camera.log by default
     QString expectedVersion;   // "<version>/<build>" of this studio
-    FrameStore* store = nullptr;
+    FrameStore* store = nullptr;   // required: where the program picture is read
     Defaults* defaults = nullptr;  // required: the settings store
     double startWait = 15.0;   // for the helper to answer after a start
     double replaceWait = 16.0;

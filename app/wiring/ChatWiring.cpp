@@ -48,8 +48,10 @@ void wireChatOnAir(StudioModels& models) {
 std::function<LiveWindowServices(LiveCenter&)> studioLiveWindowLinks(StudioModels& models) {
   // The go-live window's sample alerts too (the hub's highlighted message
   // already drives the on-air chat card).
-  return [&overlay = models.overlay, &hub = models.chat, &alerts = models.alertLooks](LiveCenter& lc) {
+  return [&overlay = models.overlay, &hub = models.chat, &alerts = models.alertLooks,
+          &frames = models.frames](LiveCenter& lc) {
     LiveWindowServices links = LiveWindowServices::standard(lc, &hub);
+    links.frames = &frames;
     links.pushAlert = [&overlay](const ChatMessage& m) { overlay.pushAlert(m); };
     links.alertLooks = [&alerts] {
       QList<AlertLook> list;

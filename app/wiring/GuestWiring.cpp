@@ -57,6 +57,7 @@ void wireGuests(StudioModels& models) {
   setup.account = &models.account();
   setup.defaults = &models.defaults;
   setup.audio = &models.audio;
+  setup.frames = &models.frames;
   setup.returns = &models.guestReturn;
   setup.links = std::move(links);
   models.guests = std::make_unique<GuestCenter>(std::move(setup));
@@ -87,7 +88,7 @@ void wireGuests(StudioModels& models) {
 LiveDesk::GuestDeckMaker studioGuestDeck(GuestCenter* guests, AudioCenter& audio, Defaults& defaults) {
   if (!guests) return {};
   return [guests, &audio, &defaults](std::function<int(int)> tileWidth, QWidget* parent) -> QWidget* {
-    return new LiveGuestDeck(*guests, std::move(tileWidth), &audio, defaults, nullptr, parent);
+    return new LiveGuestDeck(*guests, std::move(tileWidth), &audio, defaults, parent);
   };
 }
 

@@ -81,6 +81,7 @@ void wireInteractions(StudioModels& models) {
       Compositor::Options options;
       options.rendererServices = &drawn;
       options.output = &output;
+      options.store = drawn.frames;
       return makeStudioEngine(std::move(options), services);
     };
     return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes, chat, captions});

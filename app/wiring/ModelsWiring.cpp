@@ -43,11 +43,11 @@ std::unique_ptr<AudioCenter> makeAudioCenter(Defaults& defaults) {
 }
 
 // The clap and lip measurements write their delays into the studio's mix.
-std::unique_ptr<AVSyncCenter> makeSyncCenter(Defaults& defaults, AudioCenter& audio) {
-  return std::make_unique<AVSyncCenter>(audio, defaults);
+std::unique_ptr<AVSyncCenter> makeSyncCenter(Defaults& defaults, AudioCenter& audio, FrameStore& frames) {
+  return std::make_unique<AVSyncCenter>(audio, defaults, frames);
 }
 
-std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults) {
+std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults, FrameStore& frames) {
   QStringList accounts;
   for (Platform p : kAllPlatforms)
     for (const char* item : {"streamKey", "clientSecret", "appBearer"})
@@ -56,7 +56,7 @@ std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults) {
   // manager's stacking list; elsewhere no window list is offered.
   std::shared_ptr<WindowList> windows;
   if (QGuiApplication::platformName() == QLatin1String("xcb")) windows = std::make_shared<screen::X11WindowList>();
-  return std::make_unique<SecretGuard>(SecretGuard::studioServices(defaults, accounts, std::move(windows)));
+  return std::make_unique<SecretGuard>(SecretGuard::studioServices(defaults, accounts, std::move(windows), frames));
 }
 
 std::unique_ptr<ChatHub> makeChatHub(Defaults& defaults, ChatFeed& feed) {
@@ -73,10 +73,12 @@ std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const I
   return std::make_unique<LiveOverlay>(&alerts, &settings, &effects);
 }
 
-std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio, LiveOutput& output) {
+std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio, LiveOutput& output,
+                                               FrameStore& frames) {
   RecordServices n;
   n.output = &output;
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
+  n.frames = &frames;
   return std::make_unique<RecordCenter>(std::move(n), defaults);
 }
 
@@ -148,9 +150,10 @@ std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCent
 }
 
 // The helper installed beside this binary, which must be of this very build.
-std::unique_ptr<VirtualCamera> makeVirtualCamera(Defaults& defaults) {
+std::unique_ptr<VirtualCamera> makeVirtualCamera(Defaults& defaults, FrameStore& frames) {
   VirtualCamera::Setup setup;
   setup.defaults = &defaults;
+  setup.store = &frames;
   setup.helperPath = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo-camera");
   setup.expectedVersion = appVersion() + QLatin1Char('/') + appBuild();
   return std::make_unique<VirtualCamera>(setup);

@@ -17,6 +17,7 @@ class Captions;
 class ChatDemo;
 class ChatHub;
 class DataSources;
+class FrameStore;
 class ItemSettings;
 class LiveOutput;
 class LiveOverlay;
@@ -36,15 +37,16 @@ class InteractionLibrary;
 }
 
 std::unique_ptr<AudioCenter> makeAudioCenter(Defaults& defaults);
-std::unique_ptr<AVSyncCenter> makeSyncCenter(Defaults& defaults, AudioCenter& audio);
+std::unique_ptr<AVSyncCenter> makeSyncCenter(Defaults& defaults, AudioCenter& audio, FrameStore& frames);
 // Hides the platforms' keys, secrets and tokens always; on X11 it also finds password managers' windows.
-std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults);
+std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults, FrameStore& frames);
 std::unique_ptr<ChatHub> makeChatHub(Defaults& defaults, ChatFeed& feed);
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub, ChatFeed& feed);
 std::unique_ptr<CaptionDemo> makeCaptionDemo(CaptionFeed& feed);
 // Alert sounds play as `settings` switch and level them.
 std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const ItemSettings& settings, SFX& effects);
-std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio, LiveOutput& output);
+std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio, LiveOutput& output,
+                                               FrameStore& frames);
 // The live engine over the moment library, playing into the mix's effects and switching its voice effect. Its
 // kit effects read the face and hands `bodies` finds in the program picture, and past frames from `history`.
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, BodyTracker& bodies,
@@ -68,7 +70,7 @@ std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCent
                                                                       ItemSettings& settings,
                                                                       interaction::InteractionLibrary& library,
                                                                       std::shared_ptr<SFX> effects);
-std::unique_ptr<VirtualCamera> makeVirtualCamera(Defaults& defaults);
+std::unique_ptr<VirtualCamera> makeVirtualCamera(Defaults& defaults, FrameStore& frames);
 
 // The makers above, the kit libraries' and the shell's neighbours', as the models' constructor takes them:
 // `StudioModels models(store, studioModelMakers());`.

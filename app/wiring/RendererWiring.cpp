@@ -32,6 +32,7 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
       [&lenses = models.lenses](const QString& reference) { return lenses.resolve(reference); });
   // Person mattes of camera layers whose backdrop is removed or blurred.
   installPersonMatte(services);
+  models.atEnd([] { releasePersonMatte(); });
   // Scene layers of kind three show the pictures of the 3D host's engines; the
   // tool-server and kit-render modes get still pictures instead.
   wireThreeHost(commandLine, models);

@@ -160,7 +160,7 @@ void wireScreens(StudioModels& models, StudioScreens& s, SettingsServices& setti
   };
   // Every picture passes the guard, which stores it, masked where needed.
   services.submit = [&models](const QString& id, PixelBufferRef frame) { models.guard().submit(id, std::move(frame)); };
-  services.touch = [](const QString& id) { FrameStore::shared().touch(id); };
+  services.touch = [&frames = models.frames](const QString& id) { frames.touch(id); };
   s.streams = std::make_unique<screen::ScreenStreams>(std::move(services));
 
   // Captures end before the guard and the frame store they feed are gone.

@@ -114,9 +114,11 @@ class StudioSwitcherServices final : public KitTransitionServices {
                          Captions& captions, const std::unique_ptr<GuestCenter>& guests,
                          const std::unique_ptr<RemoteServer>& remote, RTMPServer& ingest,
                          const TransitionLibrary& transitions, const ItemSettings& itemSettings, SFX& effects,
-                         CameraFormatNotices& cameraNotices, StudioScreens& screens, FrameHistory& history)
+                         CameraFormatNotices& cameraNotices, StudioScreens& screens, FrameHistory& history,
+                         FrameStore& frames)
       : KitTransitionServices(camera, transitions, itemSettings, effects), live_(live), record_(record), sync_(sync), captions_(captions),
-        guests_(guests), remote_(remote), cameraNotices_(cameraNotices), screens_(screens), history_(history) {
+        guests_(guests), remote_(remote), cameraNotices_(cameraNotices), screens_(screens), history_(history),
+        frames_(frames) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
@@ -136,7 +138,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
     // A driver's last report may still arrive while the studio quits.
     if (!quitting_) {
       auto& source = patterns_[id];
-      source = std::make_unique<TestPatternSource>(id, title, subtitle, hue, FrameStore::shared());
+      source = std::make_unique<TestPatternSource>(id, title, subtitle, hue, frames_);
       source->start();
     }
   }
@@ -216,7 +218,8 @@ class StudioSwitcherServices final : public KitTransitionServices {
   CameraFormatNotices& cameraNotices_;  // before the drivers, whose USB roads hear it
   StudioScreens& screens_;
   FrameHistory& history_;  // the models', which outlive these services
-  ActionCameraServices actionCameras_{cameraNotices_, [this](const QString& kind) {
+  FrameStore& frames_;     // the models', where the test patterns and the drivers put their pictures
+  ActionCameraServices actionCameras_{cameraNotices_, frames_, [this](const QString& kind) {
     return ActionCameraServices::Sink([this, kind](const DriverReport& report) {
       ActionCameraServices::Sink sink;
       {
@@ -241,7 +244,7 @@ StudioSwitcherServices& switcherServices(StudioModels& models) {
                                                         models.captions, models.guests, models.remote, models.ingest,
                                                         models.transitions, models.itemSettings,
                                                         models.audio.mixState().effects(), models.cameraFormatNotices,
-                                                        models.held().screens, models.frameHistory);
+                                                        models.held().screens, models.frameHistory, models.frames);
   return *services;
 }
 
@@ -278,6 +281,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   StudioSwitcherSetup setup;
   setup.switcher.services = &switcherServices(models);
   setup.switcher.editor = &models.sceneEdits;
+  setup.switcher.frames = &models.frames;
   setup.cameraSound = &models.audio;
   setup.engine.rendererServices = &models.renderer;
   setup.engine.output = &models.liveOutput;

@@ -168,7 +168,7 @@ void wireShorts(Captions& captions, AgentSetup& agents, AIChoiceStore& choices, 
     // The panel's own preview model, made once with the panel and released with it; it
     // plays where the editor's sound plays.
     const auto sound = windows.services().soundDevice;
-    auto* preview = new ShortPreviewModel(sound ? sound() : std::nullopt);
+    auto* preview = new ShortPreviewModel(windows.frames(), sound ? sound() : std::nullopt);
     shorts::ShortsPanelEnvironment env;
     env.agents = &agents;
     env.whisper = &captions.speechModel();

@@ -6,6 +6,7 @@
 //   editor_playback_bench [seconds]
 
 #include "editor/render/testing/DrawnEditor.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/playback/CompositionPlayer.h"
 #include "editor/playback/EditorComposition.h"
 #include "editor/playback/EditorRenderEngine.h"
@@ -81,9 +82,10 @@ int main(int argc, char** argv) {
   snap->output = QSizeF(1920, 1080);
 
   auto built = std::make_shared<const EditorPlayback::Built>(EditorPlayback::build(*snap));
-  auto engine = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, snap, true));
+  FrameStore store;  // where the bench's player presents
+  auto engine = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, snap, true), store);
   engine->setSnapshot(snap);
-  CompositionPlayer player(QStringLiteral("__editor-bench-play__"), std::nullopt);
+  CompositionPlayer player(QStringLiteral("__editor-bench-play__"), std::nullopt, store);
   auto playing = std::make_shared<CompositionPlayer::Item>(built);
   playing->videoComposition = CompositionPlayer::VideoComposition{engine, QSize(1920, 1080), 30};
   bool ready = false, sought = false;

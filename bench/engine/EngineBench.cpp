@@ -119,7 +119,9 @@ void pin(int cores) {
 void run(const Case& c, double seconds, const StudioScene& program, const std::vector<StudioScene>& thumbs,
          const StudioScene& other) {
   pin(c.threads);
+  FrameStore store;
   Compositor::Options o;
+  o.store = &store;
   o.activity = std::make_unique<NoActivity>();
   o.encoders = [] { return ProgramEncoders{}; };
   o.fps = [fps = c.fps] { return fps; };
@@ -160,8 +162,8 @@ void run(const Case& c, double seconds, const StudioScene& program, const std::v
     }
     int turn = 0;
     while (feeding) {
-      FrameStore::shared().put(bars[turn % 3], QStringLiteral("test.bars"));
-      FrameStore::shared().put(grid[turn % 3], QStringLiteral("test.grid"));
+      store.put(bars[turn % 3], QStringLiteral("test.bars"));
+      store.put(grid[turn % 3], QStringLiteral("test.grid"));
       ++turn;
       std::this_thread::sleep_for(std::chrono::milliseconds(1000 / c.fps));
     }
@@ -229,8 +231,9 @@ double glPlanMs(const QuadPlan& plan, PixelBuffer& target, int runs) {
 // The quad plan of the fixture scene and the time to draw it, alone.
 void planFigures(const StudioScene& scene, int threads) {
   pin(threads);
-  putFixtureSources(scene);
-  SceneRenderer renderer{RendererServices{}};
+  FrameStore store;
+  putFixtureSources(scene, store);
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   renderer.wantsPlan = true;
   renderer.lazyCI = true;
   for (int i = 0; i < 3; ++i) renderer.render(scene, false, 1920, 1080, 100 + i / 30.0);

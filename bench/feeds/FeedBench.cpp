@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   demuxer.feed(ts);
 
   FrameStore store;
-  VideoDecoder decoder("gopro", &store, 2);
+  VideoDecoder decoder("gopro", store, 2);
   const double cpu0 = cpuSeconds();
   const auto wall0 = std::chrono::steady_clock::now();
   for (const auto& [bytes, pts] : units) decoder.decode(bytes, pts, FeedCodec::h264);

@@ -6,6 +6,7 @@
 //   framing_bench [--rounds N]   (detections need the models of scripts/setup-models.sh)
 
 #include "bench/BenchPictures.h"
+#include "engine/frames/FrameStore.h"
 #include "bench/BenchFigures.h"
 #include "engine/vertical/AutoFramer.h"
 #include "engine/vertical/BlazeFaceFinder.h"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
   std::printf("faces found in %d of %d detections\n", found, rounds + 1);
   // A source is asked again once its last detection is done and the interval
   // has passed, so a slow detection lowers its own rate.
-  AutoFramer framer;
+  FrameStore store;
+  AutoFramer framer(store);
   const double interval = framer.interval;
   const double each = percentile(detections, 0.5) / 1000.0;
   const double rate = 1.0 / std::max(interval, each);

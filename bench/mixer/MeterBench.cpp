@@ -5,6 +5,7 @@
 // how long the program output's audio callback takes.
 
 #include "audio/devices/tests/PulseDaemon.h"
+#include "engine/frames/FrameStore.h"
 #include "audio/engine/AudioCenter.h"
 #include "audio/mix/AudioMix.h"
 #include "bench/BenchFigures.h"
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
   QObject::connect(&ac, &AudioCenter::metersTicked, [&] { tickClock.start(); });
   QtSwitcherTimers timers;
   NoApps apps;
-  AVSyncCenter sync(ac, Defaults::shared());
+  FrameStore frames;
+  AVSyncCenter sync(ac, Defaults::shared(), frames);
   AudioCenterView view(ac, sync, timers, apps);  // ties the meter clock to the engine's tick
   QObject::connect(&ac, &AudioCenter::metersTicked, [&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);

@@ -72,7 +72,7 @@ void savePictures(const QString& dir, QApplication& app) {
   FrameStore store;
   store.put(detailed(1920, 1080), QStringLiteral("__program__"));
   for (const QSize size : {QSize(746, 420), QSize(236, 420), QSize(144, 81)}) {
-    FrameView view(nullptr, &store);
+    FrameView view(nullptr, store);
     view.resize(size);
     view.setSourceID(QStringLiteral("__program__"));
     view.show();
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   FrameStore store;
   const PixelBufferRef pictures[] = {camera(1920, 1080, 0), camera(1920, 1080, 1)};
 
-  FrameView view(nullptr, &store);
+  FrameView view(nullptr, store);
   view.resize(960, 540);
   view.setSourceID(QStringLiteral("__program__"));
   view.show();

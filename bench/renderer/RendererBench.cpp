@@ -86,6 +86,7 @@ struct Figures {
 
 // Feeds the cameras as a live source would: a different picture every frame.
 struct Cameras {
+  FrameStore store;  // where the renderers read them
   std::vector<PixelBufferRef> bars, grid;
   int turn = 0;
   Cameras() {
@@ -95,8 +96,8 @@ struct Cameras {
     }
   }
   void feed() {
-    FrameStore::shared().put(bars[turn % 3], QStringLiteral("test.bars"));
-    FrameStore::shared().put(grid[turn % 3], QStringLiteral("test.grid"));
+    store.put(bars[turn % 3], QStringLiteral("test.bars"));
+    store.put(grid[turn % 3], QStringLiteral("test.grid"));
     ++turn;
   }
 };
@@ -107,7 +108,7 @@ Figures measure(const StudioScene& s, int width, int height, int threads, int fr
   auto target = PixelBuffer::make(width, height, PixelFormat::bgra);
   double t = 100;
   {
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &cameras.store}};
     renderer.ownContext = context;
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
@@ -126,7 +127,7 @@ Figures measure(const StudioScene& s, int width, int height, int threads, int fr
     r.hits = renderer.pieceHits;
   }
   {
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &cameras.store}};
     renderer.ownContext = context;
     renderer.wantsPlan = true;
     renderer.lazyCI = true;

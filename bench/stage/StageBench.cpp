@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
   NoEngine engine;
-  FrameStore& store = FrameStore::shared();
+  FrameStore store;
   SwitcherSetup setup;
   setup.compositor = &engine;
   setup.frames = &store;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   AudioCenter audio{Defaults::shared()};
   StageChat chat;
   VerticalOutput vertical{Defaults::shared()};
-  StageView stage(sw, nullptr, recording, audio, chat, vertical, nullptr, defaults, &store);
+  StageView stage(sw, nullptr, recording, audio, chat, vertical, nullptr, defaults);
   stage.setFormat(OutputFormat::both);
   stage.resize(1440, 900);
   stage.show();

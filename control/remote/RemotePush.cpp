@@ -246,7 +246,7 @@ std::optional<QByteArray> RemoteServer::thumbnail(const QString& id, bool wake) 
   if (!studioModel) return std::nullopt;
   const double now = MediaClock::now();
   if (wake) lastThumb_ = now;
-  const FrameStore& frames = FrameStore::shared();
+  const FrameStore& frames = studioModel->frames();
   const auto fresh = [&](const std::optional<FrameStore::Frame>& f, double age) {
     return f && f->buffer && now - f->time < age;
   };

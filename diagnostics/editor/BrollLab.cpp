@@ -3,6 +3,7 @@
 
 #include "diagnostics/editor/BrollLab.h"
 
+#include "engine/frames/FrameStore.h"
 #include "kits/library/KitLibrary.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "editor/panels/EditorEffects.h"

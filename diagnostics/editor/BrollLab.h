@@ -34,6 +34,7 @@ class EditorEffects;
 struct EditorLibraries;
 class EditorRenderer;
 class EditorWindow;
+class FrameStore;
 class VideoEditorWindows;
 struct CompositionTrack;
 struct EditorEdit;
@@ -97,6 +98,8 @@ struct Run {
   std::unique_ptr<EditorDocument> speed;
   // The editor window opened on the main project for the window checks, over the studio's catalogue,
   // in the lab's own windows, which close it when the run ends.
+  // The lab's own pictures, which its players present into: made before the windows, ended after them.
+  std::unique_ptr<FrameStore> frames;
   std::unique_ptr<VideoEditorWindows> windows;
   EditorWindow* window = nullptr;
   EditorEffects* effects = nullptr;

@@ -35,7 +35,7 @@ constexpr double kStep = 1.0 / 60;
 // New pictures of the viewer, told apart by identity.
 class ViewerCount {
  public:
-  explicit ViewerCount(const QString& key) : key_(key), last_(current()) {}
+  explicit ViewerCount(EditorPlayer& player) : store_(player.store()), key_(player.frameID()), last_(current()) {}
   void look() {
     const PixelBuffer* now = current();
     if (now && now != last_) ++count_;
@@ -45,9 +45,10 @@ class ViewerCount {
 
  private:
   const PixelBuffer* current() const {
-    const auto frame = FrameStore::shared().latest(key_);
+    const auto frame = store_.latest(key_);
     return frame ? frame->buffer.get() : nullptr;
   }
+  const FrameStore& store_;
   QString key_;
   const PixelBuffer* last_ = nullptr;
   int count_ = 0;
@@ -114,7 +115,7 @@ void boxDrag(Run& run, EditorWindow& window) {
   TimelineCanvas* canvas = &window.view().timeline().canvas();
   canvas->labResetTileStats();
   player.resetRenderStats();
-  ViewerCount viewer(player.frameID());
+  ViewerCount viewer(player);
   const NRect f0 = boxFrame(doc, run.O2).value_or(NRect{0, 0, 1, 1});
   // The viewer's own box drag: a stage gesture, which leaves the timeline's rows alone.
   doc.history().beginStageGesture();
@@ -186,7 +187,7 @@ void sameVideoDrag(Run& run, EditorWindow& window) {
   labWait(0.3);
   const int64_t d0 = EditorRenderer::stillsDecoded();
   player.resetRenderStats();
-  ViewerCount viewer(player.frameID());
+  ViewerCount viewer(player);
   for (int i = 1; i <= 60; ++i) {
     const double s = 1 - 0.004 * i;
     moveBox(doc, *box, {f0.x - 0.004 * i, f0.y - 0.003 * i, s * f0.w, s * f0.h});
@@ -234,7 +235,7 @@ void sliders(Run& run, EditorWindow& window) {
   const int r0 = player.rebuildCount, f0 = player.refreshCount;
   const std::optional<EditorEdit::TitleItem> title = doc.titleItem(run.T2);
   const double base = title ? title->style.size : 100;
-  ViewerCount viewer(player.frameID());
+  ViewerCount viewer(player);
   // A loaded machine can hold the main thread between two steps for longer
   // than the player waits before it catches up; that refresh is the one a
   // user who paused there would get, not a refresh on every step.

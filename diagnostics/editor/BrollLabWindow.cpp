@@ -38,7 +38,7 @@ void resizeWindow(EditorWindow& window, int width, int height) {
 }
 
 PixelBuffer* viewerPicture(EditorPlayer& player) {
-  const auto frame = FrameStore::shared().latest(player.frameID());
+  const auto frame = player.store().latest(player.frameID());
   return frame ? frame->buffer.get() : nullptr;
 }
 
@@ -217,8 +217,9 @@ bool windowChecks(Run& run) {
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  // The lab runs without the studio's models: its windows read the process's store.
-  run.windows = std::make_unique<VideoEditorWindows>(Defaults::shared(), std::move(hooks));
+  // The lab runs without the studio's models: its windows present into a store of its own.
+  run.frames = std::make_unique<FrameStore>();
+  run.windows = std::make_unique<VideoEditorWindows>(Defaults::shared(), *run.frames, std::move(hooks));
   run.window = run.windows->open(folder, QRect(80, 60, 1440, 900));
   if (!run.window) {
     run.check(false, QStringLiteral("pencere açılamadı"));

@@ -107,12 +107,17 @@ void lookShots(EditorWindow& window, const QString& output, const QString& prefi
 
 // The live studio behind the window: the lab camera filling a black scene.
 struct LiveStudio {
+  explicit LiveStudio(FrameStore& store) : frames(store) {}
+
+  FrameStore& frames;  // the lab's windows', where the camera and the program go
   std::unique_ptr<Compositor> compositor;
   std::shared_ptr<LabCamera> camera;
 
   void start() {
-    compositor = std::make_unique<Compositor>();
-    camera = std::make_shared<LabCamera>();
+    Compositor::Options options;
+    options.store = &frames;
+    compositor = std::make_unique<Compositor>(std::move(options));
+    camera = std::make_shared<LabCamera>(frames);
     StudioScene scene;
     scene.id = QUuid::createUuid();
     scene.name = QStringLiteral("Canlı");
@@ -338,10 +343,11 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   hooks.canFindShorts = studio.services().canFindShorts;
   hooks.shortsPanel = studio.services().shortsPanel;
   // The lab's own windows, after the speech model they hear with and closed before it.
-  // The lab runs without the studio's models: its windows read the process's store.
-  VideoEditorWindows windows(Defaults::shared(), std::move(hooks));
+  // The lab runs without the studio's models: its windows present into a store of its own.
+  FrameStore frames;
+  VideoEditorWindows windows(Defaults::shared(), frames, std::move(hooks));
 
-  LiveStudio live;
+  LiveStudio live{frames};
   const bool withLive = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIVE");
   if (withLive) live.start();
 

@@ -101,8 +101,9 @@ int mediaLab(const QString& output, const QStringList& media, EditorEffects& eff
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  // The lab runs without the studio's models: its windows read the process's store.
-  VideoEditorWindows windows(Defaults::shared(), std::move(hooks));
+  // The lab runs without the studio's models: its windows present into a store of its own.
+  FrameStore frames;
+  VideoEditorWindows windows(Defaults::shared(), frames, std::move(hooks));
   windows.open(*folder, QRect(80, 60, 1440, 900));
   EditorWindow* window = windows.window(*folder);
   if (!window) {

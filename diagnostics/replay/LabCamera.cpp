@@ -22,7 +22,7 @@ QImage labPicture() {
   return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-LabCamera::LabCamera() : base_(labPicture()) {
+LabCamera::LabCamera(FrameStore& store) : store_(store), base_(labPicture()) {
   if (base_.isNull()) {
     base_ = QImage(1600, 1000, QImage::Format_ARGB32_Premultiplied);
     base_.fill(QColor::fromRgbF(0.3f, 0.4f, 0.5f));
@@ -92,7 +92,7 @@ void LabCamera::produceFrame() {
     index_[buffer->serial()] = int(frames_.size());
     frames_.emplace_back(now, buffer);
   }
-  FrameStore::shared().put(buffer, kLabCamera);
+  store_.put(buffer, kLabCamera);
 }
 
 std::optional<int> LabCamera::frameNumber(const PixelBuffer& picture) const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace pellavo {
+class FrameStore;
 class Take;
 class TakeAudioRecorder;
 }  // namespace pellavo
@@ -32,7 +33,8 @@ class LabCamera : public std::enable_shared_from_this<LabCamera> {
  public:
   static constexpr int kWidth = 1280, kHeight = 720;
 
-  LabCamera();
+  // Publishes its pictures into `store`, which outlives the camera and its queue.
+  explicit LabCamera(FrameStore& store);
   ~LabCamera();
   LabCamera(const LabCamera&) = delete;
   LabCamera& operator=(const LabCamera&) = delete;
@@ -50,6 +52,7 @@ class LabCamera : public std::enable_shared_from_this<LabCamera> {
   PixelBufferRef draw(int n, double t) const;
 
  private:
+  FrameStore& store_;
   mutable std::mutex lock_;
   std::vector<std::pair<double, PixelBufferRef>> frames_;
   std::map<uint64_t, int> index_;  // picture serial → frame number

@@ -175,10 +175,12 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
     }
 
   auto capture = std::make_shared<Capture>(engine);
-  auto camera = std::make_shared<LabCamera>();
+  FrameStore store;  // the lab camera's pictures, which the engine draws
+  auto camera = std::make_shared<LabCamera>(store);
   // The lab's own place for the take's encoder, which its engine feeds.
   LiveOutput output;
   Compositor::Options options;
+  options.store = &store;
   options.rendererServices = &scenes;
   options.output = &output;
   options.programPass.moments = [&engine](const Picture& picture, const std::optional<QString>& scene, double time,
@@ -209,7 +211,7 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
     feeds.momentsConfig = [&engine] { return std::optional<QJsonObject>(engine.config().toJson()); };
     take->setFeeds(std::move(feeds));
     take->start({{kLabCamera, QStringLiteral("Kamera")}});
-    detachTake = attachTakeToStudio(take, [&compositor] { return &compositor; });
+    detachTake = attachTakeToStudio(take, [&compositor] { return &compositor; }, &store);
     engine.onRecord = [weak = std::weak_ptr<Take>(take)](const MomentEngine::Event& event) {
       if (auto t = weak.lock()) t->recordMoment(event.toJson(), event.time);
     };

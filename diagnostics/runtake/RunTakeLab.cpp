@@ -282,7 +282,7 @@ int run(const Arguments& a, const Studio& studio) {
   const auto engine = [&compositor] { return compositor.get(); };
   record.setEngine(engine);  // the program frames of this lab's own engine
   const auto attach = record.attachTake();
-  const std::function<void()> detach = attach ? attach(take) : attachTakeToStudio(take, engine);
+  const std::function<void()> detach = attach ? attach(take) : attachTakeToStudio(take, engine, drawn.frames);
   const std::shared_ptr<LiveEncoder> encoder =
       ReplayLab::startTakeEncoder(output, take, LiveEncoderSettings{kWidth, kHeight, OutputRate::fps(), 16000, 160});
   if (!encoder) {

@@ -5,6 +5,7 @@
 // editor by `--runtake`.
 
 #include "onair/chat/ChatOnAir.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/document/EditorLibraries.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
@@ -161,7 +162,8 @@ TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
   EXPECT_FALSE(projectTestFlags(CommandLine({"a.mp4", "--projecttest"}), EditorLibraries::none()));
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  const VideoEditorWindows studio{Defaults::shared()};
+  FrameStore frames;
+  const VideoEditorWindows studio{Defaults::shared(), frames};
   EXPECT_FALSE(EditorWindowLab::editorWindowFlags(CommandLine({"--editorwindow", "/tmp/kayit"}), effects,
                                                   EditorLibraries::none(), studio));
   EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"}), effects, EditorLibraries::none()));

@@ -1,5 +1,6 @@
 #include "editor/export/EditorExport.h"
 
+#include "engine/frames/FrameStore.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/playback/EditorComposition.h"
 #include "editor/playback/CompositionReader.h"
@@ -197,7 +198,10 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
 
   // The same road as playback: the composition read frame by frame, each
   // frame composed on the engine's queue from its span's media frames.
-  auto engine = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(job.reader, job.snap, false));
+  // An export asks its engine for no stills: their store is its own, ended after the engine.
+  FrameStore stills;
+  auto engine =
+      std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(job.reader, job.snap, false), stills);
   // The encoder's threads keep the cores busy: the source is decoded by a
   // few threads at most, one frame ahead, so that it holds fewer pictures.
   CompositionReader reader(built, engine, QSize(w, h), job.fps,

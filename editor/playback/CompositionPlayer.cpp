@@ -30,8 +30,8 @@ QString CompositionPlayer::Item::error() const {
   return error_;
 }
 
-CompositionPlayer::CompositionPlayer(QString outputID, std::optional<AudioDevice> device, FrameStore* store)
-    : outputID_(std::move(outputID)), store_(store ? store : &FrameStore::shared()) {
+CompositionPlayer::CompositionPlayer(QString outputID, std::optional<AudioDevice> device, FrameStore& store)
+    : outputID_(std::move(outputID)), store_(&store) {
   ++livePlayers;
   if (device) {
     ring_ = std::make_shared<AudioRing>(1.0, EditorMixdown::kRate);

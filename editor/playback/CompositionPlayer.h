@@ -72,7 +72,8 @@ class CompositionPlayer {
   };
 
   // Without a device the player is silent and runs on the media clock.
-  CompositionPlayer(QString outputID, std::optional<AudioDevice> device, FrameStore* store = nullptr);
+  // The pictures are presented into `store`, which outlives the player.
+  CompositionPlayer(QString outputID, std::optional<AudioDevice> device, FrameStore& store);
   ~CompositionPlayer();
   CompositionPlayer(const CompositionPlayer&) = delete;
   CompositionPlayer& operator=(const CompositionPlayer&) = delete;

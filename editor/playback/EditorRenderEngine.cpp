@@ -30,14 +30,14 @@ int64_t slowStillMs() {
 
 }  // namespace
 
-EditorRenderEngine::EditorRenderEngine(std::unique_ptr<EditorRenderer> renderer, FrameStore* store)
-    : renderer_(std::move(renderer)), store_(store ? store : &FrameStore::shared()), created_(MediaClock::now()) {}
+EditorRenderEngine::EditorRenderEngine(std::unique_ptr<EditorRenderer> renderer, FrameStore& store)
+    : renderer_(std::move(renderer)), store_(&store), created_(MediaClock::now()) {}
 
 EditorRenderEngine::~EditorRenderEngine() {
   // The queue's work still uses the renderer: let it end first.
   queue_.sync([] {});
-  // A closed editor's last stills would otherwise stay in the shared store
-  // for the rest of the process, pictures nobody shows.
+  // A closed editor's last stills would otherwise stay in the store it shares
+  // with the studio, pictures nobody shows.
   for (const QString& id : stillIDs_) store_->remove(id);
 }
 

@@ -36,8 +36,8 @@ class EditorRenderEngine {
     int skipped = 0;
   };
 
-  // `store` receives the stills (the process's frame store unless given).
-  explicit EditorRenderEngine(std::unique_ptr<EditorRenderer> renderer, FrameStore* store = nullptr);
+  // `store` receives the stills; it outlives the engine.
+  EditorRenderEngine(std::unique_ptr<EditorRenderer> renderer, FrameStore& store);
   ~EditorRenderEngine();
   EditorRenderEngine(const EditorRenderEngine&) = delete;
   EditorRenderEngine& operator=(const EditorRenderEngine&) = delete;

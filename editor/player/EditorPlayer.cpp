@@ -15,14 +15,14 @@
 
 namespace pellavo {
 
-EditorPlayer::EditorPlayer(EditorDocument& doc, std::optional<AudioDevice> device, FrameStore* store)
+EditorPlayer::EditorPlayer(EditorDocument& doc, FrameStore& store, std::optional<AudioDevice> device)
     : doc_(doc),
       frameID_(QStringLiteral("__editor-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("__")),
-      store_(store ? store : &FrameStore::shared()) {
+      store_(&store) {
   const QString base = frameID_.chopped(2);
-  av_ = std::make_unique<CompositionPlayer>(base + QStringLiteral("-play__"), std::move(device), store_);
+  av_ = std::make_unique<CompositionPlayer>(base + QStringLiteral("-play__"), std::move(device), *store_);
   auto snap = doc_.snapshot();
-  engine_ = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(doc_.reader(), snap, true), store_);
+  engine_ = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(doc_.reader(), snap, true), *store_);
   revision_ = doc_.revision();
   auto second = doc_.snapshot();
   itemKey_ = second->renderKey(doc_.libraries());

@@ -33,8 +33,8 @@ class EditorPlayer final : public QObject {
 
  public:
   // `device`: where the sound plays (none: silent, on the media clock).
-  explicit EditorPlayer(EditorDocument& doc, std::optional<AudioDevice> device = std::nullopt,
-                        FrameStore* store = nullptr);
+  // Its pictures and stills are presented into `store`, which outlives the player.
+  EditorPlayer(EditorDocument& doc, FrameStore& store, std::optional<AudioDevice> device = std::nullopt);
   ~EditorPlayer() override;
 
   EditorDocument& doc() { return doc_; }
@@ -43,6 +43,7 @@ class EditorPlayer final : public QObject {
   // Where the playing frames are presented.
   const QString& outputID() const { return av_->outputID(); }
   CompositionPlayer& av() { return *av_; }
+  FrameStore& store() const { return *store_; }
   EditorRenderEngine& engine() { return *engine_; }
 
   double rate() const { return rate_; }

@@ -16,7 +16,7 @@
 
 namespace pellavo {
 
-EditorPlayerView::EditorPlayerView(EditorPlayer& player, QWidget* parent, FrameStore* store)
+EditorPlayerView::EditorPlayerView(EditorPlayer& player, QWidget* parent)
     : QWidget(parent), player_(player) {
   setFocusPolicy(Qt::StrongFocus);
   setObjectName(QStringLiteral("editorPlayer"));
@@ -26,10 +26,10 @@ EditorPlayerView::EditorPlayerView(EditorPlayer& player, QWidget* parent, FrameS
   stage_ = new QWidget(this);
   stage_->setAutoFillBackground(true);
   column->addWidget(stage_, 1);
-  output_ = new FrameView(stage_, store);
+  output_ = new FrameView(stage_, player_.store());
   output_->setKeepsLast(true);
   output_->setSourceID(player_.outputID());
-  still_ = new FrameView(stage_, store);
+  still_ = new FrameView(stage_, player_.store());
   still_->setKeepsLast(true);
   still_->setSourceID(player_.frameID());
   still_->hide();

@@ -19,7 +19,8 @@ class EditorPlayerView final : public QWidget {
   Q_OBJECT
 
  public:
-  EditorPlayerView(EditorPlayer& player, QWidget* parent = nullptr, FrameStore* store = nullptr);
+  // Shows the pictures `player` presents into its store.
+  explicit EditorPlayerView(EditorPlayer& player, QWidget* parent = nullptr);
   ~EditorPlayerView() override;
 
   void setDark(bool dark);

@@ -57,7 +57,7 @@ EditorWindow::EditorWindow(VideoEditorWindows& windows, std::unique_ptr<EditorDo
                            std::optional<AudioDevice> device, EditorExportView::ChoosePath chooseExport,
                            std::unique_ptr<SilenceCutter> silence)
     : QWidget(nullptr, Qt::Window), windows_(windows), folder_(folderKey(doc->folder())), doc_(std::move(doc)),
-      player_(std::make_unique<EditorPlayer>(*doc_, std::move(device))), silence_(std::move(silence)) {
+      player_(std::make_unique<EditorPlayer>(*doc_, windows_.frames(), std::move(device))), silence_(std::move(silence)) {
   if (!silence_) {
     silence_ = windows_.newSilenceCutter(*doc_);
     doc_->operations().setSilence(silence_.get());
@@ -104,10 +104,10 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
   deleteLater();
 }
 
-VideoEditorWindows::VideoEditorWindows(Defaults& defaults) : defaults_(defaults) {}
+VideoEditorWindows::VideoEditorWindows(Defaults& defaults, FrameStore& frames) : defaults_(defaults), frames_(frames) {}
 
-VideoEditorWindows::VideoEditorWindows(Defaults& defaults, Services hooks)
-    : defaults_(defaults), hooks_(std::move(hooks)) {}
+VideoEditorWindows::VideoEditorWindows(Defaults& defaults, FrameStore& frames, Services hooks)
+    : defaults_(defaults), frames_(frames), hooks_(std::move(hooks)) {}
 
 VideoEditorWindows::~VideoEditorWindows() { closeAll(); }
 

@@ -34,6 +34,7 @@ struct EditorClipboard;
 class EditorEffects;
 struct EditorLibraries;
 class EditorPlayer;
+class FrameStore;
 class EditorView;
 class InspectorFolds;
 struct KitSetting;
@@ -127,9 +128,10 @@ class VideoEditorWindows {
     }
   };
 
-  // The windows keep their panels' widths and the editor's switches in `defaults`.
-  explicit VideoEditorWindows(Defaults& defaults);
-  VideoEditorWindows(Defaults& defaults, Services hooks);
+  // The windows keep their panels' widths and the editor's switches in `defaults`; their players present
+  // into `frames`, which outlives them.
+  VideoEditorWindows(Defaults& defaults, FrameStore& frames);
+  VideoEditorWindows(Defaults& defaults, FrameStore& frames, Services hooks);
   // Closes the windows still open (their documents save) and takes the key filter off.
   ~VideoEditorWindows();
   VideoEditorWindows(const VideoEditorWindows&) = delete;
@@ -138,6 +140,7 @@ class VideoEditorWindows {
   void setHooks(Services hooks);
   const Services& services() const { return hooks_; }
   Defaults& defaults() const { return defaults_; }
+  FrameStore& frames() const { return frames_; }
 
   // Opens the folder in its window, or brings its window forward. None (after
   // an alert) when the folder is no recording or project or does not open.
@@ -186,6 +189,7 @@ class VideoEditorWindows {
   // Every window made here, closed ones too until they are deleted: none may outlive the registry it tells.
   std::vector<QPointer<EditorWindow>> made_;
   Defaults& defaults_;
+  FrameStore& frames_;
   Services hooks_;
   std::unique_ptr<QObject> keys_;  // the key filter on the application, once a window opened
 };

@@ -60,11 +60,9 @@ int64_t nsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-Compositor::Compositor() : Compositor(Options{}) {}
-
 Compositor::Compositor(Options options)
     : options_(std::move(options)),
-      store_(options_.store ? *options_.store : FrameStore::shared()),
+      store_(FrameStore::handed(options_.store, "compositor")),
       perf_(options_.perf) {
   pictures_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb, options_.threads);
   if (!options_.renderer) {

@@ -62,7 +62,7 @@ class Compositor {
     // those `output`'s live and recording encoders skipped.
     std::function<std::optional<int64_t>()> encoderSkipped;
     std::unique_ptr<ProcessActivity> activity;  // default: logind
-    FrameStore* store = nullptr;                // default: FrameStore::shared()
+    FrameStore* store = nullptr;  // where the program and the other pictures go and the scenes' sources are read; required
     CompositorServices neighbours;
     ProgramPass::Services programPass;  // on-air layers and kit runtimes
     ProgramPass::Services verticalPass;  // their tall forms (no trackers, no page view)
@@ -75,7 +75,6 @@ class Compositor {
     int programWidth = 0, programHeight = 0;
   };
 
-  Compositor();
   explicit Compositor(Options options);
   ~Compositor();
   Compositor(const Compositor&) = delete;

@@ -24,7 +24,7 @@ namespace pellavo {
 
 std::function<std::optional<StudioScene>(const StudioScene&, double)> leastVerticalLayout(FrameStore& store) {
   // A framer of its own with no face finder: crops stay centred.
-  return framedVerticalLayout(std::make_shared<AutoFramer>(&store), {});
+  return framedVerticalLayout(std::make_shared<AutoFramer>(store), {});
 }
 
 namespace {

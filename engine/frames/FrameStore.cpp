@@ -14,10 +14,8 @@ std::atomic<uint64_t> changeCount{0};
 
 uint64_t FrameStore::changes() { return changeCount.load(std::memory_order_acquire); }
 
-FrameStore& FrameStore::shared() {
-  // Never destroyed: the frame engine, the virtual camera's feeder and other
-  // queues may still read it while the process exits.
-  static FrameStore* store = new FrameStore;
+FrameStore& FrameStore::handed(FrameStore* store, const char* who) {
+  if (!store) qFatal("[%s] made without a frame store", who);
   return *store;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The process-wide meeting point of pictures: every source and the frame
+// The meeting point of pictures: every source and the frame
 // engine put their newest picture here under a source identifier (SourceIds.h),
 // and renderers, monitors, recorders and the virtual camera read it. One
 // picture per identifier, the newest, stamped with the media clock; no history.
+// The studio's is one of its models, handed to each reader and writer; a mode,
+// lab or test without the models makes its own.
 //
 // Beside the pictures: a blocked set (pictures withheld from readers), one
 // optional tap that sees every external picture as it arrives, and watchers
@@ -31,8 +33,10 @@ class FrameStore {
   using Tap = std::function<void(const QString& id, const PixelBufferRef& buffer, double time)>;
   using Watcher = std::function<void(const PixelBufferRef& buffer, double time)>;
 
-  // Process-wide: a cross-thread exchange: every source writes its newest frame here and every renderer and monitor reads it, on their own threads.
-  static FrameStore& shared();
+  // The store a set-up names, which whoever writes or reads pictures is handed; none is a wiring fault and
+  // ends the process, naming `who`.
+  static FrameStore& handed(FrameStore* store, const char* who);
+
   FrameStore() = default;
   FrameStore(const FrameStore&) = delete;
   FrameStore& operator=(const FrameStore&) = delete;

@@ -33,7 +33,8 @@ const QString kTakeSubscriber = QStringLiteral("take");
 
 }  // namespace
 
-std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take, std::function<Compositor*()> engine) {
+std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take, std::function<Compositor*()> engine,
+                                         FrameStore* frames) {
   std::weak_ptr<Take> weak = take;
   auto capture = std::make_shared<TakeFrameCapture>();
   Compositor* fed = engine ? engine() : nullptr;
@@ -41,13 +42,13 @@ std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take, std:
     fed->subscribe(kTakeSubscriber, [weak, capture](const ProgramFrame& frame) {
       if (auto t = weak.lock()) t->handleProgramFrame(capture->capture(frame));
     });
-  if (take->keepSources())
-    FrameStore::shared().setTap([weak](const QString& id, const PixelBufferRef& picture, double time) {
+  if (take->keepSources() && frames)
+    frames->setTap([weak](const QString& id, const PixelBufferRef& picture, double time) {
       if (auto t = weak.lock()) t->handleSourceFrame(id, picture, time);
     });
-  return [fed, engine = std::move(engine)] {
+  return [fed, engine = std::move(engine), frames] {
     if (fed && engine() == fed) fed->unsubscribe(kTakeSubscriber);
-    FrameStore::shared().setTap(nullptr);
+    if (frames) frames->setTap(nullptr);
   };
 }
 
@@ -102,7 +103,7 @@ RecordCenter::RecordCenter(RecordServices neighbours, Defaults& settings, QObjec
   if (!neighbours_.engine) setEngine(nullptr);
   if (!neighbours_.attachTake)
     neighbours_.attachTake = [this](const std::shared_ptr<Take>& take) {
-      return attachTakeToStudio(take, neighbours_.engine);
+      return attachTakeToStudio(take, neighbours_.engine, neighbours_.frames);
     };
   keepSources_ = readSetting(settings_, keys::recordSources);
   // The last take outlives the run, so File offers it again after a restart;

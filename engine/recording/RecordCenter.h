@@ -31,6 +31,7 @@ class Defaults;
 
 class AudioCenter;
 class Compositor;
+class FrameStore;
 class LiveOutput;
 
 // The video bit rate of a recording at an output resolution.
@@ -59,7 +60,8 @@ TakeFeeds liveDataTakeFeeds();
 // and, when it keeps its sources, the frame store's pictures; both hold the
 // take weakly. The result detaches it again; `engine` is asked again then, and
 // an engine it no longer names is left alone (one gone took its subscribers).
-std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take, std::function<Compositor*()> engine);
+std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take, std::function<Compositor*()> engine,
+                                         FrameStore* frames);
 // The take's program recorder, kept alive through the take.
 std::shared_ptr<LiveRecorder> takeProgramRecorder(const std::shared_ptr<Take>& take);
 
@@ -83,8 +85,10 @@ struct RecordServices {
   // The frame engine whose program frames a take records, asked at its start
   // and its stop. Default: the engine of the switcher setSwitcher names.
   std::function<Compositor*()> engine;
+  // The store whose source pictures a take that keeps its sources records; none: such a take records none.
+  FrameStore* frames = nullptr;
   // Installs the take's program-frame subscriber and source tap; the returned
-  // call removes them. Default: the frame engine's and the frame store's.
+  // call removes them. Default: the frame engine's and `frames`'.
   std::function<std::function<void()>(const std::shared_ptr<Take>&)> attachTake;
   // What a take logs beside the program frames. Default: the live data.
   std::function<TakeFeeds()> takeFeeds = liveDataTakeFeeds;

@@ -26,7 +26,7 @@ RectF centredSquare(const RectF& r) {
 
 PixelBufferRef SceneRenderer::sourceBuffer(const QString& id) {
   if (sourceFrames) return sourceFrames(id);
-  return (services.frames ? *services.frames : FrameStore::shared()).fresh(id, kStaleAfter);
+  return services.frames ? services.frames->fresh(id, kStaleAfter) : PixelBufferRef{};
 }
 
 work::Part& SceneRenderer::layerWork(const Layer& layer) const {

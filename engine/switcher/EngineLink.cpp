@@ -3,7 +3,11 @@
 
 namespace pellavo {
 
-EngineLink::EngineLink() : engine_(std::make_unique<Compositor>()) {}
+EngineLink::EngineLink(FrameStore& frames) : engine_(std::make_unique<Compositor>([&frames] {
+  Compositor::Options options;
+  options.store = &frames;
+  return options;
+}())) {}
 EngineLink::EngineLink(std::unique_ptr<Compositor> engine) : engine_(std::move(engine)) {}
 EngineLink::~EngineLink() = default;
 void EngineLink::setState(const CompositorState& state) { engine_->setState(state); }

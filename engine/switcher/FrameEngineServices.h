@@ -9,6 +9,7 @@
 namespace pellavo {
 
 class Compositor;
+class FrameStore;
 
 class FrameEngineServices {
  public:
@@ -25,7 +26,8 @@ class FrameEngineServices {
 // The studio's one frame engine behind the seam.
 class EngineLink final : public FrameEngineServices {
  public:
-  EngineLink();
+  // A frame engine of its own, delivering to `frames`.
+  explicit EngineLink(FrameStore& frames);
   explicit EngineLink(std::unique_ptr<Compositor> engine);
   ~EngineLink() override;
   void setState(const CompositorState& state) override;

@@ -45,7 +45,7 @@ Switcher::Switcher(Defaults& defaults, SwitcherSetup setup, QObject* parent)
       compositor_(pick(setup.compositor, ownCompositor_,
                        [&]() -> std::shared_ptr<FrameEngineServices> {
                          if (setup.ownedCompositor) return setup.ownedCompositor;
-                         return std::make_shared<EngineLink>();
+                         return std::make_shared<EngineLink>(FrameStore::handed(setup.frames, "switcher"));
                        })),
       services_(pick(setup.services, ownServices_, [] { return std::make_unique<SwitcherServices>(); })),
       editor_(pick(setup.editor, ownEditor_, [] { return std::make_unique<EditorServices>(); })),
@@ -55,7 +55,7 @@ Switcher::Switcher(Defaults& defaults, SwitcherSetup setup, QObject* parent)
                              return std::make_shared<NoCameras>();
                            })),
       timers_(pick(setup.timers, ownTimers_, [] { return std::make_unique<QtSwitcherTimers>(); })),
-      frames_(setup.frames ? *setup.frames : FrameStore::shared()),
+      frames_(FrameStore::handed(setup.frames, "switcher")),
       sceneList_(std::make_unique<SceneList>(*this, services_, timers_, frames_,
                                              setup.scenesPath.isEmpty() ? scenesFileURL() : setup.scenesPath)),
       program_(std::make_unique<ProgramPreview>(*this, defaults_, services_, timers_)),

@@ -56,7 +56,7 @@ struct SwitcherSetup {
   std::shared_ptr<FrameEngineServices> ownedCompositor;
   std::shared_ptr<CameraProvider> ownedCameras;
   SwitcherTimers* timers = nullptr;
-  FrameStore* frames = nullptr;
+  FrameStore* frames = nullptr;  // required
   QString scenesPath;  // empty: scenesFileURL()
   bool watchWindows = true;
   bool flushOnQuit = true;
@@ -73,6 +73,8 @@ class Switcher : public QObject {
   // ---- The scene list, its file and its history.
   SceneList& sceneList() { return *sceneList_; }
   const SceneList& sceneList() const { return *sceneList_; }
+  // The pictures this switcher's sources and frame engine write, which the views over it read.
+  FrameStore& frames() const { return frames_; }
 
   // What the editing commands and the scene editors over this switcher ask of the areas above.
   EditorServices& editorServices() { return editor_; }

@@ -89,8 +89,7 @@ void AutoFramer::Track::step(double w, double h, double now) {
   springAxis(h, fh, ty, cy, vy, dt);
 }
 
-AutoFramer::AutoFramer(FrameStore* store)
-    : store_(store ? store : &FrameStore::shared()) {}
+AutoFramer::AutoFramer(FrameStore& store) : store_(&store) {}
 
 AutoFramer::~AutoFramer() { queue_.reset(); }
 

@@ -50,8 +50,8 @@ class AutoFramer {
     void step(double w, double h, double now);
   };
 
-  // `store` is where crop() looks up pictures (the shared store when null).
-  explicit AutoFramer(FrameStore* store = nullptr);
+  // `store` is where crop() looks up pictures; it outlives the framer.
+  explicit AutoFramer(FrameStore& store);
   ~AutoFramer();
 
   // The face finder detections use; without one no face is ever found.

@@ -497,10 +497,9 @@ StudioScene VerticalLayout::deriveForCheck(const StudioScene& scene, Style style
 
 StudioScene VerticalLayout::deriveForPreview(const StudioScene& scene, Style style, const CropProvider& crop,
                                              double time, const FrameStore* store) {
-  const FrameStore& frames = store ? *store : FrameStore::shared();
   PictureFacts facts;
-  facts.aspect = [&frames](const QString& source) -> std::optional<double> {
-    const auto frame = frames.latest(source);
+  if (store) facts.aspect = [store](const QString& source) -> std::optional<double> {
+    const auto frame = store->latest(source);
     if (!frame || !frame->buffer || frame->buffer->height() <= 0) return std::nullopt;
     return double(frame->buffer->width()) / frame->buffer->height();
   };

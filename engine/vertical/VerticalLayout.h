@@ -59,12 +59,12 @@ class VerticalLayout {
   //   content and no overlay is kept off a face;
   // - a kit preview shows placeholder cameras (sources beginning "kit-c")
   //   whose faces sit where the placeholder videos put them; picture aspects
-  //   come from `store` (the shared store when null);
+  //   come from `store` (none: the layers' own shapes);
   // - the video editor knows the recording's source aspects and its recorded
   //   faces, looked up at `faceTime`.
   static StudioScene deriveForCheck(const StudioScene& scene, Style style, const CropProvider& crop, double time);
   static StudioScene deriveForPreview(const StudioScene& scene, Style style, const CropProvider& crop, double time,
-                                      const FrameStore* store = nullptr);
+                                      const FrameStore* store);
   static StudioScene deriveForEditor(const StudioScene& scene, Style style, const CropProvider& crop, double time,
                                      const std::function<std::optional<double>(const QString& source)>& sourceAspect,
                                      const std::function<std::optional<Face>(const QString& source, double t)>& face,

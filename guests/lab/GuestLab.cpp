@@ -67,7 +67,8 @@ struct Run {
   MixState mix;
   MasterProcessor master;
   std::shared_ptr<AudioRing> guestRing = std::make_shared<AudioRing>(1, 48000);
-  GuestReturn returns{FrameStore::shared()};
+  FrameStore frames;  // the lab's own pictures: the guests' cameras and the host's card
+  GuestReturn returns{frames};
   std::vector<std::unique_ptr<LabGuest>> guests;
   guestlab::Capture program;
   guestlab::Capture ear;
@@ -120,8 +121,8 @@ struct Run {
     g->line->input = std::make_shared<AudioInput>();
     g->line->slot = k + 1;
     g->line->onAir.store(onAir(k));
-    g->camera = std::make_shared<GuestVideoSink>(false, FrameStore::shared());
-    g->screen = std::make_shared<GuestVideoSink>(true, FrameStore::shared());
+    g->camera = std::make_shared<GuestVideoSink>(false, frames);
+    g->screen = std::make_shared<GuestVideoSink>(true, frames);
     g->camera->setTargets({QStringLiteral("labg%1").arg(k)});
     LabGuest* raw = g.get();
     g->camera->setTap([raw](const PixelBufferRef& picture, double time) {
@@ -188,7 +189,7 @@ struct Run {
     say(QString::asprintf("bağlantı: %.2f sn  durumlar: ", MediaClock::now() - t0) + words.join(QLatin1Char(' ')));
 
     // Return pictures: the host's card and the other guests' cameras.
-    if (PixelBufferRef card = guestCardBuffer(QStringLiteral("Host"))) FrameStore::shared().put(card, QStringLiteral("labhost"));
+    if (PixelBufferRef card = guestCardBuffer(QStringLiteral("Host"))) frames.put(card, QStringLiteral("labhost"));
     QList<GuestReturn::Job> jobs;
     for (auto& g : guests) {
       GuestReturn::Job job{g->peer, false, {{QStringLiteral("labhost"), QStringLiteral("Host"), QStringLiteral("H"), true}}};

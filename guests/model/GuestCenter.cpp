@@ -36,7 +36,7 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
     : QObject(parent), account_(*setup.account),
       clock_(setup.clock ? *setup.clock : AccountClock::real()),
       defaults_(*setup.defaults), audio_(setup.audio),
-      frames_(setup.frames ? *setup.frames : FrameStore::shared()),
+      frames_(FrameStore::handed(setup.frames, "guests")),
       returns_(*setup.returns),
       links_(std::move(setup.links)), talk_(setup.talk ? *setup.talk : setup.audio->mixState().talk()),
       rooms_(*this, account_, defaults_), door_(*this, defaults_, clock_, frames_, audio_),

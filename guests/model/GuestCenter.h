@@ -93,7 +93,7 @@ struct GuestCenterSetup {
   AccountClock* clock = nullptr;     // null: the real clock
   Defaults* defaults = nullptr;      // required: the settings store
   AudioCenter* audio = nullptr;      // the mix the guests join; required
-  FrameStore* frames = nullptr;      // null: the shared store
+  FrameStore* frames = nullptr;      // where the guests' pictures go and their tiles read; required
   GuestReturn* returns = nullptr;    // the guests' return pictures; required
   GuestTalk* talk = nullptr;         // null: the mix's own talk detector
   GuestServices links;
@@ -111,6 +111,8 @@ class GuestCenter : public QObject {
 
   explicit GuestCenter(GuestCenterSetup setup, QObject* parent = nullptr);
   ~GuestCenter() override;
+  // Where the guests' pictures are, which the views over the centre show.
+  FrameStore& frames() const { return frames_; }
 
   GuestServices& services() { return links_; }
   // The wall time on the centre's clock, which the knocks' waiting times are read against.

@@ -64,7 +64,7 @@ TEST_F(GuestChatTest, MenuAndUnreadCountOpenTheChatWhichReadsTheGuestsLines) {
   GuestCenter& c = *center;
   QWidget window;
   window.resize(700, 420);
-  auto* frame = new GuestFrame(g, c, false, true, &window, &frames);
+  auto* frame = new GuestFrame(g, c, false, true, &window);
   frame->setGeometry(420, 20, 240, 135);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -241,11 +241,11 @@ TEST_F(GuestChatTest, ChatPictures) {
       window.setPalette(qtPalette(appearance));
       window.setAutoFillBackground(true);
       window.resize(open ? 620 : 280, open ? 420 : 270);
-      auto* frame = new GuestFrame(g, c, false, true, &window, &frames);
+      auto* frame = new GuestFrame(g, c, false, true, &window);
       frame->setGeometry(open ? 360 : 20, 20, 240, 135);
       if (!open) {
         // As small as a tile of the side panel's two-column grid.
-        auto* small = new GuestFrame(g, c, false, true, &window, &frames);
+        auto* small = new GuestFrame(g, c, false, true, &window);
         small->setGeometry(20, 170, 134, 75);
       }
       window.show();

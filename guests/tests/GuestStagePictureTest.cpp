@@ -84,10 +84,11 @@ struct Shot {
 class GuestStagePicture : public ::testing::TestWithParam<Shot> {};
 
 TEST_P(GuestStagePicture, TheStageSceneMatchesItsPictures) {
+  FrameStore store;
   RendererServices services = RendererServices::defaults();
+  services.frames = &store;
   installRendererContent(services);
   FakeMediaClock clock;
-  FrameStore& store = FrameStore::shared();
   store.put(personPicture(QColor(70, 80, 100), QColor(40, 60, 120)), "av:cam");
   store.put(guestCardBuffer("Deniz"), "guestcard:host");
   const QColor rooms[] = {QColor(110, 80, 60), QColor(60, 100, 80), QColor(90, 70, 110)};

@@ -438,7 +438,6 @@ TEST_F(GuestViewsTest, SectionShowsWhatTheCentreHolds) {
   auto* column = new QVBoxLayout(&window);
   GuestSectionParts parts;
   parts.defaults = defaults.get();
-  parts.frames = &frames;
   auto* section = new GuestSection(c, [] {}, parts, &window);
   column->addWidget(section);
   window.show();
@@ -476,7 +475,6 @@ TEST_F(GuestViewsTest, TheAllLinkShowsOnlyWhereItLeads) {
   admitted("a", "Ayşe");
   GuestSectionParts parts;
   parts.defaults = defaults.get();
-  parts.frames = &frames;
   struct Case {
     const char* where;
     std::function<QWidget*(QWidget*)> make;
@@ -507,7 +505,6 @@ TEST_F(GuestViewsTest, PaneSaysWhatComesWhileNobodyIsThere) {
   auto* column = new QVBoxLayout(&window);
   GuestSectionParts parts;
   parts.defaults = defaults.get();
-  parts.frames = &frames;
   auto* pane = new GuestPane(c, parts, &window);
   column->addWidget(pane);
   window.show();
@@ -587,7 +584,6 @@ TEST_F(GuestViewsTest, SectionPictures) {
       column->setContentsMargins(0, 12, 0, 12);
       GuestSectionParts parts;
       parts.defaults = defaults.get();
-      parts.frames = &frames;
       parts.account = account.get();
       column->addWidget(new GuestSection(c, [] {}, parts, &window));
       column->addStretch(1);
@@ -660,7 +656,7 @@ TEST_F(GuestViewsTest, SectionPictures) {
     window.resize(1000, 300);
     auto* column = new QVBoxLayout(&window);
     column->addWidget(new LiveGuestDeck(c, [](int n) { return std::max(112, (1000 - 40 - 10 * (n - 1)) / n); },
-                                        nullptr, *defaults, &frames, &window));
+                                        nullptr, *defaults, &window));
     column->addStretch(1);
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -726,7 +722,6 @@ TEST_F(GuestViewsTest, PanePictures) {
       column->setContentsMargins(0, 0, 0, 0);
       GuestSectionParts parts;
       parts.defaults = defaults.get();
-      parts.frames = &frames;
       parts.account = account.get();
       column->addWidget(new GuestPane(c, parts, &window));
       window.show();

@@ -279,12 +279,12 @@ class GuestFrame::Overlay : public QWidget {
   uint64_t shownSerial_ = 0;
 };
 
-GuestFrame::GuestFrame(Guest& g, GuestCenter& gc, bool big, bool chip, QWidget* parent, FrameStore* store)
+GuestFrame::GuestFrame(Guest& g, GuestCenter& gc, bool big, bool chip, QWidget* parent)
     : QWidget(parent), g_(&g), gc_(gc), big_(big), chip_(chip) {
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  picture_ = new FrameView(this, store);
+  picture_ = new FrameView(this, gc.frames());
   picture_->setSourceID(QStringLiteral("guestpv:") + QString::number(g.slot));
   picture_->setKeepsLast(false);
   // Only read: the tile paints the picture itself, inside its rounded corners.

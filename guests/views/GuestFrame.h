@@ -17,7 +17,6 @@ class QMenu;
 
 namespace pellavo {
 
-class FrameStore;
 class FrameView;
 class Guest;
 class GuestCenter;
@@ -53,7 +52,7 @@ GuestTileLook guestTileLook(const Guest& g, const GuestCenter& gc, bool chip);
 class GuestFrame : public QWidget {
   Q_OBJECT
  public:
-  GuestFrame(Guest& g, GuestCenter& gc, bool big, bool chip, QWidget* parent = nullptr, FrameStore* store = nullptr);
+  GuestFrame(Guest& g, GuestCenter& gc, bool big, bool chip, QWidget* parent = nullptr);
 
   Guest* guest() const { return g_; }
   GuestTileLook look() const;

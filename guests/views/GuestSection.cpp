@@ -141,7 +141,7 @@ QWidget* GuestSection::singleGuest(Guest& g) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  auto* frame = new GuestFrame(g, gc_, false, true, box, parts_.frames);
+  auto* frame = new GuestFrame(g, gc_, false, true, box);
   QPointer<Guest> guest(&g);
   frame->setContextMenu([guest, this](QMenu& menu) { fillGuestContextMenu(menu, guest, gc_); });
   column->addWidget(frame);
@@ -156,7 +156,7 @@ QWidget* GuestSection::gridCell(Guest& g) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(5);
-  auto* frame = new GuestFrame(g, gc_, false, true, box, parts_.frames);
+  auto* frame = new GuestFrame(g, gc_, false, true, box);
   QPointer<Guest> guest(&g);
   frame->setContextMenu([guest, this](QMenu& menu) { fillGuestContextMenu(menu, guest, gc_); });
   column->addWidget(frame);

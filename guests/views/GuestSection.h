@@ -20,7 +20,6 @@ namespace pellavo {
 class AccountCenter;
 class AudioCenter;
 class Defaults;
-class FrameStore;
 class Guest;
 class GuestCenter;
 class IconButton;
@@ -30,7 +29,6 @@ struct GuestSectionParts {
   AudioCenter* audio = nullptr;
   AccountCenter* account = nullptr;
   Defaults* defaults = nullptr;     // required: the settings store
-  FrameStore* frames = nullptr;     // null: the shared store
 };
 
 // The stage button, the mute button and the options button of one guest.

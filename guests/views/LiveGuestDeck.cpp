@@ -131,9 +131,8 @@ void KnockTile::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 LiveGuestDeck::LiveGuestDeck(GuestCenter& gc, std::function<int(int)> tileWidth, AudioCenter* audio, Defaults& defaults,
-                             FrameStore* frames, QWidget* parent)
-    : QWidget(parent), gc_(gc), tileWidth_(std::move(tileWidth)), audio_(audio),
-      defaults_(&defaults), frames_(frames) {
+                             QWidget* parent)
+    : QWidget(parent), gc_(gc), tileWidth_(std::move(tileWidth)), audio_(audio), defaults_(&defaults) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -209,7 +208,7 @@ void LiveGuestDeck::rebuild() {
     auto* stack = new QVBoxLayout(cell);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
-    auto* frame = new GuestFrame(*g, gc_, false, true, cell, frames_);
+    auto* frame = new GuestFrame(*g, gc_, false, true, cell);
     frame->setFixedHeight(qRound(tile * 9.0 / 16.0));
     QPointer<Guest> guest(g);
     frame->setContextMenu([guest, this](QMenu& menu) {

@@ -17,7 +17,6 @@ namespace pellavo {
 
 class AudioCenter;
 class Defaults;
-class FrameStore;
 class GuestCenter;
 struct GuestKnock;
 
@@ -44,7 +43,7 @@ class LiveGuestDeck : public QWidget {
  public:
   // `tileWidth` gives the width of every tile for a number of tiles.
   LiveGuestDeck(GuestCenter& gc, std::function<int(int)> tileWidth, AudioCenter* audio, Defaults& defaults,
-                FrameStore* frames = nullptr, QWidget* parent = nullptr);
+                QWidget* parent = nullptr);
   void rebuild();
 
  protected:
@@ -56,7 +55,6 @@ class LiveGuestDeck : public QWidget {
   std::function<int(int)> tileWidth_;
   AudioCenter* audio_;
   Defaults* defaults_;
-  FrameStore* frames_;
   QWidget* body_ = nullptr;
   int builtWidth_ = -1;
   bool pending_ = false;

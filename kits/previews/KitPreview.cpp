@@ -1,5 +1,6 @@
 #include "kits/previews/KitPreview.h"
 
+#include "engine/frames/FrameStore.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/canvas/CanvasScript.h"
 #include "kits/validation/KitReport.h"
@@ -76,9 +77,21 @@ const KitPreviewKind* KitPreviews::kind(const QString& type) const {
   return it == kinds.end() ? nullptr : &it->second;
 }
 
-SceneRenderer& KitPreviews::renderer() const {
+FrameStore& KitPreviews::frames() const {
   std::lock_guard guard(previewLock());
-  if (!renderer_) renderer_ = std::make_unique<SceneRenderer>(services.scenes ? *services.scenes : RendererServices{});
+  if (services.scenes && services.scenes->frames) return *services.scenes->frames;
+  if (!ownFrames_) ownFrames_ = std::make_unique<FrameStore>();
+  return *ownFrames_;
+}
+
+SceneRenderer& KitPreviews::renderer() const {
+  FrameStore& store = frames();
+  std::lock_guard guard(previewLock());
+  if (!renderer_) {
+    RendererServices drawn = services.scenes ? *services.scenes : RendererServices{};
+    drawn.frames = &store;
+    renderer_ = std::make_unique<SceneRenderer>(std::move(drawn));
+  }
   return *renderer_;
 }
 

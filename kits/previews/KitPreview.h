@@ -46,6 +46,7 @@ struct ChatLookItem;
 class KitReport;
 struct PageItem;
 class KitShader;
+class FrameStore;
 class PictureRenderer;
 class SceneRenderer;
 struct RendererServices;
@@ -120,6 +121,9 @@ struct KitPreviews {
   // The scene renderer every preview draws with, made on first use (under
   // previewLock()), once the wiring has filled the renderer's services.
   SceneRenderer& renderer() const;
+  // Where that renderer reads the sources' pictures and the stand-ins put theirs: the store of the
+  // renderer's services, or without one a store of the previews' own.
+  FrameStore& frames() const;
 
   // The checks of the scenes previews read (KitBinding::checks); the wiring fills them.
   KitSceneServices scenes;
@@ -137,6 +141,7 @@ struct KitPreviews {
   const KitPreviewKind* kind(const QString& type) const;
 
  private:
+  mutable std::unique_ptr<FrameStore> ownFrames_;
   mutable std::unique_ptr<SceneRenderer> renderer_;
 };
 

@@ -38,7 +38,7 @@ void bindSourceLayers(const KitPreviews& previews, const StudioScene& scene, dou
   for (const Layer& layer : scene.layers) {
     const auto id = layer.sourceID();
     if (!layer.kind.is<LayerKind::Source>() || !id) continue;
-    if (PixelBufferRef picture = KitStandin::bindSources(previews, *id, t)) FrameStore::shared().put(picture, *id);
+    if (PixelBufferRef picture = KitStandin::bindSources(previews, *id, t)) previews.frames().put(picture, *id);
   }
 }
 
@@ -113,7 +113,8 @@ std::optional<QByteArray> KitPreview::sceneStill(const KitPreviews& previews, co
   const double h = portrait ? 1920 : 1080;
   const double t = now + 90;
   const StudioScene shown =
-      portrait ? VerticalLayout::deriveForPreview(scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, t)
+      portrait ? VerticalLayout::deriveForPreview(scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, t,
+                                                  &previews.frames())
                : scene;
   const Picture render = shared.render(shown, true, w, h, t);
   const double s = width / w;

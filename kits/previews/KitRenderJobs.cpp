@@ -38,7 +38,7 @@ int heldFrameCount(double n) { return static_cast<int>(std::clamp(std::isnan(n) 
 void feedSources(const KitPreviews& previews, const StudioScene& scene, double t) {
   for (const Layer& layer : scene.layers)
     if (const auto id = layer.sourceID(); id && layer.kind.is<LayerKind::Source>())
-      if (PixelBufferRef picture = KitStandin::bindSources(previews, *id, t)) FrameStore::shared().put(picture, *id);
+      if (PixelBufferRef picture = KitStandin::bindSources(previews, *id, t)) previews.frames().put(picture, *id);
 }
 
 // Cut to the canvas with its edges held outward, Lanczos-scaled to the output
@@ -235,7 +235,8 @@ int runSceneJob(KitPreviews& previews, const KitRenderJob& job, const QString& f
     const double clock = startTime + 90 + t;
     const StudioScene shown =
         job.vertical
-            ? VerticalLayout::deriveForPreview(*scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock)
+            ? VerticalLayout::deriveForPreview(*scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock,
+                                               &previews.frames())
             : *scene;
     writeFrame(renderer.render(shown, true, canvasW, canvasH, clock), canvasW, canvasH, job.width, folder, k);
   }

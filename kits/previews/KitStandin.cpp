@@ -395,7 +395,7 @@ QImage KitStandin::cameraPicture(const KitPreviews& previews, int n, double t, i
   scene.name = QStringLiteral("önizleme ") + QString::number(n);
   const QString id = QStringLiteral("kit-cam-") + QString::number(n);
   scene.layers.push_back(Layer::make(QStringLiteral("Kamera"), LayerKind::Source{id}, NRect{0, 0, 1, 1}));
-  if (PixelBufferRef picture = bindSources(previews, id, t)) FrameStore::shared().put(picture, id);
+  if (PixelBufferRef picture = bindSources(previews, id, t)) previews.frames().put(picture, id);
   const Picture rendered =
       previews.renderer().render(scene, true, width, height, KitPreview::renderTime() - 90).cropped(RectF{0, 0, double(width), double(height)});
   QImage flat = KitPreview::bitmap(rendered, RectF{0, 0, double(width), double(height)});

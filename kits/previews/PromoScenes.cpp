@@ -31,7 +31,7 @@ void bindSources(const KitPreviews& previews, const StudioScene& scene, double t
   for (const Layer& layer : scene.layers) {
     const auto id = layer.sourceID();
     if (!layer.kind.is<LayerKind::Source>() || !id) continue;
-    if (PixelBufferRef picture = KitStandin::bindSources(previews, *id, t)) FrameStore::shared().put(picture, *id);
+    if (PixelBufferRef picture = KitStandin::bindSources(previews, *id, t)) previews.frames().put(picture, *id);
   }
 }
 
@@ -132,7 +132,8 @@ std::vector<QImage> KitPreview::sceneClip(const KitPreviews& previews, const Stu
     // The portrait layout follows the frame's time, as on air.
     const StudioScene shown =
         portrait
-            ? VerticalLayout::deriveForPreview(scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock)
+            ? VerticalLayout::deriveForPreview(scene, VerticalLayout::Style::automatic, &KitPreview::fullFraming, clock,
+                                               &previews.frames())
             : scene;
     bindSources(previews, shown, pingPong(t, 3));
     if (auto picture = drawScene(previews, shown, w, h, clock, width)) out.push_back(std::move(*picture));

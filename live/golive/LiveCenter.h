@@ -74,7 +74,7 @@ struct LiveServices {
   std::function<LiveValues()> guestValues;
   // Where the live values go (the data sources' "yayin." values).
   std::function<void(const LiveValues&)> setStreamValues;
-  // The newest program picture and its media-clock time, and that clock's now.
+  // The newest program picture and its media-clock time (none: no cover is taken), and that clock's now.
   std::function<std::optional<ProgramPicture>()> programPicture;
   std::function<double()> mediaNow;
   // The folder of the cover pictures ("…/Pellavo" under the application data).

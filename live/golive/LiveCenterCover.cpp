@@ -1,8 +1,6 @@
 #include "live/golive/LiveCenter.h"
 
 #include "platform/MediaClock.h"
-#include "engine/frames/FrameStore.h"
-#include "engine/frames/SourceIds.h"
 #include "support/Paths.h"
 
 #include <QColorSpace>
@@ -32,12 +30,8 @@ std::optional<QImage> pictureImage(const PixelBuffer& buffer) {
 }  // namespace
 
 void LiveCenter::coverFromProgram() {
-  std::optional<ProgramPicture> picture;
-  if (neighbours_.programPicture) {
-    picture = neighbours_.programPicture();
-  } else if (const auto frame = FrameStore::shared().latest(sourceid::program)) {
-    picture = ProgramPicture{frame->buffer, frame->time};
-  }
+  if (!neighbours_.programPicture) return;
+  const std::optional<ProgramPicture> picture = neighbours_.programPicture();
   if (!picture || !picture->buffer) return;
   const double now = neighbours_.mediaNow ? neighbours_.mediaNow() : MediaClock::now();
   if (now - picture->time >= kStaleAfterSeconds) return;

@@ -1,5 +1,6 @@
 #include "live/window/LiveCenterView.h"
 
+#include "engine/frames/FrameStore.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/window/DestinationCard.h"
@@ -161,7 +162,8 @@ LiveCenterView::LiveCenterView(LiveCenter& lc, LiveRoute& route, WindowChat& cha
   area_->installEventFilter(this);
   // The bar coming or going narrows or widens the viewport without resizing the view.
   scroll_->viewport()->installEventFilter(this);
-  stage_ = new LiveStage(lc_, sw, *links_.timers, [this] { cancelCountdown(); }, area_);
+  stage_ = new LiveStage(lc_, sw, *links_.timers, FrameStore::handed(links_.frames, "live window"),
+                         [this] { cancelCountdown(); }, area_);
   strip_ = new DestinationStrip(lc_, links_, [this](std::optional<Platform> p) {
     openSheet(LiveSheet::destination(p));
   }, area_);

@@ -150,16 +150,16 @@ class CountdownCover : public QWidget {
 
 }  // namespace
 
-LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::function<void()> cancel,
-                     QWidget* parent)
+LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, FrameStore& frames,
+                     std::function<void()> cancel, QWidget* parent)
     : QWidget(parent), lc_(lc), sw_(sw), timers_(timers), cancel_(std::move(cancel)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
-  wide_ = new FrameView(this);
+  wide_ = new FrameView(this, frames);
   wide_->setSourceID(QStringLiteral("__program__"));
   wide_->setKeepsLast(false);
   wide_->setAccessibleName(localized("Yayına giden görüntü"));
-  tall_ = new VerticalMonitor(*lc_.services().stage, *lc_.services().vertical, this);
+  tall_ = new VerticalMonitor(*lc_.services().stage, *lc_.services().vertical, frames, this);
   // A black monitor says why it is black.
   wideNote_ = new TintLabel(QString(), 13, [](Appearance) { return QColor(255, 255, 255, 200); }, this);
   wideNote_->setObjectName(QStringLiteral("programNotice"));

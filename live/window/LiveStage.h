@@ -17,6 +17,7 @@ class QLabel;
 
 namespace pellavo {
 
+class FrameStore;
 class FrameView;
 class LiveCenter;
 class SwitcherTimers;
@@ -26,7 +27,8 @@ class VerticalMonitor;
 class LiveStage : public QWidget {
   Q_OBJECT
  public:
-  LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::function<void()> cancel,
+  // The wide and the tall program pictures are read from `frames`.
+  LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, FrameStore& frames, std::function<void()> cancel,
             QWidget* parent = nullptr);
   ~LiveStage() override;
 

@@ -22,6 +22,7 @@ class QWidget;
 namespace pellavo {
 
 class ChatHub;
+class FrameStore;
 class LiveCenter;
 class SwitcherTimers;
 
@@ -56,6 +57,8 @@ struct LiveWindowServices {
   std::function<std::optional<QString>(QWidget* parent, const QString& start)> chooseFolder;
   // Timers of the countdown, the delays and the clocks.
   SwitcherTimers* timers = nullptr;
+  // Where the stage reads the program picture; required.
+  FrameStore* frames = nullptr;
 
   // The studio's own: the engine of `lc`, the system opener and dialogs, Qt timers.
   static LiveWindowServices standard(LiveCenter& lc, ChatHub* chat);
@@ -79,7 +82,8 @@ struct LiveWindowServices {
                        {"reveal", bool(reveal)},
                        {"chooseCover", bool(chooseCover)},
                        {"chooseFolder", bool(chooseFolder)},
-                       {"timers", bool(timers)}});
+                       {"timers", bool(timers)},
+                       {"frames", bool(frames)}});
   }
 };
 

@@ -69,7 +69,7 @@ std::optional<QByteArray> KitChatPreview::momentSheet(const KitPreviews& preview
   const std::vector<MomentFrame> frames = momentFrames(moment);
   for (size_t j = 0; j < frames.size(); ++j) {
     const MomentFrame& frame = frames[j];
-    if (PixelBufferRef picture = KitStandin::bindSources(previews, camera, frame.t)) FrameStore::shared().put(picture, camera);
+    if (PixelBufferRef picture = KitStandin::bindSources(previews, camera, frame.t)) previews.frames().put(picture, camera);
     const Picture rendered = renderer.render(scene, true, 1920, 1080, MediaClock::now());
 
     const std::optional<KitMore> tracked = KitPreview::standinTracking(previews, 1, frame.t);

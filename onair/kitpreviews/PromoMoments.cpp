@@ -66,7 +66,7 @@ struct MomentRun {
     const RectF canvas{0, 0, 1920, 1080};
     SceneRenderer& renderer = previews.renderer();
     renderer.motionClock = 30 + t;
-    if (PixelBufferRef picture = KitStandin::bindSources(previews, camera, cameraTime)) FrameStore::shared().put(picture, camera);
+    if (PixelBufferRef picture = KitStandin::bindSources(previews, camera, cameraTime)) previews.frames().put(picture, camera);
     Picture picture = renderer.render(scene, true, 1920, 1080, base + t).cropped(canvas);
     if (drawn) {
       const std::optional<KitMore> tracked = KitPreview::standinTracking(previews, 1, cameraTime);

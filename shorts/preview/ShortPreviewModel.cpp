@@ -37,11 +37,12 @@ QSize renderSizeFor(int64_t width, int64_t height) {
 
 }  // namespace
 
-ShortPreviewModel::ShortPreviewModel(std::optional<AudioDevice> device, QObject* parent)
+ShortPreviewModel::ShortPreviewModel(FrameStore& store, std::optional<AudioDevice> device, QObject* parent)
     : QObject(parent),
+      store_(store),
       outputID_(QStringLiteral("__shortpreview-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
                 QStringLiteral("__")) {
-  player_ = std::make_unique<CompositionPlayer>(outputID_, std::move(device), &FrameStore::shared());
+  player_ = std::make_unique<CompositionPlayer>(outputID_, std::move(device), store_);
   player_->onTime = [this](double t) {
     if (ready_ && t != time_) seek(t);
   };
@@ -53,7 +54,7 @@ ShortPreviewModel::ShortPreviewModel(std::optional<AudioDevice> device, QObject*
   // Pictures arrive on the player's present thread; the model may be gone by
   // the time the main thread hears of one.
   std::weak_ptr<int> alive = life_;
-  FrameStore::shared().watch(outputID_, [this, alive](const PixelBufferRef&, double) {
+  store_.watch(outputID_, [this, alive](const PixelBufferRef&, double) {
     onMain([this, alive] {
       if (!alive.expired()) emit frameChanged();
     });
@@ -61,14 +62,14 @@ ShortPreviewModel::ShortPreviewModel(std::optional<AudioDevice> device, QObject*
 }
 
 ShortPreviewModel::~ShortPreviewModel() {
-  FrameStore::shared().unwatch(outputID_);
+  store_.unwatch(outputID_);
   player_->onTime = nullptr;
   player_->onRate = nullptr;
   player_.reset();
 }
 
 PixelBufferRef ShortPreviewModel::frame() const {
-  if (auto latest = FrameStore::shared().latest(outputID_)) return latest->buffer;
+  if (auto latest = store_.latest(outputID_)) return latest->buffer;
   return nullptr;
 }
 
@@ -265,7 +266,7 @@ void ShortPreviewModel::install(const std::shared_ptr<EditorSnapshot>& snap,
   const double length = snap->duration;
   if (length >= 1.0 / snap->fps) {
     if (!built) built = std::make_shared<const EditorPlayback::Built>(EditorPlayback::build(*snap));
-    auto* engine = new EditorRenderEngine(std::make_unique<EditorRenderer>(reader, snap, true), &FrameStore::shared());
+    auto* engine = new EditorRenderEngine(std::make_unique<EditorRenderer>(reader, snap, true), store_);
     // The take the renderer reads goes with the last holder of the engine,
     // on the main thread where its document lives.
     engine_ = std::shared_ptr<EditorRenderEngine>(engine, [owner = std::move(owner)](EditorRenderEngine* e) mutable {

@@ -31,6 +31,7 @@ class Defaults;
 class EditorDocument;
 struct EditorLibraries;
 class EditorRenderEngine;
+class FrameStore;
 struct EditorSnapshot;
 class TakeReader;
 namespace EditorPlayback {
@@ -100,7 +101,9 @@ class ShortPreviewModel : public QObject {
                                                            const EditorLibraries& libraries, Defaults& defaults);
 
   // Without a device the preview is silent and runs on the media clock.
-  explicit ShortPreviewModel(std::optional<AudioDevice> device = std::nullopt, QObject* parent = nullptr);
+  // The pictures are presented into `store`, which outlives the model.
+  explicit ShortPreviewModel(FrameStore& store, std::optional<AudioDevice> device = std::nullopt,
+                             QObject* parent = nullptr);
   ~ShortPreviewModel() override;
 
   // With `redraw`, the picture is that short's (the pieces still place the
@@ -161,6 +164,7 @@ class ShortPreviewModel : public QObject {
   void placeWords(const std::vector<Segment>& pieces);
   void setPlaying(bool playing);
 
+  FrameStore& store_;
   std::unique_ptr<CompositionPlayer> player_;
   std::shared_ptr<EditorRenderEngine> engine_;
   QString outputID_;

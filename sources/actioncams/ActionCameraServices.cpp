@@ -9,10 +9,11 @@
 
 namespace pellavo {
 
-ActionCameraServices::ActionCameraServices(CameraFormatNotices& formatNotices,
+ActionCameraServices::ActionCameraServices(CameraFormatNotices& formatNotices, FrameStore& frames,
                                            std::function<Sink(const QString&)> sinkFor, QString stateFolder,
                                            GoProDriver::Options goProOptions, uint16_t goProPort)
     : formatNotices_(formatNotices),
+      frames_(frames),
       sinkFor_(std::move(sinkFor)), stateFolder_(std::move(stateFolder)), goProOptions_(std::move(goProOptions)),
       goProPort_(goProPort) {}
 
@@ -54,7 +55,9 @@ BLEHub& ActionCameraServices::hub() {
 
 void ActionCameraServices::startDriver(const QString& kind) {
   if (kind == QLatin1String("gopro") && !goPro_) {
-    goPro_ = std::make_unique<GoProDriver>(QStringLiteral("gopro"), readGoProCredentials(folder()), goProPort_, goProOptions_);
+    GoProDriver::Options options = goProOptions_;
+    options.store = &frames_;
+    goPro_ = std::make_unique<GoProDriver>(QStringLiteral("gopro"), readGoProCredentials(folder()), goProPort_, options);
     if (sinkFor_) goPro_->onReport = sinkFor_(kind);
     goPro_->start();
   } else if (kind == QLatin1String("pocket") && !dji_ && djiOptions_.ingest.registerSink) {
@@ -62,6 +65,7 @@ void ActionCameraServices::startDriver(const QString& kind) {
     options.hub = &hub();
     options.usbBackend = usbCameras();
     options.usbNotices = &formatNotices_;
+    options.store = &frames_;
     std::lock_guard guard(driversLock_);
     dji_ = std::make_unique<DJIDriver>(QStringLiteral("pocket"), std::move(options));
     if (sinkFor_) dji_->onReport = sinkFor_(kind);
@@ -71,6 +75,7 @@ void ActionCameraServices::startDriver(const QString& kind) {
     options.hub = &hub();
     options.usbBackend = usbCameras();
     options.usbNotices = &formatNotices_;
+    options.store = &frames_;
     std::lock_guard guard(driversLock_);
     sony_ = std::make_unique<SonyDriver>(QStringLiteral("sony"), options);
     if (sinkFor_) sony_->onReport = sinkFor_(kind);
@@ -80,6 +85,7 @@ void ActionCameraServices::startDriver(const QString& kind) {
     options.hub = &hub();
     options.usbBackend = usbCameras();
     options.usbNotices = &formatNotices_;
+    options.store = &frames_;
     options.stateFolder = folder();
     std::lock_guard guard(driversLock_);
     insta_ = std::make_unique<InstaDriver>(QStringLiteral("insta"), options);

@@ -18,17 +18,18 @@ namespace pellavo {
 class BLEHub;
 class CameraBackend;
 class CameraFormatNotices;
+class FrameStore;
 struct CaptureDeviceInfo;
 
 class ActionCameraServices {
  public:
   static constexpr uint16_t kGoProUdpPort = 8556;
   using Sink = std::function<void(const DriverReport&)>;
-  // `sinkFor(kind)` gives the receiver of that kind's reports; the drivers'
-  // USB roads hear of changed format choices through `formatNotices`.
+  // `sinkFor(kind)` gives the receiver of that kind's reports; the drivers put their pictures into
+  // `frames`, which outlives them, and their USB roads hear of changed format choices through `formatNotices`.
   // `stateFolder` empty means `cameraStateFolder()`; the GoPro's options and
   // UDP port are those of a real camera unless a test aims them elsewhere.
-  ActionCameraServices(CameraFormatNotices& formatNotices, std::function<Sink(const QString&)> sinkFor,
+  ActionCameraServices(CameraFormatNotices& formatNotices, FrameStore& frames, std::function<Sink(const QString&)> sinkFor,
                        QString stateFolder = {}, GoProDriver::Options goProOptions = {},
                        uint16_t goProPort = kGoProUdpPort);
   ~ActionCameraServices();
@@ -59,6 +60,7 @@ class ActionCameraServices {
   CameraBackend* usbCameras();
   void usbChanged(const CaptureDeviceInfo& device, bool added);
   CameraFormatNotices& formatNotices_;
+  FrameStore& frames_;
   std::function<Sink(const QString&)> sinkFor_;
   QString stateFolder_;
   GoProDriver::Options goProOptions_;

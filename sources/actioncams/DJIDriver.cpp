@@ -1,5 +1,6 @@
 #include "sources/actioncams/DJIDriver.h"
 
+#include "engine/frames/FrameStore.h"
 #include "platform/MediaClock.h"
 #include "sources/actioncams/DriverThread.h"
 #include "sources/ble/BLEHub.h"
@@ -268,14 +269,14 @@ struct DJIDriver::Loop {
 };
 
 DJIDriver::DJIDriver(QString id, Options options)
-    : DriverCore(std::move(id), options.store, QStringLiteral("[dji] "), &DJIDriver::matchesUSB),
+    : DriverCore(std::move(id), FrameStore::handed(options.store, "dji"), QStringLiteral("[dji] "), &DJIDriver::matchesUSB),
       options_(std::move(options)) {
   pairing_ = options_.pairingConstant.isEmpty() ? pairingConstantFrom(findSetting(Defaults::shared(), keys::djiPairingConstant))
                                                 : pairingConstantFrom(options_.pairingConstant);
   rtmpKey_ = options_.ingest.streamKey(id_);
   stampDecodedPictures(true);
   link_.onInfo = [this] { applyInfo(); };
-  openUsbRoad(options_.usbBackend, options_.usbNotices, options_.store);
+  openUsbRoad(options_.usbBackend, options_.usbNotices, *options_.store);
 }
 
 DJIDriver::~DJIDriver() { stop(); }

@@ -33,7 +33,7 @@ class DJIDriver : public DriverCore {
   struct Options {
     Ingest ingest;                // required
     BLEHub* hub = nullptr;        // none: no Bluetooth road
-    FrameStore* store = nullptr;  // none: the shared store
+    FrameStore* store = nullptr;  // where the pictures go; required
     // The USB webcam road; none: no USB road.
     CameraBackend* usbBackend = nullptr;
     CameraFormatNotices* usbNotices = nullptr;  // what the USB road hears of format choices; with usbBackend

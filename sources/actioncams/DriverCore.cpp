@@ -7,14 +7,14 @@
 
 namespace pellavo {
 
-DriverCore::DriverCore(QString id, FrameStore* store, QString tag, MatchesUSB matches)
+DriverCore::DriverCore(QString id, FrameStore& store, QString tag, MatchesUSB matches)
     : id_(std::move(id)), tag_(std::move(tag)), matchesUSB_(matches), decoder_(id_, store) {
   info_.status = CameraInfo::Status::offline();
 }
 
 DriverCore::~DriverCore() = default;
 
-void DriverCore::openUsbRoad(CameraBackend* backend, CameraFormatNotices* notices, FrameStore* store) {
+void DriverCore::openUsbRoad(CameraBackend* backend, CameraFormatNotices* notices, FrameStore& store) {
   if (backend) usb_ = USBCameraSource::create(id_, *backend, *notices, matchesUSB_, store);
 }
 

@@ -41,13 +41,13 @@ class DriverCore {
 
  protected:
   // `tag` heads the driver's log lines ("[dji] ").
-  DriverCore(QString id, FrameStore* store, QString tag, MatchesUSB matches);
+  DriverCore(QString id, FrameStore& store, QString tag, MatchesUSB matches);
   ~DriverCore();
   DriverCore(const DriverCore&) = delete;
   DriverCore& operator=(const DriverCore&) = delete;
 
   // The USB road, when the studio hands a camera backend.
-  void openUsbRoad(CameraBackend* backend, CameraFormatNotices* notices, FrameStore* store);
+  void openUsbRoad(CameraBackend* backend, CameraFormatNotices* notices, FrameStore& store);
   double usbLastFrame() const;
   // The first decoded picture is logged once, with its size (and its codec when `withCodec`).
   void stampDecodedPictures(bool withCodec);

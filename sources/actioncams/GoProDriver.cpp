@@ -1,5 +1,6 @@
 #include "sources/actioncams/GoProDriver.h"
 
+#include "engine/frames/FrameStore.h"
 #include "platform/MediaClock.h"
 #include "sources/actioncams/DriverThread.h"
 #include "support/Localized.h"
@@ -257,7 +258,7 @@ struct GoProDriver::Loop {
 
 GoProDriver::GoProDriver(QString id, std::optional<GoProCredentials> creds, uint16_t udpPort, Options options)
     : id_(std::move(id)), creds_(std::move(creds)), udpPort_(udpPort), options_(std::move(options)),
-      decoder_(id_, options_.store) {
+      decoder_(id_, FrameStore::handed(options_.store, "gopro")) {
   if (creds_) anchor_ = certificateFromPEM(creds_->certificate);
   demux_.onVideo = [this](const QByteArray& unit, std::optional<int64_t> pts, TSDemuxer::Codec codec) {
     decoder_.decode(unit, pts, codec);

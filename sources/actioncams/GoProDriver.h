@@ -34,7 +34,7 @@ class GoProDriver {
     uint16_t httpsPort = 443;
     // The addresses probed on USB; by default those the interfaces' IPv4 addresses suggest.
     std::function<QStringList()> usbCandidates;
-    FrameStore* store = nullptr;
+    FrameStore* store = nullptr;  // where the pictures go; required
   };
 
   // A `udpPort` of 0 receives on a port the kernel picks, and the camera is

@@ -1,5 +1,6 @@
 #include "sources/actioncams/InstaDriver.h"
 
+#include "engine/frames/FrameStore.h"
 #include "platform/MediaClock.h"
 #include "sources/actioncams/DJILink.h"
 #include "sources/actioncams/DriverThread.h"
@@ -451,10 +452,10 @@ struct InstaDriver::Loop {
 };
 
 InstaDriver::InstaDriver(QString id, Options options)
-    : DriverCore(std::move(id), options.store, QStringLiteral("[insta] "), &InstaDriver::matchesUSB),
+    : DriverCore(std::move(id), FrameStore::handed(options.store, "insta"), QStringLiteral("[insta] "), &InstaDriver::matchesUSB),
       options_(std::move(options)) {
   stampDecodedPictures(false);
-  openUsbRoad(options_.usbBackend, options_.usbNotices, options_.store);
+  openUsbRoad(options_.usbBackend, options_.usbNotices, *options_.store);
 }
 
 InstaDriver::~InstaDriver() { stop(); }

@@ -28,7 +28,7 @@ class InstaDriver : public DriverCore {
     BLEHub* hub = nullptr;                // none: no Bluetooth hand-over
     CameraBackend* usbBackend = nullptr;  // none: no USB road
     CameraFormatNotices* usbNotices = nullptr;  // what the USB road hears of format choices; with usbBackend
-    FrameStore* store = nullptr;
+    FrameStore* store = nullptr;  // where the pictures go; required
     QString stateFolder;                  // empty: cameraStateFolder()
     uint16_t port = InstaWire::kPort;
     // The /24 prefixes to scan ("192.168.1"); unset: those of this machine's interfaces.

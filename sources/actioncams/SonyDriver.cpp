@@ -1,5 +1,6 @@
 #include "sources/actioncams/SonyDriver.h"
 
+#include "engine/frames/FrameStore.h"
 #include "platform/MediaClock.h"
 #include "sources/actioncams/DJILink.h"
 #include "sources/actioncams/DriverThread.h"
@@ -147,7 +148,7 @@ struct SonyDriver::Loop {
 };
 
 SonyDriver::SonyDriver(QString id, Options options)
-    : DriverCore(std::move(id), options.store, QStringLiteral("[sony] "), &SonyDriver::matchesUSB),
+    : DriverCore(std::move(id), FrameStore::handed(options.store, "sony"), QStringLiteral("[sony] "), &SonyDriver::matchesUSB),
       options_(options),
       srt_(std::make_unique<SRTServer>(options_.srtPort)) {
   demux_.onVideo = [this](const QByteArray& unit, std::optional<int64_t> pts, TSDemuxer::Codec codec) {
@@ -161,7 +162,7 @@ SonyDriver::SonyDriver(QString id, Options options)
     srtConnected_ = connected;
     if (!connected) decoder_.reset();
   };
-  openUsbRoad(options_.usbBackend, options_.usbNotices, options_.store);
+  openUsbRoad(options_.usbBackend, options_.usbNotices, *options_.store);
 }
 
 SonyDriver::~SonyDriver() { stop(); }

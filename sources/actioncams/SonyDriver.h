@@ -28,7 +28,7 @@ class SonyDriver : public DriverCore {
     BLEHub* hub = nullptr;           // none: no Bluetooth link
     CameraBackend* usbBackend = nullptr;  // none: no USB road
     CameraFormatNotices* usbNotices = nullptr;  // what the USB road hears of format choices; with usbBackend
-    FrameStore* store = nullptr;
+    FrameStore* store = nullptr;  // where the pictures go; required
     uint16_t srtPort = kSrtPort;     // 0: a free one (tests)
   };
 

@@ -1,5 +1,6 @@
 #include "sources/cameras/SystemCameraProvider.h"
 
+#include "engine/frames/FrameStore.h"
 #include "sources/cameras/V4L2Backend.h"
 
 #include <mutex>
@@ -38,7 +39,7 @@ class SystemCameraProvider::Guard final : public CameraBackend {
 
 SystemCameraProvider::SystemCameraProvider(CameraFormatNotices& notices, Options options)
     : guard_(std::make_unique<Guard>(options.backend ? std::move(options.backend) : std::make_unique<V4L2Backend>())),
-      cameras_(std::make_unique<SystemCameras>(*guard_, notices, options.store)),
+      cameras_(std::make_unique<SystemCameras>(*guard_, notices, FrameStore::handed(options.store, "cameras"))),
       notices_(notices) {
   cameras_->sound = std::move(options.sound);
   cameras_->outputFps = std::move(options.outputFps);

@@ -17,7 +17,7 @@ class SystemCameraProvider final : public CameraProvider {
  public:
   struct Options {
     std::unique_ptr<CameraBackend> backend;  // null: V4L2 under /dev
-    FrameStore* store = nullptr;             // null: FrameStore::shared()
+    FrameStore* store = nullptr;             // where the cameras put their pictures; required
     USBCameraSource::Sound sound;            // the cameras' own microphones; none when empty
     USBCameraSource::OutputFps outputFps;    // the output rate the formats are chosen for
   };

@@ -9,7 +9,7 @@
 
 namespace pellavo {
 
-SystemCameras::SystemCameras(CameraBackend& backend, CameraFormatNotices& notices, FrameStore* store)
+SystemCameras::SystemCameras(CameraBackend& backend, CameraFormatNotices& notices, FrameStore& store)
     : backend_(backend), notices_(notices), store_(store) {}
 
 SystemCameras::~SystemCameras() {

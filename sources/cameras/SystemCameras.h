@@ -40,7 +40,7 @@ class SystemCameras {
   static constexpr double kCacheSeconds = 5.0;
 
   // The sources it opens hear of changed format choices through `notices`.
-  SystemCameras(CameraBackend& backend, CameraFormatNotices& notices, FrameStore* store = nullptr);
+  SystemCameras(CameraBackend& backend, CameraFormatNotices& notices, FrameStore& store);
   ~SystemCameras();
 
   // Called after every plug, unplug, on the backend's thread.
@@ -70,7 +70,7 @@ class SystemCameras {
 
   CameraBackend& backend_;
   CameraFormatNotices& notices_;
-  FrameStore* store_;
+  FrameStore& store_;
   std::mutex lock_;  // sources_; taken before any source's own lock
   std::map<QString, std::shared_ptr<USBCameraSource>> sources_;
 

@@ -32,19 +32,19 @@ std::set<QString>& listedDevices() {
 
 std::shared_ptr<USBCameraSource> USBCameraSource::create(QString outputID, CameraBackend& backend,
                                                          CameraFormatNotices& notices, Match match,
-                                                         FrameStore* store, OutputFps outputFps,
+                                                         FrameStore& store, OutputFps outputFps,
                                                          SavedChoice savedChoice) {
   return std::shared_ptr<USBCameraSource>(new USBCameraSource(std::move(outputID), backend, notices, std::move(match),
                                                               store, std::move(outputFps), std::move(savedChoice)));
 }
 
 USBCameraSource::USBCameraSource(QString outputID, CameraBackend& backend, CameraFormatNotices& notices, Match match,
-                                 FrameStore* store, OutputFps outputFps, SavedChoice savedChoice)
+                                 FrameStore& store, OutputFps outputFps, SavedChoice savedChoice)
     : outputID_(std::move(outputID)),
       backend_(backend),
       notices_(notices),
       match_(std::move(match)),
-      store_(store ? *store : FrameStore::shared()),
+      store_(store),
       outputFps_(std::move(outputFps)),
       savedChoice_(savedChoice ? std::move(savedChoice)
                                : SavedChoice([](const QString& id) { return CameraFormat::preference(id); })),

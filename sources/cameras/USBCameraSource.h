@@ -47,7 +47,7 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
   // choice of its id.
   static std::shared_ptr<USBCameraSource> create(QString outputID, CameraBackend& backend,
                                                  CameraFormatNotices& notices, Match match,
-                                                 FrameStore* store = nullptr, OutputFps outputFps = {},
+                                                 FrameStore& store, OutputFps outputFps = {},
                                                  SavedChoice savedChoice = {});
   ~USBCameraSource();
 
@@ -101,7 +101,7 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
 
  private:
   USBCameraSource(QString outputID, CameraBackend& backend, CameraFormatNotices& notices, Match match,
-                  FrameStore* store, OutputFps outputFps, SavedChoice savedChoice);
+                  FrameStore& store, OutputFps outputFps, SavedChoice savedChoice);
   void openIfClosed();
   void open(const CaptureDeviceInfo& device);
   void close();

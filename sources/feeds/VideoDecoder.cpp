@@ -14,8 +14,8 @@ namespace {
 const char kStartCode[] = {0, 0, 0, 1};
 }
 
-VideoDecoder::VideoDecoder(QString outputID, FrameStore* store, int threads)
-    : outputID_(std::move(outputID)), store_(store ? *store : FrameStore::shared()), threads_(threads) {}
+VideoDecoder::VideoDecoder(QString outputID, FrameStore& store, int threads)
+    : outputID_(std::move(outputID)), store_(store), threads_(threads) {}
 
 VideoDecoder::~VideoDecoder() = default;
 

@@ -33,7 +33,7 @@ class VideoDecoder {
   };
 
   // `threads` is the codec's decoding threads.
-  explicit VideoDecoder(QString outputID, FrameStore* store = nullptr, int threads = 2);
+  VideoDecoder(QString outputID, FrameStore& store, int threads = 2);
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;

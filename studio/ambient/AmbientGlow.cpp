@@ -19,10 +19,10 @@ namespace {
 constexpr double kFadeRepaint = 0.05;  // seconds between a fade's repaints
 }  // namespace
 
-AmbientGlow::AmbientGlow(QString sourceID, QWidget* parent, FrameStore* store, AmbientFeed* feed)
+AmbientGlow::AmbientGlow(QString sourceID, FrameStore& store, QWidget* parent, AmbientFeed* feed)
     : QWidget(parent),
       sourceID_(std::move(sourceID)),
-      store_(store ? *store : FrameStore::shared()),
+      store_(store),
       feed_(feed ? *feed : *(ownFeed_ = std::make_unique<AmbientFeed>())) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);

@@ -32,8 +32,7 @@ class AmbientGlow : public QWidget {
 
   // The program's glow reads the small copies `feed` is handed while the glow is shown;
   // without a feed it keeps one of its own, which no engine fills, and glows from the store's pictures.
-  explicit AmbientGlow(QString sourceID, QWidget* parent = nullptr, FrameStore* store = nullptr,
-                       AmbientFeed* feed = nullptr);
+  AmbientGlow(QString sourceID, FrameStore& store, QWidget* parent = nullptr, AmbientFeed* feed = nullptr);
   ~AmbientGlow() override;
 
   QString sourceID() const { return sourceID_; }

@@ -44,8 +44,8 @@ void endTextEditing(QWidget* widget) {
   if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)) focus->clearFocus();
 }
 
-QMenu* makeItemMenu(Switcher& sw, const QSet<QUuid>& targets, QWidget* parent, FrameStore* frames) {
-  const ItemMenuFacts f = ItemMenuFacts::of(sw.editingScene(), targets, frames ? *frames : FrameStore::shared());
+QMenu* makeItemMenu(Switcher& sw, const QSet<QUuid>& targets, QWidget* parent) {
+  const ItemMenuFacts f = ItemMenuFacts::of(sw.editingScene(), targets, sw.frames());
   auto* menu = new QMenu(parent);
   QWidget* host = parent;
   Switcher* s = &sw;

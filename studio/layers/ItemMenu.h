@@ -38,6 +38,6 @@ struct ItemMenuFacts {
 void endTextEditing(QWidget* widget);
 
 // The menu for `targets`, owned by `parent`; shown by the caller.
-QMenu* makeItemMenu(Switcher& sw, const QSet<QUuid>& targets, QWidget* parent, FrameStore* frames = nullptr);
+QMenu* makeItemMenu(Switcher& sw, const QSet<QUuid>& targets, QWidget* parent);
 
 }  // namespace pellavo

@@ -52,8 +52,7 @@ QPainterPath roundedRow(const QRectF& r, double top, double bottom) {
 
 }  // namespace
 
-LayerList::LayerList(Switcher& sw, QWidget* parent, FrameStore* frames)
-    : QWidget(parent), sw_(sw), frames_(frames) {
+LayerList::LayerList(Switcher& sw, QWidget* parent) : QWidget(parent), sw_(sw) {
   setObjectName(QStringLiteral("layerList"));
   setMouseTracking(true);
   connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &LayerList::refresh);
@@ -357,7 +356,7 @@ void LayerList::contextMenuEvent(QContextMenuEvent* event) {
   const QUuid id = rows()[size_t(index)].id;
   const QSet<QUuid> targets = sw_.selection().contains(id) ? sw_.selection() : QSet<QUuid>{id};
   if (menu_) menu_->deleteLater();
-  QMenu* menu = makeItemMenu(sw_, targets, this, frames_);
+  QMenu* menu = makeItemMenu(sw_, targets, this);
   menu->setObjectName(QStringLiteral("itemMenu"));
   connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
   menu_ = menu;

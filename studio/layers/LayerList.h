@@ -31,7 +31,7 @@ class LayerList : public QWidget {
  public:
   static constexpr double kDragStart = 4;
 
-  explicit LayerList(Switcher& sw, QWidget* parent = nullptr, FrameStore* frames = nullptr);
+  explicit LayerList(Switcher& sw, QWidget* parent = nullptr);
 
   // The edited scene with this list's folded groups (an empty scene when none is edited).
   LayerListing listing() const;
@@ -107,7 +107,6 @@ class LayerList : public QWidget {
   void paintRow(class QPainter& p, int index, const LayerRow& row, const LayerRowLook& look);
 
   Switcher& sw_;
-  FrameStore* frames_;
   QSet<QUuid> collapsed_;
   std::vector<LayerRow> rows_;
   std::optional<LayerDrag> drag_;

@@ -32,7 +32,7 @@ constexpr int kListBottom = 16;
 
 }  // namespace
 
-LayersPanel::LayersPanel(Switcher& sw, QWidget* parent, FrameStore* frames)
+LayersPanel::LayersPanel(Switcher& sw, QWidget* parent)
     : QWidget(parent), sw_(sw) {
   setObjectName(QStringLiteral("layersPanel"));
   scroll_ = new QScrollArea(this);
@@ -47,7 +47,7 @@ LayersPanel::LayersPanel(Switcher& sw, QWidget* parent, FrameStore* frames)
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(kListInset, 0, kListInset, kListBottom);
   column->setSpacing(0);
-  list_ = new LayerList(sw, content, frames);
+  list_ = new LayerList(sw, content);
   column->addWidget(list_);
   column->addStretch(1);
   scroll_->setWidget(content);

@@ -21,7 +21,7 @@ class Switcher;
 class LayersPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit LayersPanel(Switcher& sw, QWidget* parent = nullptr, FrameStore* frames = nullptr);
+  explicit LayersPanel(Switcher& sw, QWidget* parent = nullptr);
 
   LayerList* list() const { return list_; }
   QScrollArea* scrollArea() const { return scroll_; }

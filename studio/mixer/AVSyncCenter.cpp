@@ -31,7 +31,8 @@ QString estimateText(const std::optional<AVSync::Estimate>& e) {
 
 }  // namespace
 
-AVSyncCenter::AVSyncCenter(AudioCenter& audio, Defaults& defaults) : audio_(audio), defaults_(defaults) {
+AVSyncCenter::AVSyncCenter(AudioCenter& audio, Defaults& defaults, FrameStore& frames)
+    : audio_(audio), defaults_(defaults), frames_(frames) {
   watch_ = readSetting(defaults_, keys::avsyncLips);
   finishTimer_.setSingleShot(true);
   connect(&finishTimer_, &QTimer::timeout, this, &AVSyncCenter::finish);
@@ -53,8 +54,8 @@ void AVSyncCenter::setCameraID(const std::optional<QString>& id) {
 
 AVSyncSession::FrameTaps AVSyncCenter::frameTaps() {
   AVSyncSession::FrameTaps taps;
-  taps.set = [](const QString& id, AVSyncSession::FrameTap tap) { FrameStore::shared().watch(id, std::move(tap)); };
-  taps.remove = [](const QString& id) { FrameStore::shared().unwatch(id); };
+  taps.set = [this](const QString& id, AVSyncSession::FrameTap tap) { frames_.watch(id, std::move(tap)); };
+  taps.remove = [this](const QString& id) { frames_.unwatch(id); };
   return taps;
 }
 
@@ -63,7 +64,7 @@ AVSyncSession::FrameTaps AVSyncCenter::frameTaps() {
 std::optional<QString> AVSyncCenter::watchedCamera(const Switcher& switcher) {
   const auto scene = switcher.sceneList().sceneWithID(switcher.program().programSceneID());
   if (!scene) return std::nullopt;
-  return watchedCamera(*scene, MediaClock::now());
+  return watchedCamera(*scene, MediaClock::now(), switcher.frames());
 }
 
 std::optional<QString> AVSyncCenter::currentCamera() const {
@@ -72,7 +73,7 @@ std::optional<QString> AVSyncCenter::currentCamera() const {
   return live ? watchedCamera(*live) : std::nullopt;
 }
 
-std::optional<QString> AVSyncCenter::watchedCamera(const StudioScene& scene, double now) {
+std::optional<QString> AVSyncCenter::watchedCamera(const StudioScene& scene, double now, const FrameStore& frames) {
   std::optional<QString> best;
   double bestArea = 0;
   for (const Layer& layer : scene.layers) {
@@ -85,7 +86,7 @@ std::optional<QString> AVSyncCenter::watchedCamera(const StudioScene& scene, dou
       if (hidden) continue;
     }
     if (id->startsWith(QLatin1String("guest"))) continue;
-    const auto frame = FrameStore::shared().latest(*id);
+    const auto frame = frames.latest(*id);
     if (!frame || !(now - frame->time < 1.5)) continue;
     const double area = layer.frame.w * layer.frame.h;
     if (!best || area > bestArea) {

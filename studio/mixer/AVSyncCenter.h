@@ -20,6 +20,7 @@
 
 namespace pellavo {
 
+class FrameStore;
 class AudioCenter;
 class Defaults;
 class AudioChannel;
@@ -73,10 +74,11 @@ class AVSyncCenter : public QObject {
   static constexpr double kLipRun = 20.0;
   static constexpr double kCheckInterval = 30.0;
 
-  // The studio's is one of its models, over the studio's mix.
+  // The studio's is one of its models, over the studio's mix, watching the cameras' pictures in `frames`.
   // Whether the lips are watched is kept in `defaults`.
-  AVSyncCenter(AudioCenter& audio, Defaults& defaults);
+  AVSyncCenter(AudioCenter& audio, Defaults& defaults, FrameStore& frames);
 
+  FrameStore& frames() const { return frames_; }
   const Phase& phase() const { return phase_; }
   void setPhase(const Phase& phase);
   const std::optional<QString>& channelID() const { return channelID_; }
@@ -90,9 +92,9 @@ class AVSyncCenter : public QObject {
   // Why a test cannot start without a camera picture in the program scene.
   static QString noCameraReason();
   // The camera picture a test would watch now: the largest visible camera
-  // layer of the program scene with a picture younger than 1.5 s.
+  // layer of the program scene with a picture younger than 1.5 s in the switcher's store (in `frames`).
   static std::optional<QString> watchedCamera(const Switcher& switcher);
-  static std::optional<QString> watchedCamera(const StudioScene& scene, double now);
+  static std::optional<QString> watchedCamera(const StudioScene& scene, double now, const FrameStore& frames);
   // The camera of `switcher` (or of `cameraSource` when set).
   std::optional<QString> currentCamera() const;
   AudioChannel* measuredChannel() const;
@@ -145,11 +147,12 @@ class AVSyncCenter : public QObject {
   void suggestionChanged();
 
  private:
-  static AVSyncSession::FrameTaps frameTaps();
+  AVSyncSession::FrameTaps frameTaps();
   void stopLipRun();
 
   AudioCenter& audio_;
   Defaults& defaults_;
+  FrameStore& frames_;
 
   Phase phase_ = Idle{};
   std::optional<QString> channelID_;

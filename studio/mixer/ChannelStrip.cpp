@@ -416,7 +416,7 @@ void ChannelStrip::openMeasurement() {
 
 void ChannelStrip::startClapDemo(const QString& value, const QString& image) {
   if (demoTimer_) timers_.cancel(demoTimer_);
-  const bool camera = !image.isEmpty() && startDemoCamera(timers_, image);
+  const bool camera = !image.isEmpty() && startDemoCamera(timers_, image, sync_.frames());
   demoTimer_ = timers_.after(1.5, [this, camera, value] {
     demoTimer_ = 0;
     AVSyncCenter& sync = sync_;

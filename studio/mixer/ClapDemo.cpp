@@ -33,7 +33,7 @@ std::shared_ptr<PixelBuffer> demoCameraPicture(const QString& path) {
   return buffer;
 }
 
-bool startDemoCamera(SwitcherTimers& timers, const QString& image) {
+bool startDemoCamera(SwitcherTimers& timers, const QString& image, FrameStore& store) {
   static bool started = false;
   static bool present = false;
   if (started) return present;
@@ -41,8 +41,8 @@ bool startDemoCamera(SwitcherTimers& timers, const QString& image) {
   std::shared_ptr<PixelBuffer> picture = demoCameraPicture(image);
   if (!picture) return false;
   present = true;
-  FrameStore::shared().put(picture, QStringLiteral("democam"));
-  timers.every(0.3, [picture] { FrameStore::shared().put(picture, QStringLiteral("democam")); });
+  store.put(picture, QStringLiteral("democam"));
+  timers.every(0.3, [picture, &store] { store.put(picture, QStringLiteral("democam")); });
   return true;
 }
 

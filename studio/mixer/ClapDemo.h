@@ -10,6 +10,7 @@
 
 namespace pellavo {
 
+class FrameStore;
 class PixelBuffer;
 class SwitcherTimers;
 
@@ -21,9 +22,9 @@ AVSyncCenter::Phase clapDemoPhase(const QString& value, bool camera);
 // factor and centred); none when the file does not load.
 std::shared_ptr<PixelBuffer> demoCameraPicture(const QString& path);
 
-// Once per process: puts the picture of `image` under "democam" every 0.3 s
+// Once per process: puts the picture of `image` under "democam" in `store` every 0.3 s
 // from then on. True while there is a demo camera.
-bool startDemoCamera(SwitcherTimers& timers, const QString& image);
+bool startDemoCamera(SwitcherTimers& timers, const QString& image, FrameStore& store);
 
 // Runs `shown` each time the watched widget is shown.
 class ClapDemoTrigger : public QObject {

@@ -163,7 +163,7 @@ ClapSyncPanel::ClapSyncPanel(AudioChannel& ch, AVSyncCenter& center, std::functi
   QPalette black = preview_->palette();
   black.setColor(QPalette::Window, Qt::black);
   preview_->setPalette(black);
-  frame_ = new FrameView(preview_);
+  frame_ = new FrameView(preview_, center_.frames());
   frame_->setGeometry(preview_->rect());
   frame_->setKeepsLast(false);
   overlay_ = new ClapOverlay(*this, [this] { return previewSource().has_value(); }, preview_);

@@ -78,8 +78,8 @@ class ThumbFrame : public QWidget {
 
 class SceneThumbnail : public QWidget {
  public:
-  explicit SceneThumbnail(SceneLibraryCard* card) : QWidget(card) {
-    picture = new ThumbPicture(this);
+  SceneThumbnail(SceneLibraryCard* card, FrameStore& frames) : QWidget(card) {
+    picture = new ThumbPicture(this, frames);
     picture->setKeepsLast(true);
     frame = new ThumbFrame(card, this);
     pill = new OnAirPill(this);
@@ -158,7 +158,7 @@ SceneLibraryCard::SceneLibraryCard(Switcher& sw, StudioScene scene, std::optiona
     : QWidget(parent), sw_(sw), hooks_(std::move(hooks)) {
   setAttribute(Qt::WA_Hover);
   setAcceptDrops(true);
-  thumb_ = new SceneThumbnail(this);
+  thumb_ = new SceneThumbnail(this, sw_.frames());
   thumb_->setCursor(Qt::PointingHandCursor);
   name_ = new QLabel(this);
   name_->setFont(gfx::uiFont(12.5, gfx::UiWeight::semibold));

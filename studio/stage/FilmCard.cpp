@@ -32,7 +32,7 @@ double mix(double a, double b, double t) { return a + (b - a) * t; }
 }  // namespace
 
 FilmCard::FilmCard(QString title, std::optional<QString> shortcut, bool live, double width, bool editable, Thumb thumb,
-                   QWidget* parent, FrameStore* store)
+                   FrameStore& store, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), shortcut_(std::move(shortcut)), live_(live), width_(width),
       editable_(editable), thumb_(std::move(thumb)), liveAmount_(live ? 1.0 : 0.0) {
   setAttribute(Qt::WA_Hover);

@@ -25,7 +25,7 @@ class FilmCard : public QWidget {
   };
 
   FilmCard(QString title, std::optional<QString> shortcut, bool live, double width, bool editable, Thumb thumb,
-           QWidget* parent = nullptr, FrameStore* store = nullptr);
+           FrameStore& store, QWidget* parent = nullptr);
 
   const QString& title() const { return title_; }
   const std::optional<QString>& shortcut() const { return shortcut_; }

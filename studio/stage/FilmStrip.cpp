@@ -147,8 +147,8 @@ void paintFade(QPainter& p, const QRectF& box, const QWidget* widget, bool leadi
 
 }  // namespace
 
-FilmStrip::FilmStrip(Switcher& sw, double cardWidth, double inset, QWidget* parent, FrameStore* store)
-    : QWidget(parent), sw_(sw), store_(store), cardWidth_(cardWidth), inset_(inset), directives_(uiSnapshotOptions()) {
+FilmStrip::FilmStrip(Switcher& sw, double cardWidth, double inset, QWidget* parent)
+    : QWidget(parent), sw_(sw), cardWidth_(cardWidth), inset_(inset), directives_(uiSnapshotOptions()) {
   setFixedHeight(stripHeight());
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -293,7 +293,7 @@ void FilmStrip::rebuild() {
     FilmCard::Thumb thumb;
     if (camera.status.isLive()) thumb.sourceID = camera.id;
     thumb.offSymbol = camera.symbol.isEmpty() ? gfx::symbol("video.fill") : camera.symbol;
-    auto* card = new FilmCard(camera.name, key(), program == id, cardWidth_, false, thumb, row_, store_);
+    auto* card = new FilmCard(camera.name, key(), program == id, cardWidth_, false, thumb, sw_.frames(), row_);
     const int at = static_cast<int>(cards_.size());
     connect(card, &FilmCard::clicked, this, [this, id] { take(id); });
     connect(card, &FilmCard::menuRequested, this, [this, at](const QPoint& pos) {
@@ -321,7 +321,7 @@ void FilmStrip::rebuild() {
     FilmCard::Thumb thumb;
     thumb.sourceID = sourceid::scene(id);
     thumb.keepsLast = true;
-    auto* card = new FilmCard(scene.name, key(), program == id, cardWidth_, true, thumb, row_, store_);
+    auto* card = new FilmCard(scene.name, key(), program == id, cardWidth_, true, thumb, sw_.frames(), row_);
     const int at = static_cast<int>(cards_.size());
     connect(card, &FilmCard::clicked, this, [this, id] { take(id); });
     connect(card, &FilmCard::editRequested, this, [this, id] { Navigation::of(sw_).editScene(id); });

@@ -31,7 +31,7 @@ class FilmStrip : public QWidget {
   Q_OBJECT
  public:
   FilmStrip(Switcher& sw, double cardWidth = stage::kCardWidth, double inset = stage::kStripInset,
-            QWidget* parent = nullptr, FrameStore* store = nullptr);
+            QWidget* parent = nullptr);
   ~FilmStrip() override;
 
   // Thumbnail height plus the title row and padding.
@@ -84,7 +84,6 @@ class FilmStrip : public QWidget {
   void noticeRowInView();
 
   Switcher& sw_;
-  FrameStore* store_;
   double cardWidth_;
   double inset_;
   QScrollArea* scroll_ = nullptr;

@@ -48,16 +48,16 @@ std::optional<StudioScene> layersScene(const Switcher& sw) {
 
 }  // namespace
 
-StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store, AmbientFeed* ambient)
+StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, AmbientFeed* ambient)
     : QWidget(parent), sw_(sw), directives_(uiSnapshotOptions()) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
-  view_ = new FrameView(this, store);
+  view_ = new FrameView(this, sw_.frames());
   view_->setSourceID(sourceid::program);
   view_->setAttribute(Qt::WA_TransparentForMouseEvents);
   // It covers its (rounded) area: a new picture repaints it alone, not the shadows beneath.
   view_->setAttribute(Qt::WA_OpaquePaintEvent);
   if (parent) {
-    glow_ = new AmbientGlow(sourceid::program, parent, store, ambient);
+    glow_ = new AmbientGlow(sourceid::program, sw_.frames(), parent, ambient);
     glow_->stackUnder(this);
     glow_->hide();
     connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, this, [this] { placeGlow(); });

@@ -34,8 +34,7 @@ class StageMonitor : public QWidget {
   enum class Notice { none, camera, camerasOff };
 
   // The glow behind it (with a parent only) reads the program's small copies from `ambient`.
-  explicit StageMonitor(Switcher& sw, QWidget* parent = nullptr, FrameStore* store = nullptr,
-                        AmbientFeed* ambient = nullptr);
+  explicit StageMonitor(Switcher& sw, QWidget* parent = nullptr, AmbientFeed* ambient = nullptr);
 
   void setLive(bool live);
   bool live() const { return live_; }

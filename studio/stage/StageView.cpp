@@ -56,7 +56,7 @@ void paintMonitorShadow(QPainter& p, const QRectF& r, Appearance a) {
 }  // namespace
 
 StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, StageChat& chat,
-                     VerticalOutput& vertical, QWidget* parent, Defaults& defaults, FrameStore* store, LiveLink* live,
+                     VerticalOutput& vertical, QWidget* parent, Defaults& defaults, LiveLink* live,
                      StageServices* services)
     : QWidget(parent),
       sw_(sw),
@@ -114,14 +114,14 @@ StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, 
       },
       this);
   verticalGhost_->hide();
-  monitor_ = new StageMonitor(sw_, this, store, services_.ambient);
-  vertical_ = new VerticalMonitor(live_, vertical, this, store);
+  monitor_ = new StageMonitor(sw_, this, services_.ambient);
+  vertical_ = new VerticalMonitor(live_, vertical, sw_.frames(), this);
   verticalEdit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
   verticalEdit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));
   verticalEdit_->resize(verticalEdit_->sizeHint());
   connect(verticalEdit_, &QAbstractButton::clicked, this, [this] { Navigation::of(sw_).editProgramScene(); });
 
-  strip_ = new FilmStrip(sw_, stage::kCardWidth, stage::kStripInset, this, store);
+  strip_ = new FilmStrip(sw_, stage::kCardWidth, stage::kStripInset, this);
 
   side_ = new StageSidePanel(sw_, audio, chat, services_.sidePanel, this);
   handle_ = new PanelResizeHandle([this] { return sideWidth(); }, [this](double w) { setStoredSideWidth(w); },

@@ -45,8 +45,8 @@ class StageView : public QWidget {
   // chat its chat section lists, `vertical` the tall picture its tall
   // monitor keeps rendering while shown.
   StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, StageChat& chat,
-            VerticalOutput& vertical, QWidget* parent, Defaults& defaults, FrameStore* store = nullptr,
-            LiveLink* live = nullptr, StageServices* services = nullptr);
+            VerticalOutput& vertical, QWidget* parent, Defaults& defaults, LiveLink* live = nullptr,
+            StageServices* services = nullptr);
   ~StageView() override;
 
   // The output format, through the live link (the picker sets it too).

@@ -29,7 +29,7 @@ constexpr double kTitlePx = 13, kTextPx = 11;
 constexpr int kKeepAliveMs = 400;
 }
 
-VerticalMonitor::VerticalMonitor(LiveLink& live, VerticalOutput& output, QWidget* parent, FrameStore* store)
+VerticalMonitor::VerticalMonitor(LiveLink& live, VerticalOutput& output, FrameStore& store, QWidget* parent)
     : QWidget(parent), live_(live), output_(output) {
   view_ = new FrameView(this, store);
   view_->setSourceID(sourceid::vertical);

@@ -25,7 +25,8 @@ class VerticalMonitor : public QWidget {
   Q_OBJECT
  public:
   // `output` renders the tall picture while the monitor is shown.
-  VerticalMonitor(LiveLink& live, VerticalOutput& output, QWidget* parent = nullptr, FrameStore* store = nullptr);
+  // The tall picture is read from `store`.
+  VerticalMonitor(LiveLink& live, VerticalOutput& output, FrameStore& store, QWidget* parent = nullptr);
 
   struct Offline {
     QString title;   // what the landscape monitor says, "Kameralar kapalı" …

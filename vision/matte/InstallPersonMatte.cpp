@@ -99,9 +99,19 @@ class StudioMatteEdge final : public MatteEdge {
 }  // namespace
 
 void installPersonMatte(RendererServices& services) {
+  // The segmentation and the plates are the process's; the pictures they read are those of the renderers' store.
+  matte::PersonMatte::Frames frames;
+  if (FrameStore* store = services.frames) frames = [store](const QString& id) { return store->latest(id); };
+  matte::PersonMatte::shared()->setFrames(frames);
+  matte::MattePlate::shared()->setFrames(std::move(frames));
   services.personMatte = std::make_shared<StudioPersonMatte>();
   services.plates = std::make_shared<StudioPlates>();
   services.matteEdge = std::make_shared<StudioMatteEdge>();
+}
+
+void releasePersonMatte() {
+  matte::PersonMatte::shared()->setFrames({});
+  matte::MattePlate::shared()->setFrames({});
 }
 
 }  // namespace pellavo

@@ -4,5 +4,8 @@
 
 namespace pellavo {
 struct RendererServices;
+// The mattes read the sources' pictures from `services.frames` until releasePersonMatte().
 void installPersonMatte(RendererServices& services);
+// Before the store installPersonMatte was handed ends.
+void releasePersonMatte();
 }  // namespace pellavo

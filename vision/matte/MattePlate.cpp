@@ -71,9 +71,9 @@ std::shared_ptr<MattePlate> MattePlate::shared() {
 MattePlate::MattePlate(QString folder, Frames frames)
     : folder_(folder.isEmpty() ? Paths::supportDir() + QStringLiteral("/Plates") : std::move(folder)),
       frames_(std::move(frames)),
-      queue_(std::make_unique<SerialQueue>("matte-plate", QueuePriority::userInitiated)) {
-  if (!frames_) frames_ = [](const QString& id) { return FrameStore::shared().latest(id); };
-}
+      queue_(std::make_unique<SerialQueue>("matte-plate", QueuePriority::userInitiated)) {}
+
+void MattePlate::setFrames(Frames frames) { frames_.set(std::move(frames)); }
 
 MattePlate::~MattePlate() { queue_.reset(); }
 
@@ -184,7 +184,7 @@ void MattePlate::captureStep(const std::shared_ptr<Capture>& c) {
     finishCapture(c);
     return;
   }
-  if (auto frame = frames_(c->source); frame && frame->buffer && (!c->lastTime || *c->lastTime != frame->time)) {
+  if (auto frame = frames_.newest(c->source); frame && frame->buffer && (!c->lastTime || *c->lastTime != frame->time)) {
     cv::Mat picture = floatsOf(frame->buffer);
     if (!picture.empty()) {
       if (c->mean.empty()) {

@@ -11,7 +11,7 @@
 // the JSON replaced atomically so a crash never leaves half a file.
 
 #include "platform/picture/Picture.h"
-#include "engine/frames/FrameStore.h"
+#include "vision/matte/MatteFrames.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -48,12 +48,12 @@ struct PlateStatus {
 
 class MattePlate : public std::enable_shared_from_this<MattePlate> {
  public:
-  using Frames = std::function<std::optional<FrameStore::Frame>(const QString&)>;
+  using Frames = MatteFrames::Read;
 
   // Process-wide: a camera's learned plate belongs to the camera, and the renderers' matte on their threads and the learn button must read the one plate.
   static std::shared_ptr<MattePlate> shared();
   // `folder`: where the files live (<data>/Pellavo/Plates when empty);
-  // `frames`: the frame store's newest picture (FrameStore::shared() when unset).
+  // `frames`: the frame store's newest picture (none while unset).
   explicit MattePlate(QString folder = {}, Frames frames = {});
   ~MattePlate();
 
@@ -64,6 +64,9 @@ class MattePlate : public std::enable_shared_from_this<MattePlate> {
   void trustAgain(const QString& source);
   void reportDifference(const QString& source, double fraction);
   int64_t generation();
+  // Where a learning reads the camera's pictures from now on; an empty function: nowhere. The wiring sets the
+  // studio's store and takes it back before the store ends, since a learning may still be counting down then.
+  void setFrames(Frames frames);
 
   // The files' common path without extension.
   QString plateURL(const QString& source) const;
@@ -82,7 +85,7 @@ class MattePlate : public std::enable_shared_from_this<MattePlate> {
   void finishCapture(const std::shared_ptr<Capture>& c);
 
   QString folder_;
-  Frames frames_;
+  MatteFrames frames_;
   std::mutex lock_;
   QHash<QString, Plate> plates_;
   QSet<QString> checked_;

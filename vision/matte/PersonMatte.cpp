@@ -177,9 +177,9 @@ PersonMatte::PersonMatte(Frames frames, Segment segment)
     : frames_(std::move(frames)),
       segment_(std::move(segment)),
       queue_(std::make_unique<SerialQueue>("person-matte", QueuePriority::userInitiated)),
-      auxQueue_(std::make_unique<SerialQueue>("person-matte-aux", QueuePriority::utility)) {
-  if (!frames_) frames_ = [](const QString& id) { return FrameStore::shared().latest(id); };
-}
+      auxQueue_(std::make_unique<SerialQueue>("person-matte-aux", QueuePriority::utility)) {}
+
+void PersonMatte::setFrames(Frames frames) { frames_.set(std::move(frames)); }
 
 PersonMatte::~PersonMatte() {
   // Jobs hold the service weakly; the queues finish what they hold first.
@@ -220,7 +220,7 @@ std::optional<Result> PersonMatte::mask(const QString& source, const Options& op
     if (auto t = lastFrameTime.constFind(source); t != lastFrameTime.constEnd()) lastTime = *t;
   }
   if (!isBusy) {
-    if (auto frame = frames_(source); frame && frame->buffer && (!lastTime || *lastTime != frame->time) &&
+    if (auto frame = frames_.newest(source); frame && frame->buffer && (!lastTime || *lastTime != frame->time) &&
                                       now - frame->time < 1.5) {
       {
         std::lock_guard<std::mutex> guard(lock);

@@ -12,7 +12,7 @@
 // the worker's measured time down and, after growing waits, up again.
 
 #include "vision/matte/RVMatte.h"
-#include "engine/frames/FrameStore.h"
+#include "vision/matte/MatteFrames.h"
 #include "engine/model/values/MatteSettings.h"
 
 #include <opencv2/core.hpp>
@@ -118,12 +118,15 @@ class Worker : public std::enable_shared_from_this<Worker> {
 
 class PersonMatte : public std::enable_shared_from_this<PersonMatte> {
  public:
-  using Frames = std::function<std::optional<FrameStore::Frame>(const QString&)>;
+  using Frames = MatteFrames::Read;
 
   // Process-wide: loaded vision networks and their queue, since a source's mask is computed once whichever renderer draws it.
   static std::shared_ptr<PersonMatte> shared();
-  // `frames`: the frame store's newest picture (FrameStore::shared() when unset).
+  // `frames`: the frame store's newest picture (none while unset).
   explicit PersonMatte(Frames frames = {}, Segment segment = {});
+  // Where mask() reads the sources' pictures from now on; an empty function: nowhere. The wiring sets the
+  // studio's store and takes it back before the store ends.
+  void setFrames(Frames frames);
   ~PersonMatte();
 
   std::optional<Result> mask(const QString& source, const Options& options);
@@ -158,7 +161,7 @@ class PersonMatte : public std::enable_shared_from_this<PersonMatte> {
   Level levelFor(const std::shared_ptr<Worker>& worker, const Options& options, double now) const;
   void prune(double now);
 
-  Frames frames_;
+  MatteFrames frames_;
   Segment segment_;
   std::unique_ptr<SerialQueue> queue_;
   std::unique_ptr<SerialQueue> auxQueue_;

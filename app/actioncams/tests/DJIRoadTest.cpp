@@ -4,6 +4,7 @@
 
 #include "app/actioncams/IngestLink.h"
 
+#include "engine/frames/FrameStore.h"
 #include "output/rtmp/testing/IngestServer.h"
 #include "sources/actioncams/DJIDriver.h"
 #include "sources/actioncams/testing/DJIPocketStandIn.h"
@@ -42,7 +43,11 @@ TEST(DJIRoad, HandedTheNetworkTheCameraPublishesAndGoesLive) {
   };
   camera.advertise();
 
+  FrameStore store;
+
   DJIDriver::Options options;
+
+  options.store = &store;
   options.ingest = ingestOf(*server, [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); });
   options.hub = &hub;
   options.credentials = [] { return std::optional<DJIDriver::Network>({QStringLiteral("Ev"), QStringLiteral("parola-1234")}); };
@@ -112,7 +117,9 @@ TEST(DJIRoad, PicturesAlreadyArrivingSkipTheSetUp) {
     test::waitUntil([&] { return running->lastFrame() > 0; }, 30);
   };
   camera.advertise();
+  FrameStore store;
   DJIDriver::Options options;
+  options.store = &store;
   options.ingest = ingestOf(*server, [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); });
   options.hub = &hub;
   options.credentials = [] { return std::optional<DJIDriver::Network>({QStringLiteral("Ev"), QStringLiteral("parola-1234")}); };

@@ -4,6 +4,7 @@
 // on first use and kept to the process's end, as the studio keeps its own.
 
 #include "audio/engine/AudioCenter.h"
+#include "engine/frames/FrameStore.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "support/Defaults.h"
 
@@ -14,8 +15,14 @@ inline AudioCenter& contentAudio() {
   return *audio;
 }
 
+// The pictures the content tests' sync centre watches.
+inline FrameStore& contentFrames() {
+  static FrameStore* frames = new FrameStore;
+  return *frames;
+}
+
 inline AVSyncCenter& contentSync() {
-  static AVSyncCenter* sync = new AVSyncCenter(contentAudio(), Defaults::shared());
+  static AVSyncCenter* sync = new AVSyncCenter(contentAudio(), Defaults::shared(), contentFrames());
   return *sync;
 }
 

@@ -103,7 +103,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
   registerPanels(services, looks, host, market);
-  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults, &services);
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, nullptr, *defaults, &services);
   view->resize(1400, 860);
   view->show();
   QApplication::setActiveWindow(view.get());
@@ -172,7 +172,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
   registerPanels(services, looks, host, market);
-  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults, &services);
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, nullptr, *defaults, &services);
   view->resize(1400, 860);
   view->show();
 
@@ -238,7 +238,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
   registerPanels(services, looks, host, market);
-  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults, &services);
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, nullptr, *defaults, &services);
   view->resize(1400, 860);
   view->show();
   s.setSelection({three.id});

@@ -49,11 +49,10 @@ class LayersFlowTest : public SwitcherTest {
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
     pages.add(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, nullptr, recording, test::contentAudio(), chat, vertical, parent, *defaults,
-                           &frames);
+      return new StageView(sw, nullptr, recording, test::contentAudio(), chat, vertical, parent, *defaults);
     });
     pages.setInlineEditor([this](Switcher& sw, int, QWidget* parent) {
-      return new SceneEditorView(sw, data, true, parent, &frames, nullptr, *defaults);
+      return new SceneEditorView(sw, data, true, parent, nullptr, *defaults);
     });
   }
   ~LayersFlowTest() override {

@@ -42,8 +42,7 @@ class StageScenesFlowTest : public LibraryTest {
   StageScenesFlowTest() {
     test::contentAudio();
     pages.add(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, sw.engine(), recording, test::contentAudio(), chat, vertical, parent, *defaults,
-                           &frames);
+      return new StageView(sw, sw.engine(), recording, test::contentAudio(), chat, vertical, parent, *defaults);
     });
     pages.add(AppSection::scenes, [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
   }

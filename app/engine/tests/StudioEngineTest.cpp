@@ -54,8 +54,11 @@ struct LevelShader final : KitShaders {
 };
 
 // `scenes`: what its scene renderer draws with; none, only the layers that need no other subsystem.
-Compositor::Options engineOptions(const RendererServices* scenes = nullptr, QStringList* log = nullptr) {
+// Its pictures go to `store`.
+Compositor::Options engineOptions(FrameStore& store, const RendererServices* scenes = nullptr,
+                                  QStringList* log = nullptr) {
   Compositor::Options o;
+  o.store = &store;
   o.rendererServices = scenes;
   o.threads = 2;
   o.fps = [] { return 30; };
@@ -74,8 +77,8 @@ StudioScene programScene(std::vector<Layer> layers) {
   return scene;
 }
 
-int programGrey(int x, int y) {
-  const auto frame = FrameStore::shared().latest(sourceid::program);
+int programGrey(const FrameStore& store, int x, int y) {
+  const auto frame = store.latest(sourceid::program);
   if (!frame || !frame->buffer) return -1;
   return frame->buffer->row(y)[4 * x + 1];
 }
@@ -84,10 +87,11 @@ int programGrey(int x, int y) {
 // and falls back once the channel falls silent; the delivered frames carry
 // the analyser's bands.
 TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
+  FrameStore store;
   FakeMediaClock clock;
   RendererServices scenes = RendererServices::defaults();
   installRendererContent(scenes, std::make_shared<LevelShader>());
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes));
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store, &scenes));
   // A camera layer with an audio-reactive shader over the middle of the picture.
   const QString camera = QStringLiteral("av:ses-kamerasi");
   const PixelBufferRef dark = PixelBuffer::make(64, 36, PixelFormat::bgra);
@@ -114,7 +118,7 @@ TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
         }
         channel->process(block.data(), 1600);
       }
-      FrameStore::shared().put(dark, camera);
+      store.put(dark, camera);
       clock.advance(1.0 / 30);
       engine->tickOnce();
     }
@@ -122,10 +126,10 @@ TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
 
   ticks(10, nullptr);
   EXPECT_LT(heard.level, 0.05f);
-  const int silent = programGrey(960, 540);
+  const int silent = programGrey(store, 960, 540);
   EXPECT_GE(silent, 0);
   EXPECT_LT(silent, 20);
-  EXPECT_LT(programGrey(100, 100), 20) << "outside the layer";
+  EXPECT_LT(programGrey(store, 100, 100), 20) << "outside the layer";
 
   {
     ChannelProcessor channel;
@@ -134,12 +138,12 @@ TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
     EXPECT_GT(heard.level, 0.5f);
     EXPECT_GT(heard.b[1], heard.b[3]) << "440 Hz lies in the low-mid quarter";
     EXPECT_GT(heard.b[1], 0.2f);
-    EXPECT_GT(programGrey(960, 540), silent + 100) << "the layer brightens with the tone";
-    EXPECT_LT(programGrey(100, 100), 20);
+    EXPECT_GT(programGrey(store, 960, 540), silent + 100) << "the layer brightens with the tone";
+    EXPECT_LT(programGrey(store, 100, 100), 20);
   }
   ticks(45, nullptr);
   EXPECT_LT(heard.level, 0.1f);
-  EXPECT_LT(programGrey(960, 540), 40) << "and darkens once the channel is silent";
+  EXPECT_LT(programGrey(store, 960, 540), 40) << "and darkens once the channel is silent";
   engine->unsubscribe(QStringLiteral("test"));
 }
 
@@ -162,6 +166,7 @@ PixelBufferRef drawnFace(bool wide = false) {
 }
 
 TEST(StudioEngine, TheProgramFaceIsFoundInAPictureWithAFace) {
+  FrameStore store;
   // The trackers' warm-up counts from the first picture any of them got in
   // the process, on the media clock; engines of other tests may have fed one
   // on the real clock, so this clock starts past any machine's uptime.
@@ -173,7 +178,7 @@ TEST(StudioEngine, TheProgramFaceIsFoundInAPictureWithAFace) {
   FaceTracker tracker(std::make_unique<CascadeFaceDetector>());
   StudioEngineServices services;
   services.faces = &tracker;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(), services);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store), services);
   const QString source = QStringLiteral("av:yuz-kamerasi");
   CompositorState state;
   state.program = programScene({Layer::make(QStringLiteral("kamera"), LayerKind::Source{source}, NRect{0, 0, 1, 1})});
@@ -183,7 +188,7 @@ TEST(StudioEngine, TheProgramFaceIsFoundInAPictureWithAFace) {
   // spacing between analyses is in picture time, which the ticks move on.
   ASSERT_TRUE(test::waitUntil(
       [&] {
-        FrameStore::shared().put(face, source);
+        store.put(face, source);
         clock.advance(1.0 / 30);
         engine->tickOnce();
         return tracker.read().face.has_value();
@@ -199,6 +204,7 @@ TEST(StudioEngine, TheProgramFaceIsFoundInAPictureWithAFace) {
 // The tall picture crops the camera about its own middle, so its face is
 // looked for in the delivered tall picture itself, for the moments on it.
 TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
+  FrameStore store;
   FakeMediaClock clock(2.0e9);
   FaceTracker::warmup = 0;
   RendererServices scenes = RendererServices::defaults();
@@ -212,7 +218,7 @@ TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
   VerticalOutput vertical{Defaults::shared()};
   vertical.setFormat(OutputFormat::both, false);
   services.vertical = &vertical;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes), services);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store, &scenes), services);
   const QString source = QStringLiteral("av:dikey-yuz");
   CompositorState state;
   state.program = programScene({Layer::make(QStringLiteral("kamera"), LayerKind::Source{source}, NRect{0, 0, 1, 1})});
@@ -220,13 +226,13 @@ TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
   engine->restartTimer();
   ASSERT_TRUE(test::waitUntil(
       [&] {
-        FrameStore::shared().put(face, source);
+        store.put(face, source);
         clock.advance(1.0 / 30);
         vertical.keepAliveAt(MediaClock::now());
         engine->tickOnce();
         return tall.read().face.has_value();
       }))
-      << "tall picture: " << (FrameStore::shared().latest(sourceid::vertical) ? "delivered" : "none");
+      << "tall picture: " << (store.latest(sourceid::vertical) ? "delivered" : "none");
   // The camera is cropped about its middle to 9:16: the face is about twice
   // as wide a share of the tall picture as of the wide one.
   const FaceTracker::Face found = *tall.read().face;
@@ -237,6 +243,7 @@ TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
 // Every delivered program picture reaches the body tracker of kit effects
 // (while one wants a face) and the frame history (while it is armed).
 TEST(StudioEngine, ProgramPicturesReachTheBodyTrackerAndTheFrameHistory) {
+  FrameStore store;
   FakeMediaClock clock(2.0e9);
   std::atomic<int> analysed{0};
   BodyTracker program(
@@ -252,7 +259,7 @@ TEST(StudioEngine, ProgramPicturesReachTheBodyTrackerAndTheFrameHistory) {
   history.armed = true;
   StudioEngineServices services;
   services.tracking = std::make_shared<StudioTracking>(program, outgoing, history);
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(), services);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store), services);
   CompositorState state;
   state.program = programScene({Layer::make(QStringLiteral("renk"), LayerKind::Source{QStringLiteral("av:yok")},
                                             NRect{0, 0, 1, 1})});
@@ -272,11 +279,12 @@ TEST(StudioEngine, ProgramPicturesReachTheBodyTrackerAndTheFrameHistory) {
 // A running interaction draws its view in its placed box of the program
 // picture, through the layer the studio engine installs.
 TEST(StudioEngine, RunningInteractionsDrawInTheirBoxOnTheProgram) {
+  FrameStore store;
   FakeMediaClock clock(3.0e9);
   StudioEngineServices services;
   auto exchange = std::make_shared<interaction::InteractionExchange>();
   services.interactions = exchange;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(), services);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store), services);
   CompositorState state;
   state.program = programScene({});
   engine->setState(state);
@@ -295,11 +303,11 @@ TEST(StudioEngine, RunningInteractionsDrawInTheirBoxOnTheProgram) {
     run->queue().sync([] {});
     engine->tickOnce();
   }
-  const auto frame = FrameStore::shared().latest(sourceid::program);
+  const auto frame = store.latest(sourceid::program);
   ASSERT_TRUE(frame && frame->buffer);
   const int w = frame->buffer->width(), h = frame->buffer->height();
-  EXPECT_EQ(programGrey(w / 8, h / 8), 255);
-  EXPECT_LT(programGrey(w / 2, h / 2), 128);
+  EXPECT_EQ(programGrey(store, w / 8, h / 8), 255);
+  EXPECT_LT(programGrey(store, w / 2, h / 2), 128);
   {
     std::lock_guard guard(exchange->lock);
     exchange->placed.clear();
@@ -313,10 +321,11 @@ constexpr char kLowPowerChild[] = "PELLAVO_LOWPOWER_CHILD";
 // process, so the run happens in a child of its own.
 // The editor's tall layout shows the scene's 9:16 picture, not black.
 TEST(StudioEngine, TheEditorsTallLayoutHasAPicture) {
+  FrameStore store;
   FakeMediaClock clock;
   RendererServices scenes = RendererServices::defaults();
   installRendererContent(scenes);
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes));
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store, &scenes));
   StudioScene scene = programScene({});
   scene.background.color = {1, 1, 1, 1};
   CompositorState state;
@@ -329,7 +338,7 @@ TEST(StudioEngine, TheEditorsTallLayoutHasAPicture) {
     clock.advance(1.0 / 30);
     engine->tickOnce();
   }
-  const auto tall = FrameStore::shared().latest(sourceid::editVertical);
+  const auto tall = store.latest(sourceid::editVertical);
   ASSERT_TRUE(tall && tall->buffer) << "no tall editor picture";
   EXPECT_GT(tall->time, before);
   EXPECT_EQ(tall->buffer->width(), 1080);
@@ -339,13 +348,14 @@ TEST(StudioEngine, TheEditorsTallLayoutHasAPicture) {
 // A page opened on the page view's scene is the last layer of the delivered
 // program: the program shrinks into the player and the page shows around it.
 TEST(StudioEngine, AnOpenPageSurroundsTheProgram) {
+  FrameStore store;
   FakeMediaClock clock;
   RendererServices scenes = RendererServices::defaults();
   installRendererContent(scenes);
   PageScene pages;
   StudioEngineServices services;
   services.page = &pages;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&scenes), services);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store, &scenes), services);
   StudioScene scene = programScene({});
   scene.background.color = {1, 1, 1, 1};
   CompositorState state;
@@ -376,14 +386,14 @@ function input(c, L, s, d) {}
     }
   };
   frames(3);
-  EXPECT_EQ(programGrey(100, 100), 255);
+  EXPECT_EQ(programGrey(store, 100, 100), 255);
   pages.present(page, MediaClock::now());
   frames(40);
-  EXPECT_EQ(programGrey(100, 100), 0) << "the page around the player";
-  EXPECT_EQ(programGrey(960, 540), 255) << "the program in the player";
+  EXPECT_EQ(programGrey(store, 100, 100), 0) << "the page around the player";
+  EXPECT_EQ(programGrey(store, 960, 540), 255) << "the program in the player";
   pages.dismiss(MediaClock::now());
   frames(40);
-  EXPECT_EQ(programGrey(100, 100), 255);
+  EXPECT_EQ(programGrey(store, 100, 100), 255);
   std::lock_guard guard(pages.lock);
   pages.synchronous = false;
 }
@@ -391,7 +401,8 @@ function input(c, L, s, d) {}
 // A text kit transition draws its characters only with a glyph atlas and the
 // layout strip, on the wide and on the tall picture alike.
 TEST(StudioEngine, KitTextTransitionsGetTheirGlyphAtlas) {
-  const Compositor::Options options = studioEngineOptions();
+  FrameStore store;
+  const Compositor::Options options = studioEngineOptions(engineOptions(store));
   for (const ProgramPass::Services* pass : {&options.programPass, &options.verticalPass}) {
     ASSERT_TRUE(pass->textAtlas);
     const ProgramPass::TextAtlas atlas = pass->textAtlas(QStringLiteral("Selam"), QString(), 0.1, 1080);
@@ -410,9 +421,10 @@ TEST(StudioEngine, LowPowerFromTheLaunchOptionsMakesTheEngineCheaper) {
 }
 
 TEST(StudioEngine, LowPowerChild) {
+  FrameStore store;
   if (qEnvironmentVariableIsEmpty(kLowPowerChild)) GTEST_SKIP() << "run by LowPowerFromTheLaunchOptionsMakesTheEngineCheaper";
   FakeMediaClock clock;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions());
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store));
   // A moving layer keeps the scene live: a camera that sends nothing would
   // leave its thumbnail as it was at any power.
   Layer camera = Layer::make(QStringLiteral("kamera"), LayerKind::Source{QStringLiteral("av:yok")}, NRect{0, 0, 1, 1});
@@ -432,7 +444,7 @@ TEST(StudioEngine, LowPowerChild) {
     for (int i = 0; i < 90; ++i) {
       clock.advance(1.0 / 30);
       engine->tickOnce();
-      const auto thumb = FrameStore::shared().latest(sourceid::scene(listed.id));
+      const auto thumb = store.latest(sourceid::scene(listed.id));
       if (thumb && thumb->buffer != last) {
         ++drawn;
         last = thumb->buffer;
@@ -453,6 +465,7 @@ TEST(StudioEngine, LowPowerChild) {
 // A frame that the network dropped in a running broadcast shows in the
 // engine's timing report, as the go-live engine counted it.
 TEST(StudioEngine, ANetworkDropShowsInThePerformanceLine) {
+  FrameStore store;
   auto server = pellavo::testing::startIngestServer();
   ASSERT_TRUE(server);
   server->registerSink(QStringLiteral("anahtar"), [](const QByteArray&, std::optional<int64_t>, RTMPServer::Codec) {});
@@ -480,7 +493,7 @@ TEST(StudioEngine, ANetworkDropShowsInThePerformanceLine) {
   QStringList log;
   StudioEngineServices services;
   services.live = &live;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(nullptr, &log), services);
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store, nullptr, &log), services);
   CompositorState state;
   state.program = programScene({});
   engine->setState(state);

@@ -55,7 +55,9 @@ TEST(StudioSwitcher, AWebcamIsListedOpenedAndShownOnProgram) {
     return camera.opened.size();
   };
 
+  FrameStore store;
   StudioSwitcherSetup setup;
+  setup.switcher.frames = &store;
   setup.switcher.scenesPath = dir.filePath(QStringLiteral("scenes.json"));
   setup.switcher.watchWindows = false;
   setup.switcher.flushOnQuit = false;
@@ -82,8 +84,8 @@ TEST(StudioSwitcher, AWebcamIsListedOpenedAndShownOnProgram) {
   ASSERT_TRUE(test::waitUntil([&] { return opens() > 0; })) << "the program's camera is opened";
 
   // Pictures arrive: the card goes live and the program shows the camera.
-  auto programColour = [] {
-    const auto frame = FrameStore::shared().latest(sourceid::program);
+  auto programColour = [&store] {
+    const auto frame = store.latest(sourceid::program);
     if (!frame || !frame->buffer || frame->buffer->width() < 100) return std::array<int, 3>{-1, -1, -1};
     const PixelBuffer& b = *frame->buffer;
     const uint8_t* p = b.row(b.height() / 2) + 4 * (b.width() / 2);

@@ -199,7 +199,7 @@ TEST_F(RemotePushTest, ChatGoesOutAsDifferencesUntilItsFlagsChange) {
 TEST_F(RemotePushTest, ThumbnailsAreCappedScaledAndAnsweredUnderTheRequestedId) {
   auto p = pairedPhone(QStringLiteral("Ayşe"));
   const QString sceneID = one.id.toString(QUuid::WithoutBraces);
-  putPicture(FrameStore::shared(), QStringLiteral("scene:") + sceneID.toUpper(), 1920, 1080);
+  putPicture(frames, QStringLiteral("scene:") + sceneID.toUpper(), 1920, 1080);
   QJsonArray ids;
   for (int i = 0; i < 41; ++i) ids.append(sceneID.toLower());
   const size_t from = p->received.size();
@@ -215,7 +215,7 @@ TEST_F(RemotePushTest, ThumbnailsAreCappedScaledAndAnsweredUnderTheRequestedId) 
   // The program picture is 480 wide; no picture, a stale one or no UUID: no answer.
   const QImage program = QImage::fromData(QByteArray::fromBase64(p->received.back().data->toLatin1()), "JPEG");
   EXPECT_EQ(program.size(), QSize(480, 270));
-  FrameStore::shared().remove(QStringLiteral("__program__"));
+  frames.remove(QStringLiteral("__program__"));
   const size_t later = p->received.size();
   p->sendLine(QJsonDocument(QJsonObject{{"t", "thumbs"}, {"ids", QJsonArray{"program", "kamera", sceneID}}})
                   .toJson(QJsonDocument::Compact));
@@ -224,7 +224,6 @@ TEST_F(RemotePushTest, ThumbnailsAreCappedScaledAndAnsweredUnderTheRequestedId) 
   clock.advance(6);
   EXPECT_FALSE(server->thumbnail(sceneID, false));
   EXPECT_EQ(server->lastThumb(), clock.now() - 6);
-  FrameStore::shared().remove(QStringLiteral("scene:") + sceneID.toUpper());
 }
 
 TEST_F(RemotePushTest, PressingKnobsMutesAndSilences) {
@@ -261,7 +260,7 @@ TEST_F(RemotePushTest, APhoneThatStopsReadingIsCutOffBeforeTheStudioQueuesTooMuc
     for (int x = 0; x < noise->width(); ++x) row[x] = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
   }
   const QString sceneID = one.id.toString(QUuid::WithoutBraces);
-  FrameStore::shared().put(noise, QStringLiteral("scene:") + sceneID.toUpper());
+  frames.put(noise, QStringLiteral("scene:") + sceneID.toUpper());
   QJsonArray ids;
   for (int i = 0; i < 40; ++i) ids.append(sceneID);
   const QByteArray ask = QJsonDocument(QJsonObject{{"t", "thumbs"}, {"ids", ids}}).toJson(QJsonDocument::Compact);
@@ -276,7 +275,6 @@ TEST_F(RemotePushTest, APhoneThatStopsReadingIsCutOffBeforeTheStudioQueuesTooMuc
   }
   EXPECT_TRUE(waitUntil([&] { return server->devices().isEmpty(); }));
   EXPECT_EQ(server->known().front().name, QStringLiteral("Yavaş"));
-  FrameStore::shared().remove(QStringLiteral("scene:") + sceneID.toUpper());
 }
 
 }  // namespace

@@ -54,10 +54,7 @@ class RemoteServerTest : public SwitcherTest {
     makeServer();
     putProgram();
   }
-  ~RemoteServerTest() override {
-    server.reset();
-    FrameStore::shared().remove(QStringLiteral("__program__"));
-  }
+  ~RemoteServerTest() override { server.reset(); }
 
   void makeServer() {
     server = std::make_unique<RemoteServer>(&fake, *defaults);
@@ -65,7 +62,7 @@ class RemoteServerTest : public SwitcherTest {
     server->setAdvertiser(std::make_unique<FakeAdvertiser>(announced));
   }
   // A fresh 1920×1080 program picture, which sync() asks for.
-  void putProgram() { putPicture(FrameStore::shared(), QStringLiteral("__program__"), 1920, 1080); }
+  void putProgram() { putPicture(frames, QStringLiteral("__program__"), 1920, 1080); }
 
   std::unique_ptr<PhoneClient> phone(const QString& code) {
     auto p = std::make_unique<PhoneClient>(server->port(), code);

@@ -26,6 +26,7 @@
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsResults.h"
 #include "shorts/preview/ShortPreviewModel.h"
+#include "engine/frames/FrameStore.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
@@ -226,7 +227,8 @@ void checkCaptionedTake(Report& report, const QString& folder, const EditorLibra
                QStringLiteral("%1–%2 sn dışında ya da kaydın neredeyse tamamı").arg(shortest).arg(longest));
 
   const ShortFinder::Candidate first = center->results.front();
-  ShortPreviewModel preview;
+  FrameStore frames;  // the preview's pictures: the lab runs without the studio's models
+  ShortPreviewModel preview(frames);
   center->loadPreview(preview, first);
   (void)lab::awaitUntil(&preview, &ShortPreviewModel::changed, [&] { return preview.ready(); }, 120);
   const auto shownFrame = [&](double t) -> std::optional<QImage> {
@@ -343,7 +345,8 @@ int runLab(const QString& folder, const EditorLibraries& libraries) {
   if (why) return report.finish();
 
   const ShortFinder::Candidate first = center->results.front();
-  ShortPreviewModel preview;
+  FrameStore frames;  // the preview's pictures: the lab runs without the studio's models
+  ShortPreviewModel preview(frames);
   checkPreview(report, *center, preview, first);
   checkMaking(report, *center, first);
   checkChoices(report);

@@ -34,25 +34,26 @@ QString absolute(const QString& path) { return QDir::current().absoluteFilePath(
 // The sample pictures of one case, put into the frame store afresh before each
 // render, so the framer sees them as the newest pictures of their sources.
 struct SamplePictures {
+  FrameStore frames;  // the lab's own, which its renderer and framer read
   Picture camera, camera2;
   std::optional<Picture> screen;
   std::shared_ptr<PixelBufferPool> cameras = PixelBufferPool::create(kWide, kHigh, PixelFormat::bgra);
   std::shared_ptr<PixelBufferPool> screens = PixelBufferPool::create(kScreenWidth, kScreenHeight, PixelFormat::bgra);
   std::shared_ptr<FaceFinder> finder;
-  std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>();
+  std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>(frames);
 
   void store(const PictureRenderer& pictures, double t0) {
     for (const auto& [id, picture] : {std::pair{QStringLiteral("lab-cam"), &camera},
                                       std::pair{QStringLiteral("lab-cam2"), &camera2}}) {
       const PixelBufferRef buffer = cameras ? cameras->make() : nullptr;
       if (!buffer || !pictures.render(fill(*picture, kWide, kHigh), *buffer)) continue;
-      FrameStore::shared().put(buffer, id);
+      frames.put(buffer, id);
       const auto face = AutoFramer::detectFaces(*finder, *buffer, 0.27);
       framer->observe(id, face, t0);
     }
     if (!screen) return;
     if (const PixelBufferRef buffer = screens ? screens->make() : nullptr; buffer && pictures.render(*screen, *buffer))
-      FrameStore::shared().put(buffer, QStringLiteral("screen:lab"));
+      frames.put(buffer, QStringLiteral("screen:lab"));
   }
 };
 
@@ -67,8 +68,9 @@ std::optional<Picture> readPicture(const QString& path) {
 
 }  // namespace
 
-RendererServices labRendererServices(ChatFeed& chat, const ChatLibrary& chatLooks) {
+RendererServices labRendererServices(ChatFeed& chat, const ChatLibrary& chatLooks, FrameStore& frames) {
   RendererServices services = RendererServices::defaults();
+  services.frames = &frames;
   installRendererContent(services);
   services.makeChat = [&chat, &chatLooks] {
     return std::make_unique<ChatLayerDrawing>(chatFeedSources(chat, chatLooks));
@@ -184,7 +186,7 @@ void runLayoutLab(const QString& folder, const QString& camera, const std::optio
   const std::vector<Case> cases = sampleCases();
   checkPlacement(cases.front().scene, say);
   const ChatLibrary chatLooks;
-  SceneRenderer scenes(labRendererServices(chat, chatLooks));
+  SceneRenderer scenes(labRendererServices(chat, chatLooks, samples.frames));
   const QDir out(folder);
   for (const Case& sample : cases) {
     StudioScene scene = sample.scene;

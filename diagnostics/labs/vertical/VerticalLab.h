@@ -23,6 +23,7 @@
 namespace pellavo {
 class ChatFeed;
 class ChatLibrary;
+class FrameStore;
 }
 
 namespace pellavo::VerticalLab {
@@ -55,8 +56,8 @@ std::optional<Picture> codeScreenPicture();
 
 // The studio's drawing services, with chat layers drawn from the lab's `chat`
 // feed (the studio installs its own only after the command-line modes) in the
-// looks of `chatLooks`; both outlive the services.
-RendererServices labRendererServices(ChatFeed& chat, const ChatLibrary& chatLooks);
+// looks of `chatLooks`, and the sources' pictures read from `frames`; all three outlive the services.
+RendererServices labRendererServices(ChatFeed& chat, const ChatLibrary& chatLooks, FrameStore& frames);
 
 // One sample case of the layout lab.
 struct Case {

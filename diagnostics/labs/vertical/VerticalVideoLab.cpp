@@ -136,9 +136,10 @@ void runVideoLab(const QString& folder, const QString& frames, const Say& say, s
   const auto pool = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
   ChatFeed chat;  // the video's chat layers draw no messages
   const ChatLibrary chatLooks;
-  SceneRenderer scenes(labRendererServices(chat, chatLooks));
+  FrameStore store;  // the lab's own, which its renderer and framer read
+  SceneRenderer scenes(labRendererServices(chat, chatLooks, store));
   const StudioScene scene = StudioScene::builtInScene(kSource, QStringLiteral("kamera"));
-  AutoFramer framer;
+  AutoFramer framer(store);
 
   const int step = names.size() < 24 ? 1 : int(names.size() / 24);
   std::vector<Row> rows;
@@ -150,7 +151,7 @@ void runVideoLab(const QString& folder, const QString& frames, const Say& say, s
     if (image.isNull()) continue;
     const PixelBufferRef buffer = pool ? pool->make() : nullptr;
     if (!buffer || !pictures.render(fill(Picture::fromImage(image), 1920, 1080), *buffer)) continue;
-    FrameStore::shared().put(buffer, kSource);
+    store.put(buffer, kSource);
 
     if (pending && n >= pending->due) {
       framer.observe(kSource, pending->face, pending->time);

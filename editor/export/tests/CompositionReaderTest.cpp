@@ -4,6 +4,7 @@
 // frames that are one clip's picture handed on as decoded, looking as composed.
 
 #include "editor/playback/CompositionReader.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/playback/TrackDecoder.h"
 #include "editor/render/EditorRenderer.h"
 #include "editor/render/testing/DrawnEditor.h"
@@ -108,6 +109,8 @@ TEST_F(DecodeAhead, PicturesAreThoseOfAForwardReadInEveryOrderOfAsking) {
 
 class ReaderProject : public ::testing::Test {
  protected:
+  // The engines' stills, which a reader never asks for.
+  mutable FrameStore stills;
   void SetUp() override {
     ASSERT_TRUE(mediatest::makeTestVideo(dir.filePath("bir.mp4"), 4, 320, 180, 25));
     ASSERT_TRUE(mediatest::makeTestVideo(dir.filePath("iki.mp4"), 6, 320, 180, 25));
@@ -137,7 +140,7 @@ class ReaderProject : public ::testing::Test {
     ASSERT_EQ(built.comp.videoTracks().size(), 3u) << "the clock and two media tracks";
   }
   std::shared_ptr<EditorRenderEngine> engine() const {
-    return std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, snap, false));
+    return std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, snap, false), stills);
   }
   std::unique_ptr<CompositionReader> reader() const {
     return std::make_unique<CompositionReader>(built, engine(), QSize(320, 180), 25);
@@ -206,7 +209,7 @@ TEST_F(ReaderProject, ClipsOfOneFileThatNeverShowTogetherShareADecoder) {
     const EditorPlayback::Built cut = EditorPlayback::build(*s);
     auto make = [&] {
       return std::make_unique<CompositionReader>(
-          cut, std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, s, false)), QSize(320, 180),
+          cut, std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, s, false), stills), QSize(320, 180),
           25, TrackDecoder::Options{.threads = 1, .ahead = 1});
     };
     auto ordered = make();
@@ -435,7 +438,7 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
     const EditorPlayback::Built b = EditorPlayback::build(*s);
     auto make = [&] {
       return std::make_unique<CompositionReader>(
-          b, std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, s, false)), c.size, 25);
+          b, std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, s, false), stills), c.size, 25);
     };
     auto passing = make(), composing = make();
     passing->passWholePictures([s, size = c.size](double t) { return EditorRenderer::wholePicture(*s, t, size); });
@@ -490,7 +493,7 @@ TEST_F(ReaderProject, ACutJustAfterAFrameTimeIsReadAsTheTimelineDrawsIt) {
   const EditorPlayback::Built b = EditorPlayback::build(*s);
   auto make = [&] {
     return std::make_unique<CompositionReader>(
-        b, std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, s, false)), QSize(320, 180),
+        b, std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, s, false), stills), QSize(320, 180),
         25);
   };
   auto passing = make(), composing = make();

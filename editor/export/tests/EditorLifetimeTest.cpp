@@ -3,6 +3,7 @@
 // it closed; the edit made just before the close is on disk afterwards.
 
 #include "editor/render/testing/DrawnEditor.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/export/EditorExport.h"
@@ -57,8 +58,9 @@ struct Windows {
   EditorEffects effects{kitItems};
   QTemporaryDir dir;
   QString exportTo = dir.filePath("out.mp4");
+  FrameStore frames;
   // Closes what a failed case leaves open before the catalogue goes.
-  VideoEditorWindows editor{Defaults::shared(), {.alert = [](const QString&, const QString&) {},
+  VideoEditorWindows editor{Defaults::shared(), frames, {.alert = [](const QString&, const QString&) {},
                              .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
                              .effects = &effects,
                              .libraries = &drawn.libraries}};

@@ -3,6 +3,7 @@
 // that cannot be done.
 
 #include "editor/document/EditorDocument.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/panels/EditorEffects.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -43,8 +44,9 @@ struct ProjectAlerts {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   QStringList seen;
+  FrameStore frames;
   // Closes the windows a test opened before the catalogue goes.
-  VideoEditorWindows windows{Defaults::shared(),
+  VideoEditorWindows windows{Defaults::shared(), frames,
       {.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; }, .effects = &effects}};
 };
 

@@ -59,7 +59,7 @@ class PlayerProject : public ::testing::Test {
   }
 
   void makePlayer(std::optional<AudioDevice> device = std::nullopt) {
-    player = std::make_unique<EditorPlayer>(*doc, std::move(device));
+    player = std::make_unique<EditorPlayer>(*doc, frames, std::move(device));
     ASSERT_TRUE(test::waitUntil([&] { return player->itemReady() && !player->seekPending(); }));
   }
 
@@ -93,6 +93,7 @@ class PlayerProject : public ::testing::Test {
   const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
   std::unique_ptr<EditorDocument> doc;
+  FrameStore frames;  // where the players present
   std::unique_ptr<EditorPlayer> player;
 };
 
@@ -235,7 +236,7 @@ TEST_F(PlayerProject, SkimmingShowsApproximateStillsAndAStillHidesWithoutAFreshF
   player->skim(2.03);
   EXPECT_EQ(player->skimStills(), 2);
   ASSERT_TRUE(test::waitUntil([&] { return player->showsStill(); }));
-  EXPECT_TRUE(FrameStore::shared().latest(player->frameID()).has_value());
+  EXPECT_TRUE(frames.latest(player->frameID()).has_value());
   player->endSkim();
   EXPECT_FALSE(player->showsStill());
   EXPECT_EQ(doc->playhead(), at);
@@ -315,7 +316,7 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
   view.show();
   player->play(1);
   ASSERT_TRUE(test::waitUntil([&] { return doc->playhead() > 0.3; }));
-  ASSERT_TRUE(test::waitUntil([&] { return FrameStore::shared().latest(player->outputID()).has_value(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return frames.latest(player->outputID()).has_value(); }));
   const QString snaps = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
   // The view reads the player's pictures at the screen's pace: its picture
   // shows the played frame, not the bare stage, once it has read one.
@@ -344,11 +345,11 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
 }
 
 TEST_F(PlayerProject, TheWindowsTimelineDrawsThumbnailsAndTheWaveform) {
-  EditorPlayer player(*doc);
+  EditorPlayer player(*doc, frames);
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
   InspectorFolds folds(Defaults::shared());
-  const VideoEditorWindows windows{Defaults::shared()};
+  const VideoEditorWindows windows{Defaults::shared(), frames};
   EditorView window(windows, *doc, player, {}, nullptr, effects, folds, nullptr, nullptr);
   window.resize(1100, 720);
   window.show();

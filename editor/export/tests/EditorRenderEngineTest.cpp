@@ -12,7 +12,7 @@
 namespace pellavo {
 namespace {
 
-std::shared_ptr<EditorRenderEngine> engineFor(double duration, FrameStore* store = nullptr) {
+std::shared_ptr<EditorRenderEngine> engineFor(double duration, FrameStore& store) {
   auto snap = std::make_shared<EditorSnapshot>();
   snap->duration = snap->storyEnd = duration;
   return std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, snap, true), store);
@@ -42,7 +42,8 @@ struct QueueGate {
 };
 
 TEST(EditorRenderEngine, StaleRequestsAreCancelledUnrenderedAndFailuresCarryTheirCode) {
-  auto engine = engineFor(2);
+  FrameStore store;
+  auto engine = engineFor(2, store);
   auto instruction = std::make_shared<EditorInstruction>();
   instruction->engine = engine;
   instruction->end = 2;
@@ -60,7 +61,7 @@ TEST(EditorRenderEngine, StaleRequestsAreCancelledUnrenderedAndFailuresCarryThei
   ASSERT_TRUE(engine->lastFrame());
 
   // An edit of no length draws nothing: the renderer's failure is code 3.
-  auto empty = engineFor(0);
+  auto empty = engineFor(0, store);
   auto emptyInstruction = std::make_shared<EditorInstruction>();
   emptyInstruction->engine = empty;
   Outcome failed, foreign;
@@ -86,7 +87,7 @@ TEST(EditorRenderEngine, StaleRequestsAreCancelledUnrenderedAndFailuresCarryThei
 
 TEST(EditorRenderEngine, TheNewestStillReplacesAWaitingOne) {
   FrameStore store;
-  auto engine = engineFor(2, &store);
+  auto engine = engineFor(2, store);
   bool firstCalled = false, secondCalled = false;
   {
     QueueGate gate(*engine);

@@ -3,6 +3,7 @@
 // the warning of a sound device that keeps dropping out.
 
 #include "audio/engine/AudioCenter.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/render/testing/DrawnEditor.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -94,7 +95,8 @@ class StageProject : public ::testing::Test {
   EditorEffects effects{kitItems};
   const editortest::DrawnEditor drawn;
   QTemporaryDir dir;
-  VideoEditorWindows windows{Defaults::shared()};
+  FrameStore frames;
+  VideoEditorWindows windows{Defaults::shared(), frames};
   EditorWindow* w = nullptr;
 };
 
@@ -226,7 +228,8 @@ TEST(StageRecording, TheRecordingsOwnClipsHaveNoOutline) {
   const editortest::DrawnEditor drawn;
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  VideoEditorWindows windows(Defaults::shared(), {.alert = [](const QString&, const QString&) {}, .effects = &effects, .libraries = &drawn.libraries});
+  FrameStore frames;
+  VideoEditorWindows windows(Defaults::shared(), frames, {.alert = [](const QString&, const QString&) {}, .effects = &effects, .libraries = &drawn.libraries});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
   EditorWindow* w = windows.open(dir.path(), QRect(80, 60, 1440, 900));

@@ -2,6 +2,7 @@
 // panels' stored widths, the viewer's box and the export from the window.
 
 #include "editor/render/testing/DrawnEditor.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExportView.h"
@@ -53,8 +54,9 @@ struct Alerts {
   EditorEffects effects{kitItems};
   QStringList seen;
   QString exportTo;
+  FrameStore frames;
   // Closes the windows a test opened before the catalogue goes.
-  VideoEditorWindows windows{Defaults::shared(), {.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; },
+  VideoEditorWindows windows{Defaults::shared(), frames, {.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; },
                               .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
                               .effects = &effects,
                               .libraries = &drawn.libraries}};

@@ -5,6 +5,7 @@
 // reads the frame with xcb and closes the window with wmctrl.
 
 #include "editor/document/testing/TakeFixture.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/panels/EditorEffects.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -33,7 +34,8 @@ namespace {
 void runProbe() {
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  VideoEditorWindows windows(Defaults::shared(), {.alert = [](const QString& m, const QString& d) { std::printf("alert %s / %s\n", qPrintable(m), qPrintable(d)); },
+  FrameStore frames;
+  VideoEditorWindows windows(Defaults::shared(), frames, {.alert = [](const QString& m, const QString& d) { std::printf("alert %s / %s\n", qPrintable(m), qPrintable(d)); },
        .effects = &effects});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {103, 0}});

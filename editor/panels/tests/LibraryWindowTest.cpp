@@ -3,6 +3,7 @@
 // the viewer then draws in the look's colours.
 
 #include "editor/render/testing/DrawnEditor.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/panels/EditorLibraryPanel.h"
 #include "editor/panels/EditorMediaShelf.h"
@@ -83,7 +84,8 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   hooks.alert = [](const QString&, const QString&) {};
   hooks.effects = &effects;
   hooks.libraries = &drawn.libraries;
-  VideoEditorWindows windows(Defaults::shared(), std::move(hooks));
+  FrameStore frames;
+  VideoEditorWindows windows(Defaults::shared(), frames, std::move(hooks));
 
   QTemporaryDir dir;
   const QString a = dir.filePath("bir.mp4"), b = dir.filePath("iki.mp4");

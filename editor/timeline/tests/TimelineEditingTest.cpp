@@ -6,6 +6,7 @@
 // moments and a look.
 
 #include "editor/document/EditorDocument.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/player/EditorPlayer.h"
@@ -692,7 +693,8 @@ TEST_F(Editing, PointSnapAndTheDragTexts) {
 }
 
 TEST_F(Editing, SkimmingAsksThePlayerOnlyWhilePaused) {
-  EditorPlayer player(*doc);
+  FrameStore frames;
+  EditorPlayer player(*doc, frames);
   EditorTimelinePanel withPlayer(*doc, &player, effects);
   withPlayer.resize(1400, 560);
   withPlayer.show();

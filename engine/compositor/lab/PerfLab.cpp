@@ -1,5 +1,6 @@
 #include "engine/compositor/lab/PerfLab.h"
 
+#include "engine/frames/FrameStore.h"
 #include "output/encoder/LiveEncoder.h"
 #include "output/encoder/LiveOutput.h"
 #include "output/recorder/LiveRecorder.h"
@@ -130,9 +131,12 @@ int mainRun(const RendererServices& services, const CommandLine& line, const std
   probes::startInstructions();
   // The lab's own place for the recording's encoder, which its engine feeds.
   LiveOutput output;
+  // The lab's scenes draw no live sources: the engine delivers into a store of its own.
+  FrameStore store;
   Compositor::Options options;
   options.rendererServices = &services;
   options.output = &output;
+  options.store = &store;
   Compositor engine(std::move(options));
   engine.setState(state);
   auto frames = std::make_shared<FrameCount>();

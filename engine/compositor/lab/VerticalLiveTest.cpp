@@ -93,7 +93,7 @@ class VerticalFeeder {
       fitted = std::move(made);
     }
     fed_ += 1;
-    FrameStore::shared().put(fitted, kCamera);
+    frames_.put(fitted, kCamera);
 
     const LiveOutput& output = output_;
     if (PixelBufferRef program = programPool_ ? programPool_->make() : nullptr) {
@@ -121,13 +121,15 @@ class VerticalFeeder {
   std::shared_ptr<PixelBufferPool> programPool_, portraitPool_;
   const StudioScene scene_;
   // The command-line modes run before the studio installs its drawn content,
-  // so the clock and caption get their providers here.
-  static RendererServices drawnContent() {
+  // so the clock and caption get their providers here; the camera is read from this test's own store.
+  static RendererServices drawnContent(FrameStore& frames) {
     RendererServices services;
+    services.frames = &frames;
     installRendererContent(services);
     return services;
   }
-  SceneRenderer scenes_{drawnContent()};
+  FrameStore frames_;
+  SceneRenderer scenes_{drawnContent(frames_)};
   PictureRenderer pictures_{WorkingSpace::srgb};
   const double t0_;
   std::atomic<int64_t> fed_{0};

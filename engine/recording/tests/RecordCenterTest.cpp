@@ -3,6 +3,7 @@
 
 #include "engine/recording/RecordCenter.h"
 
+#include "engine/frames/FrameStore.h"
 #include "engine/compositor/Compositor.h"
 #include "output/encoder/LiveOutput.h"
 #include "output/rtmp/testing/Peers.h"
@@ -359,7 +360,11 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     QTemporaryDir dir;
     // The encoders the engine feeds, which the broadcast and the recording set.
     LiveOutput output;
-    Compositor engine(Compositor::Options{.output = &output});
+    FrameStore store;
+    Compositor::Options options;
+    options.output = &output;
+    options.store = &store;
+    Compositor engine(std::move(options));
     CompositorState state;
     StudioScene scene;
     scene.id = QUuid::createUuid();
@@ -387,7 +392,7 @@ TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
     n.output = &output;
     n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
     n.attachTake = [&](const std::shared_ptr<Take>& take) {
-      auto detach = attachTakeToStudio(take, [&engine] { return &engine; });
+      auto detach = attachTakeToStudio(take, [&engine] { return &engine; }, &store);
       return std::function<void()>([&, detach] {
         {
           std::lock_guard guard(lock);

@@ -42,8 +42,8 @@ const QString kCamera = QStringLiteral("e2e-cam");
 // at the one before it), which this slow pace mostly hides.
 class MovingCamera {
  public:
-  MovingCamera() {
-    timer_ = queue_.every(1.0 / 30, [this] {
+  explicit MovingCamera(FrameStore& store) {
+    timer_ = queue_.every(1.0 / 30, [this, &store] {
       PixelBufferRef buffer = PixelBuffer::make(kW, kH, PixelFormat::bgra);
       const int shift = (frame_++ / 15) * 16;
       for (int y = 0; y < kH; ++y) {
@@ -56,7 +56,7 @@ class MovingCamera {
           row[4 * x + 3] = 255;
         }
       }
-      FrameStore::shared().put(buffer, kCamera);
+      store.put(buffer, kCamera);
     });
   }
   ~MovingCamera() {
@@ -123,11 +123,15 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
                                "-ac", "2", tone}).exitCode, 0);
   auto playing = pulse->launch("paplay", {"--device=mic", tone});
 
-  MovingCamera camera;
-  ASSERT_TRUE(waitUntil([] { return FrameStore::shared().latest(kCamera).has_value(); }));
+  FrameStore store;
+  MovingCamera camera(store);
+  ASSERT_TRUE(waitUntil([&store] { return store.latest(kCamera).has_value(); }));
 
   LiveOutput output;  // where the engine finds the recording's encoder
-  Compositor engine(Compositor::Options{.output = &output});
+  Compositor::Options options;
+  options.output = &output;
+  options.store = &store;
+  Compositor engine(std::move(options));
   CompositorState state;
   state.program = cameraScene();
   state.renderPreview = false;
@@ -142,6 +146,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
   n.engine = [&engine] { return &engine; };
   n.output = &output;
+  n.frames = &store;
   RecordCenter center(n, Defaults::shared());
   center.setKeepSources(true);
   center.startRecording();

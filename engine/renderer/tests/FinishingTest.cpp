@@ -1,4 +1,5 @@
 #include "engine/renderer/tests/RendererTestSupport.h"
+#include "engine/frames/FrameStore.h"
 
 #include "platform/picture/PictureNode.h"
 
@@ -95,9 +96,10 @@ TEST(Finishing, FittedPicturesCarryTheirBorderRoundThePicture) {
 }
 
 TEST(Finishing, CircledScreensUseTheWholeFrameBeforeTheSquare) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString screen = putCamera(solidBuffer(160, 90, 0, 255, 0), QStringLiteral("screen:test"));
-  SceneRenderer renderer{RendererServices{}};
+  const QString screen = putCamera(store, solidBuffer(160, 90, 0, 255, 0), QStringLiteral("screen:test"));
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   Layer layer = sourceLayer(screen, {0, 0, 1, 1});
   layer.circle = true;
   layer.borderWidth = 2;

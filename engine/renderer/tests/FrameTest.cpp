@@ -84,13 +84,14 @@ TEST(Frame, WhichLayersAreShown) {
 }
 
 TEST(Frame, StaticSceneKeyCoversAWhollyStaticScene) {
+  FrameStore store;
   FakeMediaClock clock;
-  SceneRenderer renderer{RendererServices{}};
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   renderer.render(sceneOf({middleSquare()}), false, 1920, 1080, 1);
   ASSERT_TRUE(renderer.staticSceneKey);
   EXPECT_TRUE(renderer.staticSceneKey->startsWith(QLatin1String("1920.0x1080.0|false|B|")))
       << qPrintable(*renderer.staticSceneKey);
-  Layer moving = sourceLayer(putCamera(cameraBuffer(64, 36)), {0, 0, 0.5, 0.5});
+  Layer moving = sourceLayer(putCamera(store, cameraBuffer(64, 36)), {0, 0, 0.5, 0.5});
   moving.motion = LayerMotion{};
   renderer.render(sceneOf({middleSquare(), moving}), false, 1920, 1080, 1);
   EXPECT_FALSE(renderer.staticSceneKey) << "a moving camera";
@@ -99,19 +100,20 @@ TEST(Frame, StaticSceneKeyCoversAWhollyStaticScene) {
 // A camera or screen layer draws the same picture until its source delivers
 // a new one, so the scene keeps a key that holds the source's serial.
 TEST(Frame, APlainSourceKeepsTheSceneKeyUntilItsSourceDelivers) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   auto keyOf = [](SceneRenderer& renderer, const StudioScene& scene) {
     renderer.render(scene, false, 1920, 1080, 1);
     return renderer.staticSceneKey;
   };
   {
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &store}};
     const StudioScene scene = sceneOf({sourceLayer(camera, {0, 0, 0.5, 0.5}), middleSquare()});
     const auto first = keyOf(renderer, scene);
     ASSERT_TRUE(first);
     EXPECT_EQ(keyOf(renderer, scene), first) << "nothing new from the camera";
-    FrameStore::shared().put(cameraBuffer(64, 36), camera);
+    store.put(cameraBuffer(64, 36), camera);
     const auto delivered = keyOf(renderer, scene);
     ASSERT_TRUE(delivered);
     EXPECT_NE(delivered, first) << "a new picture from the camera";
@@ -150,7 +152,7 @@ TEST(Frame, APlainSourceKeepsTheSceneKeyUntilItsSourceDelivers) {
   for (const Case& c : cases) {
     Layer layer = sourceLayer(camera, {0, 0, 0.5, 0.5});
     c.change(layer);
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &store}};
     EXPECT_EQ(keyOf(renderer, sceneOf({middleSquare(), layer})).has_value(), c.keyed) << c.name;
   }
 }
@@ -172,18 +174,19 @@ TEST(Frame, ALiveLayerWithoutContentKeepsTheRunWhole) {
 }
 
 TEST(Frame, ARunOfOneIsBakedOnlyWithAPlanAndTheFirstSightingDropsThePlan) {
+  FrameStore store;
   SwitchReset reset;
   SceneRenderer::setPlanDebugForTesting(true);
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   const StudioScene scene = sceneOf({sourceLayer(camera, {0, 0, 1, 1}), middleSquare()});
   {
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &store}};
     for (int i = 0; i < 3; ++i) renderer.render(scene, false, 100, 100, 1 + i * 0.1);
     EXPECT_EQ(renderer.bakes, 0) << "no plan: composed, never baked";
   }
   LogCapture log;
-  SceneRenderer renderer{RendererServices{}};
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   renderer.wantsPlan = true;
   renderer.render(scene, false, 100, 100, 1);
   EXPECT_FALSE(renderer.lastPlan);
@@ -198,12 +201,13 @@ TEST(Frame, ARunOfOneIsBakedOnlyWithAPlanAndTheFirstSightingDropsThePlan) {
 }
 
 TEST(Frame, ABackgroundAloneIsBakedEvenWithoutAPlanUnlessItIsAColour) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   Background gradient;
   gradient.kind = Background::Kind::gradient;
   for (const auto& [background, baked] : {std::pair{gradient, true}, std::pair{colorBackground(kRed), false}}) {
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &store}};
     const StudioScene scene = sceneOf({sourceLayer(camera, {0.25, 0.25, 0.5, 0.5})}, background);
     renderer.render(scene, false, 100, 100, 1);
     clock.advance(0.1);
@@ -268,9 +272,10 @@ TEST(Frame, AnimatedBackgroundsJoinThePlanOnlyAsTheirOwnTexture) {
 }
 
 TEST(Frame, PlanMissesAreLoggedOncePerFiveSecondsAndOnlyWithTheSwitch) {
+  FrameStore store;
   SwitchReset reset;
   FakeMediaClock clock(100);
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   Layer lensed = sourceLayer(camera, {0, 0, 1, 1});
   lensed.name = QStringLiteral("Mercekli");
   lensed.lens = LensSettings{QStringLiteral("kit:x/y"), 1};
@@ -280,11 +285,11 @@ TEST(Frame, PlanMissesAreLoggedOncePerFiveSecondsAndOnlyWithTheSwitch) {
   for (bool debug : {false, true}) {
     SceneRenderer::setPlanDebugForTesting(debug);
     LogCapture log;
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &store}};
     renderer.wantsPlan = true;
     for (double t : {0.0, 3.0, 4.9, 5.1, 9.0, 10.2}) {
       clock.set(100 + t);
-      FrameStore::shared().touch(camera);
+      store.touch(camera);
       renderer.render(scene, false, 100, 100, t);
       EXPECT_FALSE(renderer.lastPlan);
     }
@@ -322,14 +327,15 @@ TEST(Frame, StillFramesIgnoreMotionButKeepRotation) {
 }
 
 TEST(Frame, FadedOutLayersDrawNothingAndAddNoQuad) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   for (double factor : {0.0008, 0.9995}) {
     Layer layer = sourceLayer(camera, {0, 0, 1, 1});
     LayerMotion fade;
     fade.opacity = std::vector<LayerMotion::Key>{{0, factor, std::nullopt}};
     layer.enter = fade;
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &store}};
     renderer.wantsPlan = true;
     const Picture picture = renderer.render(sceneOf({layer}), false, 64, 36, 1);
     ASSERT_TRUE(renderer.lastPlan);
@@ -340,12 +346,13 @@ TEST(Frame, FadedOutLayersDrawNothingAndAddNoQuad) {
 }
 
 TEST(Frame, PlansOfMoreThanFourteenQuadsAreGivenUp) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(32, 18));
+  const QString camera = putCamera(store, cameraBuffer(32, 18));
   for (int cameras : {13, 14}) {
     std::vector<Layer> layers;
     for (int i = 0; i < cameras; ++i) layers.push_back(sourceLayer(camera, {0.05 * i, 0, 0.05, 0.05}));
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &store}};
     renderer.wantsPlan = true;
     renderer.render(sceneOf(layers), false, 1920, 1080, 1);
     EXPECT_EQ(renderer.lastPlan.has_value(), cameras + 1 <= 14) << cameras;
@@ -353,11 +360,12 @@ TEST(Frame, PlansOfMoreThanFourteenQuadsAreGivenUp) {
 }
 
 TEST(Frame, LazyFramesAreBuiltOnlyWhenAskedAndOnlyBeforeTheNextFrame) {
+  FrameStore store;
   SwitchReset reset;
   FakeMediaClock clock;
-  const QString camera = putCamera(solidBuffer(40, 40, 0, 255, 0));
+  const QString camera = putCamera(store, solidBuffer(40, 40, 0, 255, 0));
   const StudioScene scene = sceneOf({sourceLayer(camera, {0, 0, 0.5, 1})}, colorBackground(kRed));
-  SceneRenderer renderer{RendererServices{}};
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   renderer.wantsPlan = true;
   renderer.lazyCI = true;
   const Picture lazy = renderer.render(scene, false, 100, 100, 1);
@@ -385,6 +393,7 @@ TEST(Frame, LazyFramesAreBuiltOnlyWhenAskedAndOnlyBeforeTheNextFrame) {
 // Words drawn at once (no quad for them) build the put-off camera below them
 // there and then; the static run gathered between the two stays above the camera.
 TEST(Frame, ALayerDrawnAtOnceKeepsTheRunBelowItAboveThePutOffCamera) {
+  FrameStore store;
   SwitchReset reset;
   FakeMediaClock clock;
   struct Words final : CaptionLayerDraw {
@@ -393,13 +402,13 @@ TEST(Frame, ALayerDrawnAtOnceKeepsTheRunBelowItAboveThePutOffCamera) {
       return Picture::color(PictureColor{0, 0, 1, 1}).cropped(rect);
     }
   };
-  const QString camera = putCamera(solidBuffer(40, 40, 0, 255, 0));
+  const QString camera = putCamera(store, solidBuffer(40, 40, 0, 255, 0));
   const Layer caption = Layer::make(QStringLiteral("words"), LayerKind::Caption{CaptionBox{}}, {0.75, 0.75, 0.2, 0.2});
   for (bool wordsBelow : {false, true}) {
     SCOPED_TRACE(wordsBelow ? "the words below the square" : "the words above the square");
     const StudioScene scene = wordsBelow ? sceneOf({sourceLayer(camera, {0, 0, 1, 1}), caption, middleSquare()})
                                          : sceneOf({sourceLayer(camera, {0, 0, 1, 1}), middleSquare(), caption});
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &store}};
     renderer.caption = std::make_unique<Words>();
     renderer.wantsPlan = true;
     for (int i = 0; i < 3; ++i) {
@@ -415,12 +424,13 @@ TEST(Frame, ALayerDrawnAtOnceKeepsTheRunBelowItAboveThePutOffCamera) {
 }
 
 TEST(Frame, CameraWithRemovedBackdropButNoMaskIsAPlainMediaQuad) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   Layer layer = sourceLayer(camera, {0, 0, 1, 1});
   layer.backdrop = Layer::Backdrop::remove;
   layer.borderWidth = 3;
-  SceneRenderer renderer{RendererServices{}};
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   renderer.wantsPlan = true;
   renderer.render(sceneOf({layer}), false, 1920, 1080, 1);
   EXPECT_FALSE(renderer.matted.contains(layer.id));
@@ -430,13 +440,14 @@ TEST(Frame, CameraWithRemovedBackdropButNoMaskIsAPlainMediaQuad) {
 }
 
 TEST(Frame, FittedCameraMediaQuadIsLetterboxed) {
+  FrameStore store;
   FakeMediaClock clock;
   const PixelBufferRef buffer = cameraBuffer(1920, 1080);
-  const QString camera = putCamera(buffer);
+  const QString camera = putCamera(store, buffer);
   Layer layer = sourceLayer(camera, {0, 0, 1000.0 / 1920, 1000.0 / 1080});
   layer.fit = Layer::Fit::fit;
   layer.cornerRadius = 20;
-  SceneRenderer renderer{RendererServices{}};
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   renderer.wantsPlan = true;
   renderer.render(sceneOf({layer}), false, 1920, 1080, 1);
   ASSERT_TRUE(renderer.lastPlan);
@@ -461,10 +472,11 @@ TEST(Frame, FittedCameraMediaQuadIsLetterboxed) {
 }
 
 TEST(Frame, TrackedSourcesAreRecorded) {
+  FrameStore store;
   FakeMediaClock clock;
   const PixelBufferRef buffer = cameraBuffer(16, 16);
-  const QString camera = putCamera(buffer);
-  SceneRenderer renderer{RendererServices{}};
+  const QString camera = putCamera(store, buffer);
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   renderer.trackSources = true;
   renderer.render(sceneOf({sourceLayer(camera, {0, 0, 1, 1})}), false, 32, 32, 1);
   EXPECT_EQ(renderer.sourcesUsed.value(camera), buffer);

@@ -5,6 +5,7 @@
 
 #include "engine/model/SceneJson.h"
 #include "engine/renderer/tools/FixtureSources.h"
+#include "engine/frames/FrameStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,8 +66,9 @@ TEST_P(Golden, FixtureSceneMatchesItsPicture) {
   const QString name = QString::fromLatin1(GetParam());
   const StudioScene scene = readScene(name);
   CurrentFolder folder(QStringLiteral(PELLAVO_RENDERER_FIXTURES));
-  putFixtureSources(scene);
-  SceneRenderer renderer{RendererServices{}};
+  FrameStore store;
+  putFixtureSources(scene, store);
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   const QImage first = toImage(renderer.render(scene, false, kWidth, kHeight, 10));
   const QString goldenPath = QStringLiteral(PELLAVO_RENDERER_FIXTURES "/golden/") + name + QStringLiteral(".png");
   if (std::getenv("PELLAVO_UPDATE_GOLDEN")) {

@@ -1,4 +1,5 @@
 #include "engine/renderer/tests/RendererTestSupport.h"
+#include "engine/frames/FrameStore.h"
 
 namespace pellavo {
 namespace {
@@ -94,10 +95,12 @@ TEST(LayerContent, ThreeDFramesAskForTheDesignSize) {
 }
 
 TEST(LayerContent, IsolatedMasksUseTheFastWorkerUnlessBalancedIsAsked) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(32, 18));
+  const QString camera = putCamera(store, cameraBuffer(32, 18));
   auto matte = std::make_shared<RecordingMatte>();
   RendererServices services = RendererServices::defaults();
+  services.frames = &store;
   services.personMatte = matte;
   SceneRenderer renderer(services);
   renderer.isolation = QStringLiteral("export");
@@ -125,10 +128,12 @@ TEST(LayerContent, IsolatedMasksUseTheFastWorkerUnlessBalancedIsAsked) {
 }
 
 TEST(LayerContent, LensResultsAreCachedForOneThirtiethOfASecond) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   auto lenses = std::make_shared<CountingLenses>();
   RendererServices services = RendererServices::defaults();
+  services.frames = &store;
   services.lenses = lenses;
   SceneRenderer renderer(services);
   renderer.wantsPlan = true;
@@ -140,13 +145,13 @@ TEST(LayerContent, LensResultsAreCachedForOneThirtiethOfASecond) {
   EXPECT_FALSE(renderer.planMedia) << "a lensed camera is no plain buffer";
   renderer.layerContent(layer, RectF(0, 0, 64, 36), 1, 10.04);
   EXPECT_EQ(lenses->applied, 2);
-  putCamera(cameraBuffer(64, 36));
+  putCamera(store, cameraBuffer(64, 36));
   layer.lens->amount = 0.004;
   renderer.planMedia.reset();
   renderer.layerContent(layer, RectF(0, 0, 64, 36), 1, 10.04);
   EXPECT_EQ(lenses->applied, 2) << "an amount of 0.004 applies nothing";
   EXPECT_TRUE(renderer.planMedia);
-  Layer tiny = sourceLayer(putCamera(cameraBuffer(16, 16)), {0, 0, 1, 1});
+  Layer tiny = sourceLayer(putCamera(store, cameraBuffer(16, 16)), {0, 0, 1, 1});
   tiny.lens = LensSettings{QStringLiteral("kit:p/lens"), 1};
   renderer.layerContent(tiny, RectF(0, 0, 16, 16), 1, 10.1);
   EXPECT_EQ(lenses->applied, 2) << "16 x 16 is too small";

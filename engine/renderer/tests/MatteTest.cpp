@@ -60,11 +60,13 @@ PixelBufferRef halfMask(int w, int h) {
 }
 
 struct Fixture {
+  FrameStore store;
   std::shared_ptr<CountingEdge> edge = std::make_shared<CountingEdge>();
   std::shared_ptr<FakePlates> plates = std::make_shared<FakePlates>();
   std::shared_ptr<FakePersonMatte> matte = std::make_shared<FakePersonMatte>();
-  RendererServices services() const {
+  RendererServices services() {
     RendererServices s = RendererServices::defaults();
+    s.frames = &store;
     s.matteEdge = edge;
     s.plates = plates;
     s.personMatte = matte;
@@ -174,7 +176,7 @@ TEST(Matte, CameraLayersUseTheMatteWhenAMaskIsReady) {
   FakeMediaClock clock;
   Fixture f;
   const auto camera = solidBuffer(64, 36, 255, 0, 0);
-  const QString id = putCamera(camera);
+  const QString id = putCamera(f.store, camera);
   f.matte->result = PersonMatteResult{camera, halfMask(64, 36), 0, 0, {0, 0, 1, 1}, false};
   SceneRenderer renderer(f.services());
   renderer.wantsPlan = true;

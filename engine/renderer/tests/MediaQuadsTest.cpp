@@ -21,9 +21,10 @@ std::optional<std::vector<Quad>> quadsOf(SceneRenderer& renderer, const Layer& l
 }
 
 TEST(MediaQuads, CameraQuadFieldByField) {
+  FrameStore store;
   FakeMediaClock clock;
   const PixelBufferRef buffer = cameraBuffer(1920, 1080);
-  const QString camera = putCamera(buffer);
+  const QString camera = putCamera(store, buffer);
   struct Case {
     const char* name;
     std::function<void(Layer&)> change;
@@ -77,7 +78,7 @@ TEST(MediaQuads, CameraQuadFieldByField) {
        plain},
   };
   for (const Case& c : cases) {
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &store}};
     Layer layer = sourceLayer(camera, {0.25, 0.25, 0.5, 0.5});
     c.change(layer);
     auto quads = quadsOf(renderer, layer);
@@ -99,11 +100,12 @@ TEST(MediaQuads, CameraQuadFieldByField) {
 }
 
 TEST(MediaQuads, ScreensAreLetterboxedUnlessCircled) {
+  FrameStore store;
   FakeMediaClock clock;
   const PixelBufferRef buffer = cameraBuffer(1920, 1080);
-  const QString screen = putCamera(buffer, QStringLiteral("screen:test"));
+  const QString screen = putCamera(store, buffer, QStringLiteral("screen:test"));
   Layer layer = sourceLayer(screen, {0.25, 0, 0.5, 1});  // 960 x 1080, fill
-  SceneRenderer renderer{RendererServices{}};
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   auto quads = quadsOf(renderer, layer);
   ASSERT_TRUE(quads && quads->size() == 1);
   EXPECT_EQ(quads->front().clip, RectF(480, 270, 960, 540)) << "fitted whatever the layer says";
@@ -114,10 +116,11 @@ TEST(MediaQuads, ScreensAreLetterboxedUnlessCircled) {
 }
 
 TEST(MediaQuads, MissingStaleAndFadedPictures) {
+  FrameStore store;
   FakeMediaClock clock(100);
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   const Layer layer = sourceLayer(camera, {0, 0, 0.5, 0.5});
-  SceneRenderer renderer{RendererServices{}};
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   clock.set(101.49);
   EXPECT_EQ(quadsOf(renderer, layer)->size(), 1u);
   clock.set(101.5);
@@ -128,7 +131,7 @@ TEST(MediaQuads, MissingStaleAndFadedPictures) {
   EXPECT_FALSE(quadsOf(renderer, layer)) << "with placeholders the picture path draws one";
   renderer.placeholders = false;
 
-  FrameStore::shared().touch(camera);
+  store.touch(camera);
   Layer faded = layer;
   faded.opacity = 0.0005;
   quads = quadsOf(renderer, faded);
@@ -137,8 +140,9 @@ TEST(MediaQuads, MissingStaleAndFadedPictures) {
 }
 
 TEST(MediaQuads, WhatHasNoQuadForm) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   struct Case {
     const char* name;
     std::function<void(Layer&)> change;
@@ -151,24 +155,25 @@ TEST(MediaQuads, WhatHasNoQuadForm) {
       {"text", [](Layer& l) { l.kind = LayerKind::Text{QStringLiteral("a"), TextStyle{}}; }},
   };
   for (const Case& c : cases) {
-    SceneRenderer renderer{RendererServices{}};
+    SceneRenderer renderer{RendererServices{.frames = &store}};
     Layer layer = sourceLayer(camera, {0, 0, 0.5, 0.5});
     c.change(layer);
     EXPECT_FALSE(quadsOf(renderer, layer)) << c.name;
   }
   auto nv12 = PixelBuffer::make(64, 36, PixelFormat::nv12Video,
                                 ColorTags{ColorMatrix::bt2020, ColorPrimaries::bt2020, ColorTransfer::pq});
-  const QString hdr = putCamera(nv12);
-  SceneRenderer renderer{RendererServices{}};
+  const QString hdr = putCamera(store, nv12);
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   EXPECT_FALSE(quadsOf(renderer, sourceLayer(hdr, {0, 0, 0.5, 0.5}))) << "a buffer the quad renderer cannot sample";
 }
 
 TEST(MediaQuads, ShadowQuadOnlyOnceTheShadowIsAResidentPiece) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   Layer layer = sourceLayer(camera, {0.25, 0.25, 0.5, 0.5});
   layer.shadow = true;
-  SceneRenderer renderer{RendererServices{}};
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   EXPECT_FALSE(quadsOf(renderer, layer)) << "first sighting: the shadow is not baked";
   renderer.pieceClock += 0.5;
   auto quads = quadsOf(renderer, layer);
@@ -187,26 +192,28 @@ TEST(MediaQuads, ShadowQuadOnlyOnceTheShadowIsAResidentPiece) {
 }
 
 TEST(MediaQuads, LoopOfZeroSecondsRunsWithAPeriodOfOneTwentieth) {
+  FrameStore store;
   FakeMediaClock clock;
-  const QString camera = putCamera(cameraBuffer(64, 36));
+  const QString camera = putCamera(store, cameraBuffer(64, 36));
   Layer layer = sourceLayer(camera, {0.25, 0.25, 0.5, 0.5});
   LayerMotion loop;
   loop.loop = 0;
   loop.x = std::vector<LayerMotion::Key>{{0, 0, std::nullopt}, {0.05, 0.1, std::nullopt}};
   layer.motion = loop;
-  SceneRenderer renderer{RendererServices{}};
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   auto quads = quadsOf(renderer, layer, 0.07);
   ASSERT_TRUE(quads && quads->size() == 1);
   EXPECT_NEAR(quads->front().motion.tx, 0.04 * 1920, 1e-6) << "0.07 s is 0.02 s into the loop";
 }
 
 TEST(MediaQuads, LooksAreBakedAtThePlacedSizeOncePerTick) {
+  FrameStore store;
   FakeMediaClock clock;
   const PixelBufferRef buffer = cameraBuffer(640, 360);
-  const QString camera = putCamera(buffer);
+  const QString camera = putCamera(store, buffer);
   Layer layer = sourceLayer(camera, {0.25, 0.25, 0.5, 0.5});
   layer.look = LookSettings{QStringLiteral("mono"), 1};
-  SceneRenderer renderer{RendererServices{}};
+  SceneRenderer renderer{RendererServices{.frames = &store}};
   auto quads = quadsOf(renderer, layer, 5, 5.0);
   ASSERT_TRUE(quads && quads->size() == 1);
   const Quad& q = quads->front();

@@ -49,9 +49,9 @@ PixelBufferRef cameraBuffer(int width, int height) {
   return buffer;
 }
 
-QString putCamera(const PixelBufferRef& buffer, const QString& prefix) {
+QString putCamera(FrameStore& store, const PixelBufferRef& buffer, const QString& prefix) {
   const QString id = prefix + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  FrameStore::shared().put(buffer, id);
+  store.put(buffer, id);
   return id;
 }
 

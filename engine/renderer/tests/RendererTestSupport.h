@@ -18,8 +18,8 @@ using Pixel = std::array<float, 4>;  // premultiplied sRGB R, G, B, A
 PixelBufferRef solidBuffer(int width, int height, int r, int g, int b, int a = 255);
 // Colour bars over a grey ramp, opaque, like a camera test card.
 PixelBufferRef cameraBuffer(int width, int height);
-// Puts a picture in the frame store under a fresh identifier and returns it.
-QString putCamera(const PixelBufferRef& buffer, const QString& prefix = QStringLiteral("av:test"));
+// Puts a picture in `store` under a fresh identifier and returns it.
+QString putCamera(FrameStore& store, const PixelBufferRef& buffer, const QString& prefix = QStringLiteral("av:test"));
 
 Layer shapeLayer(const NRect& frame, const RGBA& fill, const QString& name = QStringLiteral("shape"));
 Layer sourceLayer(const QString& id, const NRect& frame);

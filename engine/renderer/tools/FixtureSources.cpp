@@ -40,12 +40,12 @@ PixelBufferRef fixtureSourcePicture(const QString& id, int width, int height) {
   return buffer;
 }
 
-int putFixtureSources(const StudioScene& scene) {
+int putFixtureSources(const StudioScene& scene, FrameStore& store) {
   QSet<QString> done;
   for (const Layer& layer : scene.layers) {
     const auto id = layer.sourceID();
     if (!id || !id->startsWith(QLatin1String("test.")) || done.contains(*id)) continue;
-    FrameStore::shared().put(fixtureSourcePicture(*id), *id);
+    store.put(fixtureSourcePicture(*id), *id);
     done.insert(*id);
   }
   return static_cast<int>(done.size());

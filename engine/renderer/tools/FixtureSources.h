@@ -10,10 +10,12 @@
 
 namespace pellavo {
 
+class FrameStore;
+
 // "test.grid": a grid over a colour wash; any other name: colour bars over a ramp.
 PixelBufferRef fixtureSourcePicture(const QString& id, int width = 1280, int height = 720);
-// Puts a fresh picture for every "test." source of the scene; returns how many.
-int putFixtureSources(const StudioScene& scene);
+// Puts a fresh picture for every "test." source of the scene into `store`; returns how many.
+int putFixtureSources(const StudioScene& scene, FrameStore& store);
 
 // Layers and scenes of fixture scenes in a line each (the benchmarks' scenes).
 Layer fixtureShape(const char* name, NRect frame, RGBA fill, double radius = 0, bool shadow = false);

@@ -15,6 +15,7 @@
 // plan of the last frame is printed.
 
 #include "platform/picture/PictureRenderer.h"
+#include "engine/frames/FrameStore.h"
 #include "engine/content/DrawnContent.h"
 #include "engine/model/SceneJson.h"
 #include "engine/renderer/SceneRenderer.h"
@@ -39,7 +40,10 @@ int main(int argc, char** argv) {
   // Text needs the font database, which needs a GUI application; no display is needed.
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
   QGuiApplication app(argc, argv);
+  // The fixture sources' pictures, which the renderer reads.
+  FrameStore store;
   RendererServices services = RendererServices::defaults();
+  services.frames = &store;
   installRendererContent(services);
   if (argc < 3) {
     std::fprintf(stderr,
@@ -82,7 +86,7 @@ int main(int argc, char** argv) {
   }
   StudioScene scene = (*scenes)[static_cast<size_t>(index)];
   QDir::setCurrent(QFileInfo(scenePath).absolutePath());
-  putFixtureSources(scene);
+  putFixtureSources(scene, store);
   if (vertical) {
     scene = VerticalLayout::derive(scene, VerticalLayout::Style::automatic,
                                    [](const QString&, double aspect, double) { return centredCrop(16.0 / 9, aspect); },

@@ -34,7 +34,7 @@ struct ScriptedFinder : FaceFinder {
 struct Framing : ::testing::Test {
   FakeMediaClock clock{1000};
   FrameStore store;
-  AutoFramer framer{&store};
+  AutoFramer framer{store};
   std::shared_ptr<ScriptedFinder> finder = std::make_shared<ScriptedFinder>();
   PixelBufferRef picture = PixelBuffer::make(64, 36, PixelFormat::bgra);
   void SetUp() override { framer.setFinder(finder); }

@@ -124,12 +124,14 @@ TEST(LensModels, SceneRendererDrawsTheLensOnTheCameraLayer) {
   auto item = glasses();
   ASSERT_TRUE(item);
   auto shared = std::make_shared<const KitLensItem>(std::move(*item));
+  FrameStore store;
   RendererServices services = RendererServices::defaults();
+  services.frames = &store;
   const auto lenses = std::make_shared<KitLensService>([shared](const QString&) { return shared; });
   services.lenses = lenses;
   SceneRenderer renderer(services);
   const QString id = QStringLiteral("av:lens-test");
-  FrameStore::shared().put(picture, id);
+  store.put(picture, id);
   Layer layer = Layer::make(QStringLiteral("camera"), LayerKind::Source{id}, {0, 0, 1, 1});
   const RectF rect(0, 0, 640, 360);
   const auto plain = renderer.layerContent(layer, rect, 1, 1);

@@ -286,7 +286,7 @@ TEST(BottomBar, StudioControlsAreMadeOncePerStream) {
 
 TEST(Stage, MonitorsPickerAndCorners) {
   WindowFixture f;
-  LiveStage stage(*f.lc, nullptr, f.timers, {});
+  LiveStage stage(*f.lc, nullptr, f.timers, f.frames, {});
   stage.resize(800, 600);
   stage.show();
   f.lc->setFormat(OutputFormat::both);
@@ -327,7 +327,7 @@ TEST(Stage, MonitorsPickerAndCorners) {
   stage.setCountdown(2);
   EXPECT_FALSE(stage.showsLiveFrame() && stage.showsPicker());
   int cancels = 0;
-  LiveStage counting(*f.lc, nullptr, f.timers, [&] { ++cancels; });
+  LiveStage counting(*f.lc, nullptr, f.timers, f.frames, [&] { ++cancels; });
   counting.setCountdown(3);
   counting.cancelCountdown();
   EXPECT_EQ(cancels, 1);
@@ -736,7 +736,7 @@ TEST_F(ProgramNotice, ABlackProgramMonitorSaysWhyUntilThePictureComes) {
   s.program().goToScene(scene.id);
   advance(1);
   test::EngineFixture engine;
-  LiveStage stage(*engine.lc, &s, timers, {});
+  LiveStage stage(*engine.lc, &s, timers, s.frames(), {});
   stage.resize(900, 506);
   const auto* note = stage.findChild<QLabel*>(QStringLiteral("programNotice"));
   ASSERT_NE(note, nullptr);

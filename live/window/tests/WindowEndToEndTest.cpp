@@ -4,6 +4,7 @@
 // and in the health rows of the destinations it feeds, until the end.
 
 #include "live/golive/testing/ProgramFeeder.h"
+#include "engine/frames/FrameStore.h"
 #include "live/window/DestinationCard.h"
 #include "live/window/DestinationStrip.h"
 #include "live/window/LiveCenterView.h"
@@ -55,7 +56,12 @@ class LiveWindowEndToEnd : public ::testing::Test {
   std::unique_ptr<NginxRtmp> nginx;
   test::EngineFixture f;
   HeldChat chat;
-  LiveWindowServices links = LiveWindowServices::standard(*f.lc, nullptr);
+  FrameStore frames;
+  LiveWindowServices links = [this] {
+    LiveWindowServices made = LiveWindowServices::standard(*f.lc, nullptr);
+    made.frames = &frames;
+    return made;
+  }();
   std::unique_ptr<LiveCenterView> view;
 };
 

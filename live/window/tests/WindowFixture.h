@@ -3,6 +3,7 @@
 // fake clock with manual timers, and engine operations that only count their
 // calls (and, where a test says so, change the phase as the engine would).
 
+#include "engine/frames/FrameStore.h"
 #include "live/window/LiveCenterView.h"
 #include "live/window/WindowChat.h"
 #include "live/window/tests/EngineFixture.h"
@@ -19,6 +20,7 @@ struct WindowFixture : EngineFixture {
   FakeMediaClock clock;
   ManualTimers timers;
   HeldChat chat;
+  FrameStore frames;  // where the window's stage reads the program
   LiveWindowServices links;
   int goLives = 0, stops = 0, starting = 0;
   std::vector<Platform> added, removed, stoppedChats;
@@ -33,6 +35,7 @@ struct WindowFixture : EngineFixture {
 
   WindowFixture() {
     links.timers = &timers;
+    links.frames = &frames;
     links.goLive = [this]() -> QCoro::Task<> {
       ++goLives;
       if (phaseAfterGoLive) lc->broadcast().setPhase(*phaseAfterGoLive);

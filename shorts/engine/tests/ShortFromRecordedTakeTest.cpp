@@ -196,6 +196,7 @@ std::string timedWords(const std::vector<SilenceCut::Span>& words, double start,
 }
 
 TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
+  FrameStore frames;
   if (!haveProgram("ffmpeg") || !haveProgram("paplay")) GTEST_SKIP() << "ffmpeg or paplay missing";
   NEED_TINY_MODEL(tiny);
   NEED_SPEECH_SAMPLES(samples);
@@ -239,10 +240,14 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
     const QString video = dir.filePath("Tanıtım.mp4");
       ASSERT_TRUE(pellavo::testing::makeNewcomerVideo(video));
       const pellavo::testing::NewcomerScene newcomer = pellavo::testing::newcomerScene(video);
-      pellavo::testing::NewcomerSources sources(FrameStore::shared());
+      FrameStore store;
+      pellavo::testing::NewcomerSources sources(store);
 
       LiveOutput output;  // where the engine finds the recording's encoder
-      Compositor engine(Compositor::Options{.output = &output});
+      Compositor::Options options;
+      options.output = &output;
+      options.store = &store;
+      Compositor engine(std::move(options));
       CompositorState state;
       state.program = newcomer.scene;
       state.renderPreview = false;
@@ -259,6 +264,7 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       };
       n.engine = [&engine] { return &engine; };
       n.output = &output;
+      n.frames = &store;
       RecordCenter recorder(n, Defaults::shared());
       recorder.setKeepSources(true);
       recorder.startRecording();
@@ -327,7 +333,7 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
       const ShortFinder::Candidate chosen = center.results.front();
       // The length the list and the card give, before anything is made.
       const double shown = center.madeLength(chosen);
-      ShortPreviewModel preview;
+      ShortPreviewModel preview{frames};
       center.loadPreview(preview, chosen);
       ASSERT_TRUE(waitUntil([&] { return preview.ready(); }));
 

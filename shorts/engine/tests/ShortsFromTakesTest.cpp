@@ -22,6 +22,7 @@
 #include "shorts/captions/ShortCaptions.h"
 #include "editor/playback/CompositionPlayer.h"
 #include "shorts/preview/ShortPreviewModel.h"
+#include "engine/frames/FrameStore.h"
 #include "shorts/preview/player/ShortPreviewPlayer.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
@@ -395,6 +396,7 @@ TEST_F(ShortsFromTakes, AShortHasAPictureInEveryRowKeepsTheScenesLayersAndTitles
 }
 
 TEST_F(ShortsFromTakes, ThePanelsPreviewOfATakeIsTheExportedShort) {
+  FrameStore frames;
   QTemporaryDir dir;
   const QString take = dir.filePath("Kayıt");
   QDir().mkpath(take);
@@ -405,7 +407,7 @@ TEST_F(ShortsFromTakes, ThePanelsPreviewOfATakeIsTheExportedShort) {
   const QString out = makeAndExport(*c, dir.filePath("kisa.mp4"));
   ASSERT_FALSE(out.isEmpty());
 
-  ShortPreviewModel preview;
+  ShortPreviewModel preview{frames};
   QSignalSpy built(&preview, &ShortPreviewModel::buildFinished);
   c->loadPreview(preview, candidate());
   ASSERT_TRUE(built.wait(pellavo::test::kTestLimitMs));

@@ -9,6 +9,7 @@
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
 #include "shorts/preview/ShortPreviewModel.h"
+#include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
 
@@ -86,6 +87,7 @@ TEST_F(ShortsPreviewTest, TheSelectedCandidateOrTheFirst) {
 }
 
 TEST_F(ShortsPreviewTest, ATakePlaysPiecesOfItsProgramAfterTheColdOpen) {
+  FrameStore frames;
   QTemporaryDir dir;
   auto doc = micTake(dir, 160);
   ASSERT_TRUE(doc);
@@ -111,7 +113,7 @@ TEST_F(ShortsPreviewTest, ATakePlaysPiecesOfItsProgramAfterTheColdOpen) {
   };
   for (const Row& row : rows) {
     center.setColdOpen(row.coldOpen);
-    ShortPreviewModel preview;
+    ShortPreviewModel preview{frames};
     center.loadPreview(preview, row.candidate);
     expectSegments(preview.segments(), row.segments, row.what);
     // Upright, as the short will be: its own 9:16 picture, shown whole.
@@ -120,7 +122,7 @@ TEST_F(ShortsPreviewTest, ATakePlaysPiecesOfItsProgramAfterTheColdOpen) {
     EXPECT_NEAR(preview.crop()->aspect, 9.0 / 16.0, 1e-12) << row.what;
   }
   // The caption words with the fixes applied, in short time; the fixes' marked words keep their case.
-  ShortPreviewModel preview;
+  ShortPreviewModel preview{frames};
   center.setColdOpen(false);
   center.loadPreview(preview, candidate({{10, 20}}));
   ASSERT_EQ(preview.captionWords().size(), 2u);
@@ -133,6 +135,7 @@ TEST_F(ShortsPreviewTest, ATakePlaysPiecesOfItsProgramAfterTheColdOpen) {
 }
 
 TEST_F(ShortsPreviewTest, AProjectPlaysTheFilesUnderTheCandidatesStoryRanges) {
+  FrameStore frames;
   QTemporaryDir dir;
   const QUuid one = QUuid::createUuid(), two = QUuid::createUuid();
   // Story: [0, 10) plays one from 5 s; [10, 15) plays two from 0 s at double speed.
@@ -165,7 +168,7 @@ TEST_F(ShortsPreviewTest, AProjectPlaysTheFilesUnderTheCandidatesStoryRanges) {
   };
   for (const Row& row : rows) {
     center.setColdOpen(row.coldOpen);
-    ShortPreviewModel preview;
+    ShortPreviewModel preview{frames};
     center.loadPreview(preview, row.candidate);
     expectSegments(preview.segments(), row.segments, row.what);
     // The length the list and the card give is what the preview plays.
@@ -175,7 +178,7 @@ TEST_F(ShortsPreviewTest, AProjectPlaysTheFilesUnderTheCandidatesStoryRanges) {
     EXPECT_NEAR(preview.crop()->aspect, row.aspect, 1e-9) << row.what << ": the first body media's";
   }
   // Nothing under the candidate: the preview keeps what it showed.
-  ShortPreviewModel preview;
+  ShortPreviewModel preview{frames};
   center.setColdOpen(false);
   center.loadPreview(preview, candidate({{2, 6}}));
   center.loadPreview(preview, candidate({{40, 50}}));
@@ -185,6 +188,7 @@ TEST_F(ShortsPreviewTest, AProjectPlaysTheFilesUnderTheCandidatesStoryRanges) {
 // The words a project's find run heard stay with the controller, not with its
 // silence cutter; the preview's spoken lines and captions come from them.
 TEST_F(ShortsPreviewTest, AProjectPreviewSpeaksTheWordsOfTheFindRun) {
+  FrameStore frames;
   QTemporaryDir dir;
   const QUuid one = QUuid::createUuid();
   auto doc = project(dir, {one}, {{one, 5, 15}});
@@ -198,7 +202,7 @@ TEST_F(ShortsPreviewTest, AProjectPreviewSpeaksTheWordsOfTheFindRun) {
   heard.words = {{8.0, 8.4, QStringLiteral("hello"), {}, {}}, {8.5, 8.9, QStringLiteral("world."), {}, {}}};
   center.mediaAnalyses[one] = heard;
   center.mediaWords[one] = heard.words;
-  ShortPreviewModel preview;
+  ShortPreviewModel preview{frames};
   center.loadPreview(preview, candidate({{2, 6}}));
   ASSERT_EQ(preview.transcript().size(), 1u);
   EXPECT_NEAR(preview.transcript()[0].start, 1.0, 1e-9);
@@ -243,6 +247,7 @@ struct ProgramPicture {
 }  // namespace
 
 TEST_F(ShortsPreviewTest, WithoutAFaceTheWindowFramesWhatTheVideoHolds) {
+  FrameStore frames;
   QTemporaryDir dir;
   const QUuid media = QUuid::createUuid();
   auto doc = project(dir, {media}, {{media, 10, 60}});
@@ -252,7 +257,7 @@ TEST_F(ShortsPreviewTest, WithoutAFaceTheWindowFramesWhatTheVideoHolds) {
   const ProgramPicture program;
   const ShortFinder::Candidate c = candidate({{5, 35}});
   center.thumbs.insert(c.id, program.image);
-  ShortPreviewModel preview;
+  ShortPreviewModel preview{frames};
   center.loadPreview(preview, c);
   ASSERT_TRUE(preview.crop());
   const double w = 0.5625 / preview.crop()->aspect, x0 = preview.crop()->cx - w / 2, x1 = x0 + w;
@@ -262,6 +267,7 @@ TEST_F(ShortsPreviewTest, WithoutAFaceTheWindowFramesWhatTheVideoHolds) {
 }
 
 TEST_F(ShortsPreviewTest, AnObjectHeldUpInAVideoIsWhatTheWindowFollows) {
+  FrameStore frames;
   QTemporaryDir dir;
   const QUuid one = QUuid::createUuid();
   auto doc = project(dir, {one}, {{one, 0, 60}});
@@ -279,7 +285,7 @@ TEST_F(ShortsPreviewTest, AnObjectHeldUpInAVideoIsWhatTheWindowFollows) {
     track.frames.push_back(f);
   }
   center.mediaVisual[one] = track;
-  ShortPreviewModel preview;
+  ShortPreviewModel preview{frames};
   center.loadPreview(preview, candidate({{10, 20}}));
   ASSERT_TRUE(preview.crop());
   EXPECT_NEAR(preview.crop()->cx, 0.8, 1e-9) << "centred on the held object";

@@ -11,6 +11,7 @@
 #include "editor/model/ProjectInfo.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "shorts/preview/ShortPreviewModel.h"
+#include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
 #include "test/support/WaitUntil.h"
@@ -108,13 +109,14 @@ TEST_F(ShortsSeatsTest, FramesOfThePiecesGiveTheSeats) {
 }
 
 TEST_F(ShortsSeatsTest, FoundSeatsShowTheTalkerOnTopAndAreKept) {
+  FrameStore frames;
   int detections = 0;
   center->seatDetector = [&detections](const QString& file, const std::vector<std::pair<double, double>>& pieces) {
     ++detections;
     return detectGroupSeats(file, pieces, twoTalking);
   };
   const ShortFinder::Candidate a = candidate(1, 5);
-  ShortPreviewModel preview;
+  ShortPreviewModel preview{frames};
   center->loadPreview(preview, a);
   EXPECT_FALSE(preview.group());
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return center->groupSeats.contains(a.id); }));
@@ -123,19 +125,20 @@ TEST_F(ShortsSeatsTest, FoundSeatsShowTheTalkerOnTopAndAreKept) {
   ASSERT_TRUE(preview.split());
   EXPECT_EQ(preview.split()->screen, ShortPreviewModel::seatCrop(seats[0], 1920.0 / 1080));  // the left one talks most
   // Loading it again applies the kept seats at once, without a new detection.
-  ShortPreviewModel again;
+  ShortPreviewModel again{frames};
   center->loadPreview(again, a);
   EXPECT_TRUE(again.group());
   EXPECT_EQ(detections, 1);
 }
 
 TEST_F(ShortsSeatsTest, ACandidateChosenBeforeTheSeatsArriveIsLeftAlone) {
+  FrameStore frames;
   const ShortFinder::Candidate a = candidate(1, 5), b = candidate(6, 10);
   // Only A's pieces show two people; the same file is told apart by the first piece's start.
   center->seatDetector = [](const QString& file, const std::vector<std::pair<double, double>>& pieces) {
     return pieces.front().first < 5.5 ? detectGroupSeats(file, pieces, twoTalking) : detectGroupSeats(file, pieces, oneFace);
   };
-  ShortPreviewModel preview;
+  ShortPreviewModel preview{frames};
   center->loadPreview(preview, a);
   center->loadPreview(preview, b);
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return center->groupSeats.contains(a.id); }));

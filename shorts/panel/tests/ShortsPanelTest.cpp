@@ -85,8 +85,9 @@ struct EditorHooks {
   }
   AgentSetup agents{Defaults::shared()};
   AIChoiceStore choices{AIChoiceStore::shortsKeys()};
+  FrameStore frames;
   // After what its shorts panels use, so that its windows close first.
-  VideoEditorWindows windows{Defaults::shared()};
+  VideoEditorWindows windows{Defaults::shared(), frames};
 };
 
 TEST(ShortsEditorSide, ButtonShowsWhereShortsCanBeFound) {
@@ -148,16 +149,16 @@ TEST(ShortsEditorSide, ButtonOpensThePanelInItsOwnWindowAndCloseRemovesIt) {
 // main thread sixty times a second while they live) go with the window and
 // the panel, and so do the document and its shorts controller, with the
 // transcript, finds and previews they keep, and the pictures the editor put
-// in the shared frame store.
+// in the windows' frame store.
 TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
   StudioMotion::setInstant(true);
   EditorHooks hooks;
   VideoEditorWindows::Services s = hooks.windows.services();
-  s.shortsPanel = [&agents = hooks.agents, &choices = hooks.choices, &defaults = hooks.windows.defaults()](
-                      EditorDocument& doc, EditorPlayer& player, PanelTones palette, std::function<void()> close,
-                      QWidget* parent) -> QWidget* {
+  s.shortsPanel = [&agents = hooks.agents, &choices = hooks.choices, &defaults = hooks.windows.defaults(),
+                   &frames = hooks.frames](EditorDocument& doc, EditorPlayer& player, PanelTones palette,
+                                           std::function<void()> close, QWidget* parent) -> QWidget* {
     auto* panel = new ShortsPanel(shortsCenter(doc, defaults, agents, choices), &player, palette, std::move(close), {}, parent);
-    (new ShortPreviewModel(std::nullopt))->setParent(panel);  // as the studio's wiring makes it
+    (new ShortPreviewModel(frames))->setParent(panel);  // as the studio's wiring makes it
     return panel;
   };
   hooks.windows.setHooks(std::move(s));
@@ -176,10 +177,10 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
     ASSERT_FALSE(center.expired());
     const QPointer<ShortPreviewModel> preview = w->findChild<ShortPreviewModel*>();
     ASSERT_TRUE(preview);
-    // The viewer's still and a played picture, kept in the shared frame store.
+    // The viewer's still and a played picture, kept in the windows' frame store.
     const QString still = w->player().frameID(), played = w->player().outputID();
     w->player().play(1.0);
-    ASSERT_TRUE(pellavo::test::waitUntil([&] { return FrameStore::shared().latest(still) && FrameStore::shared().latest(played); }));
+    ASSERT_TRUE(pellavo::test::waitUntil([&] { return hooks.windows.frames().latest(still) && hooks.windows.frames().latest(played); }));
     if (panelFirst) w->view().closeShorts();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -189,9 +190,9 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
     EXPECT_FALSE(preview) << "the preview model";
     EXPECT_TRUE(center.expired()) << "the document and its shorts controller";
     // The engine drawing the stills may go a main-thread turn after the window.
-    EXPECT_TRUE(pellavo::test::waitUntil([&] { return !FrameStore::shared().latest(still); }))
+    EXPECT_TRUE(pellavo::test::waitUntil([&] { return !hooks.windows.frames().latest(still); }))
         << "the editor's still";
-    EXPECT_FALSE(FrameStore::shared().latest(played)) << "the player's last picture";
+    EXPECT_FALSE(hooks.windows.frames().latest(played)) << "the player's last picture";
   }
   StudioMotion::setInstant(false);
 }

@@ -4,6 +4,7 @@
 // with its failure. Written only when PELLAVO_SNAPSHOTS names a folder.
 
 #include "shorts/panel/ShortsHeader.h"
+#include "engine/frames/FrameStore.h"
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/tests/ShortsFixture.h"
 
@@ -89,7 +90,8 @@ TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
   s.canFindShorts = [&agents, &choices](EditorDocument& doc) {
     return shortsCenter(doc, Defaults::shared(), agents, choices).canFindShorts();
   };
-  VideoEditorWindows windows(Defaults::shared(), std::move(s));
+  FrameStore frames;
+  VideoEditorWindows windows(Defaults::shared(), frames, std::move(s));
   const QString folder = QDir(f.home.path()).filePath("Recording");
   writeSpeechTake(folder);
   EditorWindow* w = windows.open(folder);

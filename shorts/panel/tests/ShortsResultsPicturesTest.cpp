@@ -6,6 +6,7 @@
 // made. Written only when PELLAVO_SNAPSHOTS names a folder.
 
 #include "shorts/panel/ShortsResults.h"
+#include "engine/frames/FrameStore.h"
 #include "shorts/panel/tests/ShortsFixture.h"
 
 #include "platform/gfx/UiFont.h"
@@ -177,7 +178,8 @@ class ShortsResultsPictures : public ::testing::Test {
 };
 
 TEST_F(ShortsResultsPictures, ResultsCardMapAndMaking) {
-  ShortPreviewModel preview;
+  FrameStore frames;
+  ShortPreviewModel preview{frames};
   loadPreview(preview);
   panels(preview, "shorts-results");
   cards(preview, "shorts-card");
@@ -212,7 +214,8 @@ TEST_F(ShortsResultsPictures, ResultsCardMapAndMaking) {
 }
 
 TEST_F(ShortsResultsPictures, CardWithALongTalk) {
-  ShortPreviewModel preview;
+  FrameStore frames;
+  ShortPreviewModel preview{frames};
   loadPreview(preview, true);
   cards(preview, "shorts-card-long-talk");
   forTesting::setRunningLanguage(QStringLiteral("tr"));
@@ -220,7 +223,8 @@ TEST_F(ShortsResultsPictures, CardWithALongTalk) {
 }
 
 TEST_F(ShortsResultsPictures, GroupPreview) {
-  ShortPreviewModel preview;
+  FrameStore frames;
+  ShortPreviewModel preview{frames};
   loadPreview(preview);
   ShortGroup::Seat left{0.3, 0.45, 0.12, 0.22, {0, 0, 0.5, 1}, {{1, 0.9}, {2, 0.8}}};
   ShortGroup::Seat right{0.72, 0.45, 0.12, 0.22, {0.5, 0, 1, 1}, {{3, 0.2}}};
@@ -230,7 +234,8 @@ TEST_F(ShortsResultsPictures, GroupPreview) {
 }
 
 TEST_F(ShortsResultsPictures, PlaceholderOverThePoster) {
-  ShortPreviewModel preview;
+  FrameStore frames;
+  ShortPreviewModel preview{frames};
   c->poster = ShortsPoster{c->thumbs.value(c->results[0].id), 1300.0 / 1920, 16.0 / 9};
   c->state = ShortsState{};
   panels(preview, "shorts-placeholder");

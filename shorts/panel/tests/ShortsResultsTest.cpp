@@ -4,6 +4,7 @@
 // bar and the video map.
 
 #include "shorts/panel/ShortsResults.h"
+#include "engine/frames/FrameStore.h"
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWidgets.h"
 #include "shorts/panel/tests/ShortsFixture.h"
@@ -205,7 +206,8 @@ class ShortsResultsTest : public ::testing::Test {
   Fixture f;
   ShortsCenter* c = nullptr;
   QStringList opened;
-  ShortPreviewModel preview;
+  FrameStore frames;
+  ShortPreviewModel preview{frames};
 };
 
 TEST_F(ShortsResultsTest, ListHeaderNoteAndClicks) {
@@ -628,12 +630,13 @@ namespace pellavo::shorts {
 namespace {
 
 TEST(ShortsResultsPreview, ATakesCandidatePlaysUprightInTheNineBySixteenBox) {
+  FrameStore frames;
   StudioMotion::setInstant(true);
   Fixture f;
   ShortsCenter& c = f.takeCenter();
   c.results = {test::candidate("Bir an", 80, 10, 40)};
   c.state = {ShortsState::Kind::done, {}};
-  ShortPreviewModel preview;
+  ShortPreviewModel preview{frames};
   ShortsPanel::Environment env;
   env.whisper = &f.makeWhisper();
   env.engines = [&f] { return f.engines; };

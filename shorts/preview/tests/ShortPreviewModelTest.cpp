@@ -3,6 +3,7 @@
 // and the three vertical layouts.
 
 #include "shorts/preview/ShortPreviewModel.h"
+#include "engine/frames/FrameStore.h"
 
 #include "editor/playback/CompositionPlayer.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -49,6 +50,7 @@ class ShortPreview : public ::testing::Test {
 };
 
 TEST_F(ShortPreview, CaptionWordsLandOnTheShortsTimeline) {
+  FrameStore frames;
   const std::vector<Span> words = {word(0.96, 1.2, "önce"),   // 0.04 s before the first piece: kept, clamped
                                    word(1.5, 2.4, "uzun"),    // runs past the first piece's end: cut there
                                    word(2.0, 2.2, "sınır"),   // starts exactly at b: dropped
@@ -71,7 +73,7 @@ TEST_F(ShortPreview, CaptionWordsLandOnTheShortsTimeline) {
       {"a piece of another file has none", {{other, 1.0, 2.0, 0, 1}}, {}},
   };
   for (const Case& c : cases) {
-    ShortPreviewModel model;
+    ShortPreviewModel model{frames};
     model.load({c.pieces, std::nullopt, words, video, "tr", 0, {}, ShortPreviewModel::Preset::classic, {}, {}});
     ASSERT_EQ(model.captionWords().size(), c.expected.size()) << c.name;
     for (size_t i = 0; i < c.expected.size(); ++i) {
@@ -82,13 +84,14 @@ TEST_F(ShortPreview, CaptionWordsLandOnTheShortsTimeline) {
     EXPECT_EQ(model.segments(), c.pieces) << c.name;
     EXPECT_EQ(model.captionSize(), QSize(1280, 720)) << "landscape";
   }
-  ShortPreviewModel unsourced;
+  ShortPreviewModel unsourced{frames};
   unsourced.load({{{video, 1.0, 2.0, 0, 1}}, std::nullopt, words, std::nullopt, "tr", 0, {}, {}, {}, {}});
   EXPECT_TRUE(unsourced.captionWords().empty()) << "words of no file match no piece";
 }
 
 TEST_F(ShortPreview, TheTranscriptFollowsThePhrasesAndTheCaptionIsDrawnOncePerWord) {
-  ShortPreviewModel model;
+  FrameStore frames;
+  ShortPreviewModel model{frames};
   model.load({{{video, 0, 4, 0, 1}}, ShortPreviewModel::Vertical{16.0 / 9.0, std::nullopt},
               {word(1.0, 1.3, "bir"), word(1.35, 1.7, "iki"), Span{1.72, 1.75, std::nullopt, {}, {}},
                word(1.8, 2.15, "üç"), word(2.3, 2.6, "dört")},
@@ -125,7 +128,8 @@ TEST_F(ShortPreview, TheTranscriptFollowsThePhrasesAndTheCaptionIsDrawnOncePerWo
 }
 
 TEST_F(ShortPreview, PlaysToItsEndAndRestartsFromThereOnly) {
-  ShortPreviewModel model;
+  FrameStore frames;
+  ShortPreviewModel model{frames};
   model.togglePlay();
   EXPECT_FALSE(model.playing()) << "nothing to play before a build";
   loadAndWait(model, {{{video, 1.0, 1.6, 0, 1}, {video, 2.0, 3.0, 0.6, 2}}, std::nullopt, {}, std::nullopt, "tr", 0,
@@ -150,7 +154,8 @@ TEST_F(ShortPreview, PlaysToItsEndAndRestartsFromThereOnly) {
 }
 
 TEST_F(ShortPreview, OnlyTheLatestLoadIsInstalled) {
-  ShortPreviewModel model;
+  FrameStore frames;
+  ShortPreviewModel model{frames};
   QSignalSpy built(&model, &ShortPreviewModel::buildFinished);
   model.load({{{video, 0, 3, 0, 1}, {other, 0, 1, 3, 1}}, std::nullopt, {}, std::nullopt, "tr", 0, {}, {}, {}, {}});
   model.load({{{other, 1, 2.5, 0, 1}}, std::nullopt, {}, std::nullopt, "tr", 0, {}, {}, {}, {}});
@@ -166,7 +171,7 @@ TEST_F(ShortPreview, OnlyTheLatestLoadIsInstalled) {
   ASSERT_TRUE(test::waitUntil([&] { return bool(model.frame()); }));
   EXPECT_EQ(model.frame()->width(), 640);
 
-  ShortPreviewModel empty;
+  ShortPreviewModel empty{frames};
   loadAndWait(empty, {});
   EXPECT_EQ(empty.duration(), 0) << "no pieces: ready and empty";
 }
@@ -182,6 +187,7 @@ TEST_F(ShortPreview, SplitCropsComeFromTheSplitLayout) {
 }
 
 TEST_F(ShortPreview, ReframingFollowsTheThumbnailsFace) {
+  FrameStore frames;
   if (!BlazeFaceDetector().available()) GTEST_SKIP() << "no face model in this tree";
   const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
   ASSERT_FALSE(portrait.isNull());
@@ -189,7 +195,7 @@ TEST_F(ShortPreview, ReframingFollowsTheThumbnailsFace) {
   QImage thumb(640, 360, QImage::Format_RGB32);
   thumb.fill(QColor(200, 200, 205));
   QPainter(&thumb).drawImage(QRect(380, 60, 240, 240), portrait);
-  ShortPreviewModel model;
+  ShortPreviewModel model{frames};
   model.load({{{video, 0, 4, 0, 1}}, ShortPreviewModel::Vertical{16.0 / 9.0, thumb}, {word(1, 1.3, "bir")}, video,
               "tr", 4, {}, {}, {}, {}});
   ASSERT_TRUE(model.crop());
@@ -216,13 +222,14 @@ TEST_F(ShortPreview, ReframingFollowsTheThumbnailsFace) {
   EXPECT_DOUBLE_EQ(model.crop()->cx, moved);
 
   // A landscape preview is never reframed.
-  ShortPreviewModel landscape;
+  ShortPreviewModel landscape{frames};
   landscape.load({{{video, 0, 4, 0, 1}}, std::nullopt, {}, std::nullopt, "tr", 0, {}, {}, {}, {}});
   landscape.reframe(thumb);
   EXPECT_FALSE(landscape.crop());
 }
 
 TEST_F(ShortPreview, AHeldUpObjectFarFromTheFaceSplitsTheShort) {
+  FrameStore frames;
   if (!BlazeFaceDetector().available()) GTEST_SKIP() << "no face model in this tree";
   const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
   QImage thumb(1280, 720, QImage::Format_RGB32);
@@ -235,7 +242,7 @@ TEST_F(ShortPreview, AHeldUpObjectFarFromTheFaceSplitsTheShort) {
     model.load({{{video, 0, 4, 0, 1}}, ShortPreviewModel::Vertical{aspect, thumb}, {word(1, 1.3, "bir")}, video, "tr",
                 4, {}, {}, {}, subjects});
   };
-  ShortPreviewModel far;
+  ShortPreviewModel far{frames};
   loadWith(far, 0.15);
   ASSERT_TRUE(far.split()) << "the object and the face do not fit one window";
   EXPECT_DOUBLE_EQ(far.splitTop(), 0.6);
@@ -250,7 +257,7 @@ TEST_F(ShortPreview, AHeldUpObjectFarFromTheFaceSplitsTheShort) {
   EXPECT_DOUBLE_EQ(far.captionStyle().y, 0.65);
 
   // An object beside the face: one window over both.
-  ShortPreviewModel near;
+  ShortPreviewModel near{frames};
   loadWith(near, 0.62);
   EXPECT_FALSE(near.split());
   ASSERT_TRUE(near.crop());
@@ -259,6 +266,7 @@ TEST_F(ShortPreview, AHeldUpObjectFarFromTheFaceSplitsTheShort) {
 }
 
 TEST_F(ShortPreview, TwoSpeakersStackInNineByEightCrops) {
+  FrameStore frames;
   const double aspect = 16.0 / 9.0;
   struct Case {
     const char* name;
@@ -283,7 +291,7 @@ TEST_F(ShortPreview, TwoSpeakersStackInNineByEightCrops) {
     EXPECT_NEAR(r.w * aspect / r.h, 1.125, 1e-9) << c.name << ": 9:8 in pixels";
   }
 
-  ShortPreviewModel model;
+  ShortPreviewModel model{frames};
   model.load({{{video, 0, 4, 0, 1}}, ShortPreviewModel::Vertical{aspect, std::nullopt}, {word(1, 1.3, "bir")}, video,
               "tr", 4, {}, {}, {}, {}});
   model.seek(1.2);
@@ -314,7 +322,8 @@ TEST_F(ShortPreview, TwoSpeakersStackInNineByEightCrops) {
 }
 
 TEST_F(ShortPreview, ACaptionPresetChangesOnlyWhenItDiffers) {
-  ShortPreviewModel model;
+  FrameStore frames;
+  ShortPreviewModel model{frames};
   model.load({{{video, 0, 4, 0, 1}}, std::nullopt, {word(1, 1.3, "bir")}, video, "tr", 0, {}, {}, {}, {}});
   model.seek(1.2);
   QSignalSpy changed(&model, &ShortPreviewModel::changed);

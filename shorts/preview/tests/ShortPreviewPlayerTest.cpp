@@ -3,6 +3,7 @@
 
 #include "shorts/preview/player/ShortPreviewPlayer.h"
 
+#include "engine/frames/FrameStore.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "test/support/WaitUntil.h"
 
@@ -75,7 +76,8 @@ class ShortPreviewPlayerPictures : public ::testing::Test {
 };
 
 TEST_F(ShortPreviewPlayerPictures, EachLayoutShowsItsPartOfThePicture) {
-  ShortPreviewModel model;
+  FrameStore frames;
+  ShortPreviewModel model{frames};
   ShortPreviewPlayer view(&model);
   view.resize(90, 160);
   const double aspect = 16.0 / 9.0;
@@ -107,7 +109,8 @@ TEST_F(ShortPreviewPlayerPictures, EachLayoutShowsItsPartOfThePicture) {
 }
 
 TEST_F(ShortPreviewPlayerPictures, TheCaptionLiesOverThePicture) {
-  ShortPreviewModel model;
+  FrameStore frames;
+  ShortPreviewModel model{frames};
   ShortPreviewPlayer view(&model);
   view.resize(180, 320);
   model.load({{{thirds, 0, 2, 0, 1}},
@@ -137,6 +140,7 @@ TEST_F(ShortPreviewPlayerPictures, TheCaptionLiesOverThePicture) {
 
 // Set SHORT_PREVIEW_KEEP to a folder to get the layouts with each caption preset.
 TEST_F(ShortPreviewPlayerPictures, PicturesForLooking) {
+  FrameStore frames;
   const QString keep = qEnvironmentVariable("SHORT_PREVIEW_KEEP");
   if (keep.isEmpty()) GTEST_SKIP() << "SHORT_PREVIEW_KEEP not set";
   // A wide picture with a speaker on the right and a "screen" of test bars beside.
@@ -165,7 +169,7 @@ TEST_F(ShortPreviewPlayerPictures, PicturesForLooking) {
                {"vertical-clean", Preset::clean, true, 0},        {"split-classic", Preset::classic, true, 1},
                {"group-bold", Preset::bold, true, 2},            {"landscape-box", Preset::box, false, 0}};
   for (const auto& shot : shots) {
-    ShortPreviewModel model;
+    ShortPreviewModel model{frames};
     ShortPreviewPlayer view(&model);
     view.resize(shot.vertical ? QSize(270, 480) : QSize(480, 270));
     model.load({{{scene, 0, 3, 0, 1}},

@@ -1,4 +1,5 @@
 #include "sources/actioncams/DJIDriver.h"
+#include "engine/frames/FrameStore.h"
 #include "sources/actioncams/testing/DJIPocketStandIn.h"
 
 #include "platform/MediaClock.h"
@@ -33,6 +34,7 @@ struct PocketRun {
   }
   void start() {
     DJIDriver::Options options;
+    options.store = &store;
     options.ingest.streamKey = [](const QString& name) { return name + QStringLiteral("-testkey"); };
     options.ingest.registerSink = [this](const QString& key, DJIDriver::Ingest::Sink) { registered = key; };
     options.ingest.removeKey = [](const QString&) {};
@@ -79,6 +81,7 @@ struct PocketRun {
   test::FakeBleBackend* fake = nullptr;
   std::unique_ptr<BLEHub> hub;
   std::unique_ptr<test::DJIPocketStandIn> camera;
+  FrameStore store;  // where the driver's pictures go, ended after it
   std::unique_ptr<DJIDriver> driver;
   std::optional<DJIDriver::Network> network = DJIDriver::Network{kNetwork, kPassword};
   QString registered;

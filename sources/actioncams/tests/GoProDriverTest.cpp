@@ -25,6 +25,7 @@ constexpr uint16_t kAnyUdpPort = 0;
 struct DriverRun {
   explicit DriverRun(test::GoProStandIn& camera, std::optional<GoProCredentials> creds = std::nullopt) {
     GoProDriver::Options options;
+    options.store = &store;
     options.usbHttpPort = camera.port();
     options.usbCandidates = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
     driver = std::make_unique<GoProDriver>(QStringLiteral("gopro.test"), std::move(creds), kAnyUdpPort, options);
@@ -45,6 +46,7 @@ struct DriverRun {
       if (r.detail == detail) return true;
     return false;
   }
+  FrameStore store;  // where the driver's pictures go, ended after it
   std::mutex lock;
   std::vector<DriverReport> reports;
   std::unique_ptr<GoProDriver> driver;
@@ -82,7 +84,7 @@ TEST(GoProDriver, UsbCameraStreamsAndGoesLive) {
   EXPECT_TRUE(live.status.isLive());
   EXPECT_EQ(live.link, CameraInfo::Link::usb);
   EXPECT_EQ(camera.hits(QStringLiteral("gopro/camera/presets/set_group")), 1);  // status "55" was 0
-  EXPECT_TRUE(FrameStore::shared().latest(QStringLiteral("gopro.test")));
+  EXPECT_TRUE(run.store.latest(QStringLiteral("gopro.test")));
   EXPECT_TRUE(test::waitUntil([&] { return run.last()->battery == 81; }));
   EXPECT_TRUE(run.last()->charging);
   EXPECT_EQ(log.count(QStringLiteral("[gopro] ilk kare çözüldü: 640×360 h264")), 1);
@@ -171,7 +173,9 @@ TEST(GoProDriver, HomeNetworkTrustsOnlyTheCamerasCertificate) {
     SCOPED_TRACE(right ? "right certificate" : "wrong certificate");
     test::LogCapture log;
     test::GoProStandIn standIn(*camera);
+    FrameStore store;
     GoProDriver::Options options;
+    options.store = &store;
     options.httpsPort = standIn.port();
     options.usbCandidates = [] { return QStringList{}; };
     const QString pem = QString::fromLatin1((right ? camera : stranger)->certificate.toPem());

@@ -1,4 +1,5 @@
 #include "sources/actioncams/InstaDriver.h"
+#include "engine/frames/FrameStore.h"
 #include "sources/cameras/CameraFormat.h"
 #include "sources/actioncams/testing/InstaStandIn.h"
 
@@ -31,7 +32,8 @@ TEST(InstaDriver, OnlyHomeNetworksOf192And10AreScanned) {
 TEST(InstaDriver, OptionsRepliesFillTheReport) {
   using namespace PB;
   test::LogCapture log;
-  InstaDriver d(QStringLiteral("insta.test"), {});
+  FrameStore store;
+  InstaDriver d(QStringLiteral("insta.test"), {.store = &store});
   int reports = 0;
   d.onReport = [&](const DriverReport&) { ++reports; };
   auto apply = [&](const QByteArray& options) { d.applyOptions(bytesField(2, options)); };
@@ -81,7 +83,11 @@ TEST(InstaDriver, FoundOnTheHomeNetworkItStreamsAndUSBTakesOver) {
   testing::FakeCameraBackend usb;
   usb.devices = {testing::fakeCamera(QStringLiteral("insta-usb"), QStringLiteral("Insta360 GO Ultra"))};
 
+  FrameStore store;
+
   InstaDriver::Options options;
+
+  options.store = &store;
   options.port = camera.port();
   options.stateFolder = folder.path();
   options.subnets = [] { return QStringList{QStringLiteral("127.0.0")}; };
@@ -130,7 +136,9 @@ TEST(InstaDriver, TheSavedAddressIsTakenOnlyWhenACameraAnswersThere) {
   test::InstaStandIn other(QHostAddress(QStringLiteral("127.0.0.42")), camera.port(), true);
   ASSERT_TRUE(camera.listening() && other.listening());
   InstaDriver::saveAddress(folder.path(), QStringLiteral("127.0.0.42"));
+  FrameStore store;
   InstaDriver::Options options;
+  options.store = &store;
   options.port = camera.port();
   options.stateFolder = folder.path();
   options.subnets = [] { return QStringList{}; };
@@ -187,7 +195,9 @@ TEST(InstaDriver, AHandOverThatNeverJoinsFallsBackOnceThenWaitsForTheUser) {
   test::FakeBleBackend* fake = backend.get();
   BLEHub hub(std::move(backend));
   InstaBle camera(*fake, hub);
+  FrameStore store;
   InstaDriver::Options options;
+  options.store = &store;
   options.hub = &hub;
   options.stateFolder = folder.path();
   options.subnets = [] { return QStringList{}; };

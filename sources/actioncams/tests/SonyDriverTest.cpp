@@ -1,4 +1,5 @@
 #include "sources/actioncams/SonyDriver.h"
+#include "engine/frames/FrameStore.h"
 #include "sources/cameras/CameraFormat.h"
 #include "sources/actioncams/testing/SonyAlphaStandIn.h"
 
@@ -34,6 +35,7 @@ struct SonyRun {
     hub = std::make_unique<BLEHub>(std::move(backend));
     camera = std::make_unique<SonyAlphaStandIn>(*fake, *hub);
     SonyDriver::Options options;
+    options.store = &store;
     options.hub = hub.get();
     options.srtPort = 0;
     if (withUsb) {
@@ -75,6 +77,7 @@ struct SonyRun {
   test::FakeBleBackend* fake = nullptr;
   std::unique_ptr<BLEHub> hub;
   std::unique_ptr<SonyAlphaStandIn> camera;
+  FrameStore store;  // where the driver's pictures go, ended after it
   std::unique_ptr<SonyDriver> driver;
   std::mutex lock;
   std::vector<DriverReport> reports;

@@ -196,7 +196,7 @@ CameraCard::CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageServices h
 
   picture_ = new camerapage::Picture(this);
   picture_->setParent(content_);
-  frame_ = new FrameView(picture_);
+  frame_ = new FrameView(picture_, sw.frames());
   shade_ = new camerapage::Shade(this, picture_);
   onAir_ = new OnAirPill(picture_);
   pin_ = new StagePinButton(true, picture_);

@@ -168,7 +168,7 @@ TEST(AccessUnitAssembler, RealEncodersStreamsDecodePictureByPicture) {
     ASSERT_EQ(units.size(), 5u) << encoder;
 
     FrameStore store;
-    VideoDecoder decoder("feed", &store, 1);
+    VideoDecoder decoder("feed", store, 1);
     for (const QByteArray& unit : units) decoder.decode(unit, std::nullopt, codec);
     EXPECT_TRUE(test::waitUntil([&] { return decoder.frameCount() >= 4; })) << encoder << " " << decoder.frameCount();
     EXPECT_EQ(decoder.errorCount(), 0) << encoder;

@@ -52,7 +52,7 @@ TEST(CameraFormatChoice, ASourceReopensAtThePreferredStageWhenItsOwnChoiceChange
   pellavo::testing::FakeCameraBackend backend;  // 1080p MJPEG and 720p YUYV, both 5…30
   backend.devices = {pellavo::testing::fakeCamera("a", "A")};
   CameraFormat::setPreference(std::nullopt, "av:a", notices);
-  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
+  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, store);
   source->start();
   auto s = source->snapshot();
   ASSERT_TRUE(s.open);

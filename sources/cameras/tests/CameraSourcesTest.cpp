@@ -57,7 +57,8 @@ TEST(SystemCameras, ListsBuiltInFirstByNameWithoutActionCamerasOrOurOwn) {
                      camera("int-b", "Integrated B", true), camera("usb-Avermedia", "Avermedia Live"),
                      camera("pellavo", "Pellavo Camera", false, "v4l2 loopback"), camera("int-a", "Integrated A", true),
                      camera("usb-Insta", "Insta360 GO Ultra"), camera("usb-Ilce", "ILCE-7M4")};
-  SystemCameras cameras(backend, notices);
+  FrameStore store;
+  SystemCameras cameras(backend, notices, store);
   QStringList ids;
   for (const auto& d : cameras.devices()) ids << d.id;
   EXPECT_EQ(ids, QStringList({"av:int-a", "av:int-b", "av:usb-Avermedia", "av:usb-Logi_C920"}));
@@ -73,7 +74,8 @@ TEST(SystemCameras, CachesTheListFiveSecondsUnlessACameraIsPlugged) {
   FakeMediaClock clock;
   FakeBackend backend;
   backend.devices = {camera("a", "A")};
-  SystemCameras cameras(backend, notices);
+  FrameStore store;
+  SystemCameras cameras(backend, notices, store);
   int changes = 0;
   cameras.onChange = [&] { ++changes; };
   cameras.startWatching();
@@ -98,7 +100,7 @@ TEST(SystemCameras, SyncRunsExactlyTheWantedCamerasAndReportsTheirStatus) {
   FrameStore store;
   FakeBackend backend;
   backend.devices = {camera("a", "A"), camera("b", "B")};
-  SystemCameras cameras(backend, notices, &store);
+  SystemCameras cameras(backend, notices, store);
   cameras.sync(cameras.devices());
   EXPECT_TRUE(cameras.status("av:a").known);
   EXPECT_FALSE(cameras.status("av:a").fresh);
@@ -119,7 +121,7 @@ TEST(USBCameraSource, FallsBackAStageWhenNoPictureComes) {
   FakeBackend backend;
   backend.specs = {{3840, 2160, fourcc('M', 'J', 'P', 'G'), {{5, 30}}}, {1920, 1080, fourcc('Y', 'U', 'Y', 'V'), {{5, 30}}}};
   backend.devices = {camera("a", "A")};
-  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
+  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, store);
   source->start();
   auto s = source->snapshot();
   ASSERT_TRUE(s.open);
@@ -151,7 +153,7 @@ TEST(USBCameraSource, AFrozenPictureFallsBackOnlyWhenThePreferredFormatDiffersFr
     if (differ)
       backend.specs = {{1920, 1080, fourcc('Y', 'U', 'Y', 'V'), {{5, 30}}}, {1920, 1080, fourcc('M', 'J', 'P', 'G'), {{60, 60}}}};
     backend.devices = {camera("card", "Capture")};
-    auto source = USBCameraSource::create("av:card", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store,
+    auto source = USBCameraSource::create("av:card", backend, notices, [](const CaptureDeviceInfo&) { return true; }, store,
                                           [] { return 60; });
     source->start();
     deliver(clock, *source, backend, 3.5, false);
@@ -165,7 +167,7 @@ TEST(USBCameraSource, AFrozenPictureFallsBackOnlyWhenThePreferredFormatDiffersFr
   FrameStore store;
   FakeBackend backend;
   backend.devices = {camera("cam", "Cam")};
-  auto source = USBCameraSource::create("av:cam", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
+  auto source = USBCameraSource::create("av:cam", backend, notices, [](const CaptureDeviceInfo&) { return true; }, store);
   source->start();
   deliver(clock, *source, backend, 7, true);
   EXPECT_EQ(source->snapshot().stage, Stage::preferred);
@@ -184,7 +186,7 @@ TEST(USBCameraSource, ErrorsOfAnEarlierOpenAreIgnored) {
   FrameStore store;
   FakeBackend backend;
   backend.devices = {camera("a", "A")};
-  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
+  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, store);
   source->start();
   (void)source->snapshot();
   const auto first = backend.last();
@@ -209,7 +211,7 @@ TEST(USBCameraSource, ReopensFromThePreferredStageOnARateChangeAndAfterRepluggin
   backend.devices = {cam};
   int fps = 30;
   auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "a"; },
-                                        &store, [&] { return fps; });
+                                        store, [&] { return fps; });
   source->start();
   (void)source->snapshot();
   clock.advance(USBCameraSource::kNoFrameCheck + 0.01);
@@ -240,8 +242,8 @@ TEST(USBCameraSource, StoppingAnOlderSourceKeepsTheNewerRegistration) {
   FrameStore store;
   FakeBackend backend;
   backend.devices = {camera("a", "A")};
-  auto older = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
-  auto newer = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
+  auto older = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, store);
+  auto newer = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, store);
   older->start();
   (void)older->snapshot();
   newer->start();
@@ -293,7 +295,7 @@ TEST(USBCameraSource, CapturesThePairedMicrophoneAsAMixerChannelWhileOpen) {
     return std::exchange(calls, {});
   };
 
-  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "a"; }, &store);
+  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "a"; }, store);
   source->setSound(sound);
   source->start();
   EXPECT_EQ(source->snapshot().microphone, mic.uid);
@@ -309,7 +311,7 @@ TEST(USBCameraSource, CapturesThePairedMicrophoneAsAMixerChannelWhileOpen) {
   EXPECT_TRUE(called().isEmpty());  // removed once only
 
   // A camera without a microphone of its own, and one whose sound cannot be opened, have no channel.
-  auto silent = USBCameraSource::create("av:b", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "b"; }, &store);
+  auto silent = USBCameraSource::create("av:b", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "b"; }, store);
   silent->setSound(sound);
   silent->start();
   EXPECT_TRUE(silent->snapshot().open);
@@ -317,7 +319,7 @@ TEST(USBCameraSource, CapturesThePairedMicrophoneAsAMixerChannelWhileOpen) {
   EXPECT_TRUE(called().isEmpty());
   silent->stop();
   captures = false;
-  source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "a"; }, &store);
+  source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "a"; }, store);
   source->setSound(sound);
   source->start();
   EXPECT_TRUE(source->snapshot().open);

@@ -24,7 +24,7 @@ struct Feed {
   std::set<std::pair<int, int>> sizes;
   FrameStore store;
   TSDemuxer demuxer;
-  VideoDecoder decoder{"gopro", &store, 2};
+  VideoDecoder decoder{"gopro", store, 2};
   UDPReceiver receiver{0};  // last: its thread ends before what it feeds goes
 
   Feed() {

@@ -54,7 +54,7 @@ TEST(VideoDecoder, StartsOnCompleteParameterSetsAndRemakesTheSessionWhenTheyChan
   ASSERT_EQ(large.size(), 10u);
 
   FrameStore store;
-  VideoDecoder decoder("gopro", &store, 1);
+  VideoDecoder decoder("gopro", store, 1);
   // Without its SPS and PPS the key frame is dropped without a count.
   decoder.decode(without(small[0].bytes, FeedCodec::h264, {7, 8}), small[0].pts, FeedCodec::h264);
   // Parameter sets alone make the session but submit nothing.
@@ -87,7 +87,7 @@ TEST(VideoDecoder, HevcNeedsAllThreeParameterSetsAndACodecChangeDropsTheSession)
   ASSERT_EQ(hevc[0].codec, FeedCodec::hevc);
 
   FrameStore store;
-  VideoDecoder decoder("sony", &store, 1);
+  VideoDecoder decoder("sony", store, 1);
   decoder.decode(without(hevc[0].bytes, FeedCodec::hevc, {32}), hevc[0].pts, FeedCodec::hevc);
   EXPECT_EQ(decoder.sessionsMade(), 0);
   for (const auto& unit : hevc) decoder.decode(unit.bytes, unit.pts, unit.codec);
@@ -103,7 +103,7 @@ TEST(VideoDecoder, LogsARepeatedFailureOnce) {
   const auto units = accessUnits(makeStream("libx264", 320, 240, 2));
   ASSERT_EQ(units.size(), 2u);
   FrameStore store;
-  VideoDecoder decoder("pocket", &store, 1);
+  VideoDecoder decoder("pocket", store, 1);
   LogCapture log;
   decoder.decode(units[0].bytes, units[0].pts, units[0].codec);
   // Picture units whose slice headers are nonsense.

@@ -23,10 +23,10 @@ SecretGuard::Source::Source() = default;
 SecretGuard::Source::~Source() = default;
 
 SecretGuard::Services SecretGuard::studioServices(Defaults& defaults, QStringList secretAccounts,
-                                                  std::shared_ptr<WindowList> windows) {
+                                                  std::shared_ptr<WindowList> windows, FrameStore& store) {
   Services s;
   s.defaults = &defaults;
-  s.store = &FrameStore::shared();
+  s.store = &store;
   s.keychain = [](const QString& account) { return keychainRead(account); };
   s.recognize = [](const PixelBufferRef& frame, std::optional<RectF> region) {
     return SecretScanner::recognize(frame, region, true);

@@ -138,7 +138,8 @@ class SecretGuard : public QObject {
 
   // The studio's: the settings, the frame store, the keychain and the text recogniser, with the
   // keychain accounts always hidden and the desktop's window list (null: none offered).
-  static Services studioServices(Defaults& defaults, QStringList secretAccounts, std::shared_ptr<WindowList> windows);
+  static Services studioServices(Defaults& defaults, QStringList secretAccounts, std::shared_ptr<WindowList> windows,
+                                 FrameStore& store);
   const Services& services() const { return services_; }
 
   explicit SecretGuard(Services services);

@@ -3,6 +3,7 @@
 
 #include "sources/screen/lab/SecretLab.h"
 
+#include "engine/frames/FrameStore.h"
 #include "platform/MediaClock.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "support/CommandLine.h"
@@ -234,8 +235,10 @@ bool stillReadable(const QString& read, const QString& secret) {
 void run(const QString& folder, Defaults& defaults) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   (void)QDir().mkpath(folder);
-  // A guard of its own, with the studio's recogniser and settings; the keychain's values are no fixture.
-  SecretGuard guard(SecretGuard::studioServices(defaults, {}, nullptr));
+  // A guard of its own, with the studio's recogniser and settings and a store of its own; the keychain's values
+  // are no fixture.
+  FrameStore store;
+  SecretGuard guard(SecretGuard::studioServices(defaults, {}, nullptr, store));
   const std::shared_ptr<PixelBufferPool> pool = PixelBufferPool::create(2560, 1600, PixelFormat::bgra);
   uint64_t state = kSeed;
   const std::vector<Row> fixtures = fixtureRows(state);
@@ -330,8 +333,10 @@ void runImage(const QString& folder, const QString& imagePath, const QString& ex
   if (!buffer) return;
   for (int y = 0; y < H; ++y) std::memcpy(buffer->row(y), image.constScanLine(y), static_cast<size_t>(W) * 4);
   const QString name = QFileInfo(imagePath).completeBaseName();
-  // A guard of its own, with the studio's recogniser and settings; the keychain's values are no fixture.
-  SecretGuard guard(SecretGuard::studioServices(defaults, {}, nullptr));
+  // A guard of its own, with the studio's recogniser and settings and a store of its own; the keychain's values
+  // are no fixture.
+  FrameStore store;
+  SecretGuard guard(SecretGuard::studioServices(defaults, {}, nullptr, store));
   const PassResult pass = guardPass(guard, QStringLiteral("lab-image"), buffer);
   std::vector<GuardMask> masks;
   {

@@ -339,7 +339,8 @@ TEST(SRTServer, FfmpegCallerPicturesReachTheFrameStore) {
   test::LogCapture log;
   SRTServer server(0);
   TSDemuxer demux;
-  VideoDecoder decoder(QStringLiteral("srt.test"));
+  FrameStore store;
+  VideoDecoder decoder(QStringLiteral("srt.test"), store);
   demux.onVideo = [&](const QByteArray& unit, std::optional<int64_t> pts, TSDemuxer::Codec codec) { decoder.decode(unit, pts, codec); };
   server.onData = [&](const QByteArray& payload) { demux.feed(payload); };
   ASSERT_TRUE(server.start());
@@ -352,7 +353,7 @@ TEST(SRTServer, FfmpegCallerPicturesReachTheFrameStore) {
                 QStringLiteral("30"), QStringLiteral("-f"), QStringLiteral("mpegts"),
                 QStringLiteral("srt://127.0.0.1:%1?mode=caller&latency=200000").arg(server.boundPort())});
   EXPECT_TRUE(log.waitFor(QStringLiteral("[srt] yayıncı bağlandı (gecikme 200 ms)"), 15));
-  EXPECT_TRUE(test::waitUntil([&] { return FrameStore::shared().latest(QStringLiteral("srt.test")).has_value(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return store.latest(QStringLiteral("srt.test")).has_value(); }));
   ffmpeg.kill();
   ffmpeg.waitForFinished(3000);
   server.stop();

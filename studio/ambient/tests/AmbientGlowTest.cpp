@@ -156,7 +156,7 @@ TEST_F(GlowView, SamplesOnlyWhatChangedAndFadesStalePictures) {
   ASSERT_EQ(feed.viewers(), 0);
   QWidget window;
   window.resize(400, 300);
-  auto* glow = new AmbientGlow(sourceid::program, &window, &store, &feed);
+  auto* glow = new AmbientGlow(sourceid::program, store, &window, &feed);
   glow->setGeometry(0, 0, 400, 300);
   store.put(card(320, 180), sourceid::program);
   window.show();  // joins: counts as a viewer and samples at once
@@ -201,7 +201,7 @@ TEST_F(GlowView, SamplesOnlyWhatChangedAndFadesStalePictures) {
 
 TEST_F(GlowView, OtherSourcesGlowEachNewBuffer) {
   QWidget window;
-  auto* glow = new AmbientGlow(QStringLiteral("av:camera"), &window, &store, &feed);
+  auto* glow = new AmbientGlow(QStringLiteral("av:camera"), store, &window, &feed);
   store.put(flat(64, 36, 90), QStringLiteral("av:camera"));
   window.show();
   settle(*glow);

@@ -14,7 +14,7 @@ namespace {
 class ItemMenuTest : public LayersTest {
  protected:
   std::unique_ptr<QMenu> menuFor(const QSet<QUuid>& targets) {
-    return std::unique_ptr<QMenu>(makeItemMenu(*switcher, targets, nullptr, &frames));
+    return std::unique_ptr<QMenu>(makeItemMenu(*switcher, targets, nullptr));
   }
   QSet<QUuid> of(std::initializer_list<const char*> names) {
     QSet<QUuid> out;

@@ -291,7 +291,7 @@ TEST_F(LayersTest, RenameCommitsTrimmedChangedNamesAndCancelsTheRest) {
 
 TEST_F(LayersTest, TheHeaderRenamesTheSceneAndAnEmptySceneShowsTheHint) {
   Switcher& s = open();
-  LayersPanel panel(s, nullptr, &frames);
+  LayersPanel panel(s, nullptr);
   panel.resize(248, 400);
   panel.show();
   QApplication::setActiveWindow(&panel);

@@ -37,7 +37,7 @@ class LayersTest : public SwitcherTest {
     return s;
   }
   LayerList& showList() {
-    list = std::make_unique<LayerList>(*switcher, nullptr, &frames);
+    list = std::make_unique<LayerList>(*switcher, nullptr);
     list->resize(240, list->sizeHint().height());
     list->show();
     QApplication::setActiveWindow(list.get());

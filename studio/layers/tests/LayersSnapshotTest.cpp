@@ -90,7 +90,7 @@ TEST_F(LayersTest, SnapshotsOfThePanelAndTheStandInEditor) {
     const QString tag = QString::fromLatin1(suffix);
     sw.setSelection({s.groups[0].id});
     sw.setRenamingLayerID(std::nullopt);
-    LayersPanel panel(sw, nullptr, &frames);
+    LayersPanel panel(sw, nullptr);
     panel.resize(248, 420);
     panel.show();
     QApplication::setActiveWindow(&panel);

@@ -32,7 +32,7 @@ PixelBufferRef flatPicture(int w = 64, int h = 36) { return PixelBuffer::make(w,
 
 TEST(AVSyncCamera, TheLargestFreshVisibleCameraIsWatched) {
   FakeMediaClock clock(500);
-  FrameStore& store = FrameStore::shared();
+  FrameStore store;
   for (const char* id : {"av:a", "av:b", "av:c", "screen:1", "guest:1"}) store.put(flatPicture(), QString::fromLatin1(id));
   store.put(flatPicture(), QStringLiteral("av:old"));
   clock.advance(1.5);  // "av:old" is now 1.5 s old
@@ -63,7 +63,7 @@ TEST(AVSyncCamera, TheLargestFreshVisibleCameraIsWatched) {
     StudioScene scene;
     scene.layers = c.layers;
     scene.groups = {hidden};
-    EXPECT_EQ(AVSyncCenter::watchedCamera(scene, clock.now()), c.watched) << c.name;
+    EXPECT_EQ(AVSyncCenter::watchedCamera(scene, clock.now(), store), c.watched) << c.name;
   }
 }
 
@@ -108,12 +108,13 @@ class AVSyncClap : public ::testing::Test {
           px[3] = 255;
         }
       clock.set(t0 + t + delayMs / 1000);
-      FrameStore::shared().put(picture, QStringLiteral("av:clapcam"));
+      store.put(picture, QStringLiteral("av:clapcam"));
     }
   }
   FakeMediaClock clock{100};
+  FrameStore store;
   AudioCenter audio{Defaults::shared()};
-  AVSyncCenter center{audio, Defaults::shared()};
+  AVSyncCenter center{audio, Defaults::shared(), store};
   std::shared_ptr<AudioInput> input;
   AudioChannel* ch = nullptr;
 };
@@ -199,7 +200,7 @@ TEST_F(AVSyncSuggest, TwoAgreeingRunsDecide) {
       {"late voice", 0, {-200, -200}, -200},
   };
   for (const auto& c : cases) {
-    AVSyncCenter fresh(audio, Defaults::shared());
+    AVSyncCenter fresh(audio, Defaults::shared(), store);
     ChannelSettings s = ch->settings();
     s.delayMs = c.current;
     ch->setSettings(s);
@@ -232,7 +233,7 @@ TEST_F(AVSyncSuggest, ApplyDismissAndSwitch) {
   // Closed at 215: similar averages stay quiet for 30 minutes, a different one comes at once.
   s.delayMs = 0;
   ch->setSettings(s);
-  AVSyncCenter other(audio, Defaults::shared());
+  AVSyncCenter other(audio, Defaults::shared(), store);
   other.acceptLipRun(200, ch->id);
   other.acceptLipRun(230, ch->id);
   other.dismissSuggestion();
@@ -335,9 +336,10 @@ TEST(AVSyncViews, BannerTexts) {
 // leaving it keeps its row until it is gone, and a suggestion arriving while
 // it leaves keeps it.
 TEST(AVSyncViews, BannerSlidesInAndAway) {
+  FrameStore store;
   StudioMotion::setInstant(false);
   AudioCenter audio{Defaults::shared()};
-  AVSyncCenter center(audio, Defaults::shared());
+  AVSyncCenter center(audio, Defaults::shared(), store);
   SyncSuggestionBanner banner(center);
   banner.resize(600, banner.sizeHint().height());
   QSignalSpy presence(&banner, &SyncSuggestionBanner::presentChanged);
@@ -374,9 +376,10 @@ TEST(AVSyncViews, BannerSlidesInAndAway) {
 // The clap dots fade in with listening and light up one by one; the panel's
 // height and content spring to each new phase and end fully shown.
 TEST(AVSyncViews, PanelFollowsThePhaseInMotion) {
+  FrameStore store;
   StudioMotion::setInstant(false);
   AudioCenter audio{Defaults::shared()};
-  AVSyncCenter center(audio, Defaults::shared());
+  AVSyncCenter center(audio, Defaults::shared(), store);
   center.cameraSource = [] { return std::optional<QString>(); };
   AudioChannel ch(QStringLiteral("mic"), std::make_shared<AudioInput>());
   ClapSyncPanel panel(ch, center, {});
@@ -422,6 +425,7 @@ TEST(AVSyncViews, PanelFollowsThePhaseInMotion) {
 // With PELLAVO_AVSYNC_PNG set to a folder: the panel and the banner in their
 // states, dark and light, for a look.
 TEST(AVSyncViews, Snapshots) {
+  FrameStore store;
   const QString folder = qEnvironmentVariable("PELLAVO_AVSYNC_PNG");
   if (folder.isEmpty()) GTEST_SKIP() << "PELLAVO_AVSYNC_PNG not set";
   QDir().mkpath(folder);
@@ -431,7 +435,7 @@ TEST(AVSyncViews, Snapshots) {
   drawn.fill(QColor(40, 60, 90));
   for (int y = 200; y < 520; ++y)
     for (int x = 520; x < 760; ++x) drawn.setPixelColor(x, y, QColor(210, 170, 140));
-  FrameStore::shared().put(picture, QStringLiteral("av:snapcam"));
+  store.put(picture, QStringLiteral("av:snapcam"));
   AudioChannel ch(QStringLiteral("mic"), std::make_shared<AudioInput>());
   ch.setName(QStringLiteral("Yaka Mikrofonu"));
   AudioCenter audio{Defaults::shared()};
@@ -452,7 +456,7 @@ TEST(AVSyncViews, Snapshots) {
   for (Appearance a : {Appearance::dark, Appearance::light}) {
     const QString look = a == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("acik");
     for (const auto& st : states) {
-      AVSyncCenter center(audio, Defaults::shared());
+      AVSyncCenter center(audio, Defaults::shared(), store);
       const bool camera = st.camera;
       center.cameraSource = [camera] { return camera ? std::optional<QString>(QStringLiteral("av:snapcam")) : std::nullopt; };
       center.setPhase(st.phase);
@@ -484,7 +488,7 @@ TEST(AVSyncViews, Snapshots) {
       center.setPhase(AVSyncCenter::Idle{});
     }
     for (double measured : {215.0, -40.0}) {
-      AVSyncCenter center(audio, Defaults::shared());
+      AVSyncCenter center(audio, Defaults::shared(), store);
       center.setSuggestion(AVSyncCenter::Suggestion{QStringLiteral("mic"), QStringLiteral("Yaka Mikrofonu"), measured, 0});
       QWidget window;
       setWindowAppearance(&window, a);

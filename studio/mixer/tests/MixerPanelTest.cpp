@@ -89,6 +89,7 @@ AudioChannel* systemChannel() {
 }
 
 TEST_F(MixerPulse, RowsAndCountWithAndWithoutDemoRows) {
+  FrameStore store;
   AudioChannel* cam = addSource(QStringLiteral("av:panel-rows"));
   AudioCenterView view(ac(), sync(), timers_, apps_);
   std::vector<AudioChannel*> engine(ac().channels().begin(), ac().channels().end());
@@ -142,7 +143,7 @@ TEST_F(MixerPulse, RowsAndCountWithAndWithoutDemoRows) {
 
   // Without any channel the count reads none and the master strip stays.
   AudioCenter empty{Defaults::shared()};
-  AVSyncCenter emptySync(empty, Defaults::shared());
+  AVSyncCenter emptySync(empty, Defaults::shared(), store);
   AudioCenterView bare(empty, emptySync, timers_, apps_);
   EXPECT_TRUE(bare.rows().empty());
   EXPECT_EQ(bare.subtitle(), QStringLiteral("Açık kaynak yok"));
@@ -152,8 +153,9 @@ TEST_F(MixerPulse, RowsAndCountWithAndWithoutDemoRows) {
 // The room right of the strips says where a microphone will open while there
 // is none, keeps its hint once there is one, and stays one room across rebuilds.
 TEST_F(MixerPulse, TheRoomBesideTheStripsSaysWhereAMicrophoneOpens) {
+  FrameStore store;
   AudioCenter empty{Defaults::shared()};
-  AVSyncCenter emptySync(empty, Defaults::shared());
+  AVSyncCenter emptySync(empty, Defaults::shared(), store);
   AudioCenterView view(empty, emptySync, timers_, apps_);
   view.resize(1300, 800);
   view.show();
@@ -328,10 +330,10 @@ TEST_F(MixerPulse, TheStagedClapMeasurementOpensOnTheFakeClock) {
     first = false;
   }
   EXPECT_EQ(sync().cameraID(), QStringLiteral("democam"));
-  const double stamped = FrameStore::shared().latest(QStringLiteral("democam"))->time;
+  const double stamped = frames().latest(QStringLiteral("democam"))->time;
   clock.advance(0.3);
   timers_.runDue();
-  EXPECT_GT(FrameStore::shared().latest(QStringLiteral("democam"))->time, stamped);  // fed every 0.3 s
+  EXPECT_GT(frames().latest(QStringLiteral("democam"))->time, stamped);  // fed every 0.3 s
   sync().cancel();
   delete strip;
   delete demo;

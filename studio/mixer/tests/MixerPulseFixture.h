@@ -5,6 +5,7 @@
 
 #include "audio/devices/tests/PulseDaemon.h"
 #include "audio/engine/AudioCenter.h"
+#include "engine/frames/FrameStore.h"
 #include "platform/MediaClock.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/mixer/AVSyncCenter.h"
@@ -40,9 +41,14 @@ class MixerPulse : public ::testing::Test {
   static void TearDownTestSuite() { test::EnginePulseSuite::stop(); }
   static std::unique_ptr<PulseDaemon>& daemon() { return test::EnginePulseSuite::daemon(); }
   static AudioCenter& ac() { return test::EnginePulseSuite::engine(); }
-  // Made once for the process over the suite's engine, as the studio makes its own over its mix.
+  // Made once for the process over the suite's engine and a store of its own, as the studio makes its own over
+  // its mix and its store.
+  static FrameStore& frames() {
+    static FrameStore* made = new FrameStore;
+    return *made;
+  }
   static AVSyncCenter& sync() {
-    static AVSyncCenter* made = new AVSyncCenter(ac(), Defaults::shared());
+    static AVSyncCenter* made = new AVSyncCenter(ac(), Defaults::shared(), frames());
     return *made;
   }
 

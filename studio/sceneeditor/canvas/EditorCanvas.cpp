@@ -50,12 +50,12 @@ QPointF rotated(QPointF v, double degrees) {
 }  // namespace
 
 EditorCanvas::EditorCanvas(Switcher& sw, const DataSources& data, Binding scene, QWidget* parent,
-                           FrameStore* frames, const ContentServices* content)
+                           const ContentServices* content)
     : QWidget(parent),
       sw_(sw),
       scene_(std::move(scene)),
       data_(data),
-      frames_(frames ? *frames : FrameStore::shared()),
+      frames_(sw.frames()),
       content_(content) {
   setObjectName(QStringLiteral("editorCanvas"));
   setMouseTracking(true);
@@ -63,7 +63,7 @@ EditorCanvas::EditorCanvas(Switcher& sw, const DataSources& data, Binding scene,
   // edited in place must leave the text view focused.
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_MacShowFocusRect, false);
-  frame_ = new FrameView(this, frames);
+  frame_ = new FrameView(this, frames_);
   frame_->setObjectName(QStringLiteral("editorPicture"));
   frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
   frame_->setKeepsLast(false);
@@ -547,7 +547,7 @@ void EditorCanvas::contextMenuEvent(QContextMenuEvent* event) {
                                   ? sw_.selection()
                                   : QSet<QUuid>{canvasrules::clickTarget(*s, sw_.selection(), *l, false, false)};
   if (menu_) menu_->deleteLater();
-  QMenu* menu = makeItemMenu(sw_, targets, this, &frames_);
+  QMenu* menu = makeItemMenu(sw_, targets, this);
   menu->setObjectName(QStringLiteral("itemMenu"));
   connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
   menu_ = menu;

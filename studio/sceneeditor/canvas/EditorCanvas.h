@@ -52,7 +52,7 @@ class EditorCanvas : public QWidget {
   // List and metric layers have something to show once `data` holds their values,
   // chat and caption layers once `content` says so (none: not yet); `content` outlives the canvas.
   EditorCanvas(Switcher& sw, const DataSources& data, Binding scene, QWidget* parent = nullptr,
-               FrameStore* frames = nullptr, const ContentServices* content = nullptr);
+               const ContentServices* content = nullptr);
   ~EditorCanvas() override;
 
   // --- Geometry, in the area's coordinates.

@@ -106,7 +106,7 @@ class Sheet : public QWidget {
 
 }  // namespace
 
-SceneEditorView::SceneEditorView(Switcher& sw, DataSources& data, bool embedded, QWidget* parent, FrameStore* frames,
+SceneEditorView::SceneEditorView(Switcher& sw, DataSources& data, bool embedded, QWidget* parent,
                                  SceneTemplateSource* templates, Defaults& defaults, SceneEditorServices* services)
     : QWidget(parent),
       sw_(sw),
@@ -118,13 +118,13 @@ SceneEditorView::SceneEditorView(Switcher& sw, DataSources& data, bool embedded,
   templates_ = templates ? templates : ownTemplates_.get();
   setMinimumSize(embedded_ ? QSize(700, 500) : QSize(1120, 700));
   if (!embedded_) topBar_ = new StandaloneEditorTopBar(sw_, templates_, this);
-  layers_ = new LayersPanel(sw_, this, frames);
+  layers_ = new LayersPanel(sw_, this);
   canvasArea_ = new QWidget(this);
   canvasArea_->setObjectName(QStringLiteral("canvasArea"));
   EditorCanvas::Binding binding;
   binding.get = [this] { return canvasScene(); };
   binding.set = [this](const StudioScene& s) { writeCanvasScene(s); };
-  canvas_ = new EditorCanvas(sw_, data, std::move(binding), canvasArea_, frames, &services_.canvas);
+  canvas_ = new EditorCanvas(sw_, data, std::move(binding), canvasArea_, &services_.canvas);
   formatSwitch_ = new EditorFormatSwitch(sw_, canvasArea_);
   toolbar_ = new EditorToolbar(sw_, data, services_.views, defaults_, canvasArea_);
   inspector_ = new InspectorColumn(

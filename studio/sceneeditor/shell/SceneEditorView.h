@@ -39,8 +39,8 @@ class SceneEditorView : public QWidget {
  public:
   // `data` is the live data store its canvas, toolbar and inspector read; `services` what it
   // reaches above it, the studio's (they outlive the view), or without them empty ones of its own.
-  SceneEditorView(Switcher& sw, DataSources& data, bool embedded, QWidget* parent, FrameStore* frames,
-                  SceneTemplateSource* templates, Defaults& defaults, SceneEditorServices* services = nullptr);
+  SceneEditorView(Switcher& sw, DataSources& data, bool embedded, QWidget* parent, SceneTemplateSource* templates,
+                  Defaults& defaults, SceneEditorServices* services = nullptr);
   ~SceneEditorView() override;
 
   bool embedded() const { return embedded_; }

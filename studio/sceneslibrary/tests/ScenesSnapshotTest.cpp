@@ -25,7 +25,7 @@ using namespace pellavo::test;
 namespace {
 
 // What the frame engine would have stored: each scene drawn at thumbnail size.
-void putThumbnails(const std::vector<StudioScene>& scenes) {
+void putThumbnails(const std::vector<StudioScene>& scenes, FrameStore& store) {
   RendererServices services = RendererServices::defaults();
   installRendererContent(services);
   SceneRenderer::setLazyEnabledForTesting(false);
@@ -36,7 +36,7 @@ void putThumbnails(const std::vector<StudioScene>& scenes) {
     renderer.endFrame();
     PixelBufferRef buffer = pictures.renderBuffer(picture, RectF(0, 0, 640, 360));
     ASSERT_TRUE(buffer);
-    FrameStore::shared().put(buffer, QStringLiteral("scene:") + stageKey(scene.id));
+    store.put(buffer, QStringLiteral("scene:") + stageKey(scene.id));
   }
   SceneRenderer::setLazyEnabledForTesting(std::nullopt);
 }
@@ -49,7 +49,7 @@ TEST_F(LibraryTest, SnapshotsOfTheDefaultLibrarySearchAndGallery) {
   Switcher& sw = start();
   ASSERT_EQ(names(), (QStringList{"Kamera", "Çerçeve", "Konuk"}));
   sw.program().setProgramSceneID(sw.sceneList().scenes()[0].id);
-  putThumbnails(sw.sceneList().scenes());
+  putThumbnails(sw.sceneList().scenes(), frames);
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
                                                                      : QDir::currentPath();
   struct Look {

@@ -41,7 +41,7 @@ class FilmStripTest : public SwitcherTest {
     auto* column = new QVBoxLayout(window.get());
     field = new QLineEdit(window.get());
     column->addWidget(field);
-    strip = new FilmStrip(*switcher, 144, 34, window.get(), &frames);
+    strip = new FilmStrip(*switcher, 144, 34, window.get());
     column->addWidget(strip);
     column->setContentsMargins(0, 0, 0, 0);
     window->resize(width, 200);
@@ -275,7 +275,7 @@ TEST_F(FilmStripTest, ATakeSpringsTheCardsItChangesAndEndsAsAFreshStripLooks) {
   // Settled, each card looks the same as one built in that state.
   const std::vector<QImage> sprung = {look(leaving), look(coming)};
   StudioMotion::setInstant(true);
-  auto* fresh = new FilmStrip(*switcher, 144, 34, window.get(), &frames);
+  auto* fresh = new FilmStrip(*switcher, 144, 34, window.get());
   window->layout()->addWidget(fresh);
   settle();
   StudioMotion::setInstant(false);

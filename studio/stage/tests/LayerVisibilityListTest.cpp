@@ -116,7 +116,7 @@ TEST_F(LayerListTest, MonitorOpensThePopoverAndACheckboxHidesTheLayer) {
   scene.layers[1].name = "Alt bant";
   writeScenes({scene});
   Switcher& s = start();
-  StageMonitor monitor(s, nullptr, &frames);
+  StageMonitor monitor(s, nullptr);
   monitor.resize(746, 420);
   monitor.show();
   s.program().goToScene(scene.id);

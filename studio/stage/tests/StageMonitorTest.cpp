@@ -28,7 +28,7 @@ const CameraDevice kAlfa{"av:a", "a", "Alfa", CameraDevice::Kind::external};
 class StageMonitorTest : public SwitcherTest {
  protected:
   StageMonitor& show() {
-    monitor = std::make_unique<StageMonitor>(*switcher, nullptr, &frames);
+    monitor = std::make_unique<StageMonitor>(*switcher, nullptr);
     monitor->resize(746, 420);
     monitor->show();
     return *monitor;
@@ -255,7 +255,7 @@ TEST_F(StageMonitorTest, TheGlowSitsBehindTheMonitorAndFollowsTheAppearance) {
   start();
   QWidget stage;
   stage.resize(1400, 900);
-  auto* m = new StageMonitor(*switcher, &stage, &frames);
+  auto* m = new StageMonitor(*switcher, &stage);
   m->setGeometry(300, 200, 500, 300);
   stage.show();
   AmbientGlow* glow = m->glow();

@@ -95,7 +95,7 @@ TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
   writeScenes(defaultScenes());
   Switcher& s = start();
   stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical,
-                                      nullptr, *defaults, &frames);
+                                      nullptr, *defaults);
   stage->resize(1280, 800);
   stage->show();
   QApplication::setActiveWindow(stage.get());
@@ -147,8 +147,7 @@ TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
         for (int x = 0; x < 640; ++x) row[x] = 0xff000000u | (x < 320 ? 0x2080e0u : 0x30c060u);
       }
       buffer->setOpaque(true);
-      frames.put(buffer, QStringLiteral("kamera"));
-      FrameStore::shared().put(buffer, QStringLiteral("kamera"));  // where the scene renderer reads layers
+      frames.put(buffer, QStringLiteral("kamera"));  // where the monitor and the engine's scene renderer read it
       advance(1.0 / 30);
       engine->tickOnce();
     }
@@ -174,7 +173,7 @@ TEST_F(StageSnapshotTest, FormatsAndAppearances) {
   writeScenes(defaultScenes());
   Switcher& s = start();
   stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical,
-                                      nullptr, *defaults, &frames);
+                                      nullptr, *defaults);
   stage->resize(1280, 800);
   stage->show();
   run(0.3);
@@ -205,7 +204,7 @@ TEST_F(StageSnapshotTest, SideWidthIsStoredAndShownClamped) {
   start();
   (void)defaults->set(keys::stageSideWidth.key(), 500.0);
   stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, vertical,
-                                      nullptr, *defaults, &frames);
+                                      nullptr, *defaults);
   stage->resize(1280, 800);
   stage->show();
   EXPECT_EQ(stage->sidePanel()->width(), 386);

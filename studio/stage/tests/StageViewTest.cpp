@@ -43,7 +43,7 @@ class StageViewTest : public SwitcherTest {
  protected:
   StageView& show() {
     stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, vertical,
-                                        nullptr, *defaults, &frames, &link, &services);
+                                        nullptr, *defaults, &link, &services);
     stage->resize(1280, 800);
     stage->show();
     QCoreApplication::processEvents();
@@ -79,7 +79,7 @@ TEST_F(StageViewTest, TheHeaderAndSidePanelShowWhatTheServicesGive) {
   ASSERT_NE(side, nullptr);
   EXPECT_NE(side->section(SideSection::moments), nullptr);
 
-  StageView plain(*switcher, nullptr, recording, audio, chat, vertical, nullptr, *defaults, &frames, &link);
+  StageView plain(*switcher, nullptr, recording, audio, chat, vertical, nullptr, *defaults, &link);
   EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("account")), nullptr);
   EXPECT_EQ(qobject_cast<StageSidePanel*>(plain.sidePanel())->section(SideSection::moments), nullptr);
 }

@@ -89,8 +89,7 @@ class TallMonitorTest : public SwitcherTest {
     for (int i = 0; i < static_cast<int>(seconds * 30); ++i) {
       for (auto [id, picture] : {std::pair{QStringLiteral("kamera"), cameraPicture(faceA, 0xff2a4f7au)},
                                  std::pair{QStringLiteral("konuk"), cameraPicture(faceB, 0xff3d6b45u)}}) {
-        frames.put(picture, id);
-        FrameStore::shared().put(picture, id);  // where the scene renderer reads layers
+        frames.put(picture, id);  // where the monitor and the engine's scene renderer read it
       }
       advance(1.0 / 30);
       engine->tickOnce();
@@ -100,7 +99,7 @@ class TallMonitorTest : public SwitcherTest {
   }
 
   RendererServices scenes_ = RendererServices::defaults();  // what the engine's scenes draw with, text and all
-  std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>(&frames);
+  std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>(frames);
   VerticalOutput vertical{Defaults::shared()};
   LiveLink liveLink{Defaults::shared()};  // the stage's side of the go-live engine
   std::unique_ptr<Compositor> engine;
@@ -141,8 +140,7 @@ TEST_F(TallMonitorTest, TwoCamerasFollowTheirFacesWhileTheMonitorIsShown) {
   s.program().goToScene(scene.id);
   vertical.setFormat(OutputFormat::tall, false);
   liveLink.setFormat(OutputFormat::tall);  // as the go-live engine tells the stage
-  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical, nullptr, *defaults,
-                                      &frames, &liveLink);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical, nullptr, *defaults, &liveLink);
   stage->resize(1280, 800);
   stage->show();
   QCoreApplication::processEvents();

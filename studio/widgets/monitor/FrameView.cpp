@@ -60,8 +60,7 @@ QRectF fillSource(int w, int h, const QSize& target) {
 
 }  // namespace
 
-FrameView::FrameView(QWidget* parent, FrameStore* store)
-    : QWidget(parent), store_(store ? *store : FrameStore::shared()) {
+FrameView::FrameView(QWidget* parent, FrameStore& store) : QWidget(parent), store_(store) {
   // Every pixel is painted (picture or black), so Qt need not clear first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   gfx::markPictureView(this);

@@ -39,8 +39,8 @@ class FrameView : public QWidget {
  public:
   static constexpr double kMaximumAge = 1.5;
 
-  // `store` defaults to FrameStore::shared() and must outlive the view.
-  explicit FrameView(QWidget* parent = nullptr, FrameStore* store = nullptr);
+  // `store` must outlive the view.
+  FrameView(QWidget* parent, FrameStore& store);
   ~FrameView() override;
 
   const QString& sourceID() const { return sourceID_; }

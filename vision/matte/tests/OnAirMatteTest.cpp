@@ -48,10 +48,15 @@ StudioScene sceneWith(const QString& source) {
 }
 
 TEST(OnAirMatteTest, RemovedRoomShowsTheSceneAndThePersonStays) {
+  FrameStore store;
   RendererServices services = RendererServices::defaults();
+  services.frames = &store;
   installPersonMatte(services);
+  const struct Released {
+    ~Released() { releasePersonMatte(); }
+  } released;
   const QString source = QStringLiteral("av:matte-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  FrameStore::shared().put(cameraPicture(), source);
+  store.put(cameraPicture(), source);
   SceneRenderer renderer(services);
   const StudioScene scene = sceneWith(source);
   const PictureRenderer cpu(WorkingSpace::srgb, 2);
@@ -69,7 +74,6 @@ TEST(OnAirMatteTest, RemovedRoomShowsTheSceneAndThePersonStays) {
   const QColor corner = image.pixelColor(20, 20);
   EXPECT_NE(corner, QColor(120, 130, 140));
   EXPECT_GT(std::abs(corner.red() - corner.blue()), 40);
-  FrameStore::shared().remove(source);
 }
 
 }  // namespace

@@ -49,9 +49,9 @@ TEST_F(CamerasSnapshots, WritesThePageAndItsMenusInBothAppearances) {
   StudioMotion::setInstant(true);
   QApplication::setStyle(new StudioStyle);
   QApplication::setFont(gfx::uiFont(13));
-  // Pictures in the shared store, where the cards' monitors look.
-  TestPatternSource desk(kSnapDesk.id, QStringLiteral("C920"), QStringLiteral("USB"), 0.6, FrameStore::shared());
-  TestPatternSource side(kSnapSide.id, QStringLiteral("Cam Link"), QStringLiteral("HDMI"), 0.1, FrameStore::shared());
+  // Pictures in the switcher's store, where the cards' monitors look.
+  TestPatternSource desk(kSnapDesk.id, QStringLiteral("C920"), QStringLiteral("USB"), 0.6, frames);
+  TestPatternSource side(kSnapSide.id, QStringLiteral("Cam Link"), QStringLiteral("HDMI"), 0.1, frames);
   desk.start();
   side.start();
   cameras.connected = {kSnapDesk, kSnapSide};

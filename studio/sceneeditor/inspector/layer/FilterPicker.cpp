@@ -190,8 +190,9 @@ void PictureTile::paintLabel(QPainter& p, const QRectF& box) {
 
 // ---- FilterPicker
 
-FilterPicker::FilterPicker(ValueBinding<Layer> layer, const EditorServices& services, QWidget* parent)
-    : LayerSectionView(std::move(layer), parent), lookSource_(services.looks), looks_(*lookSource_) {
+FilterPicker::FilterPicker(ValueBinding<Layer> layer, const EditorServices& services, const FrameStore& frames,
+                           QWidget* parent)
+    : LayerSectionView(std::move(layer), parent), frames_(frames), lookSource_(services.looks), looks_(*lookSource_) {
   setObjectName(QStringLiteral("filterPicker"));
   // Installed or removed looks change the grid.
   kits_ = services.watchKits(this, [this] {
@@ -357,7 +358,8 @@ void FilterPicker::build(QVBoxLayout* column, const Layer& layer) {
 }
 
 std::optional<QHash<QString, QImage>> FilterPicker::makeThumbnails(const LayerKind& kind, const QStringList& ids,
-                                                                   const std::shared_ptr<EditorLooks>& looks) {
+                                                                   const std::shared_ptr<EditorLooks>& looks,
+                                                                   const std::optional<FrameStore::Frame>& frame) {
   Picture source;
   if (const auto* image = kind.as<LayerKind::Image>()) {
     if (image->path.isEmpty() || image->path.startsWith(QLatin1String("http")) ||
@@ -368,8 +370,7 @@ std::optional<QHash<QString, QImage>> FilterPicker::makeThumbnails(const LayerKi
     const QImage read = reader.read();
     if (read.isNull()) return std::nullopt;
     source = Picture::fromImage(read);
-  } else if (const auto* s = kind.as<LayerKind::Source>()) {
-    const std::optional<FrameStore::Frame> frame = FrameStore::shared().latest(s->id);
+  } else if (kind.as<LayerKind::Source>()) {
     if (!frame || !frame->buffer || MediaClock::now() - frame->time >= 1.5) return std::nullopt;
     source = Picture::fromBuffer(frame->buffer);
   } else {
@@ -423,10 +424,12 @@ void FilterPicker::round(std::shared_ptr<std::atomic<bool>> cancelled) {
   QStringList ids;
   for (const EditorLook& look : kitLooks()) ids << look.id;
   const std::shared_ptr<EditorLooks> looks = lookSource_;
+  std::optional<FrameStore::Frame> frame;
+  if (const auto* s = kind.as<LayerKind::Source>()) frame = frames_.latest(s->id);
   QPointer<FilterPicker> self(this);
-  thumbQueue().async([self, cancelled, kind, ids, looks] {
+  thumbQueue().async([self, cancelled, kind, ids, looks, frame = std::move(frame)] {
     if (cancelled->load()) return;
-    std::optional<QHash<QString, QImage>> result = makeThumbnails(kind, ids, looks);
+    std::optional<QHash<QString, QImage>> result = makeThumbnails(kind, ids, looks, frame);
     onMain([self, cancelled, result = std::move(result)] {
       if (!self || cancelled->load()) return;
       if (result) self->mergeThumbnails(*result);

@@ -3,6 +3,7 @@
 // from tiles that show the layer's own picture through each installed look,
 // with the strength and the look's note once one is set.
 
+#include "engine/frames/FrameStore.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "studio/sceneeditor/inspector/layer/SectionKit.h"
 
@@ -49,7 +50,9 @@ class FilterPicker : public LayerSectionView {
  public:
   using Category = EditorLook::Category;
   // The looks and the kits' changes come from `services`.
-  FilterPicker(ValueBinding<Layer> layer, const EditorServices& services, QWidget* parent = nullptr);
+  // A source layer's thumbnails start from its newest picture in `frames`.
+  FilterPicker(ValueBinding<Layer> layer, const EditorServices& services, const FrameStore& frames,
+               QWidget* parent = nullptr);
   ~FilterPicker() override;
 
   static const std::vector<Category>& categories();
@@ -63,9 +66,11 @@ class FilterPicker : public LayerSectionView {
   double amount() const;
   void setAmount(double amount);
   QString taskKey() const;
-  // The thumbnails of a round: "" holds the unfiltered picture. None without a usable picture.
+  // The thumbnails of a round: "" holds the unfiltered picture. None without a usable picture: a source
+  // layer's is `frame`, its newest picture, read on the main thread before the round.
   static std::optional<QHash<QString, QImage>> makeThumbnails(const LayerKind& kind, const QStringList& ids,
-                                                              const std::shared_ptr<EditorLooks>& looks);
+                                                              const std::shared_ptr<EditorLooks>& looks,
+                                                              const std::optional<FrameStore::Frame>& frame = {});
 
   const QHash<QString, QImage>& thumbs() const { return thumbs_; }
   // Merges a round's results (the loop's main-thread half).
@@ -86,6 +91,7 @@ class FilterPicker : public LayerSectionView {
   void restartThumbnails();
   void stopThumbnails();
   void round(std::shared_ptr<std::atomic<bool>> cancelled);
+  const FrameStore& frames_;
   std::shared_ptr<EditorLooks> lookSource_;
   EditorLooks& looks_;
   std::optional<Category> picked_;

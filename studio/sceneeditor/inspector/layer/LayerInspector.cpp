@@ -130,13 +130,13 @@ void LayerInspector::build() {
         if (widget) widget->setObjectName(QStringLiteral("screenCards"));
         break;
       case LayerSection::filter:
-        filter_ = new FilterPicker(binding, services);
+        filter_ = new FilterPicker(binding, services, sw_.frames());
         refreshers_.push_back([f = filter_] { f->refresh(); });
         widget = filter_;
         break;
       case LayerSection::placement:
-        placement_ = new SimplePlacementCard(binding, 0.04, 0.06, [](const QString& source) -> std::optional<QSize> {
-          const auto frame = FrameStore::shared().latest(source);
+        placement_ = new SimplePlacementCard(binding, 0.04, 0.06, [&frames = sw_.frames()](const QString& source) -> std::optional<QSize> {
+          const auto frame = frames.latest(source);
           if (!frame || !frame->buffer) return std::nullopt;
           return QSize(frame->buffer->width(), frame->buffer->height());
         }, &sw_);

@@ -26,7 +26,7 @@ class CanvasTest : public SwitcherTest {
       ++writes;
       switcher->sceneList().updateScene(next);
     };
-    canvas = std::make_unique<EditorCanvas>(s, data, std::move(binding), nullptr, &frames);
+    canvas = std::make_unique<EditorCanvas>(s, data, std::move(binding), nullptr);
     canvas->resize(area);
     canvas->show();
     QApplication::processEvents();

@@ -103,7 +103,7 @@ TEST_F(ChromeSnapshot, WritesTheChromeInBothAppearances) {
   for (const auto& [appearance, tag] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
     StudioAppearance::shared().setAppearance(appearance);
     const QString suffix = QString::fromLatin1(tag);
-    view = std::make_unique<SceneEditorView>(s, data, false, nullptr, &frames, nullptr, *defaults);
+    view = std::make_unique<SceneEditorView>(s, data, false, nullptr, nullptr, *defaults);
     view->resize(1400, 860);
     view->show();
     tick();

@@ -122,7 +122,7 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
     StudioAppearance::shared().setAppearance(appearance);
     const QString suffix = QString::fromLatin1(tag);
     s.sceneList().updateScene(scene);
-    view = std::make_unique<SceneEditorView>(s, data, false, nullptr, &frames, nullptr, *defaults);
+    view = std::make_unique<SceneEditorView>(s, data, false, nullptr, nullptr, *defaults);
     view->resize(1400, 860);
     view->show();
     QApplication::processEvents();
@@ -159,9 +159,8 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
     s.sceneList().updateScene(scene);
     // The tall layout: the engine's 9:16 picture, the card resized by a corner with its size tag.
     s.setEditVertical(true);
-    // The canvas reads its store; the renderer reads the studio's.
+    // The canvas and the engine's renderer read the switcher's store.
     frames.put(cameraPicture(), QStringLiteral("av:kamera"));
-    FrameStore::shared().put(cameraPicture(), QStringLiteral("av:kamera"));
     view->canvas()->checkPlaceholders();
     tick();
     tick();
@@ -222,7 +221,7 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
   s.sceneList().setScenes({});
   for (const auto& [appearance, tag] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
     StudioAppearance::shared().setAppearance(appearance);
-    view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults);
+    view = std::make_unique<SceneEditorView>(s, data, true, nullptr, nullptr, *defaults);
     view->resize(1000, 640);
     view->show();
     QApplication::processEvents();

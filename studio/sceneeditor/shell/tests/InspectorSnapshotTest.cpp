@@ -148,7 +148,7 @@ class InspectorSnapshot : public SwitcherTest {
 }  // namespace
 
 TEST_F(InspectorSnapshot, CameraScreenTextAndMetricLayers) {
-  putPicture(FrameStore::shared(), QStringLiteral("av:snap"), 640, 360);
+  putPicture(frames, QStringLiteral("av:snap"), 640, 360);
   Layer cam = Layer::make("Konuk", LayerKind::Source{"av:snap"}, {0, 0, 1, 1});
   cam.backdrop = Layer::Backdrop::remove;
   cam.look = LookSettings{"kit:pkg/sicak", 0.85};
@@ -163,7 +163,7 @@ TEST_F(InspectorSnapshot, CameraScreenTextAndMetricLayers) {
   FilterPicker* filter = inspector->filter();
   ASSERT_NE(filter, nullptr);
   auto thumbs = FilterPicker::makeThumbnails(cam.kind, {"kit:pkg/sicak", "kit:pkg/soguk", "kit:pkg/noir"},
-                                             editorServices.looks);
+                                             editorServices.looks, frames.latest(QStringLiteral("av:snap")));
   ASSERT_TRUE(thumbs);
   filter->mergeThumbnails(*thumbs);
   write(inspector.get(), QStringLiteral("katman-kamera"));
@@ -175,7 +175,6 @@ TEST_F(InspectorSnapshot, CameraScreenTextAndMetricLayers) {
     inspector = std::make_unique<LayerInspector>(*switcher, data, views, *defaults, binding, layer);
     write(inspector.get(), QString::fromLatin1(name));
   }
-  FrameStore::shared().remove(QStringLiteral("av:snap"));
 }
 
 TEST_F(InspectorSnapshot, MotionSectionWithACustomMotionAndPartStyle) {

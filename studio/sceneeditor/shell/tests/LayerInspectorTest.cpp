@@ -51,7 +51,7 @@ class InspectorTest : public SwitcherTest {
     Switcher& s = start();
     s.setEditingSceneID(scene.id);
     s.setEditVertical(tall);
-    view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults);
+    view = std::make_unique<SceneEditorView>(s, data, true, nullptr, nullptr, *defaults);
     view->resize(1400, 860);
     view->show();
     s.setSelection({selected});
@@ -440,20 +440,21 @@ TEST_F(InspectorTest, FilterAndLensTiles) {
   EXPECT_FALSE(filter->chips().empty()) << "installed filters are grouped";
   // With no looks installed: "Yok" and the store hint, and no groups to pick from.
   editorServices.looks = std::make_shared<EditorLooks>();
-  FilterPicker bare({[this, &cam] { return stored(cam.id); }, [](const Layer&) {}}, editorServices);
+  FilterPicker bare({[this, &cam] { return stored(cam.id); }, [](const Layer&) {}}, editorServices, frames);
   EXPECT_EQ(bare.tiles().size(), 1u);
   EXPECT_TRUE(bare.chips().empty());
   EXPECT_EQ(bare.emptyText(),
             QStringLiteral("Filtreler mağazada: Mağaza › Görünümler'den eklediklerin burada görünür."));
   // The thumbnails: a stale frame gives none; a fresh one a 192 x 108 picture per id.
-  putPicture(FrameStore::shared(), QStringLiteral("thumb:1"), 640, 360);
-  const auto thumbs = FilterPicker::makeThumbnails(LayerKind(LayerKind::Source{"thumb:1"}), {QStringLiteral("x")}, nullptr);
+  putPicture(frames, QStringLiteral("thumb:1"), 640, 360);
+  const auto thumbs = FilterPicker::makeThumbnails(LayerKind(LayerKind::Source{"thumb:1"}), {QStringLiteral("x")}, nullptr,
+                                                   frames.latest(QStringLiteral("thumb:1")));
   ASSERT_TRUE(thumbs);
   EXPECT_EQ(thumbs->value(QString()).size(), QSize(192, 108));
   EXPECT_TRUE(thumbs->contains(QStringLiteral("x")));
   EXPECT_FALSE(FilterPicker::makeThumbnails(LayerKind(LayerKind::Image{"https://x/y.png"}), {}, nullptr));
   EXPECT_FALSE(FilterPicker::makeThumbnails(LayerKind(LayerKind::Image{"{{a.b}}"}), {}, nullptr));
-  FrameStore::shared().remove(QStringLiteral("thumb:1"));
+  EXPECT_FALSE(FilterPicker::makeThumbnails(LayerKind(LayerKind::Source{"thumb:1"}), {}, nullptr)) << "no picture read";
 
   // Lenses: first pick at full strength, a floor of 20 %, a removed package selects nothing.
   LensPicker* lens = view->inspector()->layerInspector()->lens();
@@ -479,7 +480,7 @@ TEST_F(InspectorTest, FilterAndLensTiles) {
 
 TEST_F(InspectorTest, FilterThumbnailsArriveWhileShownAndStopWhenHidden) {
   editorServices.looks = std::make_shared<TwoLooks>();
-  putPicture(FrameStore::shared(), QStringLiteral("thumb:live"), 320, 180);
+  putPicture(frames, QStringLiteral("thumb:live"), 320, 180);
   const Layer cam = camera(QStringLiteral("thumb:live"));
   LayerInspector* inspector = open({cam}, cam.id);
   FilterPicker* filter = inspector->filter();
@@ -492,5 +493,4 @@ TEST_F(InspectorTest, FilterThumbnailsArriveWhileShownAndStopWhenHidden) {
   EXPECT_EQ(filter->taskKey(), QStringLiteral("s:thumb:livecinema"));
   view->hide();
   EXPECT_FALSE(filter->running());
-  FrameStore::shared().remove(QStringLiteral("thumb:live"));
 }

@@ -35,7 +35,7 @@ class ShellTest : public SwitcherTest {
     return start();
   }
   SceneEditorView& show(bool embedded, QSize size = {1400, 860}) {
-    view = std::make_unique<SceneEditorView>(*switcher, data, embedded, nullptr, &frames, nullptr, *defaults,
+    view = std::make_unique<SceneEditorView>(*switcher, data, embedded, nullptr, nullptr, *defaults,
                                              &services);
     view->resize(size);
     view->show();
@@ -160,7 +160,7 @@ TEST_F(ShellTest, TheTopBarPutsTheSceneOnAirAndThenShowsTheBadge) {
   EXPECT_TRUE(view->topBar()->showsOnAirBadge());
   EXPECT_FALSE(view->topBar()->goButton()->isVisible());
   // Embedded: no top bar and a smaller least size.
-  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, *defaults);
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, nullptr, *defaults);
   EXPECT_EQ(view->topBar(), nullptr);
   EXPECT_EQ(view->minimumSize(), QSize(700, 500));
 }

@@ -34,7 +34,7 @@ TEST(FrameViewRatioTest, EveryPictureFillsTheViewOnADenseScreen) {
   ASSERT_TRUE(kTwice);
   FakeMediaClock clock{1000.0};
   FrameStore store;
-  FrameView view(nullptr, &store);
+  FrameView view(nullptr, store);
   view.resize(160, 90);
   view.setSourceID(sourceid::program);
   view.show();

@@ -62,7 +62,7 @@ class FrameViewTest : public ::testing::Test {
 TEST_F(FrameViewTest, StalePictureTurnsBlackUnlessTheLastIsKept) {
   for (bool keepsLast : {false, true}) {
     SCOPED_TRACE(keepsLast);
-    FrameView view(nullptr, &store);
+    FrameView view(nullptr, store);
     view.resize(160, 90);
     view.setKeepsLast(keepsLast);
     view.setSourceID(sourceid::camera("stale"));
@@ -90,7 +90,7 @@ TEST_F(FrameViewTest, StalePictureTurnsBlackUnlessTheLastIsKept) {
 }
 
 TEST_F(FrameViewTest, BlockedSourceTurnsBlackEvenWhenKept) {
-  FrameView view(nullptr, &store);
+  FrameView view(nullptr, store);
   view.resize(160, 90);
   view.setKeepsLast(true);
   view.setSourceID(sourceid::camera("off"));
@@ -110,7 +110,7 @@ TEST_F(FrameViewTest, BlockedSourceTurnsBlackEvenWhenKept) {
 }
 
 TEST_F(FrameViewTest, TheSameBufferAgainRepaintsNothing) {
-  CountingView view(nullptr, &store);
+  CountingView view(nullptr, store);
   view.resize(160, 90);
   view.setSourceID(sourceid::program);
   view.show();
@@ -134,7 +134,7 @@ TEST_F(FrameViewTest, TheSameBufferAgainRepaintsNothing) {
 }
 
 TEST_F(FrameViewTest, HiddenViewHoldsNoBuffer) {
-  FrameView view(nullptr, &store);
+  FrameView view(nullptr, store);
   view.resize(160, 90);
   view.setSourceID(QStringLiteral("kamera"));
   view.show();
@@ -158,7 +158,7 @@ TEST_F(FrameViewTest, HiddenViewHoldsNoBuffer) {
 TEST_F(FrameViewTest, EngineMadePicturesWaitForTheSharedPass) {
   for (const QString& id : {sourceid::program, sourceid::scene(QUuid::createUuid())}) {
     SCOPED_TRACE(id.toStdString());
-    FrameView view(nullptr, &store);
+    FrameView view(nullptr, store);
     view.resize(160, 90);
     view.setSourceID(id);
     store.put(picture(64, 36, 0xff00ff), id);
@@ -184,8 +184,8 @@ TEST_F(FrameViewTest, EngineMadePicturesWaitForTheSharedPass) {
 }
 
 TEST_F(FrameViewTest, ManyRequestsFromAnotherThreadGiveOnePass) {
-  FrameView program(nullptr, &store);
-  FrameView preview(nullptr, &store);
+  FrameView program(nullptr, store);
+  FrameView preview(nullptr, store);
   for (FrameView* view : {&program, &preview}) view->resize(160, 90);
   program.setSourceID(sourceid::program);
   preview.setSourceID(sourceid::preview);
@@ -219,7 +219,7 @@ TEST_F(FrameViewTest, ManyRequestsFromAnotherThreadGiveOnePass) {
 // a store that changed (a new picture, a blocked one) or, a few times a
 // second, for the ages of the pictures shown.
 TEST_F(FrameViewTest, APassAfterATickWaitsForAChangeOrTheAgeCheck) {
-  FrameView view(nullptr, &store);
+  FrameView view(nullptr, store);
   view.resize(160, 90);
   view.setSourceID(sourceid::program);
   const PixelBufferRef still = picture(64, 36, 0xff00ff);
@@ -261,7 +261,7 @@ TEST_F(FrameViewTest, PictureFillsTheViewAndIsSavedForLooking) {
   paintColumns(*buffer, 1620, 1680, 0x00ff00);   // just inside the right edge
   store.put(buffer, sourceid::program);
 
-  FrameView view(nullptr, &store);
+  FrameView view(nullptr, store);
   view.resize(400, 300);
   view.setSourceID(sourceid::program);
   view.show();
@@ -288,7 +288,7 @@ TEST_F(FrameViewTest, PictureFillsTheViewAndIsSavedForLooking) {
 TEST_F(FrameViewTest, PicturesOfAnySizeFillTheView) {
   // Sizes come from cameras, guests and files.
   const QSize sizes[] = {{1, 1}, {1, 1080}, {1920, 1}, {7, 5}, {3840, 2160}};
-  FrameView view(nullptr, &store);
+  FrameView view(nullptr, store);
   view.resize(160, 90);
   view.setSourceID(sourceid::program);
   view.show();
@@ -309,7 +309,7 @@ TEST_F(FrameViewTest, EachNewPictureOfAMovingProgramReplacesTheLast) {
   // Pictures of one size follow each other as a moving program sends them;
   // the one shown is always the newest, and a picture with transparent parts
   // shows black beneath them, never the picture before.
-  FrameView view(nullptr, &store);
+  FrameView view(nullptr, store);
   view.resize(160, 90);
   view.setSourceID(sourceid::program);
   view.show();
@@ -341,7 +341,7 @@ TEST_F(FrameViewTest, FourTwoZeroPicturesAreShownToo) {
   std::fill(buffer->plane(0), buffer->plane(0) + buffer->bytesPerRow(0) * buffer->planeHeight(0), 255);
   std::fill(buffer->plane(1), buffer->plane(1) + buffer->bytesPerRow(1) * buffer->planeHeight(1), 128);
   store.put(buffer, sourceid::program);
-  FrameView view(nullptr, &store);
+  FrameView view(nullptr, store);
   view.resize(64, 36);
   view.setSourceID(sourceid::program);
   view.show();

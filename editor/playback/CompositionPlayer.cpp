@@ -246,8 +246,12 @@ void CompositionPlayer::openReader(const std::shared_ptr<Item>& item, const std:
   if (item && newItem && item->status() == Status::unknown) {
     item->status_.store(Status::ready);
     auto life = std::weak_ptr<int>(life_);
-    onMain([this, life, item] {
-      if (life.lock() && onStatus) onStatus(item);
+    // Not the item itself: a call still queued when the player ends would be
+    // the item's last holder, and its engine would leave a frame store that
+    // has gone with the player's owner.
+    onMain([this, life, weak = std::weak_ptr<Item>(item)] {
+      if (!life.lock() || !onStatus) return;
+      if (const std::shared_ptr<Item> shown = weak.lock()) onStatus(shown);
     });
   }
   if (!newItem) {

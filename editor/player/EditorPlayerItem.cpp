@@ -151,15 +151,22 @@ void EditorPlayer::refreshLevels(std::shared_ptr<const EditorSnapshot> snap) {
   levelBusy_ = true;
   const int s = ++levelSerial_;
   const int g = itemGeneration_;
-  auto item = av_->currentItem();
+  // Only to tell it is still the current one: queued work that outlives the
+  // player must not be the item's last holder, whose engine leaves a frame
+  // store that may have gone by then.
+  const std::shared_ptr<CompositionPlayer::Item> current = av_->currentItem();
+  std::weak_ptr<CompositionPlayer::Item> item = current;
+  const bool hadItem = current != nullptr;
   auto built = built_;
   QPointer<EditorPlayer> self(this);
-  QThreadPool::globalInstance()->start([self, snap, built, s, g, item] {
+  QThreadPool::globalInstance()->start([self, snap, built, s, g, item, hadItem] {
     auto mix = EditorAudioRender::retargetMix(*snap, built->comp);
-    onMain([self, mix = std::move(mix), s, g, item] {
+    onMain([self, mix = std::move(mix), s, g, item, hadItem] {
       if (!self) return;
       self->levelBusy_ = false;
-      if (self->closed_ || s != self->levelSerial_ || g != self->itemGeneration_ || item != self->av_->currentItem()) {
+      const std::shared_ptr<CompositionPlayer::Item> now = self->av_->currentItem();
+      const bool sameItem = hadItem ? item.lock() == now && now : !now;
+      if (self->closed_ || s != self->levelSerial_ || g != self->itemGeneration_ || !sameItem) {
         self->levelNext_.reset();
         return;
       }

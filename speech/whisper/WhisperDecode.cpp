@@ -25,18 +25,13 @@ namespace {
 // Process-wide: the running thread's own totals of its encodings, which no other thread reads.
 thread_local WhisperEncodeTimes encodeTimes;
 
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // Counts the time of one encoding in the thread's totals.
 struct EncodeTimer {
-  EncodeTimer() : wall(std::chrono::steady_clock::now()), cpu(threadCpuSeconds()) {}
+  EncodeTimer() : wall(std::chrono::steady_clock::now()), cpu(whisperThreadCpuSeconds()) {}
   ~EncodeTimer() {
     encodeTimes.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-    encodeTimes.cpu += threadCpuSeconds() - cpu;
+    encodeTimes.cpu += whisperThreadCpuSeconds() - cpu;
   }
   std::chrono::steady_clock::time_point wall;
   double cpu;
@@ -944,5 +939,11 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
 }
 
 WhisperEncodeTimes whisperEncodeTimes() { return encodeTimes; }
+
+double whisperThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 }  // namespace pellavo

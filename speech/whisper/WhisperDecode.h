@@ -22,6 +22,8 @@ struct WhisperEncodeTimes {
   double cpu = 0;
 };
 WhisperEncodeTimes whisperEncodeTimes();
+// The calling thread's CPU seconds so far.
+double whisperThreadCpuSeconds();
 
 // One decoding attempt of a window, with what the fallback judges it by.
 struct WhisperAttempt {

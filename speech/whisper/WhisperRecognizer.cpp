@@ -79,11 +79,6 @@ double monotonicSeconds() {
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // Where one pass's time went, for the log of a result it gave.
 struct PassTimes {
@@ -111,11 +106,11 @@ std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> 
     sched_param none{};
     none.sched_priority = 0;
     (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-    const double cpu = threadCpuSeconds();
+    const double cpu = whisperThreadCpuSeconds();
     const WhisperEncodeTimes encode = whisperEncodeTimes();
     auto words = engine->transcribe(*model, sound, options, {});
     std::lock_guard guard(decoding->lock);
-    decoding->cpu = threadCpuSeconds() - cpu;
+    decoding->cpu = whisperThreadCpuSeconds() - cpu;
     decoding->encode = {whisperEncodeTimes().wall - encode.wall, whisperEncodeTimes().cpu - encode.cpu};
     decoding->words.emplace(std::move(words));
     decoding->done.notify_all();
@@ -547,12 +542,12 @@ class WhisperSession final : public SpeechRecognizer::Session {
     pass.context = options.audioContext;
     pass.idle = yielding;
     if (yielding) pass.yielded = drawing.yield();
-    const double cpu = threadCpuSeconds();
+    const double cpu = whisperThreadCpuSeconds();
     const WhisperEncodeTimes encode = whisperEncodeTimes();
     auto words = yielding ? decodeIdle(sound, options, pass)
                           : recognizer_.config().engine->transcribe(*model_, sound, options, {});
     if (!yielding) {
-      pass.cpu = threadCpuSeconds() - cpu;
+      pass.cpu = whisperThreadCpuSeconds() - cpu;
       pass.encode = {whisperEncodeTimes().wall - encode.wall, whisperEncodeTimes().cpu - encode.cpu};
     }
     pass.endedAt = monotonicSeconds();

@@ -260,6 +260,13 @@ TEST_F(StudioAdaptersTest, TheEngineDrawsThePageOnTheAir) {
   }
 }
 
+// The moments' kit effects that show past frames read the history the
+// studio's frame engine records into.
+TEST_F(StudioAdaptersTest, TheMomentsShowThePastFramesTheEngineRecords) {
+  StudioModels& models = wiredModels();
+  EXPECT_EQ(models.momentEngine.history, &models.frameHistory);
+}
+
 // The moments' kit effects read the body tracker the studio's program pass
 // feeds, not one that nothing feeds.
 TEST_F(StudioAdaptersTest, TheMomentsReadTheBodiesTheProgramPassFeeds) {

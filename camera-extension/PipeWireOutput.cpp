@@ -23,6 +23,8 @@ struct PipeWireOutput::Impl {
   std::atomic<bool> alive{false};
   std::atomic<bool> streaming{false};
   WatchChange onWatch;
+  int stride = kStride;
+  int rows = kHeight;
 
   // On the PipeWire thread.
   static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
@@ -43,8 +45,8 @@ struct PipeWireOutput::Impl {
     const spa_pod* params[1];
     params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(4, 2, 8),
-        SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size, SPA_POD_Int(int(kSlotBytes)),
-        SPA_PARAM_BUFFERS_stride, SPA_POD_Int(kStride), SPA_PARAM_BUFFERS_dataType,
+        SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size, SPA_POD_Int(self->stride * self->rows),
+        SPA_PARAM_BUFFERS_stride, SPA_POD_Int(self->stride), SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
     pw_stream_update_params(self->stream, params, 1);
   }
@@ -80,7 +82,7 @@ void initOnce() {
 
 }  // namespace
 
-PipeWireOutput::PipeWireOutput() : d_(std::make_unique<Impl>()) {}
+PipeWireOutput::PipeWireOutput(Node node) : node_(std::move(node)), d_(std::make_unique<Impl>()) {}
 
 PipeWireOutput::~PipeWireOutput() { close(); }
 
@@ -104,6 +106,8 @@ bool PipeWireOutput::open(WatchChange onWatch) {
   close();
   initOnce();
   d_->onWatch = std::move(onWatch);
+  d_->stride = node_.width * 4;
+  d_->rows = node_.height;
   d_->loop = pw_thread_loop_new("pellavo-camera-pw", nullptr);
   if (!d_->loop) return false;
   d_->context = pw_context_new(pw_thread_loop_get_loop(d_->loop), nullptr, 0);
@@ -121,9 +125,10 @@ bool PipeWireOutput::open(WatchChange onWatch) {
   pw_core_add_listener(d_->core, &d_->coreListener, &kCoreEvents, d_.get());
   pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                            PW_KEY_MEDIA_ROLE, "Camera", PW_KEY_MEDIA_CLASS, "Video/Source",
-                                           PW_KEY_NODE_NAME, "pellavo-camera", PW_KEY_NODE_DESCRIPTION, "Pellavo",
-                                           PW_KEY_NODE_NICK, "Pellavo", nullptr);
-  d_->stream = pw_stream_new(d_->core, "pellavo-camera", props);
+                                           PW_KEY_NODE_NAME, node_.name.constData(), PW_KEY_NODE_DESCRIPTION,
+                                           node_.description.constData(), PW_KEY_NODE_NICK,
+                                           node_.description.constData(), nullptr);
+  d_->stream = pw_stream_new(d_->core, node_.name.constData(), props);
   bool ok = d_->stream != nullptr;
   if (ok) {
     pw_stream_add_listener(d_->stream, &d_->streamListener, &kStreamEvents, d_.get());
@@ -131,7 +136,7 @@ bool PipeWireOutput::open(WatchChange onWatch) {
     spa_pod_builder b = SPA_POD_BUILDER_INIT(bytes, sizeof(bytes));
     spa_video_info_raw info{};
     info.format = SPA_VIDEO_FORMAT_BGRx;
-    info.size = SPA_RECTANGLE(uint32_t(kWidth), uint32_t(kHeight));
+    info.size = SPA_RECTANGLE(uint32_t(node_.width), uint32_t(node_.height));
     info.framerate = SPA_FRACTION(30, 1);
     const spa_pod* params[1] = {spa_format_video_raw_build(&b, SPA_PARAM_EnumFormat, &info)};
     d_->alive = true;
@@ -162,8 +167,8 @@ void PipeWireOutput::write(const PictureView& picture, double) {
   if (pw_buffer* b = d_->streaming ? pw_stream_dequeue_buffer(d_->stream) : nullptr) {
     spa_data& data = b->buffer->datas[0];
     if (data.data && data.chunk) {
-      const int stride = kStride;
-      const uint32_t rows = std::min<uint32_t>(uint32_t(kHeight), data.maxsize / uint32_t(stride));
+      const int stride = d_->stride;
+      const uint32_t rows = std::min<uint32_t>(uint32_t(d_->rows), data.maxsize / uint32_t(stride));
       auto* out = static_cast<uint8_t*>(data.data);
       for (uint32_t y = 0; y < rows; ++y)
         std::memcpy(out + size_t(y) * stride, picture.data + size_t(y) * picture.stride, size_t(stride));

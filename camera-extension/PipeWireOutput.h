@@ -5,15 +5,28 @@
 // means here; only then are pictures made.
 
 #include "camera-extension/CameraOutput.h"
+#include "camera-extension/CameraProtocol.h"
+
+#include <QByteArray>
 
 #include <atomic>
 #include <memory>
 
 namespace pellavo::camera {
 
+// The node an output shows on the graph; the camera's own by default.
+// Pictures written to another size have that node's width and height.
+struct PipeWireNode {
+  QByteArray name = "pellavo-camera";
+  QByteArray description = "Pellavo";
+  int width = kWidth;
+  int height = kHeight;
+};
+
 class PipeWireOutput final : public CameraOutput {
  public:
-  PipeWireOutput();
+  using Node = PipeWireNode;
+  explicit PipeWireOutput(Node node = {});
   ~PipeWireOutput() override;
 
   QString name() const override { return QStringLiteral("pipewire"); }
@@ -26,6 +39,7 @@ class PipeWireOutput final : public CameraOutput {
 
  private:
   void close();
+  Node node_;
   std::unique_ptr<Impl> d_;
 };
 

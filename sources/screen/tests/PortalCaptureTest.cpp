@@ -1,9 +1,10 @@
 // Screen capture on Wayland as the studio meets it: the desktop portal's
 // screen cast over a private session bus (a stand-in portal answering like
-// the desktop's, on its own thread) and a real PipeWire stream (a GStreamer
-// test picture on the private PipeWire of pipewire-session.sh), read into
+// the desktop's, on its own thread) and a real PipeWire stream (a test
+// picture on the private PipeWire of pipewire-session.sh), read into
 // the frame store through the secret guard.
 
+#include "camera-extension/PipeWireOutput.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "sources/screen/capture/PortalScreenCapture.h"
@@ -43,8 +44,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // One entry of Start's "streams": the node and its properties.
@@ -243,29 +246,39 @@ struct PortalWorld {
   }
 };
 
-// A test picture on the private PipeWire: a solid colour as a video source node.
-// Each has a name of its own: the node of the one before may linger in the
-// graph for a moment after its process ended, and is not this one.
+// A test picture on the private PipeWire: a solid colour as a video source
+// node, driven at 30 pictures a second as a desktop drives its cast. Each has
+// a name of its own: the node of the one before may linger in the graph for a
+// moment after it ended, and is not this one. It is the camera helper's own
+// node, which fills a picture only on its loop and so never writes into one
+// the graph is taking away when a cast ends (GStreamer's pipewiresink does,
+// and the test picture crashed in a cast's ending under load).
 struct TestPicture {
-  QProcess gst;
   QString name = QStringLiteral("pellavo-test-screen-%1").arg(++made);
   uint node = 0;
   static inline std::atomic<int> made = 0;
-  explicit TestPicture(QSize size = {320, 240}) {
-    gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    endsWithTheTest(gst);
-    gst.start(QStringLiteral("gst-launch-1.0"),
-              {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("is-live=true"),
-               QStringLiteral("pattern=solid-color"), QStringLiteral("foreground-color=0xff3366cc"), QStringLiteral("!"),
-               QStringLiteral("video/x-raw,format=BGRx,width=%1,height=%2,framerate=30/1").arg(size.width()).arg(size.height()),
-               QStringLiteral("!"),
-               QStringLiteral("pipewiresink"), QStringLiteral("mode=provide"),
-               QStringLiteral("stream-properties=props,node.name=%1,media.class=Video/Source").arg(name)});
-    test::waitUntil([this] { return (node = find(name)) != 0 || gst.state() == QProcess::NotRunning; }, 30);
+  explicit TestPicture(QSize size = {320, 240})
+      : output_(std::make_unique<camera::PipeWireOutput>(
+            camera::PipeWireOutput::Node{name.toUtf8(), name.toUtf8(), size.width(), size.height()})),
+        pixels_(size_t(size.width()) * size_t(size.height()), 0xFF3366CCu) {
+    if (!output_->open({})) return;
+    writer_ = std::thread([this, width = size.width()] {
+      auto next = std::chrono::steady_clock::now();
+      while (!stop_) {
+        if (output_->wants(0))
+          output_->write({reinterpret_cast<const uint8_t*>(pixels_.data()), width * 4}, 0);
+        next += std::chrono::microseconds(33'333);
+        std::this_thread::sleep_until(next);
+      }
+    });
+    test::waitUntil([this] { return (node = find(name)) != 0; }, 30);
   }
-  ~TestPicture() {
-    gst.kill();
-    gst.waitForFinished(5000);
+  ~TestPicture() { end(); }
+  // The desktop ends the cast: the node leaves the graph.
+  void end() {
+    stop_ = true;
+    if (writer_.joinable()) writer_.join();
+    output_.reset();
   }
   static uint find(const QString& name) {
     QProcess dump;
@@ -279,6 +292,12 @@ struct TestPicture {
     }
     return 0;
   }
+
+ private:
+  std::unique_ptr<camera::PipeWireOutput> output_;
+  std::vector<uint32_t> pixels_;
+  std::atomic<bool> stop_{false};
+  std::thread writer_;
 };
 
 struct Answer {
@@ -538,7 +557,7 @@ TEST(PortalCapture, APickedCastReachesTheFrameStoreThroughTheGuard) {
   // The picture goes away (the desktop ends the cast): nothing more is read or re-stamped.
   const CapturePlan plan = streams.stream(id)->plan;
   ASSERT_TRUE(capture->grab(plan, false));
-  picture.gst.kill();
+  picture.end();
   EXPECT_TRUE(test::waitUntil([&] { return capture->changeSince(&plan, plan, false) == ScreenCapture::Change::unknown &&
                                            !capture->grab(plan, false); }));
 }

@@ -250,9 +250,10 @@ struct PortalWorld {
 // node, driven at 30 pictures a second as a desktop drives its cast. Each has
 // a name of its own: the node of the one before may linger in the graph for a
 // moment after it ended, and is not this one. It is the camera helper's own
-// node, which fills a picture only on its loop and so never writes into one
-// the graph is taking away when a cast ends (GStreamer's pipewiresink does,
-// and the test picture crashed in a cast's ending under load).
+// node, which fills a picture only under its loop's lock and so never writes
+// into one the graph is taking away as a cast is linked or unlinked
+// (GStreamer's pipewiresink does: under load its test picture crashed there
+// and spun until the test's time ran out).
 struct TestPicture {
   QString name = QStringLiteral("pellavo-test-screen-%1").arg(++made);
   uint node = 0;

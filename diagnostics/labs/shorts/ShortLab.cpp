@@ -195,7 +195,7 @@ std::optional<QImage> frameOf(const QString& video, double t) {
 // the length rules, its candidate previews upright on the part of the
 // picture that holds content, and the short made of it, exported, shows one
 // set of captions. Three frames of that export are kept as PNG.
-void checkCaptionedTake(Report& report, const QString& folder, const EditorLibraries& libraries) {
+void checkCaptionedTake(Report& report, const QString& folder, const EditorLibraries& libraries, Defaults& settings) {
   const QString take = QDir(folder).filePath(QStringLiteral("kayit"));
   const auto failed =
       lab::makeCaptionedTake(take, QDir(folder).filePath(QStringLiteral("cumleler/konusma.wav")), kTakeSeconds,
@@ -208,7 +208,7 @@ void checkCaptionedTake(Report& report, const QString& folder, const EditorLibra
     report.check(false, QStringLiteral("kayıt açıldı"), take);
     return;
   }
-  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, ShortRunOptions{}.language, true);
+  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, settings, ShortRunOptions{}.language, true);
   const std::optional<QString> why = lab::findShorts(*center);
   report.check(!why && center->isTake(), QStringLiteral("kayıtta arama bitti: %1 aday").arg(center->results.size()),
                why.value_or(QString()));
@@ -337,7 +337,7 @@ int runLab(const QString& folder, const EditorLibraries& libraries, Defaults& se
 
   // The lab's centre reads the same store, where its taste is looked at.
   const QJsonValue tasteBefore = readSetting(settings, keys::shortsTaste);
-  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, ShortRunOptions{}.language, true);
+  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, settings, ShortRunOptions{}.language, true);
   const std::optional<QString> why = lab::findShorts(*center);
   report.check(!why && center->usedEngine == ShortEngine::device,
                QStringLiteral("cihaz araması bitti: %1 aday").arg(center->results.size()), why.value_or(QString()));
@@ -355,7 +355,7 @@ int runLab(const QString& folder, const EditorLibraries& libraries, Defaults& se
   report.check(readSetting(settings, keys::shortsTaste) == tasteBefore,
                QStringLiteral("beğeni geçmişi değişmedi"), QStringLiteral("shorts.taste yazıldı"));
   drawPanels(report, *center, preview, folder);
-  checkCaptionedTake(report, folder, libraries);
+  checkCaptionedTake(report, folder, libraries, settings);
   return report.finish();
 }
 

@@ -123,6 +123,8 @@ class AgentChat : public QObject {
                  const QString& path);
   void launch(const QString& prompt, const QStringList& pictures, const AgentInstall& install, const QString& path);
   void deliver(const std::shared_ptr<Run>& run, const std::vector<AgentEvent>& events);
+  // Where the model labels read it: the settings of the chat's choices.
+  void rememberAnsweringModel(const QString& model);
   // `unreadable`: the agent wrote nothing the parser could read (AgentParser::unreadable).
   void finishRun(const std::shared_ptr<Run>& run, int status, const QString& tail, bool unreadable = false);
   void finishPreparing(const std::optional<Attachment>& result, const QString& file);

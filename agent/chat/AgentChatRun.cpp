@@ -10,8 +10,10 @@
 #include "agent/core/AgentProcess.h"
 #include "agent/core/ChildOutput.h"
 #include "platform/MainThread.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QPointer>
@@ -165,22 +167,32 @@ void AgentChat::launch(const QString& prompt, const QStringList& pictures, const
     });
     readChildOutput(out, *run->box, [&](const char* data, size_t size) {
       std::vector<AgentEvent> events = parser.feed(QByteArray(data, static_cast<qsizetype>(size)));
-      if (events.empty()) return;
-      onMain([self, run, events = std::move(events)] {
-        if (self) self->deliver(run, events);
+      std::optional<QString> answering = parser.takeAnsweringModel();
+      if (events.empty() && !answering) return;
+      // Remembered on the main thread, and only while the chat (and the settings it was made with) is there.
+      onMain([self, run, events = std::move(events), answering = std::move(answering)] {
+        if (!self) return;
+        if (answering) self->rememberAnsweringModel(*answering);
+        self->deliver(run, events);
       });
     });
     ::close(out);
     std::vector<AgentEvent> last = parser.finish();
+    std::optional<QString> answering = parser.takeAnsweringModel();
     const bool unreadable = parser.unreadable();
     const int status = run->box->wait();
     errorReader.join();
-    onMain([self, run, last = std::move(last), status, tail, unreadable] {
+    onMain([self, run, last = std::move(last), answering = std::move(answering), status, tail, unreadable] {
       if (!self) return;
+      if (answering) self->rememberAnsweringModel(*answering);
       self->deliver(run, last);
       self->finishRun(run, status, tail->text(), unreadable);
     });
   }).detach();
+}
+
+void AgentChat::rememberAnsweringModel(const QString& model) {
+  (void)writeSetting(choices_.settings(), keys::aiSeenModel.at(u"claude"), model);
 }
 
 void AgentChat::deliver(const std::shared_ptr<Run>& run, const std::vector<AgentEvent>& events) {

@@ -22,8 +22,8 @@ const QStringList kDefaultEfforts{QStringLiteral("low"), QStringLiteral("medium"
 const QStringList kClaudeEfforts{QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
                                  QStringLiteral("xhigh"), QStringLiteral("max")};
 
-std::optional<QString> stringSetting(const MadeKey<QString>& key) {
-  std::optional<QString> value = findSetting(Defaults::shared(), key);
+std::optional<QString> stringSetting(const Defaults& settings, const MadeKey<QString>& key) {
+  std::optional<QString> value = findSetting(settings, key);
   if (value && value->isEmpty()) return std::nullopt;
   return value;
 }
@@ -133,15 +133,15 @@ QString effortNote(const QString& effort) {
   return {};
 }
 
-std::optional<QString> seenModel(AgentKind agent) {
-  if (auto seen = stringSetting(keys::aiSeenModel.at(toString(agent)))) return seen;
-  return stringSetting(keys::shortsSeenModel.at(toString(agent)));
+std::optional<QString> seenModel(AgentKind agent, const Defaults& settings) {
+  if (auto seen = stringSetting(settings, keys::aiSeenModel.at(toString(agent)))) return seen;
+  return stringSetting(settings, keys::shortsSeenModel.at(toString(agent)));
 }
 
-QString claudeModelLabel(AgentKind agent, const QString& model) {
+QString claudeModelLabel(AgentKind agent, const QString& model, const Defaults& settings) {
   if (auto label = labelFromIdentifier(model)) return *label;
   if (agent == AgentKind::claude) {
-    const std::optional<QString> seen = seenModel(agent);
+    const std::optional<QString> seen = seenModel(agent, settings);
     if (seen && seen->startsWith(QStringLiteral("claude-") + model + QLatin1Char('-')))
       if (auto label = labelFromIdentifier(*seen)) return *label;
   }
@@ -150,15 +150,15 @@ QString claudeModelLabel(AgentKind agent, const QString& model) {
   return model;
 }
 
-QString agentModelTitle(AgentKind agent) {
-  if (const std::optional<QString> seen = seenModel(agent)) return claudeModelLabel(agent, *seen);
+QString agentModelTitle(AgentKind agent, const Defaults& settings) {
+  if (const std::optional<QString> seen = seenModel(agent, settings)) return claudeModelLabel(agent, *seen, settings);
   if (agent == AgentKind::codex && !codexModels().empty()) return codexModels().front().title;
   return agent == AgentKind::claude ? localized("Claude Code'un modeli") : localized("Codex'in modeli");
 }
 
 QString choiceLabel(AgentKind agent, const std::optional<QString>& model, const std::optional<QString>& effort,
-                    const QString& unsetEffort) {
-  const QString modelPart = model ? claudeModelLabel(agent, *model) : agentModelTitle(agent);
+                    const QString& unsetEffort, const Defaults& settings) {
+  const QString modelPart = model ? claudeModelLabel(agent, *model, settings) : agentModelTitle(agent, settings);
   return modelPart + QStringLiteral(" · ") + (effort ? effortLabel(*effort) : unsetEffort);
 }
 
@@ -168,11 +168,12 @@ AIChoiceKeys AIChoiceStore::chatKeys() { return {keys::aichatModel, keys::aichat
 
 AIChoiceKeys AIChoiceStore::shortsKeys() { return {keys::shortsModel, keys::shortsEffort}; }
 
-AIChoiceStore::AIChoiceStore(AIChoiceKeys keys, QObject* parent) : QObject(parent), keys_(keys) {
+AIChoiceStore::AIChoiceStore(Defaults& settings, AIChoiceKeys keys, QObject* parent)
+    : QObject(parent), settings_(settings), keys_(keys) {
   for (AgentKind agent : kAgentKinds) {
     AIModels::Choice choice;
-    choice.model = AIModels::stringSetting(keys_.model.at(toString(agent)));
-    choice.effort = AIModels::stringSetting(keys_.effort.at(toString(agent)));
+    choice.model = AIModels::stringSetting(settings_, keys_.model.at(toString(agent)));
+    choice.effort = AIModels::stringSetting(settings_, keys_.effort.at(toString(agent)));
     choices_[agent] = choice;
   }
 }
@@ -207,8 +208,8 @@ void AIChoiceStore::setEffort(const std::optional<QString>& effort, AgentKind ag
 
 void AIChoiceStore::persist(AgentKind agent) {
   const AIModels::Choice choice = currentChoice(agent);
-  (void)writeSetting(Defaults::shared(), keys_.model.at(toString(agent)), choice.model.value_or(QString()));
-  (void)writeSetting(Defaults::shared(), keys_.effort.at(toString(agent)), choice.effort.value_or(QString()));
+  (void)writeSetting(settings_, keys_.model.at(toString(agent)), choice.model.value_or(QString()));
+  (void)writeSetting(settings_, keys_.effort.at(toString(agent)), choice.effort.value_or(QString()));
 }
 
 QStringList AIChoiceStore::availableEfforts(AgentKind agent) const {

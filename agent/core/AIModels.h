@@ -17,6 +17,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 namespace AIModels {
 
 struct Model {
@@ -44,11 +46,12 @@ std::optional<Model> parseCodexModel(const QJsonObject& entry);
 
 QString effortLabel(const QString& effort);
 QString effortNote(const QString& effort);
-std::optional<QString> seenModel(AgentKind agent);
-QString claudeModelLabel(AgentKind agent, const QString& model);
-QString agentModelTitle(AgentKind agent);
+// The model the agent last answered with, as remembered in `settings`.
+std::optional<QString> seenModel(AgentKind agent, const Defaults& settings);
+QString claudeModelLabel(AgentKind agent, const QString& model, const Defaults& settings);
+QString agentModelTitle(AgentKind agent, const Defaults& settings);
 QString choiceLabel(AgentKind agent, const std::optional<QString>& model, const std::optional<QString>& effort,
-                    const QString& unsetEffort);
+                    const QString& unsetEffort, const Defaults& settings);
 
 }  // namespace AIModels
 
@@ -58,8 +61,8 @@ struct AIChoiceKeys {
   KeyFamily<QString> effort;
 };
 
-// The choices of one context (the chat, the shorts engine), kept in the user
-// defaults. Main thread.
+// The choices of one context (the chat, the shorts engine), kept in the
+// settings store it is made with. Main thread.
 class AIChoiceStore : public QObject {
   Q_OBJECT
 
@@ -68,7 +71,10 @@ class AIChoiceStore : public QObject {
   static AIChoiceKeys chatKeys();
   static AIChoiceKeys shortsKeys();
 
-  explicit AIChoiceStore(AIChoiceKeys keys, QObject* parent = nullptr);
+  AIChoiceStore(Defaults& settings, AIChoiceKeys keys, QObject* parent = nullptr);
+
+  // Where the choices are kept, with what the agents last answered with.
+  Defaults& settings() const { return settings_; }
 
   AIModels::Choice currentChoice(AgentKind agent) const;
   void setModel(const std::optional<QString>& model, AgentKind agent);
@@ -81,6 +87,7 @@ class AIChoiceStore : public QObject {
  private:
   void persist(AgentKind agent);
 
+  Defaults& settings_;
   AIChoiceKeys keys_;
   std::map<AgentKind, AIModels::Choice> choices_;
 };

@@ -1,8 +1,6 @@
 #include "agent/core/AgentParser.h"
 
-#include "support/Defaults.h"
 #include "support/Localized.h"
-#include "support/SettingsKeys.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -141,7 +139,7 @@ std::vector<AgentEvent> AgentParser::parseClaudeLine(const QString& type, const 
         std::pair<QString, QJsonValue> entry{it.key(), it.value()};
         if (!best || usage(*best, entry)) best = entry;
       }
-      (void)writeSetting(Defaults::shared(), keys::aiSeenModel.at(u"claude"), best->first);
+      answering_ = best->first;
     }
     if (line.value(QStringLiteral("is_error")) != QJsonValue(true)) {
       events.push_back(Done{});

@@ -27,6 +27,9 @@ class AgentParser {
   std::vector<AgentEvent> feed(const QByteArray& chunk);
   std::vector<AgentEvent> finish();
   std::vector<AgentEvent> parseLine(const QByteArray& line);
+  // The model that wrote most in a result line read since the last call
+  // (claude), for the caller to remember; none when there was none.
+  std::optional<QString> takeAnsweringModel() { return std::exchange(answering_, std::nullopt); }
   // True when the agent wrote lines and none of them was one of its events:
   // output of another format, or garbage.
   bool unreadable() const { return unread_ > 0 && read_ == 0; }
@@ -51,6 +54,7 @@ class AgentParser {
 
   AgentKind kind_;
   QString images_;
+  std::optional<QString> answering_;
   QByteArray buffer_;
   bool skipping_ = false;  // inside an overlong line, until its line feed
   int64_t read_ = 0, unread_ = 0;

@@ -45,8 +45,8 @@ std::optional<QString> desktopEntryIcon(const QString& file) {
   return AILogo::desktopEntryIcon(in.read(256 * 1024));
 }
 
-std::optional<QIcon> lookUp(AIBrand brand) {
-  for (const QString& id : AILogo::applicationIds(brand)) {
+std::optional<QIcon> lookUp(AIBrand brand, const Defaults& settings) {
+  for (const QString& id : AILogo::applicationIds(brand, settings)) {
     // Only a plain desktop-file name: the setting must not reach other files.
     if (id.isEmpty() || id.contains(QLatin1Char('/')) || !id.endsWith(QLatin1String(".desktop"))) continue;
     const QString file = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
@@ -78,13 +78,13 @@ std::optional<QString> AILogo::desktopEntryIcon(const QByteArray& entry) {
   return std::nullopt;
 }
 
-QStringList AILogo::applicationIds(AIBrand brand) {
+QStringList AILogo::applicationIds(AIBrand brand, const Defaults& settings) {
   if (brand == AIBrand::device) return {};
   QJsonObject table{{QStringLiteral("claude"), QJsonArray{QStringLiteral("claude-desktop.desktop"),
                                                            QStringLiteral("claude.desktop")}},
                     {QStringLiteral("chatgpt"), QJsonArray{QStringLiteral("chatgpt.desktop"),
                                                             QStringLiteral("codex-desktop.desktop")}}};
-  if (const std::optional<QJsonObject> stored = findSetting(Defaults::shared(), keys::aiLogoApps))
+  if (const std::optional<QJsonObject> stored = findSetting(settings, keys::aiLogoApps))
     table = *stored;
   QStringList ids;
   const QJsonValue list = table.value(brandKey(brand));
@@ -94,10 +94,10 @@ QStringList AILogo::applicationIds(AIBrand brand) {
   return ids;
 }
 
-std::optional<QIcon> AILogo::applicationIcon(AIBrand brand) {
+std::optional<QIcon> AILogo::applicationIcon(AIBrand brand, const Defaults& settings) {
   auto& cache = iconCache();
   if (auto found = cache.find(brand); found != cache.end()) return found->second;
-  std::optional<QIcon> icon = lookUp(brand);
+  std::optional<QIcon> icon = lookUp(brand, settings);
   cache.emplace(brand, icon);
   return icon;
 }
@@ -140,7 +140,7 @@ QPainterPath AILogo::blossom(const QRectF& rect) {
   return shape;
 }
 
-void AILogo::paint(QPainter& p, const QRectF& box, AIBrand brand, const QColor& primary) {
+void AILogo::paint(QPainter& p, const QRectF& box, AIBrand brand, const QColor& primary, const Defaults* settings) {
   const double s = box.width();
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
@@ -148,7 +148,7 @@ void AILogo::paint(QPainter& p, const QRectF& box, AIBrand brand, const QColor& 
   QPainterPath frame;
   frame.addRoundedRect(box, 0.24 * s, 0.24 * s);
   p.setClipPath(frame);
-  if (const std::optional<QIcon> icon = applicationIcon(brand)) {
+  if (const std::optional<QIcon> icon = settings ? applicationIcon(brand, *settings) : std::nullopt) {
     const double big = s * 1.24;
     const QRectF inflated(box.center().x() - big / 2, box.center().y() - big / 2, big, big);
     const int px = static_cast<int>(std::ceil(big * p.device()->devicePixelRatioF()));
@@ -191,7 +191,8 @@ void AILogo::paint(QPainter& p, const QRectF& box, AIBrand brand, const QColor& 
   p.restore();
 }
 
-AILogo::AILogo(AIBrand brand, double size, QWidget* parent) : QWidget(parent), brand_(brand), size_(size) {
+AILogo::AILogo(AIBrand brand, double size, const Defaults& settings, QWidget* parent)
+    : QWidget(parent), brand_(brand), size_(size), settings_(settings) {
   setFixedSize(sizeHint());
 }
 
@@ -202,7 +203,7 @@ QSize AILogo::sizeHint() const {
 
 void AILogo::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paint(p, QRectF(0, 0, size_, size_), brand_, Palette::primary(appearanceOf(this)));
+  paint(p, QRectF(0, 0, size_, size_), brand_, Palette::primary(appearanceOf(this)), &settings_);
 }
 
 }  // namespace pellavo

@@ -35,15 +35,17 @@ QString pickerHelp(const std::optional<AIPickerEngine>& current, const AIChoiceS
   if (!current || !current->kind || !current->available) return localized("Yapay zeka");
   const AIModels::Choice choice = store.currentChoice(*current->kind);
   return localized("Yapay zeka: %@ · %@", current->title,
-                   AIModels::choiceLabel(*current->kind, choice.model, choice.effort, localized("otomatik efor")));
+                   AIModels::choiceLabel(*current->kind, choice.model, choice.effort, localized("otomatik efor"),
+                                         store.settings()));
 }
 
 namespace {
 
 class EngineTile : public PressButton {
  public:
-  EngineTile(AIPickerEngine engine, bool selected, QWidget* parent)
-      : PressButton(0.95, parent), engine_(std::move(engine)), selected_(selected) {
+  // `settings`: what the logo's application is looked up in; none, the drawn mark.
+  EngineTile(AIPickerEngine engine, bool selected, const Defaults* settings, QWidget* parent)
+      : PressButton(0.95, parent), engine_(std::move(engine)), selected_(selected), settings_(settings) {
     setEnabled(engine_.available);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(10 + 30 + 6 + 15 + 6 + 13 + 10);
@@ -62,7 +64,7 @@ class EngineTile : public PressButton {
     const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
     if (selected_) look::fillRounded(painter, r, 12, Palette::primary(a, 0.07));
     look::strokeInside(painter, r, 12, Palette::primary(a, selected_ ? 0.55 : 0.10), selected_ ? 1.5 : 1);
-    AILogo::paint(painter, QRectF(box.center().x() - 15, 10, 30, 30), engine_.brand, Palette::primary(a));
+    AILogo::paint(painter, QRectF(box.center().x() - 15, 10, 30, 30), engine_.brand, Palette::primary(a), settings_);
     painter.setPen(Palette::primary(a));
     painter.setFont(gfx::uiFont(11.5, selected_ ? gfx::UiWeight::semibold : gfx::UiWeight::medium));
     painter.drawText(QRectF(4, 46, box.width() - 8, 15), Qt::AlignCenter, engine_.title);
@@ -75,6 +77,7 @@ class EngineTile : public PressButton {
  private:
   AIPickerEngine engine_;
   bool selected_;
+  const Defaults* settings_;
 };
 
 }  // namespace
@@ -93,7 +96,8 @@ AIPicker::AIPicker(AIPickerInputs inputs, QWidget* parent) : QWidget(parent), in
   below_->setContentsMargins(0, 0, 0, 0);
   column->addLayout(below_);
   for (size_t i = 0; i < in_.engines.size(); ++i) {
-    auto* tile = new EngineTile(in_.engines[i], in_.engines[i].id == in_.selected, this);
+    auto* tile = new EngineTile(in_.engines[i], in_.engines[i].id == in_.selected,
+                                in_.store ? &in_.store->settings() : nullptr, this);
     tile->setObjectName(QStringLiteral("engineTile%1").arg(i));
     connect(tile, &QAbstractButton::clicked, this, [this, i] { clickTile(static_cast<int>(i)); });
     tiles_->addWidget(tile, 1);
@@ -198,8 +202,8 @@ ButtonLabel labelFor(const std::optional<AIPickerEngine>& current, const AIChoic
   if (!current->kind || !current->available || !store) return {current->title, {}};
   const AIModels::Choice choice = store->currentChoice(*current->kind);
   ButtonLabel label;
-  label.main = choice.model ? AIModels::claudeModelLabel(*current->kind, *choice.model)
-                            : AIModels::agentModelTitle(*current->kind);
+  label.main = choice.model ? AIModels::claudeModelLabel(*current->kind, *choice.model, store->settings())
+                            : AIModels::agentModelTitle(*current->kind, store->settings());
   if (choice.effort) label.effort = AIModels::effortLabel(*choice.effort);
   return label;
 }
@@ -258,7 +262,8 @@ void AIPickerButton::paintEvent(QPaintEvent*) {
   double x = 10;
   const double mid = height() / 2.0;
   if (now) {
-    AILogo::paint(p, QRectF(x, mid - 8, 16, 16), now->brand, Palette::primary(a));
+    AILogo::paint(p, QRectF(x, mid - 8, 16, 16), now->brand, Palette::primary(a),
+                  in_.store ? &in_.store->settings() : nullptr);
     x += 16 + 7;
     p.setFont(gfx::uiFont(12.5, gfx::UiWeight::medium));
     p.setPen(Palette::primary(a));

@@ -347,7 +347,8 @@ bool EffortCard::showsMaxBadge() const {
 void EffortCard::refresh() {
   state_ = stateOf(kind_, store_);
   const AIModels::Choice choice = store_.currentChoice(kind_);
-  header_->model = choice.model ? AIModels::claudeModelLabel(kind_, *choice.model) : AIModels::agentModelTitle(kind_);
+  header_->model = choice.model ? AIModels::claudeModelLabel(kind_, *choice.model, store_.settings())
+                                : AIModels::agentModelTitle(kind_, store_.settings());
   header_->setTitle(title(), state_.automatic, effortAccent(state_.index, static_cast<int>(state_.efforts.size())));
   reset_->setEnabled(!state_.automatic);
   slider_->setStops(static_cast<int>(state_.efforts.size()), state_.automatic ? std::nullopt : std::optional(state_.index),

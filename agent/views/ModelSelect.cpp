@@ -69,7 +69,8 @@ class ModelRowButton : public PressButton {
 
 class AgentModelField : public PressButton {
  public:
-  AgentModelField(AgentKind kind, QWidget* parent) : PressButton(0.95, parent), kind_(kind) {
+  AgentModelField(AgentKind kind, const Defaults& settings, QWidget* parent)
+      : PressButton(0.95, parent), kind_(kind), settings_(settings) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(26 + 16);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -104,7 +105,7 @@ class AgentModelField : public PressButton {
     look::fillRounded(painter, r, 11, Palette::primary(a, 0.05));
     look::strokeInside(painter, r, 11, Palette::primary(a, 0.10 + (0.30 - 0.10) * opening), 1);
     AILogo::paint(painter, QRectF(10, box.center().y() - 13, 26, 26),
-                  kind_ == AgentKind::codex ? AIBrand::chatgpt : AIBrand::claude, Palette::primary(a));
+                  kind_ == AgentKind::codex ? AIBrand::chatgpt : AIBrand::claude, Palette::primary(a), &settings_);
     const double textLeft = 10 + 26 + 10;
     const double chevron = gfx::symbolBoxForText(10.5);
     const double textWidth = detailWidth();
@@ -139,6 +140,7 @@ class AgentModelField : public PressButton {
   }
 
   AgentKind kind_;
+  const Defaults& settings_;
 };
 
 namespace {
@@ -171,12 +173,12 @@ class Separator : public QWidget {
 
 }  // namespace
 
-std::vector<ModelSelect::Row> ModelSelect::rows(AgentKind kind) {
+std::vector<ModelSelect::Row> ModelSelect::rows(AgentKind kind, const Defaults& settings) {
   std::vector<Row> rows;
   rows.push_back({std::nullopt, localized("Otomatik"),
-                  localized("Komutun kendi ayarı · şu an %@", AIModels::agentModelTitle(kind))});
+                  localized("Komutun kendi ayarı · şu an %@", AIModels::agentModelTitle(kind, settings))});
   for (const AIModels::Model& model : AIModels::models(kind))
-    rows.push_back({model.id, AIModels::claudeModelLabel(kind, model.id), model.detail});
+    rows.push_back({model.id, AIModels::claudeModelLabel(kind, model.id, settings), model.detail});
   return rows;
 }
 
@@ -198,7 +200,7 @@ ModelSelect::ModelSelect(AgentKind kind, AIChoiceStore& store, bool startOpen, Q
   header->setFont(spaced);
   header->setContentsMargins(2, 0, 0, 0);
   column->addWidget(header);
-  field_ = new AgentModelField(kind, this);
+  field_ = new AgentModelField(kind, store.settings(), this);
   field_->setObjectName(QStringLiteral("modelField"));
   connect(field_, &QAbstractButton::clicked, this, [this] { setOpen(!open_); });
   column->addWidget(field_);
@@ -237,7 +239,7 @@ void ModelSelect::choose(int index) {
 }
 
 void ModelSelect::rebuild() {
-  rows_ = rows(kind_);
+  rows_ = rows(kind_, store_.settings());
   const int current = currentRow(rows_, store_.currentChoice(kind_).model);
   field_->setRow(rows_[static_cast<size_t>(current)]);
   while (QLayoutItem* item = listRows_->takeAt(0)) {

@@ -24,7 +24,8 @@ class ModelSelect : public QWidget {
 
   ModelSelect(AgentKind kind, AIChoiceStore& store, bool startOpen, QWidget* parent = nullptr);
 
-  static std::vector<Row> rows(AgentKind kind);
+  // The automatic row names the model last seen in `settings`.
+  static std::vector<Row> rows(AgentKind kind, const Defaults& settings);
   // The index into rows() of the current row: the stored model's, else the automatic row.
   static int currentRow(const std::vector<Row>& rows, const std::optional<QString>& stored);
 

@@ -7,6 +7,7 @@
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageViewScene.h"
 #include "output/settings/OutputSettings.h"
+#include "sources/cameras/CameraFormat.h"
 #include "sources/cameras/SystemCameraProvider.h"
 #include "support/Defaults.h"
 #include "vision/matte/PersonMatte.h"
@@ -54,7 +55,7 @@ struct Hearing {
 
 namespace {
 
-Compositor::Options engineOptions(Compositor::Options options, StudioEngineServices services,
+Compositor::Options engineOptions(Defaults& defaults, Compositor::Options options, StudioEngineServices services,
                                   std::shared_ptr<Hearing>& hearing) {
   LiveCenter* live = services.live;
   FaceTracker* faces = services.faces ? services.faces : &FaceTracker::shared();
@@ -154,7 +155,7 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   framer->setFinder(std::make_shared<BlazeFaceFinder>());
   std::shared_ptr<VerticalOutput> vertical =
       services.vertical ? std::shared_ptr<VerticalOutput>(std::shared_ptr<VerticalOutput>(), services.vertical)
-                        : std::make_shared<VerticalOutput>(Defaults::shared());
+                        : std::make_shared<VerticalOutput>(defaults);
   n.verticalLayout = framedVerticalLayout(framer, [vertical] { return vertical->currentStyle(); });
   // Rendered only while the tall format is chosen and someone watches it.
   n.verticalCadence = [vertical](double now) { return vertical->renderDivisor(now); };
@@ -164,14 +165,14 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
 
 }  // namespace
 
-Compositor::Options studioEngineOptions(Compositor::Options options, StudioEngineServices services) {
+Compositor::Options studioEngineOptions(Defaults& defaults, Compositor::Options options, StudioEngineServices services) {
   std::shared_ptr<Hearing> hearing;
-  return engineOptions(std::move(options), std::move(services), hearing);
+  return engineOptions(defaults, std::move(options), std::move(services), hearing);
 }
 
-std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, StudioEngineServices services) {
+std::unique_ptr<Compositor> makeStudioEngine(Defaults& defaults, Compositor::Options options, StudioEngineServices services) {
   std::shared_ptr<Hearing> hearing;
-  auto engine = std::make_unique<Compositor>(engineOptions(std::move(options), std::move(services), hearing));
+  auto engine = std::make_unique<Compositor>(engineOptions(defaults, std::move(options), std::move(services), hearing));
   // The timing report names the loudest sound of its period and the channels it came from.
   PerfLog& perf = engine->perf();
   perf.beforeReport = [inner = std::move(perf.beforeReport), hearing](PerfLog& p) {
@@ -194,12 +195,13 @@ std::unique_ptr<Switcher> makeStudioSwitcher(Defaults& defaults, CameraFormatNot
     o.store = s.frames;
     if (setup.cameraSound) o.sound = USBCameraSource::Sound::system(*setup.cameraSound);
     o.outputFps = [] { return OutputRate::fps(); };
+    o.savedChoice = [&defaults](const QString& id) { return CameraFormat::preference(id, defaults); };
     cameras = std::make_shared<SystemCameraProvider>(cameraNotices, std::move(o));
     s.ownedCameras = cameras;
   }
   if (!s.compositor && !s.ownedCompositor) {
     if (s.frames && !setup.engine.store) setup.engine.store = s.frames;
-    s.ownedCompositor = std::make_shared<EngineLink>(makeStudioEngine(std::move(setup.engine), setup.services));
+    s.ownedCompositor = std::make_shared<EngineLink>(makeStudioEngine(defaults, std::move(setup.engine), setup.services));
   }
   auto sw = std::make_unique<Switcher>(defaults, s);
   // Every open camera chooses its format again for a new output rate.

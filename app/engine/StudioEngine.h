@@ -46,7 +46,7 @@ struct StudioEngineServices {
   // pass tracks nothing and kit effects that need a body get none.
   std::shared_ptr<StudioTracking> tracking;
   // The tall picture's format, style and watchers; none: the engine keeps one
-  // of its own, read from the settings, which nothing watches.
+  // of its own, read from the settings it is made with, which nothing watches.
   VerticalOutput* vertical = nullptr;
   // The face-following crops of the tall picture, over the store the engine
   // renders from; none: the engine keeps a framer of its own over its store.
@@ -74,11 +74,14 @@ struct StudioEngineServices {
 
 // An engine with the studio's neighbours. What `options` sets besides its
 // neighbours (a store, the frame rate, a log) is kept; its neighbours are
-// replaced.
-std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options = {}, StudioEngineServices services = {});
+// replaced. An engine without the studio's vertical output reads the tall
+// picture's style from `defaults`.
+std::unique_ptr<Compositor> makeStudioEngine(Defaults& defaults, Compositor::Options options = {},
+                                             StudioEngineServices services = {});
 // What makeStudioEngine hands its engine: `options` with those neighbours and
 // the on-air layers filled (for the wiring check, which starts no engine).
-Compositor::Options studioEngineOptions(Compositor::Options options = {}, StudioEngineServices services = {});
+Compositor::Options studioEngineOptions(Defaults& defaults, Compositor::Options options = {},
+                                        StudioEngineServices services = {});
 
 struct StudioSwitcherSetup {
   // Its compositor and cameras are made here when it names none.

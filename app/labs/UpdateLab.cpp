@@ -245,7 +245,7 @@ int updateLab(const QString& folder) {
 
   const auto& kinds = CameraInfo::catalogue();
   const auto insta = std::find_if(kinds.begin(), kinds.end(), [](const CameraInfo& c) { return c.id == QLatin1String("insta"); });
-  WiFiNetworks networks(lab.defaults.get());
+  WiFiNetworks networks(*lab.defaults);
   for (const bool dark : {true, false}) {
     const Appearance a = dark ? Appearance::dark : Appearance::light;
     StudioAppearance::shared().setAppearance(a);

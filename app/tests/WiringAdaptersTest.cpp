@@ -230,7 +230,7 @@ TEST_F(StudioAdaptersTest, TheEngineFeedsTheStagesGlow) {
   StudioModels& models = wiredModels();
   EXPECT_EQ(models.stageServices.ambient, &models.ambient);
   StudioSwitcherSetup setup = studioSwitcherSetup(models);
-  const Compositor::Options options = studioEngineOptions(std::move(setup.engine), setup.services);
+  const Compositor::Options options = studioEngineOptions(models.defaults, std::move(setup.engine), setup.services);
   ASSERT_TRUE(options.neighbours.ambientWanted);
   ASSERT_TRUE(options.neighbours.ambient);
   EXPECT_FALSE(options.neighbours.ambientWanted());
@@ -250,7 +250,7 @@ TEST_F(StudioAdaptersTest, TheEngineFeedsTheStagesGlow) {
 TEST_F(StudioAdaptersTest, TheEngineDrawsThePageOnTheAir) {
   StudioModels& models = wiredModels();
   StudioSwitcherSetup setup = studioSwitcherSetup(models);
-  const Compositor::Options options = studioEngineOptions(std::move(setup.engine), setup.services);
+  const Compositor::Options options = studioEngineOptions(models.defaults, std::move(setup.engine), setup.services);
   ASSERT_TRUE(options.neighbours.pageShown);
   PageScene& scene = models.pageScene;
   const bool before = underLock(scene.lock, [&scene] { return scene.shown; });
@@ -905,7 +905,7 @@ TEST_F(StudioAdaptersTest, TheLiveCoverIsTheNewestProgramWhileABroadcastRuns) {
   options.store = &store;
   options.threads = 1;
   options.fps = [] { return 30; };
-  const std::unique_ptr<Compositor> engine = makeStudioEngine(std::move(options));
+  const std::unique_ptr<Compositor> engine = makeStudioEngine(wiredModels().defaults, std::move(options));
   engine->setState(CompositorState{});
   LiveCover& keeper = *wiredModels().held().liveCover;
   const auto studioEngine = keeper.engine();

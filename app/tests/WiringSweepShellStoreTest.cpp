@@ -492,11 +492,11 @@ TEST_F(SweepShellStoreTest, TheSwitchersRequestsLandInTheStudio) {
   pellavo::testing::KeychainStandIn keychain;
   const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
   SwitcherServices& services = *setup.switcher.services;
-  Defaults& defaults = Defaults::shared();
+  Defaults& defaults = wiredModels().defaults;
   const bool hadNetworks = defaults.contains(QStringLiteral("wifi.networks"));
   services.saveWiFiNetwork(QStringLiteral("Stüdyo ağı"), QStringLiteral("gizli-parola"));
-  EXPECT_EQ(WiFiNetworks().password(QStringLiteral("Stüdyo ağı")), std::optional(QStringLiteral("gizli-parola")));
-  EXPECT_EQ(WiFiNetworks().last(), std::optional(QStringLiteral("Stüdyo ağı")));
+  EXPECT_EQ(WiFiNetworks(defaults).password(QStringLiteral("Stüdyo ağı")), std::optional(QStringLiteral("gizli-parola")));
+  EXPECT_EQ(WiFiNetworks(defaults).last(), std::optional(QStringLiteral("Stüdyo ağı")));
   if (!hadNetworks) {
     defaults.remove(QStringLiteral("wifi.networks"));
     defaults.remove(QStringLiteral("wifi.last"));

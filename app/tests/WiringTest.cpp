@@ -149,8 +149,9 @@ PlanningServices studioPlanning() {
 
 // What the engine the studio's switcher makes is handed.
 Compositor::Options studioEngine() {
-  StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
-  return studioEngineOptions(std::move(setup.engine), setup.services);
+  StudioModels& models = test::wiredModels();
+  StudioSwitcherSetup setup = studioSwitcherSetup(models);
+  return studioEngineOptions(models.defaults, std::move(setup.engine), setup.services);
 }
 
 // The services a view the studio opens holds: `page` as the studio makes it,

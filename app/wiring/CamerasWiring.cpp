@@ -7,8 +7,9 @@
 
 namespace pellavo {
 
-void wireCamerasPage(SectionPages& pages, CameraFormatNotices& formatNotices) {
+void wireCamerasPage(SectionPages& pages, CameraFormatNotices& formatNotices, Defaults& defaults) {
   CameraPageServices hooks;
+  hooks.defaults = &defaults;
   hooks.formatNotices = &formatNotices;
   hooks.localAddress = [] { return net::localAddress(); };
   hooks.streamKey = [](const QString& name) { return RTMPServer::streamKey(name); };

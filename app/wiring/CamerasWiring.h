@@ -5,9 +5,11 @@
 namespace pellavo {
 
 class CameraFormatNotices;
+class Defaults;
 class SectionPages;
 
-// The cameras section's page among `pages`, over those; its cards announce format choices through `formatNotices`.
-void wireCamerasPage(SectionPages& pages, CameraFormatNotices& formatNotices);
+// The cameras section's page among `pages`, over those; its cards announce format choices through `formatNotices`
+// and keep them, with the Wi-Fi networks' names, in `defaults`.
+void wireCamerasPage(SectionPages& pages, CameraFormatNotices& formatNotices, Defaults& defaults);
 
 }  // namespace pellavo

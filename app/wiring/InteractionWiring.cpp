@@ -71,18 +71,18 @@ void wireInteractions(StudioModels& models) {
                                     &libraries = models.editorLibraries,
                                     &overlay = models.overlay, &scenes = models.renderer,
                                     &chat = models.chatFeed, &captions = models.captionFeed,
-                                    tracking = models.tracking()](const CommandLine& line) {
+                                    &settings = models.defaults, tracking = models.tracking()](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
     services.liveOverlay = liveOverlayLayer(overlay);
     services.interactions = ic.exchange();
     services.tracking = tracking;
-    const auto makeEngine = [services](const RendererServices& drawn, const LiveOutput& output) {
+    const auto makeEngine = [services, &settings](const RendererServices& drawn, const LiveOutput& output) {
       Compositor::Options options;
       options.rendererServices = &drawn;
       options.output = &output;
       options.store = drawn.frames;
-      return makeStudioEngine(std::move(options), services);
+      return makeStudioEngine(settings, std::move(options), services);
     };
     return RunTakeLab::runTakeFlags(line, {makeEngine, ic, record, backgrounds, threeHost, libraries, scenes, chat, captions});
   });

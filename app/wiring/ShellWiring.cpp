@@ -115,10 +115,10 @@ class StudioSwitcherServices final : public KitTransitionServices {
                          const std::unique_ptr<RemoteServer>& remote, RTMPServer& ingest,
                          const TransitionLibrary& transitions, const ItemSettings& itemSettings, SFX& effects,
                          CameraFormatNotices& cameraNotices, StudioScreens& screens, FrameHistory& history,
-                         FrameStore& frames)
+                         FrameStore& frames, Defaults& settings)
       : KitTransitionServices(camera, transitions, itemSettings, effects), live_(live), record_(record), sync_(sync), captions_(captions),
         guests_(guests), remote_(remote), cameraNotices_(cameraNotices), screens_(screens), history_(history),
-        frames_(frames) {
+        frames_(frames), settings_(settings) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
@@ -132,7 +132,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   // Text layers are fitted to the texts they show, live values filled in.
   QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
   // Networks handed to cameras are kept for the next time (the password in the keychain).
-  void saveWiFiNetwork(const QString& name, const QString& password) override { WiFiNetworks().save(name, password); }
+  void saveWiFiNetwork(const QString& name, const QString& password) override { WiFiNetworks(settings_).save(name, password); }
   // Simulated cameras draw a moving test pattern under their own identifier.
   void startTestPattern(const QString& id, const QString& title, const QString& subtitle, double hue) override {
     // A driver's last report may still arrive while the studio quits.
@@ -219,7 +219,8 @@ class StudioSwitcherServices final : public KitTransitionServices {
   StudioScreens& screens_;
   FrameHistory& history_;  // the models', which outlive these services
   FrameStore& frames_;     // the models', where the test patterns and the drivers put their pictures
-  ActionCameraServices actionCameras_{cameraNotices_, frames_, [this](const QString& kind) {
+  Defaults& settings_;     // the models', where the networks' names and the drivers' settings are kept
+  ActionCameraServices actionCameras_{cameraNotices_, frames_, settings_, [this](const QString& kind) {
     return ActionCameraServices::Sink([this, kind](const DriverReport& report) {
       ActionCameraServices::Sink sink;
       {
@@ -244,7 +245,8 @@ StudioSwitcherServices& switcherServices(StudioModels& models) {
                                                         models.captions, models.guests, models.remote, models.ingest,
                                                         models.transitions, models.itemSettings,
                                                         models.audio.mixState().effects(), models.cameraFormatNotices,
-                                                        models.held().screens, models.frameHistory, models.frames);
+                                                        models.held().screens, models.frameHistory, models.frames,
+                                                        models.defaults);
   return *services;
 }
 

@@ -206,7 +206,7 @@ void wireStudioViews(StudioModels& models) {
   attachLiveMeter(live, models.meter);
   installChatOnAir(models.chat, models.overlay);
   wireChatOnAir(models);
-  wireCamerasPage(models.held().contents.sections, models.cameraFormatNotices);
+  wireCamerasPage(models.held().contents.sections, models.cameraFormatNotices, models.defaults);
 }
 
 }  // namespace pellavo

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int argc = 1;
     static char name[] = "fuzz_agent_lines";
     static char* argv[] = {name, nullptr};
-    // The claude reader records the answering model in the user defaults.
+    // The readers leave the answering model to their caller; were anything to reach the user's settings, it
+    // would find none and write none under /proc.
     qputenv("XDG_CONFIG_HOME", "/proc/pellavo-fuzz/config");
     return new QCoreApplication(argc, argv);
   }();

@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                qputenv("XDG_CONFIG_HOME", "/proc/pellavo-fuzz/config") &&
                                qputenv("XDG_DATA_HOME", "/proc/pellavo-fuzz/data");
   (void)hermetic;
+  // The run's own settings, on a file under /proc that is never written.
+  static pellavo::Defaults settings(QStringLiteral("/proc/pellavo-fuzz/config/defaults.json"), {});
   QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   // add_asset's Base64 reader: whatever it keeps decodes to what it gives back.
   const QByteArray decoded = pellavo::decodeBase64Loosely(QString::fromUtf8(input));
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QJsonDocument reply = QJsonDocument::fromJson(bytes);
     if (!reply.isObject() || reply.object().value(QLatin1String("jsonrpc")) != QJsonValue(QStringLiteral("2.0")))
       std::abort();
-  }, previews, checks, pellavo::Defaults::shared());
+  }, previews, checks, settings);
   int lines = 0;
   pellavo::LineReader reader(pellavo::kMaxRequestLine);
   const auto line = [&](const QByteArray& text) {

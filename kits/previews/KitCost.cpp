@@ -82,8 +82,6 @@ double macSpeedReference(Defaults& defaults, const std::function<double()>& meas
   return reference;
 }
 
-double macSpeedReference() { return macSpeedReference(Defaults::shared(), measureMacSpeed); }
-
 void forgetMacSpeedReference() {
   std::lock_guard guard(referenceLock());
   heldReference().reset();
@@ -95,7 +93,9 @@ QString kitLoadTag(double milliseconds, double reference) {
   return QStringLiteral("load-") + QString::number(n);
 }
 
-QString kitLoadTag(double milliseconds) { return kitLoadTag(milliseconds, macSpeedReference()); }
+QString kitLoadTag(double milliseconds, Defaults& defaults) {
+  return kitLoadTag(milliseconds, macSpeedReference(defaults));
+}
 
 std::optional<double> kitFrameMilliseconds(const QStringList& features, double reference) {
   static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
@@ -112,10 +112,10 @@ std::optional<double> kitFrameMilliseconds(const QStringList& features, double r
   return *largest / 10 * reference;
 }
 
-std::optional<double> kitFrameMilliseconds(const QStringList& features) {
+std::optional<double> kitFrameMilliseconds(const QStringList& features, Defaults& defaults) {
   // No tag, no measurement: the reference is measured only for an estimate.
   if (features.filter(QRegularExpression(QStringLiteral("^load-"))).isEmpty()) return std::nullopt;
-  return kitFrameMilliseconds(features, macSpeedReference());
+  return kitFrameMilliseconds(features, macSpeedReference(defaults));
 }
 
 namespace {
@@ -136,8 +136,8 @@ std::optional<QString> kitCostWarning(const QStringList& features, double refere
   return warningFor(kitFrameMilliseconds(features, reference));
 }
 
-std::optional<QString> kitCostWarning(const QStringList& features) {
-  return warningFor(kitFrameMilliseconds(features));
+std::optional<QString> kitCostWarning(const QStringList& features, Defaults& defaults) {
+  return warningFor(kitFrameMilliseconds(features, defaults));
 }
 
 QStringList kitFeatureLabels(const QStringList& features) {

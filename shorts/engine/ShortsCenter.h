@@ -118,6 +118,8 @@ class ShortsCenter final : public QObject {
 
   // The shorts engine's model and effort choices it runs with; none: each agent's own.
   AIChoiceStore* choices() const { return env_.choices; }
+  // The settings it was made with.
+  Defaults& defaults() const { return *env_.defaults; }
 
   // ---- Saved settings: read once, written on every assignment.
   bool openingTitle() const { return openingTitle_; }

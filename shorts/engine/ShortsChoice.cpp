@@ -127,7 +127,8 @@ QCoro::Task<> ShortsCenter::findCandidates(ShortFinder::Input input, ShortFinder
   usedEngine = outcome.usedEngine;
   usedChoice = usedEngine == ShortEngine::device
                    ? QString()
-                   : AIModels::choiceLabel(agentKind(usedEngine), choice.model, choice.effort, localized("otomatik efor"));
+                   : AIModels::choiceLabel(agentKind(usedEngine), choice.model, choice.effort, localized("otomatik efor"),
+                                         *env_.defaults);
   fixes = std::move(outcome.fixes);
   this->note = outcome.note;
 

@@ -81,13 +81,14 @@ ShortsPanel::ShortsPanel(ShortsCenter& center, EditorPlayer* player, PanelTones 
                          std::function<void()> close, Environment environment, QWidget* parent)
     : QWidget(parent), center_(center), player_(player), p_(palette), close_(std::move(close)),
       env_(std::move(environment)),
-      // Only a panel made without the studio (a lab's) has no speech model handed in, nor any models: it takes the
-      // process's store.
+      // Only a panel made without the studio (a lab's) has no speech model handed in: its own reads the settings
+      // its centre was made with.
       ownWhisper_(env_.whisper ? nullptr
-                               : std::make_unique<WhisperModel>(WhisperModel::studioOptions(Defaults::shared()))),
+                               : std::make_unique<WhisperModel>(WhisperModel::studioOptions(center.defaults()))),
       whisper_(env_.whisper ? env_.whisper : ownWhisper_.get()),
-      ownStore_(env_.store || center.choices() ? nullptr
-                                               : std::make_unique<AIChoiceStore>(AIChoiceStore::shortsKeys())) {
+      ownStore_(env_.store || center.choices()
+                    ? nullptr
+                    : std::make_unique<AIChoiceStore>(center.defaults(), AIChoiceStore::shortsKeys())) {
   setObjectName(QStringLiteral("shortsPanel"));
   setAttribute(Qt::WA_StyledBackground, false);
   AgentSetup* agents = env_.agents;

@@ -166,7 +166,7 @@ QWidget* stepRow(const ShortsCenter& c, const AIChoiceStore* choices, const Shor
   if (i == 1 && !done && engine != ShortEngine::device) {
     const AgentKind agent = engine == ShortEngine::claude ? AgentKind::claude : AgentKind::codex;
     const AIModels::Choice choice = shortsAIChoice(choices, engine);
-    auto* engineLine = makeLabel(AIModels::choiceLabel(agent, choice.model, choice.effort, localized("otomatik efor")),
+    auto* engineLine = makeLabel(AIModels::choiceLabel(agent, choice.model, choice.effort, localized("otomatik efor"), c.defaults()),
                                  11.5, gfx::UiWeight::regular, dimColor(p), row);
     engineLine->setObjectName(QStringLiteral("engineLine"));
     col->addWidget(engineLine);

@@ -9,11 +9,12 @@
 
 namespace pellavo {
 
-ActionCameraServices::ActionCameraServices(CameraFormatNotices& formatNotices, FrameStore& frames,
+ActionCameraServices::ActionCameraServices(CameraFormatNotices& formatNotices, FrameStore& frames, Defaults& settings,
                                            std::function<Sink(const QString&)> sinkFor, QString stateFolder,
                                            GoProDriver::Options goProOptions, uint16_t goProPort)
     : formatNotices_(formatNotices),
       frames_(frames),
+      settings_(settings),
       sinkFor_(std::move(sinkFor)), stateFolder_(std::move(stateFolder)), goProOptions_(std::move(goProOptions)),
       goProPort_(goProPort) {}
 
@@ -66,6 +67,7 @@ void ActionCameraServices::startDriver(const QString& kind) {
     options.usbBackend = usbCameras();
     options.usbNotices = &formatNotices_;
     options.store = &frames_;
+    options.settings = &settings_;
     std::lock_guard guard(driversLock_);
     dji_ = std::make_unique<DJIDriver>(QStringLiteral("pocket"), std::move(options));
     if (sinkFor_) dji_->onReport = sinkFor_(kind);
@@ -76,6 +78,7 @@ void ActionCameraServices::startDriver(const QString& kind) {
     options.usbBackend = usbCameras();
     options.usbNotices = &formatNotices_;
     options.store = &frames_;
+    options.formats = &settings_;
     std::lock_guard guard(driversLock_);
     sony_ = std::make_unique<SonyDriver>(QStringLiteral("sony"), options);
     if (sinkFor_) sony_->onReport = sinkFor_(kind);
@@ -86,6 +89,7 @@ void ActionCameraServices::startDriver(const QString& kind) {
     options.usbBackend = usbCameras();
     options.usbNotices = &formatNotices_;
     options.store = &frames_;
+    options.settings = &settings_;
     options.stateFolder = folder();
     std::lock_guard guard(driversLock_);
     insta_ = std::make_unique<InstaDriver>(QStringLiteral("insta"), options);

@@ -29,7 +29,10 @@ class ActionCameraServices {
   // `frames`, which outlives them, and their USB roads hear of changed format choices through `formatNotices`.
   // `stateFolder` empty means `cameraStateFolder()`; the GoPro's options and
   // UDP port are those of a real camera unless a test aims them elsewhere.
-  ActionCameraServices(CameraFormatNotices& formatNotices, FrameStore& frames, std::function<Sink(const QString&)> sinkFor,
+  // The drivers read their settings (the pairing constant, the saved Wi-Fi networks' names, the USB roads' format
+  // choices) from `settings`.
+  ActionCameraServices(CameraFormatNotices& formatNotices, FrameStore& frames, Defaults& settings,
+                       std::function<Sink(const QString&)> sinkFor,
                        QString stateFolder = {}, GoProDriver::Options goProOptions = {},
                        uint16_t goProPort = kGoProUdpPort);
   ~ActionCameraServices();
@@ -61,6 +64,7 @@ class ActionCameraServices {
   void usbChanged(const CaptureDeviceInfo& device, bool added);
   CameraFormatNotices& formatNotices_;
   FrameStore& frames_;
+  Defaults& settings_;
   std::function<Sink(const QString&)> sinkFor_;
   QString stateFolder_;
   GoProDriver::Options goProOptions_;

@@ -131,7 +131,7 @@ struct DJIDriver::Loop {
   // The failure text, or none when the camera took the push start (or already pushes).
   QCoro::Task<std::optional<SetupFailure>> setup(QString peripheral) {
     const std::optional<Network> network =
-        driver.options_.credentials ? driver.options_.credentials() : WiFiNetworks().bestKnown();
+        driver.options_.credentials ? driver.options_.credentials() : WiFiNetworks(*driver.options_.settings).bestKnown();
     if (!network) co_return failure("Kameraya Wi-Fi gönderilmeli");
     const std::optional<QString> address = driver.options_.ingest.localAddress();
     if (!address) co_return failure("Bu bilgisayar ağda değil");
@@ -271,12 +271,12 @@ struct DJIDriver::Loop {
 DJIDriver::DJIDriver(QString id, Options options)
     : DriverCore(std::move(id), FrameStore::handed(options.store, "dji"), QStringLiteral("[dji] "), &DJIDriver::matchesUSB),
       options_(std::move(options)) {
-  pairing_ = options_.pairingConstant.isEmpty() ? pairingConstantFrom(findSetting(Defaults::shared(), keys::djiPairingConstant))
+  pairing_ = options_.pairingConstant.isEmpty() ? pairingConstantFrom(findSetting(*options_.settings, keys::djiPairingConstant))
                                                 : pairingConstantFrom(options_.pairingConstant);
   rtmpKey_ = options_.ingest.streamKey(id_);
   stampDecodedPictures(true);
   link_.onInfo = [this] { applyInfo(); };
-  openUsbRoad(options_.usbBackend, options_.usbNotices, *options_.store);
+  openUsbRoad(options_.usbBackend, options_.usbNotices, *options_.store, options_.settings);
 }
 
 DJIDriver::~DJIDriver() { stop(); }

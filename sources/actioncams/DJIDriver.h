@@ -37,6 +37,9 @@ class DJIDriver : public DriverCore {
     // The USB webcam road; none: no USB road.
     CameraBackend* usbBackend = nullptr;
     CameraFormatNotices* usbNotices = nullptr;  // what the USB road hears of format choices; with usbBackend
+    // The pairing constant's setting and the saved Wi-Fi networks' names, required unless pairingConstant and
+    // credentials are given; the USB road's format choice (none: the chooser's own pick).
+    Defaults* settings = nullptr;
     // The network handed to the camera; unset: the saved Wi-Fi networks.
     std::function<std::optional<Network>()> credentials;
     // Unset: the setting "dji.pairingConstant", else the built-in one.

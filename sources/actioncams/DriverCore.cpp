@@ -2,6 +2,7 @@
 
 #include "platform/MediaClock.h"
 #include "sources/ble/BLEHub.h"
+#include "sources/cameras/CameraFormat.h"
 #include "sources/cameras/USBCameraSource.h"
 #include "support/LogLine.h"
 
@@ -14,8 +15,12 @@ DriverCore::DriverCore(QString id, FrameStore& store, QString tag, MatchesUSB ma
 
 DriverCore::~DriverCore() = default;
 
-void DriverCore::openUsbRoad(CameraBackend* backend, CameraFormatNotices* notices, FrameStore& store) {
-  if (backend) usb_ = USBCameraSource::create(id_, *backend, *notices, matchesUSB_, store);
+void DriverCore::openUsbRoad(CameraBackend* backend, CameraFormatNotices* notices, FrameStore& store,
+                             const Defaults* formats) {
+  if (!backend) return;
+  USBCameraSource::SavedChoice saved;
+  if (formats) saved = [formats](const QString& id) { return CameraFormat::preference(id, *formats); };
+  usb_ = USBCameraSource::create(id_, *backend, *notices, matchesUSB_, store, {}, std::move(saved));
 }
 
 DriverReport DriverCore::currentReport() const {

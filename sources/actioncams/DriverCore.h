@@ -24,6 +24,7 @@ namespace pellavo {
 class BLEHub;
 class CameraBackend;
 class CameraFormatNotices;
+class Defaults;
 class USBCameraSource;
 struct CaptureDeviceInfo;
 
@@ -46,8 +47,9 @@ class DriverCore {
   DriverCore(const DriverCore&) = delete;
   DriverCore& operator=(const DriverCore&) = delete;
 
-  // The USB road, when the studio hands a camera backend.
-  void openUsbRoad(CameraBackend* backend, CameraFormatNotices* notices, FrameStore& store);
+  // The USB road, when the studio hands a camera backend; it opens at the
+  // user's format choice kept in `formats` (none: the chooser's own pick).
+  void openUsbRoad(CameraBackend* backend, CameraFormatNotices* notices, FrameStore& store, const Defaults* formats);
   double usbLastFrame() const;
   // The first decoded picture is logged once, with its size (and its codec when `withCodec`).
   void stampDecodedPictures(bool withCodec);

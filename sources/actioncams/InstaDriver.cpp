@@ -310,9 +310,9 @@ struct InstaDriver::Loop {
 
   std::optional<Network> savedNetwork() const {
     if (driver.options_.savedNetwork) return driver.options_.savedNetwork();
-    const std::optional<QString> name = findSetting(Defaults::shared(), keys::instaNetwork);
+    const std::optional<QString> name = findSetting(*driver.options_.settings, keys::instaNetwork);
     if (!name) return std::nullopt;
-    const std::optional<QString> password = WiFiNetworks().password(*name);
+    const std::optional<QString> password = WiFiNetworks(*driver.options_.settings).password(*name);
     if (!password) return std::nullopt;
     return Network{*name, *password};
   }
@@ -455,7 +455,7 @@ InstaDriver::InstaDriver(QString id, Options options)
     : DriverCore(std::move(id), FrameStore::handed(options.store, "insta"), QStringLiteral("[insta] "), &InstaDriver::matchesUSB),
       options_(std::move(options)) {
   stampDecodedPictures(false);
-  openUsbRoad(options_.usbBackend, options_.usbNotices, *options_.store);
+  openUsbRoad(options_.usbBackend, options_.usbNotices, *options_.store, options_.settings);
 }
 
 InstaDriver::~InstaDriver() { stop(); }

@@ -29,6 +29,9 @@ class InstaDriver : public DriverCore {
     CameraBackend* usbBackend = nullptr;  // none: no USB road
     CameraFormatNotices* usbNotices = nullptr;  // what the USB road hears of format choices; with usbBackend
     FrameStore* store = nullptr;  // where the pictures go; required
+    // The name of the network sent last and the saved Wi-Fi networks' names, required unless savedNetwork is
+    // given; the USB road's format choice (none: the chooser's own pick).
+    Defaults* settings = nullptr;
     QString stateFolder;                  // empty: cameraStateFolder()
     uint16_t port = InstaWire::kPort;
     // The /24 prefixes to scan ("192.168.1"); unset: those of this machine's interfaces.

@@ -162,7 +162,7 @@ SonyDriver::SonyDriver(QString id, Options options)
     srtConnected_ = connected;
     if (!connected) decoder_.reset();
   };
-  openUsbRoad(options_.usbBackend, options_.usbNotices, *options_.store);
+  openUsbRoad(options_.usbBackend, options_.usbNotices, *options_.store, options_.formats);
 }
 
 SonyDriver::~SonyDriver() { stop(); }

@@ -29,6 +29,7 @@ class SonyDriver : public DriverCore {
     CameraBackend* usbBackend = nullptr;  // none: no USB road
     CameraFormatNotices* usbNotices = nullptr;  // what the USB road hears of format choices; with usbBackend
     FrameStore* store = nullptr;  // where the pictures go; required
+    const Defaults* formats = nullptr;  // the USB road's format choice; none: the chooser's own pick
     uint16_t srtPort = kSrtPort;     // 0: a free one (tests)
   };
 

@@ -99,11 +99,9 @@ bool apply(int fd, const QString& name, const std::vector<Spec>& specs, int inde
 
 // The user's choice for a camera ("camera.format.<id>"), none when unset or unreadable.
 std::optional<Option> preference(const QString& cameraID, const Defaults& defaults);
-std::optional<Option> preference(const QString& cameraID);
 // Stores (or with none clears) the choice, logs it and announces it through `notices`.
 void setPreference(const std::optional<Option>& option, const QString& cameraID, Defaults& defaults,
                    CameraFormatNotices& notices);
-void setPreference(const std::optional<Option>& option, const QString& cameraID, CameraFormatNotices& notices);
 
 }  // namespace pellavo::CameraFormat
 

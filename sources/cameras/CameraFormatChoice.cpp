@@ -69,8 +69,6 @@ std::optional<Option> preference(const QString& cameraID, const Defaults& defaul
   return text ? parseOption(*text) : std::nullopt;
 }
 
-std::optional<Option> preference(const QString& cameraID) { return preference(cameraID, Defaults::shared()); }
-
 void setPreference(const std::optional<Option>& option, const QString& cameraID, Defaults& defaults,
                    CameraFormatNotices& notices) {
   if (option) (void)writeSetting(defaults, keys::cameraFormat.at(cameraID), optionID(*option));
@@ -78,10 +76,6 @@ void setPreference(const std::optional<Option>& option, const QString& cameraID,
   logLine(QStringLiteral("[kamera biçimi] %1: kullanıcı seçti: %2")
               .arg(cameraID, option ? label(option->width, option->height, option->fps) : QStringLiteral("otomatik")));
   emit notices.preferenceChanged(cameraID);
-}
-
-void setPreference(const std::optional<Option>& option, const QString& cameraID, CameraFormatNotices& notices) {
-  setPreference(option, cameraID, Defaults::shared(), notices);
 }
 
 }  // namespace pellavo::CameraFormat

@@ -43,6 +43,7 @@ SystemCameraProvider::SystemCameraProvider(CameraFormatNotices& notices, Options
       notices_(notices) {
   cameras_->sound = std::move(options.sound);
   cameras_->outputFps = std::move(options.outputFps);
+  cameras_->savedChoice = std::move(options.savedChoice);
 }
 
 SystemCameraProvider::~SystemCameraProvider() {

@@ -20,6 +20,7 @@ class SystemCameraProvider final : public CameraProvider {
     FrameStore* store = nullptr;             // where the cameras put their pictures; required
     USBCameraSource::Sound sound;            // the cameras' own microphones; none when empty
     USBCameraSource::OutputFps outputFps;    // the output rate the formats are chosen for
+    USBCameraSource::SavedChoice savedChoice;  // the user's format per camera; none when empty
   };
 
   // Its cameras hear of changed format choices through `notices`.

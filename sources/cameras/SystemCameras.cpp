@@ -93,7 +93,7 @@ void SystemCameras::sync(const std::vector<Device>& devices) {
     if (sources_.count(d.id)) continue;
     const QString uid = d.uid;
     auto source = USBCameraSource::create(
-        d.id, backend_, notices_, [uid](const CaptureDeviceInfo& i) { return i.uid == uid; }, store_, outputFps);
+        d.id, backend_, notices_, [uid](const CaptureDeviceInfo& i) { return i.uid == uid; }, store_, outputFps, savedChoice);
     source->setSound(sound);
     sources_[d.id] = source;
     source->start();

@@ -49,6 +49,8 @@ class SystemCameras {
   USBCameraSource::Sound sound;
   // The output frame rate the sources choose formats for; 30 when unset.
   USBCameraSource::OutputFps outputFps;
+  // The user's format choice per output id; unset: none, the chooser's own pick.
+  USBCameraSource::SavedChoice savedChoice;
 
   void startWatching();
   // Sorted (built-in first, then by name), at most 5 seconds old.

@@ -46,8 +46,7 @@ USBCameraSource::USBCameraSource(QString outputID, CameraBackend& backend, Camer
       match_(std::move(match)),
       store_(store),
       outputFps_(std::move(outputFps)),
-      savedChoice_(savedChoice ? std::move(savedChoice)
-                               : SavedChoice([](const QString& id) { return CameraFormat::preference(id); })),
+      savedChoice_(std::move(savedChoice)),
       audioIn_(std::make_shared<AudioInput>()) {}
 
 USBCameraSource::Sound USBCameraSource::Sound::system(AudioCenter& mixer) {

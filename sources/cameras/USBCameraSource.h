@@ -42,8 +42,8 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
   };
 
   // Nothing opens before start(). `outputFps` gives the output rate (30 when
-  // unset); `savedChoice` the user's format for this output id (unset: the
-  // stored one). A started source reopens when `notices` announces a changed
+  // unset); `savedChoice` the user's format for this output id (unset: none,
+  // the chooser's own pick). A started source reopens when `notices` announces a changed
   // choice of its id.
   static std::shared_ptr<USBCameraSource> create(QString outputID, CameraBackend& backend,
                                                  CameraFormatNotices& notices, Match match,

@@ -46,7 +46,7 @@ std::optional<QString> currentWiFiName() {
   return std::nullopt;
 }
 
-WiFiNetworks::WiFiNetworks(Defaults* defaults) : defaults_(defaults ? *defaults : Defaults::shared()) {}
+WiFiNetworks::WiFiNetworks(Defaults& defaults) : defaults_(defaults) {}
 
 void WiFiNetworks::save(const QString& name, const QString& password) {
   keychainWrite(password, keychainKey(name));

@@ -21,8 +21,8 @@ std::optional<QString> currentWiFiName();
 class WiFiNetworks {
  public:
   using Network = std::pair<QString, QString>;  // name, password
-  // The shared defaults when none is given.
-  explicit WiFiNetworks(Defaults* defaults = nullptr);
+  // The names are kept in `defaults`.
+  explicit WiFiNetworks(Defaults& defaults);
 
   // Replaces the network's password and makes it the last one saved.
   void save(const QString& name, const QString& password);

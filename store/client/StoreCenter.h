@@ -255,6 +255,8 @@ class StoreCenter : public QObject {
   // flag untouched), and the official backgrounds and pages that were built in.
   void sweepOrphans(bool force);
   QCoro::Task<> restoreBuiltins();
+  // The settings store it was made with, which the views over it read too.
+  Defaults& defaults() const;
 
  signals:
   void changed();
@@ -265,7 +267,6 @@ class StoreCenter : public QObject {
   KitLibrary& kits() const { return *settings_.kits; }
   // The kit library's hooks, or none before a kit library is set (no kind has a port then).
   const KitLibraryServices* kitServices() const { return settings_.kits ? &settings_.kits->services : nullptr; }
-  Defaults& defaults() const;
   bool signedIn() const;
   template <class T>
   void set(T& field, T value) {

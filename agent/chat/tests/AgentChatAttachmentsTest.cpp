@@ -1,4 +1,5 @@
 #include "agent/chat/AgentChat.h"
+#include "support/Defaults.h"
 #include "agent/core/AIModels.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "support/Localized.h"
@@ -31,7 +32,8 @@ class ChatAttachmentsTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  AIChoiceStore choices_{AIChoiceStore::chatKeys()};
+  Defaults settings_{dir_.filePath(QStringLiteral("defaults.json")), {}};
+  AIChoiceStore choices_{settings_, AIChoiceStore::chatKeys()};
   std::unique_ptr<AgentChat> chat_;
 };
 

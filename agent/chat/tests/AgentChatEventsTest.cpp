@@ -1,4 +1,5 @@
 #include "agent/chat/AgentChat.h"
+#include "support/Defaults.h"
 #include "agent/core/AIModels.h"
 #include "kits/library/KitLibrary.h"
 #include "test/support/WaitUntil.h"
@@ -28,7 +29,8 @@ class ChatEventsTest : public ::testing::Test {
   const std::vector<Entry>& entries() const { return chat_->entries(); }
 
   QTemporaryDir dir_;
-  AIChoiceStore choices_{AIChoiceStore::chatKeys()};
+  Defaults settings_{dir_.filePath(QStringLiteral("defaults.json")), {}};
+  AIChoiceStore choices_{settings_, AIChoiceStore::chatKeys()};
   std::unique_ptr<AgentChat> chat_;
   std::shared_ptr<AgentChat::Run> run_;
 };

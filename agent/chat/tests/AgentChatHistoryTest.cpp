@@ -1,5 +1,6 @@
 #include "agent/chat/AgentChat.h"
 #include "agent/core/AIModels.h"
+#include "support/Defaults.h"
 #include "test/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,8 @@ TEST(ChatHistory, SavesTheLast400AndLoadsThemStopped) {
   last.state = AgentChat::StepState::running;
   last.live = true;
   writeFile(dir.filePath(QStringLiteral("chat.json")), AgentChat::encode(saved));
-  const AIChoiceStore choices(AIChoiceStore::chatKeys());
+  Defaults settings(dir.filePath(QStringLiteral("defaults.json")), {});
+  const AIChoiceStore choices(settings, AIChoiceStore::chatKeys());
   AgentChat chat(dir.path(), choices);
   ASSERT_EQ(chat.entries().size(), 400u);
   EXPECT_EQ(chat.entries().front().text, QStringLiteral("50"));
@@ -113,7 +115,8 @@ TEST(ChatHistory, AnUnreadableFileIsMovedAsideNotReplaced) {
   const QByteArray broken = R"({"agent":"gemini","session":"s","entries":[]})";
   writeFile(dir.filePath(QStringLiteral("chat.json")), broken);
   test::LogCapture log;
-  const AIChoiceStore choices(AIChoiceStore::chatKeys());
+  Defaults settings(dir.filePath(QStringLiteral("defaults.json")), {});
+  const AIChoiceStore choices(settings, AIChoiceStore::chatKeys());
   AgentChat chat(dir.path(), choices);
   EXPECT_TRUE(chat.entries().empty());
   const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("chat.json.broken-*")});
@@ -141,7 +144,8 @@ TEST(ChatHistory, ClearEmptiesTheChatAndItsFolders) {
   writeFile(dir.filePath(QStringLiteral("images/1.png")), "x");
   writeFile(dir.filePath(QStringLiteral("attachments/A.png")), "x");
   writeFile(dir.filePath(QStringLiteral("work/keep")), "x");
-  const AIChoiceStore choices(AIChoiceStore::chatKeys());
+  Defaults settings(dir.filePath(QStringLiteral("defaults.json")), {});
+  const AIChoiceStore choices(settings, AIChoiceStore::chatKeys());
   AgentChat chat(dir.path(), choices);
   ASSERT_EQ(chat.entries().size(), 1u);
   chat.clear();

@@ -1,4 +1,5 @@
 #include "agent/chat/AgentChat.h"
+#include "support/Defaults.h"
 #include "agent/core/AIModels.h"
 #include "platform/StudioTasks.h"
 #include "agent/testing/fake-agent/FakeAgentFixture.h"
@@ -95,7 +96,8 @@ class ChatRunTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   AgentInstall claude_, codex_;
-  AIChoiceStore choices_{AIChoiceStore::chatKeys()};
+  Defaults settings_{dir_.filePath(QStringLiteral("defaults.json")), {}};
+  AIChoiceStore choices_{settings_, AIChoiceStore::chatKeys()};
   std::unique_ptr<AgentChat> chat_;
 };
 
@@ -122,6 +124,8 @@ TEST_F(ChatRunTest, AFullClaudeTurn) {
   for (const Entry& e : entries) EXPECT_FALSE(e.live);
   EXPECT_EQ(chat_->session(), QStringLiteral("sess-1"));
   EXPECT_EQ(chat_->agent(), AgentKind::claude);
+  // The model that wrote most is remembered with the chat's choices, where the model labels read it.
+  EXPECT_EQ(settings_.string(QStringLiteral("ai.seenModel.claude")), QStringLiteral("claude-opus-4-1-20250805"));
   EXPECT_NE(drafts.stamp, QStringLiteral("before"));
   EXPECT_TRUE(log.contains(QStringLiteral("[ai] claude çalıştı (yeni oturum)")));
   EXPECT_TRUE(log.contains(QStringLiteral("[ai] bitti: çıkış 0")));

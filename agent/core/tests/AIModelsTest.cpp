@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 namespace pellavo {
 namespace {
 
@@ -52,11 +54,8 @@ TEST(CodexCatalogue, VisibilityPriorityAndEfforts) {
 }
 
 TEST(ModelLabels, IdentifiersAndSeenModels) {
-  Defaults& d = Defaults::shared();
-  (void)d.set(QStringLiteral("ai.seenModel.claude"), QString());
-  (void)d.set(QStringLiteral("shorts.seenModel.claude"), QString());
-  (void)d.set(QStringLiteral("ai.seenModel.codex"), QString());
-  (void)d.set(QStringLiteral("shorts.seenModel.codex"), QString());
+  QTemporaryDir home;
+  Defaults d(home.filePath(QStringLiteral("defaults.json")), {});
   struct Row {
     const char* id;
     const char* label;
@@ -66,22 +65,22 @@ TEST(ModelLabels, IdentifiersAndSeenModels) {
                       {"claude-opus-123-4", "Opus"},            {"sonnet", "Sonnet"},
                       {"unknown-model", "unknown-model"}};
   for (const Row& row : rows)
-    EXPECT_EQ(AIModels::claudeModelLabel(AgentKind::claude, QString::fromLatin1(row.id)), QString::fromLatin1(row.label)) << row.id;
+    EXPECT_EQ(AIModels::claudeModelLabel(AgentKind::claude, QString::fromLatin1(row.id), d), QString::fromLatin1(row.label)) << row.id;
 
-  EXPECT_EQ(AIModels::agentModelTitle(AgentKind::claude), localized("Claude Code'un modeli"));
+  EXPECT_EQ(AIModels::agentModelTitle(AgentKind::claude, d), localized("Claude Code'un modeli"));
   // The older key is read when the new one is missing.
   (void)d.set(QStringLiteral("shorts.seenModel.claude"), QStringLiteral("claude-opus-4-1-20250805"));
-  EXPECT_EQ(AIModels::seenModel(AgentKind::claude), QStringLiteral("claude-opus-4-1-20250805"));
-  EXPECT_EQ(AIModels::agentModelTitle(AgentKind::claude), QStringLiteral("Opus 4.1"));
-  EXPECT_EQ(AIModels::claudeModelLabel(AgentKind::claude, QStringLiteral("opus")), QStringLiteral("Opus 4.1"));
-  EXPECT_EQ(AIModels::claudeModelLabel(AgentKind::claude, QStringLiteral("sonnet")), QStringLiteral("Sonnet"));
-  EXPECT_EQ(AIModels::choiceLabel(AgentKind::claude, std::nullopt, QStringLiteral("high"), QStringLiteral("Otomatik")),
+  EXPECT_EQ(AIModels::seenModel(AgentKind::claude, d), QStringLiteral("claude-opus-4-1-20250805"));
+  EXPECT_EQ(AIModels::agentModelTitle(AgentKind::claude, d), QStringLiteral("Opus 4.1"));
+  EXPECT_EQ(AIModels::claudeModelLabel(AgentKind::claude, QStringLiteral("opus"), d), QStringLiteral("Opus 4.1"));
+  EXPECT_EQ(AIModels::claudeModelLabel(AgentKind::claude, QStringLiteral("sonnet"), d), QStringLiteral("Sonnet"));
+  EXPECT_EQ(AIModels::choiceLabel(AgentKind::claude, std::nullopt, QStringLiteral("high"), QStringLiteral("Otomatik"), d),
             QStringLiteral("Opus 4.1 · ") + localized("Yüksek"));
-  EXPECT_EQ(AIModels::choiceLabel(AgentKind::claude, QStringLiteral("haiku"), std::nullopt, QStringLiteral("auto")),
+  EXPECT_EQ(AIModels::choiceLabel(AgentKind::claude, QStringLiteral("haiku"), std::nullopt, QStringLiteral("auto"), d),
             QStringLiteral("Haiku · auto"));
   (void)d.set(QStringLiteral("shorts.seenModel.claude"), QString());
   // No seen model and no codex cache in the test's home.
-  EXPECT_EQ(AIModels::agentModelTitle(AgentKind::codex), localized("Codex'in modeli"));
+  EXPECT_EQ(AIModels::agentModelTitle(AgentKind::codex, d), localized("Codex'in modeli"));
 }
 
 TEST(EffortTexts, KnownAndUnknown) {
@@ -92,11 +91,10 @@ TEST(EffortTexts, KnownAndUnknown) {
 }
 
 TEST(ChoiceStore, ChangesPersistAndEffortsFollowTheModel) {
-  Defaults& d = Defaults::shared();
-  (void)d.set(QStringLiteral("test1.model.codex"), QString());
-  (void)d.set(QStringLiteral("test1.effort.codex"), QString());
+  QTemporaryDir home;
+  Defaults d(home.filePath(QStringLiteral("defaults.json")), {});
   (void)d.set(QStringLiteral("test1.effort.claude"), QStringLiteral("max"));
-  AIChoiceStore store({{"test1.model.", "", "", "test"}, {"test1.effort.", "", "", "test"}});
+  AIChoiceStore store(d, {{"test1.model.", "", "", "test"}, {"test1.effort.", "", "", "test"}});
   EXPECT_EQ(store.currentChoice(AgentKind::codex), AIModels::Choice{});
   EXPECT_EQ(store.currentChoice(AgentKind::claude).effort, QStringLiteral("max"));
 
@@ -126,7 +124,7 @@ TEST(ChoiceStore, ChangesPersistAndEffortsFollowTheModel) {
   EXPECT_EQ(store.availableEfforts(AgentKind::claude).size(), 5);
 
   // A fresh store reads back what was written; the empty text is no choice.
-  AIChoiceStore again({{"test1.model.", "", "", "test"}, {"test1.effort.", "", "", "test"}});
+  AIChoiceStore again(d, {{"test1.model.", "", "", "test"}, {"test1.effort.", "", "", "test"}});
   EXPECT_EQ(again.currentChoice(AgentKind::claude), (AIModels::Choice{std::nullopt, QStringLiteral("low")}));
   EXPECT_EQ(again.currentChoice(AgentKind::codex), store.currentChoice(AgentKind::codex));
 }

@@ -1,5 +1,4 @@
 #include "agent/core/AgentParser.h"
-#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
@@ -109,10 +108,12 @@ TEST(AgentParser, ChunkSizesDoNotChangeTheEvents) {
 }
 
 TEST(AgentParser, ClaudeRecordsTheModelThatWroteMost) {
-  (void)Defaults::shared().set(QStringLiteral("ai.seenModel.claude"), QString());
   QTemporaryDir images;
-  parseWhole(AgentKind::claude, images.path(), fixture("claude-turn.jsonl"));
-  EXPECT_EQ(Defaults::shared().string(QStringLiteral("ai.seenModel.claude")), QStringLiteral("claude-opus-4-1-20250805"));
+  AgentParser parser(AgentKind::claude, images.path());
+  (void)parser.feed(fixture("claude-turn.jsonl"));
+  (void)parser.finish();
+  EXPECT_EQ(parser.takeAnsweringModel(), QStringLiteral("claude-opus-4-1-20250805"));
+  EXPECT_EQ(parser.takeAnsweringModel(), std::nullopt) << "handed over once";
   EXPECT_TRUE(AgentParser::usage({QStringLiteral("a"), QJsonObject{{QStringLiteral("outputTokens"), 1}}},
                                  {QStringLiteral("b"), QJsonObject{{QStringLiteral("outputTokens"), 2}}}));
   EXPECT_FALSE(AgentParser::usage({QStringLiteral("a"), QJsonValue(5)},

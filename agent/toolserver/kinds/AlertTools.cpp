@@ -107,7 +107,7 @@ QJsonObject previewAlert(const QJsonObject& arguments, KitPreviews& previews) {
   return textAndPictures(text, {sheet, english});
 }
 
-QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews) {
+QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
   const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const AlertItem& alert = *checked.item;
@@ -122,7 +122,7 @@ QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews) {
   item.document = *document;
   const auto cover = KitSheets::alertPicture(pictures);
   item.preview = cover ? cover : sheet;
-  item.features = {QStringLiteral("alert"), QStringLiteral("script"), kitLoadTag(std::max(0.05, checked.cost))};
+  item.features = {QStringLiteral("alert"), QStringLiteral("script"), kitLoadTag(std::max(0.05, checked.cost), settings)};
   const SaveOutcome saved = saveItem(checked.input.draft, alertKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =

@@ -127,7 +127,7 @@ void forgetSaved(const CheckedBackground& checked, const QString& slug) {
       QDir(checked.input.draft).filePath(QStringLiteral("backgrounds/") + slug + QStringLiteral(".json")));
 }
 
-QJsonObject saveThreeBackground(const CheckedBackground& checked) {
+QJsonObject saveThreeBackground(const CheckedBackground& checked, Defaults& settings) {
   const KitBackgroundItem& background = *checked.item;
   const auto document = serialisedDocument(checked.input.document);
   if (!document) return toolText(backgroundKind().notWritten(), true);
@@ -139,7 +139,7 @@ QJsonObject saveThreeBackground(const CheckedBackground& checked) {
   const auto still = pictures.empty() ? std::nullopt : KitPreview::encodeJPEG(pictures.front().picture);
   item.preview = still ? still : checked.threeSheet;
   for (const QString& feature : background.tags()) item.features.insert(feature);
-  item.features.insert(kitLoadTag(std::max(0.1, threeGPU(checked) + 0.3 * threeScript(checked))));
+  item.features.insert(kitLoadTag(std::max(0.1, threeGPU(checked) + 0.3 * threeScript(checked)), settings));
   const SaveOutcome saved = saveItem(checked.input.draft, backgroundKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
   forgetSaved(checked, item.slug);
@@ -172,10 +172,10 @@ QJsonObject previewBackground(const QJsonObject& arguments, KitPreviews& preview
                          {sheet});
 }
 
-QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews) {
+QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
   const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
-  if (checked.three) return saveThreeBackground(checked);
+  if (checked.three) return saveThreeBackground(checked, settings);
   const KitBackgroundItem& background = *checked.item;
   const auto sheet = KitSheets::backgroundSheet(previews, background);
   if (!sheet) return toolText(backgroundKind().undrawn(), true);
@@ -188,7 +188,7 @@ QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews) 
   const auto still = KitSheets::backgroundPicture(previews, background);
   item.preview = still ? still : sheet;
   for (const QString& feature : background.tags()) item.features.insert(feature);
-  item.features.insert(kitLoadTag(checked.cost));
+  item.features.insert(kitLoadTag(checked.cost, settings));
   const SaveOutcome saved = saveItem(checked.input.draft, backgroundKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
   forgetSaved(checked, item.slug);

@@ -9,11 +9,13 @@
 
 namespace pellavo {
 
+class Defaults;
 struct KitPreviews;
 
 // The tools of the verbs, drawn with `previews`.
 QJsonObject validateBackground(const QJsonObject& arguments, KitPreviews& previews);
 QJsonObject previewBackground(const QJsonObject& arguments, KitPreviews& previews);
-QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews);
+// The item's load tag is in tenths of this computer's speed, kept in `settings`.
+QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
 
 }  // namespace pellavo

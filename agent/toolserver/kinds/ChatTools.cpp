@@ -109,7 +109,7 @@ QJsonObject previewChat(const QJsonObject& arguments, KitPreviews& previews) {
   return textAndPictures(text, {sheet, english});
 }
 
-QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews) {
+QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
   const CheckedChat checked = checkChat(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const ChatLookItem& look = *checked.item;
@@ -124,7 +124,7 @@ QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews) {
   item.document = *document;
   const auto cover = KitSheets::chatPicture(pictures);
   item.preview = cover ? cover : sheet;
-  item.features = {QStringLiteral("chatlook"), QStringLiteral("script"), kitLoadTag(checked.busyCost)};
+  item.features = {QStringLiteral("chatlook"), QStringLiteral("script"), kitLoadTag(checked.busyCost, settings)};
   const SaveOutcome saved = saveItem(checked.input.draft, chatKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =

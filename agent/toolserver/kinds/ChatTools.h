@@ -8,11 +8,13 @@
 
 namespace pellavo {
 
+class Defaults;
 struct KitPreviews;
 
 // The tools of the verbs, drawn with `previews`.
 QJsonObject validateChat(const QJsonObject& arguments, KitPreviews& previews);
 QJsonObject previewChat(const QJsonObject& arguments, KitPreviews& previews);
-QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews);
+// The item's load tag is in tenths of this computer's speed, kept in `settings`.
+QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
 
 }  // namespace pellavo

@@ -172,7 +172,7 @@ QJsonObject previewInteraction(const QJsonObject& arguments, KitPreviews& previe
   return textAndPictures(text, {sheet, english.sheet});
 }
 
-QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews) {
+QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
   const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const InteractionItem& interaction = *checked.item;
@@ -193,7 +193,7 @@ QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews)
   if (interaction.three) {
     const auto cost = threeCost(checked);
     item.features.insert(QStringLiteral("3d"));
-    item.features.insert(kitLoadTag(std::max(0.1, cost ? interactionPackageCost(cost->cpu, cost->gpu) : 1.0)));
+    item.features.insert(kitLoadTag(std::max(0.1, cost ? interactionPackageCost(cost->cpu, cost->gpu) : 1.0), settings));
   }
   const SaveOutcome saved = saveItem(checked.input.draft, interactionKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);

@@ -11,12 +11,14 @@
 
 namespace pellavo {
 
+class Defaults;
 struct KitPreviews;
 
 // The tools of the verbs, drawn with `previews`.
 QJsonObject validateInteraction(const QJsonObject& arguments, KitPreviews& previews);
 QJsonObject previewInteraction(const QJsonObject& arguments, KitPreviews& previews);
-QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews);
+// The item's load tag is in tenths of this computer's speed, kept in `settings`.
+QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
 
 // What a 3D interaction's frame costs the package: script time weighs less,
 // as it runs beside the stream's own work.

@@ -215,16 +215,18 @@ struct SheetTools {
   Checked (*check)(const QJsonObject& arguments, KindCall::Verb verb, KitPreviews& previews);
   SheetWords (*words)(const Checked& checked);
   std::optional<QByteArray> (*draw)(const Checked& checked, const KitPreviews& previews);
-  SheetSave (*save)(const Checked& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews);
+  // `settings` keeps this computer's speed, which the item's load tag is measured in.
+  SheetSave (*save)(const Checked& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews,
+                    Defaults& settings);
 
-  QJsonObject run(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews) const {
+  QJsonObject run(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) const {
     const Checked checked = check(arguments, verb, previews);
     if (checked.refusal) return *checked.refusal;
     const SheetWords said = words(checked);
     if (verb == KindCall::Verb::validate) return sheetValidate(said);
     const std::optional<QByteArray> sheet = draw(checked, previews);
     if (verb == KindCall::Verb::preview) return sheetPreview(kind(), said, sheet);
-    SheetSave kept = save(checked, sheet, previews);
+    SheetSave kept = save(checked, sheet, previews, settings);
     if (!kept.draft) return toolText(kind().notWritten(), true);
     return sheetSave(kind(), *kept.draft, kept.document, std::move(kept.item), said, sheet);
   }

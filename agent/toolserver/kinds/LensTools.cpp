@@ -82,13 +82,14 @@ std::optional<QByteArray> draw(const CheckedLens& checked, const KitPreviews& pr
 }
 
 // The lens's still is its store picture; the sheet stands in when there is none.
-SheetSave kept(const CheckedLens& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews) {
+SheetSave kept(const CheckedLens& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews,
+               Defaults& settings) {
   const KitLensItem& lens = *checked.item;
   SheetSave save{checked.input.draft, checked.input.document, {}};
   save.item.title = lens.lens.title;
   if (sheet) save.item.preview = KitSheets::lensPicture(previews, lens);
   save.item.features = lens.features();
-  save.item.features.insert(kitLoadTag(checked.cost));
+  save.item.features.insert(kitLoadTag(checked.cost, settings));
   return save;
 }
 
@@ -96,8 +97,8 @@ const SheetTools<CheckedLens> tools{lensKind, checkLens, words, draw, kept};
 
 }  // namespace
 
-QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews) {
-  return tools.run(verb, arguments, previews);
+QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
+  return tools.run(verb, arguments, previews, settings);
 }
 
 }  // namespace pellavo

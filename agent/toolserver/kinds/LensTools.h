@@ -9,9 +9,11 @@
 
 namespace pellavo {
 
+class Defaults;
 struct KitPreviews;
 
 // The tool of the verb, given the call's arguments, drawn with `previews`.
-QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews);
+// A save's load tag is in tenths of this computer's speed, kept in `settings`.
+QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
 
 }  // namespace pellavo

@@ -142,7 +142,7 @@ QJsonObject saveLook(const QJsonObject& arguments, ToolState& state) {
   const auto still = KitSheets::lookPicture(state.previews, look);
   item.preview = still ? still : pictures.sheet;
   item.features = checked.parsed->features;
-  item.features.insert(kitLoadTag(checked.cost));
+  item.features.insert(kitLoadTag(checked.cost, state.defaults));
   const SaveOutcome saved = saveItem(*checked.input.draft, lookKind(), item);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text = savedHeading(lookKind(), look.title, *saved.manifest, "item(s)") + checked.report->summary() +

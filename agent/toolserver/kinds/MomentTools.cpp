@@ -71,12 +71,13 @@ std::optional<QByteArray> draw(const CheckedMoment& checked, const KitPreviews& 
 }
 
 // The sheet is the moment's store picture; a moment with a shader is timed on the stand-in scene.
-SheetSave kept(const CheckedMoment& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews) {
+SheetSave kept(const CheckedMoment& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews,
+               Defaults& settings) {
   const Moment& moment = checked.item->moment;
   SheetSave save{checked.input.draft, checked.input.document, {}};
   save.item.title = moment.title;
   save.item.features = checked.item->features;
-  if (sheet && moment.shader) save.item.features.insert(kitLoadTag(KitPreview::renderScene(previews, *moment.shader).cost));
+  if (sheet && moment.shader) save.item.features.insert(kitLoadTag(KitPreview::renderScene(previews, *moment.shader).cost, settings));
   save.item.on = moment.events;
   return save;
 }
@@ -108,8 +109,8 @@ QString momentFacts(const Moment& moment) {
          QLatin1Char('.');
 }
 
-QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews) {
-  return tools.run(verb, arguments, previews);
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
+  return tools.run(verb, arguments, previews, settings);
 }
 
 }  // namespace pellavo

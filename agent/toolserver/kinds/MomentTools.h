@@ -9,12 +9,14 @@
 
 namespace pellavo {
 
+class Defaults;
 struct KitPreviews;
 
 struct Moment;
 
 // The tool of the verb, given the call's arguments, drawn with `previews`.
-QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews);
+// A save's load tag is in tenths of this computer's speed, kept in `settings`.
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
 
 // "Moment \"title\": one shot, 2.5 s · 2 sprite(s), 0 emitter(s) · silent."
 QString momentFacts(const Moment& moment);

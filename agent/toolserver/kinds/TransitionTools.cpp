@@ -72,12 +72,13 @@ std::optional<QByteArray> draw(const CheckedTransition& checked, const KitPrevie
 }
 
 // The sheet is the transition's store picture.
-SheetSave kept(const CheckedTransition& checked, const std::optional<QByteArray>& sheet, const KitPreviews&) {
+SheetSave kept(const CheckedTransition& checked, const std::optional<QByteArray>& sheet, const KitPreviews&,
+               Defaults& settings) {
   const KitTransitionItem& transition = *checked.item;
   SheetSave save{checked.input.draft, checked.input.document, {}};
   save.item.title = transition.title;
   save.item.features = transition.features();
-  if (sheet) save.item.features.insert(kitLoadTag(transition.renderCost(std::nullopt, std::nullopt)));
+  if (sheet) save.item.features.insert(kitLoadTag(transition.renderCost(std::nullopt, std::nullopt), settings));
   return save;
 }
 
@@ -85,8 +86,8 @@ const SheetTools<CheckedTransition> tools{transitionKind, checkTransition, words
 
 }  // namespace
 
-QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews) {
-  return tools.run(verb, arguments, previews);
+QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
+  return tools.run(verb, arguments, previews, settings);
 }
 
 }  // namespace pellavo

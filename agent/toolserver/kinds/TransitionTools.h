@@ -10,9 +10,11 @@
 
 namespace pellavo {
 
+class Defaults;
 struct KitPreviews;
 
 // The tool of the verb, given the call's arguments, drawn with `previews`.
-QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews);
+// A save's load tag is in tenths of this computer's speed, kept in `settings`.
+QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
 
 }  // namespace pellavo

@@ -72,7 +72,10 @@ QWidget* padded(QWidget* inner, int padding, std::optional<int> width = std::nul
 
 int runAIPickerLab(const QString& folder) {
   QDir().mkpath(folder);
-  AIChoiceStore store({keys::aiPickerLabModel, keys::aiPickerLabEffort});
+  // The lab runs instead of the studio, without its models: its pickers keep their choices in the process's store,
+  // which it leaves as it found it.
+  Defaults& settings = Defaults::shared();
+  AIChoiceStore store(settings, {keys::aiPickerLabModel, keys::aiPickerLabEffort});
   const std::vector<AIPickerEngine> engines{
       {QStringLiteral("claude"), AIBrand::claude, QStringLiteral("Claude"), QStringLiteral("v2.1.325"), AgentKind::claude,
        true},
@@ -119,7 +122,7 @@ int runAIPickerLab(const QString& folder) {
          for (AIBrand brand : kAIBrands) {
            auto* column = new QVBoxLayout;
            column->setSpacing(12);
-           for (double size : {96.0, 30.0, 16.0}) column->addWidget(new AILogo(brand, size), 0, Qt::AlignHCenter);
+           for (double size : {96.0, 30.0, 16.0}) column->addWidget(new AILogo(brand, size, settings), 0, Qt::AlignHCenter);
            line->addLayout(column);
          }
          return row;
@@ -151,13 +154,11 @@ int runAIPickerLab(const QString& folder) {
     }
   }
   StudioMotion::setInstant(wasInstant);
-  // The lab runs without the studio's models: its pickers kept their choices
-  // in the process's store, which it leaves as it found it.
   for (const char* agent : {"claude", "codex"}) {
-    removeSetting(Defaults::shared(), keys::aiPickerLabModel.at(QLatin1String(agent)));
-    removeSetting(Defaults::shared(), keys::aiPickerLabEffort.at(QLatin1String(agent)));
+    removeSetting(settings, keys::aiPickerLabModel.at(QLatin1String(agent)));
+    removeSetting(settings, keys::aiPickerLabEffort.at(QLatin1String(agent)));
   }
-  (void)Defaults::shared().flush();
+  (void)settings.flush();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "agent/views/EffortCard.h"
 #include "agent/views/ModelSelect.h"
 #include "agent/views/lab/AIPickerLab.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -39,7 +42,9 @@ class PickerTest : public ::testing::Test {
   AIPickerInputs inputs(std::vector<AIPickerEngine> engines, const QString& selected) {
     return {std::move(engines), selected, [this](const QString& id) { picked_ << id; }, &store_, QStringLiteral("auto")};
   }
-  AIChoiceStore store_{AIChoiceKeys{{"pickertest.model.", "", "", "test"}, {"pickertest.effort.", "", "", "test"}}};
+  QTemporaryDir home_;
+  Defaults settings_{home_.filePath(QStringLiteral("defaults.json")), {}};
+  AIChoiceStore store_{settings_, AIChoiceKeys{{"pickertest.model.", "", "", "test"}, {"pickertest.effort.", "", "", "test"}}};
   QStringList picked_;
 };
 
@@ -87,7 +92,7 @@ TEST_F(PickerTest, HelpTextsWithAndWithoutAnEffort) {
   const QString automatic = pickerHelp(claude, store_);
   EXPECT_EQ(automatic, localized("Yapay zeka: %@ · %@", "Claude",
                                  AIModels::choiceLabel(AgentKind::claude, std::nullopt, std::nullopt,
-                                                       localized("otomatik efor"))));
+                                                       localized("otomatik efor"), settings_)));
   EXPECT_TRUE(automatic.endsWith(localized("otomatik efor"))) << automatic.toStdString();
   store_.setModel(QStringLiteral("opus"), AgentKind::claude);
   store_.setEffort(QStringLiteral("high"), AgentKind::claude);
@@ -108,8 +113,8 @@ TEST_F(PickerTest, AnAgentNotInstalledNamesNoModel) {
   engines[0].available = false;
   EXPECT_EQ(pickerButtonTitle(engines[0], store_), QStringLiteral("Claude"));
   engines[0].available = true;
-  EXPECT_EQ(pickerButtonTitle(engines[0], store_), AIModels::claudeModelLabel(AgentKind::claude, QStringLiteral("opus")));
-  EXPECT_EQ(pickerButtonTitle(sampleEngines()[1], store_), AIModels::agentModelTitle(AgentKind::codex));
+  EXPECT_EQ(pickerButtonTitle(engines[0], store_), AIModels::claudeModelLabel(AgentKind::claude, QStringLiteral("opus"), settings_));
+  EXPECT_EQ(pickerButtonTitle(sampleEngines()[1], store_), AIModels::agentModelTitle(AgentKind::codex, settings_));
 }
 
 TEST_F(PickerTest, DisabledBlocksThePopover) {
@@ -130,11 +135,11 @@ TEST_F(PickerTest, DisabledBlocksThePopover) {
 }
 
 TEST_F(PickerTest, ModelListRows) {
-  const std::vector<ModelSelect::Row> rows = ModelSelect::rows(AgentKind::claude);
+  const std::vector<ModelSelect::Row> rows = ModelSelect::rows(AgentKind::claude, settings_);
   ASSERT_GT(rows.size(), 1u);
   EXPECT_FALSE(rows[0].id.has_value());
   EXPECT_EQ(rows[0].title, localized("Otomatik"));
-  EXPECT_EQ(rows[0].detail, localized("Komutun kendi ayarı · şu an %@", AIModels::agentModelTitle(AgentKind::claude)));
+  EXPECT_EQ(rows[0].detail, localized("Komutun kendi ayarı · şu an %@", AIModels::agentModelTitle(AgentKind::claude, settings_)));
   struct Case {
     std::optional<QString> stored;
     int current;
@@ -144,7 +149,7 @@ TEST_F(PickerTest, ModelListRows) {
     EXPECT_EQ(ModelSelect::currentRow(rows, c.stored), c.current);
   }
   // Without a models cache the codex list is the automatic row alone.
-  EXPECT_EQ(ModelSelect::rows(AgentKind::codex).size(), 1u);
+  EXPECT_EQ(ModelSelect::rows(AgentKind::codex, settings_).size(), 1u);
 }
 
 TEST_F(PickerTest, ModelChoiceStoresAndCloses) {
@@ -276,18 +281,36 @@ TEST(AILogo, DesktopEntryIconComesFromTheMainGroupOnly) {
   }
 }
 
-QImage drawn(AIBrand brand) {
+QImage drawn(AIBrand brand, const Defaults* settings) {
   QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
-  AILogo::paint(p, QRectF(0, 0, 64, 64), brand, Qt::white);
+  AILogo::paint(p, QRectF(0, 0, 64, 64), brand, Qt::white, settings);
   return image;
 }
 
+// The setting replaces the built-in table; what is not a list of names finds nothing.
+TEST(AILogo, TheApplicationsLookedForComeFromTheSettings) {
+  QTemporaryDir home;
+  Defaults settings(home.filePath(QStringLiteral("defaults.json")), {});
+  EXPECT_EQ(AILogo::applicationIds(AIBrand::claude, settings),
+            (QStringList{QStringLiteral("claude-desktop.desktop"), QStringLiteral("claude.desktop")}));
+  ASSERT_TRUE(settings
+                  .set(QStringLiteral("ai.logo.apps"),
+                       QJsonObject{{QStringLiteral("claude"), QJsonArray{QStringLiteral("mine.desktop"), 3}},
+                                   {QStringLiteral("chatgpt"), QStringLiteral("one.desktop")}})
+                  .ok());
+  EXPECT_EQ(AILogo::applicationIds(AIBrand::claude, settings), QStringList{QStringLiteral("mine.desktop")});
+  EXPECT_TRUE(AILogo::applicationIds(AIBrand::chatgpt, settings).isEmpty());
+  EXPECT_TRUE(AILogo::applicationIds(AIBrand::device, settings).isEmpty());
+}
+
 TEST(AILogo, AnInstalledApplicationsIconReplacesTheDrawnMark) {
+  QTemporaryDir home;
+  Defaults settings(home.filePath(QStringLiteral("defaults.json")), {});
   AILogo::forgetIconsForTesting();
   // The drawn chatgpt mark: a near-black square.
-  EXPECT_LT(qRed(drawn(AIBrand::chatgpt).pixel(6, 32)), 40);
+  EXPECT_LT(qRed(drawn(AIBrand::chatgpt, &settings).pixel(6, 32)), 40);
   const QString apps = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
   ASSERT_TRUE(QDir().mkpath(apps));
   QTemporaryDir icons;
@@ -300,15 +323,15 @@ TEST(AILogo, AnInstalledApplicationsIconReplacesTheDrawnMark) {
   entry.write("[Desktop Entry]\nType=Application\nName=Codex\nIcon=" + icon.toUtf8() + "\n");
   entry.close();
   // Cached for the process: the entry counts only after the cache is forgotten.
-  EXPECT_LT(qRed(drawn(AIBrand::chatgpt).pixel(6, 32)), 40);
+  EXPECT_LT(qRed(drawn(AIBrand::chatgpt, &settings).pixel(6, 32)), 40);
   AILogo::forgetIconsForTesting();
-  const QImage withIcon = drawn(AIBrand::chatgpt);
+  const QImage withIcon = drawn(AIBrand::chatgpt, &settings);
   for (const QPoint at : {QPoint(6, 32), QPoint(32, 32)}) {
     EXPECT_GT(qRed(withIcon.pixel(at)), 200);
     EXPECT_LT(qGreen(withIcon.pixel(at)), 60);
   }
   // Other brands keep their drawn marks.
-  EXPECT_FALSE(AILogo::applicationIcon(AIBrand::claude).has_value());
+  EXPECT_FALSE(AILogo::applicationIcon(AIBrand::claude, settings).has_value());
   QFile::remove(entry.fileName());
   AILogo::forgetIconsForTesting();
 }

@@ -205,7 +205,7 @@ TEST_F(PanelTest, ScreensFollowTheSetup) {
   for (AgentInstallCard* card : cards) {
     const auto fields = card->findChildren<QLineEdit*>();
     ASSERT_EQ(fields.size(), 1);
-    EXPECT_EQ(fields[0]->text(), AgentInstallCard::manualCommand(card->kind(), Defaults::shared()));
+    EXPECT_EQ(fields[0]->text(), AgentInstallCard::manualCommand(card->kind(), settings_));
     EXPECT_TRUE(fields[0]->isReadOnly());
   }
   setup_.adoptScanForTesting({{install(AgentKind::claude, false), install(AgentKind::codex, true)}, {}});

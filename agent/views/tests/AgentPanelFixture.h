@@ -39,7 +39,6 @@ inline AgentChat::Entry entry(AgentChat::Entry::Kind kind, const QString& text =
 class PanelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    Defaults::shared().remove(keys::aiChatAgent.key());
     folder_ = dir_.filePath(QStringLiteral("AIChat"));
   }
   void TearDown() override {
@@ -57,7 +56,7 @@ class PanelFixture : public ::testing::Test {
     if (!chat_) chat_ = std::make_unique<AgentChat>(folder_, store_);
     window_ = std::make_unique<QWidget>();
     window_->resize(420, 720);
-    panel_ = new AgentChatPanel(*chat_, setup_, store_, Defaults::shared(), window_.get());
+    panel_ = new AgentChatPanel(*chat_, setup_, store_, settings_, window_.get());
     panel_->resize(420, 720);
     // Shown without installs the panel scans; the test's installs replace what that finds.
     window_->show();
@@ -69,9 +68,11 @@ class PanelFixture : public ::testing::Test {
 
   QTemporaryDir dir_;
   QString folder_;
-  AIChoiceStore store_{AIChoiceKeys{{"paneltest.model.", "", "", "test"}, {"paneltest.effort.", "", "", "test"}}};
+  // The panel's settings: the chosen agent, the choices, what the agents last answered with.
+  Defaults settings_{dir_.filePath(QStringLiteral("defaults.json")), {}};
+  AIChoiceStore store_{settings_, AIChoiceKeys{{"paneltest.model.", "", "", "test"}, {"paneltest.effort.", "", "", "test"}}};
   std::unique_ptr<AgentChat> chat_;
-  AgentSetup setup_{Defaults::shared()};
+  AgentSetup setup_{settings_};
   std::unique_ptr<QWidget> window_;
   AgentChatPanel* panel_ = nullptr;
 };

@@ -280,7 +280,9 @@ TEST(AgentPickerMotion, TheKnobGlidesToItsStopAndEndsOnTheLastOne) {
 }
 
 TEST(AgentPickerMotion, TheModelListFadesInUnlessItStartsOpenAndNeverStaysHalfDrawn) {
-  AIChoiceStore store({{"motiontest.model.", "", "", "test"}, {"motiontest.effort.", "", "", "test"}});
+  QTemporaryDir home;
+  Defaults settings(home.filePath(QStringLiteral("defaults.json")), {});
+  AIChoiceStore store(settings, {{"motiontest.model.", "", "", "test"}, {"motiontest.effort.", "", "", "test"}});
   const auto listDrawn = [](QWidget& root) {
     for (QWidget* w : root.findChildren<QWidget*>())
       if (qobject_cast<MotionEffect*>(w->graphicsEffect())) return true;

@@ -10,11 +10,13 @@
 #include "sources/actioncams/testing/DJIPocketStandIn.h"
 #include "sources/ble/BLEHub.h"
 #include "sources/ble/testing/FakeBleBackend.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +47,10 @@ TEST(DJIRoad, HandedTheNetworkTheCameraPublishesAndGoesLive) {
 
   FrameStore store;
 
+  QTemporaryDir home;
+  Defaults settings(home.filePath(QStringLiteral("defaults.json")), {});
   DJIDriver::Options options;
+  options.settings = &settings;
 
   options.store = &store;
   options.ingest = ingestOf(*server, [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); });
@@ -118,7 +123,10 @@ TEST(DJIRoad, PicturesAlreadyArrivingSkipTheSetUp) {
   };
   camera.advertise();
   FrameStore store;
+  QTemporaryDir home;
+  Defaults settings(home.filePath(QStringLiteral("defaults.json")), {});
   DJIDriver::Options options;
+  options.settings = &settings;
   options.store = &store;
   options.ingest = ingestOf(*server, [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); });
   options.hub = &hub;

@@ -33,6 +33,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <cmath>
@@ -51,6 +52,12 @@ struct LevelShader final : KitShaders {
     const double v = in.audioLevel;
     return Picture::color({v, v, v, 1}).cropped(input.extent());
   }
+};
+
+// The settings an engine without the studio's vertical output reads its tall picture's style from.
+struct EngineSettings {
+  QTemporaryDir folder;
+  Defaults store{folder.filePath(QStringLiteral("defaults.json")), {}};
 };
 
 // `scenes`: what its scene renderer draws with; none, only the layers that need no other subsystem.
@@ -91,7 +98,8 @@ TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
   FakeMediaClock clock;
   RendererServices scenes = RendererServices::defaults();
   installRendererContent(scenes, std::make_shared<LevelShader>());
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store, &scenes));
+  EngineSettings settings;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store, &scenes));
   // A camera layer with an audio-reactive shader over the middle of the picture.
   const QString camera = QStringLiteral("av:ses-kamerasi");
   const PixelBufferRef dark = PixelBuffer::make(64, 36, PixelFormat::bgra);
@@ -178,7 +186,8 @@ TEST(StudioEngine, TheProgramFaceIsFoundInAPictureWithAFace) {
   FaceTracker tracker(std::make_unique<CascadeFaceDetector>());
   StudioEngineServices services;
   services.faces = &tracker;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store), services);
+  EngineSettings settings;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store), services);
   const QString source = QStringLiteral("av:yuz-kamerasi");
   CompositorState state;
   state.program = programScene({Layer::make(QStringLiteral("kamera"), LayerKind::Source{source}, NRect{0, 0, 1, 1})});
@@ -218,7 +227,8 @@ TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
   VerticalOutput vertical{Defaults::shared()};
   vertical.setFormat(OutputFormat::both, false);
   services.vertical = &vertical;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store, &scenes), services);
+  EngineSettings settings;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store, &scenes), services);
   const QString source = QStringLiteral("av:dikey-yuz");
   CompositorState state;
   state.program = programScene({Layer::make(QStringLiteral("kamera"), LayerKind::Source{source}, NRect{0, 0, 1, 1})});
@@ -259,7 +269,8 @@ TEST(StudioEngine, ProgramPicturesReachTheBodyTrackerAndTheFrameHistory) {
   history.armed = true;
   StudioEngineServices services;
   services.tracking = std::make_shared<StudioTracking>(program, outgoing, history);
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store), services);
+  EngineSettings settings;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store), services);
   CompositorState state;
   state.program = programScene({Layer::make(QStringLiteral("renk"), LayerKind::Source{QStringLiteral("av:yok")},
                                             NRect{0, 0, 1, 1})});
@@ -284,7 +295,8 @@ TEST(StudioEngine, RunningInteractionsDrawInTheirBoxOnTheProgram) {
   StudioEngineServices services;
   auto exchange = std::make_shared<interaction::InteractionExchange>();
   services.interactions = exchange;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store), services);
+  EngineSettings settings;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store), services);
   CompositorState state;
   state.program = programScene({});
   engine->setState(state);
@@ -325,7 +337,8 @@ TEST(StudioEngine, TheEditorsTallLayoutHasAPicture) {
   FakeMediaClock clock;
   RendererServices scenes = RendererServices::defaults();
   installRendererContent(scenes);
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store, &scenes));
+  EngineSettings settings;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store, &scenes));
   StudioScene scene = programScene({});
   scene.background.color = {1, 1, 1, 1};
   CompositorState state;
@@ -355,7 +368,8 @@ TEST(StudioEngine, AnOpenPageSurroundsTheProgram) {
   PageScene pages;
   StudioEngineServices services;
   services.page = &pages;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store, &scenes), services);
+  EngineSettings settings;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store, &scenes), services);
   StudioScene scene = programScene({});
   scene.background.color = {1, 1, 1, 1};
   CompositorState state;
@@ -402,7 +416,8 @@ function input(c, L, s, d) {}
 // layout strip, on the wide and on the tall picture alike.
 TEST(StudioEngine, KitTextTransitionsGetTheirGlyphAtlas) {
   FrameStore store;
-  const Compositor::Options options = studioEngineOptions(engineOptions(store));
+  EngineSettings settings;
+  const Compositor::Options options = studioEngineOptions(settings.store, engineOptions(store));
   for (const ProgramPass::Services* pass : {&options.programPass, &options.verticalPass}) {
     ASSERT_TRUE(pass->textAtlas);
     const ProgramPass::TextAtlas atlas = pass->textAtlas(QStringLiteral("Selam"), QString(), 0.1, 1080);
@@ -424,7 +439,8 @@ TEST(StudioEngine, LowPowerChild) {
   FrameStore store;
   if (qEnvironmentVariableIsEmpty(kLowPowerChild)) GTEST_SKIP() << "run by LowPowerFromTheLaunchOptionsMakesTheEngineCheaper";
   FakeMediaClock clock;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store));
+  EngineSettings settings;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store));
   // A moving layer keeps the scene live: a camera that sends nothing would
   // leave its thumbnail as it was at any power.
   Layer camera = Layer::make(QStringLiteral("kamera"), LayerKind::Source{QStringLiteral("av:yok")}, NRect{0, 0, 1, 1});
@@ -493,7 +509,8 @@ TEST(StudioEngine, ANetworkDropShowsInThePerformanceLine) {
   QStringList log;
   StudioEngineServices services;
   services.live = &live;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(store, nullptr, &log), services);
+  EngineSettings settings;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store, nullptr, &log), services);
   CompositorState state;
   state.program = programScene({});
   engine->setState(state);

@@ -118,8 +118,8 @@ void checkMaking(Report& report, ShortsCenter& center, const ShortFinder::Candid
                QStringLiteral("%1 kısa listelendi").arg(listed.size()));
 }
 
-void checkChoices(Report& report) {
-  const AIChoiceStore choices(AIChoiceStore::shortsKeys());  // the user's, as the studio reads them
+void checkChoices(Report& report, Defaults& settings) {
+  const AIChoiceStore choices(settings, AIChoiceStore::shortsKeys());  // the user's, as the studio reads them
   const AIModels::Choice device = shortsAIChoice(&choices, ShortEngine::device);
   report.check(device == AIModels::Choice{}, QStringLiteral("cihaz motorunun yapay zekâ seçimi boş"),
                device.model.value_or(QString()));
@@ -195,7 +195,7 @@ std::optional<QImage> frameOf(const QString& video, double t) {
 // the length rules, its candidate previews upright on the part of the
 // picture that holds content, and the short made of it, exported, shows one
 // set of captions. Three frames of that export are kept as PNG.
-void checkCaptionedTake(Report& report, const QString& folder, const EditorLibraries& libraries) {
+void checkCaptionedTake(Report& report, const QString& folder, const EditorLibraries& libraries, Defaults& settings) {
   const QString take = QDir(folder).filePath(QStringLiteral("kayit"));
   const auto failed =
       lab::makeCaptionedTake(take, QDir(folder).filePath(QStringLiteral("cumleler/konusma.wav")), kTakeSeconds,
@@ -208,7 +208,7 @@ void checkCaptionedTake(Report& report, const QString& folder, const EditorLibra
     report.check(false, QStringLiteral("kayıt açıldı"), take);
     return;
   }
-  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, ShortRunOptions{}.language, true);
+  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, settings, ShortRunOptions{}.language, true);
   const std::optional<QString> why = lab::findShorts(*center);
   report.check(!why && center->isTake(), QStringLiteral("kayıtta arama bitti: %1 aday").arg(center->results.size()),
                why.value_or(QString()));
@@ -319,7 +319,7 @@ void checkCaptionedTake(Report& report, const QString& folder, const EditorLibra
                    .arg(previewApart, 0, 'f', 1));
 }
 
-int runLab(const QString& folder, const EditorLibraries& libraries) {
+int runLab(const QString& folder, const EditorLibraries& libraries, Defaults& settings) {
   Report report;
   const QString video = QDir(folder).filePath(QStringLiteral("konusma.mp4"));
   const bool talk = reusableLabFile(video) ||
@@ -335,10 +335,9 @@ int runLab(const QString& folder, const EditorLibraries& libraries) {
   report.check(bool(document), QStringLiteral("proje kuruldu"), project);
   if (!document) return report.finish();
 
-  // The lab's centre runs without the studio's models on the process's store,
-  // where its taste is looked at.
-  const QJsonValue tasteBefore = readSetting(Defaults::shared(), keys::shortsTaste);
-  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, ShortRunOptions{}.language, true);
+  // The lab's centre reads the same store, where its taste is looked at.
+  const QJsonValue tasteBefore = readSetting(settings, keys::shortsTaste);
+  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, settings, ShortRunOptions{}.language, true);
   const std::optional<QString> why = lab::findShorts(*center);
   report.check(!why && center->usedEngine == ShortEngine::device,
                QStringLiteral("cihaz araması bitti: %1 aday").arg(center->results.size()), why.value_or(QString()));
@@ -349,14 +348,14 @@ int runLab(const QString& folder, const EditorLibraries& libraries) {
   ShortPreviewModel preview(frames);
   checkPreview(report, *center, preview, first);
   checkMaking(report, *center, first);
-  checkChoices(report);
+  checkChoices(report, settings);
   checkStates(report);
   // A vote in a "--short" run is not remembered as the creator's taste.
   center->vote(first, true);
-  report.check(readSetting(Defaults::shared(), keys::shortsTaste) == tasteBefore,
+  report.check(readSetting(settings, keys::shortsTaste) == tasteBefore,
                QStringLiteral("beğeni geçmişi değişmedi"), QStringLiteral("shorts.taste yazıldı"));
   drawPanels(report, *center, preview, folder);
-  checkCaptionedTake(report, folder, libraries);
+  checkCaptionedTake(report, folder, libraries, settings);
   return report.finish();
 }
 
@@ -376,7 +375,9 @@ std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries&
     printLine(QStringLiteral("SONUÇ: 1 sorun"));
     return 1;
   }
-  return runLab(folder, libraries);
+  // The mode runs instead of the studio, without its models: it reads the process's settings store.
+  Defaults& settings = Defaults::shared();
+  return runLab(folder, libraries, settings);
 }
 
 }  // namespace pellavo::shorts

@@ -100,12 +100,12 @@ bool makeTalkVideo(const QString& path, double seconds, const QString& cache) {
          QFileInfo(path).size() > 0;
 }
 
-std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QString& language, bool deviceOnly) {
+std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, Defaults& settings, const QString& language,
+                                             bool deviceOnly) {
   ShortsEnvironment env;
-  // The run has no models of the studio: it reads the process's store.
-  env.defaults = &Defaults::shared();
+  env.defaults = &settings;
   // The run's own look for the agents, kept as long as its controller.
-  auto* setup = new AgentSetup(Defaults::shared());
+  auto* setup = new AgentSetup(settings);
   if (deviceOnly) {
     env.engines = [] { return std::vector<ShortEngine>{ShortEngine::device}; };
   } else {
@@ -113,7 +113,7 @@ std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QSt
     setup->startScan();
     (void)awaitUntil(setup, &AgentSetup::changed, [&] { return setup->phase() == AgentSetup::Phase::done; }, 60);
     const ShortEngine chosen =
-        shortEngineFromString(readSetting(Defaults::shared(), keys::shortsEngine))
+        shortEngineFromString(readSetting(settings, keys::shortsEngine))
             .value_or(ShortEngine::claude);
     env.engines = [chosen, setup] {
       const std::vector<ShortEngine> available = availableShortEngines(setup->installs());
@@ -127,9 +127,8 @@ std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QSt
   auto center = std::make_unique<ShortsCenter>(document, std::move(env));
   setup->setParent(center.get());
   center->speechSide.language = [language] { return language; };
-  // The run's own speech model, as the studio makes its one, ended with the centre; the run has no
-  // models of the studio, so it takes the process's store.
-  auto* whisper = new WhisperModel(WhisperModel::studioOptions(Defaults::shared()), center.get());
+  // The run's own speech model, as the studio makes its one, ended with the centre.
+  auto* whisper = new WhisperModel(WhisperModel::studioOptions(settings), center.get());
   center->speechSide.modelBusy = [whisper] { return ShortsCenter::SpeechSide::busy(*whisper); };
   center->speechSide.tools = [whisper] { return SilenceCutter::Tools::standard(*whisper); };
   center->captionLanguage = [language] { return language; };

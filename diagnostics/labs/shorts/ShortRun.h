@@ -42,8 +42,10 @@ bool makeTalkVideo(const QString& path, double seconds, const QString& cache);
 
 // A controller for a run without a window: recognition and captions in
 // `language` (never saved), no editor window for a made short, and the
-// engine in the settings when its agent is installed, else the device.
-std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QString& language, bool deviceOnly);
+// engine in `settings` when its agent is installed, else the device; it
+// reads and writes `settings`, as do its agent look-up and speech model.
+std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, Defaults& settings, const QString& language,
+                                             bool deviceOnly);
 
 // The find run to its end; the failure's text when it did not end done with candidates.
 std::optional<QString> findShorts(ShortsCenter& center);

@@ -12,6 +12,7 @@
 #include "editor/model/ShortInfo.h"
 #include "platform/MediaClock.h"
 #include "support/Localized.h"
+#include "support/Defaults.h"
 #include "support/InputFile.h"
 
 #include <QDir>
@@ -28,8 +29,8 @@ int failed(const QString& why) {
 
 // The best `count` candidates made and exported as "<out>/kisa-NN.mp4"; 0
 // when at least one was written.
-int renderShorts(EditorDocument& document, const QString& out, int count) {
-  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(document, ShortRunOptions{}.language, false);
+int renderShorts(EditorDocument& document, const QString& out, int count, Defaults& settings) {
+  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(document, settings, ShortRunOptions{}.language, false);
   if (const auto why = lab::findShorts(*center)) return failed(*why);
   const std::vector<ShortFinder::Candidate> best(center->results.begin(),
                                                  center->results.begin() + std::min<qsizetype>(count, qsizetype(center->results.size())));
@@ -83,6 +84,8 @@ std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibrarie
     const std::optional<int> count = countArgument(words);
     if (!count) return std::nullopt;
     prepareHeadlessLab();
+    // The mode runs instead of the studio, without its models: it reads the process's settings store.
+    Defaults& settings = Defaults::shared();
     const QString source = QFileInfo(words[0]).absoluteFilePath(), out = QFileInfo(words[1]).absoluteFilePath();
     if (!QDir().mkpath(out)) return failed(QStringLiteral("klasör kurulamadı: ") + out);
     if (flag == QLatin1String("--shortvideo")) {
@@ -96,11 +99,11 @@ std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibrarie
       printLine(QStringLiteral("[kısa] proje: ") + *project);
       const auto document = EditorDocument::open(*project, libraries);
       if (!document) return failed(QStringLiteral("proje açılamadı: ") + *project);
-      return renderShorts(*document, out, *count);
+      return renderShorts(*document, out, *count, settings);
     }
     const auto document = EditorDocument::open(source, libraries);
     if (!document || !document->reader()) return failed(QStringLiteral("kayıt açılamadı: ") + source);
-    return renderShorts(*document, out, *count);
+    return renderShorts(*document, out, *count, settings);
   }
   return std::nullopt;
 }
@@ -125,7 +128,9 @@ std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries
       return failed(QStringLiteral("proje kurulamadı: ") + project);
     const auto document = EditorDocument::open(project, libraries);
     if (!document) return failed(QStringLiteral("proje açılamadı: ") + project);
-    const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, ShortRunOptions{}.language, true);
+    // The mode runs instead of the studio, without its models: it reads the process's settings store.
+    const std::unique_ptr<ShortsCenter> center =
+        lab::headlessCenter(*document, Defaults::shared(), ShortRunOptions{}.language, true);
     if (const auto why = lab::findShorts(*center)) return failed(*why);
     made = lab::makeShort(*center, center->results.front());
     if (!made) return failed(QStringLiteral("kısa video yapılamadı"));

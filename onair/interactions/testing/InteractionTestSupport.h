@@ -57,7 +57,9 @@ struct TestCenter {
   QStringList said, fired;
   DataValues values;
   bool onAir = false;
-  ItemSettings settings{Defaults::shared(), false};
+  QTemporaryDir home;
+  Defaults store{home.filePath(QStringLiteral("defaults.json")), {}};
+  ItemSettings settings{store, false};
   QTemporaryDir packages;
   InteractionLibrary library{packages.path()};  // nothing installed: the scripts above answer
   InteractionCenter center;

@@ -256,7 +256,7 @@ TEST_F(ShortsCenterTest, TheDocumentKeepsOneController) {
   QTemporaryDir dir;
   auto doc = project(dir, {}, {});
   AgentSetup agents(defaults);
-  AIChoiceStore choices(AIChoiceStore::shortsKeys());
+  AIChoiceStore choices(defaults, AIChoiceStore::shortsKeys());
   ShortsCenter& first = shortsCenter(*doc, defaults, agents, choices);
   EXPECT_EQ(&shortsCenter(*doc, defaults, agents, choices), &first);
   EXPECT_EQ(first.choices(), &choices) << "it runs with the choices it was made over";

@@ -7,9 +7,12 @@
 #include "shorts/panel/tests/ShortsFixture.h"
 
 #include "editor/silence/SilenceCutter.h"
+#include "support/Defaults.h"
 #include "test/support/TurkishTexts.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -127,7 +130,9 @@ TEST(ShortsHelpers, ScaledProgress) {
 }
 
 TEST(ShortsHelpers, DeviceHasNoAIChoice) {
-  const AIChoiceStore store(AIChoiceStore::shortsKeys());
+  QTemporaryDir home;
+  Defaults settings(home.filePath(QStringLiteral("defaults.json")), {});
+  const AIChoiceStore store(settings, AIChoiceStore::shortsKeys());
   const AIModels::Choice device = shortsAIChoice(&store, ShortEngine::device);
   EXPECT_FALSE(device.model);
   EXPECT_FALSE(device.effort);

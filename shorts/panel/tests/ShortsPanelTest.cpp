@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -83,11 +84,13 @@ struct EditorHooks {
     };
     windows.setHooks(std::move(s));
   }
-  AgentSetup agents{Defaults::shared()};
-  AIChoiceStore choices{AIChoiceStore::shortsKeys()};
+  QTemporaryDir home;
+  Defaults settings{home.filePath(QStringLiteral("defaults.json")), {}};
+  AgentSetup agents{settings};
+  AIChoiceStore choices{settings, AIChoiceStore::shortsKeys()};
   FrameStore frames;
   // After what its shorts panels use, so that its windows close first.
-  VideoEditorWindows windows{Defaults::shared(), frames};
+  VideoEditorWindows windows{settings, frames};
 };
 
 TEST(ShortsEditorSide, ButtonShowsWhereShortsCanBeFound) {

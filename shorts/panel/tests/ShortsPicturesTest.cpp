@@ -80,18 +80,19 @@ class ShortsPictures : public ::testing::Test {
 };
 
 TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
-  AgentSetup agents(Defaults::shared());
-  AIChoiceStore choices(AIChoiceStore::shortsKeys());
+  Defaults settings(QDir(f.home.path()).filePath(QStringLiteral("defaults.json")), {});
+  AgentSetup agents(settings);
+  AIChoiceStore choices(settings, AIChoiceStore::shortsKeys());
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
   VideoEditorWindows::Services s;
   s.alert = [](const QString&, const QString&) {};
   s.effects = &effects;
-  s.canFindShorts = [&agents, &choices](EditorDocument& doc) {
-    return shortsCenter(doc, Defaults::shared(), agents, choices).canFindShorts();
+  s.canFindShorts = [&settings, &agents, &choices](EditorDocument& doc) {
+    return shortsCenter(doc, settings, agents, choices).canFindShorts();
   };
   FrameStore frames;
-  VideoEditorWindows windows(Defaults::shared(), frames, std::move(s));
+  VideoEditorWindows windows(settings, frames, std::move(s));
   const QString folder = QDir(f.home.path()).filePath("Recording");
   writeSpeechTake(folder);
   EditorWindow* w = windows.open(folder);

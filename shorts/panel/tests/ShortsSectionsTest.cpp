@@ -318,7 +318,7 @@ TEST_F(ShortsSections, StepsOfAWorkingRun) {
     if (k.phase == 1) {
       EXPECT_EQ(labelText("liveHeard"), "“ve sonra”");
       EXPECT_EQ(labelText("engineLine"),
-                AIModels::choiceLabel(AgentKind::claude, std::nullopt, std::nullopt, localized("otomatik efor")));
+                AIModels::choiceLabel(AgentKind::claude, std::nullopt, std::nullopt, localized("otomatik efor"), f.defaults));
       EXPECT_TRUE(labelText("engineLine").endsWith(" · otomatik efor")) << "the agent's default model, automatic effort";
     }
   }

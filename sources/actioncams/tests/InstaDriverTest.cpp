@@ -7,6 +7,7 @@
 #include "sources/ble/BLEHub.h"
 #include "sources/ble/testing/FakeBleBackend.h"
 #include "sources/cameras/testing/FakeCameraBackend.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
@@ -86,6 +87,8 @@ TEST(InstaDriver, FoundOnTheHomeNetworkItStreamsAndUSBTakesOver) {
   FrameStore store;
 
   InstaDriver::Options options;
+  Defaults settings(folder.filePath(QStringLiteral("defaults.json")), {});
+  options.settings = &settings;
 
   options.store = &store;
   options.port = camera.port();
@@ -138,6 +141,8 @@ TEST(InstaDriver, TheSavedAddressIsTakenOnlyWhenACameraAnswersThere) {
   InstaDriver::saveAddress(folder.path(), QStringLiteral("127.0.0.42"));
   FrameStore store;
   InstaDriver::Options options;
+  Defaults settings(folder.filePath(QStringLiteral("defaults.json")), {});
+  options.settings = &settings;
   options.store = &store;
   options.port = camera.port();
   options.stateFolder = folder.path();
@@ -197,6 +202,8 @@ TEST(InstaDriver, AHandOverThatNeverJoinsFallsBackOnceThenWaitsForTheUser) {
   InstaBle camera(*fake, hub);
   FrameStore store;
   InstaDriver::Options options;
+  Defaults settings(folder.filePath(QStringLiteral("defaults.json")), {});
+  options.settings = &settings;
   options.store = &store;
   options.hub = &hub;
   options.stateFolder = folder.path();

@@ -246,7 +246,7 @@ CameraCard::CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageServices h
   auto* chips = new QHBoxLayout(chipsRow_);
   chips->setContentsMargins(0, 0, 0, 0);
   chips->setSpacing(4);
-  format_ = new FormatMenu(cam_, *hooks_.formatNotices, hooks_.defaults);
+  format_ = new FormatMenu(cam_, *hooks_.formatNotices, *hooks_.defaults);
   chips_ = new CameraStatusChips(cam_);
   chips->addWidget(format_, 0, Qt::AlignVCenter);
   chips->addWidget(chips_, 1, Qt::AlignVCenter);
@@ -266,6 +266,8 @@ CameraCard::CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageServices h
   connect(&sw_.cameraList(), &CameraList::camerasOffChanged, this, &CameraCard::refresh);
   refresh();
 }
+
+CameraCard::~CameraCard() = default;
 
 void CameraCard::setCamera(const CameraInfo& cam) {
   if (cam == cam_) return;
@@ -436,8 +438,8 @@ void CameraCard::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CameraCard::openWiFiSheet() {
-  static WiFiNetworks shared;
-  WiFiNetworks& networks = hooks_.networks ? *hooks_.networks : shared;
+  if (!hooks_.networks && !ownNetworks_) ownNetworks_ = std::make_unique<WiFiNetworks>(*hooks_.defaults);
+  WiFiNetworks& networks = hooks_.networks ? *hooks_.networks : *ownNetworks_;
   auto* sheet = new WiFiSendSheet(cam_.name, {}, std::nullopt, networks, [] { return currentWiFiName(); }, this);
   const QString id = cam_.id;
   // Sent, the password leaves the sheet: nothing keeps it in the window afterwards.

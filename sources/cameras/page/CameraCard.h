@@ -9,6 +9,7 @@
 #include "engine/switcher/CameraInfo.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -41,14 +42,15 @@ struct CameraPageServices {
   std::function<std::optional<QString>()> localAddress;
   // The ingest key of a source name, for the guide's push address.
   std::function<QString(const QString&)> streamKey;
-  Defaults* defaults = nullptr;      // the format choices; null: the shared defaults
-  WiFiNetworks* networks = nullptr;  // the Wi-Fi sheet's saved networks; null: the shared ones
+  Defaults* defaults = nullptr;      // the format choices and the saved Wi-Fi networks' names; required
+  WiFiNetworks* networks = nullptr;  // the Wi-Fi sheet's saved networks; null: those of `defaults`
   // Where a format chosen on a card is announced to the open cameras; every card needs it.
   CameraFormatNotices* formatNotices = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"localAddress", bool(localAddress)},
                        {"streamKey", bool(streamKey)},
+                       {"defaults", defaults != nullptr},
                        {"formatNotices", formatNotices != nullptr}});
   }
 };
@@ -57,6 +59,7 @@ class CameraCard : public CardSurface {
   Q_OBJECT
  public:
   CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageServices hooks, QWidget* parent = nullptr);
+  ~CameraCard() override;
 
   const CameraInfo& camera() const { return cam_; }
   void setCamera(const CameraInfo& cam);
@@ -106,6 +109,7 @@ class CameraCard : public CardSurface {
   Switcher& sw_;
   CameraInfo cam_;
   CameraPageServices hooks_;
+  std::unique_ptr<WiFiNetworks> ownNetworks_;  // the Wi-Fi sheet's, over the settings, when none is handed in
   bool guideOpen_ = false;
   bool hover_ = false;
 

@@ -12,25 +12,25 @@
 
 namespace pellavo {
 
-FormatMenu::FormatMenu(const CameraInfo& cam, CameraFormatNotices& notices, Defaults* defaults, QWidget* parent)
+FormatMenu::FormatMenu(const CameraInfo& cam, CameraFormatNotices& notices, Defaults& defaults, QWidget* parent)
     : PressButton(0.97, parent), cam_(cam), notices_(notices), defaults_(defaults) {
   setCursor(Qt::PointingHandCursor);
   setToolTip(localized("Kameradan istenen görüntü biçimi. Gerçekten gelen görüntü durum satırında (ör. 1080p60)."));
-  choice_ = defaults_ ? CameraFormat::preference(cam_.id, *defaults_) : CameraFormat::preference(cam_.id);
+  choice_ = CameraFormat::preference(cam_.id, defaults_);
   connect(this, &QAbstractButton::clicked, this, &FormatMenu::openMenu);
 }
 
 void FormatMenu::setCamera(const CameraInfo& cam) {
   const bool other = cam.id != cam_.id;
   cam_ = cam;
-  if (other) choice_ = defaults_ ? CameraFormat::preference(cam_.id, *defaults_) : CameraFormat::preference(cam_.id);
+  if (other) choice_ = CameraFormat::preference(cam_.id, defaults_);
   updateGeometry();
   update();
 }
 
 void FormatMenu::showEvent(QShowEvent* event) {
   // Another card or the capture code may have changed the stored choice meanwhile.
-  choice_ = defaults_ ? CameraFormat::preference(cam_.id, *defaults_) : CameraFormat::preference(cam_.id);
+  choice_ = CameraFormat::preference(cam_.id, defaults_);
   PressButton::showEvent(event);
 }
 
@@ -40,10 +40,7 @@ QString FormatMenu::labelText() const {
 
 void FormatMenu::choose(const std::optional<CameraFormat::Option>& option) {
   choice_ = option;
-  if (defaults_)
-    CameraFormat::setPreference(option, cam_.id, *defaults_, notices_);
-  else
-    CameraFormat::setPreference(option, cam_.id, notices_);
+  CameraFormat::setPreference(option, cam_.id, defaults_, notices_);
   updateGeometry();
   update();
 }

@@ -18,9 +18,8 @@ class Defaults;
 class FormatMenu : public PressButton {
   Q_OBJECT
  public:
-  // A choice is announced through `notices`; `defaults` null: the shared user defaults.
-  FormatMenu(const CameraInfo& cam, CameraFormatNotices& notices, Defaults* defaults = nullptr,
-             QWidget* parent = nullptr);
+  // A choice is kept in `defaults` and announced through `notices`.
+  FormatMenu(const CameraInfo& cam, CameraFormatNotices& notices, Defaults& defaults, QWidget* parent = nullptr);
   void setCamera(const CameraInfo& cam);
   const std::optional<CameraFormat::Option>& choice() const { return choice_; }
   QString labelText() const;
@@ -38,7 +37,7 @@ class FormatMenu : public PressButton {
   void openMenu();
   CameraInfo cam_;
   CameraFormatNotices& notices_;
-  Defaults* defaults_;
+  Defaults& defaults_;
   std::optional<CameraFormat::Option> choice_;
 };
 

@@ -44,15 +44,17 @@ TEST(CameraFormatChoice, StoredClearedLoggedAndAnnounced) {
   EXPECT_EQ(CameraFormat::preference("av:cam", defaults), std::nullopt);
 }
 
-// The source reads the stored choice itself and reopens when it changes.
+// The source reads the stored choice through what it is handed and reopens when it changes.
 TEST(CameraFormatChoice, ASourceReopensAtThePreferredStageWhenItsOwnChoiceChanges) {
   FakeMediaClock clock;
   FrameStore store;
   CameraFormatNotices notices;
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath("defaults.json"), {});
   pellavo::testing::FakeCameraBackend backend;  // 1080p MJPEG and 720p YUYV, both 5…30
   backend.devices = {pellavo::testing::fakeCamera("a", "A")};
-  CameraFormat::setPreference(std::nullopt, "av:a", notices);
-  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, store);
+  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, store,
+                                        {}, [&defaults](const QString& id) { return CameraFormat::preference(id, defaults); });
   source->start();
   auto s = source->snapshot();
   ASSERT_TRUE(s.open);
@@ -61,12 +63,12 @@ TEST(CameraFormatChoice, ASourceReopensAtThePreferredStageWhenItsOwnChoiceChange
   ASSERT_EQ(source->snapshot().stage, Stage::safe);
   const size_t opens = backend.opened.size();
 
-  CameraFormat::setPreference(Option{1280, 720, 30}, "av:b", notices);
+  CameraFormat::setPreference(Option{1280, 720, 30}, "av:b", defaults, notices);
   s = source->snapshot();
   EXPECT_EQ(s.stage, Stage::safe);
   EXPECT_EQ(backend.opened.size(), opens);
 
-  CameraFormat::setPreference(Option{1280, 720, 30}, "av:a", notices);
+  CameraFormat::setPreference(Option{1280, 720, 30}, "av:a", defaults, notices);
   s = source->snapshot();
   EXPECT_EQ(s.stage, Stage::preferred);
   EXPECT_EQ(s.format, 1);
@@ -78,19 +80,17 @@ TEST(CameraFormatChoice, ASourceReopensAtThePreferredStageWhenItsOwnChoiceChange
   }
 
   // "Otomatik" returns to the chooser's own pick.
-  CameraFormat::setPreference(std::nullopt, "av:a", notices);
+  CameraFormat::setPreference(std::nullopt, "av:a", defaults, notices);
   s = source->snapshot();
   EXPECT_EQ(s.format, 0);
   EXPECT_EQ(backend.opened.size(), opens + 2);
 
   // A size the camera does not offer leaves the choice to the chooser.
-  CameraFormat::setPreference(Option{640, 480, 30}, "av:a", notices);
+  CameraFormat::setPreference(Option{640, 480, 30}, "av:a", defaults, notices);
   EXPECT_EQ(source->snapshot().format, 0);
 
   source->stop();
-  CameraFormat::setPreference(Option{1280, 720, 30}, "av:a", notices);
+  CameraFormat::setPreference(Option{1280, 720, 30}, "av:a", defaults, notices);
   EXPECT_FALSE(source->snapshot().open);
   EXPECT_EQ(backend.opened.size(), opens + 3);
-  CameraFormat::setPreference(std::nullopt, "av:a", notices);
-  CameraFormat::setPreference(std::nullopt, "av:b", notices);
 }

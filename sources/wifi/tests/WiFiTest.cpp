@@ -31,7 +31,7 @@ class WiFi : public ::testing::Test {
   static void SetUpTestSuite() { ::setenv("PELLAVO_KEYCHAIN", "off", 1); }
   QTemporaryDir dir;
   Defaults defaults{dir.filePath("defaults.json"), {}};
-  WiFiNetworks networks{&defaults};
+  WiFiNetworks networks{defaults};
 };
 
 

@@ -341,7 +341,7 @@ QWidget* StoreDetail::header(const StoreCenter::Item& item) {
     label->setObjectName(QStringLiteral("storeDetailFeatures"));
     v->addWidget(symbolLine(QStringLiteral("wand.and.stars"), 11.5, Palette::secondary(a), label, box));
   }
-  if (const auto warning = kitCostWarning(item.features)) {
+  if (const auto warning = kitCostWarning(item.features, shop_.defaults())) {
     QLabel* label = text(*warning, 11.5, gfx::UiWeight::regular, Palette::warning.in(a), true, box);
     label->setObjectName(QStringLiteral("storeDetailCostWarning"));
     v->addWidget(symbolLine(QStringLiteral("exclamationmark.triangle.fill"), 11.5, Palette::warning.in(a), label, box));

@@ -38,6 +38,13 @@ QStringList menuTexts(QMenu& menu) {
 class CameraCardTest : public SwitcherTest {
  protected:
   CameraCardTest() { StudioMotion::setInstant(true); }
+  // What a card needs from outside the camera list: the format menu's choices are kept in the test's settings.
+  CameraPageServices cardServices() {
+    CameraPageServices hooks;
+    hooks.defaults = defaults.get();
+    hooks.formatNotices = &notices;
+    return hooks;
+  }
   CameraFormatNotices notices;
 };
 
@@ -84,7 +91,7 @@ TEST_F(CameraCardTest, HoverActionsPinAndFormatMenuByState) {
   CameraInfo live = s.cameraList().cameras()[0];
   ASSERT_TRUE(live.status.isLive());
 
-  CameraCard card(s, live, {});
+  CameraCard card(s, live, cardServices());
   EXPECT_FALSE(card.bringShown());
   EXPECT_FALSE(card.pinShown());
   EXPECT_TRUE(card.formatMenuShown());
@@ -131,13 +138,13 @@ TEST_F(CameraCardTest, HoverActionsPinAndFormatMenuByState) {
 TEST_F(CameraCardTest, TheSwitchTurnsTheCameraOff) {
   Switcher& s = start();
   s.cameraList().addCamera("gopro");
-  CameraCard card(s, s.cameraList().cameras()[0], {});
+  CameraCard card(s, s.cameraList().cameras()[0], cardServices());
   EXPECT_TRUE(card.switchOn());
   std::unique_ptr<QMenu> menu(card.buildContextMenu(nullptr));
   menu->actions().back()->trigger();  // "Kameralardan Kaldır" is last; the power item before it
   EXPECT_TRUE(s.cameraList().addedCameras().isEmpty());
   s.cameraList().addCamera("gopro");
-  CameraCard again(s, s.cameraList().cameras()[0], {});
+  CameraCard again(s, s.cameraList().cameras()[0], cardServices());
   std::unique_ptr<QMenu> second(again.buildContextMenu(nullptr));
   second->actions()[0]->trigger();  // "Kamerayı Kapat"
   EXPECT_TRUE(s.cameraList().offCameras().contains("gopro"));
@@ -171,7 +178,7 @@ TEST_F(CameraCardTest, ContextMenuByState) {
     ASSERT_NE(found, s.cameraList().cameras().end());
     CameraInfo shown = *found;
     if (c.id == kCardDesk.id) shown.status = CameraInfo::Status::live();  // all off makes it standby
-    CameraCard card(s, shown, {});
+    CameraCard card(s, shown, cardServices());
     std::unique_ptr<QMenu> menu(card.buildContextMenu(nullptr));
     EXPECT_EQ(menuTexts(*menu), c.texts);
     QAction* power = nullptr;
@@ -186,11 +193,11 @@ TEST_F(CameraCardTest, AnOfflineInstaNeedingANetworkOffersWiFiAndAGoProDoesNot) 
   Switcher& s = start();
   CameraInfo insta = CameraInfo::catalogue()[2];
   insta.needsNetwork = true;
-  CameraCard card(s, insta, {});
+  CameraCard card(s, insta, cardServices());
   EXPECT_TRUE(card.wifiActionShown());
   CameraInfo gopro = CameraInfo::catalogue()[0];
   gopro.needsNetwork = true;
-  CameraCard other(s, gopro, {});
+  CameraCard other(s, gopro, cardServices());
   EXPECT_FALSE(other.wifiActionShown());
 }
 
@@ -198,9 +205,8 @@ TEST_F(CameraCardTest, AnOfflineInstaNeedingANetworkOffersWiFiAndAGoProDoesNot) 
 TEST_F(CameraCardTest, TheWiFiSheetSendsAndForgetsThePassword) {
   Switcher& s = start();
   s.cameraList().addCamera("insta");
-  WiFiNetworks networks(defaults.get());
-  CameraPageServices hooks;
-  hooks.formatNotices = &notices;
+  WiFiNetworks networks(*defaults);
+  CameraPageServices hooks = cardServices();
   hooks.networks = &networks;
   CameraCard card(s, s.cameraList().cameras()[0], hooks);
   card.openWiFiSheet();

@@ -184,12 +184,12 @@ TEST_F(CamerasPageTest, FormatMenuShowsTheStoredChoiceAndAutomaticClearsIt) {
   ASSERT_EQ(desk.formatOptions.size(), 2u);
   const QString key = QStringLiteral("camera.format.") + kDesk.id;
 
-  FormatMenu nothing(desk, notices, defaults.get());
+  FormatMenu nothing(desk, notices, *defaults);
   EXPECT_EQ(nothing.labelText(), QStringLiteral("Otomatik"));
 
   // Stored, though the camera no longer offers it.
   CameraFormat::setPreference(CameraFormatOption{3840, 2160, 30}, kDesk.id, *defaults, notices);
-  FormatMenu stored(desk, notices, defaults.get());
+  FormatMenu stored(desk, notices, *defaults);
   EXPECT_EQ(stored.labelText(), QStringLiteral("4K30"));
 
   std::unique_ptr<QMenu> menu(stored.buildMenu(nullptr));

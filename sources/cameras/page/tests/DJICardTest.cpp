@@ -76,7 +76,7 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
   pellavo::testing::FakeCameraBackend usb;
   QTemporaryDir stateFolder;
   CameraFormatNotices notices;
-  ActionCameraServices drivers(notices, frames, [&s](const QString& kind) { return s.cameraList().reportSink(kind); }, stateFolder.path());
+  ActionCameraServices drivers(notices, frames, *defaults, [&s](const QString& kind) { return s.cameraList().reportSink(kind); }, stateFolder.path());
   drivers.setIngest(ingest);
   drivers.setBluetooth(&hub);
   drivers.setUsbCameras(&usb);

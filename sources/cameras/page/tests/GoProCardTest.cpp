@@ -55,7 +55,7 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
   options.usbCandidates = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
   QTemporaryDir stateFolder;  // no "gopro.json": any camera on USB is taken
   CameraFormatNotices notices;
-  ActionCameraServices drivers(notices, frames, [&s](const QString& kind) { return s.cameraList().reportSink(kind); }, stateFolder.path(), options, udpPort);
+  ActionCameraServices drivers(notices, frames, *defaults, [&s](const QString& kind) { return s.cameraList().reportSink(kind); }, stateFolder.path(), options, udpPort);
   drivers.startDriver(QStringLiteral("gopro"));
 
   auto card = [&] {

@@ -279,10 +279,10 @@ TEST_F(StoreDetailTest, TheLoadWarningFollowsTheEstimateForThisComputer) {
     auto* warning = part<QLabel>("storeDetailCostWarning");
     EXPECT_EQ(warning != nullptr, c.shown);
     if (warning) {
-      EXPECT_EQ(warning->text(), kitCostWarning(item.features).value_or(QString()));
+      EXPECT_EQ(warning->text(), kitCostWarning(item.features, *storeDefaults).value_or(QString()));
     }
   }
-  const auto mild = kitCostWarning({"load-200"}), sharp = kitCostWarning({"load-400"});
+  const auto mild = kitCostWarning({"load-200"}, *storeDefaults), sharp = kitCostWarning({"load-400"}, *storeDefaults);
   ASSERT_TRUE(mild && sharp);
   EXPECT_NE(*mild, *sharp);
   forgetMacSpeedReference();

@@ -16,6 +16,16 @@ if [ -z "$number" ]; then
   echo "on-xvfb: the X server did not start" >&2
   exit 1
 fi
+# The number comes as soon as the server listens; on a loaded machine it
+# may turn clients away a while after that, so the command starts once the
+# display answers one.
+until DISPLAY=":$number" xdpyinfo > /dev/null 2>&1; do
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "on-xvfb: the X server ended before it let a client in" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
 # A session bus of the run's own, ended with it: without one, a program on
 # the display has libdbus start one through dbus-launch, which outlives the run.
 bus=()

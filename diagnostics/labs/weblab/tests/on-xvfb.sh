@@ -4,7 +4,11 @@
 set -u
 fifo=$(mktemp -u "${TMPDIR:-/tmp}/weblab-xvfb-XXXXXX")
 mkfifo "$fifo"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 2560x1440x24 3>"$fifo" 2>/dev/null &
+# No reset when the last client leaves: a resetting server turns away
+# whoever connects meanwhile, so a short-lived client leaving just as
+# another connects (the window manager's readiness check as openbox
+# starts) failed that one.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 2560x1440x24 3>"$fifo" 2>/dev/null &
 server=$!
 number=""
 # The server writes its number once it is ready, or ends without: either
@@ -16,16 +20,6 @@ if [ -z "$number" ]; then
   echo "on-xvfb: the X server did not start" >&2
   exit 1
 fi
-# The number comes as soon as the server listens; on a loaded machine it
-# may turn clients away a while after that, so the command starts once the
-# display answers one.
-until DISPLAY=":$number" xdpyinfo > /dev/null 2>&1; do
-  if ! kill -0 "$server" 2>/dev/null; then
-    echo "on-xvfb: the X server ended before it let a client in" >&2
-    exit 1
-  fi
-  sleep 0.05
-done
 # A session bus of the run's own, ended with it: without one, a program on
 # the display has libdbus start one through dbus-launch, which outlives the run.
 bus=()

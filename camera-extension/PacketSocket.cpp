@@ -95,8 +95,16 @@ std::optional<Packet> receivePacket(int socket, bool* closed) {
   msg.msg_control = control;
   msg.msg_controllen = sizeof(control);
   ssize_t got;
-  do got = recvmsg(socket, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-  while (got < 0 && errno == EINTR);
+  for (bool reset = false;;) {
+    got = recvmsg(socket, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (got >= 0) break;
+    if (errno == EINTR) continue;
+    // A peer that closes with our packets unread is reported reset once,
+    // ahead of what it sent before it left: a studio's last words ("closed",
+    // "stop") are still queued behind it, and then the end of the stream.
+    if (errno != ECONNRESET || reset) break;
+    reset = true;
+  }
   if (got < 0) {
     if (closed) *closed = errno != EAGAIN && errno != EWOULDBLOCK;
     return std::nullopt;

@@ -27,7 +27,8 @@ bool peerIsOwnUser(int fd);
 // One packet, with `fd` attached when it is ≥ 0. False when it could not be sent now.
 bool sendPacket(int socket, const QByteArray& bytes, int fd = -1);
 // One packet; none at the end of the stream or on an error other than "nothing waiting"
-// (then `closed` is set). Never blocks when the socket is nonblocking.
+// (then `closed` is set). A peer that left with our packets unread still
+// yields everything it sent before the end. Never blocks when the socket is nonblocking.
 std::optional<Packet> receivePacket(int socket, bool* closed);
 // Waits up to `seconds` for something to read. False on time-out.
 bool waitReadable(int socket, double seconds);

@@ -70,9 +70,9 @@ class XServer {
     server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                            QStringLiteral("%1x%2x24").arg(kScreenW).arg(kScreenH)});
-    if (!server_.waitForStarted(5000)) return fail(why, "Xvfb did not start");
+    if (!server_.waitForStarted(test::kTestLimitMs)) return fail(why, "Xvfb did not start");
     QByteArray number;
-    while (!number.contains('\n') && server_.waitForReadyRead(10000)) number += server_.readAllStandardOutput();
+    while (!number.contains('\n') && server_.waitForReadyRead(test::kTestLimitMs)) number += server_.readAllStandardOutput();
     if (!number.contains('\n')) return fail(why, "Xvfb named no display");
     display = ':' + number.trimmed();
     c_ = xcb_connect(display.constData(), nullptr);

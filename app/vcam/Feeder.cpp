@@ -99,9 +99,9 @@ void Feeder::unbind() {
   queue_.sync([&old] {
     sendPacket(old->fd, encodeMessage(message::Stop{}));
     // Closing with the helper's acknowledgements unread resets the
-    // connection, and the helper loses what it has not read yet: the still,
-    // "closed" and "stop". So say no more and read until it hangs up (or a
-    // second passes).
+    // connection, and a helper that reads no further than the reset loses
+    // what it has not read yet: the still, "closed" and "stop". So say no
+    // more and read until it hangs up (or a second passes).
     shutdown(old->fd, SHUT_WR);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     for (bool closed = false; !closed;) {

@@ -1,10 +1,12 @@
 #include "camera-extension/CameraProtocol.h"
+#include "camera-extension/PacketSocket.h"
 #include "camera-extension/SinkMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace pellavo::camera;
@@ -90,4 +92,32 @@ TEST(SinkMemoryTest, TheHelperMapsOnlyASealedFileOfTheFullSize) {
   message::Memory odd = standardLayout();
   odd.stride = 8000;
   EXPECT_FALSE(SinkMemory::map(dup((*made)->fd()), odd));
+}
+
+// A peer that closes with our reply unread: what it sent before it left still
+// reads, with its descriptor, and only then the end.
+TEST(PacketSocketTest, APeerThatLeftWithOurReplyUnreadIsHeardToTheEnd) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+  const int memory = memfd_create("passed", MFD_CLOEXEC);
+  ASSERT_GE(memory, 0);
+  ASSERT_TRUE(sendPacket(pair[0], "closed"));
+  ASSERT_TRUE(sendPacket(pair[0], "stop", memory));
+  close(memory);
+  ASSERT_TRUE(sendPacket(pair[1], "ack 1"));
+  close(pair[0]);
+
+  bool closed = true;
+  auto first = receivePacket(pair[1], &closed);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(first->bytes, "closed");
+  auto second = receivePacket(pair[1], &closed);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->bytes, "stop");
+  EXPECT_EQ(second->fds.size(), 1u);
+  closeAll(second->fds);
+  EXPECT_FALSE(receivePacket(pair[1], &closed));
+  EXPECT_TRUE(closed);
+  close(pair[1]);
 }

@@ -43,7 +43,7 @@ struct ServerFixture {
     const int fd = connectTo(socket());
     EXPECT_GE(fd, 0);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_TRUE(waitReadable(fd, 5));
+      EXPECT_TRUE(waitReadable(fd, test::kTestLimitMs / 1000.0));
       bool closed = false;
       auto packet = receivePacket(fd, &closed);
       EXPECT_TRUE(packet);
@@ -52,7 +52,7 @@ struct ServerFixture {
     return fd;
   }
   std::optional<Message> next(int fd) {
-    if (!waitReadable(fd, 5)) return std::nullopt;
+    if (!waitReadable(fd, test::kTestLimitMs / 1000.0)) return std::nullopt;
     bool closed = false;
     auto packet = receivePacket(fd, &closed);
     if (!packet) return std::nullopt;
@@ -109,7 +109,9 @@ TEST(SinkServerTest, GreetsThenTakesCheckedFramesFromTheConnectionThatSentTheMem
 // The studio's quit as it says it: its last picture with "closed", or, when
 // that could not be sent, no still; then "stop" and the connection's end.
 // Either way the studio has left: the still (or the placeholder) shows and
-// the end counts down while nobody watches.
+// the end counts down while nobody watches. The last picture's
+// acknowledgement is still unread as the studio closes, as when a studio
+// quits between two reads.
 TEST(SinkServerTest, TheFeedersStopIsTheStudioLeavingWithItsStillKept) {
   struct Case {
     const char* name;
@@ -126,10 +128,9 @@ TEST(SinkServerTest, TheFeedersStopIsTheStudioLeavingWithItsStillKept) {
     ASSERT_TRUE(sendPacket(fd, encodeMessage(message::Frame{0, 0, kWidth, kHeight, kStride})));
     EXPECT_EQ(f.next(fd), Message(message::Ack{0}));
     EXPECT_FALSE(f.queue.sync([&] { return f.core->lingering(); }));
-    if (c.still) {
-      ASSERT_TRUE(sendPacket(fd, encodeMessage(message::Frame{1, 0, kWidth, kHeight, kStride})));
-      ASSERT_TRUE(sendPacket(fd, encodeMessage(message::Closed{})));
-    }
+    ASSERT_TRUE(sendPacket(fd, encodeMessage(message::Frame{1, 0, kWidth, kHeight, kStride})));
+    ASSERT_TRUE(waitReadable(fd, test::kTestLimitMs / 1000.0));
+    if (c.still) ASSERT_TRUE(sendPacket(fd, encodeMessage(message::Closed{})));
     ASSERT_TRUE(sendPacket(fd, encodeMessage(message::Stop{})));
     close(fd);
     ASSERT_TRUE(test::waitUntil([&] { return f.queue.sync([&] { return f.core->lingering(); }); }));

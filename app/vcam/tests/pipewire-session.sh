@@ -20,10 +20,19 @@ stop() {
   rm -rf "$runtime"
 }
 trap stop EXIT
-# Ready when its socket answers; a bounded wait, not a guess at a duration.
-ready() { for _ in $(seq 200); do "$@" > /dev/null 2>&1 && return 0; sleep 0.05; done; return 1; }
-ready pw-cli info 0 || { echo "pipewire did not start"; cat "$runtime/pipewire.log"; exit 1; }
+# Ready when it answers; given up only when the daemon has ended, since a
+# loaded machine may take any time to start it (the test's own limit ends
+# a daemon that never answers).
+ready() {
+  local daemon=$1
+  shift
+  until "$@" > /dev/null 2>&1; do
+    kill -0 "$daemon" 2> /dev/null || return 1
+    sleep 0.05
+  done
+}
+ready "$pw" pw-cli info 0 || { echo "pipewire did not start"; cat "$runtime/pipewire.log"; exit 1; }
 wireplumber > "$runtime/wireplumber.log" 2>&1 &
 wp=$!
-ready wpctl status || { echo "wireplumber did not start"; cat "$runtime/wireplumber.log"; exit 1; }
+ready "$wp" wpctl status || { echo "wireplumber did not start"; cat "$runtime/wireplumber.log"; exit 1; }
 "$@"

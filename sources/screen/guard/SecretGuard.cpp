@@ -228,6 +228,10 @@ void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
       source->queue->async([this, id, source] { drain(id, *source); });
     }
   }
+  // The screen is still being captured: the picture on air stays fresh until
+  // the guard's picture of this one replaces it, however long a loaded
+  // machine takes to draw that, or the shared screen blanks meanwhile.
+  services_.store->touch(id);
   if (waiting) showBetweenPasses(id, *source, std::move(frame), number);
 }
 

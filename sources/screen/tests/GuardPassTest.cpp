@@ -351,6 +351,22 @@ bool holdAPass(GuardWorld& w, const QString& id) {
   });
 }
 
+// A pass that reads longer than a picture stays fresh: the picture on air
+// is held fresh while the screen's new one is on its way through the guard,
+// so the shared screen does not blank on a loaded machine.
+TEST(SecretGuard, ThePictureOnAirStaysFreshWhileTheNextIsRead) {
+  FakeMediaClock clock;
+  GuardWorld w;
+  w.make();
+  const QString id = QStringLiteral("screen:A");
+  ASSERT_TRUE(warmWithTheSecretRead(w, id));
+  const PixelBufferRef onAir = w.stored(id);
+  clock.advance(1.0);
+  ASSERT_TRUE(holdAPass(w, id));
+  clock.advance(1.0);
+  EXPECT_EQ(w.store.fresh(id, 1.5), onAir);
+}
+
 // While a slow pass runs, and while the guard rests after it, the screen
 // keeps reaching the store picture by picture with the last pass's masks
 // following it: a secret that moves under its mask stays hidden (the mask

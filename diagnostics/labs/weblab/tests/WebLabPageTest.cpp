@@ -67,13 +67,16 @@ TEST(WebLabPage, FixturePageDrawsTheFrameItPosts) {
   Hosted page(QString(WEBLAB_FIXTURES) + "/page");
   ASSERT_TRUE(waitUntil([&] { return page.frames.ready && page.frames.count >= 5; }));
   // A picture's marker names a frame the page has posted, and the page
-  // leaves the top right corner clear.
+  // leaves the top right corner clear. The page's word for that frame may
+  // still be on its way when the picture is read: it is waited for without
+  // reading more pictures, since on a loaded machine every picture read
+  // lets the page's messages fall further behind the frames it draws.
   std::optional<MarkerReading> reading;
-  EXPECT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(waitUntil([&] {
     reading = readSnapshotMarker(page.view->grab().toImage());
-    return reading && reading->number > 0 && page.frames.times.contains(reading->number);
+    return reading && reading->number > 0;
   }));
-  ASSERT_TRUE(reading.has_value());
+  EXPECT_TRUE(waitUntil([&] { return page.frames.times.contains(reading->number); })) << reading->number;
   EXPECT_TRUE(reading->transparent);
 }
 

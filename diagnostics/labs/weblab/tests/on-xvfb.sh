@@ -4,10 +4,16 @@
 set -u
 fifo=$(mktemp -u "${TMPDIR:-/tmp}/weblab-xvfb-XXXXXX")
 mkfifo "$fifo"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 2560x1440x24 3>"$fifo" 2>/dev/null &
+# No reset when the last client leaves: a resetting server turns away
+# whoever connects meanwhile, so a short-lived client leaving just as
+# another connects (the window manager's readiness check as openbox
+# starts) failed that one.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 2560x1440x24 3>"$fifo" 2>/dev/null &
 server=$!
 number=""
-read -r -t 30 number <"$fifo" || true
+# The server writes its number once it is ready, or ends without: either
+# way the read returns, however long a loaded machine takes to start it.
+read -r number <"$fifo" || true
 rm -f "$fifo"
 if [ -z "$number" ]; then
   kill "$server" 2>/dev/null

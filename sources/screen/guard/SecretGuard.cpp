@@ -209,6 +209,10 @@ void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
     }
   }
   if (!guarding) {
+    {
+      std::lock_guard hold(lock);
+      source->guardedOnAir = false;
+    }
     services_.store->put(std::move(frame), id);
     return;
   }
@@ -231,7 +235,7 @@ void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
   // The screen is still being captured: the picture on air stays fresh until
   // the guard's picture of this one replaces it, however long a loaded
   // machine takes to draw that, or the shared screen blanks meanwhile.
-  services_.store->touch(id);
+  keepFresh(id, *source);
   if (waiting) showBetweenPasses(id, *source, std::move(frame), number);
 }
 
@@ -317,7 +321,7 @@ void SecretGuard::drainFollow(const QString& id, Source& source) {
     if (out)
       store(id, source, std::move(out), number, pass);
     else
-      services_.store->touch(id);  // the pass that reads it stores it; the picture on air stays fresh
+      keepFresh(id, source);  // the pass that reads it stores it; the picture on air stays fresh
   }
 }
 
@@ -327,8 +331,17 @@ void SecretGuard::store(const QString& id, Source& source, PixelBufferRef pictur
     if (number < source.storedNumber || (number == source.storedNumber && pass <= source.storedPass)) return;
     source.storedNumber = number;
     source.storedPass = pass;
+    source.guardedOnAir = true;
   }
   services_.store->put(std::move(picture), id);
+}
+
+void SecretGuard::keepFresh(const QString& id, Source& source) {
+  {
+    std::lock_guard hold(lock);
+    if (!source.guardedOnAir) return;
+  }
+  services_.store->touch(id);
 }
 
 std::pair<int, std::optional<double>> SecretGuard::status() const {

@@ -96,6 +96,10 @@ class SecretGuard : public QObject {
     int64_t generation = 0;
     double ms = 0;
     PixelBufferRef last;
+    // Whether the picture on air is one the guard drew: only that one is kept
+    // fresh while the next is read; a picture from before the guard was on
+    // goes stale as before rather than stay on air unread.
+    bool guardedOnAir = false;
     int64_t logged = -1;
     // Frames are numbered as they come; a picture older than the one stored
     // is never stored over it.
@@ -212,6 +216,7 @@ class SecretGuard : public QObject {
   // its pass `pass`, unless a newer frame, or the same one with newer masks,
   // was stored.
   void store(const QString& id, Source& source, PixelBufferRef picture, int64_t number, int64_t pass);
+  void keepFresh(const QString& id, Source& source);
   // The password-manager windows, looked for at most twice a second.
   std::vector<RectF> currentWindows(Source& source, double now, int width, int height);
   void runWarmUp();

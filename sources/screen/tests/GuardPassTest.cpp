@@ -365,6 +365,22 @@ TEST(SecretGuard, ThePictureOnAirStaysFreshWhileTheNextIsRead) {
   ASSERT_TRUE(holdAPass(w, id));
   clock.advance(1.0);
   EXPECT_EQ(w.store.fresh(id, 1.5), onAir);
+  w.hold(false);
+  ASSERT_TRUE(test::waitUntil([&] { return !w.busy(id); }));
+
+  // A picture shown while the guard was off is not the guard's: turned on
+  // again, the guard does not keep it on air unread while its pass runs.
+  w.guard->setEnabled(false);
+  const PixelBufferRef unread = playingScreen(3, 162);
+  w.guard->submit(id, unread);
+  ASSERT_EQ(w.stored(id), unread);
+  w.hold(true);
+  w.guard->setEnabled(true);
+  w.guard->submit(id, playingScreen(4, 162));
+  clock.advance(2.0);
+  w.guard->submit(id, playingScreen(5, 162));
+  EXPECT_EQ(w.store.fresh(id, 1.5), nullptr);
+  w.hold(false);
 }
 
 // While a slow pass runs, and while the guard rests after it, the screen

@@ -64,6 +64,14 @@ struct Run {
   double seconds = 12;
   bool printSdp = false;
   std::shared_ptr<AudioInput> hostInput = std::make_shared<AudioInput>();
+  // A bed that every guest hears whatever the talk, sounding from the first
+  // block mixed in private talk on: in what a guest receives, everything from
+  // its onset on was mixed after the switch, however late it arrives.
+  static constexpr double kMarkTone = 5200;
+  std::shared_ptr<AudioInput> markInput = std::make_shared<AudioInput>();
+  std::shared_ptr<GuestLine> backstageLine;
+  double markPhase = 0;
+  int64_t privateFrom = -1;  // the program capture's position of the first marked block; under program.lock
   MixState mix;
   MasterProcessor master;
   std::shared_ptr<AudioRing> guestRing = std::make_shared<AudioRing>(1, 48000);
@@ -87,11 +95,24 @@ struct Run {
     hostInput->processor.process(scratch, frames);
     hostInput->ring.write(scratch, frames);
     hostInput->notifyListeners(scratch, frames);
+    // Once both flags read true here the mix below reads them true as well:
+    // the phase sets them before it waits and clears them only after.
+    const bool marking = backstageLine && backstageLine->talk.load() && mix.talk().isPrivate();
+    for (int64_t i = 0; i < frames; ++i) {
+      float v = 0;
+      if (marking) {
+        markPhase += kMarkTone / guestlab::kRate;
+        v = static_cast<float>(std::sin(2 * std::numbers::pi * markPhase) * 0.1);
+      }
+      scratch[2 * i] = scratch[2 * i + 1] = v;
+    }
+    markInput->ring.write(scratch, frames);
     const MixState::Snapshot snap = mix.snapshot();
     AudioMix::renderMix(*snap.entries, snap.guestRingOrNull(), mix, master, out, frames, nullptr, false);
     const double now = MediaClock::now();
     {
       std::lock_guard guard(program.lock);
+      if (marking && privateFrom < 0) privateFrom = program.total;
       program.append(out, frames, 2, now);
     }
     guestRing->read(earBlock, frames, 0);
@@ -164,10 +185,12 @@ struct Run {
     say(QStringLiteral("konuk denemesi: %1 konuk, %2 sn").arg(n).arg(static_cast<long long>(seconds)));
     MixState::Entries entries;
     entries.push_back({hostInput, 0, false, nullptr, true});
+    entries.push_back({markInput, 0, false, nullptr, false});
     for (int k = 0; k < n; ++k) {
       makeGuest(k);
       entries.push_back({guests[k]->line->input, 0, false, guests[k]->line, false});
     }
+    if (n >= 2) backstageLine = guests[n - 1]->line;
     mix.setEntries(std::move(entries));
     mix.setGuestRing(guestRing);
     clock.setRender([this](float* out, int64_t frames) { renderBlock(out, frames); });
@@ -220,9 +243,41 @@ struct Run {
 
     if (n >= 2) {
       const int backstage = n - 1;
-      mix.talk().privateTalk.store(true);
+      std::vector<int64_t> heardFrom;
+      for (auto& g : guests) {
+        std::lock_guard guard(g->sim->heard.lock);
+        heardFrom.push_back(g->sim->heard.total);
+      }
       guests[backstage]->line->talk.store(true);
-      pause(2.0);
+      mix.talk().privateTalk.store(true);
+      // The rows below read the last second: a second of sound mixed after
+      // the switch, in the program and in what each guest received. A guest
+      // hears the switch as late as its sound runs, and what came before it
+      // was said in the open.
+      int64_t switched = 0;
+      double switchedAt = 0;
+      program.waitUntil([&](guestlab::Capture& c) {
+        if (privateFrom < 0 || c.total < privateFrom + static_cast<int64_t>(guestlab::kRate)) return false;
+        switched = privateFrom;
+        switchedAt = c.timeOf(privateFrom).value_or(0);
+        return true;
+      });
+      ear.waitUntil([&](guestlab::Capture& c) { return c.total >= switched + static_cast<int64_t>(guestlab::kRate); });
+      QStringList lateness;
+      for (auto& g : guests) {
+        int64_t from = heardFrom[static_cast<size_t>(g->k)];
+        std::optional<int64_t> onset;
+        double heardAt = 0;
+        g->sim->heard.waitUntil([&](guestlab::Capture& c) {
+          if (!onset) onset = c.toneStart(from, kMarkTone);
+          if (!onset) return false;
+          heardAt = c.timeOf(*onset).value_or(0);
+          // From the block after the onset's: nothing in it is older than the switch.
+          return c.total >= *onset + 480 + static_cast<int64_t>(guestlab::kRate);
+        });
+        lateness.append(QStringLiteral("konuk%1 %2 ms").arg(g->k + 1).arg((heardAt - switchedAt) * 1000, 0, 'f', 0));
+      }
+      say(QStringLiteral("geçiş konuklara: ") + lateness.join(QStringLiteral(", ")));
       say(QStringLiteral("kulisle özel konuşma (konuk%1):").arg(n));
       std::vector<bool> p{false}, e{false};
       for (int j = 0; j < n; ++j) {

@@ -21,9 +21,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <numbers>
 
 namespace pellavo {
@@ -57,6 +59,7 @@ struct LabGuest {
   std::unique_ptr<SimGuest> sim;
   guestlab::Latency videoLat;
   std::atomic<bool> connected{false};
+  bool settled = false;  // connected or given up; under Run::stateLock
 };
 
 struct Run {
@@ -81,6 +84,8 @@ struct Run {
   guestlab::Capture program;
   guestlab::Capture ear;
   MixClock clock;
+  std::mutex stateLock;
+  std::condition_variable stateChanged;
   double phase = 0;
   float scratch[960] = {};
   float earBlock[960] = {};
@@ -157,7 +162,14 @@ struct Run {
       raw->videoLat.worst = std::max(raw->videoLat.worst, static_cast<double>(*d) / 1000);
     });
     const bool sdp = printSdp && k == 0;
-    g->peer = GuestPeer::make(g->line, g->camera, g->screen, [raw, sdp](const GuestPeerEvent& e) {
+    const auto settle = [this, raw] {
+      {
+        std::lock_guard guard(stateLock);
+        raw->settled = true;
+      }
+      stateChanged.notify_all();
+    };
+    g->peer = GuestPeer::make(g->line, g->camera, g->screen, [raw, sdp, settle](const GuestPeerEvent& e) {
       const int label = raw->k + 1;
       if (const auto* l = std::get_if<guestpeer::Local>(&e)) {
         if (sdp) say(l->sdp);
@@ -167,10 +179,14 @@ struct Run {
       } else if (const auto* s = std::get_if<guestpeer::StateChange>(&e)) {
         say(QStringLiteral("konuk%1: %2").arg(label).arg(guestpeer::toString(s->state)));
         if (s->state == GuestPeer::State::connected) raw->connected = true;
+        if (s->state == GuestPeer::State::connected || s->state == GuestPeer::State::failed ||
+            s->state == GuestPeer::State::closed)
+          settle();
       } else if (const auto* d = std::get_if<guestpeer::Data>(&e)) {
         say(QStringLiteral("konuk%1 veri: %2").arg(label).arg(QString::fromUtf8(QJsonDocument(d->m).toJson(QJsonDocument::Compact))));
       } else if (const auto* f = std::get_if<guestpeer::Failed>(&e)) {
         say(QStringLiteral("konuk%1 HATA: %2").arg(label).arg(f->text));
+        settle();
       } else if (std::holds_alternative<guestpeer::ChannelOpen>(e)) {
         say(QStringLiteral("konuk%1: veri kanalı açık").arg(label));
       }
@@ -201,12 +217,14 @@ struct Run {
       g->sim->connect();
     }
     const double t0 = MediaClock::now();
-    const auto allConnected = [this] {
-      for (auto& g : guests)
-        if (!g->connected) return false;
-      return true;
-    };
-    while (!allConnected() && MediaClock::now() - t0 < 10) pause(0.05);
+    {
+      // How long it takes is the machine's to say; that each guest ends up
+      // connected is the run's.
+      std::unique_lock guard(stateLock);
+      stateChanged.wait(guard, [this] {
+        return std::all_of(guests.begin(), guests.end(), [](const auto& g) { return g->settled; });
+      });
+    }
     QStringList words;
     for (auto& g : guests) words.append(g->connected ? QStringLiteral("bağlı") : QStringLiteral("yok"));
     say(QString::asprintf("bağlantı: %.2f sn  durumlar: ", MediaClock::now() - t0) + words.join(QLatin1Char(' ')));

@@ -334,18 +334,23 @@ struct Run {
       say(QString::asprintf("konuk%d görüntü: %lld kare, gecikme ortalama %.0f ms (en çok %.0f), geri gelen %lld kare",
                             g->k + 1, static_cast<long long>(g->camera->count()), avg, worst,
                             static_cast<long long>(g->sim->returnFrames.load())));
-      auto done = std::make_shared<std::atomic<bool>>(false);
-      g->peer->stats([done](GuestPeerStats s) {
+      // The peer is live: its statistics always come back.
+      auto done = std::make_shared<bool>(false);  // under stateLock
+      g->peer->stats([this, done](GuestPeerStats s) {
         say(QString::asprintf("   %s rtt %.1f ms kayıp %.1f%% %lldx%lld@%.0f %s titreşim tamponu %.0f ms gelen %.1f MB "
                               "giden %.1f MB",
                               s.direct.toUtf8().constData(), s.rtt.value_or(0) * 1000, s.lossIn * 100,
                               static_cast<long long>(s.width), static_cast<long long>(s.height), s.fpsIn,
                               s.codec.toUtf8().constData(), s.jitterBufferMs, static_cast<double>(s.bytesIn) / 1e6,
                               static_cast<double>(s.bytesOut) / 1e6));
-        *done = true;
+        {
+          std::lock_guard guard(stateLock);
+          *done = true;
+        }
+        stateChanged.notify_all();
       });
-      const double until = MediaClock::now() + 3;
-      while (!*done && MediaClock::now() < until) pause(0.05);
+      std::unique_lock guard(stateLock);
+      stateChanged.wait(guard, [&done] { return *done; });
     }
 
     returns.setJobs({});

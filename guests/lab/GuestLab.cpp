@@ -2,6 +2,7 @@
 
 #include "audio/devices/MixClock.h"
 #include "audio/dsp/MasterProcessor.h"
+#include "audio/engine/ChannelSettings.h"
 #include "audio/guestline/GuestTalk.h"
 #include "audio/mix/AudioMix.h"
 #include "audio/mix/MixState.h"
@@ -204,7 +205,8 @@ struct Run {
     entries.push_back({markInput, 0, false, nullptr, false});
     for (int k = 0; k < n; ++k) {
       makeGuest(k);
-      entries.push_back({guests[k]->line->input, 0, false, guests[k]->line, false});
+      // With the cushion the studio gives a guest's channel.
+      entries.push_back({guests[k]->line->input, delayFrames(0, true), false, guests[k]->line, false});
     }
     if (n >= 2) backstageLine = guests[n - 1]->line;
     mix.setEntries(std::move(entries));

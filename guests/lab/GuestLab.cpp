@@ -2,6 +2,7 @@
 
 #include "audio/devices/MixClock.h"
 #include "audio/dsp/MasterProcessor.h"
+#include "audio/engine/ChannelSettings.h"
 #include "audio/guestline/GuestTalk.h"
 #include "audio/mix/AudioMix.h"
 #include "audio/mix/MixState.h"
@@ -21,9 +22,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <numbers>
 
 namespace pellavo {
@@ -57,6 +60,7 @@ struct LabGuest {
   std::unique_ptr<SimGuest> sim;
   guestlab::Latency videoLat;
   std::atomic<bool> connected{false};
+  bool settled = false;  // connected or given up; under Run::stateLock
 };
 
 struct Run {
@@ -64,6 +68,14 @@ struct Run {
   double seconds = 12;
   bool printSdp = false;
   std::shared_ptr<AudioInput> hostInput = std::make_shared<AudioInput>();
+  // A bed that every guest hears whatever the talk, sounding from the first
+  // block mixed in private talk on: in what a guest receives, everything from
+  // its onset on was mixed after the switch, however late it arrives.
+  static constexpr double kMarkTone = 5200;
+  std::shared_ptr<AudioInput> markInput = std::make_shared<AudioInput>();
+  std::shared_ptr<GuestLine> backstageLine;
+  double markPhase = 0;
+  int64_t privateFrom = -1;  // the program capture's position of the first marked block; under program.lock
   MixState mix;
   MasterProcessor master;
   std::shared_ptr<AudioRing> guestRing = std::make_shared<AudioRing>(1, 48000);
@@ -73,6 +85,8 @@ struct Run {
   guestlab::Capture program;
   guestlab::Capture ear;
   MixClock clock;
+  std::mutex stateLock;
+  std::condition_variable stateChanged;
   double phase = 0;
   float scratch[960] = {};
   float earBlock[960] = {};
@@ -87,11 +101,24 @@ struct Run {
     hostInput->processor.process(scratch, frames);
     hostInput->ring.write(scratch, frames);
     hostInput->notifyListeners(scratch, frames);
+    // Once both flags read true here the mix below reads them true as well:
+    // the phase sets them before it waits and clears them only after.
+    const bool marking = backstageLine && backstageLine->talk.load() && mix.talk().isPrivate();
+    for (int64_t i = 0; i < frames; ++i) {
+      float v = 0;
+      if (marking) {
+        markPhase += kMarkTone / guestlab::kRate;
+        v = static_cast<float>(std::sin(2 * std::numbers::pi * markPhase) * 0.1);
+      }
+      scratch[2 * i] = scratch[2 * i + 1] = v;
+    }
+    markInput->ring.write(scratch, frames);
     const MixState::Snapshot snap = mix.snapshot();
     AudioMix::renderMix(*snap.entries, snap.guestRingOrNull(), mix, master, out, frames, nullptr, false);
     const double now = MediaClock::now();
     {
       std::lock_guard guard(program.lock);
+      if (marking && privateFrom < 0) privateFrom = program.total;
       program.append(out, frames, 2, now);
     }
     guestRing->read(earBlock, frames, 0);
@@ -136,7 +163,14 @@ struct Run {
       raw->videoLat.worst = std::max(raw->videoLat.worst, static_cast<double>(*d) / 1000);
     });
     const bool sdp = printSdp && k == 0;
-    g->peer = GuestPeer::make(g->line, g->camera, g->screen, [raw, sdp](const GuestPeerEvent& e) {
+    const auto settle = [this, raw] {
+      {
+        std::lock_guard guard(stateLock);
+        raw->settled = true;
+      }
+      stateChanged.notify_all();
+    };
+    g->peer = GuestPeer::make(g->line, g->camera, g->screen, [raw, sdp, settle](const GuestPeerEvent& e) {
       const int label = raw->k + 1;
       if (const auto* l = std::get_if<guestpeer::Local>(&e)) {
         if (sdp) say(l->sdp);
@@ -146,10 +180,14 @@ struct Run {
       } else if (const auto* s = std::get_if<guestpeer::StateChange>(&e)) {
         say(QStringLiteral("konuk%1: %2").arg(label).arg(guestpeer::toString(s->state)));
         if (s->state == GuestPeer::State::connected) raw->connected = true;
+        if (s->state == GuestPeer::State::connected || s->state == GuestPeer::State::failed ||
+            s->state == GuestPeer::State::closed)
+          settle();
       } else if (const auto* d = std::get_if<guestpeer::Data>(&e)) {
         say(QStringLiteral("konuk%1 veri: %2").arg(label).arg(QString::fromUtf8(QJsonDocument(d->m).toJson(QJsonDocument::Compact))));
       } else if (const auto* f = std::get_if<guestpeer::Failed>(&e)) {
         say(QStringLiteral("konuk%1 HATA: %2").arg(label).arg(f->text));
+        settle();
       } else if (std::holds_alternative<guestpeer::ChannelOpen>(e)) {
         say(QStringLiteral("konuk%1: veri kanalı açık").arg(label));
       }
@@ -164,10 +202,13 @@ struct Run {
     say(QStringLiteral("konuk denemesi: %1 konuk, %2 sn").arg(n).arg(static_cast<long long>(seconds)));
     MixState::Entries entries;
     entries.push_back({hostInput, 0, false, nullptr, true});
+    entries.push_back({markInput, 0, false, nullptr, false});
     for (int k = 0; k < n; ++k) {
       makeGuest(k);
-      entries.push_back({guests[k]->line->input, 0, false, guests[k]->line, false});
+      // With the cushion the studio gives a guest's channel.
+      entries.push_back({guests[k]->line->input, delayFrames(0, true), false, guests[k]->line, false});
     }
+    if (n >= 2) backstageLine = guests[n - 1]->line;
     mix.setEntries(std::move(entries));
     mix.setGuestRing(guestRing);
     clock.setRender([this](float* out, int64_t frames) { renderBlock(out, frames); });
@@ -178,12 +219,14 @@ struct Run {
       g->sim->connect();
     }
     const double t0 = MediaClock::now();
-    const auto allConnected = [this] {
-      for (auto& g : guests)
-        if (!g->connected) return false;
-      return true;
-    };
-    while (!allConnected() && MediaClock::now() - t0 < 10) pause(0.05);
+    {
+      // How long it takes is the machine's to say; that each guest ends up
+      // connected is the run's.
+      std::unique_lock guard(stateLock);
+      stateChanged.wait(guard, [this] {
+        return std::all_of(guests.begin(), guests.end(), [](const auto& g) { return g->settled; });
+      });
+    }
     QStringList words;
     for (auto& g : guests) words.append(g->connected ? QStringLiteral("bağlı") : QStringLiteral("yok"));
     say(QString::asprintf("bağlantı: %.2f sn  durumlar: ", MediaClock::now() - t0) + words.join(QLatin1Char(' ')));
@@ -220,9 +263,41 @@ struct Run {
 
     if (n >= 2) {
       const int backstage = n - 1;
-      mix.talk().privateTalk.store(true);
+      std::vector<int64_t> heardFrom;
+      for (auto& g : guests) {
+        std::lock_guard guard(g->sim->heard.lock);
+        heardFrom.push_back(g->sim->heard.total);
+      }
       guests[backstage]->line->talk.store(true);
-      pause(2.0);
+      mix.talk().privateTalk.store(true);
+      // The rows below read the last second: a second of sound mixed after
+      // the switch, in the program and in what each guest received. A guest
+      // hears the switch as late as its sound runs, and what came before it
+      // was said in the open.
+      int64_t switched = 0;
+      double switchedAt = 0;
+      program.waitUntil([&](guestlab::Capture& c) {
+        if (privateFrom < 0 || c.total < privateFrom + static_cast<int64_t>(guestlab::kRate)) return false;
+        switched = privateFrom;
+        switchedAt = c.timeOf(privateFrom).value_or(0);
+        return true;
+      });
+      ear.waitUntil([&](guestlab::Capture& c) { return c.total >= switched + static_cast<int64_t>(guestlab::kRate); });
+      QStringList lateness;
+      for (auto& g : guests) {
+        int64_t from = heardFrom[static_cast<size_t>(g->k)];
+        std::optional<int64_t> onset;
+        double heardAt = 0;
+        g->sim->heard.waitUntil([&](guestlab::Capture& c) {
+          if (!onset) onset = c.toneStart(from, kMarkTone);
+          if (!onset) return false;
+          heardAt = c.timeOf(*onset).value_or(0);
+          // From the block after the onset's: nothing in it is older than the switch.
+          return c.total >= *onset + 480 + static_cast<int64_t>(guestlab::kRate);
+        });
+        lateness.append(QStringLiteral("konuk%1 %2 ms").arg(g->k + 1).arg((heardAt - switchedAt) * 1000, 0, 'f', 0));
+      }
+      say(QStringLiteral("geçiş konuklara: ") + lateness.join(QStringLiteral(", ")));
       say(QStringLiteral("kulisle özel konuşma (konuk%1):").arg(n));
       std::vector<bool> p{false}, e{false};
       for (int j = 0; j < n; ++j) {
@@ -261,18 +336,23 @@ struct Run {
       say(QString::asprintf("konuk%d görüntü: %lld kare, gecikme ortalama %.0f ms (en çok %.0f), geri gelen %lld kare",
                             g->k + 1, static_cast<long long>(g->camera->count()), avg, worst,
                             static_cast<long long>(g->sim->returnFrames.load())));
-      auto done = std::make_shared<std::atomic<bool>>(false);
-      g->peer->stats([done](GuestPeerStats s) {
+      // The peer is live: its statistics always come back.
+      auto done = std::make_shared<bool>(false);  // under stateLock
+      g->peer->stats([this, done](GuestPeerStats s) {
         say(QString::asprintf("   %s rtt %.1f ms kayıp %.1f%% %lldx%lld@%.0f %s titreşim tamponu %.0f ms gelen %.1f MB "
                               "giden %.1f MB",
                               s.direct.toUtf8().constData(), s.rtt.value_or(0) * 1000, s.lossIn * 100,
                               static_cast<long long>(s.width), static_cast<long long>(s.height), s.fpsIn,
                               s.codec.toUtf8().constData(), s.jitterBufferMs, static_cast<double>(s.bytesIn) / 1e6,
                               static_cast<double>(s.bytesOut) / 1e6));
-        *done = true;
+        {
+          std::lock_guard guard(stateLock);
+          *done = true;
+        }
+        stateChanged.notify_all();
       });
-      const double until = MediaClock::now() + 3;
-      while (!*done && MediaClock::now() < until) pause(0.05);
+      std::unique_lock guard(stateLock);
+      stateChanged.wait(guard, [&done] { return *done; });
     }
 
     returns.setJobs({});

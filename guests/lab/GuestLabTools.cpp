@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace pellavo::guestlab {
@@ -42,6 +43,24 @@ void Capture::append(const float* samples, int64_t frames, int stride, double no
   total += frames;
   if (x.size() > 288000) x.erase(x.begin(), x.end() - 192000);
   if (marks.size() > 1000) marks.erase(marks.begin(), marks.begin() + 300);
+  grew_.notify_all();
+}
+
+std::optional<int64_t> Capture::toneStart(int64_t& from, double frequency) const {
+  constexpr int64_t kBlock = 480;
+  const int64_t base = total - static_cast<int64_t>(x.size());
+  from = std::max(from, base);
+  for (; from + kBlock <= total; from += kBlock)
+    if (toneLevel(x.data() + (from - base), kBlock, frequency) > -40) return from;
+  return std::nullopt;
+}
+
+std::optional<double> Capture::timeOf(int64_t position) const {
+  // The mark of the block that holds the position.
+  const auto after = std::upper_bound(marks.begin(), marks.end(), position,
+                                      [](int64_t p, const std::pair<int64_t, double>& m) { return p < m.first; });
+  if (after == marks.begin()) return std::nullopt;
+  return std::prev(after)->second;
 }
 
 std::optional<double> Capture::onset(double after, double frequency) const {

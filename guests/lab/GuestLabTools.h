@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -32,12 +33,29 @@ class Capture {
   // The caller holds `lock`.
   void append(const float* samples, int64_t frames, int stride, double now);
   std::optional<double> onset(double after, double frequency) const;
+  // The caller holds `lock`. Where the first 10 ms block holding the tone
+  // starts, looking from `from` on (a position of `total`'s count); `from`
+  // moves past the blocks looked at, so a caller that asks again goes on
+  // from there.
+  std::optional<int64_t> toneStart(int64_t& from, double frequency) const;
+  // When the sample at a position of `total`'s count came in; the caller holds `lock`.
+  std::optional<double> timeOf(int64_t position) const;
+  // Takes `lock` itself. Blocks until `ready(*this)` holds; it is asked
+  // again after every append.
+  template <class Ready>
+  void waitUntil(Ready ready) {
+    std::unique_lock guard(lock);
+    grew_.wait(guard, [&] { return ready(*this); });
+  }
   // Takes `lock` itself.
   std::vector<float> recent(double seconds);
 
   std::vector<float> x;
   std::vector<std::pair<int64_t, double>> marks;
   int64_t total = 0;
+
+ private:
+  std::condition_variable grew_;
 };
 
 struct Latency {

@@ -50,16 +50,24 @@ void SimGuest::connect() {
   };
   pc_ = std::make_shared<rtc::RtcConnection>(setup, std::move(cb));
   std::weak_ptr<rtc::RtcConnection> weak = pc_;
-  audio_->every(0.01, [this, weak] {
+  // A microphone gives every block, however late its reader runs: a tick
+  // sends each block that fell due since the first, so a starved guest's
+  // tick makes up for the ones skipped. What waited longer than the
+  // connection's own queue holds would only be dropped there.
+  audio_->every(0.01, [this, weak, start = MediaClock::now()] {
     auto pc = weak.lock();
     if (!pc) return;
+    const auto due = static_cast<int64_t>((MediaClock::now() - start) * 100) + 1;
+    blocks_ = std::max(blocks_, due - kMicBacklog);
     int16_t block[480];
-    const bool quiet = silent.load();
-    for (int i = 0; i < 480; ++i) {
-      phase_ += tone / guestlab::kRate;
-      block[i] = quiet ? int16_t{0} : static_cast<int16_t>(std::sin(2 * std::numbers::pi * phase_) * 6500);
+    for (; blocks_ < due; ++blocks_) {
+      const bool quiet = silent.load();
+      for (int i = 0; i < 480; ++i) {
+        phase_ += tone / guestlab::kRate;
+        block[i] = quiet ? int16_t{0} : static_cast<int16_t>(std::sin(2 * std::numbers::pi * phase_) * 6500);
+      }
+      pc->pushAudio(block, 480);
     }
-    pc->pushAudio(block, 480);
   });
   video_->every(1.0 / 30, [this, weak] {
     auto pc = weak.lock();

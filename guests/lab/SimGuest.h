@@ -64,7 +64,9 @@ class SimGuest {
   QStringList messages_;
   QList<GuestCandidate> pend_;
   bool remoteSet_ = false;
+  static constexpr int64_t kMicBacklog = 20;  // 10 ms blocks: as many as the connection's sound source keeps
   double phase_ = 0;
+  int64_t blocks_ = 0;  // microphone blocks sent; "lab-audio" only
   int64_t frame_ = 0;
 };
 

@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -240,18 +244,38 @@ TEST_F(GuestPeerTest, AGuestConnectsOnLoopbackBothWays) {
   guest.stop();
 }
 
+// A port for a TURN server on loopback, free for UDP and TCP (coturn binds
+// both). Not one the system hands out: every connection on the machine takes
+// those (a busy one's guest connections by the hundred), and a port the
+// system named free was bound by someone else before coturn got to it. This
+// process's number spreads runs side by side over the range.
+quint16 turnPort() {
+  int low = 32768;
+  QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+  if (range.open(QIODevice::ReadOnly)) {
+    const QStringList bounds = QString::fromLatin1(range.readAll()).split(QRegularExpression(QStringLiteral("\\s+")));
+    low = bounds.value(0).toInt();
+  }
+  const int first = 1024;
+  const int span = std::max(low, first + 1) - first;
+  const int start = static_cast<int>(QCoreApplication::applicationPid() % span);
+  for (int i = 0; i < span; ++i) {
+    const auto port = static_cast<quint16>(first + (start + i) % span);
+    QUdpSocket udp;
+    QTcpServer tcp;
+    if (udp.bind(QHostAddress::LocalHost, port) && tcp.listen(QHostAddress::LocalHost, port)) return port;
+  }
+  return 0;
+}
+
 // A guest who must not learn the host's address: with relay only, the host
 // hands out nothing but the TURN server's relayed address (coturn on
 // loopback, started here), and the connection runs through it.
 TEST_F(GuestPeerTest, RelayOnlyGoesThroughTheTurnServer) {
   const QString turnserver = QStandardPaths::findExecutable(QStringLiteral("turnserver"));
   if (turnserver.isEmpty()) GTEST_SKIP() << "coturn is not installed";
-  quint16 port = 0;
-  {
-    QUdpSocket probe;
-    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-    port = probe.localPort();
-  }
+  const quint16 port = turnPort();
+  ASSERT_NE(port, 0);
   QTemporaryDir state;
   QProcess turn;
   turn.setProcessChannelMode(QProcess::MergedChannels);
@@ -265,8 +289,8 @@ TEST_F(GuestPeerTest, RelayOnlyGoesThroughTheTurnServer) {
   QUdpSocket stun;
   ASSERT_TRUE(stun.bind(QHostAddress::LocalHost, 0));
   const QByteArray binding = QByteArray::fromHex("000100002112a442") + QByteArray("pellavo-test");
-  // The port was free when named, but another process may bind it before
-  // coturn does; coturn then keeps retrying, so its word ends the wait.
+  // The port was free when named, but a program may bind it before coturn
+  // does; coturn then keeps retrying, so its word ends the wait.
   QByteArray said;
   ASSERT_TRUE(test::waitUntil([&] {
     stun.writeDatagram(binding, QHostAddress::LocalHost, port);

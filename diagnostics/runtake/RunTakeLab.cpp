@@ -33,6 +33,7 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <atomic>
 #include <cmath>
 
 namespace pellavo::RunTakeLab {
@@ -291,10 +292,27 @@ int run(const Arguments& a, const Studio& studio) {
     ReplayLab::waitForTake(take, 0);
     return 1;
   }
+  // Each step waits for the clock and then for a program picture drawn after
+  // the step before: a busy machine may draw one every few seconds, and what
+  // no picture showed is not in the take. The run's clock starts at the first
+  // picture (the first may take seconds to come).
+  const auto delivered = std::make_shared<std::atomic<int64_t>>(0);
+  compositor->subscribe(QStringLiteral("runtake-lab"), [delivered](const ProgramFrame&) { ++*delivered; });
   compositor->start();
-
+  int64_t drawnBefore = 0;
+  const auto nextPicture = [&delivered, &drawnBefore] {
+    // An engine that stopped drawing leaves the take short; its counts then tell.
+    for (const double since = MediaClock::now(); delivered->load() <= drawnBefore && MediaClock::now() - since < 60;)
+      ReplayLab::runLoopFor(0.002);
+    drawnBefore = delivered->load();
+  };
+  nextPicture();
   const double t0 = MediaClock::now();
-  ReplayLab::waitUntil(2.0, t0);
+  const auto step = [&nextPicture, t0](double offset) {
+    ReplayLab::waitUntil(offset, t0);
+    nextPicture();
+  };
+  step(2.0);
   const interaction::InteractionItem& item = interactionItem->first;
   interaction::InteractionRun* run =
       center.start(item, interaction::InteractionItem::settingsValues(item.settings, {}), false);
@@ -313,18 +331,19 @@ int run(const Arguments& a, const Studio& studio) {
 
   const std::vector<double> offsets = chatOffsets(a.seconds);
   for (size_t n = 0; n < offsets.size(); ++n) {
-    ReplayLab::waitUntil(offsets[n], t0);
+    step(offsets[n]);
     const ChatMessage message = sampleMessage(int(n));
     studio.chat.push(false, message, false);
     center.receive(message);
     studio.captions.update(QStringLiteral("bu kayıtta konuşma ") + QString::number(n), n % 2 == 1, false);
   }
 
-  ReplayLab::waitUntil(a.seconds, t0);
+  step(a.seconds);
   // A run the centre already ended (its script finished) is gone from its list.
   if (center.runs().contains(run)) center.end(run);
-  ReplayLab::waitUntil(a.seconds + 0.5, t0);
+  step(a.seconds + 0.5);
 
+  compositor->unsubscribe(QStringLiteral("runtake-lab"));
   compositor->stop();
   const double clockStart = ReplayLab::endTakeEncoder(output, *encoder);
   detach();

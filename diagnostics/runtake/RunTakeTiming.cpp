@@ -141,6 +141,12 @@ int timeInEditor(const QString& outPath, double seconds, const QRect& interactio
   const QString program = QDir(folder).filePath(QStringLiteral("program.mp4"));
   std::map<double, double> starts;
   const auto live = EditorLab::framesAt(program, times, kWidth, &starts);
+  // The program file starts at its first picture, the edit at the take's
+  // first logged frame: on a busy machine the encoder may get that picture
+  // some frames later, and a time in the file is that much later in the edit.
+  const auto& encoded = reader->manifest().program;
+  const double fileInEdit =
+      encoded ? encoded->encoderClockStart + encoded->firstPTS.value_or(0) - document->snapshot()->clockStart : 0;
   EditorRenderer exact(document->reader(), document->snapshot(), false);
   QStringList whole, inBox;
   bool alike = true;
@@ -148,7 +154,8 @@ int timeInEditor(const QString& outPath, double seconds, const QRect& interactio
     // The editor draws the moment the live picture shown at t was made: on a
     // busy machine the program makes a picture every 200 ms, not every 33.
     const auto start = starts.find(t);
-    const PixelBufferRef drawn = exact.renderFrame(start != starts.end() ? start->second : t, kWidth, kHeight);
+    const double made = (start != starts.end() ? start->second : t) + fileInEdit;
+    const PixelBufferRef drawn = exact.renderFrame(made, kWidth, kHeight);
     const QImage* shown = frameAt(live, t);
     QImage black(kWidth, kHeight, QImage::Format_RGB32);
     black.fill(Qt::black);
@@ -261,10 +268,14 @@ int timeInEditor(const QString& outPath, double seconds, const QRect& interactio
                           length, firstAt - e0, frames, length / std::max(frames, 0.001), frames / (length * 30) * 1000) +
         (outcome.message.isEmpty() ? QString() : QStringLiteral(" — ") + outcome.message));
 
-  const auto again = EditorLab::framesAt(exported, times, kWidth);
-  for (const double t : times) {
+  // The export's times are the edit's.
+  std::vector<double> inEdit;
+  for (const double t : times) inEdit.push_back(t + fileInEdit);
+  const auto again = EditorLab::framesAt(exported, inEdit, kWidth);
+  for (size_t i = 0; i < times.size(); ++i) {
+    const double t = times[i];
     const QImage* shown = frameAt(live, t);
-    const QImage* made = frameAt(again, t);
+    const QImage* made = frameAt(again, inEdit[i]);
     if (shown && made)
       writeSideBySide(*shown, *made, 0.5, out.filePath(QStringLiteral("disa-aktarma-") + timeText(t) + QStringLiteral(".jpg")));
   }

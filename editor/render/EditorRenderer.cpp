@@ -73,6 +73,8 @@ EditorRenderer::EditorRenderer(const TakeReader* reader, std::shared_ptr<const E
   }
   // Every picture of an edit is a replay: videos are read frame-exact.
   scenes->replayedClips.emplace();
+  // The viewer and the export draw a moment the same way however fast they are asked.
+  scenes->bakeAtOnce = true;
   renderer_ = scenes.get();
   source_ = std::make_unique<SceneRendererSource>(std::move(scenes));
   isolation_ = QStringLiteral("editor-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);

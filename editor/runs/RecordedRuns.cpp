@@ -193,6 +193,7 @@ struct RecordedRuns::Player {
       if (r < d) break;
       cur->advance(std::max(d, cur->time), size, std::nullopt, r - 2.0);
       cur->input(input.fn, input.args);
+      if (d >= r - 2.0) cur->viewAt(d, size, std::nullopt);
       ++next;
     }
     cur->advance(r, size, std::nullopt, r - 2.0);

@@ -1,5 +1,6 @@
 // Baked pieces and resident textures: content seen in two frames less than
-// 2 s apart is rendered once into its own buffer and reused under its key.
+// 2 s apart (at once, for a renderer that asks so) is rendered once into its
+// own buffer and reused under its key.
 
 #include "engine/renderer/SceneRenderer.h"
 
@@ -85,15 +86,18 @@ Picture SceneRenderer::bakePiece(const QString& key, const Picture& picture) {
     return it->picture;
   }
   auto candidate = pieceCandidates.find(key);
-  if (candidate == pieceCandidates.end() || !(pieceClock - *candidate < kConfirmWindow)) {
+  if (!bakeAtOnce && (candidate == pieceCandidates.end() || !(pieceClock - *candidate < kConfirmWindow))) {
     if (pieceCandidates.size() > kCandidateLimit) pieceCandidates.clear();
     pieceCandidates.insert(key, pieceClock);
     return picture;
   }
-  pieceCandidates.erase(candidate);
+  if (candidate != pieceCandidates.end()) pieceCandidates.erase(candidate);
   if (pieces.size() > kPieceLimit) {
     for (auto it = pieces.begin(); it != pieces.end();) {
-      it = pieceClock - it->used < 1 ? std::next(it) : pieces.erase(it);
+      // Baked at once, content that changes every frame leaves a piece per
+      // frame: only the current frame's are kept then.
+      const bool keep = bakeAtOnce ? it->used == pieceClock : pieceClock - it->used < 1;
+      it = keep ? std::next(it) : pieces.erase(it);
     }
   }
   const RectF extent = picture.extent();

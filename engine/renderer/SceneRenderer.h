@@ -233,6 +233,12 @@ class SceneRenderer {
   // time the take logged for the path, or at the media time where it logged
   // none. Absent on the live path.
   std::optional<QHash<QString, double>> replayedClips;
+  // Bake a piece the first time it is seen. A live program confirms a piece
+  // in a second frame soon after (content that changes every frame is never
+  // baked), but a renderer that draws at its caller's pace (a seek, an
+  // export) would then take the piece's road or the plain one by how long its
+  // caller took between frames, and the two roads differ in the last bits.
+  bool bakeAtOnce = false;
   std::optional<QString> isolation;
   bool fastMatte = false;
   bool still = false;

@@ -74,21 +74,33 @@ void InteractionReplay::deliver(const ViewerEvent& event) {
   script->call(toString(event.kind), {event.scriptObject()});
 }
 
-void InteractionReplay::advance(double t, QSize wideSize, std::optional<QSize> tallSize, double from) {
-  frameTime = std::max(frameTime, t);
+void InteractionReplay::viewAt(double at, QSize wideSize, std::optional<QSize> tallSize) {
   InteractionPlace p;
   {
     std::lock_guard guard(placeLock);
     p = place;
   }
+  at = std::max(at, time);
+  viewed = true;
   const QRect wideRect = p.rect(wideSize.width(), wideSize.height());
   const double wideScale = std::min(wideSize.width(), wideSize.height()) / 1080.0;
-  QRect tallRect;
-  double tallScale = 1;
-  if (tallSize) {
-    tallRect = p.rect(tallSize->width(), tallSize->height());
-    tallScale = std::min(tallSize->width(), tallSize->height()) / 1080.0;
+  if (auto v = script->view(wideRect.width() / wideScale, wideRect.height() / wideScale, p.at)) {
+    wide->update(v->nodes, at);
+    data = v->data;
   }
+  if (tallSize) {
+    const QRect tallRect = p.rect(tallSize->width(), tallSize->height());
+    const double tallScale = std::min(tallSize->width(), tallSize->height()) / 1080.0;
+    if (auto v = script->view(tallRect.width() / tallScale, tallRect.height() / tallScale, tallAnchor(p)))
+      tall->update(v->nodes, at);
+  }
+  takeError();
+}
+
+void InteractionReplay::advance(double t, QSize wideSize, std::optional<QSize> tallSize, double from) {
+  frameTime = std::max(frameTime, t);
+  // The live run lays its view out as its script starts.
+  if (!viewed && !ended && from <= time) viewAt(time, wideSize, tallSize);
   while (t + 1e-9 >= time + kTick && !ended) {
     time += kTick;
     script->setTime(time);
@@ -101,21 +113,13 @@ void InteractionReplay::advance(double t, QSize wideSize, std::optional<QSize> t
     script->call(QStringLiteral("tick"), {kTick});
     collect();
     const bool last = t + 1e-9 < time + kTick;
-    if (from <= time || last) {
-      if (auto v = script->view(wideRect.width() / wideScale, wideRect.height() / wideScale, p.at)) {
-        wide->update(v->nodes, time);
-        data = v->data;
-      }
-      if (tallSize) {
-        if (auto v = script->view(tallRect.width() / tallScale, tallRect.height() / tallScale, tallAnchor(p)))
-          tall->update(v->nodes, time);
-      }
-      takeError();
-    }
+    if (from <= time || last) viewAt(time, wideSize, tallSize);
   }
   if (script->three) return;  // 3D items show their nodes at the 3D frame's time
+  // The nodes move on between ticks: they are shown at the time asked for, as
+  // a live run's are at the frame's time.
   std::lock_guard guard(placeLock);
-  shownStore = time;
+  shownStore = std::max(time, t);
 }
 
 void InteractionReplay::hearAt(double t) {

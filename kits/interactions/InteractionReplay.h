@@ -52,11 +52,16 @@ class InteractionReplay {
                                                    std::optional<QHash<QString, QString>> store = std::nullopt);
 
   // Moves the logic to virtual time `t`; sizes are canvas sizes in pixels.
-  // Views are asked on every tick at or after `from`, and on the last one.
+  // Views are asked at the start and on every tick at or after `from`, and on
+  // the last one; 2D nodes are shown at `t`, between ticks too.
   void advance(double t, QSize wideSize, std::optional<QSize> tallSize,
                double from = -std::numeric_limits<double>::infinity());
   // One recorded call at the current virtual time (`argsJSON`: a JSON list).
   void input(const QString& name, const std::optional<QString>& argsJSON);
+  // The views asked now and shown from virtual time `at` (not before the
+  // current one): a live run lays out again as soon as its script is started
+  // or called, not on its next tick.
+  void viewAt(double at, QSize wideSize, std::optional<QSize> tallSize);
   // Brings the 3D layer to max(time, frameTime) in frames of 1/30 s, the last
   // one waited for up to `waitMicros`; frames more than `renderWindow` before
   // the target are only stepped, and no more than `maxCatchUp` seconds of
@@ -92,6 +97,7 @@ class InteractionReplay {
   bool simulate = true;
   double frameTime = 0;
   double rendered = -1;  // virtual time of the last 3D frame
+  bool viewed = false;   // a view was asked
   // The sound a 3D item hears at a virtual time.
   std::function<AudioAnalyzer::Bands(double)> audio;
   struct CostSum {

@@ -304,6 +304,10 @@ TEST(EditorViewerMatch, TheNewcomersTakeWithCaptionsAndATitleLooksTheSameInTheVi
                                                      {"the captions", captionArea},
                                                      {"the title", titleArea}};
       for (const auto& [name, area] : areas) EXPECT_LT(strayShare(shown, exported, area, 80), 0.002) << name;
+      // A viewer asked for this moment first draws it as the one that drew
+      // others just before: however long a user pauses between seeks.
+      EditorRenderer fresh(document->reader(), document->snapshot(), true);
+      EXPECT_EQ(strayShare(imageOf(fresh.renderFrame(t, kW, kH)), shown, QRect(0, 0, kW, kH), 2), 0) << "a first frame";
     }
   }
 }

@@ -147,15 +147,27 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   n.engine = [&engine] { return &engine; };
   n.output = &output;
   n.frames = &store;
+  std::shared_ptr<Take> take;
+  n.attachTake = [&take, &n](const std::shared_ptr<Take>& t) {
+    take = t;
+    return attachTakeToStudio(t, n.engine, n.frames);
+  };
   RecordCenter center(n, Defaults::shared());
   center.setKeepSources(true);
   center.startRecording();
   ASSERT_TRUE(center.isRecording()) << center.notice().value_or("").toStdString();
   const QString folder = *center.folder();
 
-  // 25 seconds of program: three ten-second fragments. Counted in frames, not slept.
-  const double started = MediaClock::now();
-  EXPECT_TRUE(waitUntil([&] { return MediaClock::now() - started >= 25; }));
+  // 25 seconds of program file: three ten-second fragments. The file starts
+  // at its first picture, which a busy machine may write seconds after the
+  // encoder started, so the seconds are counted from that picture on.
+  ASSERT_TRUE(take);
+  const std::shared_ptr<LiveEncoder> encoder = output.recording();
+  ASSERT_TRUE(encoder);
+  EXPECT_TRUE(waitUntil([&] {
+    const std::optional<double> first = take->program().firstPTS();
+    return first && MediaClock::now() - (encoder->clockStart() + *first) >= 25;
+  }));
   center.stop();
   ASSERT_TRUE(waitUntil([&] { return !center.busy(); }));
   engine.unsubscribe("e2e");
@@ -240,7 +252,11 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   ASSERT_GT(pts.size(), 40u);
   EXPECT_EQ(int64_t(pts.size()), manifest.frames);
   ASSERT_TRUE(manifest.program);
-  const double encoderStart = manifest.program->encoderClockStart;
+  // The file's time 0 is its first picture, which a busy machine may hand
+  // the encoder some frames after it started: the file's times are counted
+  // from that picture's place on the encoder's clock, as the editor counts them.
+  ASSERT_TRUE(manifest.program->firstPTS);
+  const double fileStart = manifest.program->encoderClockStart + *manifest.program->firstPTS;
   // Every picture of the file has the log frame it was drawn from within a
   // frame of its time (the encoder moves a picture to the nearest free slot
   // of its grid), so the editor can draw each one again; at the ends a few
@@ -248,7 +264,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   {
     std::vector<double> logged;
     for (const auto& line : frames)
-      if (line.t) logged.push_back(*line.t - encoderStart);
+      if (line.t) logged.push_back(*line.t - fileStart);
     std::sort(logged.begin(), logged.end());
     int unpaired = 0;
     double firstUnpaired = -1;
@@ -282,7 +298,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   const int rendered = renderTakeFrames(plain, **reader, QSize(1920, 1080), [&](size_t, const PixelBufferRef& picture,
                                                                                 double t) {
     for (int i = 0; i < 10; ++i) {
-      const double apart = std::abs((t - encoderStart) - pts[size_t(first + i)]);
+      const double apart = std::abs((t - fileStart) - pts[size_t(first + i)]);
       if (apart >= nearest[size_t(i)]) continue;
       nearest[size_t(i)] = apart;
       std::vector<uint8_t> packed(frameBytes);

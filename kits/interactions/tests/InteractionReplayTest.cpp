@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace pellavo::interaction {
@@ -76,9 +77,22 @@ TEST(InteractionReplay, FromChoosesWhichTicksAreViewed) {
   auto every = replay(), last = replay();
   every->advance(1.0, QSize(1920, 1080), std::nullopt, -std::numeric_limits<double>::infinity());
   last->advance(1.0, QSize(1920, 1080), std::nullopt, std::numeric_limits<double>::infinity());
-  EXPECT_EQ(every->data.value("views").toInt(), 10);
+  EXPECT_EQ(every->data.value("views").toInt(), 11);  // the start's and ten ticks'
   EXPECT_EQ(last->data.value("views").toInt(), 1);
   EXPECT_EQ(every->data.value("at").toString(), QStringLiteral("right"));
+}
+
+// A live run lays its view out as its script starts and draws its nodes at
+// each frame's time: a replay asked for a moment between its ticks shows its
+// background 0.15 s into the quarter-second fade begun at the start, not the
+// tick before's picture (nothing yet).
+TEST(InteractionReplay, ShowsItsNodesFromTheStartAtTheTimeAskedFor) {
+  auto r = replay();
+  r->advance(0.15, QSize(1920, 1080), std::nullopt);
+  const std::vector<InteractionNode> shown = r->wide->nodes(r->shownStore);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().id, QStringLiteral("bg"));
+  EXPECT_NEAR(shown.front().opacity, 1 - std::pow(2 - 2 * 0.6, 3) / 2, 0.01);
 }
 
 TEST(InteractionReplay, EndedReplaysStopTicking) {

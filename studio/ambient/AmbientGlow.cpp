@@ -13,10 +13,41 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pellavo {
 
 namespace {
 constexpr double kFadeRepaint = 0.05;  // seconds between a fade's repaints
+// Rows blended at a time: Qt hands a blend taller than about 96 rows to its
+// pooled threads, whose wake-ups cost more than the blend itself.
+constexpr int kStripRows = 64;
+
+// The glow stretched over `device` pixels as the smooth painter stretches it
+// on the screen, made once per glow: the repaints of a fade then only blend it.
+QImage stretched(const QImage& glow, const QSize& device, double ratio) {
+  QImage out(device, QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  QPainter p(&out);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (int top = 0; top < device.height(); top += kStripRows) {
+    p.setClipRect(QRect(0, top, device.width(), std::min(kStripRows, device.height() - top)));
+    p.drawImage(QRect(QPoint(0, 0), device), glow);
+  }
+  p.end();
+  out.setDevicePixelRatio(ratio);
+  return out;
+}
+
+// Draws a stretched glow at the top left, device pixel for device pixel, in strips.
+void drawStretched(QPainter& p, const QImage& image) {
+  const double rowsPerPoint = image.devicePixelRatio();
+  for (int top = 0; top < image.height(); top += kStripRows)
+    p.drawImage(QPointF(0, top / rowsPerPoint), image,
+                QRectF(0, top, image.width(), std::min(kStripRows, image.height() - top)));
+}
 }  // namespace
 
 AmbientGlow::AmbientGlow(QString sourceID, FrameStore& store, QWidget* parent, AmbientFeed* feed)
@@ -42,7 +73,10 @@ AmbientGlow::AmbientGlow(QString sourceID, FrameStore& store, QWidget* parent, A
     fadePaintedAt_ = now;
     update();
   });
-  connect(fade_, &QVariantAnimation::finished, this, [this] { previous_ = QImage(); });
+  connect(fade_, &QVariantAnimation::finished, this, [this] {
+    previous_ = QImage();
+    previousStretched_ = QImage();
+  });
 }
 
 AmbientGlow::~AmbientGlow() { leave(); }
@@ -120,24 +154,34 @@ void AmbientGlow::compute(std::function<std::optional<QImage>()> work) {
 
 void AmbientGlow::present(std::optional<QImage> image) {
   previous_ = image_;
+  previousStretched_ = std::move(imageStretched_);
+  imageStretched_ = QImage();
   image_ = image.value_or(QImage());
   fade_->stop();
   fade_->start();
   update();
 }
 
+bool AmbientGlow::fading() const { return fade_->state() == QAbstractAnimation::Running; }
+
+const QImage& AmbientGlow::stretchedFor(const QImage& glow, QImage& kept) const {
+  const double ratio = devicePixelRatioF();
+  const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
+  if (kept.isNull() || kept.size() != device || kept.devicePixelRatio() != ratio) kept = stretched(glow, device, ratio);
+  return kept;
+}
+
 void AmbientGlow::paintEvent(QPaintEvent*) {
   if (image_.isNull() && previous_.isNull()) return;
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   const double t = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
   if (!previous_.isNull() && t < 1) {
     p.setOpacity(strength_ * (1 - t));
-    p.drawImage(rect(), previous_);
+    drawStretched(p, stretchedFor(previous_, previousStretched_));
   }
   if (!image_.isNull()) {
     p.setOpacity(strength_ * t);
-    p.drawImage(rect(), image_);
+    drawStretched(p, stretchedFor(image_, imageStretched_));
   }
 }
 

@@ -46,6 +46,8 @@ class AmbientGlow : public QWidget {
   bool busy() const { return busy_; }
   int computations() const { return computations_; }
   const QImage& image() const { return image_; }
+  // Whether a cross-fade to a new glow is still running.
+  bool fading() const;
 
   // The computations, usable from any thread.
   static SerialQueue& queue();
@@ -71,6 +73,8 @@ class AmbientGlow : public QWidget {
   void leave();
   void present(std::optional<QImage> image);
   void compute(std::function<std::optional<QImage>()> work);
+  // `glow` stretched over the view's device pixels, kept in `kept` until the size changes.
+  const QImage& stretchedFor(const QImage& glow, QImage& kept) const;
 
   QString sourceID_;
   FrameStore& store_;
@@ -83,6 +87,7 @@ class AmbientGlow : public QWidget {
   bool feeding_ = false;
   QImage image_;
   QImage previous_;
+  QImage imageStretched_, previousStretched_;  // image_ and previous_ at the view's size, made on first paint
   double strength_ = 1;
   uint64_t lastSerial_ = 0;
   int64_t lastGeneration_ = -1;

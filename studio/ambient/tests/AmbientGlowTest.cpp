@@ -212,5 +212,44 @@ TEST_F(GlowView, OtherSourcesGlowEachNewBuffer) {
   EXPECT_TRUE(glow->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+// The view's repaint blends a copy of the glow stretched once; on the screen
+// it must look as the glow stretched by the smooth painter on every repaint
+// did, at each size the view takes.
+TEST_F(GlowView, PaintsTheGlowAsTheSmoothPainterStretchesIt) {
+  QWidget window;
+  window.resize(420, 300);
+  auto* glow = new AmbientGlow(sourceid::program, store, &window, &feed);
+  glow->setStrength(0.75);
+  glow->setGeometry(0, 0, 400, 250);
+  store.put(card(320, 180), sourceid::program);
+  window.show();
+  settle(*glow);
+  ASSERT_FALSE(glow->image().isNull());
+  ASSERT_TRUE(test::waitUntil([&] { return !glow->fading(); }));
+  const QColor ground(30, 30, 30);
+  for (const QSize size : {QSize(400, 250), QSize(260, 170), QSize(400, 250)}) {
+    glow->resize(size);
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(ground);
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.setOpacity(0.75);
+      p.drawImage(QRect(QPoint(0, 0), size), glow->image());
+    }
+    QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(ground);
+    static_cast<QWidget*>(glow)->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = expected.pixel(x, y), b = painted.pixel(x, y);
+        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+      }
+    // Only the painter's own fixed-point stepping along a row may differ.
+    EXPECT_LE(worst, 1) << size.width() << "×" << size.height();
+  }
+}
+
 }  // namespace
 }  // namespace pellavo

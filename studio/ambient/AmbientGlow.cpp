@@ -8,6 +8,7 @@
 #include "engine/frames/SourceIds.h"
 #include "support/ProcessSwitches.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -95,6 +96,12 @@ void AmbientGlow::setStrength(double strength) {
   update();
 }
 
+void AmbientGlow::setCovered(const QRegion& covered) {
+  if (covered == covered_) return;
+  covered_ = covered;
+  update();
+}
+
 void AmbientGlow::showEvent(QShowEvent*) { join(); }
 
 void AmbientGlow::hideEvent(QHideEvent*) { leave(); }
@@ -171,9 +178,12 @@ const QImage& AmbientGlow::stretchedFor(const QImage& glow, QImage& kept) const 
   return kept;
 }
 
-void AmbientGlow::paintEvent(QPaintEvent*) {
+void AmbientGlow::paintEvent(QPaintEvent* event) {
   if (image_.isNull() && previous_.isNull()) return;
+  const QRegion shown = covered_.isEmpty() ? event->region() : event->region() - covered_;
+  if (shown.isEmpty()) return;
   QPainter p(this);
+  if (!covered_.isEmpty()) p.setClipRegion(shown);
   const double t = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
   if (!previous_.isNull() && t < 1) {
     p.setOpacity(strength_ * (1 - t));

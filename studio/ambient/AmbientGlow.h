@@ -7,6 +7,7 @@
 #include "platform/picture/PixelBuffer.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +40,11 @@ class AmbientGlow : public QWidget {
   void setSourceID(QString sourceID);
   // The opacity of the whole glow.
   void setStrength(double strength);
+  // The part of the view (its own coordinates) that an opaque picture above
+  // it hides whole: never painted, so that each new picture of a monitor
+  // over the glow does not blend the glow again beneath it.
+  void setCovered(const QRegion& covered);
+  const QRegion& covered() const { return covered_; }
   double strength() const { return strength_; }
 
   // One sample (the timer's work).
@@ -89,6 +95,7 @@ class AmbientGlow : public QWidget {
   QImage previous_;
   QImage imageStretched_, previousStretched_;  // image_ and previous_ at the view's size, made on first paint
   double strength_ = 1;
+  QRegion covered_;
   uint64_t lastSerial_ = 0;
   int64_t lastGeneration_ = -1;
   std::vector<uint8_t> shownBytes_;

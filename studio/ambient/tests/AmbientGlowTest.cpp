@@ -249,6 +249,24 @@ TEST_F(GlowView, PaintsTheGlowAsTheSmoothPainterStretchesIt) {
     // Only the painter's own fixed-point stepping along a row may differ.
     EXPECT_LE(worst, 1) << size.width() << "×" << size.height();
   }
+
+  // What an opaque picture above covers is left as it was; the rest is painted as before.
+  const QRect covered(60, 40, 200, 120);
+  glow->setCovered(QRegion(covered));
+  QImage painted(glow->size(), QImage::Format_ARGB32_Premultiplied);
+  painted.fill(ground);
+  static_cast<QWidget*>(glow)->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+  int inside = 0, outsideLit = 0;
+  for (int y = 0; y < painted.height(); ++y)
+    for (int x = 0; x < painted.width(); ++x) {
+      const bool ground_ = painted.pixelColor(x, y) == ground;
+      if (covered.contains(x, y))
+        inside += ground_ ? 0 : 1;
+      else
+        outsideLit += ground_ ? 0 : 1;
+    }
+  EXPECT_EQ(inside, 0) << "pixels painted under the cover";
+  EXPECT_GT(outsideLit, covered.width() * covered.height()) << "the glow around the cover";
 }
 
 }  // namespace

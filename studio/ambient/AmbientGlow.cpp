@@ -25,28 +25,31 @@ constexpr double kFadeRepaint = 0.05;  // seconds between a fade's repaints
 // pooled threads, whose wake-ups cost more than the blend itself.
 constexpr int kStripRows = 64;
 
-// The glow stretched over `device` pixels as the smooth painter stretches it
-// on the screen, made once per glow: the repaints of a fade then only blend it.
-QImage stretched(const QImage& glow, const QSize& device, double ratio) {
-  QImage out(device, QImage::Format_ARGB32_Premultiplied);
+// The part `part` of the glow stretched over `device` pixels, as the smooth
+// painter stretches it on the screen, made once per glow: the repaints of a
+// fade then only blend it. The part is where it lies, its image's offset.
+QImage stretched(const QImage& glow, const QSize& device, const QRect& part, double ratio) {
+  QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return out;
   QPainter p(&out);
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  for (int top = 0; top < device.height(); top += kStripRows) {
-    p.setClipRect(QRect(0, top, device.width(), std::min(kStripRows, device.height() - top)));
-    p.drawImage(QRect(QPoint(0, 0), device), glow);
+  for (int top = 0; top < part.height(); top += kStripRows) {
+    p.setClipRect(QRect(0, top, part.width(), std::min(kStripRows, part.height() - top)));
+    p.drawImage(QRect(-part.topLeft(), device), glow);
   }
   p.end();
   out.setDevicePixelRatio(ratio);
+  out.setOffset(part.topLeft());
   return out;
 }
 
-// Draws a stretched glow at the top left, device pixel for device pixel, in strips.
+// Draws a stretched part where it lies, device pixel for device pixel, in strips.
 void drawStretched(QPainter& p, const QImage& image) {
-  const double rowsPerPoint = image.devicePixelRatio();
+  const double ratio = image.devicePixelRatio();
+  const QPoint at = image.offset();
   for (int top = 0; top < image.height(); top += kStripRows)
-    p.drawImage(QPointF(0, top / rowsPerPoint), image,
+    p.drawImage(QPointF(at.x() / ratio, (at.y() + top) / ratio), image,
                 QRectF(0, top, image.width(), std::min(kStripRows, image.height() - top)));
 }
 }  // namespace
@@ -76,7 +79,7 @@ AmbientGlow::AmbientGlow(QString sourceID, FrameStore& store, QWidget* parent, A
   });
   connect(fade_, &QVariantAnimation::finished, this, [this] {
     previous_ = QImage();
-    previousStretched_ = QImage();
+    previousStretched_ = Stretch{};
   });
 }
 
@@ -162,7 +165,7 @@ void AmbientGlow::compute(std::function<std::optional<QImage>()> work) {
 void AmbientGlow::present(std::optional<QImage> image) {
   previous_ = image_;
   previousStretched_ = std::move(imageStretched_);
-  imageStretched_ = QImage();
+  imageStretched_ = Stretch{};
   image_ = image.value_or(QImage());
   fade_->stop();
   fade_->start();
@@ -171,11 +174,24 @@ void AmbientGlow::present(std::optional<QImage> image) {
 
 bool AmbientGlow::fading() const { return fade_->state() == QAbstractAnimation::Running; }
 
-const QImage& AmbientGlow::stretchedFor(const QImage& glow, QImage& kept) const {
+const QImage& AmbientGlow::stretchedFor(const QImage& glow, Stretch& kept) const {
   const double ratio = devicePixelRatioF();
   const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
-  if (kept.isNull() || kept.size() != device || kept.devicePixelRatio() != ratio) kept = stretched(glow, device, ratio);
-  return kept;
+  // Only what lies inside the parent can show: a glow wider than the stage
+  // keeps no pixels for beyond its edges.
+  const QRect inParent =
+      parentWidget() ? rect().intersected(QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size())) : rect();
+  const QRect part = QRect(int(std::floor(inParent.x() * ratio)), int(std::floor(inParent.y() * ratio)),
+                           int(std::ceil(inParent.width() * ratio)) + 1, int(std::ceil(inParent.height() * ratio)) + 1)
+                         .intersected(QRect(QPoint(0, 0), device));
+  if (part.isEmpty()) {
+    kept = Stretch{};
+    return kept.image;
+  }
+  if (kept.image.isNull() || kept.device != device || kept.image.offset() != part.topLeft() ||
+      kept.image.size() != part.size() || kept.image.devicePixelRatio() != ratio)
+    kept = Stretch{stretched(glow, device, part, ratio), device};
+  return kept.image;
 }
 
 void AmbientGlow::paintEvent(QPaintEvent* event) {

@@ -79,8 +79,13 @@ class AmbientGlow : public QWidget {
   void leave();
   void present(std::optional<QImage> image);
   void compute(std::function<std::optional<QImage>()> work);
-  // `glow` stretched over the view's device pixels, kept in `kept` until the size changes.
-  const QImage& stretchedFor(const QImage& glow, QImage& kept) const;
+  // `glow` stretched over the view's device pixels (the part inside the
+  // parent), kept until the size or the part changes.
+  struct Stretch {
+    QImage image;
+    QSize device;
+  };
+  const QImage& stretchedFor(const QImage& glow, Stretch& kept) const;
 
   QString sourceID_;
   FrameStore& store_;
@@ -93,7 +98,7 @@ class AmbientGlow : public QWidget {
   bool feeding_ = false;
   QImage image_;
   QImage previous_;
-  QImage imageStretched_, previousStretched_;  // image_ and previous_ at the view's size, made on first paint
+  Stretch imageStretched_, previousStretched_;  // image_ and previous_ at the view's size, made on first paint
   double strength_ = 1;
   QRegion covered_;
   uint64_t lastSerial_ = 0;

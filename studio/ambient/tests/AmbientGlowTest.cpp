@@ -227,8 +227,11 @@ TEST_F(GlowView, PaintsTheGlowAsTheSmoothPainterStretchesIt) {
   ASSERT_FALSE(glow->image().isNull());
   ASSERT_TRUE(test::waitUntil([&] { return !glow->fading(); }));
   const QColor ground(30, 30, 30);
-  for (const QSize size : {QSize(400, 250), QSize(260, 170), QSize(400, 250)}) {
-    glow->resize(size);
+  // At each size, and wider than the window, as a glow is around a large
+  // monitor: what lies inside the window is compared, all that can show.
+  for (const QRect place : {QRect(0, 0, 400, 250), QRect(0, 0, 260, 170), QRect(-60, -40, 540, 380), QRect(0, 0, 400, 250)}) {
+    glow->setGeometry(place);
+    const QSize size = place.size();
     QImage expected(size, QImage::Format_ARGB32_Premultiplied);
     expected.fill(ground);
     {
@@ -240,14 +243,15 @@ TEST_F(GlowView, PaintsTheGlowAsTheSmoothPainterStretchesIt) {
     QImage painted(size, QImage::Format_ARGB32_Premultiplied);
     painted.fill(ground);
     static_cast<QWidget*>(glow)->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect shows = QRect(QPoint(0, 0), size).intersected(QRect(glow->mapFromParent(QPoint(0, 0)), window.size()));
     int worst = 0;
-    for (int y = 0; y < size.height(); ++y)
-      for (int x = 0; x < size.width(); ++x) {
+    for (int y = shows.top(); y <= shows.bottom(); ++y)
+      for (int x = shows.left(); x <= shows.right(); ++x) {
         const QRgb a = expected.pixel(x, y), b = painted.pixel(x, y);
         for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
       }
     // Only the painter's own fixed-point stepping along a row may differ.
-    EXPECT_LE(worst, 1) << size.width() << "×" << size.height();
+    EXPECT_LE(worst, 1) << place.x() << "," << place.y() << " " << size.width() << "×" << size.height();
   }
 
   // What an opaque picture above covers is left as it was; the rest is painted as before.

@@ -7,6 +7,7 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
 #include "support/ProcessSwitches.h"
+#include "support/WorkCounters.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -198,6 +199,8 @@ void AmbientGlow::paintEvent(QPaintEvent* event) {
   if (image_.isNull() && previous_.isNull()) return;
   const QRegion shown = covered_.isEmpty() ? event->region() : event->region() - covered_;
   if (shown.isEmpty()) return;
+  static work::Part& painting = work::part(QStringLiteral("monitor glow"));
+  const work::Timed timed(painting);
   QPainter p(this);
   if (!covered_.isEmpty()) p.setClipRegion(shown);
   const double t = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace pellavo::gfx {
 namespace {
@@ -294,6 +295,8 @@ constexpr SymbolRow kSymbols[] = {
     {"xmark.circle.fill", "circle-x-filled.svg"},
 };
 
+constexpr size_t kKeptSymbols = 512;  // tinted symbol images kept per thread
+
 double strokeFor(UiWeight weight) {
   switch (weight) {
     case UiWeight::regular: return 1.75;
@@ -350,18 +353,38 @@ bool drawSymbol(QPainter& painter, const QRectF& box, const QString& name, const
   QSvgRenderer* renderer = rendererFor(file, weight);
   if (!renderer->isValid() || box.isEmpty()) return false;
   // Rendered white into its own image, then tinted: the SVGs paint in
-  // currentColor, which QtSvg reads as black.
+  // currentColor, which QtSvg reads as black. The tinted image depends only on
+  // the symbol, its weight, its pixel size and its colour, and a view over a
+  // moving monitor redraws its symbols on every frame: each thread keeps the
+  // images it made.
   const double scale = painter.device() ? painter.device()->devicePixelRatioF() * painter.transform().m22() : 1.0;
   const QSize pixels((box.size() * std::max(scale, 1.0)).toSize().expandedTo(QSize(1, 1)));
-  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(image.rect(), color);
+  struct Key {
+    QString file;
+    int weight, width, height;
+    QRgba64 color;
+    bool operator<(const Key& o) const {
+      return std::tie(file, weight, width, height, color) < std::tie(o.file, o.weight, o.width, o.height, o.color);
+    }
+  };
+  thread_local std::map<Key, QImage> made;
+  const Key key{file, static_cast<int>(weight), pixels.width(), pixels.height(), color.rgba64()};
+  auto found = made.find(key);
+  if (found == made.end()) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      renderer->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(image.rect(), color);
+    }
+    // A bound for views that animate a symbol's size or colour through many values.
+    if (made.size() >= kKeptSymbols) made.clear();
+    found = made.emplace(key, std::move(image)).first;
   }
+  const QImage& image = found->second;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(box, image);

@@ -7,16 +7,52 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
 #include "support/ProcessSwitches.h"
+#include "support/WorkCounters.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pellavo {
 
 namespace {
 constexpr double kFadeRepaint = 0.05;  // seconds between a fade's repaints
+// Rows blended at a time: Qt hands a blend taller than about 96 rows to its
+// pooled threads, whose wake-ups cost more than the blend itself.
+constexpr int kStripRows = 64;
+
+// The part `part` of the glow stretched over `device` pixels, as the smooth
+// painter stretches it on the screen, made once per glow: the repaints of a
+// fade then only blend it. The part is where it lies, its image's offset.
+QImage stretched(const QImage& glow, const QSize& device, const QRect& part, double ratio) {
+  QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  QPainter p(&out);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (int top = 0; top < part.height(); top += kStripRows) {
+    p.setClipRect(QRect(0, top, part.width(), std::min(kStripRows, part.height() - top)));
+    p.drawImage(QRect(-part.topLeft(), device), glow);
+  }
+  p.end();
+  out.setDevicePixelRatio(ratio);
+  out.setOffset(part.topLeft());
+  return out;
+}
+
+// Draws a stretched part where it lies, device pixel for device pixel, in strips.
+void drawStretched(QPainter& p, const QImage& image) {
+  const double ratio = image.devicePixelRatio();
+  const QPoint at = image.offset();
+  for (int top = 0; top < image.height(); top += kStripRows)
+    p.drawImage(QPointF(at.x() / ratio, (at.y() + top) / ratio), image,
+                QRectF(0, top, image.width(), std::min(kStripRows, image.height() - top)));
+}
 }  // namespace
 
 AmbientGlow::AmbientGlow(QString sourceID, FrameStore& store, QWidget* parent, AmbientFeed* feed)
@@ -42,7 +78,10 @@ AmbientGlow::AmbientGlow(QString sourceID, FrameStore& store, QWidget* parent, A
     fadePaintedAt_ = now;
     update();
   });
-  connect(fade_, &QVariantAnimation::finished, this, [this] { previous_ = QImage(); });
+  connect(fade_, &QVariantAnimation::finished, this, [this] {
+    previous_ = QImage();
+    previousStretched_ = Stretch{};
+  });
 }
 
 AmbientGlow::~AmbientGlow() { leave(); }
@@ -58,6 +97,12 @@ void AmbientGlow::setSourceID(QString sourceID) {
 void AmbientGlow::setStrength(double strength) {
   if (strength == strength_) return;
   strength_ = strength;
+  update();
+}
+
+void AmbientGlow::setCovered(const QRegion& covered) {
+  if (covered == covered_) return;
+  covered_ = covered;
   update();
 }
 
@@ -120,24 +165,52 @@ void AmbientGlow::compute(std::function<std::optional<QImage>()> work) {
 
 void AmbientGlow::present(std::optional<QImage> image) {
   previous_ = image_;
+  previousStretched_ = std::move(imageStretched_);
+  imageStretched_ = Stretch{};
   image_ = image.value_or(QImage());
   fade_->stop();
   fade_->start();
   update();
 }
 
-void AmbientGlow::paintEvent(QPaintEvent*) {
+bool AmbientGlow::fading() const { return fade_->state() == QAbstractAnimation::Running; }
+
+const QImage& AmbientGlow::stretchedFor(const QImage& glow, Stretch& kept) const {
+  const double ratio = devicePixelRatioF();
+  const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
+  // Only what lies inside the parent can show: a glow wider than the stage
+  // keeps no pixels for beyond its edges.
+  const QRect inParent =
+      parentWidget() ? rect().intersected(QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size())) : rect();
+  const QRect part = QRect(int(std::floor(inParent.x() * ratio)), int(std::floor(inParent.y() * ratio)),
+                           int(std::ceil(inParent.width() * ratio)) + 1, int(std::ceil(inParent.height() * ratio)) + 1)
+                         .intersected(QRect(QPoint(0, 0), device));
+  if (part.isEmpty()) {
+    kept = Stretch{};
+    return kept.image;
+  }
+  if (kept.image.isNull() || kept.device != device || kept.image.offset() != part.topLeft() ||
+      kept.image.size() != part.size() || kept.image.devicePixelRatio() != ratio)
+    kept = Stretch{stretched(glow, device, part, ratio), device};
+  return kept.image;
+}
+
+void AmbientGlow::paintEvent(QPaintEvent* event) {
   if (image_.isNull() && previous_.isNull()) return;
+  const QRegion shown = covered_.isEmpty() ? event->region() : event->region() - covered_;
+  if (shown.isEmpty()) return;
+  static work::Part& painting = work::part(QStringLiteral("monitor glow"));
+  const work::Timed timed(painting);
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (!covered_.isEmpty()) p.setClipRegion(shown);
   const double t = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
   if (!previous_.isNull() && t < 1) {
     p.setOpacity(strength_ * (1 - t));
-    p.drawImage(rect(), previous_);
+    drawStretched(p, stretchedFor(previous_, previousStretched_));
   }
   if (!image_.isNull()) {
     p.setOpacity(strength_ * t);
-    p.drawImage(rect(), image_);
+    drawStretched(p, stretchedFor(image_, imageStretched_));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/picture/PixelBuffer.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +40,11 @@ class AmbientGlow : public QWidget {
   void setSourceID(QString sourceID);
   // The opacity of the whole glow.
   void setStrength(double strength);
+  // The part of the view (its own coordinates) that an opaque picture above
+  // it hides whole: never painted, so that each new picture of a monitor
+  // over the glow does not blend the glow again beneath it.
+  void setCovered(const QRegion& covered);
+  const QRegion& covered() const { return covered_; }
   double strength() const { return strength_; }
 
   // One sample (the timer's work).
@@ -46,6 +52,8 @@ class AmbientGlow : public QWidget {
   bool busy() const { return busy_; }
   int computations() const { return computations_; }
   const QImage& image() const { return image_; }
+  // Whether a cross-fade to a new glow is still running.
+  bool fading() const;
 
   // The computations, usable from any thread.
   static SerialQueue& queue();
@@ -71,6 +79,13 @@ class AmbientGlow : public QWidget {
   void leave();
   void present(std::optional<QImage> image);
   void compute(std::function<std::optional<QImage>()> work);
+  // `glow` stretched over the view's device pixels (the part inside the
+  // parent), kept until the size or the part changes.
+  struct Stretch {
+    QImage image;
+    QSize device;
+  };
+  const QImage& stretchedFor(const QImage& glow, Stretch& kept) const;
 
   QString sourceID_;
   FrameStore& store_;
@@ -83,7 +98,9 @@ class AmbientGlow : public QWidget {
   bool feeding_ = false;
   QImage image_;
   QImage previous_;
+  Stretch imageStretched_, previousStretched_;  // image_ and previous_ at the view's size, made on first paint
   double strength_ = 1;
+  QRegion covered_;
   uint64_t lastSerial_ = 0;
   int64_t lastGeneration_ = -1;
   std::vector<uint8_t> shownBytes_;

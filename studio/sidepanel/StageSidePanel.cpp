@@ -32,6 +32,9 @@ class EdgeLine : public QWidget {
 StageSidePanel::StageSidePanel(Switcher& sw, AudioCenter& ac, StageChat& chat, const SidePanelServices& services,
                                QWidget* parent)
     : QWidget(parent), sw_(sw), ac_(ac), chatHub_(chat), services_(services) {
+  // Its fill is opaque: what lies beneath (the program's glow) is not painted
+  // under it, nor does a repaint of the glow reach it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   drag_ = new WindowDragRegion(this);
 
   area_ = new QScrollArea(this);

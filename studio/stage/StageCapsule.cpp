@@ -12,6 +12,7 @@
 namespace pellavo {
 namespace {
 constexpr double kPadding = 10, kHeight = 26, kSpacing = 5, kPx = 11;
+constexpr int kPlateRows = 8;  // device rows of the plate drawn at a time
 }
 
 StageCapsule::StageCapsule(QString title, QString symbol, QWidget* parent)
@@ -34,8 +35,28 @@ QSize StageCapsule::sizeHint() const {
 
 void StageCapsule::paintLabel(QPainter& p, const QRectF& box) {
   const double radius = look::capsuleRadius(box);
-  look::fillRounded(p, box, radius, QColor(0, 0, 0, 153));  // white reads at 4.5:1 over a light page too
-  look::strokeInside(p, box, radius, QColor(255, 255, 255, 38), 0.75);
+  const auto plate = [&] {
+    look::fillRounded(p, box, radius, QColor(0, 0, 0, 153));  // white reads at 4.5:1 over a light page too
+    look::strokeInside(p, box, radius, QColor(255, 255, 255, 38), 0.75);
+  };
+  // Qt hands an antialiased shape of more than about 96 spans to its pooled
+  // threads, and a capsule over a moving monitor is repainted on every
+  // program frame: waking them costs more than the plate itself, so it goes
+  // in strips of whole device rows. A pressed capsule's scaled layer is drawn
+  // whole (its strips would not meet on whole rows).
+  const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  if (p.transform().type() <= QTransform::TxTranslate && p.transform().dx() == std::round(p.transform().dx()) &&
+      p.transform().dy() == std::round(p.transform().dy()) && box.top() == std::round(box.top())) {
+    const double step = kPlateRows / ratio;
+    for (double top = box.top(); top < box.bottom(); top += step) {
+      p.save();
+      p.setClipRect(QRectF(box.left() - 1, top, box.width() + 2, step), Qt::IntersectClip);
+      plate();
+      p.restore();
+    }
+  } else {
+    plate();
+  }
   double x = box.left() + kPadding;
   const double side = gfx::symbolBoxForText(kPx);
   gfx::drawSymbol(p, QRectF(x, box.center().y() - side / 2, side, side), symbol_, Qt::white, gfx::UiWeight::semibold);

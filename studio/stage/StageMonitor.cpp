@@ -150,6 +150,11 @@ void StageMonitor::placeGlow() {
   glow_->setGeometry(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size).toRect());
   glow_->setStrength(appearanceOf(this) == Appearance::dark ? 0.75 : 0.3);
   glow_->stackUnder(this);
+  // The picture view paints every pixel of its rounded area; Qt cannot tell
+  // through this widget, which is not opaque, and would blend the glow beneath
+  // it on each new program picture.
+  const QRegion view = view_->mask().isEmpty() ? QRegion(view_->rect()) : view_->mask();
+  glow_->setCovered(view_->isHidden() ? QRegion() : view.translated(view_->pos() + pos() - glow_->pos()));
 }
 
 void StageMonitor::setLive(bool live) {

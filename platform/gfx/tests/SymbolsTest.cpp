@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <thread>
+
 using namespace pellavo::gfx;
 
 namespace {
@@ -21,7 +23,49 @@ int inkedPixels(const QImage& image) {
   return count;
 }
 
+QImage drawn(const QString& name, int side, const QColor& color, UiWeight weight) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  drawSymbol(painter, QRectF(0, 0, side, side), name, color, weight);
+  painter.end();
+  return image;
+}
+
+// As a thread that never drew a symbol draws it: nothing kept from before.
+QImage drawnFresh(const QString& name, int side, const QColor& color, UiWeight weight) {
+  QImage image;
+  std::thread([&] { image = drawn(name, side, color, weight); }).join();
+  return image;
+}
+
 }  // namespace
+
+// A symbol drawn again reuses its tinted image: each variation must still get
+// its own, exactly as a first drawing makes it.
+TEST(Symbols, DrawnAgainLooksAsDrawnFirst) {
+  const QString mark = QStringLiteral("xmark");
+  (void)drawn(mark, 32, Qt::white, UiWeight::semibold);
+  struct Case {
+    const char* what;
+    QString name;
+    int side;
+    QColor color;
+    UiWeight weight;
+  };
+  const Case cases[] = {
+      {"the same again", mark, 32, Qt::white, UiWeight::semibold},
+      {"another colour", mark, 32, QColor(255, 0, 0), UiWeight::semibold},
+      {"another alpha", mark, 32, QColor(255, 255, 255, 80), UiWeight::semibold},
+      {"another weight", mark, 32, Qt::white, UiWeight::regular},
+      {"another size", mark, 20, Qt::white, UiWeight::semibold},
+      {"another symbol", QStringLiteral("wifi"), 32, Qt::white, UiWeight::semibold},
+  };
+  for (const Case& c : cases) {
+    const QImage again = drawn(c.name, c.side, c.color, c.weight);
+    EXPECT_EQ(again, drawnFresh(c.name, c.side, c.color, c.weight)) << c.what;
+  }
+}
 
 TEST(Symbols, EveryNameDrawsInItsColour) {
   ASSERT_FALSE(symbolNames().isEmpty());

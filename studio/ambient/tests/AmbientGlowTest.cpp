@@ -212,5 +212,66 @@ TEST_F(GlowView, OtherSourcesGlowEachNewBuffer) {
   EXPECT_TRUE(glow->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+// The view's repaint blends a copy of the glow stretched once; on the screen
+// it must look as the glow stretched by the smooth painter on every repaint
+// did, at each size the view takes.
+TEST_F(GlowView, PaintsTheGlowAsTheSmoothPainterStretchesIt) {
+  QWidget window;
+  window.resize(420, 300);
+  auto* glow = new AmbientGlow(sourceid::program, store, &window, &feed);
+  glow->setStrength(0.75);
+  glow->setGeometry(0, 0, 400, 250);
+  store.put(card(320, 180), sourceid::program);
+  window.show();
+  settle(*glow);
+  ASSERT_FALSE(glow->image().isNull());
+  ASSERT_TRUE(test::waitUntil([&] { return !glow->fading(); }));
+  const QColor ground(30, 30, 30);
+  // At each size, and wider than the window, as a glow is around a large
+  // monitor: what lies inside the window is compared, all that can show.
+  for (const QRect place : {QRect(0, 0, 400, 250), QRect(0, 0, 260, 170), QRect(-60, -40, 540, 380), QRect(0, 0, 400, 250)}) {
+    glow->setGeometry(place);
+    const QSize size = place.size();
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(ground);
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.setOpacity(0.75);
+      p.drawImage(QRect(QPoint(0, 0), size), glow->image());
+    }
+    QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(ground);
+    static_cast<QWidget*>(glow)->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect shows = QRect(QPoint(0, 0), size).intersected(QRect(glow->mapFromParent(QPoint(0, 0)), window.size()));
+    int worst = 0;
+    for (int y = shows.top(); y <= shows.bottom(); ++y)
+      for (int x = shows.left(); x <= shows.right(); ++x) {
+        const QRgb a = expected.pixel(x, y), b = painted.pixel(x, y);
+        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+      }
+    // Only the painter's own fixed-point stepping along a row may differ.
+    EXPECT_LE(worst, 1) << place.x() << "," << place.y() << " " << size.width() << "×" << size.height();
+  }
+
+  // What an opaque picture above covers is left as it was; the rest is painted as before.
+  const QRect covered(60, 40, 200, 120);
+  glow->setCovered(QRegion(covered));
+  QImage painted(glow->size(), QImage::Format_ARGB32_Premultiplied);
+  painted.fill(ground);
+  static_cast<QWidget*>(glow)->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+  int inside = 0, outsideLit = 0;
+  for (int y = 0; y < painted.height(); ++y)
+    for (int x = 0; x < painted.width(); ++x) {
+      const bool ground_ = painted.pixelColor(x, y) == ground;
+      if (covered.contains(x, y))
+        inside += ground_ ? 0 : 1;
+      else
+        outsideLit += ground_ ? 0 : 1;
+    }
+  EXPECT_EQ(inside, 0) << "pixels painted under the cover";
+  EXPECT_GT(outsideLit, covered.width() * covered.height()) << "the glow around the cover";
+}
+
 }  // namespace
 }  // namespace pellavo

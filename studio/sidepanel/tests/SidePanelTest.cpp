@@ -6,7 +6,9 @@
 #include "studio/sidepanel/ChatSection.h"
 #include "studio/sidepanel/StageSidePanel.h"
 #include "studio/sidepanel/tests/SidePanelFixture.h"
+#include "studio/widgets/Appearance.h"
 
+#include <QImage>
 #include <QScrollArea>
 #include <QTest>
 
@@ -32,6 +34,27 @@ TEST_F(SidePanelTest, ALowWindowDropsTheChatAndScrollsTheSections) {
   panel.resize(300, sections + StageSidePanel::kChatLeast);
   EXPECT_TRUE(panel.chatShown());
   EXPECT_EQ(panel.chat()->height(), StageSidePanel::kChatLeast);
+}
+
+// The panel tells Qt it paints every pixel of its own: beneath it nothing
+// (the program's glow) is painted, so a pixel it left would show garbage.
+TEST_F(SidePanelTest, PaintsEveryPixelOfItsAreaOpaque) {
+  StageSidePanel panel(*switcher, *ac, chat, services);
+  panel.resize(300, 900);
+  panel.show();
+  ASSERT_TRUE(panel.testAttribute(Qt::WA_OpaquePaintEvent));
+  const Appearance was = StudioAppearance::shared().appearance();
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    StudioAppearance::shared().setAppearance(appearance);
+    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    panel.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int clear = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) clear += qAlpha(image.pixel(x, y)) < 255 ? 1 : 0;
+    EXPECT_EQ(clear, 0) << (appearance == Appearance::dark ? "dark" : "light");
+  }
+  StudioAppearance::shared().setAppearance(was);
 }
 
 TEST_F(SidePanelTest, EveryActionLeavesEditingFirst) {

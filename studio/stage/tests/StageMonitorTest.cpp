@@ -264,12 +264,23 @@ TEST_F(StageMonitorTest, TheGlowSitsBehindTheMonitorAndFollowsTheAppearance) {
   EXPECT_EQ(glow->geometry(), QRect(90, 74, 920, 552));  // 1.84 × the monitor, same centre
   EXPECT_LT(stage.children().indexOf(glow), stage.children().indexOf(m)) << "beneath the monitor";
   EXPECT_EQ(glow->sourceID(), QStringLiteral("__program__"));
+  // The picture's rounded area hides the glow: it is left unpainted there, wherever the monitor goes.
+  const auto coveredIsTheMonitor = [&](const char* when) {
+    const QRect monitor = m->geometry().translated(-glow->pos());
+    EXPECT_EQ(glow->covered().boundingRect(), monitor) << when;
+    EXPECT_FALSE(glow->covered().contains(monitor.topLeft())) << when << ": the rounded corner shows the glow";
+    EXPECT_TRUE(glow->covered().contains(monitor.center())) << when;
+  };
+  coveredIsTheMonitor("shown");
   for (const auto& [appearance, strength] : {std::pair{Appearance::light, 0.3}, std::pair{Appearance::dark, 0.75}}) {
     StudioAppearance::shared().setAppearance(appearance);
     EXPECT_DOUBLE_EQ(glow->strength(), strength);
   }
   m->move(310, 200);
   EXPECT_EQ(glow->geometry().x(), 100);
+  coveredIsTheMonitor("moved");
+  m->resize(400, 250);
+  coveredIsTheMonitor("resized");
   m->hide();
   EXPECT_FALSE(glow->isVisible());
 }

@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define PELLAVO_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace pellavo {
 
@@ -77,6 +81,68 @@ void blendRows(const uint8_t* a, const uint8_t* b, uint32_t w, uint8_t* out, int
   for (; i < n; ++i) out[i] = uint8_t((a[i] * wa + b[i] * wb + 128) >> 8);
 }
 
+#if defined(__x86_64__)
+// The same arithmetic as the loops above, on twice the lanes, for processors
+// that have AVX2: bit for bit the same bytes.
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+PELLAVO_AVX2 void blendRowsAvx2(const uint8_t* a, const uint8_t* b, uint32_t w, uint8_t* out, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i va = _mm256_set1_epi16(short(256 - w)), vb = _mm256_set1_epi16(short(w)),
+                half = _mm256_set1_epi16(128);
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    // Unpacking and packing both stay within each 128-bit half: the byte order holds.
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), va),
+                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(y, zero), vb)),
+                         half),
+        8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), va),
+                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(y, zero), vb)),
+                         half),
+        8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  blendRows(a + i, b + i, w, out + i, n - i);
+}
+
+// Output pixels x and x + 1 in the two halves: four weighted words each in the low half of its lane.
+PELLAVO_AVX2 inline __m256i weightedPair(const uint32_t* blended, const int* first, int firstColumn,
+                                        const __m128i* weights, int x) {
+  const __m128i two = _mm_set_epi64x(*reinterpret_cast<const long long*>(blended + (first[x + 1] - firstColumn)),
+                                     *reinterpret_cast<const long long*>(blended + (first[x] - firstColumn)));
+  const __m256i m = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(two),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x)));
+  return _mm256_add_epi16(m, _mm256_srli_si256(m, 8));
+}
+
+// Four output pixels a step, as the two-pixel loop makes them: each pair of
+// source pixels widened, weighted by its column's weights (two columns' sets
+// side by side in `weights`), and the pair's halves added. Returns how many
+// pixels it made.
+PELLAVO_AVX2 int columnsAvx2(const uint32_t* blended, const int* first, int firstColumn, const __m128i* weights,
+                             uint32_t* out, int outW) {
+  const __m256i half = _mm256_set1_epi16(128), opaque = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int x = 0;
+  for (; x + 4 <= outW; x += 4) {
+    // Halves: (x, x + 2) and (x + 1, x + 3), each pixel's four words.
+    const __m256i both = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(weightedPair(blended, first, firstColumn, weights, x),
+                                                                         weightedPair(blended, first, firstColumn, weights, x + 2)), half), 8);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(both, _mm256_setzero_si256()), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(_mm256_or_si256(bytes, opaque)));
+  }
+  return x;
+}
+#endif
+
 }  // namespace
 
 bool scaleOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height, const QRectF& from, QImage& to) {
@@ -108,11 +174,19 @@ bool scaleOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height
     if (wy == 0) {
       std::memcpy(row, a, 4 * size_t(span));
     } else {
-      blendRows(a, a + bytesPerLine, wy, row, 4 * span);
+#if defined(__x86_64__)
+      if (hasAvx2())
+        blendRowsAvx2(a, a + bytesPerLine, wy, row, 4 * span);
+      else
+#endif
+        blendRows(a, a + bytesPerLine, wy, row, 4 * span);
     }
     blended[size_t(span)] = blended[size_t(span) - 1];
     auto* out = reinterpret_cast<uint32_t*>(to.scanLine(y));
     int x = 0;
+#if defined(__x86_64__)
+    if (hasAvx2()) x = columnsAvx2(blended.data(), columns.first.data(), firstColumn, weights.data(), out, outW);
+#endif
 #if defined(__SSE2__)
     // Two output pixels a step: each one's pair of source pixels widened to
     // 16 bits, weighted, and the pair's halves added.

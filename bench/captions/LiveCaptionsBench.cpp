@@ -14,11 +14,14 @@
 //
 //   live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json]
 //                       [--eight-bit] [--threads N] [--step S] [--heard S] [--least-context N] [--prompt N]
+//                       [--no-prefix]
 //                       RECORDING.wav...
 //
 // --step, --heard and --threads set the recogniser's options of those names,
 // --least-context the fewest encoder positions (20 ms each) a window gets,
 // --prompt the characters of the words shown before a window it goes on from (0: none).
+// --no-prefix decodes a window's settled words again each time instead of
+// giving them to the decoder as the text the window begins with.
 // --on-feed hands the recordings' 16 kHz sound to the recogniser itself, as
 // fast as it decodes, each window decoded within the feed that completes it:
 // the windows a machine that keeps up cuts, so the words are the same from
@@ -162,11 +165,12 @@ int main(int argc, char** argv) {
     else if (args[i] == u"--eight-bit") eightBit = true;
     else if (args[i] == u"--prompt" && more) config.prompt = args[++i].toInt();
     else if (args[i] == u"--on-feed") onFeed = true;
+    else if (args[i] == u"--no-prefix") config.settledPrefix = false;
     else files << args[i];
   }
   if (model.isEmpty() || save.isEmpty() || files.isEmpty()) {
     std::fprintf(stderr, "usage: live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json] "
-                         "[--eight-bit] [--threads N] [--step S] [--prompt N] [--on-feed] RECORDING.wav...\n");
+                         "[--eight-bit] [--threads N] [--step S] [--prompt N] [--on-feed] [--no-prefix] RECORDING.wav...\n");
     return 2;
   }
   config.decodeOnFeed = onFeed;

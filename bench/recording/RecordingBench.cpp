@@ -13,6 +13,7 @@
 //                   [--model OWNER/NAME] [--model-folder PATH] [--studio PATH]
 //                   [--keep-log FILE]   (the studio's log of the last run, copied)
 //                   [--cores 6,7]       (every thread of the studio kept on these cores)
+//                   [--caption-prefix off]  (each pass decodes the settled words again)
 //
 // The model is the test cache's (scripts/fetch-test-model.sh), openai/whisper-base
 // unless --model names another. --cores keeps the studio on the cores given
@@ -68,6 +69,7 @@ struct Measured {
   // after its last word the pass heard, the wait for the pass, the pass's
   // wall, CPU and encoder time, and the wait for the feed that took it.
   std::vector<double> soundAfter, passWait, passTime, passCpu, encoderTime, delivery;
+  std::vector<double> passSteps;  // the decoder's steps of one token each
   int idlePasses = 0;
 };
 
@@ -79,6 +81,7 @@ struct Setup {
   double settle = 15;
   QString keepLog;  // where the studio's log is copied at the end, if anywhere
   std::vector<int> cores;  // the cores the studio is kept on; none: wherever it may run
+  bool captionPrefix = true;  // a pass is given the settled words as the text it begins with
 };
 
 // Keeps every thread of `pid` on `cores`. Something on a shared machine may
@@ -263,6 +266,7 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   QString options = QStringLiteral("record=%1-%2").arg(setup.settle).arg(setup.settle + setup.seconds);
   if (captions) options += QStringLiteral(";captions;captiondelays");
+  if (captions && !setup.captionPrefix) options += QStringLiteral(";nocaptionprefix");
   env.insert(QStringLiteral("PELLAVO_UIDO"), options);
 
   QProcess proc;
@@ -336,7 +340,8 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
       for (auto it = delay.globalMatch(take); it.hasNext();) m.delays.push_back(it.next().captured(1).toDouble());
       static const QRegularExpression pass(QStringLiteral(
           "\\[ölçüm\\] canlı geçiş [^:]+: son kelimeden sonra (-?[0-9.]+) sn ses, (-?[0-9.]+) sn bekledi[^,]*, "
-          "(-?[0-9.]+) sn sürdü \\(işlemci (-?[0-9.]+), kodlayıcı (-?[0-9.]+)[^)]*\\), bağlam [0-9]+, (\\S+),"));
+          "(-?[0-9.]+) sn sürdü \\(işlemci (-?[0-9.]+), kodlayıcı (-?[0-9.]+)[^)]*\\), bağlam [0-9]+, (\\S+),"
+          "[^\\n]*?(?:, ([0-9]+) adım)?\\n"));
       for (auto it = pass.globalMatch(take); it.hasNext();) {
         const QRegularExpressionMatch p = it.next();
         m.soundAfter.push_back(p.captured(1).toDouble());
@@ -345,6 +350,7 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
         m.passCpu.push_back(p.captured(4).toDouble());
         m.encoderTime.push_back(p.captured(5).toDouble());
         m.idlePasses += p.captured(6) == QStringLiteral("boşta") ? 1 : 0;
+        if (p.hasCaptured(7)) m.passSteps.push_back(p.captured(7).toDouble());
       }
       static const QRegularExpression handed(QStringLiteral("\\[ölçüm\\] canlı sonuç teslimi (-?[0-9.]+)"));
       for (auto it = handed.globalMatch(take); it.hasNext();) m.delivery.push_back(it.next().captured(1).toDouble());
@@ -415,6 +421,7 @@ int main(int argc, char** argv) {
     if (a == "--model-folder" && i + 1 < argc) setup.modelFolder = QString::fromLocal8Bit(argv[++i]);
     if (a == "--studio" && i + 1 < argc) setup.studio = QString::fromLocal8Bit(argv[++i]);
     if (a == "--keep-log" && i + 1 < argc) setup.keepLog = QString::fromLocal8Bit(argv[++i]);
+    if (a == "--caption-prefix" && i + 1 < argc) setup.captionPrefix = std::string(argv[++i]) != "off";
     if (a == "--cores" && i + 1 < argc)
       for (const QString& c : listArgument(argv[++i])) setup.cores.push_back(c.toInt());
   }
@@ -464,10 +471,10 @@ int main(int argc, char** argv) {
       if (!m.passTime.empty())
         std::printf("  caption delay, p50 of its parts: sound after the last word %.2f s · wait for the pass %.2f s · "
                     "the pass %.2f s (CPU %.2f s, the encoder %.2f s of the wall) · the feed that took it %.2f s · "
-                    "%d of %zu passes at the idle policy\n",
+                    "%d of %zu passes at the idle policy · decoder token steps a pass p50 %.0f, p90 %.0f\n",
                     percentile(m.soundAfter, 0.5), percentile(m.passWait, 0.5), percentile(m.passTime, 0.5),
                     percentile(m.passCpu, 0.5), percentile(m.encoderTime, 0.5), percentile(m.delivery, 0.5), m.idlePasses,
-                    m.passTime.size());
+                    m.passTime.size(), percentile(m.passSteps, 0.5), percentile(m.passSteps, 0.9));
       printWork(m.work);
       if (!m.perf.isEmpty()) std::printf("  last engine report: %s\n", qPrintable(m.perf));
       std::fflush(stdout);

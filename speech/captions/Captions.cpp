@@ -465,6 +465,8 @@ const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
     config.decodeOnFeed = decodeAsRead;
     // The recording bench reads where each caption's delay went.
     config.logPasses = uiSnapshotOptions().contains(u"captiondelays"_s);
+    // The bench's measure of passes that decode the settled words again.
+    config.settledPrefix = !uiSnapshotOptions().contains(u"nocaptionprefix"_s);
     QPointer<WhisperModel> watched(&model);
     // The live model: captions decode a few seconds at a time as they are spoken.
     config.folder = [watched]() -> std::optional<QString> {

@@ -24,6 +24,8 @@ namespace {
 
 // Process-wide: the running thread's own totals of its encodings, which no other thread reads.
 thread_local WhisperEncodeTimes encodeTimes;
+// And of the decoder's steps of one sampled token.
+thread_local int64_t tokenSteps = 0;
 
 
 // Counts the time of one encoding in the thread's totals.
@@ -141,6 +143,8 @@ class Transcriber {
         attempts_(attempts),
         net_(pack, whisperThreads(options), options.eightBit),
         previous_(previousTokens(pack, options)),
+        forced_(options.forcedText.trimmed().isEmpty() ? std::vector<int>()
+                                                       : pack.textTokens(' ' + options.forcedText.trimmed().toUtf8())),
         rng_(0x5eed) {}
 
   // Decodes the next window of `sound` when enough of it is there: all of
@@ -396,6 +400,10 @@ class Transcriber {
     a.noSpeechProb = tok_.noSpeech >= 0 ? std::exp(double(lp[size_t(tok_.noSpeech)])) : 0.0;
     if (prompt.size() > 1) net_.step(std::vector<int>(prompt.begin() + 1, prompt.end()), &logits);
     const int limit = std::min(std::max(options_.sampleLength, 1), pack_.dims().textCtx - net_.position() - 1);
+    // The text the sound is known to begin with goes into its first window
+    // after the first timestamp, which the model still chooses, all in one
+    // step. It leaves room for the text after it, or is not given.
+    const bool forcing = seek_ == 0 && options_.timestamps && !forced_.empty() && int(forced_.size()) + 2 < limit;
     double sum = 0;
     bool first = true, stopped = false;
     while (int(a.tokens.size()) < limit) {
@@ -404,9 +412,15 @@ class Transcriber {
       const int token = choose(logits, temperature);
       sum += double(lp[size_t(token)]);
       if (first) a.firstLogProb = double(lp[size_t(token)]);
-      first = false;
       if (token == tok_.eot) break;
       a.tokens.push_back(token);
+      if (first && forcing) {
+        first = false;
+        a.tokens.insert(a.tokens.end(), forced_.begin(), forced_.end());
+        net_.step(a.tokens, &logits);
+        continue;
+      }
+      first = false;
       // A loop under way ends the attempt: its verdict cannot change, and
       // over music it would run on to the sample length.
       if (options_.repeatLimit > 0 && a.tokens.size() % kLoopCheckEvery == 0 && loopsAtEnd(a.tokens)) {
@@ -423,8 +437,11 @@ class Transcriber {
           compressionRatio(textBytes(a.tokens)) > 2 * options_.compressionRatioThreshold)
         break;
       net_.step(token, &logits);
+      ++tokenSteps;
     }
-    a.avgLogProb = sum / double(a.tokens.size() + 1);
+    // Of the tokens chosen only: the forced ones were judged by the passes that wrote them.
+    const size_t given = forcing && !a.tokens.empty() ? forced_.size() : 0;
+    a.avgLogProb = sum / double(a.tokens.size() - given + 1);
     const QByteArray text = textBytes(a.tokens);
     a.compressionRatio = compressionRatio(text);
     a.repeats = whisperLongestRepeat(QString::fromUtf8(text));
@@ -704,6 +721,8 @@ class Transcriber {
   WhisperNet net_;
   // The mark and the tokens of the text said before, fed ahead of each attempt's start.
   const std::vector<int> previous_;
+  // The tokens of the text the window begins with (WhisperOptions::forcedText).
+  const std::vector<int> forced_;
   std::mt19937 rng_;
   std::optional<int> language_;
   QString heard_;
@@ -939,6 +958,8 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
 }
 
 WhisperEncodeTimes whisperEncodeTimes() { return encodeTimes; }
+
+int64_t whisperTokenSteps() { return tokenSteps; }
 
 double whisperThreadCpuSeconds() {
   timespec ts{};

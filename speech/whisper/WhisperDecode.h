@@ -8,6 +8,7 @@
 #include "speech/whisper/WhisperEngine.h"
 #include "speech/whisper/WhisperPack.h"
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -24,6 +25,9 @@ struct WhisperEncodeTimes {
 WhisperEncodeTimes whisperEncodeTimes();
 // The calling thread's CPU seconds so far.
 double whisperThreadCpuSeconds();
+// The decoder's steps of one sampled token each run on the calling thread
+// so far: what a window's text costs beyond its encoding and its prompt.
+int64_t whisperTokenSteps();
 
 // One decoding attempt of a window, with what the fallback judges it by.
 struct WhisperAttempt {

@@ -72,6 +72,13 @@ struct WhisperOptions {
   // was trained with): the live captions' words already shown, whose sound
   // has left the window. Empty: none.
   QString previousText;
+  // Text the sound's speech is known to begin with: the live captions'
+  // words settled in the window, whose sound is still in it. The decoder is
+  // given its tokens after the first window's first timestamp in one step,
+  // as text it wrote itself, and writes on from there; only what follows is
+  // decoded token by token. Its words come out again, timed with the rest.
+  // Empty: none.
+  QString forcedText;
   bool operator==(const WhisperOptions&) const = default;
 
   // The options of a transcription for silence cutting, and of the self-test.

@@ -204,6 +204,39 @@ __attribute__((target("avx2,f16c"))) void halfMatvecVector(const uint16_t* w, co
 }
 #endif
 
+// As halfMatvecVector for each of up to kRowsAtOnce rows of x, each weight
+// row read once for all of them: a decoder step of a few tokens is bound by
+// reading its weights. Each row's sum is made as halfMatvecVector makes it.
+constexpr int kRowsAtOnce = 4;
+template <int Rows>
+__attribute__((target("avx2,f16c"))) void halfMatvecRowsVector(const uint16_t* w, const float* x, float* y, int n,
+                                                              int k) {
+  for (int r = 0; r < n; ++r) {
+    const uint16_t* row = w + size_t(r) * size_t(k);
+    __m256 a[Rows], b[Rows];
+    for (int i = 0; i < Rows; ++i) a[i] = b[i] = _mm256_setzero_ps();
+    int j = 0;
+    for (; j + 2 * kLanes <= k; j += 2 * kLanes) {
+      const __m256 wa = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)));
+      const __m256 wb = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + kLanes)));
+      for (int i = 0; i < Rows; ++i) {
+        const float* xi = x + size_t(i) * size_t(k);
+        a[i] = _mm256_add_ps(a[i], _mm256_mul_ps(wa, _mm256_loadu_ps(xi + j)));
+        b[i] = _mm256_add_ps(b[i], _mm256_mul_ps(wb, _mm256_loadu_ps(xi + j + kLanes)));
+      }
+    }
+    for (int i = 0; i < Rows; ++i) {
+      const float* xi = x + size_t(i) * size_t(k);
+      float lanes[kLanes];
+      _mm256_storeu_ps(lanes, _mm256_add_ps(a[i], b[i]));
+      float sum = 0;
+      for (float v : lanes) sum += v;
+      for (int t = j; t < k; ++t) sum += whisperFloat(row[t]) * xi[t];
+      y[size_t(i) * size_t(n) + size_t(r)] = sum;
+    }
+  }
+}
+
 bool halfVectors() {
 #if defined(__x86_64__)
   // The compiler's check knows no F16C: its flag is bit 29 of the first leaf's ECX.
@@ -227,6 +260,25 @@ void halfMatvec(const uint16_t* w, const float* x, float* y, int n, int k) {
   }
 #endif
   for (int r = 0; r < n; ++r) y[r] = halfDotPlain(w + size_t(r) * size_t(k), x, k);
+}
+
+void halfMatvecRows(const uint16_t* w, const float* x, float* y, int rows, int n, int k) {
+#if defined(__x86_64__)
+  if (halfVectors()) {
+    for (int r = 0; r < rows; r += kRowsAtOnce) {
+      const float* xr = x + size_t(r) * size_t(k);
+      float* yr = y + size_t(r) * size_t(n);
+      switch (std::min(kRowsAtOnce, rows - r)) {
+        case 4: halfMatvecRowsVector<4>(w, xr, yr, n, k); break;
+        case 3: halfMatvecRowsVector<3>(w, xr, yr, n, k); break;
+        case 2: halfMatvecRowsVector<2>(w, xr, yr, n, k); break;
+        default: halfMatvecVector(w, xr, yr, n, k); break;
+      }
+    }
+    return;
+  }
+#endif
+  for (int r = 0; r < rows; ++r) halfMatvec(w, x + size_t(r) * size_t(k), y + size_t(r) * size_t(n), n, k);
 }
 
 void halfRowSum(const float* s, const uint16_t* w, float* y, int rows, int k) {

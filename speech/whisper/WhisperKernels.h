@@ -20,6 +20,9 @@ void logSoftmax(const float* in, float* out, int n);
 
 // y (n) = w (n × k, IEEE binary16) · x (k); the same bits on every machine.
 void halfMatvec(const uint16_t* w, const float* x, float* y, int n, int k);
+// y (rows × n) = x (rows × k) · wᵀ, each row's as halfMatvec gives it, the
+// weights read once for a few rows at a time.
+void halfMatvecRows(const uint16_t* w, const float* x, float* y, int rows, int n, int k);
 // y (k) = Σ over rows r of s[r] · w[r] (w rows × k, IEEE binary16), the
 // rows in order; the same bits on every machine.
 void halfRowSum(const float* s, const uint16_t* w, float* y, int rows, int k);

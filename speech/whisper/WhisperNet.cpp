@@ -432,12 +432,11 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   // half copy, which holds half the bytes to read, in the 8-bit form too
   // (the pack keeps no 8-bit copy of a token's weights).
   // The half copy serves every count of rows, so that the weights' float
-  // copy is never read (nor kept resident): a prompt's few rows one at a
-  // time, as single tokens go; many rows as products of float panels
-  // unpacked from it.
+  // copy is never read (nor kept resident): a prompt's few rows as single
+  // tokens go, the weights read once for a few of them at a time; many
+  // rows as products of float panels unpacked from it.
   auto project = [&](const float* in, const float* w, const uint16_t* half, float* out, int outputs, int k) {
-    if (half && n < manyRows)
-      for (size_t r = 0; r < rows; ++r) whisper::halfMatvec(half, in + r * size_t(k), out + r * size_t(outputs), outputs, k);
+    if (half && n < manyRows) whisper::halfMatvecRows(half, in, out, n, outputs, k);
     else if (half) halfProductT(in, half, out, n, outputs, k, threads_);
     else sharedT(in, w, out, n, outputs, k, n >= manyRows ? threads_ : 1);
   };

@@ -71,6 +71,7 @@ struct IdleDecoding {
   bool abandoned = false;
   double cpu = 0;             // the decoding thread's CPU seconds
   WhisperEncodeTimes encode;  // of them and of its wall time, the encoder's
+  int64_t steps = 0;          // the decoder's steps of one token each
 };
 
 double monotonicSeconds() {
@@ -89,6 +90,7 @@ struct PassTimes {
   double cpu = 0;
   WhisperEncodeTimes encode;
   int context = 0;         // encoder positions
+  int64_t steps = 0;       // the decoder's steps of one token each
   bool idle = false;       // decoded at the idle policy
   double endedAt = 0;      // monotonic
 };
@@ -108,9 +110,11 @@ std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> 
     (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
     const double cpu = whisperThreadCpuSeconds();
     const WhisperEncodeTimes encode = whisperEncodeTimes();
+    const int64_t steps = whisperTokenSteps();
     auto words = engine->transcribe(*model, sound, options, {});
     std::lock_guard guard(decoding->lock);
     decoding->cpu = whisperThreadCpuSeconds() - cpu;
+    decoding->steps = whisperTokenSteps() - steps;
     decoding->encode = {whisperEncodeTimes().wall - encode.wall, whisperEncodeTimes().cpu - encode.cpu};
     decoding->words.emplace(std::move(words));
     decoding->done.notify_all();
@@ -451,7 +455,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     if (!recognizer_.config().logPasses || r.words.empty() || !lastPass_) return;
     const PassTimes& p = *lastPass_;
     logLine(QStringLiteral("[ölçüm] canlı geçiş %1: son kelimeden sonra %2 sn ses, %3 sn bekledi (çizime %4), %5 sn sürdü "
-                           "(işlemci %6, kodlayıcı %7 / işlemci %8), bağlam %9, %10, geçişten sonra %11 sn")
+                           "(işlemci %6, kodlayıcı %7 / işlemci %8), bağlam %9, %10, geçişten sonra %11 sn, %12 adım")
                 .arg(QString::fromUtf8(how))
                 .arg(p.windowEnd - r.words.back().end, 0, 'f', 3)
                 .arg(p.waited, 0, 'f', 3)
@@ -462,7 +466,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
                 .arg(p.encode.cpu, 0, 'f', 3)
                 .arg(p.context)
                 .arg(p.idle ? QStringLiteral("boşta") : QStringLiteral("normal"))
-                .arg(monotonicSeconds() - p.endedAt, 0, 'f', 3));
+                .arg(monotonicSeconds() - p.endedAt, 0, 'f', 3)
+                .arg(p.steps));
   }
 
   // Whether the voice of the stretch under way is a click or a breath so far.
@@ -486,6 +491,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
                                                              : Result<std::vector<WhisperWord>>(std::vector<WhisperWord>{});
     pass.cpu = decoding->cpu;
     pass.encode = decoding->encode;
+    pass.steps = decoding->steps;
     wait.unlock();
     std::lock_guard guard(lock_);
     idle_.reset();
@@ -529,6 +535,14 @@ class WhisperSession final : public SpeechRecognizer::Session {
     if (heardWords_ && recognizer_.config().prompt > 0)
       options.previousText = committed_.right(recognizer_.config().prompt);
     if (heardWords_) options.unheardNoSpeechThreshold = 0;
+    // The settled words are what the window's sound begins with: the
+    // decoder writes on from them rather than writing them again. Their
+    // sound stays in the window, so the words after them are heard in context.
+    if (recognizer_.config().settledPrefix && !settled_.empty()) {
+      QStringList settled;
+      for (const RecognizedWord& w : settled_) settled << w.text;
+      options.forcedText = settled.join(u' ');
+    }
     // While the drawing misses frame slots, a decoding that comes up during
     // its tick waits for the tick's end, and gives way to it throughout.
     // Decoding on the feed measures what the decoding itself costs, and
@@ -544,10 +558,12 @@ class WhisperSession final : public SpeechRecognizer::Session {
     if (yielding) pass.yielded = drawing.yield();
     const double cpu = whisperThreadCpuSeconds();
     const WhisperEncodeTimes encode = whisperEncodeTimes();
+    const int64_t steps = whisperTokenSteps();
     auto words = yielding ? decodeIdle(sound, options, pass)
                           : recognizer_.config().engine->transcribe(*model_, sound, options, {});
     if (!yielding) {
       pass.cpu = whisperThreadCpuSeconds() - cpu;
+      pass.steps = whisperTokenSteps() - steps;
       pass.encode = {whisperEncodeTimes().wall - encode.wall, whisperEncodeTimes().cpu - encode.cpu};
     }
     pass.endedAt = monotonicSeconds();

@@ -60,6 +60,11 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // 47.0 % against 44.0 %), the last 200 worse still (a loop: 28.7 %),
     // each for more of a core.
     int prompt = 0;
+    // Whether a decoding of a window that holds settled words is given them
+    // as the text it begins with, so that only the words after them are
+    // decoded one token at a time: otherwise each decoding writes the
+    // sentence so far again, and its cost grows with the sentence.
+    bool settledPrefix = true;
     // Decodes on the thread that feeds, within each feed, instead of on the
     // session's own thread: the windows a machine that keeps up with the
     // sound cuts, whatever the decoding costs here, as a measurement of

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <mutex>
 
 namespace pellavo {
@@ -29,6 +30,10 @@ class NotingEngine final : public WhisperEngine {
     double seconds = 0;
     QStringList words;
     QString previousText;
+    QString forcedText;
+    QString text;        // the words as the decoder wrote them, blanks and all
+    int64_t steps = 0;   // the decoder's steps of one token each
+    std::vector<std::pair<float, float>> times;  // each word's
   };
   bool available() const override { return true; }
   Result<QString> download(const QString& v, const QString& f, const std::function<void(int64_t, int64_t)>& p,
@@ -41,10 +46,15 @@ class NotingEngine final : public WhisperEngine {
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples,
                                               const WhisperOptions& options,
                                               const std::function<void(double, const QString&)>& progress) override {
+    const int64_t steps = whisperTokenSteps();
     auto words = real_->transcribe(model, samples, options, progress);
-    Decoding d{double(samples.size()) / kRate, {}, options.previousText};
+    Decoding d{double(samples.size()) / kRate, {}, options.previousText, options.forcedText, {}, whisperTokenSteps() - steps, {}};
     if (words)
-      for (const WhisperWord& w : *words) d.words << w.text.trimmed();
+      for (const WhisperWord& w : *words) {
+        d.words << w.text.trimmed();
+        d.text += w.text;
+        d.times.emplace_back(w.start, w.end);
+      }
     std::lock_guard guard(lock_);
     decodings_.push_back(std::move(d));
     return words;
@@ -82,22 +92,28 @@ bool disagree(const NotingEngine::Decoding& a, const NotingEngine::Decoding& b) 
   return false;
 }
 
-TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
-  NEED_TINY_MODEL(cache);
-  NEED_SPEECH_SAMPLES(samples);
-  // Nine sentences of different people, a fifth of a second apart: shorter
-  // than the pause that ends a phrase, so only the recogniser's own rules
-  // keep the window from growing with them.
+// Nine sentences of different people, a fifth of a second apart: shorter
+// than the pause that ends a phrase, so only the recogniser's own rules
+// keep the window from growing with them.
+std::vector<float> sentencesInARow(const QString& samples) {
   std::vector<float> sound;
   const QDir folder(QDir(samples).filePath(QStringLiteral("clips/en")));
   for (const QString& name : folder.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
     auto clip = SilenceCut::readMono16k(folder.filePath(name));
-    ASSERT_TRUE(clip) << name.toStdString();
+    EXPECT_TRUE(clip) << name.toStdString();
+    if (!clip) return {};
     sound.insert(sound.end(), clip->begin(), clip->end());
     sound.resize(sound.size() + kRate / 5, 0.0f);
   }
-  ASSERT_GT(sound.size(), size_t(30 * kRate));
   sound.resize(sound.size() + 2 * kRate, 0.0f);
+  return sound;
+}
+
+TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
+  NEED_TINY_MODEL(cache);
+  NEED_SPEECH_SAMPLES(samples);
+  const std::vector<float> sound = sentencesInARow(samples);
+  ASSERT_GT(sound.size(), size_t(32 * kRate));
 
   QTemporaryDir dir;
   const QString model = hubtest::linkedModel(cache, dir.path());
@@ -175,6 +191,86 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
                        << "\nshown: " << settled.mid(0, shown).join(u' ').toStdString();
   }
   EXPECT_GT(prompted, decodings.size() / 2);
+}
+
+// A decoding of a window that holds settled words is given them as the
+// text it begins with: only the words after them cost the decoder a step a
+// token, so a pass late in a long sentence costs what one early in it
+// does, and the captions come out as they do when every pass writes the
+// sentence so far again.
+TEST(WhisperLiveLineTest, ADecodingWritesOnFromTheSettledWordsInsteadOfWritingThemAgain) {
+  NEED_TINY_MODEL(cache);
+  NEED_SPEECH_SAMPLES(samples);
+  const std::vector<float> sound = sentencesInARow(samples);
+  ASSERT_GT(sound.size(), size_t(32 * kRate));
+  QTemporaryDir dir;
+  const QString model = hubtest::linkedModel(cache, dir.path());
+  ASSERT_TRUE(prepareWhisperPack(model, {}, {}));
+  auto pack = WhisperPack::open(model);
+  ASSERT_TRUE(pack) << pack.failure().detail.toStdString();
+  const auto tokens = [&](const QString& text) { return int64_t((*pack)->textTokens(text.toUtf8()).size()); };
+
+  struct Run {
+    QStringList settled;
+    std::vector<NotingEngine::Decoding> decodings;
+  };
+  const auto run = [&](bool prefix) {
+    auto engine = std::make_shared<NotingEngine>();
+    WhisperRecognizer::Config config;
+    config.engine = engine;
+    config.folder = [&]() -> std::optional<QString> { return model; };
+    config.decodeOnFeed = true;
+    config.settledPrefix = prefix;
+    const WhisperRecognizer recognizer(config);
+    Run out;
+    auto session = recognizer.open(QStringLiteral("en_US"));
+    EXPECT_TRUE(session);
+    if (!session) return out;
+    std::vector<RecognitionResult> results;
+    for (size_t at = 0; at < sound.size(); at += kRate / 10)
+      EXPECT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
+    EXPECT_TRUE((*session)->finish(results));
+    for (const RecognitionResult& r : results)
+      if (r.final)
+        for (const RecognizedWord& w : r.words) out.settled << w.text;
+    out.decodings = engine->decodings();
+    return out;
+  };
+  const Run again = run(false);
+  const Run prefixed = run(true);
+
+  // The same words reach the viewer.
+  EXPECT_GT(again.settled.size(), 60);
+  EXPECT_EQ(prefixed.settled.join(u' ').toStdString(), again.settled.join(u' ').toStdString());
+  // So the windows are cut where they were, and each decoding pairs with
+  // the one that wrote its settled words again.
+  ASSERT_EQ(prefixed.decodings.size(), again.decodings.size());
+  int64_t given = 0;
+  for (size_t i = 0; i < again.decodings.size(); ++i) {
+    const NotingEngine::Decoding& a = again.decodings[i];
+    const NotingEngine::Decoding& p = prefixed.decodings[i];
+    SCOPED_TRACE(p.text.toStdString());
+    ASSERT_EQ(p.seconds, a.seconds);
+    EXPECT_TRUE(a.forcedText.isEmpty());
+    if (p.forcedText.isEmpty()) {
+      EXPECT_EQ(p.steps, a.steps);
+      continue;
+    }
+    // The settled words were the start of what the pass wrote...
+    EXPECT_TRUE(p.text.trimmed().startsWith(p.forcedText)) << p.forcedText.toStdString();
+    if (p.text != a.text) continue;
+    given += tokens(u' ' + p.forcedText);
+    // ...and cost no step a token: the text after them costs what it did.
+    EXPECT_LE(p.steps + tokens(u' ' + p.forcedText), a.steps) << p.forcedText.toStdString();
+    // The words after them are timed as they were when all was decoded.
+    ASSERT_EQ(p.times.size(), a.times.size());
+    for (size_t w = 0; w < p.times.size(); ++w) {
+      EXPECT_NEAR(p.times[w].first, a.times[w].first, 0.04) << p.words[qsizetype(w)].toStdString();
+      EXPECT_NEAR(p.times[w].second, a.times[w].second, 0.04) << p.words[qsizetype(w)].toStdString();
+    }
+  }
+  // The fixture has sentences long enough to settle words before they end.
+  EXPECT_GE(given, 20);
 }
 
 // The text a window goes on from is its last 223 tokens, half the decoder's

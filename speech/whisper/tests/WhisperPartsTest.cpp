@@ -503,8 +503,10 @@ TEST(WhisperHalf, ConvertsBothWays) {
 }
 
 // The half-precision products of a decoded token add in a fixed order, so
-// the vector path gives the bits of the plain sum written out here; the log
-// softmax keeps suppressed entries at −∞ and sums to one.
+// the vector path gives the bits of the plain sum written out here; a few
+// tokens' products at once give each token's bits alone, so a prompt fed
+// in one step decodes as fed a token at a time; the log softmax keeps
+// suppressed entries at −∞ and sums to one.
 TEST(WhisperKernels, HalfProductsAddInOrderAndLogSoftmaxNormalises) {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> value(-2.0f, 2.0f);
@@ -523,6 +525,23 @@ TEST(WhisperKernels, HalfProductsAddInOrderAndLogSoftmaxNormalises) {
     for (int c = 0; c < k; ++c)
       EXPECT_EQ(std::bit_cast<uint32_t>(got[size_t(c)]), std::bit_cast<uint32_t>(expected[size_t(c)]))
           << rows << "×" << k << " column " << c;
+  }
+  for (const auto& [outputs, k] : {std::pair{70, 768}, std::pair{9, 72}, std::pair{5, 7}}) {
+    std::vector<uint16_t> w(size_t(outputs) * size_t(k));
+    for (uint16_t& h : w) h = whisperHalf(value(random));
+    for (int rows = 1; rows <= 9; ++rows) {
+      std::vector<float> x(size_t(rows) * size_t(k));
+      for (float& v : x) v = value(random);
+      std::vector<float> together(size_t(rows) * size_t(outputs)), alone(static_cast<size_t>(outputs));
+      whisper::halfMatvecRows(w.data(), x.data(), together.data(), rows, outputs, k);
+      for (int r = 0; r < rows; ++r) {
+        whisper::halfMatvec(w.data(), x.data() + size_t(r) * size_t(k), alone.data(), outputs, k);
+        for (int o = 0; o < outputs; ++o)
+          ASSERT_EQ(std::bit_cast<uint32_t>(together[size_t(r) * size_t(outputs) + size_t(o)]),
+                    std::bit_cast<uint32_t>(alone[size_t(o)]))
+              << rows << " rows of " << k << ", row " << r << " output " << o;
+      }
+    }
   }
   std::vector<float> logits(51865);
   for (float& v : logits) v = 10 * value(random);

@@ -29,6 +29,7 @@ namespace {
 // The engine's own analyser, used on the engine's thread only, and the
 // loudest window it heard since the last timing report.
 struct Hearing {
+  explicit Hearing(std::shared_ptr<AudioScope> scope) : analyzer(std::move(scope)) {}
   AudioAnalyzer analyzer;
   float peakDb = -120;
   int taps = 0;
@@ -67,7 +68,7 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   std::shared_ptr<AmbientFeed> ownAmbient;
   if (!services.ambient) ownAmbient = std::make_shared<AmbientFeed>();
   AmbientFeed* ambient = services.ambient ? services.ambient : ownAmbient.get();
-  hearing = std::make_shared<Hearing>();
+  hearing = std::make_shared<Hearing>(services.scope);
 
   CompositorServices n;
   n.audio = [hearing] { return hearing->listen(); };

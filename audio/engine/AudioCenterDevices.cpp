@@ -125,6 +125,7 @@ void AudioCenter::setUpChannel(AudioChannel* ch, const QString& name, int inputs
   ch->setAvailable(true);
   ch->setSettings(settings);
   ch->input->processor.setVoice(voice ? voice_ : nullptr);
+  scope_->registerTap(ch->input->processor.scope);
 }
 
 void AudioCenter::removeChannelAt(qsizetype index) {

@@ -113,6 +113,9 @@ class AudioCenter : public QObject {
   // The mix's effects, held with the mix's state: for a reader on another
   // thread that may outlive this centre.
   std::shared_ptr<SFX> heldEffects() const { return {mixState_, &mixState_->effects()}; }
+  // The program sound the mix writes, held with the mix's state: for the
+  // encoders that read it on their threads and may outlive this centre.
+  std::shared_ptr<LiveAudioTap> heldLiveTap() const { return {mixState_, &mixState_->liveTap()}; }
   // The voice effect the moments switch, which the channels that take it hold.
   VoiceFX& voiceEffect() { return *voice_; }
   // Every channel's scope tap, listed as its channel is made: for the analysers

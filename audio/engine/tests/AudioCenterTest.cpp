@@ -204,10 +204,10 @@ TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileItServesSomeone)
   EXPECT_FALSE(center.clock().running());  // nothing open, nobody listens
 
   // A stream or a recording gets its program even with every channel closed.
-  const int reader = LiveAudioTap::shared().addReader();
+  const int reader = center.mixState().liveTap().addReader();
   center.updateClock();
   EXPECT_TRUE(center.clock().running());
-  LiveAudioTap::shared().removeReader(reader);
+  center.mixState().liveTap().removeReader(reader);
   center.updateClock();
   EXPECT_FALSE(center.clock().running());
 

@@ -30,6 +30,7 @@ namespace {
 // The engine's own analyser, used on the engine's thread only, and the
 // loudest window it heard since the last timing report.
 struct Hearing {
+  explicit Hearing(std::shared_ptr<AudioScope> scope) : analyzer(std::move(scope)) {}
   AudioAnalyzer analyzer;
   float peakDb = -120;
   int taps = 0;
@@ -68,7 +69,7 @@ Compositor::Options engineOptions(Defaults& defaults, Compositor::Options option
   std::shared_ptr<AmbientFeed> ownAmbient;
   if (!services.ambient) ownAmbient = std::make_shared<AmbientFeed>();
   AmbientFeed* ambient = services.ambient ? services.ambient : ownAmbient.get();
-  hearing = std::make_shared<Hearing>();
+  hearing = std::make_shared<Hearing>(services.scope);
 
   CompositorServices n;
   n.audio = [hearing] { return hearing->listen(); };

@@ -2,7 +2,7 @@
 // The studio's frame engine and switcher as the product makes them; the
 // application and the tests of its wiring both go through here. The engine's
 // neighbours are filled here and nowhere else, each from its running service:
-// the sound heard (the engine's own analyser over every channel's scope), the
+// the sound heard (the engine's own analyser over the mix's scope), the
 // program's and the tall picture's face trackers, the body trackers and frame history of kit effects, the glows' feed, the forced low power of the launch
 // options, the frames the network dropped in a broadcast and the least tall
 // layout (no face following yet). A neighbour without a service keeps its
@@ -19,6 +19,7 @@ namespace pellavo {
 
 class AmbientFeed;
 class AudioCenter;
+class AudioScope;
 class AutoFramer;
 class CameraFormatNotices;
 class Defaults;
@@ -37,6 +38,9 @@ struct InteractionExchange;
 // Null members: the application's own (no go-live model: no dropped-frame figures).
 struct StudioEngineServices {
   LiveCenter* live = nullptr;
+  // The mix's channels' taps, which the engine's analyser hears; held by the engine's
+  // thread while it runs, so it may outlive the mix. None: the engine hears nothing.
+  std::shared_ptr<AudioScope> scope;
   FaceTracker* faces = nullptr;
   FaceTracker* tallFaces = nullptr;  // the face in the tall picture
   AmbientFeed* ambient = nullptr;
@@ -60,6 +64,7 @@ struct StudioEngineServices {
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"live", bool(live)},
+                       {"scope", bool(scope)},
                        {"faces", bool(faces)},
                        {"ambient", bool(ambient)},
                        {"page", bool(page)},

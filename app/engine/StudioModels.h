@@ -222,7 +222,9 @@ class StudioModels {
   // The mix, whose state holds the sound effects and beds, and the voice effect its channels take:
   // before the moment engine, the overlay, the interactions, the 3D host and the kits that start
   // them, and ended after all of them (the interactions' and 3D items' engines, which may outlive
-  // their owners, hold the effects; the channels' processors hold the voice effect).
+  // their owners, hold the effects; the channels' processors hold the voice effect). Its scope of the
+  // channels' taps and its program sound are held by their readers (the frame engines' and the
+  // background previews' analysers, the broadcast's and the recordings' encoders), which may outlive it.
   std::unique_ptr<AudioCenter> audio_;
   // The desktop's notification sounds, decoded once for the studio: after the mix's effects they
   // play through, and before the guests and the live centre that ring them, so ended after them.

@@ -3,6 +3,7 @@
 
 #include "app/StudioCaptions.h"
 #include "app/content/EditorPanels.h"
+#include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "studio/sceneeditor/shell/SceneEditorServices.h"
@@ -231,11 +232,11 @@ void wireEditorPanels(StudioModels& models) {
   // With no layer selected the scene inspector edits the scene's background.
   // Its tiles of 3D backgrounds show the 3D host's pictures, as the renderers do.
   sceneEditor.views.backgroundEditor = [&moments = models.moments, &backgrounds = models.backgrounds,
-                                        &three = models.renderer.three](
+                                        &three = models.renderer.three, scope = models.audio.scope()](
                                            Switcher& sw, std::function<Background()> get,
                                            std::function<void(const Background&)> set) {
     auto* editor = new BackgroundEditor({std::move(get), std::move(set)},
-                                        std::make_shared<LibraryBackgroundItems>(backgrounds, three), &sw);
+                                        std::make_shared<LibraryBackgroundItems>(backgrounds, three, scope), &sw);
     // Installed kit items change the tiles.
     QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return EditorViews::BackgroundSection{editor, [editor] { editor->refresh(); }};

@@ -5,6 +5,7 @@
 #include "app/engine/StudioModels.h"
 #include "app/wiring/ShellHeld.h"
 #include "vision/tracking/StudioTracking.h"
+#include "audio/engine/AudioCenter.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/InteractionSettings.h"
 #include "app/settings/SettingsPane.h"
@@ -71,8 +72,10 @@ void wireInteractions(StudioModels& models) {
                                     &libraries = models.editorLibraries,
                                     &overlay = models.overlay, &scenes = models.renderer,
                                     &chat = models.chatFeed, &captions = models.captionFeed,
-                                    &settings = models.defaults, tracking = models.tracking()](const CommandLine& line) {
+                                    &settings = models.defaults, tracking = models.tracking(),
+                                    scope = models.audio.scope()](const CommandLine& line) {
     StudioEngineServices services;
+    services.scope = scope;
     services.moments = &engine;
     services.liveOverlay = liveOverlayLayer(overlay);
     services.interactions = ic.exchange();

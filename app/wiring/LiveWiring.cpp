@@ -116,6 +116,7 @@ void wireLiveCenter(StudioModels& models) {
   n.record = &models.record;
   n.vertical = &models.vertical;
   n.output = &models.liveOutput;
+  n.sound = models.audio.heldLiveTap();
   n.stage = &models.stageLink;
   n.plans = &models.streamPlans;
   n.categories = &models.categories;

@@ -78,6 +78,7 @@ std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& 
   RecordServices n;
   n.output = &output;
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
+  n.sound = audio.heldLiveTap();
   n.frames = &frames;
   return std::make_unique<RecordCenter>(std::move(n), defaults);
 }

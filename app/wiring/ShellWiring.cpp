@@ -288,6 +288,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.engine.rendererServices = &models.renderer;
   setup.engine.output = &models.liveOutput;
   setup.services.live = models.live.get();
+  setup.services.scope = models.audio.scope();
   setup.services.ambient = &models.ambient;
   setup.services.page = &models.pageScene;
   setup.services.vertical = &models.vertical;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace pellavo {
 
@@ -15,7 +16,7 @@ namespace {
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 }  // namespace
 
-AudioAnalyzer::AudioAnalyzer() {
+AudioAnalyzer::AudioAnalyzer(std::shared_ptr<AudioScope> scope) : scope_(std::move(scope)) {
   double sum = 0;
   for (int i = 0; i < kWindow; ++i) {
     window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kWindow));
@@ -89,8 +90,8 @@ AudioAnalyzer::Bands AudioAnalyzer::analyze() {
   Target t;
   if (demo.load(std::memory_order_relaxed)) {
     t = demoBands(MediaClock::now());
-  } else {
-    activeTaps_ = AudioScope::shared().gather(kWindow, samples_.data());
+  } else if (scope_) {
+    activeTaps_ = scope_->gather(kWindow, samples_.data());
     if (activeTaps_ >= 1) t = spectrum(samples_.data());
   }
   float flux = 0;

@@ -10,8 +10,11 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace pellavo {
+
+class AudioScope;
 
 class AudioAnalyzer {
  public:
@@ -35,7 +38,9 @@ class AudioAnalyzer {
   // Process-wide: a switch of the whole process, set once by the command line or a lab before anything reads it.
   static std::atomic<bool> demo;
 
-  AudioAnalyzer();
+  // Hears the taps listed in `scope`, which it holds, so the scope lasts as long
+  // as an analyser on another thread reads it; none: it hears nothing.
+  explicit AudioAnalyzer(std::shared_ptr<AudioScope> scope);
 
   Bands analyze();
   const Bands& value() const { return value_; }
@@ -49,6 +54,7 @@ class AudioAnalyzer {
   static Target demoBands(double t);
 
  private:
+  std::shared_ptr<AudioScope> scope_;
   RealFFT fft_{kWindow};
   std::array<float, kWindow> samples_{};
   std::array<float, kWindow> window_{};

@@ -6,11 +6,6 @@
 
 namespace pellavo {
 
-AudioScope& AudioScope::shared() {
-  static AudioScope* scope = new AudioScope;  // the mix feeds it until the process ends
-  return *scope;
-}
-
 std::shared_ptr<ScopeTap> AudioScope::makeTap() {
   auto tap = std::make_shared<ScopeTap>();
   registerTap(tap);
@@ -20,6 +15,7 @@ std::shared_ptr<ScopeTap> AudioScope::makeTap() {
 void AudioScope::registerTap(const std::shared_ptr<ScopeTap>& tap) {
   std::lock_guard hold(lock_);
   std::erase_if(taps_, [](const std::weak_ptr<ScopeTap>& t) { return t.expired(); });
+  if (std::ranges::any_of(taps_, [&tap](const std::weak_ptr<ScopeTap>& t) { return t.lock() == tap; })) return;
   taps_.push_back(tap);
 }
 

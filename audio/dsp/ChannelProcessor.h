@@ -7,7 +7,7 @@
 // Settings are written by the main thread while blocks run and meters are read
 // by it; each is one word, so each is an atomic read once per block.
 
-#include "audio/analysis/AudioScope.h"
+#include "audio/analysis/ScopeTap.h"
 #include "audio/dsp/Biquad.h"
 #include "audio/realtime/RtSlot.h"
 #include "audio/voicefx/VoiceFX.h"
@@ -57,8 +57,9 @@ class ChannelProcessor {
     const auto held = voice_.read();
     return held && *held;
   }
-  // Listed in the shared scope for as long as this processor lives.
-  const std::shared_ptr<ScopeTap> scope = AudioScope::shared().makeTap();
+  // Listed in the mix's scope by the centre that makes this processor's channel,
+  // for as long as this processor lives.
+  const std::shared_ptr<ScopeTap> scope = std::make_shared<ScopeTap>();
 
   // n interleaved stereo frames in place. Real-time safe.
   void process(float* samples, int64_t n);

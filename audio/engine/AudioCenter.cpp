@@ -251,7 +251,7 @@ bool AudioCenter::anyChannelRunning() const {
 }
 
 void AudioCenter::updateClock() {
-  if (clockShouldRun(needsClock_, hasGuests(), LiveAudioTap::shared().active(), anyChannelRunning())) clock_->start();
+  if (clockShouldRun(needsClock_, hasGuests(), mixState_->liveTap().active(), anyChannelRunning())) clock_->start();
   else clock_->stop();
 }
 

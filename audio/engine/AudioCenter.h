@@ -6,6 +6,7 @@
 // gain cell. The studio makes one and hands it to whatever plays or shows the
 // mix; tests make their own.
 
+#include "audio/analysis/AudioScope.h"
 #include "audio/devices/AudioDevice.h"
 #include "audio/devices/AudioInput.h"
 #include "audio/devices/AudioOutput.h"
@@ -112,8 +113,15 @@ class AudioCenter : public QObject {
   // The mix's effects, held with the mix's state: for a reader on another
   // thread that may outlive this centre.
   std::shared_ptr<SFX> heldEffects() const { return {mixState_, &mixState_->effects()}; }
+  // The program sound the mix writes, held with the mix's state: for the
+  // encoders that read it on their threads and may outlive this centre.
+  std::shared_ptr<LiveAudioTap> heldLiveTap() const { return {mixState_, &mixState_->liveTap()}; }
   // The voice effect the moments switch, which the channels that take it hold.
   VoiceFX& voiceEffect() { return *voice_; }
+  // Every channel's scope tap, listed as its channel is made: for the analysers
+  // of the engine's and the views' threads, which hold it and so may outlive
+  // this centre.
+  const std::shared_ptr<AudioScope>& scope() const { return scope_; }
   AudioOutput& program() { return *program_; }
   AudioOutput& monitor() { return *monitor_; }
   AudioOutput& guestOut() { return *guestOut_; }
@@ -221,6 +229,7 @@ class AudioCenter : public QObject {
   std::shared_ptr<AudioRing> monitorRing_ = std::make_shared<AudioRing>(1, 48000);
   std::shared_ptr<MixState> mixState_ = std::make_shared<MixState>();
   const std::shared_ptr<VoiceFX> voice_ = std::make_shared<VoiceFX>();
+  const std::shared_ptr<AudioScope> scope_ = std::make_shared<AudioScope>();
   std::unique_ptr<AudioOutput> guestOut_ = std::make_unique<AudioOutput>();
   // The system channel's capture; its input is the channel's.
   std::unique_ptr<SystemAudioTap> systemTap_ = std::make_unique<SystemAudioTap>();

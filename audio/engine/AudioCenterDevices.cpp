@@ -77,7 +77,7 @@ void AudioCenter::start() {
   });
   // A stream or a recording that starts reading the program's sound while no
   // device runs the mix needs the clock; so does the last one leaving.
-  LiveAudioTap::shared().setActivityListener([life, this] {
+  mixState_->liveTap().setActivityListener([life, this] {
     onMain([life, this] {
       if (life.lock()) updateClock();
     });
@@ -125,6 +125,7 @@ void AudioCenter::setUpChannel(AudioChannel* ch, const QString& name, int inputs
   ch->setAvailable(true);
   ch->setSettings(settings);
   ch->input->processor.setVoice(voice ? voice_ : nullptr);
+  scope_->registerTap(ch->input->processor.scope);
 }
 
 void AudioCenter::removeChannelAt(qsizetype index) {

@@ -75,12 +75,6 @@ void applyGain(float* b, int64_t samples, const std::weak_ptr<AudioMix::GainCell
   for (int64_t i = 0; i < samples; ++i) b[i] *= g;
 }
 
-// The shared objects a block calls are made here, on the owner's thread, when
-// a closure is made: their first use on an audio thread would allocate.
-void prepareShared() {
-  (void)LiveAudioTap::shared();
-}
-
 struct BlockGuest {
   GuestLine* line;
   bool onAir;
@@ -124,7 +118,7 @@ void mixBlock(Closure kind, const MixState& state, MasterProcessor& master, floa
   }
   state.effects().mixInto(out, n);
   master.process(out, n);
-  LiveAudioTap::shared().write(out, n);
+  state.liveTap().write(out, n);
   if (kind == Closure::onDevice && monitorRing) monitorRing->write(anySolo ? b.solo : out, n);
   else if (kind == Closure::monitor && anySolo) copy(out, b.solo, s);
 }
@@ -209,7 +203,7 @@ void AudioMix::renderMix(const MixState::Entries& entries, AudioRing* guestRing,
   }
 
   master.process(out, n);
-  LiveAudioTap::shared().write(out, n);
+  mixState.liveTap().write(out, n);
   if (guestRing) guestRing->write(b.guest, n);
 
   if (!anySolo) {
@@ -232,7 +226,6 @@ void AudioMix::renderMix(const MixState::Entries& entries, AudioRing* guestRing,
 
 RenderFn AudioMix::renderOnDevice(std::shared_ptr<MixState> mixState, std::shared_ptr<MasterProcessor> master,
                                   bool monitorDevicePresent, std::shared_ptr<AudioRing> monitorRing) {
-  prepareShared();
   if (!monitorDevicePresent) monitorRing.reset();
   return [mixState, master, monitorRing](float* out, int64_t frames) {
     mixBlock(Closure::onDevice, *mixState, *master, out, frames, monitorRing.get());
@@ -241,7 +234,6 @@ RenderFn AudioMix::renderOnDevice(std::shared_ptr<MixState> mixState, std::share
 
 RenderFn AudioMix::renderMonitor(std::shared_ptr<MixState> mixState, std::shared_ptr<MasterProcessor> master,
                                  std::weak_ptr<GainCell> monitorGainDb) {
-  prepareShared();
   return [mixState, master, monitorGainDb](float* out, int64_t frames) {
     mixBlock(Closure::monitor, *mixState, *master, out, frames, nullptr);
     applyGain(out, 2 * frames, monitorGainDb);
@@ -249,7 +241,6 @@ RenderFn AudioMix::renderMonitor(std::shared_ptr<MixState> mixState, std::shared
 }
 
 RenderFn AudioMix::renderProgram(std::shared_ptr<MixState> mixState, std::shared_ptr<MasterProcessor> master) {
-  prepareShared();
   return [mixState, master](float* out, int64_t frames) {
     mixBlock(Closure::program, *mixState, *master, out, frames, nullptr);
   };

@@ -10,6 +10,7 @@
 #include "audio/realtime/AudioRing.h"
 #include "audio/realtime/RtSlot.h"
 #include "audio/sfx/SFX.h"
+#include "audio/tap/LiveAudioTap.h"
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,10 @@ class MixState {
   // which the moments, the alerts, the interactions and the kits start. Held
   // here for the same reason as the talk detector.
   SFX& effects() const { return effects_; }
+  // The program sound every mixed block writes, which the encoders of the
+  // broadcast and the recordings read. Held here for the same reason: a
+  // closure still running when its owner has gone writes into a live tap.
+  LiveAudioTap& liveTap() const { return liveTap_; }
 
  private:
   RtSlot<Entries> entries_{Entries{}};
@@ -70,6 +75,7 @@ class MixState {
   RtSlot<VoiceTap> voiceTap_;
   mutable GuestTalk talk_;
   mutable SFX effects_;
+  mutable LiveAudioTap liveTap_;
 };
 
 }  // namespace pellavo

@@ -4,13 +4,6 @@
 
 namespace pellavo {
 
-LiveAudioTap& LiveAudioTap::shared() {
-  // Never destroyed: the audio threads keep writing while the process exits,
-  // and a destroyed tap would hand them freed rings.
-  static LiveAudioTap* tap = new LiveAudioTap;
-  return *tap;
-}
-
 void LiveAudioTap::write(const float* samples, int64_t n) {
   if (!active_.load(std::memory_order_acquire) || n <= 0) return;
   const auto readers = readers_.read();

@@ -1,5 +1,5 @@
 #pragma once
-// The process-wide tap of program sound. The real-time mix writes every
+// The tap of program sound, held by the mix's state. The real-time mix writes every
 // rendered block; any number of readers (the live encoder, self-tests) drain
 // it independently, each from its own ring, so no reader ever holds up the
 // writer or another reader. Each reader only sees what was written after it
@@ -21,9 +21,6 @@ namespace pellavo {
 class LiveAudioTap {
  public:
   static constexpr double kSeconds = 3;  // each reader's ring
-
-  // Process-wide: a cross-thread exchange: the real-time mix writes one program sound that any number of encoders and self-tests read, each from its own ring.
-  static LiveAudioTap& shared();
 
   LiveAudioTap() = default;
   LiveAudioTap(const LiveAudioTap&) = delete;

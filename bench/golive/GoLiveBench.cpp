@@ -5,6 +5,7 @@
 // One encode feeds every destination, so the figures should stay nearly flat.
 // Usage: golive_bench [seconds measured per run, default 10]
 
+#include "audio/tap/LiveAudioTap.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/testing/ProgramFeeder.h"
 #include "output/encoder/LiveOutput.h"
@@ -66,13 +67,15 @@ int main(int argc, char** argv) {
   const Platform platforms[] = {Platform::custom, Platform::telegram, Platform::rumble, Platform::facebook};
 
   std::printf("destinations  cpu%%(one core)  rss MB  peak MB  sent kbps per destination\n");
-  // The bench's own place for the broadcasts' encoders, which every run's centre sets and the feeder reads.
+  // The bench's own place for the broadcasts' encoders, which every run's centre sets and the feeder reads,
+  // and its own program sound, which the feeder writes and every run's encoder reads.
   LiveOutput output;
-  test::ProgramFeeder feeder(output);
+  const auto sound = std::make_shared<LiveAudioTap>();
+  test::ProgramFeeder feeder(output, sound);
   int run = 0;
   for (int n : {1, 2, 4}) {
     ++run;
-    LiveCenter center(LiveEnvironment{.defaults = &Defaults::shared()}, LiveServices{.output = &output});
+    LiveCenter center(LiveEnvironment{.defaults = &Defaults::shared()}, LiveServices{.output = &output, .sound = sound});
     center.setFormat(OutputFormat::wide);
     for (int i = 0; i < n; ++i) {
       PlatformAccount& a = center.destinations().account(platforms[i]);

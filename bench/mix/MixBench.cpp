@@ -39,6 +39,8 @@ struct Setup {
   std::shared_ptr<MasterProcessor> master = std::make_shared<MasterProcessor>();
   std::vector<std::shared_ptr<AudioInput>> inputs;
   std::vector<std::shared_ptr<GuestLine>> guests;
+  // The drain's reader of the mix's program sound, as while streaming.
+  int tapReader = state->liveTap().addReader();
 };
 
 Setup make(int channels, int guests) {
@@ -66,7 +68,6 @@ Setup make(int channels, int guests) {
 
 // Outside the timed part, the readers drain what the mix wrote, as the encoder
 // and the devices do; a ring nobody drains would stop taking writes.
-int gTapReader = 0;
 
 double perBlock(Setup& s, const RenderFn& render, AudioRing* monitorRing = nullptr,
                 const std::function<void()>& between = {}) {
@@ -80,7 +81,7 @@ double perBlock(Setup& s, const RenderFn& render, AudioRing* monitorRing = nullp
     render(out.data(), kFrames);
     spent += threadSeconds() - t0;
     for (auto& g : s.guests) g->toGuest->read(drain.data(), kFrames, 0);  // the guests' device
-    LiveAudioTap::shared().read(gTapReader, drain.data(), kFrames);
+    s.state->liveTap().read(s.tapReader, drain.data(), kFrames);
     if (monitorRing) monitorRing->read(drain.data(), kFrames, 0);
     if (between) between();
   }
@@ -94,7 +95,6 @@ void report(const char* name, double seconds) {
 }  // namespace
 
 int main() {
-  gTapReader = LiveAudioTap::shared().addReader();  // as while streaming
   for (int channels : {2, 8, 16}) {
     Setup s = make(channels, 0);
     char name[64];
@@ -143,6 +143,5 @@ int main() {
     }
     report("capture processing, one channel, all stages on", spent / kBlocks);
   }
-  LiveAudioTap::shared().removeReader(gTapReader);
   return 0;
 }

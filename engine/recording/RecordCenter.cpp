@@ -296,8 +296,9 @@ void RecordCenter::startRecording() {
   } else {
     auto take = start(localized("Kayıt"), false);
     if (!take) return;
-    auto encoder =
-        neighbours_.makeEncoder({recordingEncoderSettings(currentOutputResolution(settings_), OutputRate::fps())});
+    std::vector<LiveEncoderSettings> plan{recordingEncoderSettings(currentOutputResolution(settings_), OutputRate::fps())};
+    auto encoder = neighbours_.makeEncoder ? neighbours_.makeEncoder(std::move(plan))
+                                           : LiveEncoder::create(std::move(plan), neighbours_.sound);
     if (!encoder || !encoder->start({{}}, takeProgramRecorder(take))) {
       setNotice(localized("Kayıt başlatılamadı: kodlayıcı açılmadı."));
       if (detach_) std::exchange(detach_, nullptr)();

@@ -32,6 +32,7 @@ class Defaults;
 class AudioCenter;
 class Compositor;
 class FrameStore;
+class LiveAudioTap;
 class LiveOutput;
 
 // The video bit rate of a recording at an output resolution.
@@ -81,7 +82,10 @@ struct RecordServices {
   // Running mixer channels, in mixer order.
   std::function<std::vector<RecordAudioChannel>()> audioChannels;
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-  std::function<std::shared_ptr<LiveEncoder>(std::vector<LiveEncoderSettings>)> makeEncoder = LiveEncoder::create;
+  // The program sound a take's own encoder reads, which that encoder holds on its thread; none: silence.
+  std::shared_ptr<LiveAudioTap> sound;
+  // Null: this build's encoder, over `sound`.
+  std::function<std::shared_ptr<LiveEncoder>(std::vector<LiveEncoderSettings>)> makeEncoder;
   // The frame engine whose program frames a take records, asked at its start
   // and its stop. Default: the engine of the switcher setSwitcher names.
   std::function<Compositor*()> engine;
@@ -102,6 +106,7 @@ struct RecordServices {
                        {"liveTitle", bool(liveTitle)},
                        {"chosenFolder", bool(chosenFolder)},
                        {"audioChannels", bool(audioChannels)},
+                       {"sound", bool(sound)},
                        {"attachTake", bool(attachTake)}});
   }
 };

@@ -164,7 +164,7 @@ QCoro::Task<> LiveBroadcast::goLive() {
   for (const auto& list : sinks) anySink = anySink || !list.empty();
   std::shared_ptr<LiveEncoder> started;
   if (anySink) {
-    auto candidate = LiveEncoder::create(settings);
+    auto candidate = LiveEncoder::create(settings, center_.services().sound);
     center_.setRecordNotice(std::nullopt);
     if (candidate->start(sinks, nullptr)) started = std::move(candidate);
   }

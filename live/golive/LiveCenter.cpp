@@ -1,6 +1,7 @@
 #include "live/golive/LiveCenter.h"
 
 #include "live/golive/LiveChatLinks.h"
+#include "audio/tap/LiveAudioTap.h"
 
 #include "platforms/webapi/PlatformRequest.h"
 #include "output/encoder/LiveEncoder.h"
@@ -43,6 +44,7 @@ LiveCenter::LiveCenter(LiveEnvironment environment, LiveServices neighbours, QOb
     ownOutput_ = std::make_unique<LiveOutput>();
     neighbours_.output = ownOutput_.get();
   }
+  if (!neighbours_.sound) neighbours_.sound = std::make_shared<LiveAudioTap>();
   // The stage's link already holds the format in use (the saved one, or one
   // a launch option picked for this run).
   format_ = neighbours_.stage->format();

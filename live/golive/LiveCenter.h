@@ -48,6 +48,7 @@
 namespace pellavo {
 
 class CategoryCatalog;
+class LiveAudioTap;
 class LiveEncoder;
 class LiveLink;
 class LiveOutput;
@@ -93,6 +94,9 @@ struct LiveServices {
   // Where the frame engine finds the broadcast's encoder; it outlives the centre.
   // Null: the centre keeps one of its own (an engine without a frame engine, or a test's feeder).
   LiveOutput* output = nullptr;
+  // The program sound the broadcast's encoder reads, which it holds on its thread while it runs.
+  // Null: the centre keeps one of its own (silent unless a test's feeder writes into it).
+  std::shared_ptr<LiveAudioTap> sound;
   // The chat's moderation and sender over this centre's accounts, handed in
   // once made after the centre; null until then (an engine without them).
   ChatModeration* moderation = nullptr;
@@ -118,6 +122,7 @@ struct LiveServices {
                        {"record", record != nullptr},
                        {"vertical", vertical != nullptr},
                        {"output", output != nullptr},
+                       {"sound", bool(sound)},
                        {"moderation", moderation != nullptr},
                        {"sender", sender != nullptr},
                        {"plans", plans != nullptr},

@@ -29,14 +29,16 @@ void releaseQueue(std::unique_ptr<SerialQueue> queue) {
 
 }  // namespace
 
-std::shared_ptr<LiveEncoder> LiveEncoder::create(std::vector<Settings> plan) {
+std::shared_ptr<LiveEncoder> LiveEncoder::create(std::vector<Settings> plan, std::shared_ptr<LiveAudioTap> sound) {
   if (plan.empty()) plan.push_back(Settings{1920, 1080, OutputRate::fps(), 6000, 160});
-  return std::shared_ptr<LiveEncoder>(new LiveEncoder(std::move(plan)));
+  if (!sound) sound = std::make_shared<LiveAudioTap>();
+  return std::shared_ptr<LiveEncoder>(new LiveEncoder(std::move(plan), std::move(sound)));
 }
 
-LiveEncoder::LiveEncoder(std::vector<Settings> plan)
+LiveEncoder::LiveEncoder(std::vector<Settings> plan, std::shared_ptr<LiveAudioTap> sound)
     : plan_(std::move(plan)),
-      queue_(std::make_unique<SerialQueue>("live-encoder")) {}
+      queue_(std::make_unique<SerialQueue>("live-encoder")),
+      sound_(std::move(sound)) {}
 
 LiveEncoder::~LiveEncoder() {
   // Nothing may outlive the encoder on other threads: sessions are completed
@@ -202,7 +204,7 @@ void LiveEncoder::teardownOnQueue() {
     audioTimer_.reset();
   }
   if (audioReader_ != 0) {
-    LiveAudioTap::shared().removeReader(audioReader_);
+    sound_->removeReader(audioReader_);
     audioReader_ = 0;
   }
   drainAudio();

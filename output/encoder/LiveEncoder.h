@@ -25,6 +25,7 @@
 namespace pellavo {
 
 class AudioEncoder;
+class LiveAudioTap;
 class LiveRecorder;
 struct EncodedPacket;
 
@@ -51,13 +52,17 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   };
 
   // An empty plan becomes one 1920×1080 rendition at the output frame rate,
-  // 6000 kbit/s video and 160 kbit/s audio.
-  static std::shared_ptr<LiveEncoder> create(std::vector<Settings> plan);
+  // 6000 kbit/s video and 160 kbit/s audio. The sound is read from `sound`, which the
+  // encoder holds while its queue reads it; none: a tap of its own, which stays silent
+  // unless a test tone is written into it.
+  static std::shared_ptr<LiveEncoder> create(std::vector<Settings> plan, std::shared_ptr<LiveAudioTap> sound = nullptr);
   ~LiveEncoder();
   LiveEncoder(const LiveEncoder&) = delete;
   LiveEncoder& operator=(const LiveEncoder&) = delete;
 
   const Settings& settings() const { return plan_.front(); }
+  // The program sound this encoder reads, for a feeder that writes a test tone into it.
+  const std::shared_ptr<LiveAudioTap>& sound() const { return sound_; }
   const std::vector<Settings>& plan() const { return plan_; }
 
   // Opens every rendition (the i-th gets the i-th sink list) and the sound
@@ -104,7 +109,7 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   struct Rendition;
   using RenditionPtr = std::shared_ptr<Rendition>;
 
-  explicit LiveEncoder(std::vector<Settings> plan);
+  LiveEncoder(std::vector<Settings> plan, std::shared_ptr<LiveAudioTap> sound);
 
   bool run(std::vector<std::vector<LiveSinkPtr>> sinkLists, std::shared_ptr<LiveRecorder> recorder);
   bool openSession(Rendition& r);
@@ -154,6 +159,7 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   std::shared_ptr<PixelBufferPool> portraitPool_;
 
   // Sound (all on the queue).
+  const std::shared_ptr<LiveAudioTap> sound_;
   int audioReader_ = 0;
   std::unique_ptr<AudioEncoder> aac_;
   std::optional<SerialQueue::TimerId> audioTimer_;

@@ -34,7 +34,7 @@ bool LiveEncoder::openAudio() {
 
 void LiveEncoder::startAudioPull() {
   // Joining the tap is what makes the audio engine run its mix when no device does.
-  audioReader_ = LiveAudioTap::shared().addReader();
+  audioReader_ = sound_->addReader();
   std::weak_ptr<LiveEncoder> weakSelf = weak_from_this();
   audioTimer_ = queue_->every(0.040, [weakSelf] {
     if (auto self = weakSelf.lock()) self->pumpAudio();
@@ -43,7 +43,7 @@ void LiveEncoder::startAudioPull() {
 
 void LiveEncoder::pumpAudio() {
   if (audioReader_ == 0) return;
-  LiveAudioTap& tap = LiveAudioTap::shared();
+  LiveAudioTap& tap = *sound_;
   const auto target = static_cast<int64_t>(std::floor((MediaClock::now() - start_) * kSampleRate));
   for (int i = 0; i < kMaxChunksPerTick; ++i) {
     if (tap.available(audioReader_) < kChunkFrames) {

@@ -19,7 +19,7 @@ SignalFeeder::SignalFeeder(std::shared_ptr<LiveEncoder> encoder, TestPicture::Op
   auto tick = [this] { videoTick(); };
   video_.async(tick);
   videoTimer_ = video_.every(interval, tick);
-  auto tone = [this] { LiveAudioTap::shared().write(tone_.next(), TestTone::kFrames); };
+  auto tone = [this] { encoder_->sound()->write(tone_.next(), TestTone::kFrames); };
   audio_.async(tone);
   audioTimer_ = audio_.every(0.01, tone);
 }

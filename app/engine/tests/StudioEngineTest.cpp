@@ -5,6 +5,7 @@
 
 #include "app/engine/StudioEngine.h"
 
+#include "audio/analysis/AudioScope.h"
 #include "audio/dsp/ChannelProcessor.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "live/golive/LiveCenter.h"
@@ -99,7 +100,9 @@ TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
   RendererServices scenes = RendererServices::defaults();
   installRendererContent(scenes, std::make_shared<LevelShader>());
   EngineSettings settings;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store, &scenes));
+  StudioEngineServices services;
+  services.scope = std::make_shared<AudioScope>();
+  std::unique_ptr<Compositor> engine = makeStudioEngine(settings.store, engineOptions(store, &scenes), services);
   // A camera layer with an audio-reactive shader over the middle of the picture.
   const QString camera = QStringLiteral("av:ses-kamerasi");
   const PixelBufferRef dark = PixelBuffer::make(64, 36, PixelFormat::bgra);
@@ -141,6 +144,7 @@ TEST(StudioEngine, AnAudioReactiveLayerMovesWithATone) {
 
   {
     ChannelProcessor channel;
+    services.scope->registerTap(channel.scope);
     channel.lowCut = false;
     ticks(15, &channel);
     EXPECT_GT(heard.level, 0.5f);

@@ -46,37 +46,40 @@ void writeMono(ScopeTap& tap, const std::vector<float>& mono) {
 
 TEST(ScopeTaps, GatherSumsRecentTapsAndDropsStaleAndGoneOnes) {
   FakeMediaClock time;
-  auto a = AudioScope::shared().makeTap();
-  auto b = AudioScope::shared().makeTap();
+  AudioScope scope;
+  auto a = scope.makeTap();
+  auto b = scope.makeTap();
   const auto block = stereo({1.0f, 0.5f, 0.25f}, {0.0f, 0.5f, 0.75f});
   a->write(block.data(), 3);
   EXPECT_EQ(a->written(), 3);
   EXPECT_DOUBLE_EQ(a->lastWrite(), 1000.0);
   b->write(block.data(), 3);
+  scope.registerTap(b);  // listed again, as a channel that rejoins the mix: still one tap
 
   std::vector<float> dst(3, 9.0f);
-  EXPECT_EQ(AudioScope::shared().gather(3, dst.data()), 2);
+  EXPECT_EQ(scope.gather(3, dst.data()), 2);
   EXPECT_EQ(dst, (std::vector<float>{1.0f, 1.0f, 1.0f}));  // two taps of the mono fold 0.5, 0.5, 0.5
 
   time.advance(0.2);
   a->write(block.data(), 3);
   time.advance(0.15);  // b last wrote 0.35 s ago, a 0.15 s ago
-  EXPECT_EQ(AudioScope::shared().gather(3, dst.data()), 1);
+  EXPECT_EQ(scope.gather(3, dst.data()), 1);
   EXPECT_EQ(dst, (std::vector<float>{0.5f, 0.5f, 0.5f}));
 
   a.reset();  // the channel goes away
-  EXPECT_EQ(AudioScope::shared().gather(3, dst.data()), 0);
+  EXPECT_EQ(scope.gather(3, dst.data()), 0);
   EXPECT_EQ(dst, (std::vector<float>(3, 0.0f)));
 }
 
 TEST(ScopeTaps, TheRingKeepsTheLatestSamples) {
   FakeMediaClock time;
-  auto tap = AudioScope::shared().makeTap();
+  AudioScope scope;
+  auto tap = scope.makeTap();
   std::vector<float> ramp(5000);
   for (int i = 0; i < 5000; ++i) ramp[i] = static_cast<float>(i);
   writeMono(*tap, ramp);
   std::vector<float> dst(4096);
-  ASSERT_EQ(AudioScope::shared().gather(4096, dst.data()), 1);
+  ASSERT_EQ(scope.gather(4096, dst.data()), 1);
   EXPECT_EQ(dst.front(), 904.0f);
   EXPECT_EQ(dst.back(), 4999.0f);
 }
@@ -96,7 +99,7 @@ TEST(RealFFTPower, AToneLandsInItsBin) {
 }
 
 TEST(Analyzer, BandEdgesRunFrom40HzTo16kHz) {
-  AudioAnalyzer analyzer;
+  AudioAnalyzer analyzer{nullptr};
   const auto& e = analyzer.edges();
   EXPECT_EQ(std::vector<int>(e.begin(), e.begin() + 8), (std::vector<int>{1, 1, 2, 2, 2, 3, 3, 4}));
   EXPECT_EQ(std::vector<int>(e.end() - 4, e.end()), (std::vector<int>{469, 531, 602, 682}));
@@ -107,8 +110,9 @@ TEST(Analyzer, BandEdgesRunFrom40HzTo16kHz) {
 class AnalyzerOnATap : public ::testing::Test {
  protected:
   FakeMediaClock time;
-  std::shared_ptr<ScopeTap> tap = AudioScope::shared().makeTap();
-  AudioAnalyzer analyzer;
+  std::shared_ptr<AudioScope> scope = std::make_shared<AudioScope>();
+  std::shared_ptr<ScopeTap> tap = scope->makeTap();
+  AudioAnalyzer analyzer{scope};
   AudioAnalyzer::Bands step(const std::vector<float>& mono) {
     writeMono(*tap, mono);
     time.advance(1.0 / 60);
@@ -184,7 +188,7 @@ TEST(AnalyzerDemo, TheLevelPeaksOnEveryBeatAndTheFirstBandFollowsTheKick) {
   // Measured sound plays no part in demo mode.
   FakeMediaClock time(10.0);
   AudioAnalyzer::demo = true;
-  AudioAnalyzer analyzer;
+  AudioAnalyzer analyzer{nullptr};
   const auto b = analyzer.analyze();
   AudioAnalyzer::demo = false;
   EXPECT_NEAR(b.level, AudioAnalyzer::demoBands(10.0).level * 0.6f, 1e-5f);

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <vector>
+
 namespace pellavo {
 namespace {
 
@@ -134,6 +136,15 @@ TEST_F(AudioCenterModel, SourceAndGuestChannelsReachTheMixWithTheirDelays) {
   int sources = 0;
   for (AudioChannel* ch : center.channels()) sources += ch->id == QLatin1String("av:cam");
   EXPECT_EQ(sources, 1);
+
+  // The centre's scope hears each channel's tap, the rejoined source's once.
+  FakeMediaClock clock;
+  const std::vector<float> block(2 * 64, 0.5f);
+  camera->processor.scope->write(block.data(), 64);
+  line->input->processor.scope->write(block.data(), 64);
+  std::vector<float> heard(64);
+  EXPECT_EQ(center.scope()->gather(64, heard.data()), 2);
+  EXPECT_FLOAT_EQ(heard[0], 1.0f);
 }
 
 TEST_F(AudioCenterModel, ProcessorFollowsTheSettings) {
@@ -193,10 +204,10 @@ TEST_F(AudioCenterModel, WithoutAnyDeviceTheClockRunsTheMixWhileItServesSomeone)
   EXPECT_FALSE(center.clock().running());  // nothing open, nobody listens
 
   // A stream or a recording gets its program even with every channel closed.
-  const int reader = LiveAudioTap::shared().addReader();
+  const int reader = center.mixState().liveTap().addReader();
   center.updateClock();
   EXPECT_TRUE(center.clock().running());
-  LiveAudioTap::shared().removeReader(reader);
+  center.mixState().liveTap().removeReader(reader);
   center.updateClock();
   EXPECT_FALSE(center.clock().running());
 

@@ -209,15 +209,15 @@ TEST_F(EnginePulse, ProgramReachesTheVirtualMicrophoneTheMonitorAndTheStream) {
   auto camera = std::make_shared<AudioInput>();
   center.addSourceAudio(QStringLiteral("av:test"), QStringLiteral("Kamera"), camera);
   ToneFeeder feeder(camera, 1000, 0.25);
-  const int reader = LiveAudioTap::shared().addReader();
+  const int reader = center.mixState().liveTap().addReader();
   ASSERT_TRUE(test::waitUntil([&] { return center.program().state().running; }));
   EXPECT_TRUE(center.program().runsOn(kVirtualMicUID));
   EXPECT_FALSE(center.needsClock());
 
   EXPECT_NEAR(heardTone(kVirtualMicUID + QStringLiteral(".monitor")), 0.25, 0.03);
   std::vector<float> stream(2 * 9600);
-  LiveAudioTap::shared().read(reader, stream.data(), 9600);
-  LiveAudioTap::shared().removeReader(reader);
+  center.mixState().liveTap().read(reader, stream.data(), 9600);
+  center.mixState().liveTap().removeReader(reader);
   EXPECT_NEAR(steadyTone(stream.data() + 2 * 4800, 4800, 1000), 0.25, 0.03);
 
   // A monitor device: only the monitor opens, playing the program's ring.
@@ -371,16 +371,16 @@ TEST_F(EnginePulse, AReaderOfTheProgramStartsTheMixWhenNoDevicePlaysIt) {
   center.changeSettings(loop, off);
   ASSERT_FALSE(center.clock().running());
 
-  const int reader = LiveAudioTap::shared().addReader();
+  const int reader = center.mixState().liveTap().addReader();
   EXPECT_TRUE(test::waitUntil([&] { return center.clock().running(); }));
   auto camera = std::make_shared<AudioInput>();
   center.addSourceAudio(QStringLiteral("av:clock"), QStringLiteral("Kamera"), camera);
   ToneFeeder feeder(camera, 1000, 0.25);
   // Half a second of program, read as the encoder does, as it falls due.
-  ASSERT_TRUE(test::waitUntil([&] { return LiveAudioTap::shared().available(reader) >= 24000; }));
+  ASSERT_TRUE(test::waitUntil([&] { return center.mixState().liveTap().available(reader) >= 24000; }));
   std::vector<float> stream(2 * 24000);
-  LiveAudioTap::shared().read(reader, stream.data(), 24000);
-  LiveAudioTap::shared().removeReader(reader);
+  center.mixState().liveTap().read(reader, stream.data(), 24000);
+  center.mixState().liveTap().removeReader(reader);
   EXPECT_NEAR(steadyTone(stream.data() + 2 * 12000, 12000, 1000), 0.25, 0.03);
   // The reader left; the camera's sound is still open and metered.
   QCoreApplication::processEvents();
@@ -414,7 +414,7 @@ TEST_F(EnginePulse, AnOpenMicrophoneIsMeteredBeforeGoingLiveWithoutAnOutputDevic
   on.enabled = true;
   center.changeSettings(mic, on);
   ASSERT_TRUE(mic->running());
-  ASSERT_FALSE(LiveAudioTap::shared().active());  // not live, not recording
+  ASSERT_FALSE(center.mixState().liveTap().active());  // not live, not recording
 
   const QString path = QString::fromUtf8(qgetenv("HOME")) + QStringLiteral("/mic-tone.raw");
   QFile file(path);

@@ -37,7 +37,7 @@ Heard mixOnce(std::vector<Source>& sources, bool monitorDrives = false, bool pri
   state->setGuestRing(guestRing);
   std::vector<float> voice;
   state->setVoiceTap([&voice](const float* s, int64_t n) { voice.assign(s, s + 2 * n); });
-  const int reader = LiveAudioTap::shared().addReader();
+  const int reader = state->liveTap().addReader();
 
   std::vector<float> out(2 * kFrames);
   Heard h;
@@ -53,8 +53,8 @@ Heard mixOnce(std::vector<Source>& sources, bool monitorDrives = false, bool pri
     h.monitor = heard(mon.data(), kFrames, sources, &h.ambiguous);
   }
   std::vector<float> stream(2 * kFrames);
-  LiveAudioTap::shared().read(reader, stream.data(), kFrames);
-  LiveAudioTap::shared().removeReader(reader);
+  state->liveTap().read(reader, stream.data(), kFrames);
+  state->liveTap().removeReader(reader);
   h.stream = heard(stream.data(), kFrames, sources, &h.ambiguous);
   std::vector<float> bus(2 * kFrames);
   guestRing->read(bus.data(), kFrames, 0);

@@ -137,7 +137,7 @@ TEST(RealtimeAllocations, EveryMixClosureDoesNotAllocate) {
   state->setGuestRing(guestRing);
   std::vector<float> voice(2 * 8192);
   state->setVoiceTap([&voice](const float* s, int64_t n) { std::copy(s, s + 2 * n, voice.begin()); });
-  const int reader = LiveAudioTap::shared().addReader();
+  const int reader = state->liveTap().addReader();
 
   const RenderFn closures[] = {
       AudioMix::renderOnDevice(state, master, true, monitorRing),
@@ -166,7 +166,7 @@ TEST(RealtimeAllocations, EveryMixClosureDoesNotAllocate) {
     for (const auto& fn : closures) fn(out.data(), 480);
   });
   EXPECT_EQ(simple, std::make_pair(0, 0));
-  LiveAudioTap::shared().removeReader(reader);
+  state->liveTap().removeReader(reader);
 }
 
 // Effects starting, fading and finishing, and beds fading in, out and ending,

@@ -162,7 +162,7 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
     std::shared_ptr<LiveEncoder> live;
     std::shared_ptr<RTMPPublisher> publisher;
     if (c.live) {
-      live = LiveEncoder::create({kSmall});
+      live = LiveEncoder::create({kSmall}, audio.heldLiveTap());
       publisher = RTMPPublisher::create("test", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(nginx_->rtmpPort), key,
                                         [](const RTMPPublisher::State&) {});
       ASSERT_TRUE(publisher);
@@ -175,7 +175,9 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
     n.defaultFolder = [&dir, index] { return dir.filePath(QStringLiteral("takes%1").arg(index)); };
     n.audioChannels = [&audio] { return runningMixerChannels(audio); };
     n.liveEncoder = [live] { return live; };
-    n.makeEncoder = [](std::vector<LiveEncoderSettings>) { return LiveEncoder::create({kSmall}); };
+    n.makeEncoder = [sound = audio.heldLiveTap()](std::vector<LiveEncoderSettings>) {
+      return LiveEncoder::create({kSmall}, sound);
+    };
     n.attachTake = [](const std::shared_ptr<Take>&) { return std::function<void()>([] {}); };
     RecordCenter center(n, Defaults::shared());
     center.setKeepSources(false);

@@ -284,7 +284,7 @@ TEST_F(RecordCenterTest, FailuresAreSaidAndLeaveItIdle) {
   {
     // The default folder is a file: the take folder cannot be made.
     RecordServices blocked = n;
-    blocked.makeEncoder = LiveEncoder::create;
+    blocked.makeEncoder = nullptr;
     QFile file(dir.filePath("dosya"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     blocked.defaultFolder = [this] { return dir.filePath("dosya"); };

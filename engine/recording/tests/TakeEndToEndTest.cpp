@@ -144,6 +144,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   RecordServices n;
   n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
+  n.sound = audio.heldLiveTap();
   n.engine = [&engine] { return &engine; };
   n.output = &output;
   n.frames = &store;

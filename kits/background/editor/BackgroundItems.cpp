@@ -4,8 +4,9 @@
 
 namespace pellavo {
 
-LibraryBackgroundItems::LibraryBackgroundItems(const BackgroundLibrary& library, std::shared_ptr<ThreeFrameSource> three)
-    : library_(library), three_(std::move(three)) {}
+LibraryBackgroundItems::LibraryBackgroundItems(const BackgroundLibrary& library, std::shared_ptr<ThreeFrameSource> three,
+                                               std::shared_ptr<AudioScope> scope)
+    : library_(library), three_(std::move(three)), scope_(std::move(scope)) {}
 
 std::vector<BackgroundItems::Ptr> LibraryBackgroundItems::items() const { return library().items(); }
 

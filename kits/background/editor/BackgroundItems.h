@@ -16,6 +16,7 @@
 
 namespace pellavo {
 
+class AudioScope;
 class BackgroundLibrary;
 struct KitBackgroundThreeHost;
 class ThreeFrameSource;
@@ -34,12 +35,15 @@ class BackgroundItems {
   virtual const KitBackgroundThreeHost* threeHost() const { return nullptr; }
   // None: a 3D background's tile shows its ground colour.
   virtual std::shared_ptr<ThreeFrameSource> threeFrames() const { return nullptr; }
+  // The mix's scope, which the previews and the meter of items that react to sound hear; none: silence.
+  virtual std::shared_ptr<AudioScope> scope() const { return nullptr; }
 };
 
 // Over a library of installed backgrounds.
 class LibraryBackgroundItems : public BackgroundItems {
  public:
-  explicit LibraryBackgroundItems(const BackgroundLibrary& library, std::shared_ptr<ThreeFrameSource> three = nullptr);
+  explicit LibraryBackgroundItems(const BackgroundLibrary& library, std::shared_ptr<ThreeFrameSource> three = nullptr,
+                                  std::shared_ptr<AudioScope> scope = nullptr);
   std::vector<Ptr> items() const override;
   Ptr item(const QString& id) const override;
   std::optional<QString> itemPath(const QString& id) const override;
@@ -47,11 +51,13 @@ class LibraryBackgroundItems : public BackgroundItems {
   std::optional<QString> legacyTitle(const QString& style) const override;
   const KitBackgroundThreeHost* threeHost() const override;
   std::shared_ptr<ThreeFrameSource> threeFrames() const override { return three_; }
+  std::shared_ptr<AudioScope> scope() const override { return scope_; }
 
  private:
   const BackgroundLibrary& library() const { return library_; }
   const BackgroundLibrary& library_;
   std::shared_ptr<ThreeFrameSource> three_;
+  std::shared_ptr<AudioScope> scope_;
 };
 
 // The item chosen for a scene background: kind, id, document path, settings

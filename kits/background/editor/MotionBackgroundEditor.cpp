@@ -238,7 +238,7 @@ void MotionBackgroundEditor::rebuild(const Tiles& t, const Background& bg) {
     auto* tile = new MotionTile(
         item, current ? bg : tileBackground(*item), current,
         [this, item] { edit([&](Background& b) { applyBackgroundItem(*item, b, *items_); }); }, items_->threeHost(),
-        items_->threeFrames());
+        items_->threeFrames(), items_->scope());
     tile->setObjectName(item->id);
     gridLayout_->addWidget(tile, i / columns, i % columns);
     tileViews_.push_back(tile);
@@ -300,7 +300,7 @@ void MotionBackgroundEditor::buildControls(const KitBackgroundItem& item, QVBoxL
   });
   column->addLayout(colours);
   const bool reacts = item.shader ? item.shader->reactsToSound() : (item.mesh && item.mesh->reactsToSound());
-  if (reacts) column->addWidget(new AudioReactionMeter);
+  if (reacts) column->addWidget(new AudioReactionMeter(items_->scope()));
   for (const KitSetting& setting : item.settings) {
     if (const auto* slider = std::get_if<KitSetting::Slider>(&setting.kind)) {
       auto* row = new StudioSlider(setting.name, slider->min, slider->max);

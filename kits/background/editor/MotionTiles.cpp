@@ -41,12 +41,14 @@ QColor tileColor(const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g)
 }  // namespace
 
 MotionPreview::MotionPreview(std::shared_ptr<const KitBackgroundItem> item, Background shown, QWidget* parent,
-                             RuntimeMaker makeRuntime, std::shared_ptr<ThreeFrameSource> three)
+                             RuntimeMaker makeRuntime, std::shared_ptr<ThreeFrameSource> three,
+                             std::shared_ptr<AudioScope> scope)
     : QWidget(parent),
       item_(std::move(item)),
       shown_(std::move(shown)),
       makeRuntime_(std::move(makeRuntime)),
-      three_(std::move(three)) {
+      three_(std::move(three)),
+      scope_(std::move(scope)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   timer_.setInterval(1000 / 12);
   connect(&timer_, &QTimer::timeout, this, &MotionPreview::tick);
@@ -69,7 +71,7 @@ void MotionPreview::tick() {
 std::optional<QImage> MotionPreview::renderFrame() {
   AudioBands bands;
   if (item_->reactsToSound()) {
-    if (!analyzer_) analyzer_ = std::make_unique<AudioAnalyzer>();
+    if (!analyzer_) analyzer_ = std::make_unique<AudioAnalyzer>(scope_);
     const AudioAnalyzer::Bands heard = analyzer_->analyze();
     bands.b = heard.b;
     bands.level = heard.level;
@@ -100,7 +102,8 @@ void MotionPreview::paintEvent(QPaintEvent*) {
 
 MotionTile::MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background shown, bool selected,
                        std::function<void()> action, const KitBackgroundThreeHost* threeHost,
-                       std::shared_ptr<ThreeFrameSource> three, QWidget* parent)
+                       std::shared_ptr<ThreeFrameSource> three, std::shared_ptr<AudioScope> scope,
+                       QWidget* parent)
     : PressButton(0.98, parent), item_(std::move(item)), selected_(selected) {
   setToolTip(item_->note);
   setCursor(Qt::PointingHandCursor);
@@ -113,7 +116,7 @@ MotionTile::MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background
     runtime = [threeHost, three](std::shared_ptr<const KitBackgroundItem> shownItem) {
       return makeTileRuntime(std::move(shownItem), three, threeHost);
     };
-  preview_ = new MotionPreview(item_, std::move(shown), this, std::move(runtime), std::move(three));
+  preview_ = new MotionPreview(item_, std::move(shown), this, std::move(runtime), std::move(three), std::move(scope));
   connect(this, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
     if (!selected_ && action) action();
   });
@@ -175,7 +178,8 @@ namespace {
 constexpr double kMeterCaptionH = 16, kTrackH = 5, kBarLabelH = 13, kHintPx = 10.5;
 }
 
-AudioReactionMeter::AudioReactionMeter(QWidget* parent) : QWidget(parent) {
+AudioReactionMeter::AudioReactionMeter(std::shared_ptr<AudioScope> scope, QWidget* parent)
+    : QWidget(parent), scope_(std::move(scope)) {
   setObjectName(QStringLiteral("audioReactionMeter"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   timer_.setInterval(1000 / 30);
@@ -193,7 +197,7 @@ void AudioReactionMeter::showEvent(QShowEvent*) {
 void AudioReactionMeter::hideEvent(QHideEvent*) { timer_.stop(); }
 
 void AudioReactionMeter::tick() {
-  if (!analyzer_) analyzer_ = std::make_unique<AudioAnalyzer>();
+  if (!analyzer_) analyzer_ = std::make_unique<AudioAnalyzer>(scope_);
   const AudioAnalyzer::Bands bands = analyzer_->analyze();
   display(bands, analyzer_->activeTaps() > 0 || AudioAnalyzer::demo.load());
 }

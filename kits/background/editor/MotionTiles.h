@@ -18,6 +18,7 @@
 
 namespace pellavo {
 
+class AudioScope;
 class KitBackgroundRuntime;
 struct KitBackgroundThreeHost;
 class ThreeFrameSource;
@@ -31,9 +32,11 @@ class MotionPreview : public QWidget {
 
   // `shown`: the background drawn, with the tile's colours, speed and settings; `makeRuntime`:
   // what draws it (tests give a fake), the tile's own player where empty, which takes the
-  // pictures of a 3D background from `three`.
+  // pictures of a 3D background from `three`. An item that reacts to sound hears the taps of
+  // `scope` (none: silence).
   MotionPreview(std::shared_ptr<const KitBackgroundItem> item, Background shown, QWidget* parent = nullptr,
-                RuntimeMaker makeRuntime = {}, std::shared_ptr<ThreeFrameSource> three = nullptr);
+                RuntimeMaker makeRuntime = {}, std::shared_ptr<ThreeFrameSource> three = nullptr,
+                std::shared_ptr<AudioScope> scope = nullptr);
   ~MotionPreview() override;
   void setShown(const Background& shown) { shown_ = shown; }
   std::optional<QImage> renderFrame();
@@ -53,6 +56,7 @@ class MotionPreview : public QWidget {
   Background shown_;
   RuntimeMaker makeRuntime_;
   std::shared_ptr<ThreeFrameSource> three_;
+  std::shared_ptr<AudioScope> scope_;
   std::unique_ptr<KitBackgroundRuntime> runtime_;
   std::unique_ptr<AudioAnalyzer> analyzer_;
   std::optional<double> start_;
@@ -65,10 +69,10 @@ class MotionTile : public PressButton {
   Q_OBJECT
  public:
   // A three.js background's preview registers its scene through `threeHost` (none: nowhere);
-  // a 3D background's preview takes its pictures from `three`.
+  // a 3D background's preview takes its pictures from `three`; one that reacts to sound hears `scope`.
   MotionTile(std::shared_ptr<const KitBackgroundItem> item, Background shown, bool selected,
              std::function<void()> action, const KitBackgroundThreeHost* threeHost = nullptr,
-             std::shared_ptr<ThreeFrameSource> three = nullptr,
+             std::shared_ptr<ThreeFrameSource> three = nullptr, std::shared_ptr<AudioScope> scope = nullptr,
              QWidget* parent = nullptr);
   void update(const Background& shown, bool selected);
   bool selected() const { return selected_; }
@@ -93,7 +97,8 @@ class MotionTile : public PressButton {
 class AudioReactionMeter : public QWidget {
   Q_OBJECT
  public:
-  explicit AudioReactionMeter(QWidget* parent = nullptr);
+  // Hears the taps of `scope` while shown (none: silence).
+  explicit AudioReactionMeter(std::shared_ptr<AudioScope> scope = nullptr, QWidget* parent = nullptr);
   ~AudioReactionMeter() override;
   // What the bars show; `sound` false adds the hint.
   void display(const AudioAnalyzer::Bands& bands, bool sound);
@@ -111,6 +116,7 @@ class AudioReactionMeter : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  std::shared_ptr<AudioScope> scope_;
   std::unique_ptr<AudioAnalyzer> analyzer_;
   AudioAnalyzer::Bands bands_;
   bool sound_ = false;

@@ -11,8 +11,9 @@
 
 namespace pellavo::test {
 
-ProgramFeeder::ProgramFeeder(const LiveOutput& output)
+ProgramFeeder::ProgramFeeder(const LiveOutput& output, std::shared_ptr<LiveAudioTap> sound)
     : output_(output),
+      sound_(std::move(sound)),
       wide_(PixelBufferPool::create(1920, 1080, PixelFormat::bgra)),
       tall_(PixelBufferPool::create(1080, 1920, PixelFormat::bgra)) {
   videoTimer_ = video_.every(1.0 / 30, [this] { tick(); });
@@ -22,7 +23,7 @@ ProgramFeeder::ProgramFeeder(const LiveOutput& output)
       tone_[2 * i] = tone_[2 * i + 1] = v;
       phase_ += 2 * M_PI * 440 / 48000;
     }
-    LiveAudioTap::shared().write(tone_.data(), 480);
+    sound_->write(tone_.data(), 480);
   });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Stands in for the compositor while a test or benchmark is live: 30 times a
 // second it hands the live encoder of `output` (which outlives it) a wide picture (and a tall
-// one while the encoder has a tall rendition), and writes a tone into the
-// live-audio tap every 10 ms. The pictures change every frame so the encoder
+// one while the encoder has a tall rendition), and writes a tone into `sound`
+// (the program sound the encoders read) every 10 ms. The pictures change every frame so the encoder
 // has real work to do.
 
 #include "platform/SerialQueue.h"
@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace pellavo {
+class LiveAudioTap;
 class LiveOutput;
 }
 
@@ -19,7 +20,7 @@ namespace pellavo::test {
 
 class ProgramFeeder {
  public:
-  explicit ProgramFeeder(const LiveOutput& output);
+  ProgramFeeder(const LiveOutput& output, std::shared_ptr<LiveAudioTap> sound);
   ~ProgramFeeder();
   ProgramFeeder(const ProgramFeeder&) = delete;
   ProgramFeeder& operator=(const ProgramFeeder&) = delete;
@@ -29,6 +30,7 @@ class ProgramFeeder {
   void tick();
 
   const LiveOutput& output_;
+  const std::shared_ptr<LiveAudioTap> sound_;
   std::shared_ptr<PixelBufferPool> wide_;
   std::shared_ptr<PixelBufferPool> tall_;
   std::vector<float> tone_ = std::vector<float>(960);

@@ -63,7 +63,7 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   f.center->setFormat(OutputFormat::both);
   f.center->setTitle(QStringLiteral("Uçtan uca"));
 
-  pellavo::test::ProgramFeeder feeder(f.center->output());
+  pellavo::test::ProgramFeeder feeder(f.center->output(), f.center->services().sound);
   finish(f.center->broadcast().goLive());
   ASSERT_TRUE(f.center->broadcast().phase().isLive()) << f.center->broadcast().lastError().value_or("").toStdString();
   EXPECT_TRUE(log.contains("[yayın] başladı: YouTube+Özel sunucu 1920×1080 6000 kbps, Instagram 720×1280 4000 kbps"))

@@ -70,7 +70,7 @@ class LiveWindowEndToEnd : public ::testing::Test {
 TEST_F(LiveWindowEndToEnd, ACustomDestinationGoesLiveAfterTheCountdownAndEnds) {
   toServer(Platform::custom, QStringLiteral("pencere"));
   LiveCenterView& view = open();
-  test::ProgramFeeder feeder(f.lc->output());
+  test::ProgramFeeder feeder(f.lc->output(), f.lc->services().sound);
 
   view.startCountdown();
   EXPECT_EQ(view.countdown(), 3);
@@ -100,7 +100,7 @@ TEST_F(LiveWindowEndToEnd, ASteppedDownRenditionIsSaidOnItsDestinationsUntilTheE
   f.lc->setFormat(OutputFormat::both);
   LiveCenterView& view = open();
   HealthSection health(*f.lc, links, {});
-  test::ProgramFeeder feeder(f.lc->output());
+  test::ProgramFeeder feeder(f.lc->output(), f.lc->services().sound);
 
   view.startCountdown();
   ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isLive(); })) << f.lc->broadcast().lastError().value_or(QString()).toStdString();

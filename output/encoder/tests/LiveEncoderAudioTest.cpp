@@ -26,10 +26,10 @@ namespace {
 float tone(int64_t n) { return 0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * n / 48000.0)); }
 
 // Writes `frames` of the tone into the tap, from sample `n` on.
-void writeTone(int64_t& n, int64_t frames) {
+void writeTone(LiveAudioTap& tap, int64_t& n, int64_t frames) {
   std::vector<float> block(2 * frames);
   for (int64_t i = 0; i < frames; ++i, ++n) block[2 * i] = block[2 * i + 1] = tone(n);
-  LiveAudioTap::shared().write(block.data(), frames);
+  tap.write(block.data(), frames);
 }
 
 const LiveEncoderSettings kSmall{320, 180, 30, 600, 128};
@@ -58,7 +58,7 @@ TEST(LiveEncoderAudio, AacDecodesBackToTheToneOnTime) {
   // The mix runs ahead of the clock by one block, as a device callback does.
   int64_t n = 0;
   for (int step = 0; step < 40; ++step) {
-    writeTone(n, 3840);
+    writeTone(*encoder->sound(), n, 3840);
     advance(clock, *encoder, 0.08);
     // Every whole chunk written is sent, less the two the encoder holds back.
     const size_t due = static_cast<size_t>(n / 1024) - 2;
@@ -140,7 +140,7 @@ TEST(LiveEncoderAudio, SoundAheadOfTheClockIsDropped) {
   ASSERT_TRUE(encoder->start({{sink}}, nullptr));
   const double start = encoder->clockStart();
   int64_t n = 0;
-  writeTone(n, 48000);  // a whole second at once, far ahead of the clock
+  writeTone(*encoder->sound(), n, 48000);  // a whole second at once, far ahead of the clock
   stepBetweenPulls(clock, *encoder);
   // Each pull reads up to 12 chunks; what is more than 200 ms ahead of the
   // clock is read and dropped, so the tap drains within four pulls while the

@@ -262,6 +262,7 @@ TEST(ShortFromRecordedTake, TheNewcomersShortKeepsTheScenesLayersAndItsWords) {
         std::erase_if(channels, [](const RecordAudioChannel& c) { return c.id != QLatin1String("mic.monitor"); });
         return channels;
       };
+      n.sound = audio.heldLiveTap();
       n.engine = [&engine] { return &engine; };
       n.output = &output;
       n.frames = &store;

@@ -260,6 +260,17 @@ TEST_F(StudioAdaptersTest, TheEngineDrawsThePageOnTheAir) {
   }
 }
 
+// The broadcast's encoder reads the program sound the studio's mix writes,
+// not a silent tap of the live centre's own; the switcher's engine hears the
+// mix's channels through the mix's own scope, so audio-reactive layers move.
+TEST_F(StudioAdaptersTest, TheBroadcastAndTheEngineHearTheStudiosMix) {
+  StudioModels& models = wiredModels();
+  ASSERT_NE(models.live, nullptr);
+  EXPECT_EQ(models.live->services().sound, models.audio.heldLiveTap());
+  const StudioSwitcherSetup setup = studioSwitcherSetup(models);
+  EXPECT_EQ(setup.services.scope, models.audio.scope());
+}
+
 // The moments' kit effects that show past frames read the history the
 // studio's frame engine records into.
 TEST_F(StudioAdaptersTest, TheMomentsShowThePastFramesTheEngineRecords) {

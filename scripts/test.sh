@@ -32,8 +32,10 @@ export MESA_SHADER_CACHE_DISABLE=true
 # that every stage trims the cache to the same size.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-# Qt Test names the clone's own folders in two definitions no test reads;
-# left out of the cache's hash, test objects hit the cache from any clone.
+# Qt Test names the clone's own folders in two definitions no test may read
+# (a test finds the tree through PELLAVO_SOURCE_DIR, which is hashed): left
+# out of the cache's hash, test objects hit the cache from any clone, and one
+# that read them would find an older clone's folder.
 export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
 # A miss in the cache's usual mode runs the preprocessor first, only to hash
@@ -135,6 +137,10 @@ check statics "static state check" python3 "$root/scripts/check-static-state.py"
 # Every wait in a test waits for its event: no loop bounded by a count of
 # round trips, no sleep used as a wait, no Qt deadline short of the test's own.
 check testwaits "test waits that do not wait for their event" python3 "$root/scripts/check-test-waits.py"
+# No test reads Qt Test's folder definitions, which the compiler cache leaves
+# out of its hash (above): a cached object would name another clone's folder.
+check testcasedirs "tests reading Qt Test's folder definitions" \
+  bash -c "! git -C '$root' grep -n -E 'QT_TESTCASE_(SOURCE|BUILD)DIR|QFINDTESTDATA' -- '*.cpp' '*.h'"
 # Every library is linked into the studio or named in the README's "not yet" list.
 check linked "link check" python3 "$root/scripts/check-linked.py" "$build"
 # Every CTest entry runs with private folders.

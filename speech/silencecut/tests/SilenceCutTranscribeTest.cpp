@@ -523,7 +523,7 @@ TEST_F(Transcribe, PocketSphinxSessionsSideBySideHearWhatOneAloneHears) {
   const SpeechRecognizer& recognizer = SpeechRecognizer::system();
   if (!recognizer.hasModel(QStringLiteral("en-US"))) GTEST_SKIP() << "no pocketsphinx model";
   QProcess fetch;
-  fetch.start(QStringLiteral("bash"), {QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../scripts/fetch-speech-samples.sh")});
+  fetch.start(QStringLiteral("bash"), {QStringLiteral(PELLAVO_SOURCE_DIR "/scripts/fetch-speech-samples.sh")});
   ASSERT_TRUE(fetch.waitForFinished(-1));
   if (fetch.exitCode() == 2) GTEST_SKIP() << "the speech samples cannot be reached";
   ASSERT_EQ(fetch.exitCode(), 0) << fetch.readAllStandardError().constData();

@@ -24,9 +24,9 @@ namespace {
 
 // Process-wide: the running thread's own totals of its encodings, which no other thread reads.
 thread_local WhisperEncodeTimes encodeTimes;
-// And of the decoder's steps of one sampled token.
+// Process-wide: the running thread's own count of the decoder's steps of one
+// sampled token, which no other thread reads.
 thread_local int64_t tokenSteps = 0;
-
 
 // Counts the time of one encoding in the thread's totals.
 struct EncodeTimer {

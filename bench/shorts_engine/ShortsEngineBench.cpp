@@ -276,6 +276,10 @@ int main(int argc, char** argv) {
     printFigures(("on-device choice with the heat map, " + minutes).constData(), chooseMs);
   }
   if (stepsOnly) return 0;
+  // The steps' document goes before the whole runs: the studio holds one
+  // document of a take, and its frame lines (some 60 MB for 30 minutes)
+  // would count twice in the whole runs' peak memory.
+  doc.reset();
 
   const auto made = std::chrono::steady_clock::now();
   if (!writeMedia(dir.path(), media)) {

@@ -284,9 +284,11 @@ void WhisperNet::encode(const float* mel, int context) {
   // no other row, so that an encoding holds the window's residual rows and
   // its keys and values whole and a block of everything else: several nets
   // encode side by side. A block is a whole number of the products' stretches
-  // of 128 rows, so each row meets the same products whatever the block.
-  constexpr int kBlock = 256;
-  const int block = std::min(kBlock, T2);
+  // of 128 rows, so each row meets the same products whatever the block, and
+  // holds one for each of the net's threads (two at least), which share a
+  // block's products out a stretch each.
+  constexpr int stretch = 128;
+  const int block = std::min(stretch * std::max(2, threads_), T2);
   // The two convolutions as products of their unfolded inputs.
   std::vector<float> cols(size_t(T1) * size_t(mels) * 3, 0.0f);
   for (int t = 0; t < T1; ++t)
@@ -329,7 +331,6 @@ void WhisperNet::encode(const float* mel, int context) {
   std::vector<float> h(rowsOf), q(rowsOf), o(rowsOf), y(rowsOf);
   std::vector<float> f;  // a block's feed-forward rows, in 8 bits only
   const float scale = 1.0f / std::sqrt(float(hd));
-  constexpr int stretch = 128;
   std::vector<std::vector<float>> scratch(static_cast<size_t>(threads_));
   for (int l = 0; l < d_.audioLayers; ++l) {
     const std::string p = "model.encoder.layers." + std::to_string(l);

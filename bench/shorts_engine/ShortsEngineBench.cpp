@@ -170,7 +170,8 @@ SilenceCutter::Tools speechTools(Defaults* defaults, const QString& support) {
       for (const SilenceCut::Span& w : *words)
         heard += w.text.value_or(QString()).toUtf8() + ' ' + QByteArray::number(w.start) + ' ' +
                  QByteArray::number(w.end) + '\n';
-    std::printf("  Whisper words: %zu in %.1f s, %.0f processor seconds, digest %s\n", words ? words->size() : size_t(0),
+    std::printf("  Whisper words: %zu in %.1f s, %.0f processor seconds, digest %s\n",
+                words ? words->size() : size_t(0),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpuSeconds() - cpu,
                 QCryptographicHash::hash(heard, QCryptographicHash::Sha1).toHex().left(12).constData());
     return words;

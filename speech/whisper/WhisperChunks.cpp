@@ -94,7 +94,7 @@ size_t whisperStateBytes(const WhisperDims& d, bool eightBit) {
   const size_t caches = 4 * layers * 2 * size_t(d.textCtx) * state + 2 * layers * 2 * audio * state;
   // An encoding's planes: the window's residual rows, keys and values (the
   // first convolution's rows, twice the window's, before them), a block of
-  // 256 rows of four more (128 a thread past two threads, a few MB), a
+  // 256 rows of four more (512 a thread for a net of more threads), a
   // stretch of 128 rows' scores, and the feed-forward rows of a block in 8
   // bits (of a stretch in floats).
   constexpr size_t block = 256, stretch = 128;

@@ -284,11 +284,13 @@ void WhisperNet::encode(const float* mel, int context) {
   // no other row, so that an encoding holds the window's residual rows and
   // its keys and values whole and a block of everything else: several nets
   // encode side by side. A block is a whole number of the products' stretches
-  // of 128 rows, so each row meets the same products whatever the block, and
-  // holds one for each of the net's threads (two at least), which share a
-  // block's products out a stretch each.
+  // of 128 rows, so each row meets the same products whatever the block. A
+  // net of one thread takes 256 rows at a time; one of more takes 512 rows a
+  // thread, as every block's product starts its threads and waits for the
+  // last of them: blocks of 128 rows a thread left the threads of an 8-core
+  // find idle a third of the time.
   constexpr int stretch = 128;
-  const int block = std::min(stretch * std::max(2, threads_), T2);
+  const int block = std::min(threads_ > 1 ? 512 * threads_ : 2 * stretch, T2);
   // The two convolutions as products of their unfolded inputs.
   std::vector<float> cols(size_t(T1) * size_t(mels) * 3, 0.0f);
   for (int t = 0; t < T1; ++t)

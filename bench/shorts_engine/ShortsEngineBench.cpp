@@ -39,6 +39,7 @@
 #include "support/Defaults.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,8 +164,16 @@ SilenceCutter::Tools speechTools(Defaults* defaults, const QString& support) {
     const double cpu = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     auto words = WhisperModel::transcribe(engine, *defaults, support, wav, locale, progress);
-    std::printf("  Whisper words: %zu in %.1f s, %.0f processor seconds\n", words ? words->size() : size_t(0),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpuSeconds() - cpu);
+    // A digest of the words and their times, so that two builds' words can be told apart at a glance.
+    QByteArray heard;
+    if (words)
+      for (const SilenceCut::Span& w : *words)
+        heard += w.text.value_or(QString()).toUtf8() + ' ' + QByteArray::number(w.start) + ' ' +
+                 QByteArray::number(w.end) + '\n';
+    std::printf("  Whisper words: %zu in %.1f s, %.0f processor seconds, digest %s\n",
+                words ? words->size() : size_t(0),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpuSeconds() - cpu,
+                QCryptographicHash::hash(heard, QCryptographicHash::Sha1).toHex().left(12).constData());
     return words;
   };
   return tools;
@@ -197,6 +206,11 @@ double findRun(EditorDocument& doc, const ShortsEnvironment& env, const SilenceC
               speechDone.value_or(-1), picturesDone.value_or(-1), cpuSeconds() - cpuBefore);
   found = center.results.size();
   why = center.state.text;
+  // The moments themselves, to compare the finds of two builds on the same take.
+  QStringList moments;
+  for (const ShortFinder::Candidate& c : center.results)
+    moments << QStringLiteral("%1-%2").arg(c.start, 0, 'f', 2).arg(c.end, 0, 'f', 2);
+  std::printf("  moments found: %s\n", moments.join(QStringLiteral(", ")).toUtf8().constData());
   // The picture task may outlive a failed run; the next run must not find it half done.
   if (center.pictureTask) center.pictureTask->future.waitForFinished();
   return center.state.kind == ShortsState::Kind::done ? seconds : -seconds;
@@ -263,6 +277,10 @@ int main(int argc, char** argv) {
     printFigures(("on-device choice with the heat map, " + minutes).constData(), chooseMs);
   }
   if (stepsOnly) return 0;
+  // The steps' document goes before the whole runs: the studio holds one
+  // document of a take, and its frame lines (some 60 MB for 30 minutes)
+  // would count twice in the whole runs' peak memory.
+  doc.reset();
 
   const auto made = std::chrono::steady_clock::now();
   if (!writeMedia(dir.path(), media)) {

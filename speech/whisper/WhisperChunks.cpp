@@ -92,19 +92,24 @@ size_t whisperStateBytes(const WhisperDims& d, bool eightBit) {
   const size_t layers = size_t(d.textLayers), state = size_t(d.textState), audio = size_t(d.audioCtx);
   // The self caches in floats, the cross ones in halves.
   const size_t caches = 4 * layers * 2 * size_t(d.textCtx) * state + 2 * layers * 2 * audio * state;
-  // An encoding's planes (the unfolded input, the doubled first convolution,
-  // seven of the state's width), its scores and its feed-forward rows: the
-  // float products take those a stretch of rows at a time, the 8-bit ones
-  // the window's whole.
-  const size_t window = 4 * (audio * size_t(d.audioState) * 12 + audio * audio + (eightBit ? audio * size_t(d.ffn) : 0));
+  // An encoding's planes: the window's residual rows, keys and values (the
+  // first convolution's rows, twice the window's, before them), a block of
+  // 256 rows of four more (512 a thread for a net of more threads), a
+  // stretch of 128 rows' scores, and the feed-forward rows of a block in 8
+  // bits (of a stretch in floats).
+  constexpr size_t block = 256, stretch = 128;
+  const size_t window = 4 * (audio * size_t(d.audioState) * 3 + block * 4 * size_t(d.audioState) + stretch * audio +
+                             (eightBit ? block : stretch) * size_t(d.ffn));
   return caches + window;
 }
 
 size_t whisperStateBudget(uint64_t memory) {
-  // No more than on a computer of 8 GB: a find runs beside the rest of the
+  // No more than on a computer of 6 GB: a find runs beside the rest of the
   // studio and the user's other programs, and more states side by side only
-  // share the same cores.
-  constexpr uint64_t kLeast = uint64_t(300) << 20, kMost = uint64_t(512) << 20;
+  // share the same cores (a fourth of whisper-small's beside three, on four
+  // cores, took as many processor seconds and some 70 MB more). Three of
+  // whisper-small's fit.
+  constexpr uint64_t kLeast = uint64_t(300) << 20, kMost = uint64_t(384) << 20;
   return size_t(std::clamp(memory / 16, kLeast, kMost));
 }
 

@@ -46,7 +46,7 @@ WhisperWorkers whisperWorkers(int cores, size_t chunks, size_t stateBytes, size_
 size_t whisperStateBytes(const WhisperDims& dims, bool eightBit);
 // The memory decoding states side by side may take on a computer with
 // `memory` bytes for the process (its RAM, or its control group's limit when
-// lower): a sixteenth of it, 300 MB at least and 512 MB at most.
+// lower): a sixteenth of it, 300 MB at least and 384 MB at most.
 size_t whisperStateBudget(uint64_t memory);
 // The memory this process may use: the RAM, or the control group's limit when lower; 0 when unknown.
 uint64_t whisperUsableMemory();

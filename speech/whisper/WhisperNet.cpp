@@ -280,6 +280,17 @@ void WhisperNet::encode(const float* mel, int context) {
   ctx_ = context > 0 ? std::min(context, d_.audioCtx) : d_.audioCtx;
   const int mels = d_.mels, A = d_.audioState, T2 = ctx_, T1 = std::min(kWhisperWindowFrames, 2 * T2);
   const int heads = d_.audioHeads, hd = A / heads;
+  // Rows are worked through a block at a time wherever a row's result needs
+  // no other row, so that an encoding holds the window's residual rows and
+  // its keys and values whole and a block of everything else: several nets
+  // encode side by side. A block is a whole number of the products' stretches
+  // of 128 rows, so each row meets the same products whatever the block. A
+  // net of one thread takes 256 rows at a time; one of more takes 512 rows a
+  // thread, as every block's product starts its threads and waits for the
+  // last of them: blocks of 128 rows a thread left the threads of an 8-core
+  // find idle a third of the time.
+  constexpr int stretch = 128;
+  const int block = std::min(threads_ > 1 ? 512 * threads_ : 2 * stretch, T2);
   // The two convolutions as products of their unfolded inputs.
   std::vector<float> cols(size_t(T1) * size_t(mels) * 3, 0.0f);
   for (int t = 0; t < T1; ++t)
@@ -294,105 +305,133 @@ void WhisperNet::encode(const float* mel, int context) {
   sharedT(cols.data(), t("model.encoder.conv1.weight"), h1.data(), T1, A, mels * 3, threads_);
   addBias(h1.data(), t("model.encoder.conv1.bias"), T1, A);
   gelu(h1.data(), h1.size());
-  cols.assign(size_t(T2) * size_t(A) * 3, 0.0f);
-  for (int t = 0; t < T2; ++t)
-    for (int k = 0; k < 3; ++k) {
-      const int from = 2 * t + k - 1;
-      if (from < 0 || from >= T1) continue;
-      const float* in = h1.data() + size_t(from) * size_t(A);
-      float* out = cols.data() + size_t(t) * size_t(A) * 3 + size_t(k);
-      for (int c = 0; c < A; ++c) out[size_t(c) * 3] = in[c];
-    }
+  cols.assign(size_t(block) * size_t(A) * 3, 0.0f);
   std::vector<float> x(size_t(T2) * size_t(A));
-  sharedT(cols.data(), t("model.encoder.conv2.weight"), x.data(), T2, A, A * 3, threads_);
+  const float* conv2 = t("model.encoder.conv2.weight");
+  for (int r0 = 0; r0 < T2; r0 += block) {
+    const int rows = std::min(block, T2 - r0);
+    std::fill(cols.begin(), cols.end(), 0.0f);
+    for (int t = r0; t < r0 + rows; ++t)
+      for (int k = 0; k < 3; ++k) {
+        const int from = 2 * t + k - 1;
+        if (from < 0 || from >= T1) continue;
+        const float* in = h1.data() + size_t(from) * size_t(A);
+        float* out = cols.data() + size_t(t - r0) * size_t(A) * 3 + size_t(k);
+        for (int c = 0; c < A; ++c) out[size_t(c) * 3] = in[c];
+      }
+    sharedT(cols.data(), conv2, x.data() + size_t(r0) * size_t(A), rows, A, A * 3, threads_);
+  }
+  h1 = {};
+  cols = {};
   addBias(x.data(), t("model.encoder.conv2.bias"), T2, A);
   gelu(x.data(), x.size());
   const float* positions = t("model.encoder.embed_positions.weight");
   for (size_t i = 0; i < x.size(); ++i) x[i] += positions[i];
-  h1 = {};
-  cols = {};
 
-  const size_t plane = size_t(T2) * size_t(A);
-  std::vector<float> h(plane), q(plane), k(plane), v(plane), o(plane), y(plane);
-  std::vector<float> f;  // the feed-forward rows, in 8 bits only
+  const size_t plane = size_t(T2) * size_t(A), rowsOf = size_t(block) * size_t(A);
+  std::vector<float> k(plane), v(plane);
+  std::vector<float> h(rowsOf), q(rowsOf), o(rowsOf), y(rowsOf);
+  std::vector<float> f;  // a block's feed-forward rows, in 8 bits only
   const float scale = 1.0f / std::sqrt(float(hd));
+  std::vector<std::vector<float>> scratch(static_cast<size_t>(threads_));
   for (int l = 0; l < d_.audioLayers; ++l) {
     const std::string p = "model.encoder.layers." + std::to_string(l);
     const Layer a = attention(p + ".self_attn", p + ".self_attn_layer_norm");
-    layerNorm(x.data(), h.data(), a.lnw, a.lnb, T2, A);
-    linear(h.data(), a.qw, a.q8, q.data(), T2, A, A, threads_);
-    addBias(q.data(), a.qb, T2, A);
-    linear(h.data(), a.kw, a.k8, k.data(), T2, A, A, threads_);
-    linear(h.data(), a.vw, a.v8, v.data(), T2, A, A, threads_);
-    addBias(v.data(), a.vb, T2, A);
-    // Each head's queries a stretch of rows at a time, on the net's own
-    // threads: a stretch's scores stay in the cache between their two products.
-    constexpr int stretch = 128;
-    const int stretches = (T2 + stretch - 1) / stretch;
-    std::vector<std::vector<float>> scratch(static_cast<size_t>(threads_));
-    onThreads(heads * stretches, threads_, [&](int item, int worker) {
-      const int head = item / stretches, r0 = item % stretches * stretch, rows = std::min(stretch, T2 - r0);
-      std::vector<float>& s = scratch[size_t(worker)];
-      s.resize(size_t(stretch) * size_t(T2));
-      productT(q.data() + size_t(r0) * size_t(A) + size_t(head * hd), A, k.data() + head * hd, A, s.data(), T2, rows,
-               T2, hd, scale);
-      for (int r = 0; r < rows; ++r) softmax(s.data() + size_t(r) * size_t(T2), T2);
-      product(s.data(), v.data() + head * hd, A, o.data() + size_t(r0) * size_t(A) + size_t(head * hd), A, rows, hd,
-              T2);
-    });
-    linear(o.data(), a.ow, a.o8, y.data(), T2, A, A, threads_);
-    addBias(y.data(), a.ob, T2, A);
-    for (size_t i = 0; i < plane; ++i) x[i] += y[i];
-    layerNorm(x.data(), h.data(), t(p + ".final_layer_norm.weight"), t(p + ".final_layer_norm.bias"), T2, A);
-    const float *fc1 = t(p + ".fc1.weight"), *fc1b = t(p + ".fc1.bias"), *fc2 = t(p + ".fc2.weight");
-    const quant::Int8Matrix fc1q = int8(p + ".fc1.weight"), fc2q = int8(p + ".fc2.weight");
-    if (fc1q.values || fc2q.values) {
-      f.resize(size_t(T2) * size_t(d_.ffn));
-      linear(h.data(), fc1, fc1q, f.data(), T2, d_.ffn, A, threads_);
-      addBias(f.data(), fc1b, T2, d_.ffn);
-      gelu(f.data(), f.size());
-      linear(f.data(), fc2, fc2q, y.data(), T2, A, d_.ffn, threads_);
-    } else {
-      // A stretch of rows through both products at once, the same stretches
-      // the products share out: the feed-forward rows of a whole window are
-      // the largest plane of an encoding, and several nets encode side by side.
-      constexpr int rowsAtOnce = 128;
-      const int stretches = (T2 + rowsAtOnce - 1) / rowsAtOnce;
-      std::vector<std::vector<float>> inner(size_t(std::max(1, std::min(threads_, stretches))));
-      onThreads(stretches, threads_, [&](int item, int worker) {
-        const int r0 = item * rowsAtOnce, rows = std::min(rowsAtOnce, T2 - r0);
-        std::vector<float>& mid = inner[size_t(worker)];
-        mid.resize(size_t(rows) * size_t(d_.ffn));
-        matmulT(h.data() + size_t(r0) * size_t(A), fc1, mid.data(), rows, d_.ffn, A);
-        addBias(mid.data(), fc1b, rows, d_.ffn);
-        gelu(mid.data(), mid.size());
-        matmulT(mid.data(), fc2, y.data() + size_t(r0) * size_t(A), rows, A, d_.ffn);
-      });
+    // Every row's key and value first: a block's queries see the whole window.
+    // A block's normalised rows are made again for its queries: its residual
+    // rows are still those the keys were made from.
+    for (int r0 = 0; r0 < T2; r0 += block) {
+      const int rows = std::min(block, T2 - r0);
+      layerNorm(x.data() + size_t(r0) * size_t(A), h.data(), a.lnw, a.lnb, rows, A);
+      linear(h.data(), a.kw, a.k8, k.data() + size_t(r0) * size_t(A), rows, A, A, threads_);
+      linear(h.data(), a.vw, a.v8, v.data() + size_t(r0) * size_t(A), rows, A, A, threads_);
     }
-    addBias(y.data(), t(p + ".fc2.bias"), T2, A);
-    for (size_t i = 0; i < plane; ++i) x[i] += y[i];
+    addBias(v.data(), a.vb, T2, A);
+    const float *fc1 = t(p + ".fc1.weight"), *fc1b = t(p + ".fc1.bias"), *fc2 = t(p + ".fc2.weight");
+    const float* fc2b = t(p + ".fc2.bias");
+    const float *ln2w = t(p + ".final_layer_norm.weight"), *ln2b = t(p + ".final_layer_norm.bias");
+    const quant::Int8Matrix fc1q = int8(p + ".fc1.weight"), fc2q = int8(p + ".fc2.weight");
+    for (int r0 = 0; r0 < T2; r0 += block) {
+      const int rows = std::min(block, T2 - r0);
+      float* xb = x.data() + size_t(r0) * size_t(A);
+      const size_t cells = size_t(rows) * size_t(A);
+      layerNorm(xb, h.data(), a.lnw, a.lnb, rows, A);
+      linear(h.data(), a.qw, a.q8, q.data(), rows, A, A, threads_);
+      addBias(q.data(), a.qb, rows, A);
+      // Each head's queries a stretch of rows at a time, on the net's own
+      // threads: a stretch's scores stay in the cache between their two products.
+      const int stretches = (rows + stretch - 1) / stretch;
+      onThreads(heads * stretches, threads_, [&](int item, int worker) {
+        const int head = item / stretches, s0 = item % stretches * stretch, n = std::min(stretch, rows - s0);
+        std::vector<float>& s = scratch[size_t(worker)];
+        s.resize(size_t(stretch) * size_t(T2));
+        productT(q.data() + size_t(s0) * size_t(A) + size_t(head * hd), A, k.data() + head * hd, A, s.data(), T2, n,
+                 T2, hd, scale);
+        for (int r = 0; r < n; ++r) softmax(s.data() + size_t(r) * size_t(T2), T2);
+        product(s.data(), v.data() + head * hd, A, o.data() + size_t(s0) * size_t(A) + size_t(head * hd), A, n, hd,
+                T2);
+      });
+      linear(o.data(), a.ow, a.o8, y.data(), rows, A, A, threads_);
+      addBias(y.data(), a.ob, rows, A);
+      for (size_t i = 0; i < cells; ++i) xb[i] += y[i];
+      layerNorm(xb, h.data(), ln2w, ln2b, rows, A);
+      if (fc1q.values || fc2q.values) {
+        f.resize(size_t(block) * size_t(d_.ffn));
+        linear(h.data(), fc1, fc1q, f.data(), rows, d_.ffn, A, threads_);
+        addBias(f.data(), fc1b, rows, d_.ffn);
+        gelu(f.data(), size_t(rows) * size_t(d_.ffn));
+        linear(f.data(), fc2, fc2q, y.data(), rows, A, d_.ffn, threads_);
+      } else {
+        // A stretch of rows through both products at once, the same stretches
+        // the products share out: the feed-forward rows are the widest an
+        // encoding makes.
+        std::vector<std::vector<float>>& inner = scratch;
+        onThreads(stretches, threads_, [&](int item, int worker) {
+          const int s0 = item * stretch, n = std::min(stretch, rows - s0);
+          std::vector<float>& mid = inner[size_t(worker)];
+          mid.resize(size_t(n) * size_t(d_.ffn));
+          matmulT(h.data() + size_t(s0) * size_t(A), fc1, mid.data(), n, d_.ffn, A);
+          addBias(mid.data(), fc1b, n, d_.ffn);
+          gelu(mid.data(), mid.size());
+          matmulT(mid.data(), fc2, y.data() + size_t(s0) * size_t(A), n, A, d_.ffn);
+        });
+      }
+      addBias(y.data(), fc2b, rows, A);
+      for (size_t i = 0; i < cells; ++i) xb[i] += y[i];
+    }
   }
-  layerNorm(x.data(), h.data(), t("model.encoder.layer_norm.weight"), t("model.encoder.layer_norm.bias"), T2, A);
-  // The decoder reads the cross caches in half precision only: each key and
-  // value plane is made in floats in one scratch plane, then kept as halves.
-  x = {};
+  scratch = {};
   f = {};
+  h = {};
+  q = {};
+  o = {};
+  y = {};
+  v = {};
+  // The window's encoding, normalised in place of its residual rows.
+  std::vector<float>& encoded = k;
+  layerNorm(x.data(), encoded.data(), t("model.encoder.layer_norm.weight"), t("model.encoder.layer_norm.bias"), T2, A);
+  x = {};
+  // The decoder reads the cross caches in half precision only: each key and
+  // value plane is made in floats a block of rows at a time, then kept as halves.
   const int D = d_.textState, textHd = D / d_.textHeads;
-  std::vector<float>& plane32 = q;
-  plane32.resize(size_t(T2) * size_t(D));
+  std::vector<float> plane32(size_t(block) * size_t(D));
   for (int l = 0; l < d_.textLayers; ++l) {
     const Layer& c = layers_[size_t(l)].cross;
     for (const bool values : {false, true}) {
-      linear(h.data(), values ? c.vw : c.kw, values ? c.v8 : c.k8, plane32.data(), T2, D, A, threads_);
-      if (values) addBias(plane32.data(), c.vb, T2, D);
       std::vector<uint16_t>& to = values ? crossVh_[size_t(l)] : crossKh_[size_t(l)];
       to.resize(size_t(T2) * size_t(D));
-      for (int head = 0; head < d_.textHeads; ++head)
-        for (int j = 0; j < T2; ++j) {
-          const float* in = plane32.data() + size_t(j) * size_t(D) + size_t(head * textHd);
-          uint16_t* out = to.data() + (size_t(head) * size_t(T2) + size_t(j)) * size_t(textHd);
-          for (int i = 0; i < textHd; ++i) out[i] = whisperHalf(in[i]);
-        }
+      for (int r0 = 0; r0 < T2; r0 += block) {
+        const int rows = std::min(block, T2 - r0);
+        linear(encoded.data() + size_t(r0) * size_t(A), values ? c.vw : c.kw, values ? c.v8 : c.k8, plane32.data(),
+               rows, D, A, threads_);
+        if (values) addBias(plane32.data(), c.vb, rows, D);
+        for (int head = 0; head < d_.textHeads; ++head)
+          for (int j = 0; j < rows; ++j) {
+            const float* in = plane32.data() + size_t(j) * size_t(D) + size_t(head * textHd);
+            uint16_t* out = to.data() + (size_t(head) * size_t(T2) + size_t(r0 + j)) * size_t(textHd);
+            for (int i = 0; i < textHd; ++i) out[i] = whisperHalf(in[i]);
+          }
+      }
     }
   }
   restart();

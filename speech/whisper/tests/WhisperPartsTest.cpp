@@ -380,9 +380,22 @@ TEST(WhisperChunks, WorkersShareTheCoresWithinTheMemory) {
   // The states' share of the computer's memory: a sixteenth, within its floor and ceiling.
   constexpr uint64_t MB = uint64_t(1) << 20;
   const std::pair<uint64_t, uint64_t> budgets[] = {
-      {0, 300 * MB}, {4096 * MB, 300 * MB}, {6144 * MB, 384 * MB}, {8192 * MB, 512 * MB}, {24576 * MB, 512 * MB},
-      {262144 * MB, 512 * MB}};
+      {0, 300 * MB}, {4096 * MB, 300 * MB}, {5632 * MB, 352 * MB}, {6144 * MB, 384 * MB}, {8192 * MB, 384 * MB},
+      {262144 * MB, 384 * MB}};
   for (const auto& [memory, budget] : budgets) EXPECT_EQ(whisperStateBudget(memory), budget) << memory / MB << " MB";
+  // whisper-small's states, float and 8-bit: three side by side on a computer
+  // of 8 GB or more, whatever its cores, and two on one of 4 GB.
+  WhisperDims small;
+  small.audioState = small.textState = 768;
+  small.audioHeads = small.textHeads = 12;
+  small.audioLayers = small.textLayers = 12;
+  small.ffn = small.textFfn = 3072;
+  for (const bool eightBit : {false, true}) {
+    const size_t state = whisperStateBytes(small, eightBit);
+    EXPECT_EQ(whisperWorkers(16, 12, state, whisperStateBudget(32768 * MB)).threads, (std::vector<int>{6, 5, 5}));
+    EXPECT_EQ(whisperWorkers(4, 12, state, whisperStateBudget(8192 * MB)).threads, (std::vector<int>{2, 1, 1}));
+    EXPECT_EQ(whisperWorkers(4, 12, state, whisperStateBudget(4096 * MB)).workers, 2);
+  }
   EXPECT_GT(whisperUsableMemory(), 0u);
 }
 

@@ -36,9 +36,26 @@ EditorRenderEngine::EditorRenderEngine(std::unique_ptr<EditorRenderer> renderer,
 EditorRenderEngine::~EditorRenderEngine() {
   // The queue's work still uses the renderer: let it end first.
   queue_.sync([] {});
+  leaveStore();
+}
+
+void EditorRenderEngine::leaveStore() {
+  FrameStore* store = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    store = std::exchange(store_, nullptr);
+  }
+  if (!store) return;
+  // A still being put as the store was taken lands before its pictures go.
+  queue_.sync([] {});
+  QSet<QString> ids;
+  {
+    std::lock_guard guard(lock_);
+    ids = std::exchange(stillIDs_, {});
+  }
   // A closed editor's last stills would otherwise stay in the store it shares
   // with the studio, pictures nobody shows.
-  for (const QString& id : stillIDs_) store_->remove(id);
+  for (const QString& id : ids) store->remove(id);
 }
 
 void EditorRenderEngine::setSnapshot(std::shared_ptr<const EditorSnapshot> snapshot) {
@@ -85,8 +102,15 @@ void EditorRenderEngine::serveStills() {
   }
   if (const int64_t ms = slowStillMs(); ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   renderer_->approximateStills = approximate;
-  if (PixelBufferRef still = renderer_->renderFrame(want->t, want->size.width(), want->size.height())) {
-    store_->put(std::move(still), want->frameID);
+  FrameStore* store = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    store = store_;
+  }
+  PixelBufferRef still = store ? renderer_->renderFrame(want->t, want->size.width(), want->size.height()) : nullptr;
+  if (still) {
+    store->put(std::move(still), want->frameID);
+    std::lock_guard guard(lock_);
     stillIDs_.insert(want->frameID);
   }
   renderer_->approximateStills = false;

@@ -58,6 +58,11 @@ class EditorRenderEngine {
   // A request dropped because it was stale.
   void noteSkipped();
 
+  // Its stills leave the store and no more go there: the engine's owner calls
+  // it as it ends, since work still in flight may keep the engine past the
+  // store (a reader's last request ends it on its own queue). Not on the queue.
+  void leaveStore();
+
   SerialQueue& queue() { return queue_; }
   Stats stats() const;
   void resetStats();

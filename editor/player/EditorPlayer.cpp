@@ -42,6 +42,7 @@ EditorPlayer::~EditorPlayer() {
   close();
   // The engine goes after the player whose reader composes through it.
   av_.reset();
+  engine_->leaveStore();
 }
 
 double EditorPlayer::frame() const {

@@ -6,7 +6,7 @@
 # its card; the same views without a plant pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -n "${PELLAVO_SHORT_TMP:-}" ]; then work=$(mktemp -d "$PELLAVO_SHORT_TMP/pXXXX"); else work=$(mktemp -d /tmp/pellavo-plants-XXXXXX); fi
+work=$(mktemp -d /tmp/pellavo-plants-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 # The scene editor on the guest scene, whose canvas shows a lower third; named
 # as in the snapshot list so that its allowed findings stay allowed.

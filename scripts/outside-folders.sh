@@ -23,9 +23,7 @@ listing() {
     # An entry that cannot be read, or goes while it is read, is passed over.
     [ ! -d "$d" ] || find "$d" -maxdepth 3 \( -type f -printf '%p\t%T@ %s\n' \) -o -printf '%p\n' || true
   done
-  # A test command's own short folder there (scripts/test.sh), this run's or
-  # a second one's beside it, goes with its run.
-  find "$system_tmp" -mindepth 1 -maxdepth 1 -user "$(id -u)" -not -name 'pellavo-run-*' -printf '%p\n' || true
+  find "$system_tmp" -mindepth 1 -maxdepth 1 -user "$(id -u)" -printf '%p\n' || true
 } 2> /dev/null
 
 without_kept() {

@@ -23,13 +23,6 @@ run_tmp=$build/rt
 rm -rf "$run_tmp" "$build/th"
 mkdir -p "$run_tmp"
 export TMPDIR=$run_tmp
-# The look checks keep their studios' homes in the system's folder, where the
-# sockets' paths stay within their 108 bytes: in a folder of the run's own
-# there, which goes with the run and which the outside check passes over, as
-# it does a second run's beside this one.
-short_tmp=$(mktemp -d "$PELLAVO_SYSTEM_TMP/pellavo-run-XXXXXX")
-export PELLAVO_SHORT_TMP=$short_tmp
-trap 'rm -rf "$short_tmp"' EXIT
 # Mesa keeps compiled shaders in the user's cache unless told otherwise; a
 # process of the run that reaches GL before its private folders are in place
 # (a check's studio, a stage's helper) would leave them there.
@@ -281,14 +274,14 @@ fi
 # its trees (its executable, working folder or runtime folder there), a test's
 # camera helper say, is named, ended and fails the run.
 cd "$root"
-trees=("$root" "$build" "$asan_dir" "$tsan_dir" "$fuzz_dir" "$short_tmp")
+trees=("$root" "$build" "$asan_dir" "$tsan_dir" "$fuzz_dir")
 if ! python3 "$root/scripts/leftover-processes.py" "${trees[@]}"; then
   python3 "$root/scripts/leftover-processes.py" --end --quiet "${trees[@]}"
   fail "processes left running"
 fi
 # What the tests made stays in the build trees and goes with the run: the
 # folders of entries killed outright, whose runner could not remove them.
-rm -rf "$run_tmp" "$short_tmp" "$build/th" "$asan_dir/th" "$tsan_dir/th" "$fuzz_dir/th"
+rm -rf "$run_tmp" "$build/th" "$asan_dir/th" "$tsan_dir/th" "$fuzz_dir/th"
 if ! "$root/scripts/outside-folders.sh" compare "$outside_before"; then
   fail "files made outside the run's trees"
 fi

@@ -43,8 +43,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 # In the system's folder, not the run's: the studios' runtime folders are
 # made inside, and their sockets' paths must stay within a socket's 108 bytes.
-# A test command hands a short folder of its own there.
-if [ -n "${PELLAVO_SHORT_TMP:-}" ]; then work=$(mktemp -d "$PELLAVO_SHORT_TMP/vXXXX"); else work=$(mktemp -d /tmp/pellavo-snap-XXXXXX); fi
+work=$(mktemp -d /tmp/pellavo-snap-XXXXXX)
 # Each view's studio leaves its camera helper running (it outlives the
 # studio by design); the run ends what it started, also where the work
 # folders are kept.

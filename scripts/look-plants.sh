@@ -6,7 +6,7 @@
 # its card; the same views without a plant pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d /tmp/pellavo-plants-XXXXXX)
+work=$(mktemp -d "/tmp/pv-plants-${PELLAVO_RUN_MARK:-solo}-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # The scene editor on the guest scene, whose canvas shows a lower third; named
 # as in the snapshot list so that its allowed findings stay allowed.

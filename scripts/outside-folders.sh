@@ -34,10 +34,23 @@ without_kept() {
     { for (i = 1; i <= n; i++) if (keep[i] != "" && (index($1 "/", keep[i] "/") == 1 || index(keep[i] "/", $1 "/") == 1)) next; print }'
 }
 
+# The look checks' folders in the system's folder carry the mark of the test
+# command that made them (scripts/test.sh): another command's, made while this
+# one ran beside it, are that command's to remove and to report.
+without_others() {
+  local mine=${PELLAVO_RUN_MARK:-}
+  awk -v tmp="$system_tmp/" -v mine="$mine" '
+    index($0, tmp) == 1 && match(substr($0, length(tmp) + 1), /^pv-(snap|plants)-[^-\/]+-/) {
+      mark = substr($0, length(tmp) + 1, RLENGTH); sub(/^pv-(snap|plants)-/, "", mark); sub(/-$/, "", mark)
+      if (mark != mine) next
+    }
+    { print }'
+}
+
 case "$mode" in
   record) listing | without_kept | LC_ALL=C sort > "$file" ;;
   compare)
-    appeared=$(LC_ALL=C comm -13 "$file" <(listing | without_kept | LC_ALL=C sort) | cut -f1)
+    appeared=$(LC_ALL=C comm -13 "$file" <(listing | without_kept | LC_ALL=C sort) | cut -f1 | without_others)
     if [ -n "$appeared" ]; then
       echo "== what the run made or changed outside its trees"
       printf '%s\n' "$appeared" | head -60

@@ -18,6 +18,10 @@ untracked_before=$(untracked)
 # a folder of the run's in the build tree, removed at its end. On a machine
 # where other jobs of the same user run meanwhile, what they make is listed too.
 export PELLAVO_SYSTEM_TMP=${TMPDIR:-/tmp}
+# The look checks must keep their studios' homes in the system's folder (the
+# sockets' paths stay within 108 bytes): their folders there carry this run's
+# mark, so that a second run on the machine tells its own from another's.
+export PELLAVO_RUN_MARK=${PELLAVO_RUN_MARK:-$(od -An -N2 -tx1 /dev/urandom | tr -d ' \n')}
 outside_before=$build/outside-before.txt
 run_tmp=$build/rt
 rm -rf "$run_tmp" "$build/th"

@@ -43,7 +43,9 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 # In the system's folder, not the run's: the studios' runtime folders are
 # made inside, and their sockets' paths must stay within a socket's 108 bytes.
-work=$(mktemp -d /tmp/pellavo-snap-XXXXXX)
+# The name is no longer than that budget allows; its mark names the test
+# command that made it (scripts/outside-folders.sh).
+work=$(mktemp -d "/tmp/pv-snap-${PELLAVO_RUN_MARK:-solo}-XXXXXX")
 # Each view's studio leaves its camera helper running (it outlives the
 # studio by design); the run ends what it started, also where the work
 # folders are kept.

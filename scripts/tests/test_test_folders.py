@@ -100,7 +100,7 @@ class OutsideFoldersTest(unittest.TestCase):
         self.home = os.path.join(self.work.name, "home")
         self.tmp = os.path.join(self.work.name, "tmp")
         self.env = {"PATH": os.environ["PATH"], "HOME": self.home, "PELLAVO_SYSTEM_TMP": self.tmp,
-                    "CCACHE_DIR": self.home + "/.cache/ccache"}
+                    "CCACHE_DIR": self.home + "/.cache/ccache", "PELLAVO_RUN_MARK": "ab12"}
         for folder in (".config/Pellavo", ".cache/pellavo/test-models", ".cache/ccache", ".local/share"):
             os.makedirs(os.path.join(self.home, folder))
         os.makedirs(self.tmp)
@@ -130,6 +130,10 @@ class OutsideFoldersTest(unittest.TestCase):
             ("the settings rewritten", settings, self.home + "/.config/Pellavo/defaults.json"),
             ("a new cache", lambda: os.makedirs(self.home + "/.cache/mesa_shader_cache"),
              self.home + "/.cache/mesa_shader_cache"),
+            ("the run's own look folder", lambda: os.makedirs(self.tmp + "/pv-snap-ab12-Q1w2e3"),
+             self.tmp + "/pv-snap-ab12-Q1w2e3"),
+            ("a look folder with no mark", lambda: os.makedirs(self.tmp + "/pv-snap-Q1w2e3"),
+             self.tmp + "/pv-snap-Q1w2e3"),
         ]
         for label, act, named in cases:
             with self.subTest(label):
@@ -144,6 +148,9 @@ class OutsideFoldersTest(unittest.TestCase):
         self.write(".cache/pellavo/test-models/openai/whisper-tiny/model.onnx", "x")
         self.write(".cache/ccache/stats", "1")
         os.makedirs(self.home + "/.cache/pellavo/test-sdks/mcp")
+        # A second test command's look folders, beside this one's run.
+        os.makedirs(self.tmp + "/pv-snap-cd34-Q1w2e3/home")
+        os.makedirs(self.tmp + "/pv-plants-cd34-Z9x8c7")
         out, status = self.outside("compare")
         self.assertEqual(status, 0, out)
 

@@ -5,6 +5,7 @@
 #include "kits/moments/Moment.h"
 #include "kits/overlays/archive/KitArchive.h"
 #include "kits/overlays/guide/KitDocs.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitRenderJobs.h"
 #include "kits/scenes/KitScene.h"
@@ -144,7 +145,7 @@ void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previ
   }
 
   // The moment is read and checked as the moment tools do, by its kind's documents.
-  const KitKindDocument& moments = kindTools(QStringLiteral("moment"))->document;
+  const KitKindDocument moments = momentDocuments();
   const auto momentReport = std::make_shared<KitReport>();
   const KitKindItem read = moments.read(exampleDocument(QStringLiteral("moments"), "## A complete moment"),
                                         QStringLiteral("kit:ornek/vay"), nullptr, momentReport);
@@ -162,7 +163,8 @@ void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previ
 }
 
 std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previews,
-                                     const KitLibraryServices& kitServices, Defaults& defaults) {
+                                     const KitLibraryServices& kitServices, Defaults& defaults,
+                                     const std::vector<KindTools>& kinds) {
   const QStringList& args = line.arguments();
   if (const qsizetype at = args.indexOf(QLatin1String("--kitcheck")); at >= 0) {
     checkGuideExamples(at + 1 < args.size() ? std::optional<QString>(args[at + 1]) : std::nullopt, previews);
@@ -179,7 +181,7 @@ std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previ
     publishSamples();
     // Agents write both languages; a one-language text is reported to them.
     KitObject::setRequireBothLanguages(true);
-    return runToolServer(previews, kitServices, defaults);
+    return runToolServer(previews, kitServices, defaults, kinds);
   }
   return std::nullopt;
 }

@@ -12,19 +12,22 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace pellavo {
 
 class CommandLine;
 class Defaults;
+struct KindTools;
 struct KitLibraryServices;
 struct KitPreviews;
 
 // The mode's exit status, or none when no kit mode applies; the previews
-// draw with `previews`; the tool server checks assets with `kitServices` and
-// reads the settings the studio shares on `defaults`.
+// draw with `previews`; the tool server checks assets with `kitServices`,
+// reads the settings the studio shares on `defaults` and serves the tools of `kinds`.
 std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previews,
-                                     const KitLibraryServices& kitServices, Defaults& defaults);
+                                     const KitLibraryServices& kitServices, Defaults& defaults,
+                                     const std::vector<KindTools>& kinds);
 
 // Packs `folder` into `archive` (through a temporary file beside it, so a
 // failure leaves neither) and prints the outcome line; the exit status.

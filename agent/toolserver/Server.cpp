@@ -70,8 +70,12 @@ QString serverInstructions() {
       "items themselves when the user publishes (get_guide topic \"package\"); you never make them by hand. ");
 }
 
-Server::Server(Writer out, KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults)
-    : out_(std::move(out)), state_(previews, kitServices, defaults) {}
+Server::Server(Writer out, KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults,
+               KindToolRows kinds)
+    : out_(std::move(out)),
+      state_(previews, kitServices, defaults),
+      kinds_(std::move(kinds)),
+      catalogue_(toolCatalogue(kinds_)) {}
 
 Server::~Server() = default;
 
@@ -188,7 +192,7 @@ void Server::handle(const QByteArray& line) {
   } else if (method == QLatin1String("ping")) {
     reply(id, QJsonObject());
   } else if (method == QLatin1String("tools/list")) {
-    reply(id, QJsonObject{{QStringLiteral("tools"), toolCatalogue()}});
+    reply(id, QJsonObject{{QStringLiteral("tools"), catalogue_}});
   } else if (method == QLatin1String("tools/call")) {
     const QJsonValue nameValue = params.value(QLatin1String("name"));
     const QString name = nameValue.isString() ? nameValue.toString() : QString();

@@ -4,8 +4,10 @@
 // here fails outward; problems become error replies or tool refusals.
 
 #include "agent/toolserver/ToolState.h"
+#include "agent/toolserver/kinds/KindTools.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
@@ -29,8 +31,10 @@ class Server {
   using Writer = std::function<void(const QByteArray&)>;
 
   // The tools draw with `previews` and check assets with `kitServices`, which
-  // must outlive the server.
-  Server(Writer out, KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults);
+  // must outlive the server; `kinds` are the kinds whose validate, preview
+  // and save tools it serves.
+  Server(Writer out, KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults,
+         KindToolRows kinds);
   ~Server();
 
   // One input line without its line feed.
@@ -49,6 +53,9 @@ class Server {
   const std::optional<QString>& client() const { return client_; }
   // What the kit tools keep between calls.
   ToolState& state() { return state_; }
+  // The kinds it serves and what "tools/list" answers.
+  const KindToolRows& kinds() const { return kinds_; }
+  const QJsonArray& catalogue() const { return catalogue_; }
   // The installed interactions, read at the first call that asks for them (on any thread).
   const interaction::InteractionLibrary& interactions();
 
@@ -67,6 +74,8 @@ class Server {
   std::deque<QByteArray> cancelledOrder_;
   std::optional<QString> client_;
   ToolState state_;
+  KindToolRows kinds_;
+  QJsonArray catalogue_;
   std::once_flag interactionsOnce_;
   std::unique_ptr<interaction::InteractionLibrary> interactions_;
 };

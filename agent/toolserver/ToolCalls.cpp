@@ -33,7 +33,7 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   if (name == QLatin1String("add_chat_script")) return addScript(ScriptKind::chat, arguments, state_.kitServices);
   if (name == QLatin1String("add_alert_script")) return addScript(ScriptKind::alert, arguments, state_.kitServices);
   if (name == QLatin1String("add_shader")) return addShader(arguments, state_);
-  if (const auto call = kindCall(name)) return runKindCall(*call, arguments, state_);
+  if (const auto call = kindCall(kinds_, name)) return runKindCall(*call, arguments, state_);
   if (name == QLatin1String("list_interactions"))
     return listInteractions(interactions(), state_.itemSettings());
   if (name == QLatin1String("set_interaction_settings"))

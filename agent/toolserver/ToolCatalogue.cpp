@@ -567,7 +567,7 @@ const QJsonObject& documentSchema(const QString& kind) {
                                            QStringLiteral("). See get_guide topics \"start\" and \"layers\"."));
     // Each kind's guide topic is named after its package folder.
     for (const KitKind& kind : kitKinds())
-      made[kind.id] = schema(QStringLiteral("The ") + kindTools(kind.id)->word() +
+      made[kind.id] = schema(QStringLiteral("The ") + QString::fromUtf8(kind.toolWord) +
                              QStringLiteral(" document (kit version ") + version + QStringLiteral(", \"type\": \"") +
                              kind.id + QStringLiteral("\"). See get_guide topic \"") + kind.folder +
                              QStringLiteral("\"."));
@@ -587,21 +587,17 @@ QJsonObject guideResource(const QString& topic) {
                      {QStringLiteral("mimeType"), QStringLiteral("text/markdown")}};
 }
 
-const QJsonArray& toolCatalogue() {
-  static const QJsonArray catalogue = [] {
-    QJsonArray all;
-    auto add = [&all](const QJsonArray& entries) {
-      for (const QJsonValue& entry : entries) all.append(entry);
-    };
-    add({getGuideEntry(), validateSceneEntry(), previewSceneEntry(), createDraftEntry(), addAssetEntry(),
-         saveSceneEntry()});
-    for (const KitKind& kind : kitKinds())
-      if (const KindTools* tools = kindTools(kind.id)) add(tools->catalogue());
-    add({addShaderEntry(), listInteractionsEntry(), setInteractionSettingsEntry(), listDraftsEntry(),
-         getDraftEntry()});
-    return all;
-  }();
-  return catalogue;
+QJsonArray toolCatalogue(const std::vector<KindTools>& kinds) {
+  QJsonArray all;
+  auto add = [&all](const QJsonArray& entries) {
+    for (const QJsonValue& entry : entries) all.append(entry);
+  };
+  add({getGuideEntry(), validateSceneEntry(), previewSceneEntry(), createDraftEntry(), addAssetEntry(),
+       saveSceneEntry()});
+  for (const KindTools& kind : kinds)
+    if (kind.catalogue) add(kind.catalogue());
+  add({addShaderEntry(), listInteractionsEntry(), setInteractionSettingsEntry(), listDraftsEntry(), getDraftEntry()});
+  return all;
 }
 
 }  // namespace pellavo

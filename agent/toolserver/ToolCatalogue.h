@@ -8,7 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace pellavo {
+
+struct KindTools;
 
 // {"type": "object", properties, required, "additionalProperties": false}.
 QJsonObject objectSchema(const QJsonObject& properties, const QStringList& required);
@@ -22,7 +26,7 @@ const QJsonObject& documentSchema(const QString& kind);
 const QStringList& guideTopics();
 // The "resources/list" entry of one guide topic; the topic is not checked.
 QJsonObject guideResource(const QString& topic);
-// Built on first use, the same array for the rest of the process.
-const QJsonArray& toolCatalogue();
+// Every tool in its order, the kit kinds' after the scene's in the order of `kinds`.
+QJsonArray toolCatalogue(const std::vector<KindTools>& kinds);
 
 }  // namespace pellavo

@@ -134,7 +134,8 @@ ToolLineHandlers toolServerHandlers(Server& server) {
   };
 }
 
-int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults) {
+int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults,
+                  std::vector<KindTools> kinds) {
   std::fflush(stdout);
   const int replyFd = ::dup(1);
   if (replyFd < 0) {
@@ -145,7 +146,8 @@ int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices, 
   // A reader that went away must not end the process in the middle of a tool.
   std::signal(SIGPIPE, SIG_IGN);
   setKitLanguage(QStringLiteral("tr"));
-  Server server([replyFd](const QByteArray& bytes) { writeAll(replyFd, bytes); }, previews, kitServices, defaults);
+  Server server([replyFd](const QByteArray& bytes) { writeAll(replyFd, bytes); }, previews, kitServices, defaults,
+                std::move(kinds));
   serveToolLines(0, toolServerHandlers(server));
   ::close(replyFd);
   return 0;

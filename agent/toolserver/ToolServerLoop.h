@@ -11,12 +11,14 @@
 #include <QJsonValue>
 
 #include <functional>
+#include <vector>
 
 namespace pellavo {
 
 class Defaults;
 class Server;
 struct KitLibraryServices;
+struct KindTools;
 struct KitPreviews;
 
 // The longest request line taken. A longer one is answered with an error and
@@ -25,8 +27,10 @@ struct KitPreviews;
 inline constexpr qsizetype kMaxRequestLine = 16 * 1024 * 1024;
 
 // Runs until end of input on fd 0, drawing with `previews` and checking assets
-// with `kitServices`, reading the settings the studio shares on `defaults`; the mode's exit status.
-int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults);
+// with `kitServices`, reading the settings the studio shares on `defaults`, serving the tools of
+// `kinds`; the mode's exit status.
+int runToolServer(KitPreviews& previews, const KitLibraryServices& kitServices, Defaults& defaults,
+                  std::vector<KindTools> kinds);
 
 struct ToolLineHandlers {
   // Each request line, in order, on the serving thread.

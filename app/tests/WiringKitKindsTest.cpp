@@ -1,21 +1,24 @@
-// Every kind of the kit kind table has each of its parts in the wired
-// studio, and the kind missing one is named: its studio registration, the
-// folder its packages keep it in, its port, its tools with its documents'
-// reading and check, and its previews.
+// The studio's registration of the kit kinds is whole and is the only place
+// the kinds come from: each of its rows names a kind of the kit kind table
+// and holds its tools, documents, port and previews, and the kit library,
+// the tool server and the store's previews serve exactly the registered
+// kinds. A kind missing a part is named.
 
-#include "agent/toolserver/ToolCatalogue.h"
+#include "agent/toolserver/Server.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "app/engine/StudioModels.h"
 #include "app/tests/StudioWiringOnce.h"
-#include "app/wiring/KitLibraryWiring.h"
+#include "app/wiring/KitKindRegistry.h"
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitManifest.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/validation/KitReport.h"
 #include "store/client/StoreCenter.h"
+#include "support/Defaults.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
@@ -32,20 +35,49 @@ class WiringKitKinds : public ::testing::Test {
   static void SetUpTestSuite() { test::wireStudioOnce(); }
 };
 
-TEST_F(WiringKitKinds, EveryKindOfTheTableHasEachOfItsParts) {
+QStringList registeredIds() {
+  QStringList ids;
+  for (const KitKindRegistration& row : kitKindRegistry()) ids << QLatin1String(row.id);
+  return ids;
+}
+
+template <class Map>
+QStringList keysOf(const Map& map) {
+  QStringList keys;
+  for (const auto& [key, value] : map) keys << key;
+  keys.sort();
+  return keys;
+}
+
+TEST_F(WiringKitKinds, EachRegisteredKindHasEachOfItsParts) {
   StudioModels& models = test::wiredModels();
+  const std::vector<KindTools> toolRows = kitKindToolRows();
+  // The tool server of the studio's kit mode, asked for its catalogue as an agent asks.
+  KitPreviews previews;
+  std::optional<QJsonObject> listed;
+  Server server([&](const QByteArray& line) { listed = QJsonDocument::fromJson(line).object(); }, previews,
+                models.kits.services, models.defaults, toolRows);
+  server.handle(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})");
+  ASSERT_TRUE(listed);
   QSet<QString> catalogue;
-  for (const QJsonValue& tool : toolCatalogue()) catalogue.insert(tool.toObject().value(QStringLiteral("name")).toString());
+  for (const QJsonValue& tool : listed->value(QStringLiteral("result"))[QStringLiteral("tools")].toArray())
+    catalogue.insert(tool[QStringLiteral("name")].toString());
   const QTemporaryDir empty;
   ASSERT_TRUE(empty.isValid());
   QStringList missing;
-  for (const KitKind& kind : kitKinds()) {
-    const QString id = kind.id;
+  for (const KitKindRegistration& row : kitKindRegistry()) {
+    const QString id = QLatin1String(row.id);
     auto lacks = [&](const QString& part) { missing.append(id + QStringLiteral(": ") + part); };
-    const auto& rows = kitKindWirings();
-    if (std::none_of(rows.begin(), rows.end(), [&](const KitKindWiring& row) { return id == QLatin1String(row.id); }))
-      lacks(QStringLiteral("no row of kitKindWirings()"));
-    if (!kitFolders().contains(kind.folder)) lacks(QStringLiteral("its folder is not one a package may hold"));
+    const KitKind* kind = kitKind(id);
+    if (!kind) {
+      lacks(QStringLiteral("no row of the kit kind table"));
+      continue;
+    }
+    if (!row.tools || !row.port || !row.previews) {
+      lacks(QStringLiteral("its registration lacks its tools, port or previews"));
+      continue;
+    }
+    if (!kitFolders().contains(kind->folder)) lacks(QStringLiteral("its folder is not one a package may hold"));
     // The kit library reaches the kind's library through its port, which lists what the library holds.
     const KitLibraryServices::Port* port = models.kits.services.port(id);
     if (!port || !port->entries || !port->install || !port->remove) {
@@ -55,44 +87,65 @@ TEST_F(WiringKitKinds, EveryKindOfTheTableHasEachOfItsParts) {
       if (std::any_of(entries.begin(), entries.end(), [](const KitLibraryEntry& e) { return e.id.isEmpty(); }))
         lacks(QStringLiteral("its port lists an entry without an id"));
     }
-    // The kit tools validate, preview and save the kind, and the catalogue lists them.
-    const KindTools* tools = kindTools(id);
-    if (!tools) lacks(QStringLiteral("its tools"));
+    // The tool server validates, previews and saves the kind, and its catalogue lists them.
+    const KindTools tools = row.tools();
+    if (id != QLatin1String(tools.argument)) lacks(QStringLiteral("its tools are another kind's"));
+    if (!tools.validate || !tools.preview || !tools.save || !tools.catalogue) lacks(QStringLiteral("its tools"));
+    const KindTools* served = kindTools(toolRows, id);
     for (const char* verb : {"validate_", "preview_", "save_"}) {
       const QString name = QLatin1String(verb) + id;
-      const auto call = kindCall(name);
-      if (!call || call->kind != tools) lacks(name + QStringLiteral(" calls no tool of its own"));
+      const auto call = kindCall(toolRows, name);
+      if (!call || call->kind != served) lacks(name + QStringLiteral(" calls no tool of its own"));
       if (!catalogue.contains(name)) lacks(name + QStringLiteral(" is not in the tool catalogue"));
     }
     // The store's shot and clip (a sheet too, but for a kind that only shows
     // itself moving); an item that is not there draws nothing and fails nothing.
-    const KitPreviewKind* previews = models.kitPreviews.kind(id);
-    if (!previews || !previews->promo || !previews->frames) {
+    const KitPreviewKind* drawn = models.kitPreviews.kind(id);
+    if (!drawn || !drawn->promo || !drawn->frames) {
       lacks(QStringLiteral("its previews"));
     } else {
       KitManifest::Item absent;
       absent.type = id;
-      absent.path = kind.folder + QStringLiteral("/yok.json");
-      if (!previews->promo(absent, empty.path(), QStringLiteral("local.yok"), false, 96, 54, 24).empty() ||
-          !previews->frames(absent, empty.path(), QStringLiteral("local.yok"), 96, 54).empty())
+      absent.path = kind->folder + QStringLiteral("/yok.json");
+      if (!drawn->promo(absent, empty.path(), QStringLiteral("local.yok"), false, 96, 54, 24).empty() ||
+          !drawn->frames(absent, empty.path(), QStringLiteral("local.yok"), 96, 54).empty())
         lacks(QStringLiteral("its previews drew an item that is not there"));
     }
     // Its tools read and check its documents; one with only a manifest's head is not a valid item.
-    if (!tools || !tools->document.read || !tools->document.check) {
+    if (!tools.document.read || !tools.document.check) {
       lacks(QStringLiteral("its documents' reading and check"));
     } else {
       const auto report = std::make_shared<KitReport>();
       const KitAssetLookup none = [](const QString&) -> std::optional<QString> { return std::nullopt; };
-      (void)tools->document.read(QJsonObject{{"kit", 1}, {"type", id}, {"name", "Boş"}},
-                                 QStringLiteral("kit:deneme/bos"), &none, report);
+      (void)tools.document.read(QJsonObject{{"kit", 1}, {"type", id}, {"name", "Boş"}},
+                                QStringLiteral("kit:deneme/bos"), &none, report);
       if (report->isValid()) lacks(QStringLiteral("its reader took a document with nothing of the kind in it"));
     }
   }
   EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
   // The store's publications draw their videos with the kinds' previews above.
   EXPECT_EQ(models.store.kitPreviews(), &models.kitPreviews);
-  for (const KitKindWiring& row : kitKindWirings()) EXPECT_NE(kitKind(QLatin1String(row.id)), nullptr) << row.id;
-  EXPECT_EQ(kitKindWirings().size(), kitKinds().size());
+}
+
+// The registration, the kit kind table and what the studio serves hold the
+// same kinds: a kind in one of them only is named by the comparison.
+TEST_F(WiringKitKinds, TheStudioServesExactlyTheRegisteredKinds) {
+  StudioModels& models = test::wiredModels();
+  const QStringList registered = registeredIds();
+  QStringList table;
+  for (const KitKind& kind : kitKinds()) table << kind.id;
+  // In the table's order, which the removals and the tool catalogue walk.
+  EXPECT_EQ(registered, table);
+  QStringList sorted = registered;
+  sorted.sort();
+  EXPECT_EQ(keysOf(models.kits.services.ports), sorted);
+  QStringList drawn = sorted;
+  drawn << kitSceneKind().id;
+  drawn.sort();
+  EXPECT_EQ(keysOf(models.kitPreviews.kinds), drawn);
+  QStringList served;
+  for (const KindTools& tools : kitKindToolRows()) served << QLatin1String(tools.argument);
+  EXPECT_EQ(served, QStringList{kitSceneKind().id} + registered);
 }
 
 }  // namespace

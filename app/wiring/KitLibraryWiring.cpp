@@ -1,5 +1,6 @@
 #include "app/wiring/KitLibraryWiring.h"
 
+#include "app/wiring/KitKindRegistry.h"
 #include "app/wiring/ScreensWiring.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
@@ -21,10 +22,6 @@
 #include "kits/page/PageLibrary.h"
 #include "kits/page/PageScript.h"
 #include "kits/previews/KitPreview.h"
-#include "kits/previews/KitSheets.h"
-#include "kits/previews/TransitionSheets.h"
-#include "live/pageview/PromoPages.h"
-#include "onair/kitpreviews/KitChatPreview.h"
 #include "kits/scenes/KitPackageScene.h"
 #include "kits/transition/KitTransitionCompiler.h"
 #include "kits/transition/TransitionLibrary.h"
@@ -39,64 +36,6 @@
 namespace pellavo {
 
 namespace {
-
-using Port = KitLibraryServices::Port;
-using Installed = KitLibraryServices::Installed;
-
-// What every removal ends with once its library let the entry go.
-// `raise`: the moment centre whose revision the removal raises, if any.
-void afterRemoval(const KitLibraryServices& services, const KitLibraryEntry& removed, const char* logPrefix,
-                  MomentCenter* raise) {
-  if (const auto& sweep = services.sweepUnused) sweep(removed);
-  if (raise) raise->raiseRevision();
-  logLine(QString::fromUtf8(logPrefix) + removed.id);
-}
-
-template <class Item>
-QString installedTitle(const Item& item) {
-  return item.title;
-}
-QString installedTitle(const KitLensItem& item) { return item.lens.title; }
-QString installedTitle(const interaction::InstalledInteraction& installed) { return installed.item.title; }
-
-// Every kit item library but the moments one (whose removal the moment
-// centre does) is reached the same way, its removal logged and the revision
-// raised as its kind's row says.
-template <class Library>
-Port templatePort(const KitLibraryServices& services, Library& library, const QString& kindID, MomentCenter& moments) {
-  const KitKind& kind = *kitKind(kindID);
-  const char* logPrefix = kind.removedLine;
-  MomentCenter* raise = kind.removalRaisesRevision ? &moments : nullptr;
-  Port port;
-  port.entries = [&library] { return library.entries(); };
-  port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
-    const auto item = library.install(entry, save);
-    if (!item) return std::nullopt;
-    return Installed{entry.id, installedTitle(*item), nullptr, {}};
-  };
-  port.remove = [&services, &library, logPrefix, raise](const QString& id) {
-    const auto removed = library.remove(id);
-    if (removed) afterRemoval(services, removed->entry, logPrefix, raise);
-    return removed.has_value();
-  };
-  return port;
-}
-
-Port momentPort(MomentLibrary& library, MomentCenter& moments) {
-  Port port;
-  port.entries = [&library] { return library.entries(); };
-  port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
-    const auto moment = library.install(entry, save);
-    if (!moment) return std::nullopt;
-    return Installed{moment->id, moment->title, moment->shader, moment->events};
-  };
-  port.remove = [&library, &moments](const QString& id) {
-    const bool held = library.entry(id).has_value();
-    moments.remove(id);  // it logs and saves itself
-    return held;
-  };
-  return port;
-}
 
 template <class Made>
 std::optional<QString> refusalOf(const Made& made) {
@@ -147,46 +86,6 @@ std::unique_ptr<Library> revisingLibrary(MomentCenter& moments) {
 
 }  // namespace
 
-const std::vector<KitKindWiring>& kitKindWirings() {
-  using L = const KitKindLinks&;
-  // Pages and interactions leave through the store, which takes a page off
-  // the air and ends the interaction's runs before their library lets them go.
-  static const std::vector<KitKindWiring> rows = {
-      {"moment", [](L l) { return momentPort(l.libraries.moments, l.moments); },
-       [](L l) { return momentPreviews(l.momentEngine, l.previews); }},
-      {"transition",
-       [](L l) { return templatePort(l.services, l.libraries.transitions, QStringLiteral("transition"), l.moments); },
-       [](L l) { return transitionPreviews(l.previews); }},
-      {"look", [](L l) { return templatePort(l.services, l.libraries.looks, QStringLiteral("look"), l.moments); },
-       [](L l) { return KitSheets::lookPreviews(l.previews); }},
-      {"lens", [](L l) { return templatePort(l.services, l.libraries.lenses, QStringLiteral("lens"), l.moments); },
-       [](L l) { return KitSheets::lensPreviews(l.previews); }},
-      {"background",
-       [](L l) { return templatePort(l.services, l.libraries.backgrounds, QStringLiteral("background"), l.moments); },
-       [](L l) { return KitSheets::backgroundPreviews(l.previews); }},
-      {"page",
-       [](L l) {
-         Port port = templatePort(l.services, l.libraries.pages, QStringLiteral("page"), l.moments);
-         port.remove = [&store = l.store](const QString& id) { return store.removePage(id); };
-         return port;
-       },
-       [](L l) { return pagePreviews(l.previews); }},
-      {"interaction",
-       [](L l) {
-         Port port = templatePort(l.services, l.libraries.interactions, QStringLiteral("interaction"), l.moments);
-         port.remove = [&store = l.store](const QString& id) { return store.removeInteraction(id); };
-         return port;
-       },
-       [](L l) { return KitSheets::interactionPreviews(l.previews); }},
-      {"chat", [](L l) { return templatePort(l.services, l.libraries.chatLooks, QStringLiteral("chat"), l.moments); },
-       [](L l) { return chatLookPreviews(l.previews); }},
-      {"alert",
-       [](L l) { return templatePort(l.services, l.libraries.alertLooks, QStringLiteral("alert"), l.moments); },
-       [](L l) { return alertPreviews(l.previews); }},
-  };
-  return rows;
-}
-
 std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments) { return revisingLibrary<LensLibrary>(moments); }
 
 std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) {
@@ -199,7 +98,7 @@ void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers
   // The kit scenes in use: none (nothing known) until the switcher is made and attached.
   s.sceneOrigins = [] { return std::optional<std::vector<SceneOrigin>>(); };
   const KitKindLinks links{s, libraries, moments, store, momentEngine, previews};
-  for (const KitKindWiring& kind : kitKindWirings()) {
+  for (const KitKindRegistration& kind : kitKindRegistry()) {
     const QString id = QString::fromLatin1(kind.id);
     s.ports[id] = kind.port(links);
     previews.kinds[id] = kind.previews(links);

@@ -3,9 +3,8 @@
 // libraries, the scene reader, the shader cost measure, the moment triggers,
 // live data and screen sources; and the scene list's origins once the
 // switcher exists. Each kind of the kit kind table is joined through its one
-// row of kitKindWirings(). Main thread.
+// row of the studio's registration (KitKindRegistry.h). Main thread.
 
-#include "kits/library/KitKindPreview.h"
 #include "kits/library/KitLibraryServices.h"
 
 #include <memory>
@@ -52,32 +51,11 @@ struct KitPortLibraries {
   MomentLibrary& moments;
   interaction::InteractionLibrary& interactions;
 };
-// What the rows of kitKindWirings() join a kind to.
-struct KitKindLinks {
-  const KitLibraryServices& services;  // the kit library's, whose sweep a removal ends with
-  const KitPortLibraries& libraries;
-  MomentCenter& moments;               // whose revision a removal raises where the kind's row says so
-  StoreCenter& store;                  // which takes pages and interactions off the air as they leave
-  MomentEngine::Engine& momentEngine;  // which draws the moments' previews
-  const KitPreviews& previews;         // which the kinds' previews draw with
-};
-// The studio's registration of one kind of the kit kind table (kitKinds(),
-// whose row holds its folder and texts): its library behind the kit
-// library's port and its store previews. Its tools, with its documents'
-// reading and check, are its row of the kit tools, found by its id.
-struct KitKindWiring {
-  const char* id;
-  KitLibraryServices::Port (*port)(const KitKindLinks& links);
-  KitPreviewKind (*previews)(const KitKindLinks& links);
-};
-// One row per kind of the kit kind table, in its order.
-const std::vector<KitKindWiring>& kitKindWirings();
-
 // Fills the kit library's services `s`. `moments`: removals that change what the kit lists show raise its revision;
 // pages and interactions leave through `store`, which releases unused packages;
 // a kit scene's web sources join `data`; a kit scene's screen is the first of `screens`;
 // a package scene is read with the scene checks of `previews`, a shader measured with its renderer;
-// every kind's port and previews (among `previews`' kinds) are made by its row of kitKindWirings().
+// every kind's port and previews (among `previews`' kinds) are made by its row of kitKindRegistry().
 void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
                     DataSources& data, const KitPortLibraries& libraries, const StudioScreens& screens,
                     MomentEngine::Engine& momentEngine, KitPreviews& previews);

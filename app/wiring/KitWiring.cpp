@@ -1,6 +1,8 @@
 #include "app/wiring/KitWiring.h"
 
+#include "app/wiring/KitKindRegistry.h"
 #include "agent/toolserver/KitCommandLine.h"
+#include "agent/toolserver/kinds/KindTools.h"
 #include "app/CommandLineModes.h"
 #include "app/settings/SettingsServices.h"
 #include "audio/sfx/SFX.h"
@@ -158,7 +160,7 @@ void wireKits(KitPreviews& previews, const KitLibraryServices& kitServices, Defa
   // The kit modes and the kit tool server draw with the studio's previews; the
   // tool server checks assets with the kit library's checks.
   installModeEntry("kitModeFlags", [&previews, &kitServices, &defaults](const CommandLine& line) {
-    return runKitCommandLine(line, previews, kitServices, defaults);
+    return runKitCommandLine(line, previews, kitServices, defaults, kitKindToolRows());
   });
   // Kit previews track their placeholder people with the lens tracker.
   previews.services.lensTrack = [](const PixelBufferRef& picture, const LensTrack::Wants& wants,

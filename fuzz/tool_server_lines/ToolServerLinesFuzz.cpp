@@ -4,6 +4,7 @@
 #include "agent/toolserver/AssetTools.h"
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/ToolServerLoop.h"
+#include "app/wiring/KitKindRegistry.h"
 #include "kits/library/KitLibraryServices.h"
 #include "support/Defaults.h"
 
@@ -41,13 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int replies = 0;
   pellavo::KitPreviews previews;
   const pellavo::KitLibraryServices checks;  // none: the asset tools say their checks are not here
+  // Every kind the studio's tool server serves, as its registration makes them.
+  static const std::vector<pellavo::KindTools> kinds = pellavo::kitKindToolRows();
   pellavo::Server server([&replies](const QByteArray& bytes) {
     ++replies;
     if (!bytes.endsWith('\n') || bytes.count('\n') != 1) std::abort();
     const QJsonDocument reply = QJsonDocument::fromJson(bytes);
     if (!reply.isObject() || reply.object().value(QLatin1String("jsonrpc")) != QJsonValue(QStringLiteral("2.0")))
       std::abort();
-  }, previews, checks, settings);
+  }, previews, checks, settings, kinds);
   int lines = 0;
   pellavo::LineReader reader(pellavo::kMaxRequestLine);
   const auto line = [&](const QByteArray& text) {

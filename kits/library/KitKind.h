@@ -1,11 +1,12 @@
 #pragma once
 // The kinds of kit item that live in a library of their own (scenes join the
-// scene list instead), one row each in one table: the kind's registration.
-// A row holds the kind's folder, index file and every text said of it (the
-// kit library's lines, its port's removal line, the kit tools' words). The
-// kit library adds, removes, reports and prunes through the rows; the port,
-// the kit tools, the preview sheets and the document checks are made from
-// them.
+// scene list instead), one row each in one table: the kinds' data, which the
+// package readers below the studio's wiring share. A row holds the kind's
+// folder, index file and every text said of it (the kit library's lines, its
+// port's removal line, the kit tools' words). The kit library adds, removes,
+// reports and prunes through the rows. The studio's registration of the kinds
+// (app/wiring/KitKindRegistry.cpp) holds each kind's tools, port and
+// previews, one row for each row here, in this order.
 
 #include "kits/library/KitLibraryServices.h"
 

@@ -17,7 +17,7 @@ namespace pellavo {
 struct Look;
 
 // Each kind's reading and check of its documents, which its row of the kit
-// tools holds (agent/toolserver/kinds/KindTools.cpp).
+// tools holds (its own agent/toolserver/kinds/…Tools.cpp).
 KitKindDocument momentDocuments();
 KitKindDocument transitionDocuments();
 KitKindDocument lookDocuments();

@@ -1,6 +1,8 @@
 #include "agent/toolserver/kinds/AlertTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolCatalogueParts.h"
+#include "agent/toolserver/ToolState.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/overlays/alerts/AlertItem.h"
 #include "kits/previews/KitCost.h"
@@ -17,7 +19,7 @@ namespace pellavo {
 
 namespace {
 
-const KindTools& alertKind() { return *kindTools(QStringLiteral("alert")); }
+KindTools alertKind() { return alertKindTools(); }
 
 struct CheckedAlert {
   KindInput input;
@@ -132,6 +134,13 @@ QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews, Defau
                         "is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and press Ekle; then choose it "
                         "in Ayarlar › Canlı Yayın › Uyarının görünümü and press the play button to try it.");
   return textAndPictures(text, {sheet});
+}
+
+KindTools alertKindTools() {
+  return {"alert", [](const QJsonObject& a, ToolState& s) { return validateAlert(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return previewAlert(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return saveAlert(a, s.previews, s.defaults); }, &alertTools,
+          alertDocuments()};
 }
 
 }  // namespace pellavo

@@ -8,6 +8,8 @@
 
 namespace pellavo {
 
+struct KindTools;
+
 class Defaults;
 struct KitPreviews;
 
@@ -16,5 +18,9 @@ QJsonObject validateAlert(const QJsonObject& arguments, KitPreviews& previews);
 QJsonObject previewAlert(const QJsonObject& arguments, KitPreviews& previews);
 // The item's load tag is in tenths of this computer's speed, kept in `settings`.
 QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
+
+// The kind's row of the tool server: its three tools, its catalogue
+// entries and its documents' reading and check.
+KindTools alertKindTools();
 
 }  // namespace pellavo

@@ -1,6 +1,8 @@
 #include "agent/toolserver/kinds/BackgroundTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolCatalogueParts.h"
+#include "agent/toolserver/ToolState.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/library/KitSetting.h"
@@ -19,7 +21,7 @@ namespace pellavo {
 
 namespace {
 
-const KindTools& backgroundKind() { return *kindTools(QStringLiteral("background")); }
+KindTools backgroundKind() { return backgroundKindTools(); }
 
 const QString& sheetNote() {
   static const QString text = QStringLiteral(
@@ -199,6 +201,13 @@ QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, 
                         "name replaces it.\n") +
       useItLine(background.title);
   return textAndPictures(text, {sheet});
+}
+
+KindTools backgroundKindTools() {
+  return {"background", [](const QJsonObject& a, ToolState& s) { return validateBackground(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return previewBackground(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return saveBackground(a, s.previews, s.defaults); },
+          &backgroundEntries, backgroundDocuments()};
 }
 
 }  // namespace pellavo

@@ -9,6 +9,8 @@
 
 namespace pellavo {
 
+struct KindTools;
+
 class Defaults;
 struct KitPreviews;
 
@@ -17,5 +19,9 @@ QJsonObject validateBackground(const QJsonObject& arguments, KitPreviews& previe
 QJsonObject previewBackground(const QJsonObject& arguments, KitPreviews& previews);
 // The item's load tag is in tenths of this computer's speed, kept in `settings`.
 QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
+
+// The kind's row of the tool server: its three tools, its catalogue
+// entries and its documents' reading and check.
+KindTools backgroundKindTools();
 
 }  // namespace pellavo

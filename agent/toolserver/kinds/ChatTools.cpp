@@ -1,6 +1,8 @@
 #include "agent/toolserver/kinds/ChatTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolCatalogueParts.h"
+#include "agent/toolserver/ToolState.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/overlays/chatlooks/ChatLook.h"
 #include "kits/previews/KitCost.h"
@@ -15,7 +17,7 @@ namespace pellavo {
 
 namespace {
 
-const KindTools& chatKind() { return *kindTools(QStringLiteral("chat")); }
+KindTools chatKind() { return chatKindTools(); }
 
 struct CheckedChat {
   KindInput input;
@@ -134,6 +136,13 @@ QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaul
                         "is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and press Ekle; then select a "
                         "chat layer in a scene and pick it under Görünüm.");
   return textAndPictures(text, {sheet});
+}
+
+KindTools chatKindTools() {
+  return {"chat", [](const QJsonObject& a, ToolState& s) { return validateChat(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return previewChat(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return saveChat(a, s.previews, s.defaults); }, &chatTools,
+          chatLookDocuments()};
 }
 
 }  // namespace pellavo

@@ -1,6 +1,9 @@
 #include "agent/toolserver/kinds/InteractionTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolCatalogueParts.h"
+#include "agent/toolserver/ToolState.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/interactions/InteractionItem.h"
 #include "kits/interactions/InteractionReplay.h"
@@ -23,7 +26,7 @@ namespace {
 
 constexpr qsizetype kPublishedLimit = 600;
 
-const KindTools& interactionKind() { return *kindTools(QStringLiteral("interaction")); }
+KindTools interactionKind() { return interactionKindTools(); }
 
 struct CheckedInteraction {
   KindInput input;
@@ -205,6 +208,13 @@ QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews,
                         "appears in Önizleme under Etkileşimler, where \"Sahte Sohbetle Dene\" plays it without going "
                         "live.");
   return textAndPictures(text, {sheet});
+}
+
+KindTools interactionKindTools() {
+  return {"interaction", [](const QJsonObject& a, ToolState& s) { return validateInteraction(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return previewInteraction(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return saveInteraction(a, s.previews, s.defaults); },
+          &interactionTools, interactionDocuments()};
 }
 
 }  // namespace pellavo

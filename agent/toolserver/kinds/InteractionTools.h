@@ -11,6 +11,8 @@
 
 namespace pellavo {
 
+struct KindTools;
+
 class Defaults;
 struct KitPreviews;
 
@@ -26,5 +28,9 @@ double interactionPackageCost(double scriptMs, double gpuMs);
 // The 3D cost sentence of the interaction line, with the advice when heavy
 // (GPU above 6 ms or script above 9 ms).
 QString interactionThreeCost(double scriptMs, double gpuMs);
+
+// The kind's row of the tool server: its three tools, its catalogue
+// entries and its documents' reading and check.
+KindTools interactionKindTools();
 
 }  // namespace pellavo

@@ -1,20 +1,8 @@
 #include "agent/toolserver/kinds/KindTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
-#include "agent/toolserver/ToolCatalogueParts.h"
-#include "agent/toolserver/kinds/AlertTools.h"
-#include "agent/toolserver/kinds/BackgroundTools.h"
-#include "agent/toolserver/kinds/ChatTools.h"
-#include "agent/toolserver/kinds/InteractionTools.h"
-#include "agent/toolserver/kinds/LensTools.h"
-#include "agent/toolserver/kinds/LookTools.h"
-#include "agent/toolserver/kinds/MomentTools.h"
-#include "agent/toolserver/kinds/PageTools.h"
-#include "agent/toolserver/kinds/SceneTools.h"
-#include "agent/toolserver/kinds/TransitionTools.h"
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
-#include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitScene.h"
 #include "support/Slug.h"
@@ -23,66 +11,6 @@
 #include <QJsonDocument>
 
 namespace pellavo {
-
-namespace {
-
-// The scene's row, then one row per kind of the kit kind table; a kind in the
-// table without a row here is missing its tools, which the kind table's test catches.
-std::vector<KindTools> makeKindTools() {
-  const KindTools rows[] = {
-      {"scene", [](const QJsonObject& a, ToolState& s) { return validateScene(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return previewScene(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return saveScene(a, s.previews); }, nullptr, {}},
-      {"moment",
-       [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::validate, a, s.previews, s.defaults); },
-       [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s.previews, s.defaults); },
-       [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s.previews, s.defaults); },
-       &momentEntries, momentDocuments()},
-      {"transition",
-       [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::validate, a, s.previews, s.defaults); },
-       [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::preview, a, s.previews, s.defaults); },
-       [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s.previews, s.defaults); },
-       &transitionEntries, transitionDocuments()},
-      {"look", &validateLook, &previewLook, &saveLook, &lookEntries, lookDocuments()},
-      {"lens",
-       [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::validate, a, s.previews, s.defaults); },
-       [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::preview, a, s.previews, s.defaults); },
-       [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::save, a, s.previews, s.defaults); }, &lensEntries,
-       lensDocuments()},
-      {"background",
-       [](const QJsonObject& a, ToolState& s) { return validateBackground(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return previewBackground(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return saveBackground(a, s.previews, s.defaults); }, &backgroundEntries,
-       backgroundDocuments()},
-      {"page", [](const QJsonObject& a, ToolState& s) { return validatePage(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return previewPage(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return savePage(a, s.previews); }, &pageTools, pageDocuments()},
-      {"interaction",
-       [](const QJsonObject& a, ToolState& s) { return validateInteraction(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return previewInteraction(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return saveInteraction(a, s.previews, s.defaults); }, &interactionTools,
-       interactionDocuments()},
-      {"chat",
-       [](const QJsonObject& a, ToolState& s) { return validateChat(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return previewChat(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return saveChat(a, s.previews, s.defaults); }, &chatTools, chatLookDocuments()},
-      {"alert",
-       [](const QJsonObject& a, ToolState& s) { return validateAlert(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return previewAlert(a, s.previews); },
-       [](const QJsonObject& a, ToolState& s) { return saveAlert(a, s.previews, s.defaults); }, &alertTools, alertDocuments()},
-  };
-  auto row = [&](const QString& argument) -> const KindTools* {
-    for (const KindTools& r : rows)
-      if (argument == QLatin1String(r.argument)) return &r;
-    return nullptr;
-  };
-  std::vector<KindTools> kinds{*row(QStringLiteral("scene"))};
-  for (const KitKind& kind : kitKinds())
-    if (const KindTools* r = row(kind.id)) kinds.push_back(*r);
-  return kinds;
-}
-
-}  // namespace
 
 const KitKind& KindTools::row() const {
   const KitKind* kind = kitKind(QString::fromLatin1(argument));
@@ -107,22 +35,17 @@ QString KindTools::notWritten() const {
   return QStringLiteral("Not saved: the ") + word() + QStringLiteral(" could not be written.");
 }
 
-const std::vector<KindTools>& allKindTools() {
-  static const std::vector<KindTools> kinds = makeKindTools();
-  return kinds;
-}
-
-const KindTools* kindTools(const QString& argument) {
-  for (const KindTools& kind : allKindTools())
+const KindTools* kindTools(const KindToolRows& kinds, const QString& argument) {
+  for (const KindTools& kind : kinds)
     if (argument == QLatin1String(kind.argument)) return &kind;
   return nullptr;
 }
 
-std::optional<KindCall> kindCall(const QString& toolName) {
+std::optional<KindCall> kindCall(const KindToolRows& kinds, const QString& toolName) {
   const qsizetype cut = toolName.indexOf(QLatin1Char('_'));
   if (cut < 0) return std::nullopt;
   const QString verb = toolName.left(cut);
-  const KindTools* kind = kindTools(toolName.mid(cut + 1));
+  const KindTools* kind = kindTools(kinds, toolName.mid(cut + 1));
   if (!kind) return std::nullopt;
   if (verb == QLatin1String("validate")) return KindCall{KindCall::Verb::validate, kind};
   if (verb == QLatin1String("preview")) return KindCall{KindCall::Verb::preview, kind};

@@ -40,8 +40,8 @@ struct KindTools {
   // the scene, which the scene reader reads.
   KitKindDocument document;
 
-  // The kind's row: the kit kind table's, or the scenes' (they join the
-  // scene list, not the table). Its folder is the draft's the documents are
+  // The kind's row of words and places: the kit kind table's, or the
+  // scenes' (they join the scene list, not the table). Its folder is the draft's the documents are
   // saved in; its words are the tools' texts.
   const KitKind& row() const;
   QString folder() const;
@@ -56,17 +56,19 @@ struct KindTools {
   QString notWritten() const;
 };
 
-// The rows of the kinds: the scene, then each kind of the kit kind table in its order.
-const std::vector<KindTools>& allKindTools();
+// The kinds a tool server serves: the scene's row, then one row per kit kind,
+// in the kit kind table's order. The studio's wiring makes them from its
+// registration of the kit kinds and hands them to the server.
+using KindToolRows = std::vector<KindTools>;
 // The row of an argument name; none for other names.
-const KindTools* kindTools(const QString& argument);
+const KindTools* kindTools(const KindToolRows& kinds, const QString& argument);
 
-// The tool name split into its verb and a kind of the table; none for other names.
+// The tool name split into its verb and a kind of `kinds`; none for other names.
 struct KindCall {
   enum class Verb { validate, preview, save } verb;
   const KindTools* kind;
 };
-std::optional<KindCall> kindCall(const QString& toolName);
+std::optional<KindCall> kindCall(const KindToolRows& kinds, const QString& toolName);
 // Runs the verb's tool of the call's kind.
 QJsonObject runKindCall(const KindCall& call, const QJsonObject& arguments, ToolState& state);
 
@@ -211,7 +213,7 @@ struct SheetSave {
 // how it draws the sheet and what a save keeps.
 template <class Checked>
 struct SheetTools {
-  const KindTools& (*kind)();
+  KindTools (*kind)();
   Checked (*check)(const QJsonObject& arguments, KindCall::Verb verb, KitPreviews& previews);
   SheetWords (*words)(const Checked& checked);
   std::optional<QByteArray> (*draw)(const Checked& checked, const KitPreviews& previews);

@@ -1,6 +1,8 @@
 #include "agent/toolserver/kinds/LensTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolCatalogueParts.h"
+#include "agent/toolserver/ToolState.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/lens/KitLensItem.h"
 #include "kits/library/KitLibrary.h"
@@ -17,7 +19,7 @@ namespace pellavo {
 
 namespace {
 
-const KindTools& lensKind() { return *kindTools(QStringLiteral("lens")); }
+KindTools lensKind() { return lensKindTools(); }
 
 // How to read the sheet.
 constexpr char kSheetNote[] =
@@ -99,6 +101,14 @@ const SheetTools<CheckedLens> tools{lensKind, checkLens, words, draw, kept};
 
 QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
   return tools.run(verb, arguments, previews, settings);
+}
+
+KindTools lensKindTools() {
+  return {"lens",
+          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::validate, a, s.previews, s.defaults); },
+          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::preview, a, s.previews, s.defaults); },
+          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::save, a, s.previews, s.defaults); },
+          &lensEntries, lensDocuments()};
 }
 
 }  // namespace pellavo

@@ -16,4 +16,8 @@ struct KitPreviews;
 // A save's load tag is in tenths of this computer's speed, kept in `settings`.
 QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
 
+// The kind's row of the tool server: its three tools, its catalogue
+// entries and its documents' reading and check.
+KindTools lensKindTools();
+
 }  // namespace pellavo

@@ -1,6 +1,8 @@
 #include "agent/toolserver/kinds/LookTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolCatalogueParts.h"
+#include "agent/toolserver/ToolState.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/looks/KitLook.h"
@@ -25,7 +27,7 @@ double ToolState::standinLookCost(const KitPreviews& previews, const Look& look)
 
 namespace {
 
-const KindTools& lookKind() { return *kindTools(QStringLiteral("look")); }
+KindTools lookKind() { return lookKindTools(); }
 
 const QString& legend() {
   static const QString text = QStringLiteral(
@@ -148,6 +150,10 @@ QJsonObject saveLook(const QJsonObject& arguments, ToolState& state) {
   const QString text = savedHeading(lookKind(), look.title, *saved.manifest, "item(s)") + checked.report->summary() +
                        QLatin1Char('\n') + describe(checked) + QLatin1Char('\n') + legend() + savedTail();
   return withPictures(text, pictures);
+}
+
+KindTools lookKindTools() {
+  return {"look", &validateLook, &previewLook, &saveLook, &lookEntries, lookDocuments()};
 }
 
 }  // namespace pellavo

@@ -10,11 +10,17 @@
 
 namespace pellavo {
 
+struct KindTools;
+
 QJsonObject validateLook(const QJsonObject& arguments, ToolState& state);
 QJsonObject previewLook(const QJsonObject& arguments, ToolState& state);
 QJsonObject saveLook(const QJsonObject& arguments, ToolState& state);
 
 // "Look \"T\" (cinema): color + grain, vignette · one 1080p frame costs about 3.2 ms on this computer.\n" + facts
 QString lookDescription(const Look& look, double cost, const QString& facts);
+
+// The kind's row of the tool server: its three tools, its catalogue
+// entries and its documents' reading and check.
+KindTools lookKindTools();
 
 }  // namespace pellavo

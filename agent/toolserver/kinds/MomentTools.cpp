@@ -1,6 +1,9 @@
 #include "agent/toolserver/kinds/MomentTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolCatalogueParts.h"
+#include "agent/toolserver/ToolState.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/moments/Moment.h"
@@ -14,7 +17,7 @@ namespace pellavo {
 
 namespace {
 
-const KindTools& momentKind() { return *kindTools(QStringLiteral("moment")); }
+KindTools momentKind() { return momentKindTools(); }
 
 const QString& sheetNote() {
   static const QString text = QStringLiteral(
@@ -111,6 +114,14 @@ QString momentFacts(const Moment& moment) {
 
 QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
   return tools.run(verb, arguments, previews, settings);
+}
+
+KindTools momentKindTools() {
+  return {"moment",
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::validate, a, s.previews, s.defaults); },
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s.previews, s.defaults); },
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s.previews, s.defaults); },
+          &momentEntries, momentDocuments()};
 }
 
 }  // namespace pellavo

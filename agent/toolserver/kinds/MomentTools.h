@@ -21,4 +21,8 @@ QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPre
 // "Moment \"title\": one shot, 2.5 s · 2 sprite(s), 0 emitter(s) · silent."
 QString momentFacts(const Moment& moment);
 
+// The kind's row of the tool server: its three tools, its catalogue
+// entries and its documents' reading and check.
+KindTools momentKindTools();
+
 }  // namespace pellavo

@@ -1,6 +1,9 @@
 #include "agent/toolserver/kinds/PageTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolCatalogueParts.h"
+#include "agent/toolserver/ToolState.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/page/PageCheck.h"
 #include "kits/page/PageItem.h"
@@ -15,7 +18,7 @@ namespace pellavo {
 
 namespace {
 
-const KindTools& pageKind() { return *kindTools(QStringLiteral("page")); }
+KindTools pageKind() { return pageKindTools(); }
 
 struct CheckedPage {
   KindInput input;
@@ -166,6 +169,12 @@ QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews) {
                         "name replaces it.\nWhen it is right, tell the user: open Pellavo › Mağaza › Ürettiklerim and "
                         "press Ekle; it then appears in Önizleme under Sayfa Görünümü.");
   return textAndPictures(text, {drawn.sheet});
+}
+
+KindTools pageKindTools() {
+  return {"page", [](const QJsonObject& a, ToolState& s) { return validatePage(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return previewPage(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return savePage(a, s.previews); }, &pageTools, pageDocuments()};
 }
 
 }  // namespace pellavo

@@ -8,11 +8,17 @@
 
 namespace pellavo {
 
+struct KindTools;
+
 struct KitPreviews;
 
 // The tools of the verbs, drawn with `previews`.
 QJsonObject validatePage(const QJsonObject& arguments, KitPreviews& previews);
 QJsonObject previewPage(const QJsonObject& arguments, KitPreviews& previews);
 QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews);
+
+// The kind's row of the tool server: its three tools, its catalogue
+// entries and its documents' reading and check.
+KindTools pageKindTools();
 
 }  // namespace pellavo

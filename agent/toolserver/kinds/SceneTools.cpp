@@ -1,6 +1,8 @@
 #include "agent/toolserver/kinds/SceneTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolState.h"
+#include "agent/toolserver/kinds/KindTools.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitScene.h"
 #include "support/Slug.h"
@@ -42,7 +44,7 @@ QString savedTail() {
       "Mağaza › Ürettiklerim and press \"Ekle\" next to it.");
 }
 
-const KindTools& sceneKind() { return *kindTools(QStringLiteral("scene")); }
+KindTools sceneKind() { return sceneKindTools(); }
 
 // A scene read and checked in both languages, or the refusal that ends the call.
 struct CheckedScene {
@@ -164,6 +166,12 @@ QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews)
   for (const auto& picture : {item.preview, item.verticalPreview, strip})
     for (const QJsonValue& one : imageContent(picture)) content.append(one);
   return toolContent(content, false);
+}
+
+KindTools sceneKindTools() {
+  return {"scene", [](const QJsonObject& a, ToolState& s) { return validateScene(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return previewScene(a, s.previews); },
+          [](const QJsonObject& a, ToolState& s) { return saveScene(a, s.previews); }, nullptr, {}};
 }
 
 }  // namespace pellavo

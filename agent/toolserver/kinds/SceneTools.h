@@ -20,4 +20,8 @@ QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews)
 inline constexpr int kSceneLandscapeWidth = 1280;
 inline constexpr int kScenePortraitWidth = 540;
 
+// The scene's row of the tool server: its three tools (the catalogue
+// places them itself) and no documents of the kit kinds'.
+KindTools sceneKindTools();
+
 }  // namespace pellavo

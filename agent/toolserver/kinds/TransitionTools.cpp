@@ -1,6 +1,9 @@
 #include "agent/toolserver/kinds/TransitionTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolCatalogueParts.h"
+#include "agent/toolserver/ToolState.h"
+#include "kits/previews/KitKindDocuments.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/previews/KitCost.h"
@@ -13,7 +16,7 @@ namespace pellavo {
 
 namespace {
 
-const KindTools& transitionKind() { return *kindTools(QStringLiteral("transition")); }
+KindTools transitionKind() { return transitionKindTools(); }
 
 // How to read the sheet.
 constexpr char kSheetNote[] =
@@ -88,6 +91,14 @@ const SheetTools<CheckedTransition> tools{transitionKind, checkTransition, words
 
 QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
   return tools.run(verb, arguments, previews, settings);
+}
+
+KindTools transitionKindTools() {
+  return {"transition",
+          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::validate, a, s.previews, s.defaults); },
+          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::preview, a, s.previews, s.defaults); },
+          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s.previews, s.defaults); },
+          &transitionEntries, transitionDocuments()};
 }
 
 }  // namespace pellavo

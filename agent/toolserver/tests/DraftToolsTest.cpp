@@ -4,6 +4,7 @@
 #include "kits/library/KitLibrary.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
+#include "agent/toolserver/tests/EveryKindTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,8 @@ class DraftToolsTest : public ::testing::Test {
   static std::pair<QString, bool> call(const char* name, const QJsonObject& arguments = {}) {
     KitPreviews previews;
     const KitLibraryServices checks{};
-    Server server{[](const QByteArray&) {}, previews, checks, Defaults::shared()};
+    Server server{[](const QByteArray&) {}, previews, checks, Defaults::shared(),
+                 test::everyKindTools()};
     const auto result = server.callTool(QString::fromLatin1(name), arguments);
     EXPECT_TRUE(result);
     if (!result) return {};

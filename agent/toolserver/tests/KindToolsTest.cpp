@@ -16,6 +16,7 @@
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
+#include "agent/toolserver/tests/EveryKindTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +176,8 @@ class KindToolsTest : public ::testing::Test {
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
   const KitLibraryServices checks_{};
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared()};
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared(),
+                 test::everyKindTools()};
 };
 
 }  // namespace

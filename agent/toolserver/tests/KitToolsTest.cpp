@@ -17,6 +17,7 @@
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
 #include "support/SettingsKeys.h"
+#include "agent/toolserver/tests/EveryKindTools.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -90,7 +91,8 @@ class KitToolsTest : public ::testing::Test {
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
   const KitLibraryServices checks_{};
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared()};
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared(),
+                 test::everyKindTools()};
 };
 
 // A lower third over camera 1; `title` is the text layer's value, `more` extra layer members.
@@ -389,24 +391,25 @@ TEST(KitCostProbe, LoadTagsAndTheStoredReference) {
 // The tools reach every kind of the kit kind table, and a save files each
 // document under the folder the kit library later reads it from.
 TEST(KitToolSteps, EveryKitKindHasItsToolsAndSavesIntoItsPackageFolder) {
+  const KindToolRows kinds = test::everyKindTools();
   QStringList arguments;
-  for (const KindTools& tools : allKindTools()) {
+  for (const KindTools& tools : kinds) {
     SCOPED_TRACE(tools.argument);
     EXPECT_TRUE(tools.validate && tools.preview && tools.save);
-    EXPECT_EQ(kindTools(tools.argument), &tools);
+    EXPECT_EQ(kindTools(kinds, tools.argument), &tools);
     arguments << tools.argument;
   }
   ASSERT_FALSE(arguments.isEmpty());
   EXPECT_EQ(arguments.front(), "scene");
-  EXPECT_EQ(kindTools("scene")->folder(), "scenes");
+  EXPECT_EQ(kindTools(kinds, "scene")->folder(), "scenes");
   EXPECT_EQ(arguments.size(), qsizetype(kitKinds().size()) + 1);
   for (const KitKind& kind : kitKinds()) {
     SCOPED_TRACE(kind.id.toStdString());
-    const KindTools* tools = kindTools(kind.id);
+    const KindTools* tools = kindTools(kinds, kind.id);
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(tools->folder(), kind.folder);
     for (const char* verb : {"validate_", "preview_", "save_"}) {
-      const auto call = kindCall(verb + kind.id);
+      const auto call = kindCall(kinds, verb + kind.id);
       ASSERT_TRUE(call);
       EXPECT_EQ(call->kind, tools);
     }
@@ -414,9 +417,10 @@ TEST(KitToolSteps, EveryKitKindHasItsToolsAndSavesIntoItsPackageFolder) {
 }
 
 TEST(KitToolSteps, NamesIdentifiersHandsAndKindWords) {
-  const KindTools& lens = *kindTools("lens");
+  const KindToolRows kinds = test::everyKindTools();
+  const KindTools& lens = *kindTools(kinds, "lens");
   EXPECT_EQ(lens.missingDocument(), "`lens` must be the lens document, a JSON object.");
-  EXPECT_EQ(kindTools("chat")->undrawn(), "The chat look is valid but could not be drawn.");
+  EXPECT_EQ(kindTools(kinds, "chat")->undrawn(), "The chat look is valid but could not be drawn.");
   EXPECT_EQ(itemName(object(R"({"name": {"tr": "Işık", "en": "Light"}})"), lens), "Işık");
   EXPECT_EQ(itemName(object(R"({"name": {"de": "Licht"}})"), lens), "mercek");
   EXPECT_EQ(itemName(object(R"({})"), lens), "mercek");
@@ -433,10 +437,10 @@ TEST(KitToolSteps, NamesIdentifiersHandsAndKindWords) {
   EXPECT_EQ(points("[[0.1, 0.2, 0.3], [0.5, 0.5], [0.6, 0.6]]"), QStringList({"0.5,0.5"}));
   EXPECT_EQ(points("[0.5, 0.5]"), QStringList());
 
-  ASSERT_TRUE(kindCall("save_scene"));
-  EXPECT_EQ(kindCall("save_scene")->verb, KindCall::Verb::save);
-  EXPECT_FALSE(kindCall("save_scenes"));
-  EXPECT_FALSE(kindCall("add_shader"));
+  ASSERT_TRUE(kindCall(kinds, "save_scene"));
+  EXPECT_EQ(kindCall(kinds, "save_scene")->verb, KindCall::Verb::save);
+  EXPECT_FALSE(kindCall(kinds, "save_scenes"));
+  EXPECT_FALSE(kindCall(kinds, "add_shader"));
 }
 
 TEST_F(KitToolsTest, TheEnglishPassLeavesTurkishInForce) {

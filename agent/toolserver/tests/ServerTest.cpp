@@ -6,6 +6,7 @@
 #include "kits/overlays/guide/KitDocs.h"
 #include "support/Defaults.h"
 #include "test/support/LogCapture.h"
+#include "agent/toolserver/tests/EveryKindTools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +26,8 @@ struct Harness {
   std::vector<QByteArray> lines;
   KitPreviews previews;
   const KitLibraryServices checks{};
-  Server server{[this](const QByteArray& bytes) { lines.push_back(bytes); }, previews, checks, Defaults::shared()};
+  Server server{[this](const QByteArray& bytes) { lines.push_back(bytes); }, previews, checks, Defaults::shared(),
+                 test::everyKindTools()};
 
   // The one reply to `line`, parsed; nothing when the server stayed silent.
   std::optional<QJsonObject> ask(const QByteArray& line) {
@@ -252,7 +254,7 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
   const auto second = harness.ask(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})");
   ASSERT_TRUE(first && second);
   EXPECT_EQ(*first, *second);
-  EXPECT_EQ(&toolCatalogue(), &toolCatalogue());
+  EXPECT_EQ((*first)["result"]["tools"].toArray(), toolCatalogue(harness.server.kinds()));
   const QJsonArray tools = (*first)["result"]["tools"].toArray();
   QStringList names;
   for (const QJsonValue& tool : tools) {

@@ -3,6 +3,7 @@
 #include "agent/toolserver/Server.h"
 #include "kits/library/KitLibraryServices.h"
 #include "support/Defaults.h"
+#include "agent/toolserver/tests/EveryKindTools.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,7 +121,8 @@ TEST(ToolServerLoop, AnOverlongLineIsAnsweredAndTheNextIsServed) {
   std::vector<QByteArray> replies;
   KitPreviews previews;
   const KitLibraryServices checks{};
-  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews, checks, Defaults::shared());
+  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews, checks, Defaults::shared(),
+                test::everyKindTools());
   std::vector<QByteArray> parts{loopPing(1, kMaxRequestLine) + "\n"};
   for (int i = 0; i < 17 * 16; ++i) parts.push_back(QByteArray(65536, ' '));  // 17 MiB, no line feed
   parts.push_back("\n" + loopPing(2, 40) + "\n");
@@ -142,7 +144,8 @@ TEST(ToolServerLoop, ACancellationIsSeenWhileTheRequestRuns) {
   std::vector<QByteArray> replies;
   KitPreviews previews;
   const KitLibraryServices checks{};
-  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews, checks, Defaults::shared());
+  Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews, checks, Defaults::shared(),
+                test::everyKindTools());
   std::promise<void> cancelled;
   ToolLineHandlers handlers = toolServerHandlers(server);
   const auto cancel = handlers.cancel;

@@ -9,6 +9,7 @@
 #include "support/Defaults.h"
 #include "support/HexDigest.h"
 #include "support/SettingsKeys.h"
+#include "agent/toolserver/tests/EveryKindTools.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -103,7 +104,8 @@ class WriteToolsTest : public ::testing::Test {
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
   const KitLibraryServices checks_{};
-  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared()};
+  Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared(),
+                 test::everyKindTools()};
 };
 
 QJsonObject pair(const QString& tr, const QString& en) { return QJsonObject{{"tr", tr}, {"en", en}}; }

@@ -1,0 +1,145 @@
+#include "app/wiring/KitKindRegistry.h"
+
+#include "agent/toolserver/kinds/AlertTools.h"
+#include "agent/toolserver/kinds/BackgroundTools.h"
+#include "agent/toolserver/kinds/ChatTools.h"
+#include "agent/toolserver/kinds/InteractionTools.h"
+#include "agent/toolserver/kinds/KindTools.h"
+#include "agent/toolserver/kinds/LensTools.h"
+#include "agent/toolserver/kinds/LookTools.h"
+#include "agent/toolserver/kinds/MomentTools.h"
+#include "agent/toolserver/kinds/PageTools.h"
+#include "agent/toolserver/kinds/SceneTools.h"
+#include "agent/toolserver/kinds/TransitionTools.h"
+#include "kits/background/BackgroundLibrary.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/KitKind.h"
+#include "kits/looks/LookLibrary.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
+#include "kits/page/PageLibrary.h"
+#include "kits/previews/KitPreview.h"
+#include "kits/previews/KitSheets.h"
+#include "kits/previews/TransitionSheets.h"
+#include "kits/transition/TransitionLibrary.h"
+#include "live/pageview/PromoPages.h"
+#include "onair/kitpreviews/KitChatPreview.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentLibrary.h"
+#include "store/client/StoreCenter.h"
+#include "support/LogLine.h"
+
+namespace pellavo {
+
+namespace {
+
+using Port = KitLibraryServices::Port;
+using Installed = KitLibraryServices::Installed;
+
+// What every removal ends with once its library let the entry go.
+// `raise`: the moment centre whose revision the removal raises, if any.
+void afterRemoval(const KitLibraryServices& services, const KitLibraryEntry& removed, const char* logPrefix,
+                  MomentCenter* raise) {
+  if (const auto& sweep = services.sweepUnused) sweep(removed);
+  if (raise) raise->raiseRevision();
+  logLine(QString::fromUtf8(logPrefix) + removed.id);
+}
+
+template <class Item>
+QString installedTitle(const Item& item) {
+  return item.title;
+}
+QString installedTitle(const KitLensItem& item) { return item.lens.title; }
+QString installedTitle(const interaction::InstalledInteraction& installed) { return installed.item.title; }
+
+// Every kit item library but the moments one (whose removal the moment
+// centre does) is reached the same way, its removal logged and the revision
+// raised as its kind's row says.
+template <class Library>
+Port templatePort(const KitLibraryServices& services, Library& library, const QString& kindID, MomentCenter& moments) {
+  const KitKind& kind = *kitKind(kindID);
+  const char* logPrefix = kind.removedLine;
+  MomentCenter* raise = kind.removalRaisesRevision ? &moments : nullptr;
+  Port port;
+  port.entries = [&library] { return library.entries(); };
+  port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
+    const auto item = library.install(entry, save);
+    if (!item) return std::nullopt;
+    return Installed{entry.id, installedTitle(*item), nullptr, {}};
+  };
+  port.remove = [&services, &library, logPrefix, raise](const QString& id) {
+    const auto removed = library.remove(id);
+    if (removed) afterRemoval(services, removed->entry, logPrefix, raise);
+    return removed.has_value();
+  };
+  return port;
+}
+
+Port momentPort(MomentLibrary& library, MomentCenter& moments) {
+  Port port;
+  port.entries = [&library] { return library.entries(); };
+  port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
+    const auto moment = library.install(entry, save);
+    if (!moment) return std::nullopt;
+    return Installed{moment->id, moment->title, moment->shader, moment->events};
+  };
+  port.remove = [&library, &moments](const QString& id) {
+    const bool held = library.entry(id).has_value();
+    moments.remove(id);  // it logs and saves itself
+    return held;
+  };
+  return port;
+}
+
+}  // namespace
+
+std::vector<KitKindRegistration> kitKindRegistry() {
+  using L = const KitKindLinks&;
+  // Pages and interactions leave through the store, which takes a page off
+  // the air and ends the interaction's runs before their library lets them go.
+  return {
+      {"moment", &momentKindTools, [](L l) { return momentPort(l.libraries.moments, l.moments); },
+       [](L l) { return momentPreviews(l.momentEngine, l.previews); }},
+      {"transition", &transitionKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.transitions, QStringLiteral("transition"), l.moments); },
+       [](L l) { return transitionPreviews(l.previews); }},
+      {"look", &lookKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.looks, QStringLiteral("look"), l.moments); },
+       [](L l) { return KitSheets::lookPreviews(l.previews); }},
+      {"lens", &lensKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.lenses, QStringLiteral("lens"), l.moments); },
+       [](L l) { return KitSheets::lensPreviews(l.previews); }},
+      {"background", &backgroundKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.backgrounds, QStringLiteral("background"), l.moments); },
+       [](L l) { return KitSheets::backgroundPreviews(l.previews); }},
+      {"page", &pageKindTools,
+       [](L l) {
+         Port port = templatePort(l.services, l.libraries.pages, QStringLiteral("page"), l.moments);
+         port.remove = [&store = l.store](const QString& id) { return store.removePage(id); };
+         return port;
+       },
+       [](L l) { return pagePreviews(l.previews); }},
+      {"interaction", &interactionKindTools,
+       [](L l) {
+         Port port = templatePort(l.services, l.libraries.interactions, QStringLiteral("interaction"), l.moments);
+         port.remove = [&store = l.store](const QString& id) { return store.removeInteraction(id); };
+         return port;
+       },
+       [](L l) { return KitSheets::interactionPreviews(l.previews); }},
+      {"chat", &chatKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.chatLooks, QStringLiteral("chat"), l.moments); },
+       [](L l) { return chatLookPreviews(l.previews); }},
+      {"alert", &alertKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.alertLooks, QStringLiteral("alert"), l.moments); },
+       [](L l) { return alertPreviews(l.previews); }},
+  };
+}
+
+std::vector<KindTools> kitKindToolRows() {
+  std::vector<KindTools> rows{sceneKindTools()};
+  for (const KitKindRegistration& kind : kitKindRegistry()) rows.push_back(kind.tools());
+  return rows;
+}
+
+}  // namespace pellavo

@@ -208,7 +208,8 @@ TEST(SRTServer, ConclusionSettlesLatencyAndFlags) {
     EXPECT_EQ(word(reply, 72), c.flags);
     EXPECT_EQ(word(reply, 76), (c.latency << 16) | c.latency);
     EXPECT_TRUE(log.waitFor(QStringLiteral("[srt] yayıncı bağlandı (gecikme %1 ms)").arg(c.latency)));
-    EXPECT_EQ(l.stateLog(), std::vector<bool>{true});
+    // The server says so in the log before it tells its owner, on its own thread.
+    EXPECT_TRUE(test::waitUntil([&] { return l.stateLog() == std::vector<bool>{true}; })) << c.latency;
   }
 }
 
@@ -271,7 +272,7 @@ TEST(SRTServer, ConnectionsEnd) {
     EXPECT_EQ(word(*shutdown, 0), 0x80050000u);
     EXPECT_EQ(shutdown->size(), 20);
     EXPECT_TRUE(log.waitFor(QStringLiteral("[srt] yayın bitti: veri gelmedi, yeniden bağlanması istendi (0 paket)")));
-    EXPECT_EQ(l.stateLog(), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(test::waitUntil([&] { return l.stateLog() == std::vector<bool>{true, false}; }));
   }
   {  // silence for 5 s
     test::LogCapture log;

@@ -11,7 +11,6 @@
 #include "kits/scenes/KitScene.h"
 #include "kits/shader/KitShader.h"
 #include "kits/validation/KitReport.h"
-#include "kits/validation/KitSamples.h"
 #include "support/CommandLine.h"
 #include "support/HexDigest.h"
 
@@ -40,11 +39,6 @@ std::optional<QStringList> after(const QStringList& args, const char* flag, int 
   const qsizetype at = args.indexOf(QLatin1String(flag));
   if (at < 0 || at + count >= args.size()) return std::nullopt;
   return args.mid(at + 1, count);
-}
-
-void publishSamples() {
-  setPublishKitSamples(true);
-  publishKitRenderSamples();
 }
 
 void writePicture(const QString& folder, const QString& name, const std::optional<QByteArray>& jpeg) {
@@ -119,7 +113,7 @@ int packKit(const QString& folder, const QString& archive) {
 
 void checkGuideExamples(const std::optional<QString>& folder, KitPreviews& previews) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  publishSamples();
+  publishKitSamples(previews);
 
   const auto sceneReport = std::make_shared<KitReport>();
   const auto scene = KitSceneResult::parse(exampleDocument(QStringLiteral("start"), "## A complete scene"),
@@ -174,11 +168,11 @@ std::optional<int> runKitCommandLine(const CommandLine& line, KitPreviews& previ
   if (const auto a = after(args, "--kitpack", 2)) return packKit(a->at(0), a->at(1));
   if (after(args, "--kitpromo", 2)) return kitModeFlags(line, previews);
   if (after(args, "--kitpreviews", 2)) {
-    publishSamples();
+    publishKitSamples(previews);
     return kitModeFlags(line, previews);
   }
   if (args.contains(QLatin1String("--mcp"))) {
-    publishSamples();
+    publishKitSamples(previews);
     // Agents write both languages; a one-language text is reported to them.
     KitObject::setRequireBothLanguages(true);
     return runToolServer(previews, kitServices, defaults, kinds);

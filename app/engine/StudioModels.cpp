@@ -160,7 +160,7 @@ StudioModels::StudioModels(Defaults& settings, const Makers& makers)
       whisper_(std::make_unique<WhisperModel>(WhisperModel::studioOptions(defaults))),
       captions_(std::make_unique<Captions>(*captionFeed_, *whisper_)),
       momentEngine_(makers.momentEngine(*momentLibrary_, *bodies_, *frameHistory_, audio_->mixState().effects(),
-                                        audio_->voiceEffect())),
+                                        audio_->voiceEffect(), *data_)),
       momentTriggers_(makers.momentTriggers(defaults, *momentLibrary_)),
       sync_(makers.sync(defaults, *audio_, *frames_)),
       meter_(std::make_unique<LiveMeter>()),

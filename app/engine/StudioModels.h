@@ -133,7 +133,8 @@ class StudioModels {
   // constructor in its order, each with the models it needs already made. Every one is needed.
   struct Makers {
     std::function<std::unique_ptr<AudioCenter>(Defaults&)> audio;
-    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, BodyTracker&, FrameHistory&, SFX&, VoiceFX&)>
+    std::function<std::unique_ptr<MomentEngine::Engine>(const MomentLibrary&, BodyTracker&, FrameHistory&, SFX&, VoiceFX&,
+                                                        const DataSources&)>
         momentEngine;
     std::function<std::unique_ptr<MomentTriggers>(Defaults&, const MomentLibrary&)> momentTriggers;
     std::function<std::unique_ptr<AVSyncCenter>(Defaults&, AudioCenter&, FrameStore&)> sync;
@@ -172,7 +173,9 @@ class StudioModels {
 
   // Declared before the references that name them and so made first and ended last.
   // The live data sources: before the interactions, the go-live engine and the
-  // kits that write into them, and ended after all of them.
+  // kits that write into them, and ended after all of them. Their published
+  // values are held by the readers on other threads (the renderers, the takes,
+  // the moment engine), which may outlive them.
   std::unique_ptr<DataSources> data_;
   // What the scene renderers draw with: before anything that makes a renderer or draws a kit
   // preview, and ended after all of them.

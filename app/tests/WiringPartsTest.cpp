@@ -1,7 +1,7 @@
 // Parts of the studio's wiring that act on the studio's own models: the
 // settings' camera row over the virtual camera, the page model's actions on
-// the page on the air, its cursors and its channels read ahead, a removed interaction's runs, and the
-// 3D engines at the end of the studio's event loop.
+// the page on the air, its cursors and its channels read ahead, a removed interaction's runs, the
+// data sources' values in their readers, and the 3D engines at the end of the studio's event loop.
 
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
@@ -9,6 +9,12 @@
 #include "app/wiring/ShellHeld.h"
 #include "app/tests/TestInteraction.h"
 #include "app/vcam/VirtualCamera.h"
+#include "app/wiring/ShellWiring.h"
+#include "engine/livedata/DataSources.h"
+#include "engine/recording/RecordCenter.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "kits/previews/KitPreview.h"
+#include "onair/moments/engine/MomentEngine.h"
 #include "engine/model/LiveBoxes.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "kits/scripthost/three/ThreeLayer.h"
@@ -161,6 +167,34 @@ TEST_F(StudioPartsTest, ARemovedInteractionsRunsEndBeforeItsLibraryLetsItGo) {
   QObject::disconnect(&center, &interaction::InteractionCenter::runsChanged, &center, nullptr);
   EXPECT_EQ(listedAtTheEnd, std::optional(true));
   EXPECT_FALSE(wiredModels().interactionLibrary.item(installed.id));
+}
+
+// A value the data sources publish reaches every reader the wiring hands
+// their values to: the text layers of the studio's renderers and of the kit
+// previews', the switcher's text fitting, a take's data line and a moment's
+// stamp.
+TEST_F(StudioPartsTest, AValueTheDataSourcesPublishReachesTheirReaders) {
+  StudioModels& models = wiredModels();
+  const QString path = QStringLiteral("etkilesim.deneme.baslik");
+  const QString token = QStringLiteral("{{") + path + QStringLiteral("}}");
+  const QString shown = QStringLiteral("Akşam yayını");
+  models.data.setInteractionValues({{path, shown}});
+
+  SceneRenderer renderer(models.renderer);
+  EXPECT_EQ(renderer.services.liveData->fillDataTemplate(token, QString(), 0), shown);
+  EXPECT_EQ(models.kitPreviews.renderer().services.liveData->fillDataTemplate(token, QString(), 0), shown);
+  const StudioSwitcherSetup setup = studioSwitcherSetup(models);
+  ASSERT_NE(setup.switcher.services, nullptr);
+  EXPECT_EQ(setup.switcher.services->fillDataTemplate(token), shown);
+  const std::function<TakeFeeds()> feeds = models.record.takeFeeds();
+  ASSERT_TRUE(feeds);
+  const TakeFeeds take = feeds();
+  ASSERT_TRUE(take.dataValues);
+  EXPECT_EQ(take.dataValues().first.value(path).toString(), shown);
+  ASSERT_TRUE(models.momentEngine.values);
+  EXPECT_EQ(models.momentEngine.values->fill(token), shown);
+
+  models.data.setInteractionValues({});
 }
 
 // The start loads the page cursors' pictures before any page is drawn. A

@@ -2,6 +2,7 @@
 
 #include "app/engine/StudioModels.h"
 #include "audio/engine/AudioCenter.h"
+#include "engine/livedata/DataSources.h"
 #include "guests/model/GuestCenter.h"
 #include "live/golive/LiveCenter.h"
 #include "speech/captions/CaptionFeed.h"
@@ -23,9 +24,9 @@ void wireCaptions(StudioModels& models) {
   links.mix = [&audio = models.audio] { return &audio.mixState(); };
   links.liveValues = [&live] { live.liveValues(); };
   live.services().captions = [&feed = models.captionFeed] { return feed.snapshot(); };
-  // A take logs the caption snapshot whenever it changed, besides the live data.
-  record.setTakeFeeds([&feed = models.captionFeed] {
-    TakeFeeds feeds = liveDataTakeFeeds();
+  // A take logs the caption snapshot whenever it changed, besides the data sources' live values.
+  record.setTakeFeeds([&feed = models.captionFeed, values = models.data.live()] {
+    TakeFeeds feeds = liveDataTakeFeeds(values);
     feeds.captions = [&feed] {
       const CaptionSnapshot s = feed.snapshot();
       return TakeFeeds::Captions{captionSnapshotJson(s), s.segments.isEmpty() && s.live.isEmpty()};

@@ -84,11 +84,13 @@ std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& 
 }
 
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, BodyTracker& bodies,
-                                                       FrameHistory& history, SFX& effects, VoiceFX& voice) {
+                                                       FrameHistory& history, SFX& effects, VoiceFX& voice,
+                                                       const DataSources& data) {
   auto made = std::make_unique<MomentEngine::Engine>(false, [&library](const QString& id) { return library.moment(id); },
                                                      &effects, &voice);
   made->tracker = &bodies;
   made->history = &history;
+  made->values = data.live();
   return made;
 }
 

@@ -48,9 +48,11 @@ std::unique_ptr<LiveOverlay> makeLiveOverlay(const AlertLibrary& alerts, const I
 std::unique_ptr<RecordCenter> makeRecordCenter(Defaults& defaults, AudioCenter& audio, LiveOutput& output,
                                                FrameStore& frames);
 // The live engine over the moment library, playing into the mix's effects and switching its voice effect. Its
-// kit effects read the face and hands `bodies` finds in the program picture, and past frames from `history`.
+// kit effects read the face and hands `bodies` finds in the program picture, and past frames from `history`;
+// its stamps' tokens the values `data` publishes.
 std::unique_ptr<MomentEngine::Engine> makeMomentEngine(const MomentLibrary& library, BodyTracker& bodies,
-                                                       FrameHistory& history, SFX& effects, VoiceFX& voice);
+                                                       FrameHistory& history, SFX& effects, VoiceFX& voice,
+                                                       const DataSources& data);
 // Over the moment library, loaded from the settings; the moment centre's
 // fire, the chat hub's setting and the on-air alerts are joined by the wiring.
 std::unique_ptr<MomentTriggers> makeMomentTriggers(Defaults& defaults, const MomentLibrary& library);

@@ -4,6 +4,7 @@
 #include "app/engine/StudioModels.h"
 #include "app/wiring/ThreeWiring.h"
 #include "editor/render/EditorRendererServices.h"
+#include "engine/livedata/DataSources.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/lens/KitLensService.h"
@@ -41,11 +42,13 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   auto backgroundKits = std::make_shared<StudioBackgroundKits>(
       [&backgrounds = models.backgrounds](const Background& b) { return backgrounds.resolve(b); },
       &models.backgrounds.threeHost, services.three);
-  installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::move(backgroundKits));
+  // Text, list and metric layers read the live values the data sources publish.
+  installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::move(backgroundKits), models.data.live());
   // The video editor's renderers draw the layers of recorded and edited scenes with the same services.
   models.editorRenderer.scenes = &services;
-  // So do the kit previews' renderer and stand-ins.
+  // So do the kit previews' renderer and stand-ins, whose kit modes put their samples into those values.
   models.kitPreviews.services.scenes = &services;
+  models.kitPreviews.values = models.data.live();
 }
 
 }  // namespace pellavo

@@ -115,10 +115,10 @@ class StudioSwitcherServices final : public KitTransitionServices {
                          const std::unique_ptr<RemoteServer>& remote, RTMPServer& ingest,
                          const TransitionLibrary& transitions, const ItemSettings& itemSettings, SFX& effects,
                          CameraFormatNotices& cameraNotices, StudioScreens& screens, FrameHistory& history,
-                         FrameStore& frames, Defaults& settings)
+                         FrameStore& frames, Defaults& settings, std::shared_ptr<const LiveSnapshot> values)
       : KitTransitionServices(camera, transitions, itemSettings, effects), live_(live), record_(record), sync_(sync), captions_(captions),
         guests_(guests), remote_(remote), cameraNotices_(cameraNotices), screens_(screens), history_(history),
-        frames_(frames), settings_(settings) {
+        frames_(frames), settings_(settings), values_(std::move(values)) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
@@ -130,7 +130,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   // A broadcast starting, on the air or ending uses the picture, window or not.
   bool broadcastActive() override { return !live_.broadcast().phase().isIdle(); }
   // Text layers are fitted to the texts they show, live values filled in.
-  QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
+  QString fillDataTemplate(const QString& text) override { return values_->fill(text); }
   // Networks handed to cameras are kept for the next time (the password in the keychain).
   void saveWiFiNetwork(const QString& name, const QString& password) override { WiFiNetworks(settings_).save(name, password); }
   // Simulated cameras draw a moving test pattern under their own identifier.
@@ -220,6 +220,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   FrameHistory& history_;  // the models', which outlive these services
   FrameStore& frames_;     // the models', where the test patterns and the drivers put their pictures
   Defaults& settings_;     // the models', where the networks' names and the drivers' settings are kept
+  const std::shared_ptr<const LiveSnapshot> values_;  // the data sources' published values
   ActionCameraServices actionCameras_{cameraNotices_, frames_, settings_, [this](const QString& kind) {
     return ActionCameraServices::Sink([this, kind](const DriverReport& report) {
       ActionCameraServices::Sink sink;
@@ -246,7 +247,7 @@ StudioSwitcherServices& switcherServices(StudioModels& models) {
                                                         models.transitions, models.itemSettings,
                                                         models.audio.mixState().effects(), models.cameraFormatNotices,
                                                         models.held().screens, models.frameHistory, models.frames,
-                                                        models.defaults);
+                                                        models.defaults, models.data.live());
   return *services;
 }
 

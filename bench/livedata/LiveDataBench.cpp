@@ -1,4 +1,4 @@
-// Microseconds per fillDataTemplate call on one core, as the renderer makes
+// Microseconds per LiveSnapshot::fill call on one core, as the renderer makes
 // them on every frame: a three-token template against 10,000 published
 // values, and a template without tokens (which takes no lock).
 //
@@ -17,10 +17,10 @@ using namespace pellavo;
 
 namespace {
 
-double microsPerCall(const QString& text, int calls) {
+double microsPerCall(const LiveSnapshot& live, const QString& text, int calls) {
   size_t sink = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < calls; ++i) sink += size_t(fillDataTemplate(text).size());
+  for (int i = 0; i < calls; ++i) sink += size_t(live.fill(text).size());
   const auto end = std::chrono::steady_clock::now();
   if (sink == 0) std::printf(" ");
   return std::chrono::duration<double, std::micro>(end - start).count() / calls;
@@ -41,12 +41,13 @@ int main(int argc, char** argv) {
   }
   values.insert(QStringLiteral("yayin.izleyici.toplam"), 12500.0);
   values.insert(QStringLiteral("yayin.baslik"), QStringLiteral("Akşam yayını"));
-  publishLiveData(values, {});
+  LiveSnapshot live;
+  live.publish(values, {});
   const QString tokens = QStringLiteral("{{yayin.baslik}} · {{yayin.izleyici.toplam|kisa}} izleyici · {{kaynak.items.4.fiyat}}");
   const QString plain = QStringLiteral("Bir yazı katmanının düz metni");
-  (void)microsPerCall(tokens, calls / 10);  // formatters made, caches warm
-  const double withTokens = microsPerCall(tokens, calls);
-  const double without = microsPerCall(plain, calls * 10);
+  (void)microsPerCall(live, tokens, calls / 10);  // formatters made, caches warm
+  const double withTokens = microsPerCall(live, tokens, calls);
+  const double without = microsPerCall(live, plain, calls * 10);
   std::printf("three tokens, 10,000 values: %.3f us per call (target under 5)\n", withTokens);
   std::printf("no tokens: %.4f us per call (target under 0.1)\n", without);
   return withTokens < 5 && without < 0.1 ? 0 : 1;

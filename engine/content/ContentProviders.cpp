@@ -67,7 +67,7 @@ void DrawnContent::noteText(const QString& text, const TextStyle& style, const R
 }
 
 void installRendererContent(RendererServices& services, std::shared_ptr<KitShaders> shaders,
-                            std::shared_ptr<KitBackgroundItems> backgrounds) {
+                            std::shared_ptr<KitBackgroundItems> backgrounds, std::shared_ptr<LiveSnapshot> values) {
   if (!shaders) shaders = std::make_shared<KitShaders>();
   if (!backgrounds) backgrounds = std::make_shared<KitBackgroundItems>();
   services.looks = std::make_shared<StudioLayerLooks>(services.looks ? services.looks : std::make_shared<LayerLooks>(),
@@ -80,7 +80,7 @@ void installRendererContent(RendererServices& services, std::shared_ptr<KitShade
     services.makeContent[index] = [] { return std::make_unique<DrawnKinds>(); };
   }
   services.paths = std::make_shared<StudioPathPictures>();
-  services.liveData = std::make_shared<SnapshotLiveData>();
+  services.liveData = std::make_shared<SnapshotLiveData>(values ? std::move(values) : std::make_shared<LiveSnapshot>());
 }
 
 }  // namespace pellavo

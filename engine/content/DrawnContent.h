@@ -41,12 +41,16 @@ struct DrawnContent {
 
 class KitShaders;
 class KitBackgroundItems;
+class LiveSnapshot;
 
 // Puts the drawn kinds, pictures from paths, symbols, clock texts, the font
-// generation, layer looks and shaders and kit backgrounds into a renderer's
-// services. The kit runtimes pass their shaders and background packages; the
-// defaults resolve nothing.
+// generation, the live values, layer looks and shaders and kit backgrounds
+// into a renderer's services. The kit runtimes pass their shaders and
+// background packages; the defaults resolve nothing. The renderers made with
+// the services hold `values` (the data sources' in the studio); none: values
+// of their own, which nothing publishes.
 void installRendererContent(RendererServices& services, std::shared_ptr<KitShaders> shaders = nullptr,
-                            std::shared_ptr<KitBackgroundItems> backgrounds = nullptr);
+                            std::shared_ptr<KitBackgroundItems> backgrounds = nullptr,
+                            std::shared_ptr<LiveSnapshot> values = nullptr);
 
 }  // namespace pellavo

@@ -1,6 +1,5 @@
 #include "engine/livedata/DataSources.h"
 
-#include "engine/livedata/LiveSnapshot.h"
 #include "engine/livedata/PollSleep.h"
 #include "engine/livedata/WebGet.h"
 #include "support/JsonFile.h"
@@ -306,6 +305,6 @@ void DataSources::storeArrays(DataCounts arrays) {
   emit arraysChanged();
 }
 
-void DataSources::publish() { publishLiveData(values_, arrays_); }
+void DataSources::publish() { live_->publish(values_, arrays_); }
 
 }  // namespace pellavo

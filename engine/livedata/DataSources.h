@@ -4,7 +4,8 @@
 // and array count, a status per source. Three producers own parts of the path
 // space and replace them whole: each polled source its key, the stream
 // "yayin.", the interactions "etkilesim.". After every change the store
-// publishes its complete maps to the snapshot the renderers read.
+// publishes its complete maps to its snapshot, which the renderers, the take
+// recorder and the moments read.
 //
 // Only the source list is saved, to datasources.json (compact, in list order),
 // replaced atomically; a file that could not be read is moved aside before
@@ -12,6 +13,7 @@
 
 #include "engine/livedata/DataValue.h"
 #include "engine/livedata/FlattenJSON.h"
+#include "engine/livedata/LiveSnapshot.h"
 
 #include <QHash>
 #include <QList>
@@ -67,6 +69,9 @@ class DataSources : public QObject {
   const std::optional<QString>& keptAside() const { return keptAside_; }
   // Requests sent so far.
   int64_t requestsSent() const { return requestsSent_; }
+  // The published copy of the values and counts, for the readers on other
+  // threads and the views; they hold it, so it may outlive the store.
+  const std::shared_ptr<LiveSnapshot>& live() const { return live_; }
 
   std::vector<PathValue> fields(const DataSource& source, bool withElements) const {
     return dataFields(values_, source.key, withElements);
@@ -107,6 +112,7 @@ class DataSources : public QObject {
   bool moveAside_ = false;   // the file could not be read or decoded
   std::optional<QString> keptAside_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  const std::shared_ptr<LiveSnapshot> live_ = std::make_shared<LiveSnapshot>();
 };
 
 }  // namespace pellavo

@@ -2,39 +2,12 @@
 
 #include "engine/livedata/DataFormats.h"
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <mutex>
 
 namespace pellavo {
 
 namespace {
-
-struct Snapshot {
-  std::mutex lock;
-  DataValues values;
-  DataCounts arrays;
-  std::atomic<int64_t> generation{0};
-};
-
-// Process-wide: the exchange between the main thread that publishes and the
-// render threads and take recorder that read, which outlive the views.
-Snapshot& snapshot() {
-  static Snapshot* s = new Snapshot;  // read by render threads until the process ends
-  return *s;
-}
-
-struct Nudges {
-  std::mutex lock;
-  QHash<QUuid, double> pending;
-};
-
-// Process-wide: set on the main thread, taken by the metric renderer on its thread.
-Nudges& nudges() {
-  static Nudges* n = new Nudges;
-  return *n;
-}
 
 bool horizontalSpace(QChar c) { return c == u' ' || c == u'\t'; }
 
@@ -46,26 +19,23 @@ QStringView trimmedHorizontal(QStringView s) {
 
 }  // namespace
 
-void publishLiveData(DataValues values, DataCounts arrays) {
-  Snapshot& s = snapshot();
-  std::lock_guard guard(s.lock);
+void LiveSnapshot::publish(DataValues values, DataCounts arrays) {
+  std::lock_guard guard(lock_);
   // The old maps are released after the lock: a reader's copy may still hold them.
-  s.values.swap(values);
-  s.arrays.swap(arrays);
-  s.generation.fetch_add(1);
+  values_.swap(values);
+  arrays_.swap(arrays);
+  generation_.fetch_add(1);
 }
 
-void mergeLiveData(const DataValues& entries) {
-  Snapshot& s = snapshot();
-  std::lock_guard guard(s.lock);
-  for (auto it = entries.cbegin(); it != entries.cend(); ++it) s.values.insert(it.key(), it.value());
-  s.generation.fetch_add(1);
+void LiveSnapshot::merge(const DataValues& entries) {
+  std::lock_guard guard(lock_);
+  for (auto it = entries.cbegin(); it != entries.cend(); ++it) values_.insert(it.key(), it.value());
+  generation_.fetch_add(1);
 }
 
-std::optional<DataValue> liveValue(const QString& path) {
-  Snapshot& s = snapshot();
-  std::lock_guard guard(s.lock);
-  if (auto it = s.values.constFind(path); it != s.values.constEnd()) return *it;
+std::optional<DataValue> LiveSnapshot::value(const QString& path) const {
+  std::lock_guard guard(lock_);
+  if (auto it = values_.constFind(path); it != values_.constEnd()) return *it;
   return std::nullopt;
 }
 
@@ -87,30 +57,25 @@ std::optional<double> dataNumber(const DataValue& value) {
   return out;
 }
 
-std::optional<double> liveNumber(const QString& path) {
-  const auto value = liveValue(path);
-  if (!value) return std::nullopt;
-  return dataNumber(*value);
+std::optional<double> LiveSnapshot::number(const QString& path) const {
+  const auto found = value(path);
+  if (!found) return std::nullopt;
+  return dataNumber(*found);
 }
 
-int64_t liveArrayCount(const QString& path) {
-  Snapshot& s = snapshot();
-  std::lock_guard guard(s.lock);
-  return s.arrays.value(path, 0);
+int64_t LiveSnapshot::arrayCount(const QString& path) const {
+  std::lock_guard guard(lock_);
+  return arrays_.value(path, 0);
 }
 
-int64_t liveGeneration() { return snapshot().generation.load(); }
-
-DataValues liveValues() {
-  Snapshot& s = snapshot();
-  std::lock_guard guard(s.lock);
-  return s.values;
+DataValues LiveSnapshot::values() const {
+  std::lock_guard guard(lock_);
+  return values_;
 }
 
-DataCounts liveArrays() {
-  Snapshot& s = snapshot();
-  std::lock_guard guard(s.lock);
-  return s.arrays;
+DataCounts LiveSnapshot::arrays() const {
+  std::lock_guard guard(lock_);
+  return arrays_;
 }
 
 QString fillDataTemplateWith(const DataValues& values, const QString& text, const QString& basePath, int row,
@@ -164,29 +129,23 @@ QString fillDataTemplateWith(const DataValues& values, const QString& text, cons
   }
 }
 
-QString fillDataTemplate(const QString& text, const QString& basePath, int row) {
+QString LiveSnapshot::fill(const QString& text, const QString& basePath, int row) const {
   if (!text.contains(QLatin1String("{{"))) return text;
-  return fillDataTemplateWith(liveValues(), text, basePath, row);
+  return fillDataTemplateWith(values(), text, basePath, row);
 }
 
-namespace metricNudges {
-
-void set(const QUuid& layerID, double change) {
-  Nudges& n = nudges();
-  std::lock_guard guard(n.lock);
-  n.pending.insert(layerID, change);
+void LiveSnapshot::setNudge(const QUuid& layerID, double change) {
+  std::lock_guard guard(nudgesLock_);
+  nudges_.insert(layerID, change);
 }
 
-std::optional<double> take(const QUuid& layerID) {
-  Nudges& n = nudges();
-  std::lock_guard guard(n.lock);
-  auto it = n.pending.find(layerID);
-  if (it == n.pending.end()) return std::nullopt;
+std::optional<double> LiveSnapshot::takeNudge(const QUuid& layerID) {
+  std::lock_guard guard(nudgesLock_);
+  auto it = nudges_.find(layerID);
+  if (it == nudges_.end()) return std::nullopt;
   const double change = *it;
-  n.pending.erase(it);
+  nudges_.erase(it);
   return change;
 }
-
-}  // namespace metricNudges
 
 }  // namespace pellavo

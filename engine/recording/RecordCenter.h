@@ -34,6 +34,7 @@ class Compositor;
 class FrameStore;
 class LiveAudioTap;
 class LiveOutput;
+class LiveSnapshot;
 
 // The video bit rate of a recording at an output resolution.
 int recordingVideoKbps(OutputResolution resolution);
@@ -54,8 +55,10 @@ struct RecordAudioChannel {
   AudioInput* input = nullptr;
 };
 
-// The published live values and their generation, for a take's data lines.
-TakeFeeds liveDataTakeFeeds();
+// The published live values and their generation, for a take's data lines;
+// the take's feeds hold `values`, so a take still writing may outlive their
+// owner. None: no data lines.
+TakeFeeds liveDataTakeFeeds(std::shared_ptr<const LiveSnapshot> values);
 
 // Feeds a take the program frames of the frame engine `engine` names, if any,
 // and, when it keeps its sources, the frame store's pictures; both hold the
@@ -94,8 +97,9 @@ struct RecordServices {
   // Installs the take's program-frame subscriber and source tap; the returned
   // call removes them. Default: the frame engine's and `frames`'.
   std::function<std::function<void()>(const std::shared_ptr<Take>&)> attachTake;
-  // What a take logs beside the program frames. Default: the live data.
-  std::function<TakeFeeds()> takeFeeds = liveDataTakeFeeds;
+  // What a take logs beside the program frames (the wiring: the live data and
+  // the captions); none, nothing.
+  std::function<TakeFeeds()> takeFeeds;
   // Where the frame engine finds a take's own encoder (one that shares no
   // broadcast's); it outlives the centre. Null: the centre keeps one of its own, which no engine reads.
   LiveOutput* output = nullptr;

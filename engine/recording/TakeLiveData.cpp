@@ -9,12 +9,13 @@
 
 namespace pellavo {
 
-TakeFeeds liveDataTakeFeeds() {
+TakeFeeds liveDataTakeFeeds(std::shared_ptr<const LiveSnapshot> live) {
   TakeFeeds feeds;
-  feeds.dataGeneration = [] { return liveGeneration(); };
-  feeds.dataValues = [] {
-    const DataValues values = liveValues();
-    const DataCounts arrays = liveArrays();
+  if (!live) return feeds;
+  feeds.dataGeneration = [live] { return live->generation(); };
+  feeds.dataValues = [live] {
+    const DataValues values = live->values();
+    const DataCounts arrays = live->arrays();
     QJsonObject json;
     for (auto it = values.cbegin(); it != values.cend(); ++it) json.insert(it.key(), dataValueToJson(it.value()));
     std::map<QString, int64_t> counts;

@@ -17,6 +17,7 @@
 #include "kits/moments/Moment.h"
 #include "kits/scenes/KitScene.h"
 #include "kits/scenes/KitSceneServices.h"
+#include "engine/livedata/LiveSnapshot.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "platform/picture/Picture.h"
 #include "engine/model/StudioScene.h"
@@ -129,6 +130,11 @@ struct KitPreviews {
   KitSceneServices scenes;
   // The trackers and drawings above the previews; the wiring fills them.
   KitPreviewServices services;
+  // The live values the previews' renderer draws with, where the headless kit
+  // modes that render put their samples: the data sources', which the wiring
+  // hands with `services.scenes`; unwired, values of the previews' own, which
+  // no renderer reads.
+  std::shared_ptr<LiveSnapshot> values = std::make_shared<LiveSnapshot>();
   // What the kit tool server sets for the next preview: the setting values
   // shown instead of the stored ones, and where placeholder hands are drawn
   // (uv, origin at the top left). Read and written under previewLock().

@@ -5,7 +5,6 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitStandin.h"
-#include "kits/validation/KitSamples.h"
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/LiveSnapshot.h"
@@ -243,7 +242,7 @@ int runSceneJob(KitPreviews& previews, const KitRenderJob& job, const QString& f
   return count;
 }
 
-void publishKitRenderSamples() {
+void publishKitSamples(KitPreviews& previews) {
   DataValues v;
   auto number = [&](const char* key, double value) { v.insert(QLatin1String(key), DataValue(value)); };
   auto text = [&](const char* key, const QString& value) { v.insert(QLatin1String(key), DataValue(value)); };
@@ -271,7 +270,8 @@ void publishKitRenderSamples() {
   text("yayin.konuk.3.ad", QStringLiteral("Guest Three"));
   text("yayin.konuk.4.ad", QStringLiteral("Guest Four"));
   number("yayin.konuk.sayi", 2);
-  publishLiveData(std::move(v), DataCounts{});
+  previews.values->publish(std::move(v), DataCounts{});
+  previews.scenes.samples = [values = previews.values](const DataValues& samples) { values->merge(samples); };
 }
 
 bool runKitRenderJobs(KitPreviews& previews, const QString& path) {
@@ -281,8 +281,7 @@ bool runKitRenderJobs(KitPreviews& previews, const QString& path) {
     sayLine(QStringLiteral("iş dosyası okunamadı"));
     return false;
   }
-  setPublishKitSamples(true);
-  publishKitRenderSamples();
+  publishKitSamples(previews);
   const double startTime = MediaClock::now();
   for (const KitRenderJob& job : jobs->jobs) {
     // Each job's folder is deleted and made again: its name may not lead outside "out".

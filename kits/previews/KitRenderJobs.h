@@ -61,8 +61,10 @@ double kitMomentLevel(double a, double attack, double hold, double release);
 bool runKitRenderJobs(KitPreviews& previews, const QString& path);
 // One scene job into `folder`; the number of frames, 0 when the scene did not load.
 int runSceneJob(KitPreviews& previews, const KitRenderJob& job, const QString& folder, double startTime);
-// Publishes the sample live values that kit renders show.
-void publishKitRenderSamples();
+// Publishes the sample live values that kit renders show into the previews'
+// values, and has every later scene check of the previews put its data
+// sources' samples there too.
+void publishKitSamples(KitPreviews& previews);
 
 // "--kitrender", "--kitpromo", "--kitpreviews"; none for other arguments.
 std::optional<int> kitModeFlags(const CommandLine& line, KitPreviews& previews);

@@ -50,7 +50,7 @@ struct KitSceneResult {
                                              const std::shared_ptr<KitReport>& report);
 
   // --- The sub-checks, each over the result under construction.
-  void parseDataSources(KitObject& top);
+  void parseDataSources(KitObject& top, const KitBinding& binding);
   Background parseBackground(KitObject& object, const KitBinding& binding);
   // The layer and its group name; none when the layer has no valid type.
   std::optional<std::pair<Layer, std::optional<QString>>> parseLayer(KitObject& layer, const KitBinding& binding);

@@ -35,7 +35,7 @@ std::optional<KitSceneResult> KitSceneResult::parse(const QJsonValue& document, 
   result.scene.name = name;
 
   // Before the layers: their data paths may name these sources' keys.
-  result.parseDataSources(top);
+  result.parseDataSources(top, binding);
 
   if (auto background = top.object(QStringLiteral("background"), false))
     result.scene.background = result.parseBackground(*background, binding);

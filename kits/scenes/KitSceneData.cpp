@@ -3,9 +3,7 @@
 
 #include "kits/scenes/KitScene.h"
 
-#include "kits/validation/KitSamples.h"
 #include "engine/livedata/FlattenJSON.h"
-#include "engine/livedata/LiveSnapshot.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -39,7 +37,7 @@ bool carriesCredential(const QString& text) {
 
 }  // namespace
 
-void KitSceneResult::parseDataSources(KitObject& top) {
+void KitSceneResult::parseDataSources(KitObject& top, const KitBinding& binding) {
   auto list = top.objects(QStringLiteral("data"), false, kKitSceneMaxDataSources);
   if (!list) return;
   for (KitObject& o : *list) {
@@ -69,11 +67,11 @@ void KitSceneResult::parseDataSources(KitObject& top) {
     if (!sample.isUndefined()) o.markUsed(QStringLiteral("sample"));
     if (!sample.isUndefined() && !sample.isNull()) {
       if (sample.isObject() || sample.isArray()) {
-        if (publishKitSamples()) {
+        if (binding.checks.samples) {
           DataValues values;
           DataCounts arrays;
           flattenJSON(sample, key, values, arrays);
-          mergeLiveData(values);
+          binding.checks.samples(values);
         }
       } else {
         KitObject::error(report, sampleAt,

@@ -89,10 +89,10 @@ PickMenuItems menuOf(PickMode mode, const QString& path, const DataValue& value,
 QString itemSample(const DataSources& store, const QString& arrayPath) {
   const std::optional<QString> member = guessTextFieldIn(store.fieldPaths(arrayPath));
   if (!member) return {};
-  const int64_t count = std::min<int64_t>(liveArrayCount(arrayPath), 3);
+  const int64_t count = std::min<int64_t>(store.live()->arrayCount(arrayPath), 3);
   QStringList texts;
   for (int64_t i = 0; i < count; ++i)
-    if (const auto v = liveValue(arrayPath + QLatin1Char('.') + QString::number(i) + QLatin1Char('.') + *member))
+    if (const auto v = store.live()->value(arrayPath + QLatin1Char('.') + QString::number(i) + QLatin1Char('.') + *member))
       texts << formatDataValue(*v, DataFormat::plain);
   return texts.isEmpty() ? QString() : QStringLiteral(" · ") + texts.join(QStringLiteral(", "));
 }

@@ -305,7 +305,7 @@ void ListEditor::rebuildMembers() {
 
 void ListEditor::refresh() {
   const DataList l = list_.get();
-  sourceMenu_->setText(countedList(displayPath(l.source), liveArrayCount(l.source)));
+  sourceMenu_->setText(countedList(displayPath(l.source), ds_.live()->arrayCount(l.source)));
   QMenu* menu = sourceMenu_->menu();
   menu->clear();
   for (const DataSource& source : ds_.sources()) {

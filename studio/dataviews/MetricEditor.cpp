@@ -229,13 +229,14 @@ MetricEditor::MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSourc
 }
 
 QString MetricEditor::valueLine() const {
-  const std::optional<DataValue> value = liveValue(metric_.get().path);
+  const std::optional<DataValue> value = ds_.live()->value(metric_.get().path);
   return value ? formatDataValue(*value, DataFormat::plain) : localized("veri bekleniyor");
 }
 
 void MetricEditor::nudge(bool up) {
-  const double step = nudgeStep(liveNumber(metric_.get().path));
-  metricNudges::set(layerID_, up ? step : -step);
+  LiveSnapshot& live = *ds_.live();
+  const double step = nudgeStep(live.number(metric_.get().path));
+  live.setNudge(layerID_, up ? step : -step);
 }
 
 LiveDataPicker* MetricEditor::picker() const {

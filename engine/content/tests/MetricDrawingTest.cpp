@@ -165,7 +165,7 @@ TEST(MetricDrawing, ChangesTintUpGreenAndDownRed) {
 }
 
 // A JSON address served locally, polled by the store, drawn by the renderer's
-// metric part from the published snapshot: a goal of 100 at 75 fills three quarters.
+// metric part from the store's published snapshot: a goal of 100 at 75 fills three quarters.
 TEST(MetricDrawing, PolledValueDrivesABarOnProgram) {
   QTemporaryDir folder;
   pellavo::testing::DataStandIn server;
@@ -173,10 +173,11 @@ TEST(MetricDrawing, PolledValueDrivesABarOnProgram) {
   DataSources store(folder.filePath(QStringLiteral("datasources.json")));
   store.init();
   store.add(DataSource{QUuid::createUuid(), QStringLiteral("bagis"), server.url("/hedef"), 5});
-  ASSERT_TRUE(pellavo::test::waitUntil([] { return liveNumber(QStringLiteral("bagis.hedef.sayi")) == 75.0; }));
+  const std::shared_ptr<LiveSnapshot> live = store.live();
+  ASSERT_TRUE(pellavo::test::waitUntil([&live] { return live->number(QStringLiteral("bagis.hedef.sayi")) == 75.0; }));
 
   RendererServices services = RendererServices::defaults();
-  installRendererContent(services);
+  installRendererContent(services, nullptr, nullptr, live);
   SceneRenderer r(services);
   Metric m = plainMetric(Metric::Display::bar);
   m.path = QStringLiteral("bagis.hedef.sayi");

@@ -83,8 +83,8 @@ TEST_F(DataSourcesTest, RepliesReplaceTheSourcesValues) {
   store->add(s);
   ASSERT_TRUE(answered(s, 1));
   EXPECT_EQ(statusOf(s), QStringLiteral("ok"));
-  EXPECT_EQ(liveValue(QStringLiteral("k.a")), DataValue(1.0));
-  EXPECT_EQ(liveArrayCount(QStringLiteral("k.l")), 2);
+  EXPECT_EQ(store->live()->value(QStringLiteral("k.a")), DataValue(1.0));
+  EXPECT_EQ(store->live()->arrayCount(QStringLiteral("k.l")), 2);
 
   struct Step {
     DataReply reply;
@@ -120,12 +120,12 @@ TEST_F(DataSourcesTest, RemovingABareArrayRepublishesWithoutItsCount) {
   const DataSource s = source(QStringLiteral("arr"), "/arr");
   store->add(s);
   ASSERT_TRUE(answered(s, 1));
-  EXPECT_EQ(liveArrayCount(QStringLiteral("arr")), 2);
-  const int64_t generation = liveGeneration();
+  EXPECT_EQ(store->live()->arrayCount(QStringLiteral("arr")), 2);
+  const int64_t generation = store->live()->generation();
   store->remove(s.id);
-  EXPECT_EQ(liveGeneration(), generation + 1);
-  EXPECT_EQ(liveArrayCount(QStringLiteral("arr")), 0);
-  EXPECT_FALSE(liveValue(QStringLiteral("arr.0")));
+  EXPECT_EQ(store->live()->generation(), generation + 1);
+  EXPECT_EQ(store->live()->arrayCount(QStringLiteral("arr")), 0);
+  EXPECT_FALSE(store->live()->value(QStringLiteral("arr.0")));
   EXPECT_TRUE(store->sources().isEmpty());
   EXPECT_FALSE(store->status().contains(s.id));
 }
@@ -146,12 +146,12 @@ TEST_F(DataSourcesTest, LateOutcomesOfChangedSourcesAreDropped) {
   edited.interval = 60;
   store->update(edited);  // restarts at once: a second request, also held
   ASSERT_TRUE(waitUntil([&] { return server.count("/gec2") == 2; }));
-  const int64_t generation = liveGeneration();
+  const int64_t generation = store->live()->generation();
   server.release();
   ASSERT_TRUE(waitUntil([&] { return statusOf(edited) == QStringLiteral("ok"); }));
   EXPECT_FALSE(store->values().contains(QStringLiteral("gec.a")));
   EXPECT_FALSE(store->status().contains(removed.id));
-  EXPECT_EQ(liveGeneration(), generation + 1) << "only the restarted request's reply is published";
+  EXPECT_EQ(store->live()->generation(), generation + 1) << "only the restarted request's reply is published";
 }
 
 TEST_F(DataSourcesTest, OnlyWebAddressesAreRequested) {
@@ -196,7 +196,7 @@ TEST_F(DataSourcesTest, StreamAndInteractionHandOvers) {
   EXPECT_EQ(stream.key, QStringLiteral("yayin"));
   EXPECT_EQ(stream.url, QStringLiteral("pellavo://yayin"));
   EXPECT_EQ(statusOf(stream), QStringLiteral("ok"));
-  EXPECT_EQ(liveValue(QStringLiteral("yayin.baslik")), DataValue(QStringLiteral("Merhaba")));
+  EXPECT_EQ(store->live()->value(QStringLiteral("yayin.baslik")), DataValue(QStringLiteral("Merhaba")));
   QFile saved(file());
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const auto onDisk = decodeDataSources(saved.readAll());
@@ -210,10 +210,10 @@ TEST_F(DataSourcesTest, StreamAndInteractionHandOvers) {
 
   const DataValues interaction{{QStringLiteral("etkilesim.anket.1.oy"), 3.0}};
   store->setInteractionValues(interaction);
-  const int64_t generation = liveGeneration();
+  const int64_t generation = store->live()->generation();
   store->setInteractionValues(interaction);
-  EXPECT_EQ(liveGeneration(), generation);
-  EXPECT_EQ(liveValue(QStringLiteral("etkilesim.anket.1.oy")), DataValue(3.0));
+  EXPECT_EQ(store->live()->generation(), generation);
+  EXPECT_EQ(store->live()->value(QStringLiteral("etkilesim.anket.1.oy")), DataValue(3.0));
 }
 
 TEST_F(DataSourcesTest, FileBytesAndAnUnreadableFileMovedAside) {

@@ -4,28 +4,26 @@
 
 using namespace pellavo;
 
-// The snapshot is one per process, so its cases run in this order in one test.
 TEST(LiveSnapshot, PublicationMergeNumbersAndGeneration) {
+  LiveSnapshot live;
   const QString path = QStringLiteral("snap.a");
-  if (liveGeneration() == 0) {
-    EXPECT_FALSE(liveValue(path));
-    EXPECT_EQ(liveArrayCount(QStringLiteral("snap.list")), 0);
-  }
-  const int64_t before = liveGeneration();
+  EXPECT_FALSE(live.value(path));
+  EXPECT_EQ(live.arrayCount(QStringLiteral("snap.list")), 0);
+  const int64_t before = live.generation();
   DataValues values;
   values.insert(path, 1.0);
   values.insert(QStringLiteral("snap.b"), QStringLiteral("b"));
   DataCounts arrays;
   arrays.insert(QStringLiteral("snap.list"), 3);
-  publishLiveData(values, arrays);
-  DataValues held = liveValues();
-  publishLiveData(values, arrays);
-  EXPECT_EQ(liveGeneration(), before + 2);
+  live.publish(values, arrays);
+  DataValues held = live.values();
+  live.publish(values, arrays);
+  EXPECT_EQ(live.generation(), before + 2);
 
-  mergeLiveData({{path, QStringLiteral("  42 ")}});
-  EXPECT_EQ(liveGeneration(), before + 3);
-  EXPECT_EQ(liveValue(QStringLiteral("snap.b")), DataValue(QStringLiteral("b")));
-  EXPECT_EQ(liveArrayCount(QStringLiteral("snap.list")), 3);
+  live.merge({{path, QStringLiteral("  42 ")}});
+  EXPECT_EQ(live.generation(), before + 3);
+  EXPECT_EQ(live.value(QStringLiteral("snap.b")), DataValue(QStringLiteral("b")));
+  EXPECT_EQ(live.arrayCount(QStringLiteral("snap.list")), 3);
   // A copy taken earlier does not change.
   EXPECT_EQ(held.value(path), DataValue(1.0));
 
@@ -40,18 +38,19 @@ TEST(LiveSnapshot, PublicationMergeNumbersAndGeneration) {
                         {QStringLiteral(""), std::nullopt},  {QStringLiteral("4 2"), std::nullopt},
                         {QStringLiteral("٤٢"), std::nullopt}, {3.25, 3.25}};
   for (const Case& c : cases) {
-    mergeLiveData({{path, c.value}});
-    EXPECT_EQ(liveNumber(path), c.number);
+    live.merge({{path, c.value}});
+    EXPECT_EQ(live.number(path), c.number);
   }
-  EXPECT_FALSE(liveNumber(QStringLiteral("snap.none")));
-  EXPECT_EQ(fillDataTemplate(QStringLiteral("{{snap.b}}")), QStringLiteral("b"));
+  EXPECT_FALSE(live.number(QStringLiteral("snap.none")));
+  EXPECT_EQ(live.fill(QStringLiteral("{{snap.b}}")), QStringLiteral("b"));
 }
 
 TEST(MetricNudges, SecondSetWinsAndTakeEmpties) {
+  LiveSnapshot live;
   const QUuid layer = QUuid::createUuid();
-  EXPECT_FALSE(metricNudges::take(layer));
-  metricNudges::set(layer, 5);
-  metricNudges::set(layer, -3);
-  EXPECT_EQ(metricNudges::take(layer), -3.0);
-  EXPECT_FALSE(metricNudges::take(layer));
+  EXPECT_FALSE(live.takeNudge(layer));
+  live.setNudge(layer, 5);
+  live.setNudge(layer, -3);
+  EXPECT_EQ(live.takeNudge(layer), -3.0);
+  EXPECT_FALSE(live.takeNudge(layer));
 }

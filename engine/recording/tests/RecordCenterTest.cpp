@@ -212,7 +212,8 @@ TEST_F(RecordCenterTest, TakeLogsTheLiveValuesOfAnsweringSources) {
   DataSources store(dir.filePath(QStringLiteral("datasources.json")));
   store.init();
   store.add(DataSource{QUuid::createUuid(), QStringLiteral("mac"), server.url("/skor"), 5});
-  ASSERT_TRUE(waitUntil([] { return liveValue(QStringLiteral("mac.takim")).has_value(); }));
+  ASSERT_TRUE(waitUntil([&store] { return store.live()->value(QStringLiteral("mac.takim")).has_value(); }));
+  n.takeFeeds = [values = store.live()] { return liveDataTakeFeeds(values); };
 
   std::shared_ptr<Take> recorded;
   n.attachTake = [&recorded](const std::shared_ptr<Take>& take) {

@@ -148,7 +148,7 @@ TEST_F(KitRenderJobsTest, SceneJobsWriteNumberedPictures) {
   EXPECT_EQ(printed.text(), "sahne one: 1 kare\n");
   EXPECT_EQ(picturesIn(out() + "/one"), QStringList{"0001.jpg"});
   EXPECT_EQ(QImage(out() + "/one/0001.jpg").size(), QSize(320, 180));
-  EXPECT_EQ(liveNumber("yayin.abone.toplam"), 12908);
+  EXPECT_EQ(previews.values->number("yayin.abone.toplam"), 12908);
 }
 
 TEST_F(KitRenderJobsTest, MomentJobsDrawTheMomentBetweenLeadAndTail) {

@@ -104,7 +104,7 @@ TEST(KitSceneBackground, SavedAnimatedBackgrounds) {
   const KitBinding binding = draft.binding({{}, [&](const QString& path) -> std::optional<KitSceneBackgroundItem> {
                                               asked = path;
                                               return aurora();
-                                            }});
+                                            }, {}});
   const Checked c = withBackground(
       R"({"type": "animated", "item": "Aurora", "settings": {"glow": "#FF7A2A", "density": 2, "size": true}})",
       binding);
@@ -159,7 +159,7 @@ TEST(KitSceneAssets, PictureOptions) {
   Draft draft;
   draft.write("assets/film.metal", "effect");
   bool compiles = false;
-  const KitBinding binding = draft.binding({[&](const QString&) { return compiles; }, {}});
+  const KitBinding binding = draft.binding({[&](const QString&) { return compiles; }, {}, {}});
   const QByteArray doc = scene(QByteArray(R"({"type": "camera", "shader": {"asset": "film.metal", "amount": 1.5, "p": "1,2"}, )") + kSmall + "}");
   const Checked broken = check(doc, binding);
   EXPECT_TRUE(broken.hasError("layers[0].shader.asset", "\"film.metal\" does not compile any more; add it again with add_shader"))

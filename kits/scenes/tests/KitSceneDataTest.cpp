@@ -2,7 +2,6 @@
 
 #include "kits/scenes/tests/KitSceneTesting.h"
 
-#include "kits/validation/KitSamples.h"
 #include "engine/livedata/LiveSnapshot.h"
 #include "engine/livedata/StreamDataPaths.h"
 
@@ -11,8 +10,8 @@ namespace {
 
 using namespace pellavo::testing;
 
-Checked withData(const QByteArray& data, const QByteArray& layers = {}) {
-  return check(scene(layers, "\"data\": " + data));
+Checked withData(const QByteArray& data, const QByteArray& layers = {}, const KitBinding& binding = plainBinding()) {
+  return check(scene(layers, "\"data\": " + data), binding);
 }
 
 QByteArray source(const QString& key, const QString& url = QStringLiteral("https://api.example.org/r.json")) {
@@ -99,17 +98,13 @@ TEST(KitSceneData, IntervalAndSample) {
   EXPECT_TRUE(nullSample.report->isValid()) << nullSample.summary();
 }
 
-TEST(KitSceneData, SamplesArePublishedOnlyWhenAsked) {
+TEST(KitSceneData, SamplesGoWhereTheBindingSendsThem) {
   const QByteArray data = R"([{"key": "usd", "url": "https://a.org/x", "sample": {"rates": {"TRY": 41.2}}}])";
-  publishLiveData({}, {});
-  setPublishKitSamples(false);
-  (void)withData(data);
-  EXPECT_FALSE(liveNumber("usd.rates.TRY"));
-  setPublishKitSamples(true);
-  (void)withData(data);
-  setPublishKitSamples(false);
-  EXPECT_EQ(liveNumber("usd.rates.TRY"), 41.2);
-  publishLiveData({}, {});
+  LiveSnapshot live;
+  KitBinding binding = plainBinding();
+  binding.checks.samples = [&live](const DataValues& values) { live.merge(values); };
+  (void)withData(data, {}, binding);
+  EXPECT_EQ(live.number("usd.rates.TRY"), 41.2);
 }
 
 TEST(KitSceneDataPaths, TokensOfTexts) {

@@ -39,7 +39,8 @@ QString Engine::stampText(const Moment& moment, bool press) {
     else if (moment.stamp) text = *moment.stamp;
   }
   if (quiet_) text = replayStamp.value_or(QString());
-  else if (text.contains(QStringLiteral("{{"))) text = fillDataTemplate(text);
+  else if (text.contains(QStringLiteral("{{")))
+    text = values ? values->fill(text) : fillDataTemplateWith({}, text, QString(), 0);
   return text.trimmed();
 }
 

@@ -32,6 +32,7 @@ namespace pellavo {
 class BodyTracker;
 class FrameHistory;
 class KitShader;
+class LiveSnapshot;
 class PictureRenderer;
 class SFX;
 class VoiceFX;
@@ -120,6 +121,10 @@ class Engine {
   FrameHistory* history = nullptr;
   // Where shaders run; unset: the shared sRGB context.
   std::shared_ptr<PictureRenderer> shaderRenderer;
+  // The live values a stamp's "{{path}}" tokens show: the live engine's the
+  // data sources', held because the engine's threads may outlive them (none:
+  // every token shows "—"). Set before the engine first plays.
+  std::shared_ptr<const LiveSnapshot> values;
 
  private:
   struct Active {

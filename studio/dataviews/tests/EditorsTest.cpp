@@ -111,10 +111,10 @@ TEST_F(EditorsTest, MetricNudgeStepsAndOneChangePerFrame) {
   EXPECT_EQ(MetricEditor::pathLine(QStringLiteral("a..b.c")), QStringLiteral("a › b › c"));
   editor.upButton()->click();
   editor.upButton()->click();
-  EXPECT_EQ(metricNudges::take(id), 5);
-  EXPECT_FALSE(metricNudges::take(id));
+  EXPECT_EQ(ds->live()->takeNudge(id), 5);
+  EXPECT_FALSE(ds->live()->takeNudge(id));
   editor.downButton()->click();
-  EXPECT_EQ(metricNudges::take(id), -5);
+  EXPECT_EQ(ds->live()->takeNudge(id), -5);
   EXPECT_EQ(metric.writes, 0);
 }
 

@@ -248,8 +248,6 @@ Result<void> relaunchApp() {
   if (args.isEmpty()) return makeFailure(localized("Uygulama yeniden başlatılamadı"), QStringLiteral("relaunch"));
   const QString program = QCoreApplication::applicationFilePath();
   args.removeFirst();
-  // The successor reads the settings at once (the language just chosen among them).
-  (void)Defaults::shared().flush();
   // The successor waits for this process to end before it takes the studio's socket.
   qputenv("PELLAVO_RELAUNCH_OF", QByteArray::number(QCoreApplication::applicationPid()));
   const bool started = QProcess::startDetached(program, args);

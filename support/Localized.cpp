@@ -180,7 +180,8 @@ QString desktopLanguage(const QProcessEnvironment& environment) {
 }
 
 QString appLanguage() {
-  // Start-up, before any model: the language is the process's, and every text lookup reads it.
+  // The process's language: the first text lookup, made before any model, fixes it from here, and the
+  // free text functions that follow have no model to hand them a store.
   const auto code = findSetting(Defaults::shared(), keys::appLanguage);
   if (code && (*code == kEnglish || *code == kTurkish)) return *code;
   return desktopLanguage(QProcessEnvironment::systemEnvironment());

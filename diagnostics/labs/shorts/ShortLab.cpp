@@ -361,7 +361,7 @@ int runLab(const QString& folder, const EditorLibraries& libraries, Defaults& se
 
 }  // namespace
 
-std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries& libraries) {
+std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries& libraries, Defaults& settings) {
   const QStringList words = line.valuesAfter(QStringLiteral("--shortlab"));
   if (!line.has(QStringLiteral("--shortlab")) || words.isEmpty()) return std::nullopt;
   prepareHeadlessLab();
@@ -375,8 +375,6 @@ std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries&
     printLine(QStringLiteral("SONUÇ: 1 sorun"));
     return 1;
   }
-  // The mode runs instead of the studio, without its models: it reads the process's settings store.
-  Defaults& settings = Defaults::shared();
   return runLab(folder, libraries, settings);
 }
 

@@ -76,7 +76,7 @@ std::pair<double, double> ShortPerfLab::split(const First& first, double start, 
   return {boundary - start, end - boundary};
 }
 
-std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibraries& libraries) {
+std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibraries& libraries, Defaults& settings) {
   for (const QString& flag : {QStringLiteral("--shortvideo"), QStringLiteral("--shorttake")}) {
     if (!line.has(flag)) continue;
     const QStringList words = line.valuesAfter(flag);
@@ -84,8 +84,6 @@ std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibrarie
     const std::optional<int> count = countArgument(words);
     if (!count) return std::nullopt;
     prepareHeadlessLab();
-    // The mode runs instead of the studio, without its models: it reads the process's settings store.
-    Defaults& settings = Defaults::shared();
     const QString source = QFileInfo(words[0]).absoluteFilePath(), out = QFileInfo(words[1]).absoluteFilePath();
     if (!QDir().mkpath(out)) return failed(QStringLiteral("klasör kurulamadı: ") + out);
     if (flag == QLatin1String("--shortvideo")) {
@@ -108,12 +106,10 @@ std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibrarie
   return std::nullopt;
 }
 
-std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries& libraries) {
+std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries& libraries, Defaults& settings) {
   const QStringList words = line.valuesAfter(QStringLiteral("--shortperf"));
   if (!line.has(QStringLiteral("--shortperf")) || words.isEmpty()) return std::nullopt;
   prepareHeadlessLab();
-  // The mode runs instead of the studio, without its models: it reads the process's settings store.
-  Defaults& settings = Defaults::shared();
   const QString folder = QFileInfo(words[0]).absoluteFilePath();
   if (!QDir().mkpath(folder)) return failed(QStringLiteral("klasör kurulamadı: ") + folder);
   const QString project = QDir(folder).filePath(QStringLiteral("proje.") + kProjectFolderExtension);

@@ -158,7 +158,7 @@ std::optional<int> chatParseFlags(const CommandLine& line, const LabPrint& print
     }
   }
   if (args.contains(QStringLiteral("--twitchws"))) {
-    // The probe runs instead of the studio, without its models: it reads the process's store.
+    // The fixed mode table hands its entries the command line only: the probe reads the process's store.
     const QUrl endpoint = TwitchEventSub::endpoint(FeedEndpoints::fromSettings(Defaults::shared()));
     // The socket follows only a secure address, or plain ws on this machine.
     if (!TwitchEventSub::reconnectAllowed(endpoint, endpoint)) {

@@ -222,7 +222,7 @@ std::optional<int> runIfRequested(const CommandLine& line) {
     prepareHeadlessLab();
     std::optional<QString> second;
     if (at + 3 < args.size()) second = absolute(args.at(at + 3));
-    // The lab runs instead of the studio, without its models: it reads the process's store.
+    // The fixed mode table hands its entries the command line only: the lab reads the process's store.
     runLayoutLab(absolute(args.at(at + 1)), absolute(args.at(at + 2)), second, Defaults::shared(), printLine);
     return 0;
   }

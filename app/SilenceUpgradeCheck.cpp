@@ -83,8 +83,8 @@ std::optional<int> silenceUpgradeCheck(const CommandLine& line) {
   if (!args) return std::nullopt;
   // Progress lines appear at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  // The speech model is asked on the main thread; the body runs on a worker. A headless mode runs
-  // instead of the studio, without its models, so it takes the process's store.
+  // The speech model is asked on the main thread; the body runs on a worker. The fixed mode table hands
+  // its entries the command line only, so the mode takes the process's store (the one the models were made with).
   WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
   const SilenceCutter::Tools tools = SilenceCutter::Tools::standard(whisper);
   return runHeadless([a = *args, tools] { runUpgradeCheck(a.at(0), a.at(1), a.at(2), tools); });

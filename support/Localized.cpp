@@ -180,7 +180,8 @@ QString desktopLanguage(const QProcessEnvironment& environment) {
 }
 
 QString appLanguage() {
-  // Start-up, before any model: the language is the process's, and every text lookup reads it.
+  // The process's language: the first text lookup, made before any model, fixes it from here, and the
+  // free text functions that follow have no model to hand them a store.
   const auto code = findSetting(Defaults::shared(), keys::appLanguage);
   if (code && (*code == kEnglish || *code == kTurkish)) return *code;
   return desktopLanguage(QProcessEnvironment::systemEnvironment());
@@ -248,8 +249,6 @@ Result<void> relaunchApp() {
   if (args.isEmpty()) return makeFailure(localized("Uygulama yeniden başlatılamadı"), QStringLiteral("relaunch"));
   const QString program = QCoreApplication::applicationFilePath();
   args.removeFirst();
-  // The successor reads the settings at once (the language just chosen among them).
-  (void)Defaults::shared().flush();
   // The successor waits for this process to end before it takes the studio's socket.
   qputenv("PELLAVO_RELAUNCH_OF", QByteArray::number(QCoreApplication::applicationPid()));
   const bool started = QProcess::startDetached(program, args);

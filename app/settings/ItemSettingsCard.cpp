@@ -7,6 +7,7 @@
 #include "kits/validation/KitReport.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/color/ColorField.h"
+#include "studio/widgets/color/RecentColors.h"
 #include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
@@ -136,6 +137,8 @@ ItemSettingsCard::ItemSettingsCard(ItemSettings& store, QString itemID, std::vec
     : QWidget(parent), store_(store), itemID_(std::move(itemID)), settings_(std::move(settings)), options_(options),
       changed_(std::move(changed)), sw_(sw) {
   setObjectName(QStringLiteral("itemSettingsCard"));
+  // The card's colour fields keep their recent colours where the item's settings are kept.
+  new RecentColors(store_.defaults(), this);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   build();

@@ -49,7 +49,9 @@ SettingsServices::SettingsServices(Defaults& store)
       screenShare(std::make_shared<ScreenShareServices>(store)),
       crashReports(std::make_shared<CrashReportsServices>(store)),
       transitionKits(std::make_shared<TransitionKitServices>()),
-      relaunch([] {
+      relaunch([&store] {
+        // The successor reads the settings at once, the language just chosen among them.
+        (void)store.flush();
         if (const auto done = relaunchApp(); !done.ok())
           logLine(QStringLiteral("[ayarlar] yeniden başlatılamadı: ") + done.failure().message);
       }),

@@ -120,9 +120,9 @@ TEST_F(StudioPartsTest, ThePageModelsActionsPlayOnThePageOnTheAir) {
 TEST_F(StudioPartsTest, TheStartReadsAheadTheChannelsOfTheInstalledPages) {
   testing::KickStandIn kick;
   kick.pages.insert(QStringLiteral("kanal"), testing::KickStandIn::channelPage(7, QStringLiteral("kanal"), 8, 4321));
-  (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"),
-                               QJsonObject{{QStringLiteral("kickWeb"), kick.base().toString()}});
   StudioModels& models = wiredModels();
+  (void)models.defaults.set(QStringLiteral("platforms.endpoints"),
+                            QJsonObject{{QStringLiteral("kickWeb"), kick.base().toString()}});
   PlatformAccount& account = models.live->destinations().account(Platform::kick);
   const QString slug = account.channelSlug();
   account.setChannelSlug(QStringLiteral("kanal"));
@@ -144,7 +144,7 @@ TEST_F(StudioPartsTest, TheStartReadsAheadTheChannelsOfTheInstalledPages) {
   center.fetchedAt.clear();
   (void)test::wiredModels().kits.services.ports[QStringLiteral("page")].remove(entry.id);
   account.setChannelSlug(slug);
-  Defaults::shared().remove(QStringLiteral("platforms.endpoints"));
+  models.defaults.remove(QStringLiteral("platforms.endpoints"));
 }
 
 // A removed interaction's runs end while its library still holds it: they

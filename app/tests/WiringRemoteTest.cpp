@@ -514,7 +514,7 @@ TEST_F(StudioRemoteTest, ThePhoneStartsAndStopsTheBroadcast) {
 TEST_F(StudioRemoteTest, ThePhoneConnectsAndStopsTheAccountChats) {
   ChatHub& hub = wiredModels().chat;
   const ChatHub::ReaderSetup studio = hub.readerSetup();
-  const ChatHub::ReaderSetup settings = ChatHub::ReaderSetup::fromSettings();
+  const ChatHub::ReaderSetup settings = ChatHub::ReaderSetup::fromSettings(wiredModels().defaults);
   EXPECT_EQ(studio.kickWebAPI, settings.kickWebAPI);
   EXPECT_EQ(studio.kickOrigin, settings.kickOrigin);
   EXPECT_EQ(studio.feeds.twitchHelix, settings.feeds.twitchHelix);

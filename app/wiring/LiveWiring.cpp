@@ -146,7 +146,7 @@ void wireLiveCenter(StudioModels& models) {
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, models.liveWidget.get(),
                    [widget = models.liveWidget.get()] { delete widget->panel(); });
   models.planPanels = std::make_unique<PlanPanel>(models.streamPlans, center);
-  PageCenter::Services pageLinks = PageCenter::studioLinks(&center, &models.chatFeed);
+  PageCenter::Services pageLinks = PageCenter::studioLinks(models.defaults, &center, &models.chatFeed);
   pageLinks.pages = [&kits = models.pageKits] {
     std::vector<PageItem> out;
     for (const auto& item : kits.items()) out.push_back(*item);

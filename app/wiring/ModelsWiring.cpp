@@ -61,7 +61,7 @@ std::unique_ptr<SecretGuard> makeSecretGuard(Defaults& defaults, FrameStore& fra
 
 std::unique_ptr<ChatHub> makeChatHub(Defaults& defaults, ChatFeed& feed) {
   auto made = std::make_unique<ChatHub>(defaults, feed);
-  made->setReaderSetup(ChatHub::ReaderSetup::fromSettings());
+  made->setReaderSetup(ChatHub::ReaderSetup::fromSettings(defaults));
   return made;
 }
 

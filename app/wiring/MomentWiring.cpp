@@ -136,6 +136,7 @@ void wireMoments(StudioModels& models) {
     return new MomentsSection(moments, context.actions.configureMoments, context.actions.momentsStore,
                               parent);
   };
+  models.momentRows.settings = &models.defaults;
   // A moment's settings popover: its kit settings and, with sound, the sound switch.
   models.momentRows.settingsContent = [&settings = models.itemSettings, &held = models.held()](const Moment& m,
                                                                                               QWidget* parent) -> QWidget* {

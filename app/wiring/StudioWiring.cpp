@@ -125,13 +125,13 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
                                          &windows = models.editorWindows](const CommandLine& line) {
     return EditorWindowLab::editorWindowFlags(line, effects, libraries, windows);
   });
-  installModeEntry("mediaLabFlags", [&effects = models.editorEffects,
-                                     &libraries = models.editorLibraries](const CommandLine& line) {
-    return EditorWindowLab::mediaLabFlags(line, effects, libraries);
+  installModeEntry("mediaLabFlags", [&effects = models.editorEffects, &libraries = models.editorLibraries,
+                                     &defaults = models.defaults](const CommandLine& line) {
+    return EditorWindowLab::mediaLabFlags(line, effects, libraries, defaults);
   });
-  installModeEntry("brollLabFlags", [&effects = models.editorEffects,
-                                     &libraries = models.editorLibraries](const CommandLine& line) {
-    return BrollLab::brollLabFlags(line, effects, libraries);
+  installModeEntry("brollLabFlags", [&effects = models.editorEffects, &libraries = models.editorLibraries,
+                                     &defaults = models.defaults](const CommandLine& line) {
+    return BrollLab::brollLabFlags(line, effects, libraries, defaults);
   });
   // The editor's and the shorts' headless labs open their documents over the studio's kit libraries.
   installModeEntry("editorTestFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
@@ -143,14 +143,17 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   installModeEntry("editorCheckFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
     return editorCheckFlags(line, libraries);
   });
-  installModeEntry("shortVideoFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
-    return shorts::shortVideoFlags(line, libraries);
+  installModeEntry("shortVideoFlags", [&libraries = models.editorLibraries,
+                                       &defaults = models.defaults](const CommandLine& line) {
+    return shorts::shortVideoFlags(line, libraries, defaults);
   });
-  installModeEntry("shortPerfFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
-    return shorts::shortPerfFlags(line, libraries);
+  installModeEntry("shortPerfFlags", [&libraries = models.editorLibraries,
+                                      &defaults = models.defaults](const CommandLine& line) {
+    return shorts::shortPerfFlags(line, libraries, defaults);
   });
-  installModeEntry("shortLabFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
-    return shorts::shortLabFlags(line, libraries);
+  installModeEntry("shortLabFlags", [&libraries = models.editorLibraries,
+                                     &defaults = models.defaults](const CommandLine& line) {
+    return shorts::shortLabFlags(line, libraries, defaults);
   });
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,

@@ -42,10 +42,11 @@ void ChatHub::LaterDeleter::operator()(QObject* object) const {
   if (object) object->deleteLater();
 }
 
-ChatHub::ReaderSetup ChatHub::ReaderSetup::fromSettings() {
+ChatHub::ReaderSetup ChatHub::ReaderSetup::fromSettings(const Defaults& settings) {
   ReaderSetup setup;
-  setup.feeds = FeedEndpoints::fromSettings();
-  const QUrl web = PlatformEndpoints::current().kickWeb;
+  setup.feeds = FeedEndpoints::fromSettings(settings);
+  setup.platforms = PlatformEndpoints::fromDefaults(settings);
+  const QUrl web = setup.platforms.kickWeb;
   setup.kickWebAPI = FeedEndpoints::join(web, QStringLiteral("/api"));
   QUrl origin;
   origin.setScheme(web.scheme());
@@ -280,7 +281,7 @@ void ChatHub::connectKick(const QString& rawSlug) {
   stopKick();
   kickSlug_ = slug;
   setStatus(Platform::kick, connecting());
-  KickRealtime::Setup setup{setup_.kickWebAPI, setup_.kickOrigin, &clock()};
+  KickRealtime::Setup setup{setup_.kickWebAPI, setup_.kickOrigin, &clock(), setup_.platforms};
   kick_.reset(new KickRealtime(slug, setup));
   kick_->onMessage = [this](const ChatMessage& m) { later([this, m] { post(m, true); }); };
   kick_->onRemoved = [this](const kick::Removed& r) {
@@ -319,6 +320,7 @@ void ChatHub::connectYouTube(const QStringList& chats, TokenProvider token) {
     config.label = chats.size() == 1 ? QString() : i == 0 ? QStringLiteral(" (yatay)") : QStringLiteral(" (dikey)");
     config.start = clock().wallNow();
     config.token = token;
+    config.platforms = setup_.platforms;
     const QDateTime start = config.start;
     std::unique_ptr<YouTubeChatReader, LaterDeleter> reader(new YouTubeChatReader(std::move(config), clock()));
     // The reader waits for each batch: it is applied right here, on the main thread.

@@ -11,6 +11,7 @@
 #include "platforms/account/Platform.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "platforms/feeds/FeedEndpoints.h"
+#include "platforms/webapi/PlatformEndpoints.h"
 #include "support/RecentIds.h"
 #include "support/Result.h"
 
@@ -96,12 +97,13 @@ class ChatHub : public QObject {
   // Where the readers connect and whose time they keep; tests point these at stand-ins.
   struct ReaderSetup {
     FeedEndpoints feeds;
+    PlatformEndpoints platforms;  // the Kick channel pages and the YouTube chats
     QUrl kickWebAPI;  // the Kick web API base, ending in "/api"
     QUrl kickOrigin;  // the Kick web site, sent as the socket's origin
     AccountClock* clock = nullptr;
 
     // From the settings, with the platforms' own hosts as fall-back.
-    static ReaderSetup fromSettings();
+    static ReaderSetup fromSettings(const Defaults& settings);
   };
 
   // `settings` holds "live.autoAlerts"; `feed` receives every post.

@@ -5,6 +5,7 @@
 #include "net/api/Api.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
+#include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -45,13 +46,19 @@ QString abilityName(ChatModeration::Ability a) {
 
 }  // namespace
 
-ChatModeration::ChatModeration(ModerationAccounts& accounts, ModerationFeed& feed, QObject* parent)
+ChatModeration::ChatModeration(ModerationAccounts& accounts, ModerationFeed& feed, const Defaults& settings,
+                               QObject* parent)
     : QObject(parent),
       accounts_(accounts),
       feed_(feed),
+      settings_(settings),
       timers_(std::make_unique<SerialQueue>("pellavo.chat.notice")) {
   probeOnCheck = uiSnapshotOptions().contains(QStringLiteral("modcheck"));
 }
+
+PlatformEndpoints ChatModeration::platforms() const { return PlatformEndpoints::fromDefaults(settings_); }
+
+FeedEndpoints ChatModeration::feeds() const { return FeedEndpoints::fromSettings(settings_); }
 
 ChatModeration::~ChatModeration() {
   timers_.reset();
@@ -224,10 +231,10 @@ QCoro::Task<Result<QStringList>> ChatModeration::grantedScopes(Platform platform
   if (!token) co_return token.failure();
   const QString access = *token;
   if (platform == Platform::kick) {
-    Result<QStringList> kickScopes = co_await KickAPI::tokenScopes(access);
+    Result<QStringList> kickScopes = co_await KickAPI::tokenScopes(platforms(), access);
     co_return kickScopes;
   }
-  Result<TwitchAPI::Validation> checked = co_await TwitchAPI::validate(FeedEndpoints::fromSettings(), access);
+  Result<TwitchAPI::Validation> checked = co_await TwitchAPI::validate(feeds(), access);
   if (!checked) co_return checked.failure();
   co_return checked->scopes;
 }
@@ -235,7 +242,7 @@ QCoro::Task<Result<QStringList>> ChatModeration::grantedScopes(Platform platform
 QCoro::Task<Result<QString>> ChatModeration::twitchUserID(QString token) {
   const ModerationAccounts::Account account = accounts_.account(Platform::twitch);
   if (!account.savedID.isEmpty()) co_return account.savedID;
-  auto user = co_await TwitchAPI::currentUser(FeedEndpoints::fromSettings(), token, account.clientID);
+  auto user = co_await TwitchAPI::currentUser(feeds(), token, account.clientID);
   if (!user) co_return user.failure();
   accounts_.saveID(Platform::twitch, user->id);
   co_return user->id;
@@ -243,7 +250,7 @@ QCoro::Task<Result<QString>> ChatModeration::twitchUserID(QString token) {
 
 QCoro::Task<Result<int64_t>> ChatModeration::kickBroadcasterID(QString token) {
   if (kickBroadcaster_) co_return *kickBroadcaster_;
-  auto channel = co_await KickAPI::channel(token);
+  auto channel = co_await KickAPI::channel(platforms(), token);
   if (!channel) co_return channel.failure();
   kickBroadcaster_ = channel->userID;
   co_return channel->userID;

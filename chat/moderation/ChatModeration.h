@@ -10,6 +10,7 @@
 #include "chat/moderation/ModerationLinks.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "platforms/feeds/FeedEndpoints.h"
+#include "platforms/webapi/PlatformEndpoints.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -25,6 +26,7 @@
 
 namespace pellavo {
 
+class Defaults;
 class SerialQueue;
 
 class ChatModeration : public QObject {
@@ -57,11 +59,16 @@ class ChatModeration : public QObject {
   static constexpr double kSuccessSeconds = 4;
   static constexpr double kUndoSeconds = 8;
 
-  ChatModeration(ModerationAccounts& accounts, ModerationFeed& feed, QObject* parent = nullptr);
+  // `settings` gives the platforms' addresses, read again for every request.
+  ChatModeration(ModerationAccounts& accounts, ModerationFeed& feed, const Defaults& settings,
+                 QObject* parent = nullptr);
   ~ChatModeration() override;
 
   ModerationAccounts& accounts() const { return accounts_; }
   ModerationFeed& feed() const { return feed_; }
+  // Where the requests go now.
+  PlatformEndpoints platforms() const;
+  FeedEndpoints feeds() const;
 
   // Observed fields.
   const std::optional<Notice>& notice() const { return notice_; }
@@ -143,6 +150,7 @@ class ChatModeration : public QObject {
 
   ModerationAccounts& accounts_;
   ModerationFeed& feed_;
+  const Defaults& settings_;
   std::optional<Notice> notice_;
   std::optional<ChatMessage> asking_;
   QList<Sanction> recent_;

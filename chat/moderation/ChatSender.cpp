@@ -192,7 +192,7 @@ QCoro::Task<Result<void>> ChatSender::sendOne(QString text, Platform platform) {
     const QStringList chats = moderation_.feed().youtubeChats();
     if (chats.isEmpty()) co_return moderation::noOpenChat();
     for (qsizetype i = 0; i < chats.size(); ++i) {
-      auto done = co_await YouTubeAPI::sendMessage(*token, chats[i], text);
+      auto done = co_await YouTubeAPI::sendMessage(moderation_.platforms(), *token, chats[i], text);
       if (done) continue;
       if (i == 0) co_return done;
       logLine(QStringLiteral("[sohbet] dikey yayının sohbetine yazılamadı: ") + done.failure().message);
@@ -202,18 +202,18 @@ QCoro::Task<Result<void>> ChatSender::sendOne(QString text, Platform platform) {
   if (platform == Platform::twitch) {
     auto user = co_await moderation_.twitchUserID(*token);
     if (!user) co_return user.failure();
-    co_return co_await TwitchAPI::sendChatMessage(FeedEndpoints::fromSettings(), *token,
+    co_return co_await TwitchAPI::sendChatMessage(moderation_.feeds(), *token,
                                                   accounts.account(platform).clientID, *user, text);
   }
   if (platform == Platform::kick) {
     auto broadcaster = co_await moderation_.kickBroadcasterID(*token);
     if (!broadcaster) co_return broadcaster.failure();
-    co_return co_await KickAPI::sendMessage(*token, *broadcaster, text);
+    co_return co_await KickAPI::sendMessage(moderation_.platforms(), *token, *broadcaster, text);
   }
   if (platform == Platform::x) {
     const auto broadcast = accounts.xBroadcast();
     if (!broadcast) co_return moderation::noXBroadcast();
-    co_return co_await XAPI::sendMessage(*token, *broadcast, text);
+    co_return co_await XAPI::sendMessage(moderation_.platforms(), *token, *broadcast, text);
   }
   co_return platformFailure(0, localized("Yönetilecek açık bir sohbet yok"));
 }

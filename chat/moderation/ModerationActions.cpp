@@ -47,7 +47,7 @@ QCoro::Task<Result<void>> ChatModeration::twitchHelix(QString token, QString met
                                                       QString name, QString value, std::optional<QJsonValue> body) {
   auto user = co_await twitchUserID(token);
   if (!user) co_return user.failure();
-  co_return co_await moderation::helix(method, path, moderation::twitchQuery(*user, moderator, name, value), token,
+  co_return co_await moderation::helix(feeds(), method, path, moderation::twitchQuery(*user, moderator, name, value), token,
                                        accounts_.account(Platform::twitch).clientID, body);
 }
 
@@ -68,16 +68,16 @@ QCoro::Task<Result<void>> ChatModeration::deleteWork(ChatMessage message) {
   const QString id = message.platformMessageID();
   Result<void> done = success();
   if (platform == Platform::youtube) {
-    done = co_await YouTubeAPI::deleteMessage(*token, id);
+    done = co_await YouTubeAPI::deleteMessage(platforms(), *token, id);
   } else if (platform == Platform::twitch) {
     done = co_await twitchHelix(*token, QStringLiteral("DELETE"), QStringLiteral("/moderation/chat"), true,
                                 QStringLiteral("message_id"), id);
   } else if (platform == Platform::kick) {
-    done = co_await KickAPI::deleteMessage(*token, id);
+    done = co_await KickAPI::deleteMessage(platforms(), *token, id);
   } else if (platform == Platform::x) {
     const auto broadcast = accounts_.xBroadcast();
     if (!broadcast) co_return moderation::noXBroadcast();
-    done = co_await XAPI::deleteMessage(*token, *broadcast, id);
+    done = co_await XAPI::deleteMessage(platforms(), *token, *broadcast, id);
   } else {
     co_return success();
   }
@@ -119,13 +119,13 @@ QCoro::Task<Result<void>> ChatModeration::sanctionWork(ChatMessage message, QStr
     if (chat.isEmpty()) co_return moderation::noOpenChat();
     std::optional<int64_t> seconds;
     if (minutes) seconds = *minutes * 60;
-    auto first = co_await YouTubeAPI::ban(*token, chat, sender, seconds);
+    auto first = co_await YouTubeAPI::ban(platforms(), *token, chat, sender, seconds);
     if (!first) co_return first.failure();
     made.banID = *first;
     made.chats.append(chat);
     for (const QString& other : chats) {
       if (other == chat) continue;
-      auto more = co_await YouTubeAPI::ban(*token, other, sender, seconds);
+      auto more = co_await YouTubeAPI::ban(platforms(), *token, other, sender, seconds);
       if (!more) {
         logLine(QStringLiteral("[sohbet] öteki YouTube sohbetinde uzaklaştırılamadı: ") + more.failure().message);
         continue;
@@ -142,12 +142,12 @@ QCoro::Task<Result<void>> ChatModeration::sanctionWork(ChatMessage message, QStr
     if (!userID) co_return moderation::noUserID();
     auto broadcaster = co_await kickBroadcasterID(*token);
     if (!broadcaster) co_return broadcaster.failure();
-    auto done = co_await KickAPI::ban(*token, *broadcaster, *userID, minutes, std::nullopt);
+    auto done = co_await KickAPI::ban(platforms(), *token, *broadcaster, *userID, minutes, std::nullopt);
     if (!done) co_return done;
   } else if (platform == Platform::x) {
     const auto broadcast = accounts_.xBroadcast();
     if (!broadcast) co_return moderation::noXBroadcast();
-    auto done = co_await XAPI::mute(*token, *broadcast, sender, minutes);
+    auto done = co_await XAPI::mute(platforms(), *token, *broadcast, sender, minutes);
     if (!done) co_return done;
   } else {
     co_return success();
@@ -198,7 +198,7 @@ QCoro::Task<Result<void>> ChatModeration::moderatorWork(ChatMessage message, QSt
   auto token = co_await accounts_.validToken(platform);
   if (!token) co_return token.failure();
   if (platform == Platform::x) {
-    auto done = co_await XAPI::setModerator(*token, sender, on);
+    auto done = co_await XAPI::setModerator(platforms(), *token, sender, on);
     if (!done) co_return done;
   } else if (platform == Platform::twitch) {
     auto done = co_await twitchHelix(*token, on ? QStringLiteral("POST") : QStringLiteral("DELETE"),
@@ -210,9 +210,9 @@ QCoro::Task<Result<void>> ChatModeration::moderatorWork(ChatMessage message, QSt
     for (qsizetype i = 0; i < chats.size(); ++i) {
       Result<void> done = success();
       if (on)
-        done = co_await YouTubeAPI::addModerator(*token, chats[i], sender);
+        done = co_await YouTubeAPI::addModerator(platforms(), *token, chats[i], sender);
       else
-        done = co_await YouTubeAPI::removeModerator(*token, chats[i], sender);
+        done = co_await YouTubeAPI::removeModerator(platforms(), *token, chats[i], sender);
       if (done) continue;
       if (i == 0) co_return done;
       logLine(QStringLiteral("[sohbet] öteki YouTube sohbetinde moderatörlük değişmedi: ") + done.failure().message);
@@ -267,16 +267,16 @@ QCoro::Task<Result<void>> ChatModeration::undoWork(Sanction record) {
   if (record.platform == Platform::youtube && record.minutes) {
     // A running timeout is overwritten by one that ends at once.
     for (const QString& chat : record.chats) {
-      auto done = co_await YouTubeAPI::ban(*token, chat, record.user, int64_t(1));
+      auto done = co_await YouTubeAPI::ban(platforms(), *token, chat, record.user, int64_t(1));
       if (!done) co_return done.failure();
     }
   } else if (record.platform == Platform::youtube) {
     if (record.banID.value_or(QString()).isEmpty()) co_return moderation::noBanID();
-    auto done = co_await YouTubeAPI::unban(*token, *record.banID);
+    auto done = co_await YouTubeAPI::unban(platforms(), *token, *record.banID);
     if (!done) co_return done;
     for (const QString& other : record.otherBans) {
       if (other.isEmpty()) continue;
-      done = co_await YouTubeAPI::unban(*token, other);
+      done = co_await YouTubeAPI::unban(platforms(), *token, other);
       if (!done) co_return done;
     }
   } else if (record.platform == Platform::twitch) {
@@ -288,12 +288,12 @@ QCoro::Task<Result<void>> ChatModeration::undoWork(Sanction record) {
     if (!userID) co_return moderation::noUserID();
     auto broadcaster = co_await kickBroadcasterID(*token);
     if (!broadcaster) co_return broadcaster.failure();
-    auto done = co_await KickAPI::unban(*token, *broadcaster, *userID);
+    auto done = co_await KickAPI::unban(platforms(), *token, *broadcaster, *userID);
     if (!done) co_return done;
   } else if (record.platform == Platform::x) {
     const auto broadcast = accounts_.xBroadcast();
     if (!broadcast) co_return moderation::noXBroadcast();
-    auto done = co_await XAPI::unmute(*token, *broadcast, record.user);
+    auto done = co_await XAPI::unmute(platforms(), *token, *broadcast, record.user);
     if (!done) co_return done;
   } else {
     co_return success();

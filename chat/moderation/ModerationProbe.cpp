@@ -40,8 +40,8 @@ QCoro::Task<> ChatModeration::probe() {
   if (!youtube) {
     logUnconnected("youtube");
   } else {
-    logProbe(QStringLiteral("youtube mesaj silme"), co_await YouTubeAPI::deleteMessage(*youtube, kYouTubeNothing));
-    logProbe(QStringLiteral("youtube yasak kaldırma"), co_await YouTubeAPI::unban(*youtube, kYouTubeNothing));
+    logProbe(QStringLiteral("youtube mesaj silme"), co_await YouTubeAPI::deleteMessage(platforms(), *youtube, kYouTubeNothing));
+    logProbe(QStringLiteral("youtube yasak kaldırma"), co_await YouTubeAPI::unban(platforms(), *youtube, kYouTubeNothing));
   }
 
   // Twitch moderation.
@@ -58,7 +58,7 @@ QCoro::Task<> ChatModeration::probe() {
     logUnconnected("twitch");
   } else {
     logProbe(QStringLiteral("twitch mesaj silme"),
-             co_await moderation::helix(QStringLiteral("DELETE"), QStringLiteral("/moderation/chat"),
+             co_await moderation::helix(feeds(), QStringLiteral("DELETE"), QStringLiteral("/moderation/chat"),
                                         moderation::twitchQuery(signedIn->second, true, QStringLiteral("message_id"),
                                                                 kNoMessage),
                                         signedIn->first, twitchClient));
@@ -73,13 +73,13 @@ QCoro::Task<> ChatModeration::probe() {
   if (!kick) {
     logUnconnected("kick");
   } else {
-    logProbe(QStringLiteral("kick mesaj silme"), co_await KickAPI::deleteMessage(*kick, kNoMessage));
+    logProbe(QStringLiteral("kick mesaj silme"), co_await KickAPI::deleteMessage(platforms(), *kick, kNoMessage));
     const QString step = QStringLiteral("kick mesaj gönderme (boş)");
     auto broadcaster = co_await kickBroadcasterID(*kick);
     if (!broadcaster)
       logProbe(step, broadcaster.failure());
     else
-      logProbe(step, co_await KickAPI::sendMessage(*kick, *broadcaster, QString()));
+      logProbe(step, co_await KickAPI::sendMessage(platforms(), *kick, *broadcaster, QString()));
   }
 
   // YouTube chat sending, to a chat that does not exist.
@@ -87,13 +87,13 @@ QCoro::Task<> ChatModeration::probe() {
     auto token = co_await accounts_.validToken(Platform::youtube);
     if (token)
       logProbe(QStringLiteral("youtube mesaj gönderme (olmayan sohbet)"),
-               co_await YouTubeAPI::sendMessage(*token, kYouTubeNothing, QStringLiteral("yoklama")));
+               co_await YouTubeAPI::sendMessage(platforms(), *token, kYouTubeNothing, QStringLiteral("yoklama")));
   }
 
   // Twitch chat sending, of an empty text.
   if (auto signedIn = co_await twitch())
     logProbe(QStringLiteral("twitch mesaj gönderme (boş)"),
-             co_await TwitchAPI::sendChatMessage(FeedEndpoints::fromSettings(), signedIn->first, twitchClient,
+             co_await TwitchAPI::sendChatMessage(feeds(), signedIn->first, twitchClient,
                                                  signedIn->second, QString()));
 }
 

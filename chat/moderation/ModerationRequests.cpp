@@ -28,9 +28,9 @@ QJsonValue twitchBan(const QString& user, std::optional<int64_t> minutes) {
   return QJsonObject{{QStringLiteral("data"), data}};
 }
 
-QCoro::Task<Result<void>> helix(QString method, QString path, Query query, QString token, QString clientID,
-                                std::optional<QJsonValue> body) {
-  auto reply = co_await TwitchAPI::helix(FeedEndpoints::fromSettings(), method, path, query, token, clientID, body);
+QCoro::Task<Result<void>> helix(FeedEndpoints endpoints, QString method, QString path, Query query, QString token,
+                                QString clientID, std::optional<QJsonValue> body) {
+  auto reply = co_await TwitchAPI::helix(std::move(endpoints), method, path, query, token, clientID, body);
   if (!reply) co_return reply.failure();
   co_return success();
 }

@@ -3,6 +3,7 @@
 // the Twitch Helix requests with their query items, and the failures the
 // work raises itself before any request.
 
+#include "platforms/feeds/FeedEndpoints.h"
 #include "support/Result.h"
 
 #include <QCoroTask>
@@ -27,8 +28,8 @@ QJsonValue twitchBan(const QString& user, std::optional<int64_t> minutes);
 inline constexpr int64_t kTwitchLongestTimeout = 1'209'600;
 
 // One Helix request whose reply is not used.
-QCoro::Task<Result<void>> helix(QString method, QString path, Query query, QString token, QString clientID,
-                                std::optional<QJsonValue> body = std::nullopt);
+QCoro::Task<Result<void>> helix(FeedEndpoints endpoints, QString method, QString path, Query query, QString token,
+                                QString clientID, std::optional<QJsonValue> body = std::nullopt);
 
 // A Kick user id: decimal digits only.
 std::optional<int64_t> kickUser(const QString& text);

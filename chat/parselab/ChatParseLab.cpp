@@ -5,6 +5,7 @@
 #include "platforms/feeds/TwitchEventSub.h"
 #include "platforms/feeds/XStreamParsing.h"
 #include "net/api/JsonPath.h"
+#include "support/Defaults.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -157,7 +158,8 @@ std::optional<int> chatParseFlags(const CommandLine& line, const LabPrint& print
     }
   }
   if (args.contains(QStringLiteral("--twitchws"))) {
-    const QUrl endpoint = TwitchEventSub::endpoint(FeedEndpoints::fromSettings());
+    // The fixed mode table hands its entries the command line only: the probe reads the process's store.
+    const QUrl endpoint = TwitchEventSub::endpoint(FeedEndpoints::fromSettings(Defaults::shared()));
     // The socket follows only a secure address, or plain ws on this machine.
     if (!TwitchEventSub::reconnectAllowed(endpoint, endpoint)) {
       print(QStringLiteral("adres güvenli değil: ") + endpoint.scheme() + QStringLiteral("://") + endpoint.host());

@@ -247,7 +247,7 @@ QCoro::Task<std::optional<Failure>> KickRealtime::runConnection() {
   QPointer<KickRealtime> self(this);
   AccountClock& clock = clock_;
   const QString slug = slug_;
-  QCoro::Task<Result<KickAPI::ChannelInfo>> lookup = KickAPI::channelInfo(slug);
+  QCoro::Task<Result<KickAPI::ChannelInfo>> lookup = KickAPI::channelInfo(setup_.platforms, slug);
   auto info = co_await lookup;
   if (!self || stopped_) co_return std::nullopt;
   if (!info) co_return info.failure();
@@ -299,7 +299,7 @@ QCoro::Task<std::optional<Failure>> KickRealtime::runConnection() {
       co_return std::nullopt;
     }
     if (clock.now() - lastFollowers > kFollowerInterval) {
-      QCoro::Task<Result<KickAPI::ChannelInfo>> refresh = KickAPI::channelInfo(slug);
+      QCoro::Task<Result<KickAPI::ChannelInfo>> refresh = KickAPI::channelInfo(setup_.platforms, slug);
       auto refreshed = co_await refresh;
       if (!self || stopped_) co_return std::nullopt;
       if (refreshed && refreshed->followers) {

@@ -8,6 +8,7 @@
 
 #include "chat/readers/KickChatEvents.h"
 #include "platforms/account/AccountClock.h"
+#include "platforms/webapi/PlatformEndpoints.h"
 #include "support/Result.h"
 
 #include <QCoroTask>
@@ -37,6 +38,7 @@ class KickRealtime : public QObject {
     QUrl webAPI;  // ends in "/api"
     QUrl origin;  // the web site, for the socket's Origin header
     AccountClock* clock = nullptr;
+    PlatformEndpoints platforms;  // where the channel page is read
   };
 
   // `slug` already trimmed and lower-cased.

@@ -134,7 +134,7 @@ QCoro::Task<void> YouTubeChatReader::run() {
         if (self && !cancel_->cancelled()) streamObject(bytes, gotData);
       };
       // Named tasks: g++ 12 destroys owning temporaries of a co_await twice.
-      QCoro::Task<Result<void>> stream = YouTubeAPI::chatStream(config_.chat, pageToken_, *token, onObject, streamStop_);
+      QCoro::Task<Result<void>> stream = YouTubeAPI::chatStream(config_.platforms, config_.chat, pageToken_, *token, onObject, streamStop_);
       auto ended = co_await stream;
       if (!self || cancel->cancelled()) co_return;
       streamStop_.reset();
@@ -146,7 +146,7 @@ QCoro::Task<void> YouTubeChatReader::run() {
         pendingWait_ = 1;
       }
     } else {
-      QCoro::Task<Result<YouTubeAPI::ChatPage>> poll = YouTubeAPI::chatMessages(*token, config_.chat, pageToken_);
+      QCoro::Task<Result<YouTubeAPI::ChatPage>> poll = YouTubeAPI::chatMessages(config_.platforms, *token, config_.chat, pageToken_);
       auto page = co_await poll;
       if (!self || cancel->cancelled()) co_return;
       if (!page) {

@@ -7,6 +7,7 @@
 
 #include "chat/readers/YouTubeChatItems.h"
 #include "platforms/account/AccountClock.h"
+#include "platforms/webapi/PlatformEndpoints.h"
 #include "support/Result.h"
 
 #include <QCoroTask>
@@ -38,6 +39,7 @@ class YouTubeChatReader : public QObject {
     QString label;  // " (yatay)", " (dikey)" or empty, for the log
     QDateTime start;
     TokenProvider token;
+    PlatformEndpoints platforms;  // where the chat is read
   };
 
   YouTubeChatReader(Config config, AccountClock& clock, QObject* parent = nullptr);

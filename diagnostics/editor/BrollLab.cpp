@@ -110,7 +110,8 @@ int runSteps(Run& run, std::span<const Step> steps) {
   return verdictStatus(run.allPassed);
 }
 
-std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries) {
+std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries,
+                                 Defaults& settings) {
   std::optional<Arguments> args = parseArguments(line.arguments());
   if (!args) return std::nullopt;
   EditorLab::prepareRun();
@@ -123,6 +124,7 @@ std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects
   run.args = std::move(*args);
   run.effects = &effects;
   run.libraries = &libraries;
+  run.settings = &settings;
   qputenv("PELLAVO_PROJECTS_DIR", QFile::encodeName(run.work.filePath(QStringLiteral("projeler"))));
   run.light = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIGHT");
   run.budgetsReported = qgetenv("PELLAVO_LAB_BUDGETS") == "report";

@@ -29,6 +29,7 @@ class QWidget;
 
 namespace pellavo {
 
+class Defaults;
 class EditorDocument;
 class EditorEffects;
 struct EditorLibraries;
@@ -57,7 +58,8 @@ std::optional<Arguments> parseArguments(const QStringList& args);
 // The mode table's entry: none when the flag does not run; otherwise the run
 // and its exit status. `effects`: the studio's catalogue, which the window's library lists;
 // `libraries`: what its documents ask of the kit libraries.
-std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries);
+std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries,
+                                 Defaults& settings);
 
 // --- The work folder ----------------------------------------------------
 
@@ -104,6 +106,7 @@ struct Run {
   EditorWindow* window = nullptr;
   EditorEffects* effects = nullptr;
   const EditorLibraries* libraries = nullptr;
+  Defaults* settings = nullptr;  // the store the lab's windows are made with
 
   // PELLAVO_LAB_BUDGETS=report: the budgets of this machine's speed are
   // said, not judged (a test beside other work cannot hold them).

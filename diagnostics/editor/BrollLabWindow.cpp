@@ -217,9 +217,9 @@ bool windowChecks(Run& run) {
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  // The lab runs without the studio's models: its windows present into a store of its own.
+  // The lab's windows present into a frame store of their own.
   run.frames = std::make_unique<FrameStore>();
-  run.windows = std::make_unique<VideoEditorWindows>(Defaults::shared(), *run.frames, std::move(hooks));
+  run.windows = std::make_unique<VideoEditorWindows>(*run.settings, *run.frames, std::move(hooks));
   run.window = run.windows->open(folder, QRect(80, 60, 1440, 900));
   if (!run.window) {
     run.check(false, QStringLiteral("pencere açılamadı"));

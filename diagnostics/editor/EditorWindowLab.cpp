@@ -331,9 +331,9 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  // The silence branch hears in the language the studio's captions would listen in, with the lab's own speech model;
-  // the lab runs without the studio's models, so it takes the process's store.
-  WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
+  // The silence branch hears in the language the studio's captions would listen in, with the lab's own speech model,
+  // made with the settings store of the studio's windows.
+  WhisperModel whisper(WhisperModel::studioOptions(studio.defaults()));
   CaptionFeed feed;  // read by nothing: the captions are made only for the language they listen in
   hooks.captionLanguage = [language = Captions(feed, whisper).language()] { return language; };
   hooks.whisper = &whisper;
@@ -343,9 +343,9 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   hooks.canFindShorts = studio.services().canFindShorts;
   hooks.shortsPanel = studio.services().shortsPanel;
   // The lab's own windows, after the speech model they hear with and closed before it.
-  // The lab runs without the studio's models: its windows present into a store of its own.
+  // They present into a frame store of their own.
   FrameStore frames;
-  VideoEditorWindows windows(Defaults::shared(), frames, std::move(hooks));
+  VideoEditorWindows windows(studio.defaults(), frames, std::move(hooks));
 
   LiveStudio live{frames};
   const bool withLive = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIVE");

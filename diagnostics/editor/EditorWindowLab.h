@@ -33,12 +33,14 @@ namespace EditorWindowLab {
 // whose shorts hooks the lab's own window takes.
 std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects,
                                      const EditorLibraries& libraries, const VideoEditorWindows& studio);
-std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries);
+// `settings`: the store the lab's windows are made with.
+std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries,
+                                 Defaults& settings);
 
 int editorWindow(const QString& folder, const QString& output, EditorEffects& effects,
                  const EditorLibraries& libraries, const VideoEditorWindows& studio);
 int mediaLab(const QString& output, const QStringList& media, EditorEffects& effects,
-             const EditorLibraries& libraries);
+             const EditorLibraries& libraries, Defaults& settings);
 
 // "en" or "tr", then "acik" or "koyu": the tail of every picture name.
 QString shotSuffix(bool light);

@@ -68,18 +68,19 @@ void pumpWhile(Waiting waiting, double t0, double limit, double slice) {
 
 }  // namespace
 
-std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries) {
+std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries,
+                                 Defaults& settings) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--medialab"));
   if (at < 0 || at + 1 >= args.size()) return std::nullopt;
   QStringList media;
   for (qsizetype i = at + 2; i < args.size(); ++i)
     if (!args[i].startsWith(QLatin1Char('-'))) media << args[i];
-  return mediaLab(args[at + 1], media, effects, libraries);
+  return mediaLab(args[at + 1], media, effects, libraries, settings);
 }
 
 int mediaLab(const QString& output, const QStringList& media, EditorEffects& effects,
-             const EditorLibraries& libraries) {
+             const EditorLibraries& libraries, Defaults& settings) {
   EditorLab::prepareRun();
   (void)QDir().mkpath(output);
   const QDir out(output);
@@ -101,9 +102,9 @@ int mediaLab(const QString& output, const QStringList& media, EditorEffects& eff
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
-  // The lab runs without the studio's models: its windows present into a store of its own.
+  // The lab's windows present into a frame store of their own.
   FrameStore frames;
-  VideoEditorWindows windows(Defaults::shared(), frames, std::move(hooks));
+  VideoEditorWindows windows(settings, frames, std::move(hooks));
   windows.open(*folder, QRect(80, 60, 1440, 900));
   EditorWindow* window = windows.window(*folder);
   if (!window) {

@@ -9,6 +9,7 @@
 #include "editor/panels/EditorEffects.h"
 #include "kits/moments/Moment.h"
 #include "output/rtmp/testing/Peers.h"
+#include "support/Defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ QStringList words(const QString& text) { return text.split(QLatin1Char(' '), Qt:
 TEST(BrollLabArguments, FiveValuesAfterTheFlagRunAndFewerLeaveStartUpAlone) {
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
+  QTemporaryDir folder;
+  Defaults settings(folder.filePath(QStringLiteral("defaults.json")), {});
   struct Case {
     const char* args;
     bool runs;
@@ -57,7 +60,9 @@ TEST(BrollLabArguments, FiveValuesAfterTheFlagRunAndFewerLeaveStartUpAlone) {
     ASSERT_EQ(parsed.has_value(), c.runs) << c.args;
     if (!parsed) {
       // A flag that does not run touches nothing and starts nothing.
-      EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine(words(QString::fromUtf8(c.args))), effects, EditorLibraries::none())) << c.args;
+      EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine(words(QString::fromUtf8(c.args))), effects,
+                                           EditorLibraries::none(), settings))
+          << c.args;
       continue;
     }
     EXPECT_EQ(parsed->work, QString::fromUtf8(c.work)) << c.args;
@@ -79,7 +84,9 @@ TEST(BrollLabArguments, FourValuesLeaveAFolderOfTheUsersAlone) {
   mine.close();
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine({"--brolllab", dir.path(), "a", "b", "c"}), effects, EditorLibraries::none()));
+  Defaults settings(dir.filePath(QStringLiteral("defaults.json")), {});
+  EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine({"--brolllab", dir.path(), "a", "b", "c"}), effects,
+                                       EditorLibraries::none(), settings));
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("mine.txt")));
 }
 

@@ -166,7 +166,8 @@ TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
   const VideoEditorWindows studio{Defaults::shared(), frames};
   EXPECT_FALSE(EditorWindowLab::editorWindowFlags(CommandLine({"--editorwindow", "/tmp/kayit"}), effects,
                                                   EditorLibraries::none(), studio));
-  EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"}), effects, EditorLibraries::none()));
+  EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"}), effects, EditorLibraries::none(),
+                                              Defaults::shared()));
 }
 
 TEST(EditorModes, GapFiguresAreTheMeanLongestThe95thPercentileAndTheCountOver50) {

@@ -7,6 +7,7 @@
 #include "editor/silence/SilenceCutter.h"
 #include "editor/silence/SilenceResultBar.h"
 #include "editor/timeline/EditorTimelinePanel.h"
+#include "studio/widgets/color/RecentColors.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorFolds.h"
 #include "support/Defaults.h"
@@ -71,6 +72,8 @@ EditorWindow::EditorWindow(VideoEditorWindows& windows, std::unique_ptr<EditorDo
     ownFolds_ = std::make_unique<InspectorFolds>(windows_.defaults());
     folds = ownFolds_.get();
   }
+  // The recent colours of the window's colour fields.
+  new RecentColors(windows_.defaults(), this);
   const auto& studio = hooks.studio;
   view_ = new EditorView(windows_, *doc_, *player_, std::move(chooseExport), hooks.audio, *hooks.effects, *folds,
                          studio ? studio() : nullptr, this);

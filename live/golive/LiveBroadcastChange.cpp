@@ -132,7 +132,7 @@ QCoro::Task<> LiveBroadcast::endPlatform(Platform platform) {
       if (!broadcast) co_return;
       Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::youtube));
       if (!self || !token) co_return;
-      (void)co_await YouTubeAPI::completeBroadcast(*token, *broadcast);
+      (void)co_await YouTubeAPI::completeBroadcast(center_.environment().platforms(), *token, *broadcast);
       co_return;
     }
     case WebPlatform::twitch:
@@ -148,7 +148,7 @@ QCoro::Task<> LiveBroadcast::endPlatform(Platform platform) {
       setXBroadcast(std::nullopt);
       Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::x));
       if (!self || !token) co_return;
-      (void)co_await XAPI::setBroadcastState(*token, *broadcast);
+      (void)co_await XAPI::setBroadcastState(center_.environment().platforms(), *token, *broadcast);
       co_return;
     }
   }

@@ -46,15 +46,16 @@ QString firstMessage(const Failure& failure) {
 
 // A new broadcast bound to the stream. One left unbound would wait on the
 // channel for a stream that never comes, so it is deleted again.
-QCoro::Task<Result<YouTubeAPI::NewBroadcast>> insertBoundBroadcast(QString token, QString title, QString description,
+QCoro::Task<Result<YouTubeAPI::NewBroadcast>> insertBoundBroadcast(PlatformEndpoints endpoints, QString token,
+                                                                   QString title, QString description,
                                                                    QString privacy, std::optional<QString> category,
                                                                    QString streamID) {
   Result<YouTubeAPI::NewBroadcast> made =
-      co_await YouTubeAPI::insertBroadcast(token, title, description, privacy, category, std::nullopt);
+      co_await YouTubeAPI::insertBroadcast(endpoints, token, title, description, privacy, category, std::nullopt);
   if (!made) co_return made.failure();
-  Result<void> bound = co_await YouTubeAPI::bindStream(token, made->id, streamID);
+  Result<void> bound = co_await YouTubeAPI::bindStream(endpoints, token, made->id, streamID);
   if (!bound) {
-    (void)co_await YouTubeAPI::deleteBroadcast(token, made->id);
+    (void)co_await YouTubeAPI::deleteBroadcast(endpoints, token, made->id);
     co_return bound.failure();
   }
   co_return *made;
@@ -78,7 +79,7 @@ QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareIngest(PlatformAccount& 
     case WebPlatform::kick:
       co_return co_await prepareKick(*acc, *token, title);
     case WebPlatform::x: {
-      Result<XAPI::Source> source = co_await XAPI::streamSource(*token, acc->savedID());
+      Result<XAPI::Source> source = co_await XAPI::streamSource(center_.environment().platforms(), *token, acc->savedID());
       if (!source) co_return source.failure();
       if (acc) acc->setSavedID(source->id);
       co_return IngestTarget{source->url, source->key};
@@ -89,32 +90,32 @@ QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareIngest(PlatformAccount& 
 QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareYouTube(PlatformAccount& account, QString token, QString title) {
   QPointer<PlatformAccount> acc(&account);
   Result<YouTubeAPI::IngestPoint> stream =
-      co_await YouTubeAPI::liveStream(token, account.savedID(), QStringLiteral("Pellavo"));
+      co_await YouTubeAPI::liveStream(center_.environment().platforms(), token, account.savedID(), QStringLiteral("Pellavo"));
   if (!stream) co_return stream.failure();
   if (acc) acc->setSavedID(stream->streamID);
 
   QString broadcastID;
   std::optional<QString> chatID;
-  Result<std::optional<YouTubeAPI::BoundBroadcast>> running = co_await YouTubeAPI::broadcastInfo(token, stream->streamID);
+  Result<std::optional<YouTubeAPI::BoundBroadcast>> running = co_await YouTubeAPI::broadcastInfo(center_.environment().platforms(), token, stream->streamID);
   if (running && running->has_value()) {
     const YouTubeAPI::BoundBroadcast& b = **running;
     logLine(QStringLiteral("[yayın:youtube] süren yayın devralındı (") +
             (b.actualStart ? startedAgoText(*b.actualStart) : QStringLiteral("başlangıcı bilinmiyor")) +
             QStringLiteral(")"));
     setResumedAt(b.actualStart);
-    (void)co_await YouTubeAPI::updateBroadcast(token, b.id, title, center_.details());
+    (void)co_await YouTubeAPI::updateBroadcast(center_.environment().platforms(), token, b.id, title, center_.details());
     broadcastID = b.id;
     chatID = b.liveChatID;
   } else {
     bool planned = false;
     if (center_.plans().plannedYouTube()) {
       const QString plannedID = *center_.plans().plannedYouTube();
-      Result<std::optional<YouTubeAPI::BroadcastState>> state = co_await YouTubeAPI::broadcast(token, plannedID);
+      Result<std::optional<YouTubeAPI::BroadcastState>> state = co_await YouTubeAPI::broadcast(center_.environment().platforms(), token, plannedID);
       if (state && state->has_value() &&
           ((*state)->lifeCycleStatus == QLatin1String("created") || (*state)->lifeCycleStatus == QLatin1String("ready"))) {
-        Result<void> bound = co_await YouTubeAPI::bindStream(token, plannedID, stream->streamID);
+        Result<void> bound = co_await YouTubeAPI::bindStream(center_.environment().platforms(), token, plannedID, stream->streamID);
         if (!bound) co_return bound.failure();
-        (void)co_await YouTubeAPI::updateBroadcast(token, plannedID, title, center_.details());
+        (void)co_await YouTubeAPI::updateBroadcast(center_.environment().platforms(), token, plannedID, title, center_.details());
         logLine("[yayın:youtube] planlanan yayın başlatılıyor");
         broadcastID = plannedID;
         chatID = (*state)->liveChatID;
@@ -123,7 +124,7 @@ QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareYouTube(PlatformAccount&
     }
     if (!planned) {
       Result<YouTubeAPI::NewBroadcast> made =
-          co_await insertBoundBroadcast(token, title, center_.details(), center_.privacy(), center_.youtubeCategory(), stream->streamID);
+          co_await insertBoundBroadcast(center_.environment().platforms(), token, title, center_.details(), center_.privacy(), center_.youtubeCategory(), stream->streamID);
       if (!made) co_return made.failure();
       broadcastID = made->id;
       chatID = made->liveChatID;
@@ -169,7 +170,7 @@ QCoro::Task<Result<std::optional<QString>>> LiveBroadcast::prepareYouTubeVertica
                                                                                QString title) {
   QPointer<PlatformAccount> acc(&account);
   Result<YouTubeAPI::IngestPoint> stream =
-      co_await YouTubeAPI::liveStream(token, account.verticalID(), QStringLiteral("Pellavo · dikey"));
+      co_await YouTubeAPI::liveStream(center_.environment().platforms(), token, account.verticalID(), QStringLiteral("Pellavo · dikey"));
   if (!stream) co_return stream.failure();
   if (!acc) co_return platformFailure(0, localized("hesap yok"));
   if (acc->savedID() && *acc->savedID() == stream->streamID) {
@@ -180,15 +181,15 @@ QCoro::Task<Result<std::optional<QString>>> LiveBroadcast::prepareYouTubeVertica
 
   QString broadcastID;
   std::optional<QString> chatID;
-  Result<std::optional<YouTubeAPI::BoundBroadcast>> running = co_await YouTubeAPI::broadcastInfo(token, stream->streamID);
+  Result<std::optional<YouTubeAPI::BoundBroadcast>> running = co_await YouTubeAPI::broadcastInfo(center_.environment().platforms(), token, stream->streamID);
   if (running && running->has_value()) {
     logLine("[yayın:youtube] süren dikey yayın devralındı");
-    (void)co_await YouTubeAPI::updateBroadcast(token, (*running)->id, title, center_.details());
+    (void)co_await YouTubeAPI::updateBroadcast(center_.environment().platforms(), token, (*running)->id, title, center_.details());
     broadcastID = (*running)->id;
     chatID = (*running)->liveChatID;
   } else {
     Result<YouTubeAPI::NewBroadcast> made =
-        co_await insertBoundBroadcast(token, title, center_.details(), center_.privacy(), center_.youtubeCategory(), stream->streamID);
+        co_await insertBoundBroadcast(center_.environment().platforms(), token, title, center_.details(), center_.privacy(), center_.youtubeCategory(), stream->streamID);
     if (!made) co_return made.failure();
     broadcastID = made->id;
     chatID = made->liveChatID;
@@ -208,7 +209,7 @@ QCoro::Task<Result<std::optional<QString>>> LiveBroadcast::prepareYouTubeVertica
 QCoro::Task<> LiveBroadcast::applyYouTubeVideoDetails(QString token, QString broadcast, QString title) {
   const QStringList tags = youtubeTags(center_.tags());
   if (!center_.youtubeCategory() && tags.isEmpty() && !center_.language()) co_return;
-  Result<void> written = co_await YouTubeAPI::updateVideo(token, broadcast, title, center_.details(), center_.youtubeCategory(), tags, center_.language());
+  Result<void> written = co_await YouTubeAPI::updateVideo(center_.environment().platforms(), token, broadcast, title, center_.details(), center_.youtubeCategory(), tags, center_.language());
   if (written) co_return;
   const QString description = written.failure().message;
   logLine(QStringLiteral("[yayın:youtube] kategori ve etiketler yazılamadı: ") + description);
@@ -228,7 +229,7 @@ QCoro::Task<> LiveBroadcast::stopVertical() {
   QPointer<LiveCenter> self(&center_);
   Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::youtube));
   if (!self || !token) co_return;
-  (void)co_await YouTubeAPI::completeBroadcast(*token, *broadcast);
+  (void)co_await YouTubeAPI::completeBroadcast(center_.environment().platforms(), *token, *broadcast);
 }
 
 QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareTwitch(PlatformAccount& account, QString token, QString title) {
@@ -315,18 +316,18 @@ QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareTwitch(PlatformAccount& 
 
 QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareKick(PlatformAccount& account, QString token, QString title) {
   QPointer<PlatformAccount> acc(&account);
-  Result<KickAPI::Channel> channel = co_await KickAPI::channel(token);
+  Result<KickAPI::Channel> channel = co_await KickAPI::channel(center_.environment().platforms(), token);
   if (!channel) co_return channel.failure();
   if (acc && acc->channelSlug().isEmpty()) acc->setChannelSlug(channel->slug);
   const QStringList tags = kickTags(center_.tags());
-  Result<void> updated = co_await KickAPI::updateChannel(token, title, center_.kickCategoryID(), tags);
+  Result<void> updated = co_await KickAPI::updateChannel(center_.environment().platforms(), token, title, center_.kickCategoryID(), tags);
   if (!updated) {
     const auto failedWith = [&](const Failure& failure) {
       logLine(QStringLiteral("[yayın] Kick başlığı güncellenemedi: ") + failure.message);
       updateStatus(Platform::kick, [&](Status& s) { s.note = localized("Başlık ayarlanamadı: %@", failure.message); });
     };
     if (isStatus400(updated.failure()) && !tags.isEmpty()) {
-      Result<void> second = co_await KickAPI::updateChannel(token, title, center_.kickCategoryID(), {});
+      Result<void> second = co_await KickAPI::updateChannel(center_.environment().platforms(), token, title, center_.kickCategoryID(), {});
       if (second) {
         const QString refused = firstMessage(updated.failure());
         updateStatus(Platform::kick, [&](Status& s) { s.note = localized("Kick etiketleri kabul etmedi: %@", refused); });

@@ -226,7 +226,7 @@ QCoro::Task<> LiveBroadcast::endBroadcastsInBackground(PlatformBroadcasts ends) 
     if (token) {
       for (const auto& id : {ends.youtubeVertical, ends.youtube}) {
         if (!id || late()) continue;
-        (void)co_await YouTubeAPI::completeBroadcast(*token, *id);
+        (void)co_await YouTubeAPI::completeBroadcast(center_.environment().platforms(), *token, *id);
         if (!self) co_return;
       }
     }
@@ -234,7 +234,7 @@ QCoro::Task<> LiveBroadcast::endBroadcastsInBackground(PlatformBroadcasts ends) 
   if (ends.x && !late()) {
     Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::x));
     if (!self) co_return;
-    if (token && !late()) (void)co_await XAPI::setBroadcastState(*token, *ends.x);
+    if (token && !late()) (void)co_await XAPI::setBroadcastState(center_.environment().platforms(), *token, *ends.x);
   }
 }
 

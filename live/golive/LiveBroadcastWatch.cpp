@@ -159,14 +159,14 @@ QCoro::Task<> LiveBroadcast::refreshFigures() {
     Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::youtube));
     if (!self) co_return;
     if (token) {
-      Result<YouTubeAPI::VideoStats> stats = co_await YouTubeAPI::videoStats(*token, wide);
+      Result<YouTubeAPI::VideoStats> stats = co_await YouTubeAPI::videoStats(center_.environment().platforms(), *token, wide);
       if (!self) co_return;
       if (!stats) {
         noteStatsFailure(Platform::youtube, stats.failure());
       } else {
         YouTubeAPI::VideoStats figures = *stats;
         if (youtubeVerticalBroadcast) {
-          Result<YouTubeAPI::VideoStats> tall = co_await YouTubeAPI::videoStats(*token, *youtubeVerticalBroadcast);
+          Result<YouTubeAPI::VideoStats> tall = co_await YouTubeAPI::videoStats(center_.environment().platforms(), *token, *youtubeVerticalBroadcast);
           if (!self) co_return;
           if (tall) {
             figures.viewers = sum(figures.viewers, tall->viewers);
@@ -176,10 +176,10 @@ QCoro::Task<> LiveBroadcast::refreshFigures() {
         }
         storeFigures(Platform::youtube, figures.viewers, figures.views, figures.likes);
       }
-      Result<YouTubeAPI::Channel> channel = co_await YouTubeAPI::myChannel(*token);
+      Result<YouTubeAPI::Channel> channel = co_await YouTubeAPI::myChannel(center_.environment().platforms(), *token);
       if (!self) co_return;
       if (channel && channel->subscribers) setYoutubeSubscribers(channel->subscribers);
-      Result<QList<YouTubeAPI::Subscriber>> recent = co_await YouTubeAPI::recentSubscribers(*token);
+      Result<QList<YouTubeAPI::Subscriber>> recent = co_await YouTubeAPI::recentSubscribers(center_.environment().platforms(), *token);
       if (!self) co_return;
       if (recent) {
         const bool primed = subscribersPrimed;
@@ -227,7 +227,7 @@ QCoro::Task<> LiveBroadcast::refreshFigures() {
     Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::kick));
     if (!self) co_return;
     if (token) {
-      Result<KickAPI::Channel> channel = co_await KickAPI::channel(*token);
+      Result<KickAPI::Channel> channel = co_await KickAPI::channel(center_.environment().platforms(), *token);
       if (!self) co_return;
       if (channel) {
         updateStatus(Platform::kick, [&](Status& s) { s.viewers = channel->viewers; });
@@ -240,7 +240,7 @@ QCoro::Task<> LiveBroadcast::refreshFigures() {
     const QString broadcast = *xBroadcast_;
     Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::x));
     if (!self || !token) co_return;
-    Result<XAPI::Viewers> viewers = co_await XAPI::broadcastViewers(*token, broadcast);
+    Result<XAPI::Viewers> viewers = co_await XAPI::broadcastViewers(center_.environment().platforms(), *token, broadcast);
     if (!self) co_return;
     if (!viewers) noteStatsFailure(Platform::x, viewers.failure());
     else storeFigures(Platform::x, viewers->now, viewers->total, std::nullopt);
@@ -259,7 +259,7 @@ QCoro::Task<> LiveBroadcast::pollXFollowers() {
     ++xFollowTick;
     co_return;
   }
-  Result<int64_t> count = co_await XAPI::followerCount(*token);
+  Result<int64_t> count = co_await XAPI::followerCount(center_.environment().platforms(), *token);
   if (!self) co_return;
   if (!count) {
     noteStatsFailure(Platform::x, count.failure());
@@ -269,7 +269,7 @@ QCoro::Task<> LiveBroadcast::pollXFollowers() {
   const int64_t c = *count;
   if (xFollowers && c > *xFollowers && xFollowReads < kXFollowNamesPerBroadcast) {
     const int64_t n = std::min({c - *xFollowers, kXFollowNamesPerBroadcast - xFollowReads, kXFollowNamesPerRead});
-    Result<QList<XAPI::Follower>> recent = co_await XAPI::recentFollowers(*token, static_cast<int>(n));
+    Result<QList<XAPI::Follower>> recent = co_await XAPI::recentFollowers(center_.environment().platforms(), *token, static_cast<int>(n));
     if (!self) co_return;
     if (!recent) {
       xFollowers = c;
@@ -317,7 +317,7 @@ QCoro::Task<> LiveBroadcast::startXBroadcast(QString title) {
   const auto stillSending = [this] { return phase_.isLive() && publishers.count(Platform::x); };
   Cancel wait = CancelToken::make();
   for (int checks = 1;; ++checks) {
-    const bool active = co_await XAPI::isSourceActive(*token, source);
+    const bool active = co_await XAPI::isSourceActive(center_.environment().platforms(), *token, source);
     if (!self) co_return;
     if (active) break;
     AccountSleep pause{center_.environment().time(), 1, wait};
@@ -327,7 +327,7 @@ QCoro::Task<> LiveBroadcast::startXBroadcast(QString title) {
   }
   if (!stillSending()) co_return;
   Result<XAPI::NewBroadcast> made =
-      co_await XAPI::createBroadcast(*token, source, title, center_.announceOnX(), center_.xCategory(), center_.language(), center_.xChat());
+      co_await XAPI::createBroadcast(center_.environment().platforms(), *token, source, title, center_.announceOnX(), center_.xCategory(), center_.language(), center_.xChat());
   if (!self) co_return;
   if (!made) {
     failWith(made.failure().message);
@@ -357,7 +357,7 @@ QCoro::Task<> LiveBroadcast::checkKickTitle() {
   Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::kick));
   if (!self) co_return;
   if (!token) co_return failWith(token.failure());
-  Result<KickAPI::Channel> before = co_await KickAPI::channel(*token);
+  Result<KickAPI::Channel> before = co_await KickAPI::channel(center_.environment().platforms(), *token);
   if (!self) co_return;
   if (!before) co_return failWith(before.failure());
   if (before->title == liveTitle) {
@@ -365,10 +365,10 @@ QCoro::Task<> LiveBroadcast::checkKickTitle() {
     updateStatus(Platform::kick, [](Status& s) { s.note.reset(); });
     co_return;
   }
-  Result<void> updated = co_await KickAPI::updateChannel(*token, liveTitle, center_.kickCategoryID(), kickTags(center_.tags()));
+  Result<void> updated = co_await KickAPI::updateChannel(center_.environment().platforms(), *token, liveTitle, center_.kickCategoryID(), kickTags(center_.tags()));
   if (!self) co_return;
   if (!updated) co_return failWith(updated.failure());
-  Result<KickAPI::Channel> after = co_await KickAPI::channel(*token);
+  Result<KickAPI::Channel> after = co_await KickAPI::channel(center_.environment().platforms(), *token);
   if (!self) co_return;
   if (!after) co_return failWith(after.failure());
   logLine(QStringLiteral("[yayın] Kick başlığı yeniden ayarlandı (önce: ") +

@@ -19,7 +19,7 @@ namespace {
 class HubModeration : public QObject {
  public:
   HubModeration(LiveCenter& center, ChatHub& hub)
-      : QObject(&hub), accounts(center), feed(hub), moderation(accounts, feed), sender(moderation, hub.settings()) {
+      : QObject(&hub), accounts(center), feed(hub), moderation(accounts, feed, hub.settings()), sender(moderation, hub.settings()) {
     // An account's sign-in read from the keychain after the views were made
     // changes what they may offer; they follow the moderation's abilities.
     for (Platform p : ChatSender::kChatPlatforms)

@@ -55,7 +55,7 @@ QCoro::Task<> LiveChats::setXChatAudience(QString broadcast, XChatAudience audie
     notify(localized("X sohbet ayarı değişmedi: %@", token.failure().message), true, 7);
     co_return;
   }
-  Result<void> set = co_await XAPI::setChatOption(*token, broadcast, audience);
+  Result<void> set = co_await XAPI::setChatOption(center_.environment().platforms(), *token, broadcast, audience);
   if (!self) co_return;
   if (!set) notify(localized("X sohbet ayarı değişmedi: %@", set.failure().message), true, 7);
   else notify(localized("X sohbeti: %@", label(audience)), false, 4);
@@ -113,7 +113,7 @@ QCoro::Task<> LiveChats::startXActivity(PlatformAccount& account) {
     logLine(QStringLiteral("[x] sohbet başlatılamadı: ") + token.failure().message);
     co_return;
   }
-  Result<QString> user = co_await XAPI::userID(*token);
+  Result<QString> user = co_await XAPI::userID(center_.environment().platforms(), *token);
   if (!self || !acc) co_return;
   if (!user) {
     logLine(QStringLiteral("[x] sohbet başlatılamadı: ") + user.failure().message);

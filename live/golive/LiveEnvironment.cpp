@@ -29,10 +29,12 @@ QUrl LiveEnvironment::base() const {
 }
 
 PlatformEndpoints LiveEnvironment::platforms() const {
-  return platformEndpoints ? platformEndpoints() : PlatformEndpoints::current();
+  return platformEndpoints ? platformEndpoints() : PlatformEndpoints::fromDefaults(settings());
 }
 
-FeedEndpoints LiveEnvironment::feeds() const { return feedEndpoints ? feedEndpoints() : FeedEndpoints::fromSettings(); }
+FeedEndpoints LiveEnvironment::feeds() const {
+  return feedEndpoints ? feedEndpoints() : FeedEndpoints::fromSettings(settings());
+}
 
 AccountClock& LiveEnvironment::time() const { return clock ? *clock : AccountClock::real(); }
 

@@ -32,8 +32,8 @@ QUrl dryRunServiceBase();
 struct LiveEnvironment {
   Defaults* defaults = nullptr;                          // the settings store; whoever makes the engine hands one
   std::function<QUrl()> serviceBase;                     // the account service's base; null: none
-  std::function<PlatformEndpoints()> platformEndpoints;  // null: PlatformEndpoints::current()
-  std::function<FeedEndpoints()> feedEndpoints;          // null: FeedEndpoints::fromSettings()
+  std::function<PlatformEndpoints()> platformEndpoints;  // null: read from the settings store on every call
+  std::function<FeedEndpoints()> feedEndpoints;          // null: read from the settings store on every call
   AccountClock* clock = nullptr;                         // null: the real clock (sleeps, wall date)
 
   Defaults& settings() const;

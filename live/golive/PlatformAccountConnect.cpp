@@ -70,7 +70,7 @@ QCoro::Task<> PlatformAccount::connect() {
   setBusy(true);
   setError(std::nullopt);
   QPointer<PlatformAccount> self(this);
-  auto connected = co_await connectInBrowser(platform_, *config, [self](const OAuthToken& token) {
+  auto connected = co_await connectInBrowser(environment_.platforms(), platform_, *config, [self](const OAuthToken& token) {
     if (self) self->storeToken(token);
   });
   if (!self) co_return;
@@ -179,7 +179,7 @@ QCoro::Task<> PlatformAccount::refreshProfile() {
     setHandle(twitchHandle(user->login));
     co_return;
   }
-  auto profile = co_await readProfile(platform_, *access, channelSlug_);
+  auto profile = co_await readProfile(environment_.platforms(), platform_, *access, channelSlug_);
   if (!self || !profile) co_return;
   if (profile->avatar) setAvatar(profile->avatar);
   if (profile->displayName) setDisplayName(profile->displayName);
@@ -198,7 +198,7 @@ void PlatformAccount::disconnect() {
   if (web) switch (*web) {
     case WebPlatform::youtube:
       if (n && n->stopYouTube) n->stopYouTube();
-      if (held) (void)revokeAccess(platform_, *held);
+      if (held) (void)revokeAccess(environment_.platforms(), platform_, *held);
       setVerticalID(std::nullopt);
       break;
     case WebPlatform::twitch:
@@ -206,12 +206,12 @@ void PlatformAccount::disconnect() {
       if (held) (void)TwitchAPI::revoke(environment_.feeds(), clientIDInUse(), held->access);
       break;
     case WebPlatform::kick:
-      if (held) (void)revokeAccess(platform_, *held);
+      if (held) (void)revokeAccess(environment_.platforms(), platform_, *held);
       break;
     case WebPlatform::x: {
       if (n && n->stopX) n->stopX();
       const bool own = ownApp_ || !builtInOAuthConfig();
-      if (held) (void)revokeAccess(platform_, *held, clientIDInUse(), own ? clientSecret().trimmed() : QString());
+      if (held) (void)revokeAccess(environment_.platforms(), platform_, *held, clientIDInUse(), own ? clientSecret().trimmed() : QString());
       break;
     }
   }

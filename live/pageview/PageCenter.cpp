@@ -39,7 +39,7 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text) {
 
 }  // namespace
 
-PageCenter::Services PageCenter::studioLinks(LiveCenter* center, const ChatFeed* chat) {
+PageCenter::Services PageCenter::studioLinks(const Defaults& settings, LiveCenter* center, const ChatFeed* chat) {
   Services links;
   links.now = [] { return MediaClock::now(); };
   if (center) links.inputs = [center, chat] {
@@ -62,12 +62,18 @@ PageCenter::Services PageCenter::studioLinks(LiveCenter* center, const ChatFeed*
   if (center) links.token = [center](Platform p) -> QCoro::Task<Result<QString>> {
     co_return co_await center->destinations().validToken(center->destinations().account(p));
   };
-  links.youtubeChannel = [](QString token) { return YouTubeAPI::channelDetails(std::move(token)); };
-  links.youtubeUploads = [](QString token, QString playlist) {
-    return YouTubeAPI::recentUploads(std::move(token), std::move(playlist));
+  links.youtubeChannel = [&settings](QString token) {
+    return YouTubeAPI::channelDetails(PlatformEndpoints::fromDefaults(settings), std::move(token));
   };
-  links.xProfile = [](QString token) { return XAPI::myProfile(std::move(token)); };
-  links.kickPage = [](QString slug) { return KickAPI::channelProfile(std::move(slug)); };
+  links.youtubeUploads = [&settings](QString token, QString playlist) {
+    return YouTubeAPI::recentUploads(PlatformEndpoints::fromDefaults(settings), std::move(token), std::move(playlist));
+  };
+  links.xProfile = [&settings](QString token) {
+    return XAPI::myProfile(PlatformEndpoints::fromDefaults(settings), std::move(token));
+  };
+  links.kickPage = [&settings](QString slug) {
+    return KickAPI::channelProfile(PlatformEndpoints::fromDefaults(settings), std::move(slug));
+  };
   links.wallClock = [] { return QDateTime::currentDateTime(); };
   links.preload = [](const std::vector<std::optional<QString>>& addresses) { (void)PageKit::readyPictureCount(addresses); };
   links.log = [](const QString& line) { logLine(line); };

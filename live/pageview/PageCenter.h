@@ -103,10 +103,11 @@ class PageCenter : public QObject {
     }
   };
   // The studio's links but the installed pages, which the wiring adds from the
-  // studio's page kits; the stream's inputs and the platform tokens come from
+  // studio's page kits; the platforms' addresses come from `settings`, read
+  // again for every request, the stream's inputs and the platform tokens from
   // `live` (left empty without one), the recent chat among them from `chat`
   // (none without it).
-  static Services studioLinks(LiveCenter* live = nullptr, const ChatFeed* chat = nullptr);
+  static Services studioLinks(const Defaults& settings, LiveCenter* live = nullptr, const ChatFeed* chat = nullptr);
 
   // The studio's is made by its wiring with studioLinks over the go-live model.
   PageCenter(Services links, PageScene& scene, Defaults& defaults, QObject* parent = nullptr);

@@ -47,25 +47,25 @@ PlanYouTube planYouTubeFor(LiveCenter& lc) {
   y.token = [center]() -> QCoro::Task<Result<QString>> {
     co_return co_await center->destinations().validToken(center->destinations().account(Platform::youtube));
   };
-  y.broadcast = [](QString token, QString id) -> QCoro::Task<Result<std::optional<PlanYouTube::Broadcast>>> {
-    auto found = co_await YouTubeAPI::broadcast(std::move(token), std::move(id));
+  y.broadcast = [center](QString token, QString id) -> QCoro::Task<Result<std::optional<PlanYouTube::Broadcast>>> {
+    auto found = co_await YouTubeAPI::broadcast(center->environment().platforms(), std::move(token), std::move(id));
     if (!found) co_return found.failure();
     if (!*found) co_return std::optional<PlanYouTube::Broadcast>();
     co_return std::optional<PlanYouTube::Broadcast>(
         PlanYouTube::Broadcast{(*found)->lifeCycleStatus, (*found)->liveChatID, (*found)->scheduledStart});
   };
-  y.insertBroadcast = [](QString token, PlanYouTube::NewBroadcast b) -> QCoro::Task<Result<QString>> {
-    auto made = co_await YouTubeAPI::insertBroadcast(std::move(token), b.title, b.description, b.privacy, b.category,
+  y.insertBroadcast = [center](QString token, PlanYouTube::NewBroadcast b) -> QCoro::Task<Result<QString>> {
+    auto made = co_await YouTubeAPI::insertBroadcast(center->environment().platforms(), std::move(token), b.title, b.description, b.privacy, b.category,
                                                      b.scheduledStart);
     if (!made) co_return made.failure();
     co_return made->id;
   };
-  y.updateVideoDetails = [](QString token, PlanYouTube::VideoDetails d) -> QCoro::Task<Result<void>> {
-    co_return co_await YouTubeAPI::updateVideo(std::move(token), d.id, d.title, d.description, d.category, d.tags,
+  y.updateVideoDetails = [center](QString token, PlanYouTube::VideoDetails d) -> QCoro::Task<Result<void>> {
+    co_return co_await YouTubeAPI::updateVideo(center->environment().platforms(), std::move(token), d.id, d.title, d.description, d.category, d.tags,
                                                d.language);
   };
-  y.deleteBroadcast = [](QString token, QString id) -> QCoro::Task<Result<void>> {
-    co_return co_await YouTubeAPI::deleteBroadcast(std::move(token), std::move(id));
+  y.deleteBroadcast = [center](QString token, QString id) -> QCoro::Task<Result<void>> {
+    co_return co_await YouTubeAPI::deleteBroadcast(center->environment().platforms(), std::move(token), std::move(id));
   };
   y.explainError = [](const Failure& failure) { return YouTubeAPI::explainError(failure); };
   y.loadCover = [](const QString& path) -> std::optional<QByteArray> {

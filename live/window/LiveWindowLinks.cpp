@@ -28,7 +28,7 @@ QCoro::Task<QList<CategoryItem>> searchWith(LiveCenter* lc, Platform platform, Q
     if (!found) co_return items;
     for (const auto& pair : found.value()) items.append({pair.first, pair.second});
   } else {
-    const auto found = co_await KickAPI::searchCategories(token.value(), query);
+    const auto found = co_await KickAPI::searchCategories(lc->environment().platforms(), token.value(), query);
     if (!found) co_return items;
     for (const KickAPI::Category& c : found.value()) items.append({QString::number(c.id), c.name});
   }

@@ -131,8 +131,8 @@ int runChatLab(const QString& folder, const std::optional<QString>& background) 
 
 int runAlertLab(const QString& folder, const std::optional<QString>& look) {
   // A chosen look is given to the lab's own overlays, never stored in the user's settings;
-  // one that is not installed is refused rather than drawn as the default. The lab runs instead of the studio,
-  // without its models, so its library reads the process's store.
+  // one that is not installed is refused rather than drawn as the default. The fixed mode table hands
+  // its entries the command line only, so the lab's library reads the process's store.
   const AlertLibrary alerts{Defaults::shared()};
   std::shared_ptr<const AlertItem> fixed;
   if (look) {

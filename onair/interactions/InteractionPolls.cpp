@@ -48,17 +48,17 @@ void InteractionCenter::pumpPolls(Run* run, const Engine::OutputSnapshot& out) {
 }
 
 QCoro::Task<void> InteractionCenter::openTwitchPoll(QPointer<Run> run, Engine::PollRequest poll) {
-  const FeedEndpoints endpoints = links_.endpoints ? links_.endpoints() : FeedEndpoints::fromSettings();
   const QString clientID = links_.twitchClientID ? links_.twitchClientID() : QString();
   const auto fail = [run](const Failure& failure) {
     const QString text = pollFailureText(failure);
     if (run) run->setError(localized("Twitch anketi açılamadı: %@", text));
     logLine(QStringLiteral("[etkileşim] Twitch anketi açılamadı: ") + text);
   };
-  if (!links_.twitchToken) {
+  if (!links_.twitchToken || !links_.endpoints) {
     fail(makeFailure(localized("Twitch anketi açılamadı")));
     co_return;
   }
+  const FeedEndpoints endpoints = links_.endpoints();
   const Result<QString> token = co_await links_.twitchToken();
   if (!token) {
     fail(token.failure());
@@ -86,8 +86,8 @@ QCoro::Task<void> InteractionCenter::openTwitchPoll(QPointer<Run> run, Engine::P
 }
 
 QCoro::Task<void> InteractionCenter::endTwitchPoll(QString pollID) {
-  if (!links_.twitchToken) co_return;
-  const FeedEndpoints endpoints = links_.endpoints ? links_.endpoints() : FeedEndpoints::fromSettings();
+  if (!links_.twitchToken || !links_.endpoints) co_return;
+  const FeedEndpoints endpoints = links_.endpoints();
   const QString clientID = links_.twitchClientID ? links_.twitchClientID() : QString();
   const Result<QString> token = co_await links_.twitchToken();
   if (!token) co_return;

@@ -7,25 +7,25 @@ namespace pellavo {
 
 namespace {
 
-QUrl setting(const char* name, const char* fallback) {
-  const auto value = findSetting(Defaults::shared(), keys::liveEndpoint.at(QLatin1String(name)));
+QUrl setting(const Defaults& settings, const char* name, const char* fallback) {
+  const auto value = findSetting(settings, keys::liveEndpoint.at(QLatin1String(name)));
   const QUrl url(value.value_or(QString::fromLatin1(fallback)));
   return url.isValid() && !url.host().isEmpty() ? url : QUrl(QString::fromLatin1(fallback));
 }
 
 }  // namespace
 
-FeedEndpoints FeedEndpoints::fromSettings() {
+FeedEndpoints FeedEndpoints::fromSettings(const Defaults& settings) {
   FeedEndpoints e;
-  e.twitchHelix = setting("twitchHelix", "https://api.twitch.tv/helix");
-  e.twitchOAuth = setting("twitchOAuth", "https://id.twitch.tv");
-  e.twitchEventSub = setting("twitchEventSub", "wss://eventsub.wss.twitch.tv");
-  e.xAPI = setting("xAPI", "https://api.x.com");
-  e.youtubeAPI = setting("youtubeAPI", "https://www.googleapis.com");
-  e.youtubeUpload = setting("youtubeUpload", "https://www.googleapis.com");
-  e.youtubeShortLink = setting("youtubeShortLink", "https://youtu.be");
-  e.twitchClientID = readSetting(Defaults::shared(), keys::liveTwitchClientID).trimmed();
-  e.xClientID = readSetting(Defaults::shared(), keys::liveXClientID).trimmed();
+  e.twitchHelix = setting(settings, "twitchHelix", "https://api.twitch.tv/helix");
+  e.twitchOAuth = setting(settings, "twitchOAuth", "https://id.twitch.tv");
+  e.twitchEventSub = setting(settings, "twitchEventSub", "wss://eventsub.wss.twitch.tv");
+  e.xAPI = setting(settings, "xAPI", "https://api.x.com");
+  e.youtubeAPI = setting(settings, "youtubeAPI", "https://www.googleapis.com");
+  e.youtubeUpload = setting(settings, "youtubeUpload", "https://www.googleapis.com");
+  e.youtubeShortLink = setting(settings, "youtubeShortLink", "https://youtu.be");
+  e.twitchClientID = readSetting(settings, keys::liveTwitchClientID).trimmed();
+  e.xClientID = readSetting(settings, keys::liveXClientID).trimmed();
   return e;
 }
 

@@ -8,6 +8,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 struct FeedEndpoints {
   QUrl twitchHelix;     // ends in "/helix"
   QUrl twitchOAuth;     // "/oauth2/…" is appended
@@ -21,7 +23,7 @@ struct FeedEndpoints {
   QString xClientID;
 
   // From the settings "live.endpoint.<name>", each falling back to the platform's own host.
-  static FeedEndpoints fromSettings();
+  static FeedEndpoints fromSettings(const Defaults& settings);
 
   // `base` with `path` appended to its path.
   static QUrl join(const QUrl& base, const QString& path);

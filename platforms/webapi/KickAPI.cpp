@@ -16,9 +16,9 @@ namespace {
 
 constexpr int kPageTimeoutMs = 60'000;
 
-QCoro::Task<Result<QJsonValue>> call(QString method, QString path, QString token,
+QCoro::Task<Result<QJsonValue>> call(PlatformEndpoints endpoints, QString method, QString path, QString token,
                                      std::optional<QJsonValue> body = std::nullopt, QueryItems query = {}) {
-  auto url = endpointURL(PlatformEndpoints::current().kickAPI, path, {}, query);
+  auto url = endpointURL(endpoints.kickAPI, path, {}, query);
   if (!url) co_return url.failure();
   co_return co_await API::request(method, *url, token, std::move(body));
 }
@@ -33,8 +33,8 @@ Failure noChannelInfo() { return platformFailure(0, localized("Kick kanal bilgis
 
 // The website's channel page as a JSON object. Its status is not looked at:
 // an error page is simply not such an object.
-QCoro::Task<Result<QJsonObject>> channelPage(QString slug) {
-  auto url = endpointURL(PlatformEndpoints::current().kickWeb, u"/api/v2/channels/{}"_s, {slug});
+QCoro::Task<Result<QJsonObject>> channelPage(PlatformEndpoints endpoints, QString slug) {
+  auto url = endpointURL(endpoints.kickWeb, u"/api/v2/channels/{}"_s, {slug});
   if (!url) co_return noChannelInfo();
   const API::Headers headers = {{u"User-Agent"_s, QString::fromLatin1(kBrowserAgent)},
                                 {u"Accept"_s, u"application/json"_s}};
@@ -66,8 +66,8 @@ OAuthConfig oauthConfig(const QString& clientID, const std::optional<QString>& c
   return c;
 }
 
-QCoro::Task<Result<Channel>> channel(QString token) {
-  auto reply = co_await call(u"GET"_s, u"/public/v1/channels"_s, token);
+QCoro::Task<Result<Channel>> channel(PlatformEndpoints endpoints, QString token) {
+  auto reply = co_await call(endpoints, u"GET"_s, u"/public/v1/channels"_s, token);
   if (!reply) co_return reply.failure();
   const auto found = jsonValue(*reply, u"data.0"_s);
   const auto userID = found && found->isObject() ? jsonInteger(*found, u"broadcaster_user_id"_s) : std::nullopt;
@@ -87,30 +87,30 @@ QCoro::Task<Result<Channel>> channel(QString token) {
   co_return out;
 }
 
-QCoro::Task<Result<void>> updateChannel(QString token, QString title, std::optional<int64_t> categoryID,
+QCoro::Task<Result<void>> updateChannel(PlatformEndpoints endpoints, QString token, QString title, std::optional<int64_t> categoryID,
                                         QStringList tags) {
   QJsonObject body{{u"stream_title"_s, firstCharacters(title, 140)}};
   if (categoryID) body.insert(u"category_id"_s, static_cast<double>(*categoryID));
   if (!tags.isEmpty()) body.insert(u"custom_tags"_s, QJsonArray::fromStringList(tags));
-  co_return co_await done(call(u"PATCH"_s, u"/public/v1/channels"_s, token, body));
+  co_return co_await done(call(endpoints, u"PATCH"_s, u"/public/v1/channels"_s, token, body));
 }
 
-QCoro::Task<Result<Profile>> myProfile(QString token) {
-  auto reply = co_await call(u"GET"_s, u"/public/v1/users"_s, token);
+QCoro::Task<Result<Profile>> myProfile(PlatformEndpoints endpoints, QString token) {
+  auto reply = co_await call(endpoints, u"GET"_s, u"/public/v1/users"_s, token);
   if (!reply) co_return reply.failure();
   co_return Profile{jsonText(*reply, u"data.0.name"_s).value_or(u"Kick"_s),
                     jsonText(*reply, u"data.0.profile_picture"_s)};
 }
 
-QCoro::Task<Result<QStringList>> tokenScopes(QString token) {
-  auto reply = co_await call(u"POST"_s, u"/public/v1/token/introspect"_s, token);
+QCoro::Task<Result<QStringList>> tokenScopes(PlatformEndpoints endpoints, QString token) {
+  auto reply = co_await call(endpoints, u"POST"_s, u"/public/v1/token/introspect"_s, token);
   if (!reply) co_return reply.failure();
   co_return jsonText(*reply, u"data.scope"_s).value_or(QString()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-QCoro::Task<Result<QList<Category>>> searchCategories(QString token, QString text) {
+QCoro::Task<Result<QList<Category>>> searchCategories(PlatformEndpoints endpoints, QString token, QString text) {
   const QueryItems query = {{u"q"_s, text}};
-  auto reply = co_await call(u"GET"_s, u"/public/v1/categories"_s, token, std::nullopt, query);
+  auto reply = co_await call(endpoints, u"GET"_s, u"/public/v1/categories"_s, token, std::nullopt, query);
   if (!reply) co_return reply.failure();
   QList<Category> out;
   for (const QJsonObject& item : jsonObjects(*reply, u"data"_s)) {
@@ -121,8 +121,8 @@ QCoro::Task<Result<QList<Category>>> searchCategories(QString token, QString tex
   co_return out;
 }
 
-QCoro::Task<Result<ChannelInfo>> channelInfo(QString slug) {
-  auto page = co_await channelPage(slug);
+QCoro::Task<Result<ChannelInfo>> channelInfo(PlatformEndpoints endpoints, QString slug) {
+  auto page = co_await channelPage(endpoints, slug);
   if (!page) co_return page.failure();
   const auto id = jsonInteger(*page, u"id"_s);
   const auto chatroom = jsonInteger(*page, u"chatroom.id"_s);
@@ -130,8 +130,8 @@ QCoro::Task<Result<ChannelInfo>> channelInfo(QString slug) {
   co_return ChannelInfo{*id, *chatroom, followers(*page)};
 }
 
-QCoro::Task<Result<ChannelProfile>> channelProfile(QString slug) {
-  auto page = co_await channelPage(slug);
+QCoro::Task<Result<ChannelProfile>> channelProfile(PlatformEndpoints endpoints, QString slug) {
+  auto page = co_await channelPage(endpoints, slug);
   if (!page) co_return page.failure();
   ChannelProfile p;
   p.name = jsonText(*page, u"user.username"_s).value_or(slug);
@@ -144,32 +144,32 @@ QCoro::Task<Result<ChannelProfile>> channelProfile(QString slug) {
   co_return p;
 }
 
-QCoro::Task<Result<void>> sendMessage(QString token, int64_t broadcasterUserID, QString text) {
+QCoro::Task<Result<void>> sendMessage(PlatformEndpoints endpoints, QString token, int64_t broadcasterUserID, QString text) {
   const auto body = QJsonObject{{u"broadcaster_user_id"_s, static_cast<double>(broadcasterUserID)},
                                 {u"content"_s, firstCharacters(text, 500)},
                                 {u"type"_s, u"user"_s}};
-  co_return co_await done(call(u"POST"_s, u"/public/v1/chat"_s, token, body));
+  co_return co_await done(call(endpoints, u"POST"_s, u"/public/v1/chat"_s, token, body));
 }
 
-QCoro::Task<Result<void>> deleteMessage(QString token, QString messageID) {
-  auto url = endpointURL(PlatformEndpoints::current().kickAPI, u"/public/v1/chat/{}"_s, {messageID});
+QCoro::Task<Result<void>> deleteMessage(PlatformEndpoints endpoints, QString token, QString messageID) {
+  auto url = endpointURL(endpoints.kickAPI, u"/public/v1/chat/{}"_s, {messageID});
   if (!url) co_return url.failure();
   co_return co_await done(API::request(u"DELETE"_s, *url, token));
 }
 
-QCoro::Task<Result<void>> ban(QString token, int64_t broadcasterUserID, int64_t userID, std::optional<int64_t> minutes,
+QCoro::Task<Result<void>> ban(PlatformEndpoints endpoints, QString token, int64_t broadcasterUserID, int64_t userID, std::optional<int64_t> minutes,
                               std::optional<QString> reason) {
   QJsonObject body{{u"broadcaster_user_id"_s, static_cast<double>(broadcasterUserID)},
                    {u"user_id"_s, static_cast<double>(userID)}};
   if (minutes) body.insert(u"duration"_s, static_cast<double>(std::clamp<int64_t>(*minutes, 1, 10080)));
   if (reason && !reason->isEmpty()) body.insert(u"reason"_s, firstCharacters(*reason, 100));
-  co_return co_await done(call(u"POST"_s, u"/public/v1/moderation/bans"_s, token, body));
+  co_return co_await done(call(endpoints, u"POST"_s, u"/public/v1/moderation/bans"_s, token, body));
 }
 
-QCoro::Task<Result<void>> unban(QString token, int64_t broadcasterUserID, int64_t userID) {
+QCoro::Task<Result<void>> unban(PlatformEndpoints endpoints, QString token, int64_t broadcasterUserID, int64_t userID) {
   const auto body = QJsonObject{{u"broadcaster_user_id"_s, static_cast<double>(broadcasterUserID)},
                                 {u"user_id"_s, static_cast<double>(userID)}};
-  co_return co_await done(call(u"DELETE"_s, u"/public/v1/moderation/bans"_s, token, body));
+  co_return co_await done(call(endpoints, u"DELETE"_s, u"/public/v1/moderation/bans"_s, token, body));
 }
 
 }  // namespace pellavo::KickAPI

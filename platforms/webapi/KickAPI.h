@@ -22,7 +22,7 @@ inline constexpr char kBrowserAgent[] =
     "Safari/605.1.15";
 
 OAuthConfig oauthConfig(const QString& clientID, const std::optional<QString>& clientSecret,
-                        const PlatformEndpoints& endpoints = PlatformEndpoints::current());
+                        const PlatformEndpoints& endpoints);
 
 // The signed-in account's own channel.
 struct Channel {
@@ -38,8 +38,8 @@ struct Channel {
   std::optional<int64_t> subscribers;
   bool operator==(const Channel&) const = default;
 };
-QCoro::Task<Result<Channel>> channel(QString token);
-QCoro::Task<Result<void>> updateChannel(QString token, QString title, std::optional<int64_t> categoryID,
+QCoro::Task<Result<Channel>> channel(PlatformEndpoints endpoints, QString token);
+QCoro::Task<Result<void>> updateChannel(PlatformEndpoints endpoints, QString token, QString title, std::optional<int64_t> categoryID,
                                         QStringList tags);
 
 struct Profile {
@@ -47,15 +47,15 @@ struct Profile {
   std::optional<QString> avatar;
   bool operator==(const Profile&) const = default;
 };
-QCoro::Task<Result<Profile>> myProfile(QString token);
-QCoro::Task<Result<QStringList>> tokenScopes(QString token);
+QCoro::Task<Result<Profile>> myProfile(PlatformEndpoints endpoints, QString token);
+QCoro::Task<Result<QStringList>> tokenScopes(PlatformEndpoints endpoints, QString token);
 
 struct Category {
   int64_t id = 0;
   QString name;
   bool operator==(const Category&) const = default;
 };
-QCoro::Task<Result<QList<Category>>> searchCategories(QString token, QString text);
+QCoro::Task<Result<QList<Category>>> searchCategories(PlatformEndpoints endpoints, QString token, QString text);
 
 // Public channel pages.
 struct ChannelInfo {
@@ -64,7 +64,7 @@ struct ChannelInfo {
   std::optional<int64_t> followers;
   bool operator==(const ChannelInfo&) const = default;
 };
-QCoro::Task<Result<ChannelInfo>> channelInfo(QString slug);
+QCoro::Task<Result<ChannelInfo>> channelInfo(PlatformEndpoints endpoints, QString slug);
 struct ChannelProfile {
   QString name;
   std::optional<QString> avatar;
@@ -73,16 +73,16 @@ struct ChannelProfile {
   QString bio;
   bool operator==(const ChannelProfile&) const = default;
 };
-QCoro::Task<Result<ChannelProfile>> channelProfile(QString slug);
+QCoro::Task<Result<ChannelProfile>> channelProfile(PlatformEndpoints endpoints, QString slug);
 
 // Chat and moderation.
-QCoro::Task<Result<void>> sendMessage(QString token, int64_t broadcasterUserID, QString text);
-QCoro::Task<Result<void>> deleteMessage(QString token, QString messageID);
-QCoro::Task<Result<void>> ban(QString token, int64_t broadcasterUserID, int64_t userID, std::optional<int64_t> minutes,
+QCoro::Task<Result<void>> sendMessage(PlatformEndpoints endpoints, QString token, int64_t broadcasterUserID, QString text);
+QCoro::Task<Result<void>> deleteMessage(PlatformEndpoints endpoints, QString token, QString messageID);
+QCoro::Task<Result<void>> ban(PlatformEndpoints endpoints, QString token, int64_t broadcasterUserID, int64_t userID, std::optional<int64_t> minutes,
                               std::optional<QString> reason);
-QCoro::Task<Result<void>> unban(QString token, int64_t broadcasterUserID, int64_t userID);
+QCoro::Task<Result<void>> unban(PlatformEndpoints endpoints, QString token, int64_t broadcasterUserID, int64_t userID);
 
 // Revokes an access or refresh token; only the outcome is logged.
-QCoro::Task<void> revokeToken(QString token, bool refresh);
+QCoro::Task<void> revokeToken(PlatformEndpoints endpoints, QString token, bool refresh);
 
 }  // namespace pellavo::KickAPI

@@ -8,6 +8,7 @@
 #include "platforms/account/AccountClock.h"
 #include "platforms/account/OAuth.h"
 #include "platforms/account/Platform.h"
+#include "platforms/webapi/PlatformEndpoints.h"
 #include "support/Result.h"
 
 #include <QCoroTask>
@@ -35,20 +36,24 @@ struct AccountProfile {
   std::optional<int64_t> subscribers;
 };
 
+// The platform calls below go to `endpoints`.
+
 // The sign-in of `platform` with `config`. `keepToken` gets the token as soon
 // as it exists, before the identity is read, so a failed identity read still
 // leaves the account connected. The browser is answered in every case.
-QCoro::Task<Result<ConnectedAccount>> connectInBrowser(Platform platform, OAuthConfig config,
+QCoro::Task<Result<ConnectedAccount>> connectInBrowser(PlatformEndpoints endpoints, Platform platform, OAuthConfig config,
                                                        std::function<void(const OAuthToken&)> keepToken,
                                                        Cancel cancel = nullptr, OAuthListenerSettings listener = {});
 
 // Name, picture and handle as the platform shows them now; none when the
 // platform has no such lookup or it fails. `channelSlug` gives Kick's handle.
-QCoro::Task<std::optional<AccountProfile>> readProfile(Platform platform, QString access, QString channelSlug = {});
+QCoro::Task<std::optional<AccountProfile>> readProfile(PlatformEndpoints endpoints, Platform platform, QString access,
+                                                       QString channelSlug = {});
 
 // Revokes the refresh token, or the access token when there is none. The X
 // client's secret is empty for the application's own client. Never fails;
 // only the outcome is logged.
-QCoro::Task<void> revokeAccess(Platform platform, OAuthToken token, QString clientID = {}, QString clientSecret = {});
+QCoro::Task<void> revokeAccess(PlatformEndpoints endpoints, Platform platform, OAuthToken token, QString clientID = {},
+                               QString clientSecret = {});
 
 }  // namespace pellavo

@@ -74,6 +74,4 @@ PlatformEndpoints PlatformEndpoints::fromDefaults(const Defaults& defaults) {
   return e;
 }
 
-PlatformEndpoints PlatformEndpoints::current() { return fromDefaults(Defaults::shared()); }
-
 }  // namespace pellavo

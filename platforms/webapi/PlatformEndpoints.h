@@ -30,8 +30,6 @@ struct PlatformEndpoints {
   // From the settings "platforms.endpoints" (member name → address) and
   // "platforms.clientIDs" ("google", "kick", "x"); the defaults above otherwise.
   static PlatformEndpoints fromDefaults(const Defaults& defaults);
-  // The same from the shared settings, read on every call.
-  static PlatformEndpoints current();
 };
 
 // An address may carry a token when it is https, or http to this machine.

@@ -31,14 +31,14 @@ QString outcome(int status, const QString& otherwise) {
 
 }  // namespace
 
-QCoro::Task<void> KickAPI::revokeToken(QString token, bool refresh) {
-  const auto url = endpointURL(PlatformEndpoints::current().kickOAuth, u"/oauth/revoke"_s, {},
+QCoro::Task<void> KickAPI::revokeToken(PlatformEndpoints endpoints, QString token, bool refresh) {
+  const auto url = endpointURL(endpoints.kickOAuth, u"/oauth/revoke"_s, {},
                                {{u"token"_s, token}, {u"token_hint_type"_s, tokenType(refresh)}});
   const int status = co_await post(url, {}, QByteArray());
   logLine(u"[kick] izin geri alındı: "_s + outcome(status, u"HTTP "_s));
 }
 
-QCoro::Task<void> XAPI::revokeToken(QString token, bool refresh, QString clientID, QString clientSecret) {
+QCoro::Task<void> XAPI::revokeToken(PlatformEndpoints endpoints, QString token, bool refresh, QString clientID, QString clientSecret) {
   QString body = u"token="_s + QString::fromLatin1(QUrl::toPercentEncoding(token, QByteArray(), "-._~")) +
                  u"&token_type_hint="_s + tokenType(refresh);
   API::Headers headers;
@@ -50,13 +50,13 @@ QCoro::Task<void> XAPI::revokeToken(QString token, bool refresh, QString clientI
     body += u"&client_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(clientID));
   }
   const int status =
-      co_await post(endpointURL(PlatformEndpoints::current().xAPI, u"/2/oauth2/revoke"_s), headers, body.toUtf8());
+      co_await post(endpointURL(endpoints.xAPI, u"/2/oauth2/revoke"_s), headers, body.toUtf8());
   logLine(u"[x] izin geri alındı: "_s + outcome(status, u"HTTP "_s));
 }
 
-QCoro::Task<void> YouTubeAPI::revokeToken(QString token) {
+QCoro::Task<void> YouTubeAPI::revokeToken(PlatformEndpoints endpoints, QString token) {
   const QByteArray body = encodedQuery({{u"token"_s, token}}).toUtf8();
-  const int status = co_await post(endpointURL(PlatformEndpoints::current().googleOAuth, u"/revoke"_s), {}, body);
+  const int status = co_await post(endpointURL(endpoints.googleOAuth, u"/revoke"_s), {}, body);
   logLine(u"[youtube] izin geri alındı: "_s + outcome(status, u"yanıt "_s));
 }
 

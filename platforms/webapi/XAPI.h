@@ -25,7 +25,7 @@ QString label(XChatAudience audience);
 namespace XAPI {
 
 OAuthConfig oauthConfig(const QString& clientID, const std::optional<QString>& clientSecret,
-                        const PlatformEndpoints& endpoints = PlatformEndpoints::current());
+                        const PlatformEndpoints& endpoints);
 
 inline constexpr char kSourceName[] = "Pellavo";
 inline constexpr char kFallbackRegion[] = "us-east-1";
@@ -38,9 +38,9 @@ struct Source {
 };
 // The saved source while X still gives its address and key, else a new one
 // in the region X suggests.
-QCoro::Task<Result<Source>> streamSource(QString token, std::optional<QString> savedSourceID);
+QCoro::Task<Result<Source>> streamSource(PlatformEndpoints endpoints, QString token, std::optional<QString> savedSourceID);
 // Never fails: anything but a clear yes is false.
-QCoro::Task<bool> isSourceActive(QString token, QString sourceID);
+QCoro::Task<bool> isSourceActive(PlatformEndpoints endpoints, QString token, QString sourceID);
 
 struct NewBroadcast {
   QString id;
@@ -48,21 +48,21 @@ struct NewBroadcast {
   bool operator==(const NewBroadcast&) const = default;
 };
 // Retries once without category and language when X answers 400 to them.
-QCoro::Task<Result<NewBroadcast>> createBroadcast(QString token, QString sourceID, QString title, bool announce,
+QCoro::Task<Result<NewBroadcast>> createBroadcast(PlatformEndpoints endpoints, QString token, QString sourceID, QString title, bool announce,
                                                   std::optional<QString> categoryID, std::optional<QString> language,
                                                   XChatAudience audience);
-QCoro::Task<Result<void>> setChatOption(QString token, QString broadcastID, XChatAudience audience);
-QCoro::Task<Result<void>> setBroadcastState(QString token, QString broadcastID);  // ends it
+QCoro::Task<Result<void>> setChatOption(PlatformEndpoints endpoints, QString token, QString broadcastID, XChatAudience audience);
+QCoro::Task<Result<void>> setBroadcastState(PlatformEndpoints endpoints, QString token, QString broadcastID);  // ends it
 struct Viewers {
   std::optional<int64_t> now, total;
   bool operator==(const Viewers&) const = default;
 };
-QCoro::Task<Result<Viewers>> broadcastViewers(QString token, QString broadcastID);
-QCoro::Task<Result<QList<CategoryItem>>> broadcastCategories(QString token);
+QCoro::Task<Result<Viewers>> broadcastViewers(PlatformEndpoints endpoints, QString token, QString broadcastID);
+QCoro::Task<Result<QList<CategoryItem>>> broadcastCategories(PlatformEndpoints endpoints, QString token);
 
 // Users.
-QCoro::Task<Result<QString>> userID(QString token);
-QCoro::Task<Result<QString>> myHandle(QString token);  // "@name", or "X"
+QCoro::Task<Result<QString>> userID(PlatformEndpoints endpoints, QString token);
+QCoro::Task<Result<QString>> myHandle(PlatformEndpoints endpoints, QString token);  // "@name", or "X"
 struct Profile {
   QString name;
   QString handle;  // without "@"
@@ -70,24 +70,24 @@ struct Profile {
   bool verified = false;
   bool operator==(const Profile&) const = default;
 };
-QCoro::Task<Result<Profile>> myProfile(QString token);
-QCoro::Task<Result<int64_t>> followerCount(QString token);
+QCoro::Task<Result<Profile>> myProfile(PlatformEndpoints endpoints, QString token);
+QCoro::Task<Result<int64_t>> followerCount(PlatformEndpoints endpoints, QString token);
 struct Follower {
   QString id;
   QString name;
   bool operator==(const Follower&) const = default;
 };
-QCoro::Task<Result<QList<Follower>>> recentFollowers(QString token, int count);
+QCoro::Task<Result<QList<Follower>>> recentFollowers(PlatformEndpoints endpoints, QString token, int count);
 
 // Chat of a broadcast.
-QCoro::Task<Result<void>> sendMessage(QString token, QString broadcastID, QString text);
-QCoro::Task<Result<void>> deleteMessage(QString token, QString broadcastID, QString messageID);
-QCoro::Task<Result<void>> mute(QString token, QString broadcastID, QString userID, std::optional<int64_t> minutes);
-QCoro::Task<Result<void>> unmute(QString token, QString broadcastID, QString userID);
-QCoro::Task<Result<void>> setModerator(QString token, QString userID, bool add);
+QCoro::Task<Result<void>> sendMessage(PlatformEndpoints endpoints, QString token, QString broadcastID, QString text);
+QCoro::Task<Result<void>> deleteMessage(PlatformEndpoints endpoints, QString token, QString broadcastID, QString messageID);
+QCoro::Task<Result<void>> mute(PlatformEndpoints endpoints, QString token, QString broadcastID, QString userID, std::optional<int64_t> minutes);
+QCoro::Task<Result<void>> unmute(PlatformEndpoints endpoints, QString token, QString broadcastID, QString userID);
+QCoro::Task<Result<void>> setModerator(PlatformEndpoints endpoints, QString token, QString userID, bool add);
 
 // Revokes a token with the application's credentials; only the outcome is logged.
-QCoro::Task<void> revokeToken(QString token, bool refresh, QString clientID, QString clientSecret);
+QCoro::Task<void> revokeToken(PlatformEndpoints endpoints, QString token, bool refresh, QString clientID, QString clientSecret);
 
 }  // namespace XAPI
 

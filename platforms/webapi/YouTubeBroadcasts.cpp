@@ -13,13 +13,13 @@ namespace pellavo {
 
 namespace youtube {
 
-Result<QUrl> dataURL(const QString& path, const QMap<QString, QString>& query) {
-  return endpointURL(PlatformEndpoints::current().youtubeAPI, path, {}, queryItems(query));
+Result<QUrl> dataURL(const PlatformEndpoints& endpoints, const QString& path, const QMap<QString, QString>& query) {
+  return endpointURL(endpoints.youtubeAPI, path, {}, queryItems(query));
 }
 
-QCoro::Task<Result<QJsonValue>> call(QString method, QString path, QMap<QString, QString> query, QString token,
+QCoro::Task<Result<QJsonValue>> call(PlatformEndpoints endpoints, QString method, QString path, QMap<QString, QString> query, QString token,
                                      std::optional<QJsonValue> body) {
-  auto url = dataURL(path, query);
+  auto url = dataURL(endpoints, path, query);
   if (!url) co_return url.failure();
   co_return co_await API::request(method, *url, token, std::move(body));
 }
@@ -43,10 +43,10 @@ QString isoSeconds(const QDateTime& time) { return time.toUTC().toString(Qt::ISO
 
 }  // namespace
 
-QCoro::Task<Result<std::optional<BoundBroadcast>>> broadcastInfo(QString token, QString streamID) {
+QCoro::Task<Result<std::optional<BoundBroadcast>>> broadcastInfo(PlatformEndpoints endpoints, QString token, QString streamID) {
   const QMap<QString, QString> query = {
       {u"part"_s, u"snippet,contentDetails,status"_s}, {u"broadcastStatus"_s, u"active"_s}, {u"maxResults"_s, u"10"_s}};
-  auto reply = co_await youtube::call(u"GET"_s, kBroadcasts, query, token);
+  auto reply = co_await youtube::call(endpoints, u"GET"_s, kBroadcasts, query, token);
   if (!reply) co_return reply.failure();
   for (const QJsonObject& item : jsonObjects(*reply, u"items"_s)) {
     const auto bound = jsonText(item, u"contentDetails.boundStreamId"_s);
@@ -59,9 +59,9 @@ QCoro::Task<Result<std::optional<BoundBroadcast>>> broadcastInfo(QString token, 
   co_return std::optional<BoundBroadcast>();
 }
 
-QCoro::Task<Result<std::optional<BroadcastState>>> broadcast(QString token, QString broadcastID) {
+QCoro::Task<Result<std::optional<BroadcastState>>> broadcast(PlatformEndpoints endpoints, QString token, QString broadcastID) {
   const QMap<QString, QString> query = {{u"part"_s, u"snippet,status"_s}, {u"id"_s, broadcastID}};
-  auto reply = co_await youtube::call(u"GET"_s, kBroadcasts, query, token);
+  auto reply = co_await youtube::call(endpoints, u"GET"_s, kBroadcasts, query, token);
   if (!reply) co_return reply.failure();
   const auto status = jsonText(*reply, u"items.0.status.lifeCycleStatus"_s);
   if (!status) co_return std::optional<BroadcastState>();
@@ -71,7 +71,7 @@ QCoro::Task<Result<std::optional<BroadcastState>>> broadcast(QString token, QStr
   co_return std::optional<BroadcastState>(state);
 }
 
-QCoro::Task<Result<NewBroadcast>> insertBroadcast(QString token, QString title, QString description, QString privacy,
+QCoro::Task<Result<NewBroadcast>> insertBroadcast(PlatformEndpoints endpoints, QString token, QString title, QString description, QString privacy,
                                                   std::optional<QString> categoryID, std::optional<QDateTime> start) {
   QJsonObject details = contentDetails();
   int offsetSeconds = 30;
@@ -86,7 +86,7 @@ QCoro::Task<Result<NewBroadcast>> insertBroadcast(QString token, QString title, 
                        {u"contentDetails"_s, details}};
   };
   const QMap<QString, QString> query{{u"part"_s, u"snippet,status,contentDetails"_s}};
-  auto reply = co_await youtube::call(u"POST"_s, kBroadcasts, query, token, body());
+  auto reply = co_await youtube::call(endpoints, u"POST"_s, kBroadcasts, query, token, body());
   if (!reply) {
     const auto refused = API::Failure::from(reply.failure());
     const QString reason = refused ? refused->reason.value_or(QString()) : QString();
@@ -103,7 +103,7 @@ QCoro::Task<Result<NewBroadcast>> insertBroadcast(QString token, QString title, 
       details.insert(u"enableEmbed"_s, false);
     else
       details.insert(u"latencyPreference"_s, u"normal"_s);
-    reply = co_await youtube::call(u"POST"_s, kBroadcasts, query, token, body());
+    reply = co_await youtube::call(endpoints, u"POST"_s, kBroadcasts, query, token, body());
     if (!reply) co_return reply.failure();
   }
   const auto id = jsonText(*reply, u"id"_s);
@@ -111,11 +111,11 @@ QCoro::Task<Result<NewBroadcast>> insertBroadcast(QString token, QString title, 
   co_return NewBroadcast{*id, jsonText(*reply, u"snippet.liveChatId"_s)};
 }
 
-QCoro::Task<Result<IngestPoint>> liveStream(QString token, std::optional<QString> savedStreamID, QString title) {
+QCoro::Task<Result<IngestPoint>> liveStream(PlatformEndpoints endpoints, QString token, std::optional<QString> savedStreamID, QString title) {
   const QString path = u"/youtube/v3/liveStreams"_s;
   if (savedStreamID) {
     const QMap<QString, QString> lookup = {{u"part"_s, u"cdn"_s}, {u"id"_s, *savedStreamID}};
-    auto saved = co_await youtube::call(u"GET"_s, path, lookup, token);
+    auto saved = co_await youtube::call(endpoints, u"GET"_s, path, lookup, token);
     // A lookup that fails for any reason only leads to a new stream.
     if (saved) {
       const auto address = jsonText(*saved, u"items.0.cdn.ingestionInfo.rtmpsIngestionAddress"_s);
@@ -129,7 +129,7 @@ QCoro::Task<Result<IngestPoint>> liveStream(QString token, std::optional<QString
        QJsonObject{{u"ingestionType"_s, u"rtmp"_s}, {u"resolution"_s, u"variable"_s}, {u"frameRate"_s, u"variable"_s}}},
       {u"contentDetails"_s, QJsonObject{{u"isReusable"_s, true}}}};
   const QMap<QString, QString> query = {{u"part"_s, u"snippet,cdn,contentDetails"_s}};
-  auto made = co_await youtube::call(u"POST"_s, path, query, token, body);
+  auto made = co_await youtube::call(endpoints, u"POST"_s, path, query, token, body);
   if (!made) co_return made.failure();
   const auto id = jsonText(*made, u"id"_s);
   // Only an absent RTMPS address turns to the plain one.
@@ -142,9 +142,9 @@ QCoro::Task<Result<IngestPoint>> liveStream(QString token, std::optional<QString
   co_return IngestPoint{*id, *address, *name};
 }
 
-QCoro::Task<Result<void>> updateBroadcast(QString token, QString broadcastID, QString title, QString description) {
+QCoro::Task<Result<void>> updateBroadcast(PlatformEndpoints endpoints, QString token, QString broadcastID, QString title, QString description) {
   const QMap<QString, QString> query = {{u"part"_s, u"snippet"_s}, {u"id"_s, broadcastID}};
-  auto read = co_await youtube::call(u"GET"_s, kBroadcasts, query, token);
+  auto read = co_await youtube::call(endpoints, u"GET"_s, kBroadcasts, query, token);
   if (!read) co_return read.failure();
   const auto current = jsonValue(*read, u"items.0.snippet"_s);
   if (!current || !current->isObject()) co_return success();
@@ -153,30 +153,30 @@ QCoro::Task<Result<void>> updateBroadcast(QString token, QString broadcastID, QS
   snippet.insert(u"description"_s, cleanDescription(description));
   const QMap<QString, QString> writeQuery = {{u"part"_s, u"snippet"_s}};
   const auto update = QJsonObject{{u"id"_s, broadcastID}, {u"snippet"_s, snippet}};
-  auto written = co_await youtube::call(u"PUT"_s, kBroadcasts, writeQuery, token, update);
+  auto written = co_await youtube::call(endpoints, u"PUT"_s, kBroadcasts, writeQuery, token, update);
   if (!written) co_return written.failure();
   co_return success();
 }
 
-QCoro::Task<Result<void>> bindStream(QString token, QString broadcastID, QString streamID) {
+QCoro::Task<Result<void>> bindStream(PlatformEndpoints endpoints, QString token, QString broadcastID, QString streamID) {
   const QMap<QString, QString> query = {
       {u"id"_s, broadcastID}, {u"part"_s, u"id,contentDetails"_s}, {u"streamId"_s, streamID}};
-  auto reply = co_await youtube::call(u"POST"_s, kBroadcasts + u"/bind"_s, query, token);
+  auto reply = co_await youtube::call(endpoints, u"POST"_s, kBroadcasts + u"/bind"_s, query, token);
   if (!reply) co_return reply.failure();
   co_return success();
 }
 
-QCoro::Task<Result<void>> completeBroadcast(QString token, QString broadcastID) {
+QCoro::Task<Result<void>> completeBroadcast(PlatformEndpoints endpoints, QString token, QString broadcastID) {
   const QMap<QString, QString> query = {
       {u"broadcastStatus"_s, u"complete"_s}, {u"id"_s, broadcastID}, {u"part"_s, u"status"_s}};
-  auto reply = co_await youtube::call(u"POST"_s, kBroadcasts + u"/transition"_s, query, token);
+  auto reply = co_await youtube::call(endpoints, u"POST"_s, kBroadcasts + u"/transition"_s, query, token);
   if (!reply) co_return reply.failure();
   co_return success();
 }
 
-QCoro::Task<Result<void>> deleteBroadcast(QString token, QString broadcastID) {
+QCoro::Task<Result<void>> deleteBroadcast(PlatformEndpoints endpoints, QString token, QString broadcastID) {
   const QMap<QString, QString> query = {{u"id"_s, broadcastID}};
-  auto reply = co_await youtube::call(u"DELETE"_s, kBroadcasts, query, token);
+  auto reply = co_await youtube::call(endpoints, u"DELETE"_s, kBroadcasts, query, token);
   if (!reply) co_return reply.failure();
   co_return success();
 }

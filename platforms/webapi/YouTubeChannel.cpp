@@ -48,9 +48,9 @@ OAuthConfig builtInOAuthConfig(const QUrl& serviceBase, const PlatformEndpoints&
   return c;
 }
 
-QCoro::Task<Result<Channel>> myChannel(QString token) {
+QCoro::Task<Result<Channel>> myChannel(PlatformEndpoints endpoints, QString token) {
   const QMap<QString, QString> query = {{u"part"_s, u"snippet,statistics"_s}, {u"mine"_s, u"true"_s}};
-  auto reply = co_await youtube::call(u"GET"_s, kChannels, query, token);
+  auto reply = co_await youtube::call(endpoints, u"GET"_s, kChannels, query, token);
   if (!reply) co_return reply.failure();
   const auto id = jsonText(*reply, u"items.0.id"_s);
   if (!id) co_return noChannel();
@@ -58,9 +58,9 @@ QCoro::Task<Result<Channel>> myChannel(QString token) {
                     countText(*reply, u"items.0.statistics.subscriberCount"_s)};
 }
 
-QCoro::Task<Result<ChannelDetails>> channelDetails(QString token) {
+QCoro::Task<Result<ChannelDetails>> channelDetails(PlatformEndpoints endpoints, QString token) {
   const QMap<QString, QString> query = {{u"part"_s, u"snippet,statistics,contentDetails"_s}, {u"mine"_s, u"true"_s}};
-  auto reply = co_await youtube::call(u"GET"_s, kChannels, query, token);
+  auto reply = co_await youtube::call(endpoints, u"GET"_s, kChannels, query, token);
   if (!reply) co_return reply.failure();
   if (!jsonText(*reply, u"items.0.id"_s)) co_return noChannel();
   ChannelDetails d;
@@ -72,11 +72,11 @@ QCoro::Task<Result<ChannelDetails>> channelDetails(QString token) {
   co_return d;
 }
 
-QCoro::Task<Result<void>> updateVideo(QString token, QString videoID, QString title, QString description,
+QCoro::Task<Result<void>> updateVideo(PlatformEndpoints endpoints, QString token, QString videoID, QString title, QString description,
                                       std::optional<QString> categoryID, QStringList tags,
                                       std::optional<QString> language) {
   const QMap<QString, QString> query = {{u"part"_s, u"snippet"_s}, {u"id"_s, videoID}};
-  auto read = co_await youtube::call(u"GET"_s, kVideos, query, token);
+  auto read = co_await youtube::call(endpoints, u"GET"_s, kVideos, query, token);
   if (!read) co_return read.failure();
   const auto found = jsonValue(*read, u"items.0.snippet"_s);
   if (!found || !found->isObject()) co_return platformFailure(404, localized("Yayın bulunamadı"));
@@ -99,12 +99,12 @@ QCoro::Task<Result<void>> updateVideo(QString token, QString videoID, QString ti
   }
   const QMap<QString, QString> writeQuery = {{u"part"_s, u"snippet"_s}};
   const auto update = QJsonObject{{u"id"_s, videoID}, {u"snippet"_s, snippet}};
-  auto written = co_await youtube::call(u"PUT"_s, kVideos, writeQuery, token, update);
+  auto written = co_await youtube::call(endpoints, u"PUT"_s, kVideos, writeQuery, token, update);
   if (!written) co_return written.failure();
   co_return success();
 }
 
-QCoro::Task<Result<QList<CategoryItem>>> videoCategories(QString token, QString region) {
+QCoro::Task<Result<QList<CategoryItem>>> videoCategories(PlatformEndpoints endpoints, QString token, QString region) {
   if (region.isEmpty()) {
     const QLocale locale;
     region = locale.territory() == QLocale::AnyTerritory ? u"US"_s : QLocale::territoryToCode(locale.territory());
@@ -112,7 +112,7 @@ QCoro::Task<Result<QList<CategoryItem>>> videoCategories(QString token, QString 
   }
   static const QString language = appLanguage();  // read once per run
   const QMap<QString, QString> query = {{u"part"_s, u"snippet"_s}, {u"regionCode"_s, region}, {u"hl"_s, language}};
-  auto reply = co_await youtube::call(u"GET"_s, u"/youtube/v3/videoCategories"_s, query, token);
+  auto reply = co_await youtube::call(endpoints, u"GET"_s, u"/youtube/v3/videoCategories"_s, query, token);
   if (!reply) co_return reply.failure();
   QList<CategoryItem> out;
   for (const QJsonObject& item : jsonObjects(*reply, u"items"_s)) {
@@ -123,19 +123,19 @@ QCoro::Task<Result<QList<CategoryItem>>> videoCategories(QString token, QString 
   co_return out;
 }
 
-QCoro::Task<Result<VideoStats>> videoStats(QString token, QString videoID) {
+QCoro::Task<Result<VideoStats>> videoStats(PlatformEndpoints endpoints, QString token, QString videoID) {
   const QMap<QString, QString> query = {{u"part"_s, u"liveStreamingDetails,statistics"_s}, {u"id"_s, videoID}};
-  auto reply = co_await youtube::call(u"GET"_s, kVideos, query, token);
+  auto reply = co_await youtube::call(endpoints, u"GET"_s, kVideos, query, token);
   if (!reply) co_return reply.failure();
   co_return VideoStats{jsonInteger(*reply, u"items.0.liveStreamingDetails.concurrentViewers"_s),
                        jsonInteger(*reply, u"items.0.statistics.viewCount"_s),
                        jsonInteger(*reply, u"items.0.statistics.likeCount"_s)};
 }
 
-QCoro::Task<Result<QList<Subscriber>>> recentSubscribers(QString token) {
+QCoro::Task<Result<QList<Subscriber>>> recentSubscribers(PlatformEndpoints endpoints, QString token) {
   const QMap<QString, QString> query = {
       {u"part"_s, u"subscriberSnippet"_s}, {u"myRecentSubscribers"_s, u"true"_s}, {u"maxResults"_s, u"20"_s}};
-  auto reply = co_await youtube::call(u"GET"_s, u"/youtube/v3/subscriptions"_s, query, token);
+  auto reply = co_await youtube::call(endpoints, u"GET"_s, u"/youtube/v3/subscriptions"_s, query, token);
   if (!reply) co_return reply.failure();
   QList<Subscriber> out;
   for (const QJsonObject& item : jsonObjects(*reply, u"items"_s)) {
@@ -146,17 +146,17 @@ QCoro::Task<Result<QList<Subscriber>>> recentSubscribers(QString token) {
   co_return out;
 }
 
-QCoro::Task<Result<QList<Upload>>> recentUploads(QString token, QString uploadsPlaylistID) {
+QCoro::Task<Result<QList<Upload>>> recentUploads(PlatformEndpoints endpoints, QString token, QString uploadsPlaylistID) {
   const QMap<QString, QString> query = {
       {u"part"_s, u"contentDetails"_s}, {u"playlistId"_s, uploadsPlaylistID}, {u"maxResults"_s, u"8"_s}};
-  auto playlist = co_await youtube::call(u"GET"_s, u"/youtube/v3/playlistItems"_s, query, token);
+  auto playlist = co_await youtube::call(endpoints, u"GET"_s, u"/youtube/v3/playlistItems"_s, query, token);
   if (!playlist) co_return playlist.failure();
   QStringList ids;
   for (const QJsonObject& item : jsonObjects(*playlist, u"items"_s))
     if (auto id = jsonText(item, u"contentDetails.videoId"_s)) ids.append(*id);
   if (ids.isEmpty()) co_return QList<Upload>();
   const QMap<QString, QString> details = {{u"part"_s, u"snippet,statistics"_s}, {u"id"_s, ids.join(QLatin1Char(','))}};
-  auto videos = co_await youtube::call(u"GET"_s, kVideos, details, token);
+  auto videos = co_await youtube::call(endpoints, u"GET"_s, kVideos, details, token);
   if (!videos) co_return videos.failure();
   const QList<QJsonObject> items = jsonObjects(*videos, u"items"_s);
   QList<Upload> out;

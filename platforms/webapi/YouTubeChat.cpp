@@ -22,13 +22,13 @@ QCoro::Task<Result<void>> done(QCoro::Task<Result<QJsonValue>> request) {
 
 }  // namespace
 
-QCoro::Task<Result<void>> chatStream(QString liveChatID, std::optional<QString> pageToken, QString token,
+QCoro::Task<Result<void>> chatStream(PlatformEndpoints endpoints, QString liveChatID, std::optional<QString> pageToken, QString token,
                                      std::function<void(const QByteArray&)> onObject,
                                      std::shared_ptr<API::StreamStop> stop) {
   QueryItems query{
       {u"liveChatId"_s, liveChatID}, {u"part"_s, u"snippet,authorDetails"_s}, {u"profileImageSize"_s, u"64"_s}};
   if (pageToken) query.append({u"pageToken"_s, *pageToken});
-  auto url = endpointURL(PlatformEndpoints::current().youtubeChat, kMessages + u"/stream"_s, {}, query);
+  auto url = endpointURL(endpoints.youtubeChat, kMessages + u"/stream"_s, {}, query);
   if (!url) co_return url.failure();
 
   constexpr qsizetype kFailureRead = 601;
@@ -55,13 +55,13 @@ QCoro::Task<Result<void>> chatStream(QString liveChatID, std::optional<QString> 
   co_return success();
 }
 
-QCoro::Task<Result<ChatPage>> chatMessages(QString token, QString liveChatID, std::optional<QString> pageToken) {
+QCoro::Task<Result<ChatPage>> chatMessages(PlatformEndpoints endpoints, QString token, QString liveChatID, std::optional<QString> pageToken) {
   QMap<QString, QString> query{{u"liveChatId"_s, liveChatID},
                                {u"part"_s, u"snippet,authorDetails"_s},
                                {u"maxResults"_s, u"200"_s},
                                {u"profileImageSize"_s, u"64"_s}};
   if (pageToken) query.insert(u"pageToken"_s, *pageToken);
-  auto reply = co_await youtube::call(u"GET"_s, kMessages, query, token);
+  auto reply = co_await youtube::call(endpoints, u"GET"_s, kMessages, query, token);
   if (!reply) co_return reply.failure();
   ChatPage page;
   page.items = jsonObjects(*reply, u"items"_s);
@@ -71,57 +71,57 @@ QCoro::Task<Result<ChatPage>> chatMessages(QString token, QString liveChatID, st
   co_return page;
 }
 
-QCoro::Task<Result<void>> deleteMessage(QString token, QString messageID) {
-  return done(youtube::call(u"DELETE"_s, kMessages, {{u"id"_s, messageID}}, token));
+QCoro::Task<Result<void>> deleteMessage(PlatformEndpoints endpoints, QString token, QString messageID) {
+  return done(youtube::call(endpoints, u"DELETE"_s, kMessages, {{u"id"_s, messageID}}, token));
 }
 
-QCoro::Task<Result<void>> unban(QString token, QString banID) {
+QCoro::Task<Result<void>> unban(PlatformEndpoints endpoints, QString token, QString banID) {
   // A ban id that arrives percent-encoded travels encoded once, not twice.
   const QByteArray decoded = QByteArray::fromPercentEncoding(banID.toUtf8());
   const QString plain = utf8String(decoded);
-  return done(youtube::call(u"DELETE"_s, u"/youtube/v3/liveChat/bans"_s, {{u"id"_s, plain}}, token));
+  return done(youtube::call(endpoints, u"DELETE"_s, u"/youtube/v3/liveChat/bans"_s, {{u"id"_s, plain}}, token));
 }
 
-QCoro::Task<Result<void>> sendMessage(QString token, QString liveChatID, QString text) {
+QCoro::Task<Result<void>> sendMessage(PlatformEndpoints endpoints, QString token, QString liveChatID, QString text) {
   const QJsonObject body{{u"snippet"_s, QJsonObject{{u"liveChatId"_s, liveChatID},
                                                     {u"type"_s, u"textMessageEvent"_s},
                                                     {u"textMessageDetails"_s,
                                                      QJsonObject{{u"messageText"_s, firstCharacters(text, 200)}}}}}};
-  return done(youtube::call(u"POST"_s, kMessages, {{u"part"_s, u"snippet"_s}}, token, body));
+  return done(youtube::call(endpoints, u"POST"_s, kMessages, {{u"part"_s, u"snippet"_s}}, token, body));
 }
 
-QCoro::Task<Result<QString>> ban(QString token, QString liveChatID, QString channelID, std::optional<int64_t> seconds) {
+QCoro::Task<Result<QString>> ban(PlatformEndpoints endpoints, QString token, QString liveChatID, QString channelID, std::optional<int64_t> seconds) {
   QJsonObject snippet{{u"liveChatId"_s, liveChatID},
                       {u"type"_s, seconds ? u"temporary"_s : u"permanent"_s},
                       {u"bannedUserDetails"_s, QJsonObject{{u"channelId"_s, channelID}}}};
   if (seconds) snippet.insert(u"banDurationSeconds"_s, static_cast<double>(*seconds));
   const QMap<QString, QString> query = {{u"part"_s, u"snippet"_s}};
   const auto body = QJsonObject{{u"snippet"_s, snippet}};
-  auto reply = co_await youtube::call(u"POST"_s, u"/youtube/v3/liveChat/bans"_s, query, token, body);
+  auto reply = co_await youtube::call(endpoints, u"POST"_s, u"/youtube/v3/liveChat/bans"_s, query, token, body);
   if (!reply) co_return reply.failure();
   co_return jsonText(*reply, u"id"_s).value_or(QString());
 }
 
-QCoro::Task<Result<void>> addModerator(QString token, QString liveChatID, QString channelID) {
+QCoro::Task<Result<void>> addModerator(PlatformEndpoints endpoints, QString token, QString liveChatID, QString channelID) {
   const QJsonObject body{
       {u"snippet"_s,
        QJsonObject{{u"liveChatId"_s, liveChatID}, {u"moderatorDetails"_s, QJsonObject{{u"channelId"_s, channelID}}}}}};
-  return done(youtube::call(u"POST"_s, kModerators, {{u"part"_s, u"snippet"_s}}, token, body));
+  return done(youtube::call(endpoints, u"POST"_s, kModerators, {{u"part"_s, u"snippet"_s}}, token, body));
 }
 
-QCoro::Task<Result<void>> removeModerator(QString token, QString liveChatID, QString channelID) {
+QCoro::Task<Result<void>> removeModerator(PlatformEndpoints endpoints, QString token, QString liveChatID, QString channelID) {
   std::optional<QString> pageToken;
   for (;;) {
     QMap<QString, QString> query{{u"liveChatId"_s, liveChatID}, {u"part"_s, u"snippet"_s}, {u"maxResults"_s, u"50"_s}};
     if (pageToken) query.insert(u"pageToken"_s, *pageToken);
-    auto page = co_await youtube::call(u"GET"_s, kModerators, query, token);
+    auto page = co_await youtube::call(endpoints, u"GET"_s, kModerators, query, token);
     if (!page) co_return page.failure();
     for (const QJsonObject& item : jsonObjects(*page, u"items"_s)) {
       const auto channel = jsonText(item, u"snippet.moderatorDetails.channelId"_s);
       const auto id = jsonText(item, u"id"_s);
       if (!channel || *channel != channelID || !id) continue;
       const QMap<QString, QString> removal = {{u"id"_s, *id}};
-      co_return co_await done(youtube::call(u"DELETE"_s, kModerators, removal, token));
+      co_return co_await done(youtube::call(endpoints, u"DELETE"_s, kModerators, removal, token));
     }
     auto next = jsonText(*page, u"nextPageToken"_s);
     // A page token that repeats would walk the same page for ever.

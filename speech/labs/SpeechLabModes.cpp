@@ -449,8 +449,8 @@ std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
     const QString language = next && !next->at(1).startsWith(QLatin1Char('-')) ? next->at(1) : QString();
     const bool all = line.has(QStringLiteral("--all"));
     int status = 0;
-    // The mode's own speech model, on the main thread, which its preparation runs on; a headless
-    // mode runs instead of the studio, without its models, so it takes the process's store.
+    // The mode's own speech model, on the main thread, which its preparation runs on; the fixed mode
+    // table hands its entries the command line only, so the mode takes the process's store.
     WhisperModel model(WhisperModel::studioOptions(Defaults::shared()));
     runHeadless([a, language, all, &status, &model] { status = whisperTest(a->at(0), language, all, model); });
     return status;
@@ -485,7 +485,7 @@ std::optional<int> SilenceLab::dispatchSilence(const CommandLine& line) {
     const double value = text.isEmpty() || text.front().isSpace() ? 0 : text.toDouble(&ok);
     if (ok && std::isfinite(value)) minutes = value;
   }
-  // A headless mode runs instead of the studio, without its models: it hands the process's store down.
+  // The fixed mode table hands its entries the command line only: the mode hands the process's store down.
   const Defaults& defaults = Defaults::shared();
   return runHeadless([folder, minutes, &defaults] { SilenceLab::run(folder, minutes, defaults); });
 }

@@ -189,9 +189,8 @@ std::vector<PickSection> pickSections(const DataSources& store, PickMode mode, c
   return sections;
 }
 
-DataSource sampleRatesSource() {
-  const QString base =
-      readSetting(Defaults::shared(), keys::dataSampleRatesBase);
+DataSource sampleRatesSource(const Defaults& settings) {
+  const QString base = readSetting(settings, keys::dataSampleRatesBase);
   return DataSource{QUuid::createUuid(), QStringLiteral("usd"), base + QStringLiteral("/v1/latest?from=USD&to=TRY,EUR"),
                     180};
 }

@@ -19,6 +19,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 namespace pick {
 // Show the value as text in a format.
 struct Value {
@@ -90,6 +92,6 @@ std::vector<PickSection> pickSections(const DataSources& store, PickMode mode, c
 
 // The sample source of exchange rates; the base address comes from the
 // setting "data.sampleRatesBase".
-DataSource sampleRatesSource();
+DataSource sampleRatesSource(const Defaults& settings);
 
 }  // namespace pellavo

@@ -74,9 +74,10 @@ QString ImageSourceEditor::summary(const QString& path) {
   return pickedFileName(trimmed);
 }
 
-ImageSourceEditor::ImageSourceEditor(ValueBinding<QString> path, DataSources& ds, std::function<QString()> chooseFile,
-                                     QWidget* parent, std::function<bool(const QString&)> playsAsVideo)
-    : QWidget(parent), path_(std::move(path)), ds_(ds), chooser_(std::move(chooseFile)),
+ImageSourceEditor::ImageSourceEditor(ValueBinding<QString> path, DataSources& ds, const Defaults& settings,
+                                     std::function<QString()> chooseFile, QWidget* parent,
+                                     std::function<bool(const QString&)> playsAsVideo)
+    : QWidget(parent), path_(std::move(path)), ds_(ds), settings_(settings), chooser_(std::move(chooseFile)),
       playsAsVideo_(std::move(playsAsVideo)) {
   setObjectName(QStringLiteral("imageSourceEditor"));
   auto* outer = new QVBoxLayout(this);
@@ -161,7 +162,7 @@ void ImageSourceEditor::openPicker() {
   const PickHandler handler = [self = QPointer<ImageSourceEditor>(this)](const DataPick& pick) {
     if (self) self->applyPick(pick);
   };
-  popover_ = Popover::open(live_, new LiveDataPicker(PickMode::image, handler, handler, ds_), Popover::Side::leading, [self = QPointer<ImageSourceEditor>(this)] {
+  popover_ = Popover::open(live_, new LiveDataPicker(PickMode::image, handler, handler, ds_, settings_), Popover::Side::leading, [self = QPointer<ImageSourceEditor>(this)] {
     if (self) self->popover_ = nullptr;
   });
 }

@@ -21,6 +21,7 @@ class QPushButton;
 namespace pellavo {
 
 class DataSources;
+class Defaults;
 class LiveDataPicker;
 class PanelSection;
 
@@ -31,8 +32,10 @@ class ImageSourceEditor : public QWidget {
   // `chooseFile` asks the user for one picture file; empty when cancelled.
   // `playsAsVideo` tells a path the layer plays as a video, whose section is
   // titled for a video.
-  ImageSourceEditor(ValueBinding<QString> path, DataSources& ds, std::function<QString()> chooseFile,
-                    QWidget* parent = nullptr, std::function<bool(const QString&)> playsAsVideo = {});
+  // `settings` is handed to the value picker.
+  ImageSourceEditor(ValueBinding<QString> path, DataSources& ds, const Defaults& settings,
+                    std::function<QString()> chooseFile, QWidget* parent = nullptr,
+                    std::function<bool(const QString&)> playsAsVideo = {});
 
   static QString symbolName(const QString& path);
   static QString summary(const QString& path);
@@ -56,6 +59,7 @@ class ImageSourceEditor : public QWidget {
  private:
   ValueBinding<QString> path_;
   DataSources& ds_;
+  const Defaults& settings_;
   std::function<QString()> chooser_;
   std::function<bool(const QString&)> playsAsVideo_;
   PanelSection* section_;

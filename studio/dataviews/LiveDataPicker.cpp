@@ -255,8 +255,13 @@ void PickRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 LiveDataPicker::LiveDataPicker(Mode mode, PickHandler onPick, PickHandler pickHandler, DataSources& ds,
-                               QWidget* parent)
-    : QWidget(parent), mode_(mode), onPick_(std::move(onPick)), handler_(std::move(pickHandler)), ds_(ds) {
+                               const Defaults& settings, QWidget* parent)
+    : QWidget(parent),
+      mode_(mode),
+      onPick_(std::move(onPick)),
+      handler_(std::move(pickHandler)),
+      ds_(ds),
+      settings_(settings) {
   setObjectName(QStringLiteral("liveDataPicker"));
   const Appearance a = appearanceOf(this);
   auto* column = new QVBoxLayout(this);
@@ -401,7 +406,7 @@ void LiveDataPicker::openNewSource() {
   });
 }
 
-void LiveDataPicker::addSample() { ds_.add(sampleRatesSource()); }
+void LiveDataPicker::addSample() { ds_.add(sampleRatesSource(settings_)); }
 
 void LiveDataPicker::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -23,6 +23,8 @@ class QScrollArea;
 
 namespace pellavo {
 
+class Defaults;
+
 
 
 // The "ellipsis.circle" menu of a row: its items go to the pick handler.
@@ -82,7 +84,9 @@ class LiveDataPicker : public QWidget {
  public:
   using Mode = PickMode;
   // `pickHandler` receives the menus' picks; callers pass their `onPick` again.
-  LiveDataPicker(Mode mode, PickHandler onPick, PickHandler pickHandler, DataSources& ds, QWidget* parent = nullptr);
+  // `settings` gives the sample source's address.
+  LiveDataPicker(Mode mode, PickHandler onPick, PickHandler pickHandler, DataSources& ds, const Defaults& settings,
+                 QWidget* parent = nullptr);
 
   Mode mode() const { return mode_; }
   const std::vector<PickSection>& sections() const { return sections_; }
@@ -110,6 +114,7 @@ class LiveDataPicker : public QWidget {
   PickHandler onPick_;
   PickHandler handler_;
   DataSources& ds_;
+  const Defaults& settings_;
   QString query_;
   std::vector<PickSection> sections_;
   QWidget* empty_ = nullptr;

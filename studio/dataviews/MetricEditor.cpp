@@ -105,9 +105,9 @@ QString MetricEditor::pathLine(const QString& path) {
   return path.split(QLatin1Char('.'), Qt::SkipEmptyParts).join(QStringLiteral(" › "));
 }
 
-MetricEditor::MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSources& ds, Switcher* sw,
-                           QWidget* parent)
-    : QWidget(parent), metric_(std::move(metric)), layerID_(layerID), ds_(ds), sw_(sw) {
+MetricEditor::MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSources& ds, const Defaults& settings,
+                           Switcher* sw, QWidget* parent)
+    : QWidget(parent), metric_(std::move(metric)), layerID_(layerID), ds_(ds), settings_(settings), sw_(sw) {
   setObjectName(QStringLiteral("metricEditor"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -248,7 +248,7 @@ void MetricEditor::openPicker() {
   const PickHandler handler = [self = QPointer<MetricEditor>(this)](const DataPick& pick) {
     if (self) self->applyPick(pick);
   };
-  popover_ = Popover::open(valueButton_, new LiveDataPicker(PickMode::number, handler, handler, ds_),
+  popover_ = Popover::open(valueButton_, new LiveDataPicker(PickMode::number, handler, handler, ds_, settings_),
                            Popover::Side::leading, [self = QPointer<MetricEditor>(this)] {
     if (self) self->popover_ = nullptr;
   });

@@ -27,6 +27,7 @@ namespace pellavo {
 
 class ColorField;
 class DataSources;
+class Defaults;
 class IconChoice;
 class LiveDataPicker;
 
@@ -37,8 +38,10 @@ class TextStyleEditor;
 class MetricEditor : public QWidget {
   Q_OBJECT
  public:
-  // `sw`: the switcher whose scene colours the colour panels offer (none: no scene colours).
-  MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSources& ds, Switcher* sw, QWidget* parent = nullptr);
+  // `sw`: the switcher whose scene colours the colour panels offer (none: no scene colours);
+  // `settings` is handed to the value picker.
+  MetricEditor(ValueBinding<Metric> metric, QUuid layerID, DataSources& ds, const Defaults& settings, Switcher* sw,
+               QWidget* parent = nullptr);
 
   // The preview's step for the number at the path: 5 % of its size, at least
   // 1; 5 without a number.
@@ -79,6 +82,7 @@ class MetricEditor : public QWidget {
   ValueBinding<Metric> metric_;
   QUuid layerID_;
   DataSources& ds_;
+  const Defaults& settings_;
   Switcher* sw_;
   QWidget* valueButton_;
   QPointer<Popover> popover_;

@@ -107,7 +107,7 @@ std::optional<int> recordLabFlags(const CommandLine& line) {
   QDir().mkpath(*folder);
   const QString lang = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
   RecordServices neighbours;
-  // A headless mode runs instead of the studio, without its models: its recording centre reads the process's store.
+  // The fixed mode table hands its entries the command line only: the lab's recording centre reads the process's store.
   RecordCenter rc(neighbours, Defaults::shared());
   for (const auto& [appearance, name] : {std::pair{Appearance::light, QStringLiteral("acik")},
                                          std::pair{Appearance::dark, QStringLiteral("koyu")}}) {

@@ -72,8 +72,8 @@ QWidget* padded(QWidget* inner, int padding, std::optional<int> width = std::nul
 
 int runAIPickerLab(const QString& folder) {
   QDir().mkpath(folder);
-  // The lab runs instead of the studio, without its models: its pickers keep their choices in the process's store,
-  // which it leaves as it found it.
+  // The fixed mode table hands its entries the command line only: the lab's pickers keep their choices in the
+  // process's store (the one the models were made with), which it leaves as it found it.
   Defaults& settings = Defaults::shared();
   AIChoiceStore store(settings, {keys::aiPickerLabModel, keys::aiPickerLabEffort});
   const std::vector<AIPickerEngine> engines{

@@ -64,7 +64,7 @@ struct LabStudio {
   // Never read nor saved: the labs only list its (no) sources.
   DataSources data{QString()};
   AlertLibrary alerts{Defaults::shared()};
-  MomentRowServices momentRows;
+  MomentRowServices momentRows{.settings = &Defaults::shared()};
   ItemSettings itemSettings{Defaults::shared(), false};
   UpdateLab::LabModels models() {
     return {moments, triggers, hub, liveWindow, kits, store, data, alerts, library, momentRows, itemSettings,

@@ -44,7 +44,7 @@ struct TableFixture {
   Defaults defaults{dir.filePath("defaults.json"), {}};
   MomentLibrary library{dir.path()};
   // The studio's settings card left out: a row's settings popover holds its heading only.
-  MomentRowServices rows;
+  MomentRowServices rows{.settings = &defaults};
   // The live data the stamps' pickers list: none, never read.
   DataSources data{dir.filePath("datasources.json")};
   MomentEngine::Engine engine{false, [this](const QString& id) { return library.moment(id); }};

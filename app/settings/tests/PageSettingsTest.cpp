@@ -24,7 +24,7 @@ struct PaneFixture {
   PageScene scene;
   std::unique_ptr<PageCenter> pc;
   PaneFixture() {
-    PageCenter::Services links = PageCenter::studioLinks();
+    PageCenter::Services links = PageCenter::studioLinks(defaults);
     links.pages = [] { return std::vector<PageItem>{}; };
     links.inputs = [] { return PageInputs{}; };
     links.log = [](const QString&) {};

@@ -2,17 +2,18 @@
 #include "studio/widgets/color/ColorField.h"
 #include "studio/widgets/color/ColorPanelParts.h"
 #include "studio/widgets/color/ColorShelves.h"
+#include "studio/widgets/color/RecentColors.h"
 #include "studio/widgets/Popover.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
-#include "support/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace pellavo {
@@ -22,7 +23,8 @@ namespace {
 // hex goes to the look's values as six digits, and the colour becomes the
 // first recent one once the panel closes.
 TEST(KitValuesColor, ChipOpensThePanelAndWritesTheSetting) {
-  Defaults::shared().remove(keys::editorRecentColors.key());
+  QTemporaryDir folder;
+  Defaults store(folder.filePath(QStringLiteral("defaults.json")), {});
   ChatLookSetting accent;
   accent.id = QStringLiteral("accent");
   accent.name = QStringLiteral("Vurgu");
@@ -31,6 +33,7 @@ TEST(KitValuesColor, ChipOpensThePanelAndWritesTheSetting) {
   KitValues values;
   int writes = 0;
   QWidget window;
+  new RecentColors(store, &window);  // the window's
   window.resize(420, 520);
   auto* editor = new KitValuesEditor({accent}, {[&] { return values; },
                                                 [&](const KitValues& v) {
@@ -53,7 +56,7 @@ TEST(KitValuesColor, ChipOpensThePanelAndWritesTheSetting) {
   QTest::keyClick(panel->hexField(), Qt::Key_Return);
   EXPECT_EQ(values.value(QStringLiteral("accent")), KitValue::text(QStringLiteral("#FF7B2C")));
   field->setOpen(false);
-  const auto recents = loadRecents(Defaults::shared());
+  const auto recents = loadRecents(store);
   ASSERT_FALSE(recents.empty());
   EXPECT_EQ(hex8(recents.front()), QStringLiteral("FF7B2CFF"));
   // Back to the look's default removes the entry.
@@ -63,7 +66,6 @@ TEST(KitValuesColor, ChipOpensThePanelAndWritesTheSetting) {
   EXPECT_FALSE(values.contains(QStringLiteral("accent")));
   EXPECT_GE(writes, 3);
   field->setOpen(false);
-  Defaults::shared().remove(keys::editorRecentColors.key());
 }
 
 // The look's colour row closed and open, in both appearances, for checking by eye.

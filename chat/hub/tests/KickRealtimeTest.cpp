@@ -40,8 +40,6 @@ QString chatLine(const char* id, const char* text) {
 class KickReader : public chattest::HubTest {
  protected:
   KickReader() {
-    (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"),
-                                 QJsonObject{{QStringLiteral("kickWeb"), http.base().toString()}});
     http.on("GET /api/v2/channels/kanal", [this](const testing::FeedRequest& r) {
       ++lookups;
       if (r.header("User-Agent") != KickAPI::kBrowserAgent) return testing::FeedReply{403, "{}"};
@@ -64,6 +62,7 @@ class KickReader : public chattest::HubTest {
     ChatHub::ReaderSetup setup;
     setup.kickWebAPI = http.url(QStringLiteral("/api"));
     setup.kickOrigin = http.base();
+    setup.platforms.kickWeb = http.base();
     setup.clock = &clock;
     hub->setReaderSetup(setup);
     statusSpy = QObject::connect(hub.get(), &ChatHub::statusChanged, [this] {
@@ -73,7 +72,6 @@ class KickReader : public chattest::HubTest {
   ~KickReader() override {
     QObject::disconnect(statusSpy);
     hub.reset();
-    Defaults::shared().remove(QStringLiteral("platforms.endpoints"));
   }
 
   QByteArray channelPage() const {

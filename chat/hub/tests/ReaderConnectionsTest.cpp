@@ -30,10 +30,6 @@ QJsonObject twitchChat(const char* id, const char* text) {
 class Readers : public chattest::HubTest {
  protected:
   Readers() {
-    (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"),
-                                 QJsonObject{{QStringLiteral("kickWeb"), web.base().toString()},
-                                             {QStringLiteral("youtubeAPI"), yt.base().toString()},
-                                             {QStringLiteral("youtubeChat"), yt.base().toString()}});
     web.reply("GET /oauth2/validate", 200, R"({"user_id":"1","login":"kanal","scopes":[]})");
     web.reply("POST /helix/eventsub/subscriptions", 202, R"({"data":[{"id":"s","status":"enabled"}]})");
     web.reply("POST /2/activity/subscriptions", 201, R"({"data":{"id":"s1"}})");
@@ -54,15 +50,15 @@ class Readers : public chattest::HubTest {
     setup.feeds.xAPI = web.base();
     setup.kickWebAPI = web.url(QStringLiteral("/api"));
     setup.kickOrigin = web.base();
+    setup.platforms.kickWeb = web.base();
+    setup.platforms.youtubeAPI = yt.base();
+    setup.platforms.youtubeChat = yt.base();
     setup.clock = &clock;
     hub->setReaderSetup(setup);
     hub->services().reward = [this](const ChatReward& r) { rewards << r; };
     hub->services().poll = [this](const ChatPoll& p) { polls << p; };
   }
-  ~Readers() override {
-    hub.reset();
-    Defaults::shared().remove(QStringLiteral("platforms.endpoints"));
-  }
+  ~Readers() override { hub.reset(); }
 
   static ChatHub::TokenProvider token(const char* value) {
     return [value]() -> QCoro::Task<Result<QString>> { co_return QString::fromLatin1(value); };

@@ -38,9 +38,6 @@ QByteArray page(const QJsonArray& items, const QJsonObject& extra = {}) {
 class YouTubeReader : public chattest::HubTest {
  protected:
   YouTubeReader() {
-    (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"),
-                                 QJsonObject{{QStringLiteral("youtubeAPI"), http.base().toString()},
-                                             {QStringLiteral("youtubeChat"), http.base().toString()}});
     http.on("GET /youtube/v3/liveChat/messages/stream", [this](const testing::FeedRequest& r) {
       streamTokens << r.query.queryItemValue(QStringLiteral("pageToken"));
       if (streamRefusal) return *streamRefusal;
@@ -53,13 +50,12 @@ class YouTubeReader : public chattest::HubTest {
       return pollReplies[chat].takeFirst();
     });
     ChatHub::ReaderSetup setup;
+    setup.platforms.youtubeAPI = http.base();
+    setup.platforms.youtubeChat = http.base();
     setup.clock = &clock;
     hub->setReaderSetup(setup);
   }
-  ~YouTubeReader() override {
-    hub.reset();
-    Defaults::shared().remove(QStringLiteral("platforms.endpoints"));
-  }
+  ~YouTubeReader() override { hub.reset(); }
 
   ChatHub::TokenProvider token() {
     return []() -> QCoro::Task<Result<QString>> { co_return QString::fromLatin1("erisim-1"); };

@@ -7,8 +7,6 @@
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 
-#include <QTemporaryDir>
-
 using namespace pellavo;
 using namespace pellavo::test;
 using pellavo::testing::StandInReply;
@@ -17,12 +15,10 @@ namespace {
 
 class HubModeration : public ModerationFixture {
  protected:
-  QTemporaryDir folder;
-  Defaults settings{folder.filePath(QStringLiteral("defaults.json")), {}};
   ChatFeed chatFeed;
   ChatHub hub{settings, chatFeed};
   ChatHubFeed hubFeed{hub};
-  ChatModeration onHub{accounts, hubFeed};
+  ChatModeration onHub{accounts, hubFeed, settings};
 
   ~HubModeration() override {
     EXPECT_TRUE(waitUntil([&] { return onHub.running() == 0; }));

@@ -107,16 +107,16 @@ TEST_F(Sending, ChoicesAreStoredAndPresetsKeptWithinTheirLimits) {
   EXPECT_EQ(sender->presets().size(), ChatSender::kMostPresets);
   EXPECT_FALSE(sender->presets().contains(QStringLiteral("hazır 10")));
   sender->removePreset(QStringLiteral("merhaba"));
-  EXPECT_EQ(Defaults::shared().stringList(QStringLiteral("chat.send.presets"))->size(), 11);
+  EXPECT_EQ(settings.stringList(QStringLiteral("chat.send.presets"))->size(), 11);
 
   sender->toggleMuted(Platform::kick);
   sender->toggleMuted(Platform::youtube);
   sender->toggleMuted(Platform::kick);
-  EXPECT_EQ(Defaults::shared().stringList(QStringLiteral("chat.send.muted")), QStringList{QStringLiteral("youtube")});
+  EXPECT_EQ(settings.stringList(QStringLiteral("chat.send.muted")), QStringList{QStringLiteral("youtube")});
 
   // A stored list is read back; an unknown identifier is skipped.
-  (void)Defaults::shared().set(QStringLiteral("chat.send.muted"), QJsonArray{QStringLiteral("x"), QStringLiteral("myspace")});
-  ChatSender again(mod, Defaults::shared());
+  (void)settings.set(QStringLiteral("chat.send.muted"), QJsonArray{QStringLiteral("x"), QStringLiteral("myspace")});
+  ChatSender again(mod, settings);
   EXPECT_EQ(again.muted(), QSet<Platform>{Platform::x});
   EXPECT_EQ(again.presets().size(), 11);
 }

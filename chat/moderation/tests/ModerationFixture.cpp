@@ -102,23 +102,18 @@ QJsonObject pointed(const QUrl& youtube, const QUrl& kick, const QUrl& x) {
 
 }  // namespace
 
-ModerationFixture::ModerationFixture() : endpoints(pointed(youtube.base(), kick.base(), x.base())) {
-  (void)Defaults::shared().set(QStringLiteral("live.endpoint.twitchHelix"), twitch.base().toString() + QStringLiteral("/helix"));
-  (void)Defaults::shared().set(QStringLiteral("live.endpoint.twitchOAuth"), twitch.base().toString());
-  Defaults::shared().remove(QStringLiteral("chat.send.muted"));
-  Defaults::shared().remove(QStringLiteral("chat.send.presets"));
+ModerationFixture::ModerationFixture() {
+  pointAtStandIns(settings, pointed(youtube.base(), kick.base(), x.base()));
+  (void)settings.set(QStringLiteral("live.endpoint.twitchHelix"), twitch.base().toString() + QStringLiteral("/helix"));
+  (void)settings.set(QStringLiteral("live.endpoint.twitchOAuth"), twitch.base().toString());
   mod.probeOnCheck = false;
-  sender = new ChatSender(mod, Defaults::shared(), &mod);
+  sender = new ChatSender(mod, settings, &mod);
   kick.channel = QJsonObject{{QStringLiteral("broadcaster_user_id"), 4242}, {QStringLiteral("slug"), QStringLiteral("deniz")}};
   youtube.liveChats = {QStringLiteral("sohbet-ana"), QStringLiteral("sohbet-dikey")};
   x.chatOptions.insert(QStringLiteral("yayin-1"), 0);
 }
 
-ModerationFixture::~ModerationFixture() {
-  settle();
-  for (const char* key : {"live.endpoint.twitchHelix", "live.endpoint.twitchOAuth", "chat.send.muted", "chat.send.presets"})
-    Defaults::shared().remove(QLatin1String(key));
-}
+ModerationFixture::~ModerationFixture() { settle(); }
 
 void ModerationFixture::allReady() {
   for (Platform p : ChatSender::kChatPlatforms) accounts.connect(p);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QTemporaryDir>
 #include <QSet>
 
 // Readable texts in failure messages.
@@ -26,16 +27,12 @@ inline void PrintTo(const QStringList& list, std::ostream* out) { *out << '[' <<
 
 namespace pellavo::test {
 
-// Sends the platform addresses to the stand-ins while alive, with the user
+// Points the platform addresses in `settings` at the stand-ins, with the user
 // texts in their Turkish source form.
-class PointedEndpoints {
- public:
-  explicit PointedEndpoints(const QJsonObject& endpoints) {
-    forTesting::setRunningLanguage(QStringLiteral("tr"));
-    (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"), endpoints);
-  }
-  ~PointedEndpoints() { Defaults::shared().remove(QStringLiteral("platforms.endpoints")); }
-};
+inline void pointAtStandIns(Defaults& settings, const QJsonObject& endpoints) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  (void)settings.set(QStringLiteral("platforms.endpoints"), endpoints);
+}
 
 // Twitch's identity service and the Helix routes of chat moderation and
 // sending, with Twitch's error shape.
@@ -111,10 +108,12 @@ class ModerationFixture : public ::testing::Test {
   testing::KickStandIn kick;
   testing::XStandIn x;
   TwitchStandIn twitch;
-  PointedEndpoints endpoints;
+  QTemporaryDir folder;
+  // The store the model and the sender are handed: the stand-ins' addresses, the sender's choices.
+  Defaults settings{folder.filePath(QStringLiteral("defaults.json")), {}};
   TestAccounts accounts;
   TestFeed feed;
-  ChatModeration mod{accounts, feed};
+  ChatModeration mod{accounts, feed, settings};
   ChatSender* sender = nullptr;
 };
 

@@ -199,7 +199,7 @@ void checkCaptionedTake(Report& report, const QString& folder, const EditorLibra
   const QString take = QDir(folder).filePath(QStringLiteral("kayit"));
   const auto failed =
       lab::makeCaptionedTake(take, QDir(folder).filePath(QStringLiteral("cumleler/konusma.wav")), kTakeSeconds,
-                             libraries);
+                             libraries, settings);
   report.check(!failed, QStringLiteral("kamera deseni, paylaşılan pencere, isimlik ve yakılmış altyazılı kayıt"),
                failed.value_or(QString()));
   if (failed) return;
@@ -256,7 +256,7 @@ void checkCaptionedTake(Report& report, const QString& folder, const EditorLibra
   report.check(bool(made), QStringLiteral("kayıttan kısa video yapıldı"), QStringLiteral("klasör yazılmadı"));
   if (!made) return;
   const QString video = QDir(folder).filePath(QStringLiteral("kisa-kayit.mp4"));
-  const std::optional<QString> exported = lab::exportShort(*made, video, libraries);
+  const std::optional<QString> exported = lab::exportShort(*made, video, libraries, settings);
   report.check(!exported, QStringLiteral("kısa video dışa aktarıldı"), exported.value_or(QString()));
   if (exported) return;
 
@@ -361,7 +361,7 @@ int runLab(const QString& folder, const EditorLibraries& libraries, Defaults& se
 
 }  // namespace
 
-std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries& libraries) {
+std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries& libraries, Defaults& settings) {
   const QStringList words = line.valuesAfter(QStringLiteral("--shortlab"));
   if (!line.has(QStringLiteral("--shortlab")) || words.isEmpty()) return std::nullopt;
   prepareHeadlessLab();
@@ -375,8 +375,6 @@ std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries&
     printLine(QStringLiteral("SONUÇ: 1 sorun"));
     return 1;
   }
-  // The mode runs instead of the studio, without its models: it reads the process's settings store.
-  Defaults& settings = Defaults::shared();
   return runLab(folder, libraries, settings);
 }
 

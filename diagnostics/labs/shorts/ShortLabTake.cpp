@@ -79,7 +79,7 @@ QByteArray line(const TakeFormat::Line& l) { return TakeFormat::encodeLine(l).va
 }  // namespace
 
 std::optional<QString> makeCaptionedTake(const QString& folder, const QString& wave, double seconds,
-                                         const EditorLibraries& libraries) {
+                                         const EditorLibraries& libraries, Defaults& settings) {
   QDir(folder).removeRecursively();
   const QDir take(folder);
   if (!QDir().mkpath(take.filePath(QStringLiteral("sources")))) return QStringLiteral("klasör kurulamadı");
@@ -159,7 +159,7 @@ std::optional<QString> makeCaptionedTake(const QString& folder, const QString& w
   // find run's picture track and the preview's fallback, and at 640 × 360 it
   // costs a quarter of what 1280 × 720 did.
   const QString program = take.filePath(QStringLiteral("program.mp4"));
-  if (const auto failed = exportShort(folder, program, libraries, {}, nullptr, QSize(640, 360))) return QStringLiteral("program: ") + *failed;
+  if (const auto failed = exportShort(folder, program, libraries, settings, {}, nullptr, QSize(640, 360))) return QStringLiteral("program: ") + *failed;
   m.program = TakeFormat::Manifest::Program{QStringLiteral("program.mp4"), kClock, 0.0};
   if (!writeJsonFile(take.filePath(QStringLiteral("take.json")), m.toJson()).ok()) return QStringLiteral("take.json yazılamadı");
   return std::nullopt;

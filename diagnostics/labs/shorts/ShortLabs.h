@@ -22,18 +22,20 @@ struct Chat;
 }
 
 namespace pellavo {
+class Defaults;
 struct EditorLibraries;
 }
 
 namespace pellavo::shorts {
 
-// The documents these open ask the kit libraries through `libraries`.
+// The documents these open ask the kit libraries through `libraries`; their
+// centres, speech models and cutters read `settings`.
 // "--shortvideo VIDEO OUT [N]", "--shorttake TAKE OUT [N]".
-std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibraries& libraries);
+std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibraries& libraries, Defaults& settings);
 // "--shortperf FOLDER".
-std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries& libraries);
+std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries& libraries, Defaults& settings);
 // "--shortlab FOLDER".
-std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries& libraries);
+std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries& libraries, Defaults& settings);
 // "--shortcloudcheck".
 std::optional<int> shortCloudCheckFlags(const CommandLine& line);
 

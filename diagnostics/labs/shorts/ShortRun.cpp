@@ -156,15 +156,15 @@ std::optional<QString> makeShort(ShortsCenter& center, const ShortFinder::Candid
 }
 
 std::optional<QString> exportShort(const QString& folder, const QString& path, const EditorLibraries& libraries,
-                                   const std::function<void(double)>& progress, ExportTiming* timing, QSize size) {
+                                   Defaults& settings, const std::function<void(double)>& progress,
+                                   ExportTiming* timing, QSize size) {
   auto doc = EditorDocument::open(folder, libraries);
   if (!doc) return QStringLiteral("kısa video açılamadı: ") + folder;
   {
     // Prepared as the editor window prepares it, silences cut through the cutter, which hears the short's language.
     const QString language = doc->shortInfo() ? doc->shortInfo()->language.value_or(QString()) : QString();
-    // The run has no models of the studio: its speech model and cutter read the process's store.
-    WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
-    SilenceCutter silence(*doc, Defaults::shared(), {.language = [language] { return language; },
+    WhisperModel whisper(WhisperModel::studioOptions(settings));
+    SilenceCutter silence(*doc, settings, {.language = [language] { return language; },
                                  .tools = [&whisper] { return SilenceCutter::Tools::standard(whisper); }});
     doc->operations().setSilence(&silence);
     doc->operations().prepareShort();

@@ -60,10 +60,11 @@ struct ExportTiming {
 // and exports it `size` (1080×1920 for a short) H.264/AAC to `path`; the
 // failure's text, none when written. `progress` is the export job's progress
 // handler. Any other editor document is exported as it stands.
-// `libraries`: what the opened short asks of the kit libraries.
+// `libraries`: what the opened short asks of the kit libraries; `settings`:
+// the store its speech model and silence cutter read.
 std::optional<QString> exportShort(const QString& folder, const QString& path, const EditorLibraries& libraries,
-                                   const std::function<void(double)>& progress = {}, ExportTiming* timing = nullptr,
-                                   QSize size = QSize(1080, 1920));
+                                   Defaults& settings, const std::function<void(double)>& progress = {},
+                                   ExportTiming* timing = nullptr, QSize size = QSize(1080, 1920));
 
 // The sources of the lab's take: a camera and a shared window.
 inline const QString kLabCamera = QStringLiteral("cam");
@@ -71,8 +72,9 @@ inline const QString kLabScreen = QStringLiteral("screen:lab");
 // A take of `seconds` in `folder` (replaced): a test-pattern camera, a shared
 // window, a name tag and a caption layer over logged live captions, the
 // speech of `wave` as its microphone, and its program drawn from them with
-// the captions burnt in. The failure's text, none when written.
+// the captions burnt in, through the store `settings`. The failure's text,
+// none when written.
 std::optional<QString> makeCaptionedTake(const QString& folder, const QString& wave, double seconds,
-                                         const EditorLibraries& libraries);
+                                         const EditorLibraries& libraries, Defaults& settings);
 
 }  // namespace pellavo::shorts::lab

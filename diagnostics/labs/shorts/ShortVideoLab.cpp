@@ -43,7 +43,7 @@ int renderShorts(EditorDocument& document, const QString& out, int count, Defaul
       continue;
     }
     const QString path = QDir(out).filePath(QStringLiteral("kisa-%1.mp4").arg(written + 1, 2, 10, QLatin1Char('0')));
-    if (const auto why = lab::exportShort(*folder, path, document.libraries())) {
+    if (const auto why = lab::exportShort(*folder, path, document.libraries(), settings)) {
       lastFailure = *why;
       continue;
     }
@@ -76,7 +76,7 @@ std::pair<double, double> ShortPerfLab::split(const First& first, double start, 
   return {boundary - start, end - boundary};
 }
 
-std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibraries& libraries) {
+std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibraries& libraries, Defaults& settings) {
   for (const QString& flag : {QStringLiteral("--shortvideo"), QStringLiteral("--shorttake")}) {
     if (!line.has(flag)) continue;
     const QStringList words = line.valuesAfter(flag);
@@ -84,8 +84,6 @@ std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibrarie
     const std::optional<int> count = countArgument(words);
     if (!count) return std::nullopt;
     prepareHeadlessLab();
-    // The mode runs instead of the studio, without its models: it reads the process's settings store.
-    Defaults& settings = Defaults::shared();
     const QString source = QFileInfo(words[0]).absoluteFilePath(), out = QFileInfo(words[1]).absoluteFilePath();
     if (!QDir().mkpath(out)) return failed(QStringLiteral("klasör kurulamadı: ") + out);
     if (flag == QLatin1String("--shortvideo")) {
@@ -108,7 +106,7 @@ std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibrarie
   return std::nullopt;
 }
 
-std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries& libraries) {
+std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries& libraries, Defaults& settings) {
   const QStringList words = line.valuesAfter(QStringLiteral("--shortperf"));
   if (!line.has(QStringLiteral("--shortperf")) || words.isEmpty()) return std::nullopt;
   prepareHeadlessLab();
@@ -128,9 +126,7 @@ std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries
       return failed(QStringLiteral("proje kurulamadı: ") + project);
     const auto document = EditorDocument::open(project, libraries);
     if (!document) return failed(QStringLiteral("proje açılamadı: ") + project);
-    // The mode runs instead of the studio, without its models: it reads the process's settings store.
-    const std::unique_ptr<ShortsCenter> center =
-        lab::headlessCenter(*document, Defaults::shared(), ShortRunOptions{}.language, true);
+    const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, settings, ShortRunOptions{}.language, true);
     if (const auto why = lab::findShorts(*center)) return failed(*why);
     made = lab::makeShort(*center, center->results.front());
     if (!made) return failed(QStringLiteral("kısa video yapılamadı"));
@@ -139,7 +135,7 @@ std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries
   const auto first = std::make_shared<ShortPerfLab::First>();
   lab::ExportTiming timing;
   if (const auto why = lab::exportShort(*made, QDir(folder).filePath(QStringLiteral("kisa-perf.mp4")), libraries,
-                                        ShortPerfLab::stamp(first), &timing))
+                                        settings, ShortPerfLab::stamp(first), &timing))
     return failed(*why);
   const auto [setup, frames] = ShortPerfLab::split(*first, timing.start, timing.end);
   printLine(QString::asprintf("  %.1f sn video: kurulum %.1f sn, kareler %.1f sn", timing.video, setup, frames));

@@ -11,6 +11,7 @@
 #include "engine/content/DrawnContent.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/vertical/BlazeFaceFinder.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QFont>
@@ -165,7 +166,7 @@ QString caseLine(const QString& name, const StudioScene& tall) {
 }
 
 void runLayoutLab(const QString& folder, const QString& camera, const std::optional<QString>& camera2,
-                  const Say& say) {
+                  Defaults& settings, const Say& say) {
   (void)QDir().mkpath(folder);
   const PictureRenderer pictures = labPictureRenderer();
   const auto first = readPicture(camera);
@@ -184,7 +185,7 @@ void runLayoutLab(const QString& folder, const QString& camera, const std::optio
   for (const ChatMessage& message : ChatDemo::samples()) chat.push(true, message, false);
 
   const std::vector<Case> cases = sampleCases();
-  checkPlacement(cases.front().scene, say);
+  checkPlacement(cases.front().scene, settings, say);
   const ChatLibrary chatLooks;
   SceneRenderer scenes(labRendererServices(chat, chatLooks, samples.frames));
   const QDir out(folder);
@@ -221,7 +222,8 @@ std::optional<int> runIfRequested(const CommandLine& line) {
     prepareHeadlessLab();
     std::optional<QString> second;
     if (at + 3 < args.size()) second = absolute(args.at(at + 3));
-    runLayoutLab(absolute(args.at(at + 1)), absolute(args.at(at + 2)), second, printLine);
+    // The fixed mode table hands its entries the command line only: the lab reads the process's store.
+    runLayoutLab(absolute(args.at(at + 1)), absolute(args.at(at + 2)), second, Defaults::shared(), printLine);
     return 0;
   }
   return std::nullopt;

@@ -23,6 +23,7 @@
 namespace pellavo {
 class ChatFeed;
 class ChatLibrary;
+class Defaults;
 class FrameStore;
 }
 
@@ -37,12 +38,12 @@ using Sync = std::function<void(const StudioScene& tall, StudioScene& wide)>;
 std::optional<int> runIfRequested(const CommandLine& line);
 
 // The placement check on `scene`; says one line and answers whether it passed.
-// `sync` unset: syncVerticalPlacement with the vertical output's stored style.
-bool checkPlacement(const StudioScene& scene, const Say& say, const Sync& sync = {});
+// `sync` unset: syncVerticalPlacement with the vertical output's style stored in `settings`.
+bool checkPlacement(const StudioScene& scene, Defaults& settings, const Say& say, const Sync& sync = {});
 
 // The eight sample scenes rendered wide and tall into `folder`.
 void runLayoutLab(const QString& folder, const QString& camera, const std::optional<QString>& camera2,
-                  const Say& say);
+                  Defaults& settings, const Say& say);
 
 // `finder` unset: the on-device face detector the studio's framer uses.
 void runVideoLab(const QString& folder, const QString& frames, const Say& say,

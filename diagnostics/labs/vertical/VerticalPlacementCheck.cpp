@@ -47,11 +47,10 @@ QString list(const QStringList& names) {
 
 }  // namespace
 
-bool checkPlacement(const StudioScene& scene, const Say& say, const Sync& sync) {
-  const Sync apply = sync ? sync : [](const StudioScene& tall, StudioScene& wide) {
-    // The style as the studio's vertical output reads it from the settings; a headless check runs
-    // without the models, so it reads the process's store.
-    syncVerticalPlacement(tall, wide, VerticalOutput(Defaults::shared()).currentStyle());
+bool checkPlacement(const StudioScene& scene, Defaults& settings, const Say& say, const Sync& sync) {
+  const Sync apply = sync ? sync : [&settings](const StudioScene& tall, StudioScene& wide) {
+    // The style as the studio's vertical output reads it from the settings.
+    syncVerticalPlacement(tall, wide, VerticalOutput(settings).currentStyle());
   };
   const QString clockName = QStringLiteral("saat");
   const StudioScene t0 = derived(scene);

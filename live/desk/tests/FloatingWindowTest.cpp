@@ -656,7 +656,7 @@ TEST(FloatingModerationTest, MenuNoticeComposerAndBanConfirmation) {
   test::WidgetWorld w;
   NoAccounts accounts;
   NoFeed feed;
-  ChatModeration mod(accounts, feed);
+  ChatModeration mod(accounts, feed, *w.defaults);
   ChatSender sender(mod, *w.defaults);
   LiveWidgetView view(nullptr, w.lc, w.chat, w.audio, {}, {&mod, &sender});
   EXPECT_NE(view.findChild<ChatComposer*>(), nullptr);

@@ -95,7 +95,7 @@ class RunFixture {
     const QUrl helix = twitch.base().resolved(QUrl(QStringLiteral("/helix")));
     const QUrl upload = yt.base();
     env.feedEndpoints = [helix, upload] {
-      FeedEndpoints f = FeedEndpoints::fromSettings();
+      FeedEndpoints f = FeedEndpoints::fromSettings(Defaults::shared());
       f.twitchHelix = helix;
       f.youtubeUpload = upload;
       f.youtubeShortLink = QUrl(QStringLiteral("https://youtu.be"));

@@ -21,14 +21,11 @@ namespace {
 
 using test::finish;
 
-// The platform addresses pointed at the stand-ins while alive.
-struct StandInEndpoints {
-  explicit StandInEndpoints(const QJsonObject& endpoints) {
-    forTesting::setRunningLanguage(QStringLiteral("tr"));
-    (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"), endpoints);
-  }
-  ~StandInEndpoints() { Defaults::shared().remove(QStringLiteral("platforms.endpoints")); }
-};
+// The platform addresses in `settings` pointed at the stand-ins.
+void pointAtStandIns(Defaults& settings, const QJsonObject& endpoints) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  (void)settings.set(QStringLiteral("platforms.endpoints"), endpoints);
+}
 
 PageItem page(const QString& id, const QString& source) {
   PageItem item;
@@ -53,7 +50,7 @@ struct Fixture {
   std::unique_ptr<PageCenter> pc;
 
   PageCenter::Services services() {
-    PageCenter::Services l = PageCenter::studioLinks();
+    PageCenter::Services l = PageCenter::studioLinks(defaults);
     l.pages = [this] { return pages; };
     l.now = [this] { return now; };
     l.inputs = [this] { return inputs; };
@@ -275,12 +272,12 @@ class PageChannelFetch : public ::testing::Test {
   testing::YouTubeStandIn yt;
   testing::XStandIn x;
   testing::KickStandIn kick;
-  StandInEndpoints endpoints{QJsonObject{{QStringLiteral("youtubeAPI"), yt.base().toString()},
-                                               {QStringLiteral("xAPI"), x.base().toString()},
-                                               {QStringLiteral("kickAPI"), kick.base().toString()},
-                                               {QStringLiteral("kickWeb"), kick.base().toString()}}};
   Fixture f;
   void SetUp() override {
+    pointAtStandIns(f.defaults, QJsonObject{{QStringLiteral("youtubeAPI"), yt.base().toString()},
+                                            {QStringLiteral("xAPI"), x.base().toString()},
+                                            {QStringLiteral("kickAPI"), kick.base().toString()},
+                                            {QStringLiteral("kickWeb"), kick.base().toString()}});
     f.inputs.accounts[Platform::youtube] = {std::nullopt, QString(), true};
     f.inputs.accounts[Platform::x] = {std::nullopt, QString(), true};
     f.inputs.accounts[Platform::kick] = {std::nullopt, QStringLiteral("kanal"), true};

@@ -41,7 +41,7 @@ struct SectionFixture {
                                   {{PageSceneAction::like, QStringLiteral("Beğen")},
                                    {PageSceneAction::subscribe, QStringLiteral("Abone ol")},
                                    {PageSceneAction::comment, QStringLiteral("Yorum yaz")}}));
-    PageCenter::Services links = PageCenter::studioLinks();
+    PageCenter::Services links = PageCenter::studioLinks(defaults);
     links.pages = [this] { return pages; };
     links.now = [] { return 100.0; };
     links.inputs = [] { return PageInputs{}; };

@@ -37,7 +37,7 @@ struct YouTubeFixture {
     env.serviceBase = [] { return QUrl(QStringLiteral("http://127.0.0.1:9/")); };
     const QUrl upload = yt.base();
     env.feedEndpoints = [upload] {
-      FeedEndpoints f = FeedEndpoints::fromSettings();
+      FeedEndpoints f = FeedEndpoints::fromSettings(Defaults::shared());
       f.youtubeUpload = upload;
       f.youtubeShortLink = QUrl(QStringLiteral("https://youtu.be"));
       return f;

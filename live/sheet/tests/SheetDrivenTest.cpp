@@ -193,8 +193,8 @@ struct DeviceSignInFixture : SheetFixture {
     LiveEnvironment environment = SheetFixture::environment();
     environment.clock = &accountClock;
     const QUrl base = twitch.base();
-    environment.feedEndpoints = [base] {
-      FeedEndpoints e = FeedEndpoints::fromSettings();
+    environment.feedEndpoints = [this, base] {
+      FeedEndpoints e = FeedEndpoints::fromSettings(defaults);
       e.twitchOAuth = base;
       e.twitchHelix = FeedEndpoints::join(base, QStringLiteral("/helix"));
       e.twitchClientID = QStringLiteral("eigen");

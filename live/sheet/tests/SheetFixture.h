@@ -25,13 +25,13 @@ struct SheetFixture : EngineFixture {
   LiveEnvironment environment() {
     LiveEnvironment environment;
     environment.defaults = &defaults;
-    environment.platformEndpoints = [] {
-      PlatformEndpoints e = PlatformEndpoints::current();
+    environment.platformEndpoints = [this] {
+      PlatformEndpoints e = PlatformEndpoints::fromDefaults(defaults);
       e.googleClientID = e.kickClientID = e.xClientID = QStringLiteral("eigen");
       return e;
     };
-    environment.feedEndpoints = [] {
-      FeedEndpoints e = FeedEndpoints::fromSettings();
+    environment.feedEndpoints = [this] {
+      FeedEndpoints e = FeedEndpoints::fromSettings(defaults);
       e.twitchClientID = e.xClientID = QStringLiteral("eigen");
       return e;
     };

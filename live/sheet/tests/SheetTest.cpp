@@ -288,9 +288,9 @@ TEST(PlatformSetup, SignInSectionAndOwnAppFields) {
   // A build without apps of its own says why it asks for the user's.
   SheetFixture bare;
   LiveEnvironment none = bare.environment();
-  none.platformEndpoints = [] { return PlatformEndpoints::current(); };
-  none.feedEndpoints = [] {
-    FeedEndpoints e = FeedEndpoints::fromSettings();
+  none.platformEndpoints = [&bare] { return PlatformEndpoints::fromDefaults(bare.defaults); };
+  none.feedEndpoints = [&bare] {
+    FeedEndpoints e = FeedEndpoints::fromSettings(bare.defaults);
     e.twitchClientID.clear();
     return e;
   };

@@ -543,7 +543,7 @@ void MomentRow::openLiveData() {
   PickHandler handler = [self](const DataPick& pick) {
     if (self) self->insertPick(pick);
   };
-  auto* picker = new LiveDataPicker(PickMode::token, handler, handler, data_);
+  auto* picker = new LiveDataPicker(PickMode::token, handler, handler, data_, *services_.settings);
   picker->setObjectName(QStringLiteral("momentLiveData"));
   popover_ = Popover::open(stamp_, picker, Popover::Side::below);
 }

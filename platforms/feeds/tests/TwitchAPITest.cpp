@@ -6,6 +6,7 @@
 #include "support/Defaults.h"
 
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -110,11 +111,12 @@ TEST_F(TwitchAPITest, Validation) {
 }
 
 TEST(FeedEndpoints, HostsAndAppIdsComeFromTheSettings) {
-  auto& d = Defaults::shared();
+  QTemporaryDir folder;
+  Defaults d(folder.filePath(QStringLiteral("defaults.json")), {});
   (void)d.set(QStringLiteral("live.endpoint.twitchHelix"), QStringLiteral("http://127.0.0.1:9/helix"));
   (void)d.set(QStringLiteral("live.endpoint.xAPI"), QStringLiteral("kein host"));
   (void)d.set(QStringLiteral("live.twitch.clientID"), QStringLiteral(" istemci \n"));
-  const FeedEndpoints e = FeedEndpoints::fromSettings();
+  const FeedEndpoints e = FeedEndpoints::fromSettings(d);
   EXPECT_EQ(e.twitchHelix, QUrl(QStringLiteral("http://127.0.0.1:9/helix")));
   EXPECT_EQ(e.xAPI, QUrl(QStringLiteral("https://api.x.com")));  // not an address: the platform's own
   EXPECT_EQ(e.twitchClientID, QStringLiteral("istemci"));
@@ -124,8 +126,6 @@ TEST(FeedEndpoints, HostsAndAppIdsComeFromTheSettings) {
   EXPECT_EQ(QUrlQuery(url).queryItems(QUrl::FullyDecoded),
             (QList<QPair<QString, QString>>{{QStringLiteral("a b"), QStringLiteral("c+d&e")}}))
       << url.toString().toStdString();
-  for (const char* key : {"live.endpoint.twitchHelix", "live.endpoint.xAPI", "live.twitch.clientID"})
-    d.remove(QString::fromLatin1(key));
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(PlatformConnection, KickConnectsThroughTheBrowserAndLeavesNoSecretInLogsOrS
   pellavo::test::PointedEndpoints endpoints{QJsonObject{{QStringLiteral("kickAPI"), kick.base().toString()},
                                                         {QStringLiteral("kickWeb"), kick.base().toString()},
                                                         {QStringLiteral("kickOAuth"), kick.base().toString()}}};
-  OAuthConfig config = KickAPI::oauthConfig(kick.clientID, kick.clientSecret);
+  OAuthConfig config = KickAPI::oauthConfig(kick.clientID, kick.clientSecret, endpoints.platforms());
   config.authorize = identity.url(QStringLiteral("/authorize"));
   pellavo::test::LogCapture log;
   Browser browser;
@@ -95,7 +95,7 @@ TEST(PlatformConnection, KickConnectsThroughTheBrowserAndLeavesNoSecretInLogsOrS
   listener.port = held.port();
   listener.heldSocket = held.socket();
   auto connected = finish(connectInBrowser(
-      Platform::kick, config,
+      endpoints.platforms(), Platform::kick, config,
       [](const OAuthToken& token) {
         keychainWrite(QString::fromUtf8(QJsonDocument(token.toJson()).toJson(QJsonDocument::Compact)),
                       QStringLiteral("kick.token"));
@@ -123,7 +123,7 @@ TEST(PlatformConnection, KickConnectsThroughTheBrowserAndLeavesNoSecretInLogsOrS
   EXPECT_TRUE(keychainRead(QStringLiteral("kick.token")).value_or(QString()).contains(kick.validToken));
 
   // Letting the account go revokes its refresh token.
-  finish(revokeAccess(Platform::kick, connected->token));
+  finish(revokeAccess(endpoints.platforms(), Platform::kick, connected->token));
   EXPECT_TRUE(log.contains(QStringLiteral("[kick] izin geri alındı: tamam")));
   const auto revoked = kick.requestsTo("POST", "/oauth/revoke");
   ASSERT_EQ(revoked.size(), 1);
@@ -147,7 +147,7 @@ TEST(PlatformConnection, FailedIdentityLeavesTheTokenKeptAndTheBrowserTold) {
   kick.channel.remove(QStringLiteral("broadcaster_user_id"));
   pellavo::test::PointedEndpoints endpoints{QJsonObject{{QStringLiteral("kickAPI"), kick.base().toString()},
                                                         {QStringLiteral("kickOAuth"), kick.base().toString()}}};
-  OAuthConfig config = KickAPI::oauthConfig(kick.clientID, std::nullopt);
+  OAuthConfig config = KickAPI::oauthConfig(kick.clientID, std::nullopt, endpoints.platforms());
   config.authorize = identity.url(QStringLiteral("/authorize"));
   Browser browser;
   std::optional<OAuthToken> kept;
@@ -156,7 +156,7 @@ TEST(PlatformConnection, FailedIdentityLeavesTheTokenKeptAndTheBrowserTold) {
   listener.port = held.port();
   listener.heldSocket = held.socket();
   auto connected = finish(connectInBrowser(
-      Platform::kick, config, [&](const OAuthToken& t) { kept = t; }, nullptr, listener));
+      endpoints.platforms(), Platform::kick, config, [&](const OAuthToken& t) { kept = t; }, nullptr, listener));
   ASSERT_FALSE(connected.ok());
   EXPECT_EQ(connected.failure().status, 404);
   ASSERT_TRUE(kept);
@@ -186,27 +186,27 @@ TEST(TokenRevocation, RequestsAndLogLinesTable) {
                                                         {QStringLiteral("xAPI"), x.base().toString()}}};
   pellavo::test::LogCapture log;
 
-  finish(YouTubeAPI::revokeToken(token));
+  finish(YouTubeAPI::revokeToken(endpoints.platforms(), token));
   auto r = google.requestsTo("POST", "/revoke").last();
   EXPECT_EQ(r.body, "token=a-b.c~d%2Be%2Ff");
   EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_FALSE(r.hasHeader("Accept"));
   EXPECT_FALSE(r.hasHeader("Authorization"));
 
-  finish(KickAPI::revokeToken(token, true));
+  finish(KickAPI::revokeToken(endpoints.platforms(), token, true));
   r = kick.requestsTo("POST", "/oauth/revoke").last();
   EXPECT_EQ(r.query, "token=a-b.c~d%2Be%2Ff&token_hint_type=refresh_token");
   EXPECT_TRUE(r.body.isEmpty());
   EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
 
-  finish(XAPI::revokeToken(token, false, x.clientID, x.clientSecret));
+  finish(XAPI::revokeToken(endpoints.platforms(), token, false, x.clientID, x.clientSecret));
   r = x.requestsTo("POST", "/2/oauth2/revoke").last();
   EXPECT_EQ(r.body, "token=a%2Db%2Ec%7Ed%2Be%2Ff&token_type_hint=access_token");
   EXPECT_EQ(r.header("Authorization"), "Basic " + QByteArray("XISTEMCI:x-sir").toBase64());
 
   x.clientSecret.clear();
   x.clientID = QStringLiteral("X&scope=admin");
-  finish(XAPI::revokeToken(QStringLiteral("t"), true, x.clientID, QString()));
+  finish(XAPI::revokeToken(endpoints.platforms(), QStringLiteral("t"), true, x.clientID, QString()));
   r = x.requestsTo("POST", "/2/oauth2/revoke").last();
   EXPECT_EQ(r.body, "token=t&token_type_hint=refresh_token&client_id=X%26scope%3Dadmin");
   EXPECT_FALSE(r.hasHeader("Authorization"));
@@ -216,9 +216,9 @@ TEST(TokenRevocation, RequestsAndLogLinesTable) {
   google.queue("POST", "/revoke", {400, R"({"error":"invalid_token"})", {}});
   kick.queue("POST", "/oauth/revoke", {400, "{}", {}});
   x.queue("POST", "/2/oauth2/revoke", {400, "{}", {}});
-  finish(YouTubeAPI::revokeToken(token));
-  finish(KickAPI::revokeToken(token, false));
-  finish(XAPI::revokeToken(token, false, x.clientID, QString()));
+  finish(YouTubeAPI::revokeToken(endpoints.platforms(), token));
+  finish(KickAPI::revokeToken(endpoints.platforms(), token, false));
+  finish(XAPI::revokeToken(endpoints.platforms(), token, false, x.clientID, QString()));
   EXPECT_TRUE(log.contains(QStringLiteral("[youtube] izin geri alındı: yanıt 400")));
   EXPECT_TRUE(log.contains(QStringLiteral("[kick] izin geri alındı: HTTP 400")));
   EXPECT_TRUE(log.contains(QStringLiteral("[x] izin geri alındı: HTTP 400")));
@@ -226,9 +226,9 @@ TEST(TokenRevocation, RequestsAndLogLinesTable) {
     pellavo::test::PointedEndpoints nowhere{QJsonObject{{QStringLiteral("googleOAuth"), closedPort().toString()},
                                                         {QStringLiteral("kickOAuth"), closedPort().toString()},
                                                         {QStringLiteral("xAPI"), closedPort().toString()}}};
-    finish(YouTubeAPI::revokeToken(token));
-    finish(KickAPI::revokeToken(token, false));
-    finish(XAPI::revokeToken(token, false, x.clientID, QString()));
+    finish(YouTubeAPI::revokeToken(nowhere.platforms(), token));
+    finish(KickAPI::revokeToken(nowhere.platforms(), token, false));
+    finish(XAPI::revokeToken(nowhere.platforms(), token, false, x.clientID, QString()));
   }
   EXPECT_TRUE(log.contains(QStringLiteral("[youtube] izin geri alındı: yanıt 0")));
   EXPECT_TRUE(log.contains(QStringLiteral("[kick] izin geri alındı: HTTP 0")));

@@ -53,7 +53,7 @@ TEST_F(Kick, ChannelPagesAreReadWhateverTheirStatusAndControlCharacters) {
       {QStringLiteral("yok"), std::nullopt},  // 404 with a JSON body that is no channel
   };
   for (const Case& c : cases) {
-    auto info = finish(KickAPI::channelInfo(c.slug));
+    auto info = finish(KickAPI::channelInfo(endpoints.platforms(), c.slug));
     ASSERT_EQ(info.ok(), c.expected.has_value()) << c.slug.toStdString();
     if (c.expected)
       EXPECT_EQ(*info, *c.expected) << c.slug.toStdString();
@@ -65,7 +65,7 @@ TEST_F(Kick, ChannelPagesAreReadWhateverTheirStatusAndControlCharacters) {
   }
   EXPECT_EQ(kick.requests()[4].path, "/api/v2/channels/a%20b%2Fc");
 
-  auto profile = finish(KickAPI::channelProfile(QStringLiteral("deniz")));
+  auto profile = finish(KickAPI::channelProfile(endpoints.platforms(), QStringLiteral("deniz")));
   ASSERT_TRUE(profile.ok());
   EXPECT_EQ(profile->bio, QStringLiteral("Merhaba\nyeni"));
   EXPECT_EQ(profile->followers, 1200);
@@ -88,14 +88,14 @@ TEST_F(Kick, ProfileVerifiedBadgeTable) {
   };
   for (const Case& c : cases) {
     kick.pages.insert(QStringLiteral("kanal"), c.page);
-    auto profile = finish(KickAPI::channelProfile(QStringLiteral("kanal")));
+    auto profile = finish(KickAPI::channelProfile(endpoints.platforms(), QStringLiteral("kanal")));
     ASSERT_TRUE(profile.ok()) << c.page.toStdString();
     EXPECT_EQ(*profile, c.expected) << c.page.toStdString();
   }
 }
 
 TEST_F(Kick, OwnChannelIsReadFromThePublicAPI) {
-  auto channel = finish(KickAPI::channel(token));
+  auto channel = finish(KickAPI::channel(endpoints.platforms(), token));
   ASSERT_TRUE(channel.ok());
   EXPECT_EQ(channel->userID, 123456);
   EXPECT_EQ(channel->slug, QStringLiteral("deniz"));
@@ -107,26 +107,26 @@ TEST_F(Kick, OwnChannelIsReadFromThePublicAPI) {
 
   kick.channel.remove(QStringLiteral("category"));
   kick.channel.remove(QStringLiteral("stream_title"));
-  channel = finish(KickAPI::channel(token));
+  channel = finish(KickAPI::channel(endpoints.platforms(), token));
   ASSERT_TRUE(channel.ok());
   EXPECT_FALSE(channel->categoryID);
   EXPECT_TRUE(channel->title.isEmpty());
 
   kick.channel.remove(QStringLiteral("broadcaster_user_id"));
-  auto missing = finish(KickAPI::channel(token));
+  auto missing = finish(KickAPI::channel(endpoints.platforms(), token));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.failure().status, 404);
 
-  auto refused = finish(KickAPI::channel(QStringLiteral("baska")));
+  auto refused = finish(KickAPI::channel(endpoints.platforms(), QStringLiteral("baska")));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.failure().status, 401);
 }
 
 TEST_F(Kick, ChannelUpdateSendsTitleCategoryAndTagsOnlyWhenGiven) {
-  ASSERT_TRUE(finish(KickAPI::updateChannel(token, QString(200, QLatin1Char('t')), std::nullopt, {})).ok());
+  ASSERT_TRUE(finish(KickAPI::updateChannel(endpoints.platforms(), token, QString(200, QLatin1Char('t')), std::nullopt, {})).ok());
   EXPECT_EQ(lastBody("PATCH", "/public/v1/channels"),
             (QJsonObject{{QStringLiteral("stream_title"), QString(140, QLatin1Char('t'))}}));
-  ASSERT_TRUE(finish(KickAPI::updateChannel(token, QStringLiteral("Başlık"), 15,
+  ASSERT_TRUE(finish(KickAPI::updateChannel(endpoints.platforms(), token, QStringLiteral("Başlık"), 15,
                                             {QStringLiteral("türkçe"), QStringLiteral("sohbet")}))
                   .ok());
   EXPECT_EQ(
@@ -138,24 +138,24 @@ TEST_F(Kick, ChannelUpdateSendsTitleCategoryAndTagsOnlyWhenGiven) {
 }
 
 TEST_F(Kick, CategorySearchKeepsOnlyNumberedNamedEntries) {
-  auto found = finish(KickAPI::searchCategories(token, QString()));
+  auto found = finish(KickAPI::searchCategories(endpoints.platforms(), token, QString()));
   ASSERT_TRUE(found.ok());
   const QList<KickAPI::Category> expected{{15, QStringLiteral("Just Chatting")},
                                           {12, QStringLiteral("Counter-Strike 2")}};
   EXPECT_EQ(*found, expected);
-  ASSERT_TRUE(finish(KickAPI::searchCategories(token, QStringLiteral("a&b=c+d"))).ok());
+  ASSERT_TRUE(finish(KickAPI::searchCategories(endpoints.platforms(), token, QStringLiteral("a&b=c+d"))).ok());
   EXPECT_EQ(kick.requests().last().query, "q=a%26b%3Dc%2Bd");
 }
 
 TEST_F(Kick, ChatAndModerationBodiesTable) {
   const QString emoji = QStringLiteral("\U0001F44D\U0001F3FD");
   ASSERT_TRUE(
-      finish(KickAPI::sendMessage(token, 123456, QString(499, QLatin1Char('a')) + emoji + QStringLiteral("b"))).ok());
+      finish(KickAPI::sendMessage(endpoints.platforms(), token, 123456, QString(499, QLatin1Char('a')) + emoji + QStringLiteral("b"))).ok());
   EXPECT_EQ(lastBody("POST", "/public/v1/chat"),
             (QJsonObject{{QStringLiteral("broadcaster_user_id"), 123456},
                          {QStringLiteral("content"), QString(499, QLatin1Char('a')) + emoji},
                          {QStringLiteral("type"), QStringLiteral("user")}}));
-  ASSERT_TRUE(finish(KickAPI::sendMessage(token, 1, QString())).ok());
+  ASSERT_TRUE(finish(KickAPI::sendMessage(endpoints.platforms(), token, 1, QString())).ok());
   EXPECT_EQ(lastBody("POST", "/public/v1/chat").value(QLatin1String("content")), QJsonValue(QString()));
 
   struct Ban {
@@ -170,26 +170,26 @@ TEST_F(Kick, ChatAndModerationBodiesTable) {
       {std::nullopt, QString(150, QLatin1Char('r')), QJsonValue::Undefined, QString(100, QLatin1Char('r'))},
   };
   for (const Ban& b : bans) {
-    ASSERT_TRUE(finish(KickAPI::ban(token, 1, 2, b.minutes, b.reason)).ok());
+    ASSERT_TRUE(finish(KickAPI::ban(endpoints.platforms(), token, 1, 2, b.minutes, b.reason)).ok());
     const QJsonObject body = lastBody("POST", "/public/v1/moderation/bans");
     EXPECT_EQ(body.value(QLatin1String("duration")), b.duration);
     EXPECT_EQ(body.value(QLatin1String("reason")), b.sentReason);
     EXPECT_EQ(body.value(QLatin1String("user_id")), QJsonValue(2));
   }
-  ASSERT_TRUE(finish(KickAPI::unban(token, 1, 2)).ok());
+  ASSERT_TRUE(finish(KickAPI::unban(endpoints.platforms(), token, 1, 2)).ok());
   EXPECT_EQ(lastBody("DELETE", "/public/v1/moderation/bans"),
             (QJsonObject{{QStringLiteral("broadcaster_user_id"), 1}, {QStringLiteral("user_id"), 2}}));
-  ASSERT_TRUE(finish(KickAPI::deleteMessage(token, QStringLiteral("ab/../cd"))).ok());
+  ASSERT_TRUE(finish(KickAPI::deleteMessage(endpoints.platforms(), token, QStringLiteral("ab/../cd"))).ok());
   EXPECT_EQ(kick.requests().last().path, "/public/v1/chat/ab%2F..%2Fcd");
-  EXPECT_FALSE(finish(KickAPI::deleteMessage(token, QStringLiteral(".."))).ok());
+  EXPECT_FALSE(finish(KickAPI::deleteMessage(endpoints.platforms(), token, QStringLiteral(".."))).ok());
 }
 
 TEST_F(Kick, TokenScopesAndProfile) {
   kick.scope = QStringLiteral("user:read  chat:write");
-  auto scopes = finish(KickAPI::tokenScopes(token));
+  auto scopes = finish(KickAPI::tokenScopes(endpoints.platforms(), token));
   ASSERT_TRUE(scopes.ok());
   EXPECT_EQ(*scopes, (QStringList{QStringLiteral("user:read"), QStringLiteral("chat:write")}));
-  auto profile = finish(KickAPI::myProfile(token));
+  auto profile = finish(KickAPI::myProfile(endpoints.platforms(), token));
   ASSERT_TRUE(profile.ok());
   EXPECT_EQ(profile->name, QStringLiteral("Deniz"));
   EXPECT_EQ(profile->avatar, QStringLiteral("https://files.kick.com/p.webp"));

@@ -1,8 +1,9 @@
 #pragma once
 // What the platform tests share: running a call to its end in a nested event
-// loop (the stand-ins answer from the same loop) and pointing the platform
-// addresses at the stand-ins for the life of a test.
+// loop (the stand-ins answer from the same loop) and the platform addresses
+// pointed at the stand-ins.
 
+#include "platforms/webapi/PlatformEndpoints.h"
 #include "platforms/webapi/testing/PlatformStandIn.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -11,25 +12,28 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <optional>
 
 namespace pellavo::test {
 
-// Sends the named platform addresses to the stand-ins while alive, with the
-// user texts in their Turkish source form.
+// The named platform addresses pointed at the stand-ins, in a settings store
+// of the test's own, with the user texts in their Turkish source form.
 class PointedEndpoints {
  public:
   explicit PointedEndpoints(const QJsonObject& endpoints, const QJsonObject& clientIDs = {}) {
     forTesting::setRunningLanguage(QStringLiteral("tr"));
-    (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"), endpoints);
-    if (!clientIDs.isEmpty()) (void)Defaults::shared().set(QStringLiteral("platforms.clientIDs"), clientIDs);
+    (void)settings_.set(QStringLiteral("platforms.endpoints"), endpoints);
+    if (!clientIDs.isEmpty()) (void)settings_.set(QStringLiteral("platforms.clientIDs"), clientIDs);
   }
-  ~PointedEndpoints() {
-    Defaults::shared().remove(QStringLiteral("platforms.endpoints"));
-    Defaults::shared().remove(QStringLiteral("platforms.clientIDs"));
-  }
+  // The addresses as the calls are handed them.
+  PlatformEndpoints platforms() const { return PlatformEndpoints::fromDefaults(settings_); }
+
+ private:
+  QTemporaryDir folder_;
+  Defaults settings_{folder_.filePath(QStringLiteral("defaults.json")), {}};
 };
 
 }  // namespace pellavo::test

@@ -59,7 +59,7 @@ TEST_F(X, BroadcastCreationRetriesOnceWithoutCategoryAndLanguage) {
     for (const StandInReply& r : c.queued) x.queue("POST", "/2/broadcasts", r);
     const qsizetype before = broadcastBodies().size();
     pellavo::test::LogCapture log;
-    auto made = finish(XAPI::createBroadcast(token, QStringLiteral("kaynak"), QStringLiteral("Başlık"), true,
+    auto made = finish(XAPI::createBroadcast(endpoints.platforms(), token, QStringLiteral("kaynak"), QStringLiteral("Başlık"), true,
                                              c.category, c.language, XChatAudience::following));
     const QList<QJsonObject> bodies = broadcastBodies().mid(before);
     ASSERT_EQ(bodies.size(), c.requests) << c.name;
@@ -91,7 +91,7 @@ TEST_F(X, ChatOptionCodesDifferOnlyForTheStandardAudience) {
                              {XChatAudience::subscribers, 5, 5},
                              {XChatAudience::off, 1, 1}};
   for (const Case& c : cases) {
-    auto made = finish(XAPI::createBroadcast(token, QStringLiteral("k"), QString(150, QLatin1Char('b')), false,
+    auto made = finish(XAPI::createBroadcast(endpoints.platforms(), token, QStringLiteral("k"), QString(150, QLatin1Char('b')), false,
                                              std::nullopt, std::nullopt, c.audience));
     ASSERT_TRUE(made.ok());
     const QJsonObject body = broadcastBodies().last();
@@ -99,7 +99,7 @@ TEST_F(X, ChatOptionCodesDifferOnlyForTheStandardAudience) {
     EXPECT_EQ(body.value(QLatin1String("title")).toString().size(), 100);
     EXPECT_EQ(body.value(QLatin1String("should_not_tweet")), QJsonValue(true));
     EXPECT_EQ(body.keys().size(), c.audience == XChatAudience::standard ? 3 : 4);
-    ASSERT_TRUE(finish(XAPI::setChatOption(token, made->id, c.audience)).ok());
+    ASSERT_TRUE(finish(XAPI::setChatOption(endpoints.platforms(), token, made->id, c.audience)).ok());
     EXPECT_EQ(x.chatOptions.value(made->id), c.whenChanged) << toString(c.audience).toStdString();
   }
 }
@@ -115,7 +115,7 @@ TEST_F(X, BroadcastIdComesFromBroadcastIdBeforeId) {
   for (const Case& c : cases) {
     x.queue("POST", "/2/broadcasts", {201, c.reply, {}});
     auto made = finish(
-        XAPI::createBroadcast(token, QStringLiteral("k"), QStringLiteral("t"), false, {}, {}, XChatAudience::off));
+        XAPI::createBroadcast(endpoints.platforms(), token, QStringLiteral("k"), QStringLiteral("t"), false, {}, {}, XChatAudience::off));
     ASSERT_EQ(made.ok(), c.id.has_value());
     if (c.id) { EXPECT_EQ(made->id, *c.id); }
     if (c.id) { EXPECT_FALSE(made->shareURL); }
@@ -178,7 +178,7 @@ TEST_F(X, StreamSourceIsReusedOrMadeInTheSuggestedRegion) {
     x.regionData = c.region;
     x.regionFails = c.regionFails;
     const qsizetype before = x.requests().size();
-    auto source = finish(XAPI::streamSource(token, c.saved));
+    auto source = finish(XAPI::streamSource(endpoints.platforms(), token, c.saved));
     ASSERT_TRUE(source.ok()) << c.name;
     EXPECT_EQ(*source, c.expected) << c.name;
     QList<QByteArray> seen;
@@ -194,19 +194,19 @@ TEST_F(X, StreamSourceIsReusedOrMadeInTheSuggestedRegion) {
   x.queue("GET", "/2/sources/eski/stream_key",
           {500, R"({"title":"Internal Error","detail":"x","type":"about:blank","status":500})", {}});
   const qsizetype posts = x.requestsTo("POST", "/2/sources").size();
-  auto failed = finish(XAPI::streamSource(token, QStringLiteral("eski")));
+  auto failed = finish(XAPI::streamSource(endpoints.platforms(), token, QStringLiteral("eski")));
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.failure().status, 500);
   EXPECT_EQ(x.requestsTo("POST", "/2/sources").size(), posts);
 
   x.queue("POST", "/2/sources", {201, R"({"data":{"id":"k","rtmps_url":"rtmps://x","key":"only-key"}})", {}});
-  auto keyless = finish(XAPI::streamSource(token, std::nullopt));
+  auto keyless = finish(XAPI::streamSource(endpoints.platforms(), token, std::nullopt));
   ASSERT_FALSE(keyless.ok());
   EXPECT_EQ(keyless.failure().reply->text, QStringLiteral("X yayın kaynağı oluşturulamadı"));
 
-  EXPECT_TRUE(finish(XAPI::isSourceActive(token, QStringLiteral("duz"))));
-  EXPECT_FALSE(finish(XAPI::isSourceActive(token, QStringLiteral("eski"))));
-  EXPECT_FALSE(finish(XAPI::isSourceActive(token, QStringLiteral("bilinmeyen"))));
+  EXPECT_TRUE(finish(XAPI::isSourceActive(endpoints.platforms(), token, QStringLiteral("duz"))));
+  EXPECT_FALSE(finish(XAPI::isSourceActive(endpoints.platforms(), token, QStringLiteral("eski"))));
+  EXPECT_FALSE(finish(XAPI::isSourceActive(endpoints.platforms(), token, QStringLiteral("bilinmeyen"))));
 }
 
 TEST_F(X, FollowersAndProfile) {
@@ -220,53 +220,53 @@ TEST_F(X, FollowersAndProfile) {
       QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("name"), QStringLiteral("Sayı")}},
       QJsonObject{{QStringLiteral("id"), QStringLiteral("4")}},
       QJsonObject{{QStringLiteral("id"), QStringLiteral("5")}, {QStringLiteral("name"), QStringLiteral("Ece")}}};
-  auto three = finish(XAPI::recentFollowers(token, 3));
+  auto three = finish(XAPI::recentFollowers(endpoints.platforms(), token, 3));
   ASSERT_TRUE(three.ok());
   EXPECT_EQ(*three, (QList<XAPI::Follower>{{QStringLiteral("1"), QStringLiteral("Ada")},
                                            {QStringLiteral("2"), QStringLiteral("bora")}}));
-  auto all = finish(XAPI::recentFollowers(token, 5));
+  auto all = finish(XAPI::recentFollowers(endpoints.platforms(), token, 5));
   ASSERT_TRUE(all.ok());
   EXPECT_EQ(all->at(2), (XAPI::Follower{QStringLiteral("4"), QStringLiteral("X")}));
-  ASSERT_TRUE(finish(XAPI::recentFollowers(token, 0)).ok());
+  ASSERT_TRUE(finish(XAPI::recentFollowers(endpoints.platforms(), token, 0)).ok());
   EXPECT_TRUE(x.requests().last().query.startsWith("max_results=1&user.fields=name%2Cusername"));
 
-  EXPECT_EQ(*finish(XAPI::followerCount(token)), 507902);
+  EXPECT_EQ(*finish(XAPI::followerCount(endpoints.platforms(), token)), 507902);
   x.queue("GET", "/2/users/me",
           {200, R"({"data":{"id":"1","name":"D","username":"d","public_metrics":{"followers_count":"42"}}})", {}});
-  EXPECT_EQ(*finish(XAPI::followerCount(token)), 42);
+  EXPECT_EQ(*finish(XAPI::followerCount(endpoints.platforms(), token)), 42);
   x.queue("GET", "/2/users/me", {200, R"({"data":{"id":"1","name":"D","username":"d"}})", {}});
-  EXPECT_FALSE(finish(XAPI::followerCount(token)).ok());
+  EXPECT_FALSE(finish(XAPI::followerCount(endpoints.platforms(), token)).ok());
 
-  auto profile = finish(XAPI::myProfile(token));
+  auto profile = finish(XAPI::myProfile(endpoints.platforms(), token));
   ASSERT_TRUE(profile.ok());
   EXPECT_EQ(profile->avatar,
             QStringLiteral("https://pbs.twimg.com/profile_images/1354494203451961345/d8HkZl6p_200x200.jpg"));
   EXPECT_TRUE(profile->verified);
-  EXPECT_EQ(*finish(XAPI::myHandle(token)), QStringLiteral("@deniz"));
-  EXPECT_EQ(*finish(XAPI::userID(token)), QStringLiteral("2244994945"));
+  EXPECT_EQ(*finish(XAPI::myHandle(endpoints.platforms(), token)), QStringLiteral("@deniz"));
+  EXPECT_EQ(*finish(XAPI::userID(endpoints.platforms(), token)), QStringLiteral("2244994945"));
   x.queue("GET", "/2/users/me", {200, R"({"data":{"id":2244994945}})", {}});
-  EXPECT_FALSE(finish(XAPI::userID(token)).ok());
+  EXPECT_FALSE(finish(XAPI::userID(endpoints.platforms(), token)).ok());
 
-  auto categories = finish(XAPI::broadcastCategories(token));
+  auto categories = finish(XAPI::broadcastCategories(endpoints.platforms(), token));
   ASSERT_TRUE(categories.ok());
   EXPECT_EQ(*categories, (QList<CategoryItem>{{QStringLiteral("sohbet"), QStringLiteral("Sohbet")},
                                               {QStringLiteral("oyun"), QStringLiteral("Oyun")}}));
 }
 
 TEST_F(X, ChatCallsKeepIdentifiersInTheirSegments) {
-  ASSERT_FALSE(finish(XAPI::deleteMessage(token, QStringLiteral("b/1"), QStringLiteral("m?1")))
+  ASSERT_FALSE(finish(XAPI::deleteMessage(endpoints.platforms(), token, QStringLiteral("b/1"), QStringLiteral("m?1")))
                    .ok());  // the stand-in has no chat
   EXPECT_EQ(x.requests().last().path, "/2/broadcasts/b%2F1/chat/m%3F1");
-  (void)finish(XAPI::mute(token, QStringLiteral("b"), QStringLiteral("u"), 5));
+  (void)finish(XAPI::mute(endpoints.platforms(), token, QStringLiteral("b"), QStringLiteral("u"), 5));
   const qint64 expected = (QDateTime::currentMSecsSinceEpoch() / 1000 + 300) * 1000;
   const QJsonObject mute = XStandIn::json(x.requests().last());
   EXPECT_NEAR(mute.value(QLatin1String("end_at_ms")).toString().toLongLong(), expected, 3000);
-  (void)finish(XAPI::mute(token, QStringLiteral("b"), QStringLiteral("u"), std::nullopt));
+  (void)finish(XAPI::mute(endpoints.platforms(), token, QStringLiteral("b"), QStringLiteral("u"), std::nullopt));
   EXPECT_EQ(XStandIn::json(x.requests().last()), (QJsonObject{{QStringLiteral("user_id"), QStringLiteral("u")}}));
-  (void)finish(XAPI::setModerator(token, QStringLiteral("u/2"), false));
+  (void)finish(XAPI::setModerator(endpoints.platforms(), token, QStringLiteral("u/2"), false));
   EXPECT_EQ(x.requests().last().path, "/2/broadcasts/chat/moderators/u%2F2");
-  (void)finish(XAPI::sendMessage(token, QStringLiteral("b"), QString(200, QLatin1Char('m'))));
+  (void)finish(XAPI::sendMessage(endpoints.platforms(), token, QStringLiteral("b"), QString(200, QLatin1Char('m'))));
   EXPECT_EQ(XStandIn::json(x.requests().last()).value(QLatin1String("text")).toString().size(), 140);
-  (void)finish(XAPI::setBroadcastState(token, QStringLiteral("b")));
+  (void)finish(XAPI::setBroadcastState(endpoints.platforms(), token, QStringLiteral("b")));
   EXPECT_EQ(XStandIn::json(x.requests().last()), (QJsonObject{{QStringLiteral("state"), QStringLiteral("END")}}));
 }

@@ -56,7 +56,7 @@ TEST_F(YouTube, BroadcastCreationRetriesOnceWithTheRefusedSettingChanged) {
     const qsizetype before = yt.requestsTo("POST", "/youtube/v3/liveBroadcasts").size();
     pellavo::test::LogCapture log;
     const QDateTime start = QDateTime::currentDateTimeUtc().addDays(2);
-    auto made = finish(YouTubeAPI::insertBroadcast(token, QStringLiteral("Başlık"), QStringLiteral("Açıklama"),
+    auto made = finish(YouTubeAPI::insertBroadcast(endpoints.platforms(), token, QStringLiteral("Başlık"), QStringLiteral("Açıklama"),
                                                    QStringLiteral("unlisted"), std::nullopt,
                                                    c.withStart ? std::optional(start) : std::nullopt));
     EXPECT_EQ(yt.requestsTo("POST", "/youtube/v3/liveBroadcasts").size() - before, c.requests) << c.name;
@@ -89,7 +89,7 @@ TEST_F(YouTube, BroadcastCreationRetriesOnceWithTheRefusedSettingChanged) {
 
 TEST_F(YouTube, BroadcastBodyCarriesCleanedTextsAndOptionalCategory) {
   const QString title = QStringLiteral("<b>Canlı</b> <3 ") + QString(150, QLatin1Char('x'));
-  ASSERT_TRUE(finish(YouTubeAPI::insertBroadcast(token, title, QStringLiteral("a<3b"), QStringLiteral("public"),
+  ASSERT_TRUE(finish(YouTubeAPI::insertBroadcast(endpoints.platforms(), token, title, QStringLiteral("a<3b"), QStringLiteral("public"),
                                                  std::nullopt, std::nullopt))
                   .ok());
   QJsonObject snippet = lastBroadcastBody().value(QLatin1String("snippet")).toObject();
@@ -103,14 +103,14 @@ TEST_F(YouTube, BroadcastBodyCarriesCleanedTextsAndOptionalCategory) {
   EXPECT_EQ(status.value(QLatin1String("privacyStatus")).toString(), QStringLiteral("public"));
   EXPECT_EQ(status.value(QLatin1String("selfDeclaredMadeForKids")), QJsonValue(false));
 
-  ASSERT_TRUE(finish(YouTubeAPI::insertBroadcast(token, QStringLiteral("t"), {}, QStringLiteral("public"),
+  ASSERT_TRUE(finish(YouTubeAPI::insertBroadcast(endpoints.platforms(), token, QStringLiteral("t"), {}, QStringLiteral("public"),
                                                  QStringLiteral("20"), std::nullopt))
                   .ok());
   EXPECT_EQ(lastBroadcastBody().value(QLatin1String("snippet")).toObject().value(QLatin1String("categoryId")),
             QJsonValue(QStringLiteral("20")));
 
   yt.queue("POST", "/youtube/v3/liveBroadcasts", {200, R"({"kind":"youtube#liveBroadcast","etag":"e"})"});
-  auto noID = finish(YouTubeAPI::insertBroadcast(token, QStringLiteral("t"), {}, QStringLiteral("public"), {}, {}));
+  auto noID = finish(YouTubeAPI::insertBroadcast(endpoints.platforms(), token, QStringLiteral("t"), {}, QStringLiteral("public"), {}, {}));
   ASSERT_FALSE(noID.ok());
   EXPECT_EQ(noID.failure().status, 0);
 }
@@ -141,7 +141,7 @@ TEST_F(YouTube, StreamIsReusedOnlyWhileItGivesItsRTMPSIngest) {
     if (c.lookup) yt.queue("GET", "/youtube/v3/liveStreams", *c.lookup);
     const qsizetype gets = yt.requestsTo("GET", "/youtube/v3/liveStreams").size();
     const qsizetype posts = yt.requestsTo("POST", "/youtube/v3/liveStreams").size();
-    auto point = finish(YouTubeAPI::liveStream(token, c.saved, QStringLiteral("Akış")));
+    auto point = finish(YouTubeAPI::liveStream(endpoints.platforms(), token, c.saved, QStringLiteral("Akış")));
     ASSERT_TRUE(point.ok()) << c.name;
     EXPECT_EQ(yt.requestsTo("GET", "/youtube/v3/liveStreams").size() - gets, c.gets) << c.name;
     EXPECT_EQ(yt.requestsTo("POST", "/youtube/v3/liveStreams").size() - posts, c.posts) << c.name;
@@ -162,12 +162,12 @@ TEST_F(YouTube, StreamIsReusedOnlyWhileItGivesItsRTMPSIngest) {
       "POST", "/youtube/v3/liveStreams",
       {200,
        R"({"id":"s9","cdn":{"ingestionInfo":{"ingestionAddress":"rtmp://a.rtmp.youtube.com/live2","streamName":"k9"}}})"});
-  auto plain = finish(YouTubeAPI::liveStream(token, std::nullopt, QStringLiteral("Akış")));
+  auto plain = finish(YouTubeAPI::liveStream(endpoints.platforms(), token, std::nullopt, QStringLiteral("Akış")));
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(plain->address, QStringLiteral("rtmp://a.rtmp.youtube.com/live2"));
   yt.queue("POST", "/youtube/v3/liveStreams",
            {200, R"({"id":"s9","cdn":{"ingestionInfo":{"rtmpsIngestionAddress":"rtmps://x"}}})"});
-  auto nameless = finish(YouTubeAPI::liveStream(token, std::nullopt, QStringLiteral("Akış")));
+  auto nameless = finish(YouTubeAPI::liveStream(endpoints.platforms(), token, std::nullopt, QStringLiteral("Akış")));
   ASSERT_FALSE(nameless.ok());
   EXPECT_EQ(nameless.failure().reply->text, QStringLiteral("Akış oluşturulamadı"));
 }
@@ -181,40 +181,40 @@ TEST_F(YouTube, UpdateBindAndLookupsWorkOnTheSameBroadcast) {
        {},
        {},
        {{QStringLiteral("futureField"), QStringLiteral("kalsın")}}}};
-  ASSERT_TRUE(finish(YouTubeAPI::bindStream(token, QStringLiteral("b2"), QStringLiteral("strm"))).ok());
+  ASSERT_TRUE(finish(YouTubeAPI::bindStream(endpoints.platforms(), token, QStringLiteral("b2"), QStringLiteral("strm"))).ok());
   const auto bind = yt.requestsTo("POST", "/youtube/v3/liveBroadcasts/bind").last();
   EXPECT_TRUE(bind.body.isEmpty());
   EXPECT_FALSE(bind.hasHeader("Content-Type"));
 
-  auto info = finish(YouTubeAPI::broadcastInfo(token, QStringLiteral("strm")));
+  auto info = finish(YouTubeAPI::broadcastInfo(endpoints.platforms(), token, QStringLiteral("strm")));
   ASSERT_TRUE(info.ok());
   ASSERT_TRUE(*info);
   EXPECT_EQ((*info)->id, QStringLiteral("b2"));
   EXPECT_FALSE((*info)->liveChatID);
   EXPECT_FALSE((*info)->actualStart);
-  EXPECT_FALSE(*finish(YouTubeAPI::broadcastInfo(token, QStringLiteral("STRM"))));
+  EXPECT_FALSE(*finish(YouTubeAPI::broadcastInfo(endpoints.platforms(), token, QStringLiteral("STRM"))));
 
   ASSERT_TRUE(
-      finish(YouTubeAPI::updateBroadcast(token, QStringLiteral("b2"), QStringLiteral("Yeni <3"), QStringLiteral("d")))
+      finish(YouTubeAPI::updateBroadcast(endpoints.platforms(), token, QStringLiteral("b2"), QStringLiteral("Yeni <3"), QStringLiteral("d")))
           .ok());
   EXPECT_EQ(yt.broadcasts[1].snippet.value(QLatin1String("futureField")), QJsonValue(QStringLiteral("kalsın")));
   EXPECT_EQ(yt.broadcasts[1].snippet.value(QLatin1String("title")), QJsonValue(QStringLiteral("Yeni \u2764\uFE0F")));
   const qsizetype puts = yt.requestsTo("PUT", "/youtube/v3/liveBroadcasts").size();
   ASSERT_TRUE(
-      finish(YouTubeAPI::updateBroadcast(token, QStringLiteral("yok"), QStringLiteral("t"), QStringLiteral("d"))).ok());
+      finish(YouTubeAPI::updateBroadcast(endpoints.platforms(), token, QStringLiteral("yok"), QStringLiteral("t"), QStringLiteral("d"))).ok());
   EXPECT_EQ(yt.requestsTo("PUT", "/youtube/v3/liveBroadcasts").size(), puts);
 
-  auto state = finish(YouTubeAPI::broadcast(token, QStringLiteral("b1")));
+  auto state = finish(YouTubeAPI::broadcast(endpoints.platforms(), token, QStringLiteral("b1")));
   ASSERT_TRUE(state.ok() && *state);
   EXPECT_EQ((*state)->lifeCycleStatus, QStringLiteral("live"));
   EXPECT_EQ((*state)->liveChatID, QStringLiteral("c1"));
   EXPECT_EQ((*state)->scheduledStart, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
-  EXPECT_FALSE(*finish(YouTubeAPI::broadcast(token, QStringLiteral("yok"))));
+  EXPECT_FALSE(*finish(YouTubeAPI::broadcast(endpoints.platforms(), token, QStringLiteral("yok"))));
 
-  ASSERT_TRUE(finish(YouTubeAPI::completeBroadcast(token, QStringLiteral("b1"))).ok());
+  ASSERT_TRUE(finish(YouTubeAPI::completeBroadcast(endpoints.platforms(), token, QStringLiteral("b1"))).ok());
   EXPECT_EQ(yt.broadcasts[0].lifeCycleStatus, QStringLiteral("complete"));
   EXPECT_TRUE(yt.requestsTo("POST", "/youtube/v3/liveBroadcasts/transition").last().body.isEmpty());
-  ASSERT_TRUE(finish(YouTubeAPI::deleteBroadcast(token, QStringLiteral("b1"))).ok());
+  ASSERT_TRUE(finish(YouTubeAPI::deleteBroadcast(endpoints.platforms(), token, QStringLiteral("b1"))).ok());
   EXPECT_EQ(yt.broadcasts.size(), 1);
 }
 
@@ -223,7 +223,7 @@ TEST_F(YouTube, PlusInQueriesArrivesAsAPlus) {
       "GET", "/youtube/v3/liveChat/messages",
       {200,
        R"({"kind":"youtube#liveChatMessageListResponse","etag":"e","pollingIntervalMillis":2500,"nextPageToken":"n+1","items":[{"kind":"youtube#liveChatMessage","id":"m1"},7]})"});
-  auto page = finish(YouTubeAPI::chatMessages(token, QStringLiteral("sohbet+1"), QStringLiteral("GgoKCAgB+EN/4w==")));
+  auto page = finish(YouTubeAPI::chatMessages(endpoints.platforms(), token, QStringLiteral("sohbet+1"), QStringLiteral("GgoKCAgB+EN/4w==")));
   ASSERT_TRUE(page.ok());
   const auto asked = yt.requestsTo("GET", "/youtube/v3/liveChat/messages").last();
   EXPECT_TRUE(asked.query.contains("pageToken=GgoKCAgB%2BEN%2F4w%3D%3D")) << asked.query.toStdString();
@@ -235,7 +235,7 @@ TEST_F(YouTube, PlusInQueriesArrivesAsAPlus) {
   EXPECT_DOUBLE_EQ(page->pollingSeconds, 2.5);
 
   yt.queue("GET", "/youtube/v3/liveChat/messages", {200, R"({"pollingIntervalMillis":"2500"})"});
-  EXPECT_DOUBLE_EQ(finish(YouTubeAPI::chatMessages(token, QStringLiteral("c"), std::nullopt))->pollingSeconds, 5.0);
+  EXPECT_DOUBLE_EQ(finish(YouTubeAPI::chatMessages(endpoints.platforms(), token, QStringLiteral("c"), std::nullopt))->pollingSeconds, 5.0);
 }
 
 TEST_F(YouTube, VideoUpdateKeepsWhatTheCallerDidNotSet) {
@@ -280,7 +280,7 @@ TEST_F(YouTube, VideoUpdateKeepsWhatTheCallerDidNotSet) {
   };
   for (const Case& c : cases) {
     yt.videoSnippets.insert(QStringLiteral("v1"), c.current);
-    ASSERT_TRUE(finish(YouTubeAPI::updateVideo(token, QStringLiteral("v1"), QStringLiteral("Yeni"), QStringLiteral("d"),
+    ASSERT_TRUE(finish(YouTubeAPI::updateVideo(endpoints.platforms(), token, QStringLiteral("v1"), QStringLiteral("Yeni"), QStringLiteral("d"),
                                                c.category, c.tags, c.language))
                     .ok())
         << c.name;
@@ -290,7 +290,7 @@ TEST_F(YouTube, VideoUpdateKeepsWhatTheCallerDidNotSet) {
     EXPECT_EQ(yt.videoSnippets.value(QStringLiteral("v1")), expected) << c.name;
   }
   const qsizetype puts = yt.requestsTo("PUT", "/youtube/v3/videos").size();
-  auto missing = finish(YouTubeAPI::updateVideo(token, QStringLiteral("yok"), QStringLiteral("t"), {}, {}, {}, {}));
+  auto missing = finish(YouTubeAPI::updateVideo(endpoints.platforms(), token, QStringLiteral("yok"), QStringLiteral("t"), {}, {}, {}, {}));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.failure().status, 404);
   EXPECT_EQ(yt.requestsTo("PUT", "/youtube/v3/videos").size(), puts);
@@ -299,7 +299,7 @@ TEST_F(YouTube, VideoUpdateKeepsWhatTheCallerDidNotSet) {
 TEST_F(YouTube, CategoriesOfferOnlyAssignableOnesAndAskForARegion) {
   const QLocale before;
   QLocale::setDefault(QLocale::c());
-  auto categories = finish(YouTubeAPI::videoCategories(token));
+  auto categories = finish(YouTubeAPI::videoCategories(endpoints.platforms(), token));
   QLocale::setDefault(before);
   ASSERT_TRUE(categories.ok());
   const QList<CategoryItem> expected{{QStringLiteral("1"), QStringLiteral("Film & Animation")},
@@ -313,7 +313,7 @@ TEST_F(YouTube, CategoriesOfferOnlyAssignableOnesAndAskForARegion) {
 
 TEST_F(YouTube, ModeratorIsFoundAcrossPagesOrReportedMissing) {
   yt.moderatorPages = {QStringLiteral("UCa,UCb"), QStringLiteral("UCc"), QStringLiteral("UCd,UChedef")};
-  ASSERT_TRUE(finish(YouTubeAPI::removeModerator(token, QStringLiteral("sohbet"), QStringLiteral("UChedef"))).ok());
+  ASSERT_TRUE(finish(YouTubeAPI::removeModerator(endpoints.platforms(), token, QStringLiteral("sohbet"), QStringLiteral("UChedef"))).ok());
   const auto gets = yt.requestsTo("GET", "/youtube/v3/liveChat/moderators");
   ASSERT_EQ(gets.size(), 3);
   EXPECT_TRUE(gets[2].query.contains("pageToken=sayfa%2B2"));
@@ -322,7 +322,7 @@ TEST_F(YouTube, ModeratorIsFoundAcrossPagesOrReportedMissing) {
   EXPECT_EQ(YouTubeStandIn::query(deletes[0]).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded),
             QStringLiteral("mod/UChedef"));
 
-  auto missing = finish(YouTubeAPI::removeModerator(token, QStringLiteral("sohbet"), QStringLiteral("UCyok")));
+  auto missing = finish(YouTubeAPI::removeModerator(endpoints.platforms(), token, QStringLiteral("sohbet"), QStringLiteral("UCyok")));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.failure().status, 404);
   EXPECT_EQ(yt.requestsTo("GET", "/youtube/v3/liveChat/moderators").size(), 6);
@@ -344,16 +344,16 @@ TEST_F(YouTube, ChannelCountsAreReadOnlyFromDecimalText) {
     statistics.insert(QStringLiteral("subscriberCount"), c.subscribers);
     channel.insert(QStringLiteral("statistics"), statistics);
     yt.channel = channel;
-    auto mine = finish(YouTubeAPI::myChannel(token));
+    auto mine = finish(YouTubeAPI::myChannel(endpoints.platforms(), token));
     ASSERT_TRUE(mine.ok());
     EXPECT_EQ(mine->subscribers, c.expected);
   }
-  auto details = finish(YouTubeAPI::channelDetails(token));
+  auto details = finish(YouTubeAPI::channelDetails(endpoints.platforms(), token));
   ASSERT_TRUE(details.ok());
   EXPECT_EQ(details->avatar, QStringLiteral("https://yt3.ggpht.com/kanal-240.jpg"));
   EXPECT_EQ(details->uploadsPlaylist, QStringLiteral("UUkanal"));
   yt.channel = {};
-  for (auto result : {finish(YouTubeAPI::myChannel(token)).ok(), finish(YouTubeAPI::channelDetails(token)).ok()})
+  for (auto result : {finish(YouTubeAPI::myChannel(endpoints.platforms(), token)).ok(), finish(YouTubeAPI::channelDetails(endpoints.platforms(), token)).ok()})
     EXPECT_FALSE(result);
 }
 
@@ -390,19 +390,20 @@ struct RunningStream {
   std::shared_ptr<API::StreamStop> stop = std::make_shared<API::StreamStop>();
   QCoro::Task<> task;
 
-  RunningStream(const QString& chat, std::optional<QString> page, const QString& token) {
-    task = run(chat, page, token);
+  RunningStream(const PlatformEndpoints& endpoints, const QString& chat, std::optional<QString> page,
+                const QString& token) {
+    task = run(endpoints, chat, page, token);
   }
-  QCoro::Task<> run(QString chat, std::optional<QString> page, QString token) {
+  QCoro::Task<> run(PlatformEndpoints endpoints, QString chat, std::optional<QString> page, QString token) {
     end.emplace(co_await YouTubeAPI::chatStream(
-        chat, page, token, [this](const QByteArray& o) { objects.append(o); }, stop));
+        endpoints, chat, page, token, [this](const QByteArray& o) { objects.append(o); }, stop));
   }
 };
 
 }  // namespace
 
 TEST_F(YouTube, ChatStreamHandsOnWholeObjectsUntilTheReplyEnds) {
-  RunningStream s(QStringLiteral("sohbet"), QStringLiteral("p+1"), token);
+  RunningStream s(endpoints.platforms(), QStringLiteral("sohbet"), QStringLiteral("p+1"), token);
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return yt.streaming(); }));
   const auto asked = yt.requests().last();
   EXPECT_EQ(asked.query, "liveChatId=sohbet&part=snippet%2CauthorDetails&profileImageSize=64&pageToken=p%2B1");
@@ -420,13 +421,13 @@ TEST_F(YouTube, ChatStreamHandsOnWholeObjectsUntilTheReplyEnds) {
 
 TEST_F(YouTube, ChatStreamFailuresCarryTheStatusAndABoundedMessage) {
   yt.queue("GET", "/youtube/v3/liveChat/messages/stream", {403, QByteArray(1000, 'q')});
-  RunningStream refused(QStringLiteral("sohbet"), std::nullopt, token);
+  RunningStream refused(endpoints.platforms(), QStringLiteral("sohbet"), std::nullopt, token);
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return refused.end.has_value(); }));
   ASSERT_FALSE(refused.end->ok());
   EXPECT_EQ(refused.end->failure().status, 403);
   EXPECT_EQ(refused.end->failure().reply->text, QString(200, QLatin1Char('q')));
 
-  RunningStream huge(QStringLiteral("sohbet"), std::nullopt, token);
+  RunningStream huge(endpoints.platforms(), QStringLiteral("sohbet"), std::nullopt, token);
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return yt.streaming(); }));
   yt.streamWrite("{\"t\":\"" + QByteArray(3 * 1024 * 1024, 'x'));
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return huge.end.has_value(); }));
@@ -435,7 +436,7 @@ TEST_F(YouTube, ChatStreamFailuresCarryTheStatusAndABoundedMessage) {
   EXPECT_TRUE(huge.objects.isEmpty());
   yt.streamEnd();
 
-  RunningStream stopped(QStringLiteral("sohbet"), std::nullopt, token);
+  RunningStream stopped(endpoints.platforms(), QStringLiteral("sohbet"), std::nullopt, token);
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return yt.streaming(); }));
   yt.streamWrite("{\"a\":1}");
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return stopped.objects.size() == 1; }));
@@ -454,11 +455,11 @@ TEST_F(YouTube, ChatCallsEncodeBanIdsOnceAndCutMessages) {
                              {QStringLiteral("Zm9v_YmFy-1.2"), "id=Zm9v_YmFy-1.2"}};
   for (const Case& c : cases) {
     yt.queue("DELETE", "/youtube/v3/liveChat/bans", {204, {}, {}});
-    ASSERT_TRUE(finish(YouTubeAPI::unban(token, c.banID)).ok());
+    ASSERT_TRUE(finish(YouTubeAPI::unban(endpoints.platforms(), token, c.banID)).ok());
     EXPECT_EQ(yt.requests().last().query, c.query) << c.banID.toStdString();
   }
   yt.queue("POST", "/youtube/v3/liveChat/messages", {200, "{}", {}});
-  ASSERT_TRUE(finish(YouTubeAPI::sendMessage(token, QStringLiteral("c"), QString(250, QLatin1Char('m')))).ok());
+  ASSERT_TRUE(finish(YouTubeAPI::sendMessage(endpoints.platforms(), token, QStringLiteral("c"), QString(250, QLatin1Char('m')))).ok());
   const QJsonObject sent = YouTubeStandIn::json(yt.requests().last());
   EXPECT_EQ(sent.value(QLatin1String("snippet"))
                 .toObject()
@@ -474,12 +475,12 @@ TEST_F(YouTube, ChatCallsEncodeBanIdsOnceAndCutMessages) {
       {200,
        R"({"kind":"youtube#liveChatBan","etag":"e","id":"ban+1","snippet":{"type":"temporary","banDurationSeconds":"300"}})",
        {}});
-  EXPECT_EQ(*finish(YouTubeAPI::ban(token, QStringLiteral("c"), QStringLiteral("UCx"), 300)), QStringLiteral("ban+1"));
+  EXPECT_EQ(*finish(YouTubeAPI::ban(endpoints.platforms(), token, QStringLiteral("c"), QStringLiteral("UCx"), 300)), QStringLiteral("ban+1"));
   const QJsonObject ban = YouTubeStandIn::json(yt.requests().last()).value(QLatin1String("snippet")).toObject();
   EXPECT_EQ(ban.value(QLatin1String("type")), QJsonValue(QStringLiteral("temporary")));
   EXPECT_EQ(ban.value(QLatin1String("banDurationSeconds")), QJsonValue(300));
   yt.queue("POST", "/youtube/v3/liveChat/bans", {200, "{}", {}});
-  EXPECT_EQ(*finish(YouTubeAPI::ban(token, QStringLiteral("c"), QStringLiteral("UCx"), std::nullopt)), QString());
+  EXPECT_EQ(*finish(YouTubeAPI::ban(endpoints.platforms(), token, QStringLiteral("c"), QStringLiteral("UCx"), std::nullopt)), QString());
   EXPECT_FALSE(YouTubeStandIn::json(yt.requests().last())
                    .value(QLatin1String("snippet"))
                    .toObject()
@@ -488,8 +489,8 @@ TEST_F(YouTube, ChatCallsEncodeBanIdsOnceAndCutMessages) {
 
 TEST_F(YouTube, FiguresAndUploadsReadYouTubesTextCounts) {
   yt.videoSnippets.insert(QStringLiteral("v1"), QJsonObject{{QStringLiteral("title"), QStringLiteral("Canlı")}});
-  EXPECT_EQ(*finish(YouTubeAPI::videoStats(token, QStringLiteral("v1"))), (YouTubeAPI::VideoStats{1234, 1520, 87}));
-  EXPECT_EQ(*finish(YouTubeAPI::videoStats(token, QStringLiteral("yok"))), YouTubeAPI::VideoStats{});
+  EXPECT_EQ(*finish(YouTubeAPI::videoStats(endpoints.platforms(), token, QStringLiteral("v1"))), (YouTubeAPI::VideoStats{1234, 1520, 87}));
+  EXPECT_EQ(*finish(YouTubeAPI::videoStats(endpoints.platforms(), token, QStringLiteral("yok"))), YouTubeAPI::VideoStats{});
 
   const auto snippet = [](const char* title, const char* content, bool medium) {
     QJsonObject thumbnails{
@@ -515,7 +516,7 @@ TEST_F(YouTube, FiguresAndUploadsReadYouTubesTextCounts) {
   items.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("youtube#playlistItem")}});
   yt.queue("GET", "/youtube/v3/playlistItems",
            {200, pellavo::testing::jsonBody(QJsonObject{{QStringLiteral("items"), items}}), {}});
-  auto uploads = finish(YouTubeAPI::recentUploads(token, QStringLiteral("UUkanal")));
+  auto uploads = finish(YouTubeAPI::recentUploads(endpoints.platforms(), token, QStringLiteral("UUkanal")));
   ASSERT_TRUE(uploads.ok());
   ASSERT_EQ(uploads->size(), 2);
   EXPECT_EQ(uploads->at(0).title, QStringLiteral("A"));
@@ -529,7 +530,7 @@ TEST_F(YouTube, FiguresAndUploadsReadYouTubesTextCounts) {
 
   const qsizetype videoReads = yt.requestsTo("GET", "/youtube/v3/videos").size();
   yt.queue("GET", "/youtube/v3/playlistItems", {200, R"({"items":[{"contentDetails":{}}]})", {}});
-  EXPECT_TRUE(finish(YouTubeAPI::recentUploads(token, QStringLiteral("UUkanal")))->isEmpty());
+  EXPECT_TRUE(finish(YouTubeAPI::recentUploads(endpoints.platforms(), token, QStringLiteral("UUkanal")))->isEmpty());
   EXPECT_EQ(yt.requestsTo("GET", "/youtube/v3/videos").size(), videoReads);
 }
 

@@ -399,7 +399,7 @@ std::optional<int> secretLabFlags(const CommandLine& line) {
   const qsizetype at = args.indexOf(QStringLiteral("--secretlab"));
   if (at < 0 || at + 1 >= args.size()) return std::nullopt;
   const QString folder = QFileInfo(args[at + 1]).absoluteFilePath();
-  // A headless mode, run instead of the studio: no models exist, so it hands the process's store down.
+  // The fixed mode table hands its entries the command line only: the mode hands the process's store down.
   Defaults& defaults = Defaults::shared();
   if (at + 3 < args.size()) SecretLab::runImage(folder, args[at + 2], args[at + 3], defaults);
   else SecretLab::run(folder, defaults);

@@ -229,7 +229,7 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
     for (const auto& block : out.audio) sound.insert(sound.end(), block.samples.begin(), block.samples.end());
   }
   // The lab's own controller over the feed its caption layers draw, fed from the file instead of a channel;
-  // the lab runs without the studio's models, so it takes the process's store.
+  // the fixed mode table hands its entries the command line only, so the lab takes the process's store.
   WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
   Captions captions(lab.feed, whisper);
   captions.labInput = true;

@@ -106,7 +106,7 @@ TEST_F(EditorsTest, MetricNudgeStepsAndOneChangePerFrame) {
   Held<Metric> metric;
   metric.value.path = QStringLiteral("yok.burada");
   const QUuid id = QUuid::createUuid();
-  MetricEditor editor(metric.binding(), id, *ds, nullptr);
+  MetricEditor editor(metric.binding(), id, *ds, settings, nullptr);
   EXPECT_EQ(editor.valueLine(), localized("veri bekleniyor"));
   EXPECT_EQ(MetricEditor::pathLine(QStringLiteral("a..b.c")), QStringLiteral("a › b › c"));
   editor.upButton()->click();
@@ -123,7 +123,7 @@ TEST_F(EditorsTest, MetricDisplaySwitchKeepsHiddenValues) {
   metric.value.goal = 250;
   metric.value.arrow = true;
   metric.value.accent = RGBA{1, 0, 0, 1};
-  MetricEditor editor(metric.binding(), QUuid::createUuid(), *ds, nullptr);
+  MetricEditor editor(metric.binding(), QUuid::createUuid(), *ds, settings, nullptr);
   editor.show();
   EXPECT_TRUE(editor.goalBlock()->isHidden());
   EXPECT_FALSE(editor.arrow()->isHidden());
@@ -152,7 +152,7 @@ TEST_F(EditorsTest, MetricPickerSetsOnlyThePath) {
   metric.value.format = QStringLiteral("kisa");
   QWidget window;
   window.resize(800, 700);
-  auto* editor = new MetricEditor(metric.binding(), QUuid::createUuid(), *ds, nullptr, &window);
+  auto* editor = new MetricEditor(metric.binding(), QUuid::createUuid(), *ds, settings, nullptr, &window);
   window.show();
   editor->openPicker();
   ASSERT_TRUE(editor->picker());
@@ -297,7 +297,7 @@ TEST_F(EditorsTest, ImageSourceSummariesAndWrites) {
   QWidget window;
   window.resize(700, 600);
   QString chosen = file.fileName();
-  auto* editor = new ImageSourceEditor(path.binding(), *ds, [&] { return chosen; }, &window);
+  auto* editor = new ImageSourceEditor(path.binding(), *ds, settings, [&] { return chosen; }, &window);
   window.show();
   EXPECT_EQ(editor->addressField()->text(), path.value);
   // Typing does not store; Return does, and only an http text.
@@ -354,7 +354,7 @@ TEST_F(EditorsTest, TextBoxAppendsTokensAtTheEnd) {
   QWidget window;
   window.resize(700, 600);
   Held<QString> text;
-  auto* box = new TextBox(text.binding(), 68, std::nullopt, *ds, &window);
+  auto* box = new TextBox(text.binding(), 68, std::nullopt, *ds, settings, &window);
   window.show();
   EXPECT_EQ(box->hint(), nullptr);
   EXPECT_EQ(box->editor()->height(), 68);
@@ -393,7 +393,7 @@ TEST_F(EditorsTest, TextBoxShowsStreamNamesAndKeepsTheKeys) {
   window.resize(700, 600);
   Held<QString> text;
   text.value = chat;
-  auto* box = new TextBox(text.binding(), 68, std::nullopt, *ds, &window);
+  auto* box = new TextBox(text.binding(), 68, std::nullopt, *ds, settings, &window);
   window.show();
   EXPECT_EQ(box->editor()->toPlainText(), shown);
   EXPECT_EQ(text.writes, 0);

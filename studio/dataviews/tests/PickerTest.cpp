@@ -25,7 +25,7 @@ class PickerTest : public pellavo::testing::StoreFixture {
   std::unique_ptr<LiveDataPicker> picker(PickMode mode) {
     auto p = std::make_unique<LiveDataPicker>(
         mode, [this](const DataPick& pick) { picks.push_back(pick); },
-        [this](const DataPick& pick) { menuPicks.push_back(pick); }, *ds);
+        [this](const DataPick& pick) { menuPicks.push_back(pick); }, *ds, settings);
     p->show();
     return p;
   }
@@ -204,7 +204,7 @@ TEST_F(PickerTest, EmptyStateAndTheSampleSourceAddedOnce) {
   auto view = picker(PickMode::insert);
   EXPECT_TRUE(view->showsEmptyState());
   server.reply("/v1/latest?from=USD&to=TRY,EUR", {200, R"({"rates": {"TRY": 34.2, "EUR": 0.92}})"});
-  ASSERT_TRUE(Defaults::shared().set(QStringLiteral("data.sampleRatesBase"), server.url("")).ok());
+  ASSERT_TRUE(settings.set(QStringLiteral("data.sampleRatesBase"), server.url("")).ok());
   view->addSample();
   view->addSample();
   ASSERT_EQ(ds->sources().size(), 1);

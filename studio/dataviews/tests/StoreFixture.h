@@ -6,6 +6,7 @@
 #include "engine/livedata/testing/DataStandIn.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioStyle.h"
+#include "support/Defaults.h"
 
 #include "test/support/WaitUntil.h"
 
@@ -39,6 +40,8 @@ class StoreFixture : public ::testing::Test {
   }
 
   QTemporaryDir folder;
+  // The settings store the pickers are handed.
+  Defaults settings{folder.filePath(QStringLiteral("defaults.json")), {}};
   DataStandIn server;
   std::unique_ptr<DataSources> ds = std::make_unique<DataSources>(folder.filePath(QStringLiteral("datasources.json")));
 };

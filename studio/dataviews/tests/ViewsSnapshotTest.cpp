@@ -94,7 +94,7 @@ class ViewsSnapshotTest : public pellavo::testing::StoreFixture {
 
 TEST_F(ViewsSnapshotTest, Pickers) {
   both([&](Appearance a) {
-    LiveDataPicker empty(PickMode::insert, {}, {}, *ds);
+    LiveDataPicker empty(PickMode::insert, {}, {}, *ds, settings);
     empty.show();
     write(&empty, QStringLiteral("canli-veri-secici-bos"), a);
   });
@@ -105,7 +105,7 @@ TEST_F(ViewsSnapshotTest, Pickers) {
                                                     {PickMode::image, "gorsel"}};
   both([&](Appearance a) {
     for (const auto& [mode, tag] : modes) {
-      LiveDataPicker picker(mode, {}, {}, *ds);
+      LiveDataPicker picker(mode, {}, {}, *ds, settings);
       picker.show();
       if (mode == PickMode::image) {
         for (PickRow* row : picker.rows()) EXPECT_TRUE(waitUntil([&] { return row->showsPicture(); }));
@@ -131,7 +131,7 @@ TEST_F(ViewsSnapshotTest, Editors) {
     auto* layout = new QVBoxLayout(&metricColumn);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new MetricEditor({[&] { return metric; }, [&](const Metric& m) { metric = m; }},
-                                       QUuid::createUuid(), *ds, nullptr));
+                                       QUuid::createUuid(), *ds, settings, nullptr));
     metricColumn.show();
     write(&metricColumn, QStringLiteral("metrik-duzenleyici-cubuk"), a);
 
@@ -155,9 +155,9 @@ TEST_F(ViewsSnapshotTest, Editors) {
     textLayout->setContentsMargins(16, 13, 16, 15);
     textLayout->setSpacing(14);
     textLayout->addWidget(new TextBox({[&] { return text; }, [&](const QString& t) { text = t; }}, 88,
-                                      QStringLiteral("Her satır ayrı bir cümle olarak kayar."), *ds));
+                                      QStringLiteral("Her satır ayrı bir cümle olarak kayar."), *ds, settings));
     textLayout->addWidget(new TextStyleEditor({[&] { return style; }, [&](const TextStyle& s) { style = s; }}, false, nullptr));
-    auto* image = new ImageSourceEditor({[&] { return path; }, [&](const QString& p) { path = p; }}, *ds, {});
+    auto* image = new ImageSourceEditor({[&] { return path; }, [&](const QString& p) { path = p; }}, *ds, settings, {});
     textLayout->addWidget(image);
     textColumn.show();
     write(&textColumn, QStringLiteral("yazi-kutusu-ve-stil"), a);

@@ -70,8 +70,9 @@ QString TextBox::withToken(const QString& text, const QString& token) {
   return text + (joined ? QString() : QStringLiteral(" ")) + token;
 }
 
-TextBox::TextBox(ValueBinding<QString> text, int height, std::optional<QString> hint, DataSources& ds, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), ds_(ds) {
+TextBox::TextBox(ValueBinding<QString> text, int height, std::optional<QString> hint, DataSources& ds,
+                 const Defaults& settings, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), ds_(ds), settings_(settings) {
   setObjectName(QStringLiteral("textBox"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +136,7 @@ void TextBox::openPicker() {
   const PickHandler handler = [self = QPointer<TextBox>(this)](const DataPick& pick) {
     if (self) self->insertPick(pick);
   };
-  popover_ = Popover::open(button_, new LiveDataPicker(PickMode::token, handler, handler, ds_), Popover::Side::leading, [self = QPointer<TextBox>(this)] {
+  popover_ = Popover::open(button_, new LiveDataPicker(PickMode::token, handler, handler, ds_, settings_), Popover::Side::leading, [self = QPointer<TextBox>(this)] {
     if (self) self->popover_ = nullptr;
   });
 }

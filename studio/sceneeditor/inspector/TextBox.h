@@ -20,14 +20,16 @@ class QPlainTextEdit;
 namespace pellavo {
 
 class DataSources;
+class Defaults;
 class LiveDataPicker;
 
 
 class TextBox : public QWidget {
   Q_OBJECT
  public:
+  // `settings` is handed to the value picker.
   TextBox(ValueBinding<QString> text, int height, std::optional<QString> hint, DataSources& ds,
-          QWidget* parent = nullptr);
+          const Defaults& settings, QWidget* parent = nullptr);
 
   // The text after a value token is appended: none, or one blank unless the
   // text is empty or ends in a blank or a line break.
@@ -47,6 +49,7 @@ class TextBox : public QWidget {
  private:
   ValueBinding<QString> text_;
   DataSources& ds_;
+  const Defaults& settings_;
   QPlainTextEdit* edit_;
   QLabel* hint_ = nullptr;
   QAbstractButton* button_;

@@ -3,6 +3,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/color/ColorPanel.h"
+#include "studio/widgets/color/RecentColors.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "engine/sceneedits/EditorValues.h"
 #include "studio/sceneeditor/EditorWindows.h"
@@ -114,6 +115,8 @@ SceneEditorView::SceneEditorView(Switcher& sw, DataSources& data, bool embedded,
       defaults_(defaults),
       services_(services ? *services : *(ownServices_ = std::make_unique<SceneEditorServices>())) {
   setObjectName(QStringLiteral("sceneEditor"));
+  // The recent colours of every colour field of the editor.
+  auto* recents = new RecentColors(defaults_, this);
   if (!templates) ownTemplates_ = std::make_shared<SceneTemplateSource>();
   templates_ = templates ? templates : ownTemplates_.get();
   setMinimumSize(embedded_ ? QSize(700, 500) : QSize(1120, 700));
@@ -133,7 +136,7 @@ SceneEditorView::SceneEditorView(Switcher& sw, DataSources& data, bool embedded,
   handle_ = new PanelResizeHandle([this] { return inspectorWidth(); }, [this](double w) { setInspectorWidth(w); },
                                   270, 460, keys::editorInspectorWidth.fallback, 1, this);
   empty_ = new EmptyState([this] { chooseTemplate(); }, this);
-  if (uiSnapshotOptions().contains(QStringLiteral("colorpanel"))) colorDemo_ = new ColorPanelDemo(&sw_, this);
+  if (uiSnapshotOptions().contains(QStringLiteral("colorpanel"))) colorDemo_ = new ColorPanelDemo(&sw_, recents, this);
   connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &SceneEditorView::sync);
   connect(&sw_, &Switcher::editingSceneIDChanged, this, &SceneEditorView::editedSceneChanged);
   connect(&sw_, &Switcher::editVerticalChanged, this, [this] { placeCanvasChrome(); });

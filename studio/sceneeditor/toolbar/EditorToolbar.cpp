@@ -454,7 +454,7 @@ void EditorToolbar::pickData() {
     self->sw_.addDataTextLayer(templatePick(pick), self->data_);
     if (self->picker_) self->picker_->dismiss();
   };
-  picker_ = Popover::open(slots_[5], new LiveDataPicker(PickMode::insert, handler, handler, data_), Popover::Side::above);
+  picker_ = Popover::open(slots_[5], new LiveDataPicker(PickMode::insert, handler, handler, data_, defaults_), Popover::Side::above);
 }
 
 void EditorToolbar::pickThree() {

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/color/ColorChip.h"
+#include "studio/widgets/color/RecentColors.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/Popover.h"
@@ -131,7 +132,7 @@ void ColorField::setOpen(bool open) {
                          chip_->update();
                          updateTexts();
                        }};
-  auto* panel = new ColorPanel(std::move(through), alpha_, sw_.data());
+  auto* panel = new ColorPanel(std::move(through), alpha_, sw_.data(), RecentColors::near(this));
   popover_ = Popover::open(chip_, panel, Popover::Side::leading, [this] {
     popover_ = nullptr;
     chip_->update();

@@ -4,11 +4,11 @@
 #include "studio/widgets/color/ColorPanelParts.h"
 #include "studio/widgets/color/ColorSampler.h"
 #include "studio/widgets/color/ColorShelves.h"
+#include "studio/widgets/color/RecentColors.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "engine/switcher/Switcher.h"
 #include "support/DiagnosticOptions.h"
-#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -23,8 +23,8 @@
 
 namespace pellavo {
 
-ColorPanel::ColorPanel(ColorBinding color, bool alpha, Switcher* sw, QWidget* parent)
-    : QWidget(parent), binding_(std::move(color)), alpha_(alpha), sw_(sw) {
+ColorPanel::ColorPanel(ColorBinding color, bool alpha, Switcher* sw, RecentColors* recents, QWidget* parent)
+    : QWidget(parent), binding_(std::move(color)), alpha_(alpha), sw_(sw), recentColors_(recents) {
   const RGBA c = binding_.get();
   hsb_ = HSB::fromRGB(c.r, c.g, c.b);
   start_ = c;
@@ -271,7 +271,7 @@ void ColorPanel::hideEvent(QHideEvent* e) {
 }
 
 void ColorPanel::appeared() {
-  recents_ = loadRecents(Defaults::shared());
+  recents_ = recentColors_ ? recentColors_->colors() : std::vector<RGBA>();
   if (sw_)
     if (const auto scene = sw_->sceneList().sceneWithID(sw_->editingSceneID()))
       sceneColors_ = gatherSceneColors(*scene, kSceneColorLimit);
@@ -291,7 +291,7 @@ void ColorPanel::disappeared() {
       commitAlpha();
   }
   const RGBA now = binding_.get();
-  if (!byteEqual(now, start_)) recordRecent(Defaults::shared(), now);
+  if (recentColors_ && !byteEqual(now, start_)) recentColors_->record(now);
   start_ = now;  // shown again, the same change is not recorded twice
 }
 
@@ -303,12 +303,12 @@ RGBA ColorPanelDemo::startColor(const QHash<QString, QString>& options) {
   return RGBA{10 / 255.0, 132 / 255.0, 1, 1};
 }
 
-ColorPanelDemo::ColorPanelDemo(Switcher* sw, QWidget* parent)
+ColorPanelDemo::ColorPanelDemo(Switcher* sw, RecentColors* recents, QWidget* parent)
     : QWidget(parent), color_(startColor(uiSnapshotOptions())) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSizeConstraint(QLayout::SetFixedSize);
-  panel_ = new ColorPanel({[this] { return color_; }, [this](const RGBA& c) { color_ = c; }}, true, sw, this);
+  panel_ = new ColorPanel({[this] { return color_; }, [this](const RGBA& c) { color_ = c; }}, true, sw, recents, this);
   column->addWidget(panel_);
 }
 

@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace pellavo {
 
 class ColorSampler;
+class RecentColors;
 class FieldBox;
 class SBSquare;
 class ShelfSection;
@@ -44,8 +45,9 @@ class ColorPanel : public QWidget {
   static constexpr int kWidth = 232;
   static constexpr int kSceneColorLimit = 10;
 
-  // `sw` gives the edited scene's colours; without one there is no scene shelf.
-  ColorPanel(ColorBinding color, bool alpha, Switcher* sw, QWidget* parent = nullptr);
+  // `sw` gives the edited scene's colours, `recents` the recent ones; without
+  // one there is no such shelf (and, without `recents`, nothing is recorded).
+  ColorPanel(ColorBinding color, bool alpha, Switcher* sw, RecentColors* recents, QWidget* parent = nullptr);
   ~ColorPanel() override;
 
   RGBA color() const { return binding_.get(); }
@@ -103,6 +105,7 @@ class ColorPanel : public QWidget {
   ColorBinding binding_;
   bool alpha_;
   QPointer<Switcher> sw_;
+  QPointer<RecentColors> recentColors_;
   HSB hsb_;
   RGBA start_;
   RGBA last_;
@@ -126,7 +129,7 @@ class ColorPanel : public QWidget {
 class ColorPanelDemo : public QWidget {
   Q_OBJECT
  public:
-  explicit ColorPanelDemo(Switcher* sw = nullptr, QWidget* parent = nullptr);
+  explicit ColorPanelDemo(Switcher* sw = nullptr, RecentColors* recents = nullptr, QWidget* parent = nullptr);
   ColorPanel* panel() const { return panel_; }
   RGBA color() const { return color_; }
   static RGBA startColor(const QHash<QString, QString>& options);

@@ -1,7 +1,6 @@
 #pragma once
 // The colour panel's ready colours: the colours most used in a scene, the
-// recently chosen colours (shared by every panel, kept in the defaults) and
-// the twenty presets.
+// recently chosen colours (kept in the settings store) and the twenty presets.
 
 #include "engine/model/StudioScene.h"
 

@@ -7,8 +7,11 @@
 
 #include "output/takes/TakeFormat.h"
 #include "platform/MediaClock.h"
+#include "support/Defaults.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 using namespace pellavo;
 using namespace pellavo::shorts;
@@ -44,6 +47,8 @@ TEST(ShortPerfLab, TheFirstProgressAboveZeroStampsTheBoundaryBetweenSetUpAndFram
 }
 
 TEST(ShortModes, EveryEntryLeavesALineWithoutItsFlagOrWordsToTheStudio) {
+  QTemporaryDir folder;
+  Defaults settings(folder.filePath(QStringLiteral("defaults.json")), {});
   const std::vector<QStringList> lines = {
       {},
       {"-app.language", "tr"},
@@ -61,9 +66,9 @@ TEST(ShortModes, EveryEntryLeavesALineWithoutItsFlagOrWordsToTheStudio) {
   for (const QStringList& words : lines) {
     SCOPED_TRACE(words.join(' ').toStdString());
     const CommandLine line(QStringList{"pellavo"} + words);
-    EXPECT_FALSE(shortVideoFlags(line, EditorLibraries::none()));
-    EXPECT_FALSE(shortPerfFlags(line, EditorLibraries::none()));
-    EXPECT_FALSE(shortLabFlags(line, EditorLibraries::none()));
+    EXPECT_FALSE(shortVideoFlags(line, EditorLibraries::none(), settings));
+    EXPECT_FALSE(shortPerfFlags(line, EditorLibraries::none(), settings));
+    EXPECT_FALSE(shortLabFlags(line, EditorLibraries::none(), settings));
     EXPECT_FALSE(shortCloudCheckFlags(line));
   }
 }

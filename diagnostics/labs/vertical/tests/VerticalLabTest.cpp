@@ -4,6 +4,7 @@
 #include "engine/text/TextImages.h"
 #include "engine/vertical/VerticalLayout.h"
 #include "engine/vertical/VerticalPlacement.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QImage>
@@ -15,6 +16,12 @@
 
 namespace pellavo::VerticalLab {
 namespace {
+
+// The settings store a check reads the vertical output's style from: the defaults, on a file of its own.
+struct Settings {
+  QTemporaryDir folder;
+  Defaults store{folder.filePath(QStringLiteral("defaults.json")), {}};
+};
 
 struct Lines {
   QStringList said;
@@ -77,8 +84,9 @@ const QString kPassing = QStringLiteral(
     "düzenleyici sınaması: GEÇTİ · elle yerleşen [\"saat\"] · yeri istenen yerde · yeniden akan diğer öğeler ");
 
 TEST(VerticalLabPlacement, PassesOnTheFirstSampleSceneWithTheEditorsSync) {
+  Settings settings;
   Lines lines;
-  EXPECT_TRUE(checkPlacement(sampleCases().front().scene, lines.say()));
+  EXPECT_TRUE(checkPlacement(sampleCases().front().scene, settings.store, lines.say()));
   ASSERT_EQ(lines.said.size(), 1);
   EXPECT_TRUE(lines.said[0].startsWith(kPassing)) << lines.said[0].toStdString();
   EXPECT_TRUE(lines.said[0].endsWith(
@@ -93,8 +101,9 @@ TEST(VerticalLabPlacement, FailsWhenTheSyncLosesAHandPlacement) {
     for (Layer& layer : wide.layers)
       if (layer.name == QLatin1String("saat")) layer.vertical.reset();
   };
+  Settings settings;
   Lines lines;
-  EXPECT_FALSE(checkPlacement(sampleCases().front().scene, lines.say(), losing));
+  EXPECT_FALSE(checkPlacement(sampleCases().front().scene, settings.store, lines.say(), losing));
   ASSERT_EQ(lines.said.size(), 1);
   EXPECT_TRUE(lines.said[0].startsWith(QStringLiteral("düzenleyici sınaması: KALDI · elle yerleşen [] · yeri FARKLI")))
       << lines.said[0].toStdString();
@@ -103,8 +112,9 @@ TEST(VerticalLabPlacement, FailsWhenTheSyncLosesAHandPlacement) {
 TEST(VerticalLabPlacement, ASceneWithoutAClockGivesTheShortLine) {
   StudioScene scene = sampleCases().front().scene;
   std::erase_if(scene.layers, [](const Layer& l) { return l.name == QLatin1String("saat"); });
+  Settings settings;
   Lines lines;
-  EXPECT_FALSE(checkPlacement(scene, lines.say()));
+  EXPECT_FALSE(checkPlacement(scene, settings.store, lines.say()));
   EXPECT_EQ(lines.said, QStringList{QStringLiteral("düzenleyici sınaması: saat yok")});
 }
 
@@ -194,8 +204,9 @@ TEST(VerticalLabRun, WritesTwoPicturesACaseAndNineLines) {
   QTemporaryDir dir;
   const QDir root(dir.path());
   const QString out = root.filePath(QStringLiteral("cikti/dikey"));
+  Settings settings;
   Lines lines;
-  runLayoutLab(out, drawnCamera(root), std::nullopt, lines.say());
+  runLayoutLab(out, drawnCamera(root), std::nullopt, settings.store, lines.say());
   ASSERT_EQ(lines.said.size(), 9) << lines.said.join('\n').toStdString();
   EXPECT_TRUE(lines.said[0].startsWith(kPassing)) << lines.said[0].toStdString();
   const std::vector<Case> cases = sampleCases();
@@ -215,8 +226,10 @@ TEST(VerticalLabRun, WritesTwoPicturesACaseAndNineLines) {
 
 TEST(VerticalLabRun, AnUnreadableCameraPictureWritesNothing) {
   QTemporaryDir dir;
+  Settings settings;
   Lines lines;
-  runLayoutLab(dir.filePath(QStringLiteral("out")), dir.filePath(QStringLiteral("yok.jpg")), std::nullopt, lines.say());
+  runLayoutLab(dir.filePath(QStringLiteral("out")), dir.filePath(QStringLiteral("yok.jpg")), std::nullopt,
+               settings.store, lines.say());
   EXPECT_EQ(lines.said, QStringList{QStringLiteral("kamera görseli okunamadı")});
   EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files).isEmpty());
 }

@@ -44,9 +44,14 @@ QString oneImageFile(ImageFileChooser& images) {
 
 }  // namespace
 
-ContentEditor::ContentEditor(Switcher& sw, DataSources& data, const EditorViews& views, ValueBinding<Layer> layer,
-                             bool pickingScreen, QWidget* parent)
-    : LayerSectionView(std::move(layer), parent), sw_(sw), data_(data), views_(views), pickingScreen_(pickingScreen) {
+ContentEditor::ContentEditor(Switcher& sw, DataSources& data, const Defaults& settings, const EditorViews& views,
+                             ValueBinding<Layer> layer, bool pickingScreen, QWidget* parent)
+    : LayerSectionView(std::move(layer), parent),
+      sw_(sw),
+      data_(data),
+      settings_(settings),
+      views_(views),
+      pickingScreen_(pickingScreen) {
   setObjectName(QStringLiteral("contentEditor"));
   connect(&sw_.cameraList(), &CameraList::camerasChanged, this, [this] {
     if (source_) buildSourceMenu();
@@ -179,7 +184,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
   if (layer.kind.is<K::Text>()) {
     text_ = new TextBox(payload<K::Text, QString>([](const K::Text& t) { return t.text; },
                                                   [](K::Text& t, const QString& v) { t.text = v; }),
-                        68, std::nullopt, ds);
+                        68, std::nullopt, ds, settings_);
     auto* style = new TextStyleEditor(payload<K::Text, TextStyle>([](const K::Text& t) { return t.style; },
                                                                   [](K::Text& t, const TextStyle& v) {
                                                                     const auto fixed = t.style.fixedWidth;
@@ -269,7 +274,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
       return out.join(QLatin1Char('\n'));
     };
     lines.set = [this](const QString& text) { setTickerText(text); };
-    text_ = new TextBox(lines, 88, localized("Her satır ayrı bir cümle olarak kayar."), ds);
+    text_ = new TextBox(lines, 88, localized("Her satır ayrı bir cümle olarak kayar."), ds, settings_);
     speed_ = inkSlider(localized("Kayma Hızı"), 20, 400);
     connect(speed_, &StudioSlider::valueEdited, this, [this](double v) {
       edit([&](Layer& l) {
@@ -316,7 +321,8 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
   if (layer.kind.is<K::Image>()) {
     auto* editor = new ImageSourceEditor(payload<K::Image, QString>([](const K::Image& i) { return i.path; },
                                                                     [](K::Image& i, const QString& v) { i.path = v; }),
-                                         ds, [&services = sw_.editorServices()] { return oneImageFile(*services.images); },
+                                         ds, settings_,
+                                         [&services = sw_.editorServices()] { return oneImageFile(*services.images); },
                                          nullptr, AnimatedMedia::isVideoFile);
     kind_ = editor;
     column->addWidget(editor);
@@ -335,7 +341,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
   if (layer.kind.is<K::Metric>()) {
     auto* editor = new MetricEditor(payload<K::Metric, Metric>([](const K::Metric& m) { return m.metric; },
                                                                [](K::Metric& m, const Metric& v) { m.metric = v; }),
-                                    layer.id, ds, &sw_);
+                                    layer.id, ds, settings_, &sw_);
     kind_ = editor;
     column->addWidget(editor);
     onRefresh([editor](const Layer&) { editor->refresh(); });

@@ -18,6 +18,7 @@ class ColorField;
 class MenuButton;
 class SegmentedPicker;
 class DataSources;
+class Defaults;
 class StudioSlider;
 class SwitchRow;
 class Switcher;
@@ -29,10 +30,11 @@ struct CameraInfo;
 class ContentEditor : public LayerSectionView {
   Q_OBJECT
  public:
-  // `data` is the store the live-data editors and pickers list; `views` give the
-  // screen picker and the kinds' own editors (chat, captions, 3D), and outlive the editor.
-  ContentEditor(Switcher& sw, DataSources& data, const EditorViews& views, ValueBinding<Layer> layer,
-                bool pickingScreen = false, QWidget* parent = nullptr);
+  // `data` is the store the live-data editors and pickers list, `settings` the settings store
+  // handed to their pickers; `views` give the screen picker and the kinds' own editors (chat,
+  // captions, 3D), and outlive the editor.
+  ContentEditor(Switcher& sw, DataSources& data, const Defaults& settings, const EditorViews& views,
+                ValueBinding<Layer> layer, bool pickingScreen = false, QWidget* parent = nullptr);
 
   // The source menu's label for a source id.
   QString sourceTitle(const QString& sourceID) const;
@@ -66,6 +68,7 @@ class ContentEditor : public LayerSectionView {
   void buildSourceMenu();
   Switcher& sw_;
   DataSources& data_;
+  const Defaults& settings_;
   const EditorViews& views_;
   bool pickingScreen_;
   MenuButton* source_ = nullptr;

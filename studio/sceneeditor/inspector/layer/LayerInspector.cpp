@@ -111,7 +111,7 @@ void LayerInspector::build() {
         break;
       }
       case LayerSection::content:
-        content_ = new ContentEditor(sw_, data_, views_, binding, false);
+        content_ = new ContentEditor(sw_, data_, defaults_, views_, binding, false);
         refreshers_.push_back([c = content_] { c->refresh(); });
         widget = content_;
         break;

@@ -2,11 +2,11 @@
 #include "studio/widgets/color/ColorPanelParts.h"
 #include "studio/widgets/color/ColorSampler.h"
 #include "studio/widgets/color/ColorShelves.h"
+#include "studio/widgets/color/RecentColors.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
-#include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pellavo;
@@ -27,8 +28,8 @@ namespace {
 
 // A panel on its own colour, shown in a window of its own.
 struct Bound {
-  explicit Bound(RGBA start, bool alpha = true, Switcher* sw = nullptr)
-      : color(start), panel({[this] { return color; }, [this](const RGBA& c) { color = c; }}, alpha, sw) {
+  explicit Bound(RGBA start, bool alpha = true, Switcher* sw = nullptr, RecentColors* recents = nullptr)
+      : color(start), panel({[this] { return color; }, [this](const RGBA& c) { color = c; }}, alpha, sw, recents) {
     panel.show();
     panel.activateWindow();
     QApplication::processEvents();  // the focus is cleared on the next turn after appearing
@@ -39,7 +40,12 @@ struct Bound {
 
 QString hexOf(const RGBA& c) { return hex8(c); }
 
-void clearRecents() { Defaults::shared().remove(keys::editorRecentColors.key()); }
+// The recent colours of a test's panels, on a settings file of its own.
+struct Recents {
+  QTemporaryDir folder;
+  Defaults store{folder.filePath(QStringLiteral("defaults.json")), {}};
+  RecentColors colors{store, nullptr};
+};
 
 }  // namespace
 
@@ -136,37 +142,35 @@ TEST(ColorPanel, AFieldBeingTypedInIsNotOverwrittenAndLeavingAppliesIt) {
 }
 
 TEST(ColorPanel, ClosingAfterAChangeRecordsTheColourFirst) {
-  clearRecents();
+  Recents kept;
   {
-    Bound b({1, 0, 0, 1});
+    Bound b({1, 0, 0, 1}, true, nullptr, &kept.colors);
     b.panel.hide();  // opened and closed unchanged
   }
-  EXPECT_TRUE(loadRecents(Defaults::shared()).empty());
+  EXPECT_TRUE(loadRecents(kept.store).empty());
   {
-    Bound b({1, 0, 0, 1});
+    Bound b({1, 0, 0, 1}, true, nullptr, &kept.colors);
     b.panel.pick({0, 0, 1, 1});
     b.panel.pick({1, 0, 0, 1});  // undone before closing
     b.panel.hide();
   }
-  EXPECT_TRUE(loadRecents(Defaults::shared()).empty());
-  Bound b({1, 0, 0, 1});
+  EXPECT_TRUE(loadRecents(kept.store).empty());
+  Bound b({1, 0, 0, 1}, true, nullptr, &kept.colors);
   b.panel.hexField()->setText("ff7b2c");
   b.panel.commitHex();
   b.panel.hide();
-  const auto recents = loadRecents(Defaults::shared());
+  const auto recents = loadRecents(kept.store);
   ASSERT_FALSE(recents.empty());
   EXPECT_EQ(hexOf(recents.front()), "FF7B2CFF");
   // The next panel shows it under "SON KULLANILAN".
-  Bound next({0, 0, 0, 1});
+  Bound next({0, 0, 0, 1}, true, nullptr, &kept.colors);
   QStringList titles;
   for (ShelfSection* s : next.panel.shelves()) titles << s->title();
   EXPECT_EQ(titles, QStringList({localized("SON KULLANILAN"), localized("HAZIR")}));
   EXPECT_EQ(next.panel.shelves()[0]->swatches()[0].item.name, "#FF7B2C");
-  clearRecents();
 }
 
 TEST(ColorPanel, PresetsMarkedByOpacityRule) {
-  clearRecents();
   auto beyazSelected = [](ColorPanel& panel) {
     const auto shelves = panel.shelves();
     return shelves.back()->swatches()[0].selected;
@@ -244,17 +248,17 @@ class ColorPanelScene : public test::SwitcherTest {};
 // A white border and a 90 % white one are two colours of the scene, and two
 // stored recents, but one swatch each: both would read "#FFFFFF".
 TEST_F(ColorPanelScene, ColoursThatDifferOnlyInOpacityShowOnce) {
-  clearRecents();
+  Recents recents;
   Layer solid = test::textLayer(QStringLiteral("a"));
   Layer faint = test::textLayer(QStringLiteral("b"));
   faint.borderColor = {1, 1, 1, 0.9};
   StudioScene scene = test::makeScene(QStringLiteral("beyazlar"), {solid, faint});
   writeScenes({scene});
-  recordRecent(Defaults::shared(), {1, 1, 1, 0.5});
-  recordRecent(Defaults::shared(), {1, 1, 1, 1});
+  recordRecent(recents.store, {1, 1, 1, 0.5});
+  recordRecent(recents.store, {1, 1, 1, 1});
   Switcher& sw = start();
   Navigation::of(sw).editScene(scene.id);
-  Bound b({1, 0, 0, 1}, true, &sw);
+  Bound b({1, 0, 0, 1}, true, &sw, &recents.colors);
   const auto shelves = b.panel.shelves();
   ASSERT_EQ(shelves.size(), 3);
   for (ShelfSection* shelf : {shelves[0], shelves[1]}) {
@@ -267,12 +271,10 @@ TEST_F(ColorPanelScene, ColoursThatDifferOnlyInOpacityShowOnce) {
   for (const auto& s : shelves[0]->swatches())
     if (s.item.name == QStringLiteral("#FFFFFF")) EXPECT_EQ(hexOf(s.item.color), "FFFFFFFF");
   // The store keeps both.
-  EXPECT_EQ(loadRecents(Defaults::shared()).size(), 2u);
-  clearRecents();
+  EXPECT_EQ(loadRecents(recents.store).size(), 2u);
 }
 
 TEST_F(ColorPanelScene, SceneShelfComesFromTheEditedScene) {
-  clearRecents();
   StudioScene scene = test::makeScene(QStringLiteral("renkli"), {test::textLayer(QStringLiteral("a"))});
   scene.background.color = {145 / 255.0, 70 / 255.0, 1, 1};
   writeScenes({scene});
@@ -290,5 +292,4 @@ TEST_F(ColorPanelScene, SceneShelfComesFromTheEditedScene) {
   QStringList names;
   for (const auto& s : b.panel.shelves().front()->swatches()) names << s.item.name;
   EXPECT_TRUE(names.contains("#9146FF")) << names.join(' ').toStdString();
-  clearRecents();
 }

@@ -4,6 +4,7 @@
 #include "studio/widgets/color/ColorField.h"
 #include "studio/widgets/color/ColorPanelParts.h"
 #include "studio/widgets/color/ColorShelves.h"
+#include "studio/widgets/color/RecentColors.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/Popover.h"
 #include "studio/widgets/StudioMotion.h"
@@ -12,7 +13,6 @@
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
-#include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -112,9 +112,11 @@ TEST(ColorField, HelpTextsAccessibilityAndBorder) {
 }
 
 TEST(ColorField, OpensThePanelBesideTheChipAndFollowsItLive) {
-  Defaults::shared().remove(keys::editorRecentColors.key());
   StudioMotion::setInstant(true);
+  QTemporaryDir folder;
+  Defaults store(folder.filePath(QStringLiteral("defaults.json")), {});
   Host host(Appearance::dark);
+  new RecentColors(store, &host);  // the window's
   RGBA color{1, 0, 0, 1};
   int writes = 0;
   auto* field = new ColorField(QStringLiteral("Dolgu"),
@@ -149,15 +151,38 @@ TEST(ColorField, OpensThePanelBesideTheChipAndFollowsItLive) {
   QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(field->isOpen());
   EXPECT_DOUBLE_EQ(field->borderOpacity(), 0.16);
-  ASSERT_FALSE(loadRecents(Defaults::shared()).empty());
-  EXPECT_EQ(hex8(loadRecents(Defaults::shared()).front()), "FF7B2CFF");
+  ASSERT_FALSE(loadRecents(store).empty());
+  EXPECT_EQ(hex8(loadRecents(store).front()), "FF7B2CFF");
   // A field going away with its panel open takes the panel with it.
   field->setOpen(true);
   QPointer<ColorPanel> open = field->panel();
   delete field;
   EXPECT_TRUE(waitUntil([&] { return open.isNull(); }));
-  Defaults::shared().remove(keys::editorRecentColors.key());
   StudioMotion::setInstant(false);
+}
+
+// A field's panel takes the recent colours of the nearest view that holds
+// some, its window's otherwise, and none where no ancestor holds any.
+TEST(RecentColors, TheNearestAncestorsAreTaken) {
+  QTemporaryDir folder;
+  Defaults windowStore(folder.filePath(QStringLiteral("window.json")), {});
+  Defaults viewStore(folder.filePath(QStringLiteral("view.json")), {});
+  QWidget window;
+  auto* ofWindow = new RecentColors(windowStore, &window);
+  auto* view = new QWidget(&window);
+  auto* ofView = new RecentColors(viewStore, view);
+  auto* inView = new QWidget(new QWidget(view));
+  auto* beside = new QWidget(&window);
+  EXPECT_EQ(RecentColors::near(inView), ofView);
+  EXPECT_EQ(RecentColors::near(view), ofView);
+  EXPECT_EQ(RecentColors::near(beside), ofWindow);
+  QWidget alone;
+  EXPECT_EQ(RecentColors::near(&alone), nullptr);
+  // What one records stays in its own store.
+  ofView->record(*fromHex("FF7B2C"));
+  EXPECT_TRUE(ofWindow->colors().empty());
+  ASSERT_EQ(ofView->colors().size(), 1u);
+  EXPECT_EQ(hex8(loadRecents(viewStore).front()), "FF7B2CFF");
 }
 
 // The panel with and without opacity, with all three shelves, and a colour
@@ -175,15 +200,17 @@ TEST_F(ColorSnapshots, WritesPanelsAndFieldsInBothAppearances) {
   writeScenes({scene});
   Switcher& sw = start();
   Navigation::of(sw).editScene(scene.id);
-  Defaults::shared().remove(keys::editorRecentColors.key());
-  for (const char* hex : {"FF7B2C", "32D74B80", "0A84FF"}) recordRecent(Defaults::shared(), *fromHex(hex));
+  QTemporaryDir folder;
+  Defaults store(folder.filePath(QStringLiteral("defaults.json")), {});
+  RecentColors recents(store, nullptr);
+  for (const char* hex : {"FF7B2C", "32D74B80", "0A84FF"}) recents.record(*fromHex(hex));
 
   for (const auto& [appearance, suffix] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
     SCOPED_TRACE(suffix);
     for (const bool alpha : {true, false}) {
       Host host(appearance);
       RGBA color = *fromHex("FF7B2CB3");
-      ColorPanel panel({[&] { return color; }, [&](const RGBA& c) { color = c; }}, alpha, &sw);
+      ColorPanel panel({[&] { return color; }, [&](const RGBA& c) { color = c; }}, alpha, &sw, &recents);
       // Seen in a popover, as users meet it.
       auto* anchor = new QWidget(&host);
       anchor->setGeometry(500, 20, 38, 22);
@@ -207,6 +234,7 @@ TEST_F(ColorSnapshots, WritesPanelsAndFieldsInBothAppearances) {
     }
     for (const bool open : {false, true}) {
       Host host(appearance);
+      new RecentColors(store, &host);
       host.resize(420, 540);
       RGBA fill = *fromHex("9146FF");
       RGBA border = *fromHex("FFFFFF66");
@@ -230,7 +258,6 @@ TEST_F(ColorSnapshots, WritesPanelsAndFieldsInBothAppearances) {
       EXPECT_EQ(image.pixel(chip) | 0xFF000000, qRgb(0x91, 0x46, 0xFF));
     }
   }
-  Defaults::shared().remove(keys::editorRecentColors.key());
   StudioMotion::setInstant(false);
   forTesting::setRunningLanguage(language);
 }

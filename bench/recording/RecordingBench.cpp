@@ -191,10 +191,13 @@ double toolRecording(const QString& home, const QString& take, const StudioScene
     a += x264(sourceRate, 1.5);
     a += {QStringLiteral("-t"), length, out + QStringLiteral("/source.mov")};
   }
+  // Stereo as the take's sound files are, whatever the microphone gives: the
+  // speech is mono, and a mono file would cost the tool half the encoding.
   for (int i = 0; i < audioFiles; ++i)
     a += {QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-          QStringLiteral("-b:a"), QString::number(audioRate), QStringLiteral("-ar"), QStringLiteral("48000"),
-          QStringLiteral("-t"), length, out + QStringLiteral("/audio-%1.m4a").arg(i + 1)};
+          QStringLiteral("-b:a"), QString::number(audioRate), QStringLiteral("-ac"), QStringLiteral("2"),
+          QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-t"), length,
+          out + QStringLiteral("/audio-%1.m4a").arg(i + 1)};
   return toolPercent(a, settle, seconds);
 }
 

@@ -7,7 +7,8 @@
 // file divided by its duration (read by ffprobe), the captions' p50 latency
 // (from the end of the last word a text holds to the moment the recogniser
 // handed it over), the studio's CPU and its busiest threads over the take,
-// and the load average.
+// and the load average. Without captions the ffmpeg tool does the same job
+// beside it, and ffmpeg's x264 alone is measured on the pictures of both.
 //
 //   recording_bench [--seconds N] [--settle N] [--rounds N] [--captions on,off]
 //                   [--model OWNER/NAME] [--model-folder PATH] [--studio PATH]
@@ -64,6 +65,9 @@ struct Measured {
   std::vector<WorkShare> work;  // the studio's own counts over the take
   QString takeFiles;            // what the take wrote, as the tool is told to write it
   double toolPercent = -1;      // the ffmpeg tool doing the same job
+  // ffmpeg's x264 alone on the pictures of the take's program and source
+  // files and on the tool's (x264On), % of one core.
+  double takeProgramX264 = -1, takeSourceX264 = -1, toolProgramX264 = -1, toolSourceX264 = -1;
   std::vector<std::pair<int64_t, double>> sourceFrames;  // frames and duration of each source file of the take
   // Where each caption's delay went, as the recogniser counted it: the sound
   // after its last word the pass heard, the wait for the pass, the pass's
@@ -191,10 +195,13 @@ double toolRecording(const QString& home, const QString& take, const StudioScene
     a += x264(sourceRate, 1.5);
     a += {QStringLiteral("-t"), length, out + QStringLiteral("/source.mov")};
   }
+  // Stereo as the take's sound files are, whatever the microphone gives: the
+  // speech is mono, and a mono file would cost the tool half the encoding.
   for (int i = 0; i < audioFiles; ++i)
     a += {QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-          QStringLiteral("-b:a"), QString::number(audioRate), QStringLiteral("-ar"), QStringLiteral("48000"),
-          QStringLiteral("-t"), length, out + QStringLiteral("/audio-%1.m4a").arg(i + 1)};
+          QStringLiteral("-b:a"), QString::number(audioRate), QStringLiteral("-ac"), QStringLiteral("2"),
+          QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-t"), length,
+          out + QStringLiteral("/audio-%1.m4a").arg(i + 1)};
   return toolPercent(a, settle, seconds);
 }
 
@@ -221,6 +228,41 @@ std::optional<std::pair<int64_t, double>> probe(const QString& path) {
   const double duration = stream > 0 ? stream : format;
   if (frames < 0 || duration <= 0) return std::nullopt;
   return std::pair{frames, duration};
+}
+
+// CPU seconds that ffmpeg reports (-benchmark) for `arguments`; -1 when it failed.
+double ffmpegCpu(const QStringList& arguments) {
+  QProcess ffmpeg;
+  ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+  ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
+                                                    QStringLiteral("-nostats"), QStringLiteral("-benchmark")} +
+                                            arguments);
+  if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) return -1;
+  static const QRegularExpression bench(QStringLiteral("bench: utime=([0-9.]+)s stime=([0-9.]+)s"));
+  const QRegularExpressionMatch m = bench.match(QString::fromUtf8(ffmpeg.readAll()));
+  return m.hasMatch() ? m.captured(1).toDouble() + m.captured(2).toDouble() : -1;
+}
+
+// What ffmpeg's own x264 costs on the pictures of the video file `path`, at
+// the settings the tool is given for the take's file of that kind, as % of
+// one core over the file's span: encoding the decoded pictures less
+// decoding them alone. The encoders' cost depends on what they encode, and
+// the tool's pattern is not the studio's: this, on the take's files and on
+// the tool's, tells that apart from the work either does.
+double x264On(const QString& path, bool program) {
+  const auto figures = probe(path);
+  if (!figures) return -1;
+  int64_t rate = 0;
+  for (const Stream& s : streamsOf(path))
+    if (s.type == QLatin1String("video")) rate = s.bitRate;
+  if (rate <= 0) return -1;
+  const QStringList input{QStringLiteral("-i"), path, QStringLiteral("-an"), QStringLiteral("-fps_mode"),
+                          QStringLiteral("passthrough")};
+  const QStringList null{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
+  const double decoding = ffmpegCpu(input + QStringList{QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")} + null);
+  const double both = ffmpegCpu(input + x264(rate, program ? 1.0 : 1.5) + null);
+  if (decoding < 0 || both < 0) return -1;
+  return 100 * std::max(0.0, both - decoding) / figures->second;
 }
 
 std::variant<Measured, int> measure(const Setup& setup, bool captions) {
@@ -388,6 +430,13 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
   // The tool right after the studio, in the same round; not beside captions, which it has no part for.
   if (!failed && !captions)
     m.toolPercent = toolRecording(home.path(), takeFolder, built, clip, talk, setup.settle, setup.seconds, &m.takeFiles);
+  if (m.toolPercent > 0) {
+    m.takeProgramX264 = x264On(takeFolder + QStringLiteral("/program.mp4"), true);
+    for (QDirIterator it(takeFolder, {QStringLiteral("*.mov")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+      if ((m.takeSourceX264 = x264On(it.next(), false)) >= 0) break;
+    m.toolProgramX264 = x264On(home.filePath(QStringLiteral("tool/program.mp4")), true);
+    m.toolSourceX264 = x264On(home.filePath(QStringLiteral("tool/source.mov")), false);
+  }
   if (!setup.keepLog.isEmpty()) {
     QFile::remove(setup.keepLog);
     QFile::copy(log, setup.keepLog);
@@ -468,6 +517,10 @@ int main(int argc, char** argv) {
         std::printf(" · the ffmpeg tool doing the same job (%s) %.1f %% · studio/tool %.2f", qPrintable(m.takeFiles),
                     m.toolPercent, m.cpuPercent / m.toolPercent);
       std::printf(" · load %.2f\n", m.loadAtEnd);
+      if (m.takeProgramX264 >= 0 || m.toolProgramX264 >= 0)
+        std::printf("  ffmpeg's x264 alone at the tool's settings, decoding taken off: on the take's pictures program "
+                    "%.1f %%, source %.1f %% · on the tool's program %.1f %%, source %.1f %%\n",
+                    m.takeProgramX264, m.takeSourceX264, m.toolProgramX264, m.toolSourceX264);
       if (!m.passTime.empty())
         std::printf("  caption delay, p50 of its parts: sound after the last word %.2f s · wait for the pass %.2f s · "
                     "the pass %.2f s (CPU %.2f s, the encoder %.2f s of the wall) · the feed that took it %.2f s · "

@@ -159,72 +159,70 @@ void programRowsPortable(const ProgramRows& rows, int x, int gx) {
 // encoder takes.
 #define PELLAVO_AVX2 __attribute__((target("avx2")))
 
-PELLAVO_AVX2 inline __m256i byteAvx2(__m256i pixels, int shift) {
-  return _mm256_and_si256(_mm256_srli_epi32(pixels, shift), _mm256_set1_epi32(0xFF));
+// Pairs 0 to 3 of a step: left, middle twice and right, pixels 2j − 1, 2j and
+// 2j + 1, from the even and the odd pixels' sums and the one left of the
+// step's first in the top lane of `left`; then the bias and the shift.
+PELLAVO_AVX2 inline __m128i chromaTapsAvx2(__m128i even, __m128i odd, __m128i left, __m128i bias) {
+  const __m128i before = _mm_alignr_epi8(odd, left, 12);
+  const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(even, 1), odd), before);
+  return _mm_srai_epi32(_mm_add_epi32(sum, bias), 18);
 }
 
-// l + 2m + r of one channel, as int32.
-PELLAVO_AVX2 inline __m256i channelSumAvx2(__m256i l, __m256i m, __m256i r, int shift) {
-  return _mm256_add_epi32(_mm256_add_epi32(byteAvx2(l, shift), _mm256_slli_epi32(byteAvx2(m, shift), 1)),
-                          byteAvx2(r, shift));
-}
-
-// (r·wr + g·wg + b·wb + bias) >> 18 of the channel sums.
-PELLAVO_AVX2 inline __m256i chromaAvx2(const __m256i sums[3], int wr, int wg, int wb) {
-  const __m256i v = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_mullo_epi32(sums[2], _mm256_set1_epi32(wr)), _mm256_mullo_epi32(sums[1], _mm256_set1_epi32(wg))),
-      _mm256_add_epi32(_mm256_mullo_epi32(sums[0], _mm256_set1_epi32(wb)), _mm256_set1_epi32(kCBias)));
-  return _mm256_srai_epi32(v, 18);
-}
-
+// Chroma is linear in the samples, so each pixel's weighted B − Y (R − Y)
+// sum is taken once, on both rows added together, and the [1 2 1] taps then
+// add those: the same integers as the portable loop's weights on tap sums,
+// from 16-bit multiply-adds instead of 32-bit products. Luma and chroma
+// share one pass over the pixels: eight of them, four chroma pairs, a step.
 PELLAVO_AVX2 void programRowsAvx2(const ProgramRows& rows) {
   const int w = rows.w;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lumaWeights = _mm256_setr_epi16(kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0);
+  const __m256i cbWeights =
+      _mm256_setr_epi16(kCbB, kCbG, kCbR, 0, kCbB, kCbG, kCbR, 0, kCbB, kCbG, kCbR, 0, kCbB, kCbG, kCbR, 0);
+  const __m256i crWeights =
+      _mm256_setr_epi16(kCrB, kCrG, kCrR, 0, kCrB, kCrG, kCrR, 0, kCrB, kCrG, kCrR, 0, kCrB, kCrG, kCrR, 0);
+  const __m256i lumaBias = _mm256_set1_epi32(kYBias);
+  const __m128i chromaBias = _mm_set1_epi32(kCBias);
+  const __m256i evenOdd = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  // The weighted sum of the pixel left of this step's first, in the top lane.
+  __m128i cbLeft = _mm_setzero_si128(), crLeft = _mm_setzero_si128();
   int x = 0;
-  {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i weights = _mm256_setr_epi16(kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0);
-    const __m256i bias = _mm256_set1_epi32(kYBias);
-    for (; x + 8 <= w; x += 8) {
-      for (int row = 0; row < 2; ++row) {
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>((row ? rows.r1 : rows.r0) + 4 * x));
-        // Pixels 0 1 | 4 5 and 2 3 | 6 7 as words; B·wb + G·wg and R·wr per pixel, then their sums: 0 1 2 3 | 4 5 6 7.
-        const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(p, zero), weights);
-        const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(p, zero), weights);
-        const __m256i y = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(lo, hi), bias), 15);
-        const __m256i words = _mm256_packus_epi32(y, y);
-        const __m256i bytes = _mm256_packus_epi16(words, words);
-        const __m128i eight = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>((row ? rows.y1 : rows.y0) + x), eight);
-      }
+  for (; x + 8 <= w; x += 8) {
+    // Pixels 0 1 | 4 5 (lo) and 2 3 | 6 7 (hi) of each row as words.
+    const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.r0 + 4 * x));
+    const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.r1 + 4 * x));
+    const __m256i lo0 = _mm256_unpacklo_epi8(p0, zero), hi0 = _mm256_unpackhi_epi8(p0, zero);
+    const __m256i lo1 = _mm256_unpacklo_epi8(p1, zero), hi1 = _mm256_unpackhi_epi8(p1, zero);
+    for (int row = 0; row < 2; ++row) {
+      // B·wb + G·wg and R·wr per pixel, then their sums: 0 1 2 3 | 4 5 6 7.
+      const __m256i lo = _mm256_madd_epi16(row ? lo1 : lo0, lumaWeights);
+      const __m256i hi = _mm256_madd_epi16(row ? hi1 : hi0, lumaWeights);
+      const __m256i y = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(lo, hi), lumaBias), 15);
+      const __m256i words = _mm256_packus_epi32(y, y);
+      const __m256i bytes = _mm256_packus_epi16(words, words);
+      const __m128i eight = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>((row ? rows.y1 : rows.y0) + x), eight);
     }
-  }
-  int gx = 0;
-  {
-    const __m256i evenOdd = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
-    // Eight pairs: pixels 2gx - 1 to 2gx + 15 of both rows.
-    for (; 2 * gx + 16 <= w; gx += 8) {
-      __m256i sums[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
-      for (const uint8_t* row : {rows.r0, rows.r1}) {
-        const uint32_t* px = reinterpret_cast<const uint32_t*>(row) + 2 * gx;
-        const __m256i a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), evenOdd);
-        const __m256i b =
-            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 8)), evenOdd);
-        const __m256i m = _mm256_permute2x128_si256(a, b, 0x20);  // pixels 2gx + 2j
-        const __m256i r = _mm256_permute2x128_si256(a, b, 0x31);  // pixels 2gx + 2j + 1
-        // Pixels 2gx + 2j - 1; the first pair of a row takes its own pixel.
-        const int before = gx == 0 ? static_cast<int>(px[0]) : static_cast<int>(px[-1]);
-        const __m256i l = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(r, up), _mm256_set1_epi32(before), 0x01);
-        for (int ch = 0; ch < 3; ++ch) sums[ch] = _mm256_add_epi32(sums[ch], channelSumAvx2(l, m, r, 8 * ch));
-      }
-      const __m256i pairs = _mm256_or_si256(chromaAvx2(sums, kCbR, kCbG, kCbB),
-                                            _mm256_slli_epi32(chromaAvx2(sums, kCrR, kCrG, kCrB), 8));
-      const __m256i words = _mm256_packus_epi32(pairs, pairs);
-      const __m128i sixteen = _mm_unpacklo_epi64(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.c + 2 * gx), sixteen);
+    // Both rows' samples (up to 510, still words), weighted per pixel: even pixels | odd pixels.
+    const __m256i lo = _mm256_add_epi16(lo0, lo1), hi = _mm256_add_epi16(hi0, hi1);
+    const __m256i cb = _mm256_permutevar8x32_epi32(
+        _mm256_hadd_epi32(_mm256_madd_epi16(lo, cbWeights), _mm256_madd_epi16(hi, cbWeights)), evenOdd);
+    const __m256i cr = _mm256_permutevar8x32_epi32(
+        _mm256_hadd_epi32(_mm256_madd_epi16(lo, crWeights), _mm256_madd_epi16(hi, crWeights)), evenOdd);
+    const __m128i cbEven = _mm256_castsi256_si128(cb), cbOdd = _mm256_extracti128_si256(cb, 1);
+    const __m128i crEven = _mm256_castsi256_si128(cr), crOdd = _mm256_extracti128_si256(cr, 1);
+    // A row's first pair takes its own pixel for the one left of it.
+    if (x == 0) {
+      cbLeft = _mm_shuffle_epi32(cbEven, 0);
+      crLeft = _mm_shuffle_epi32(crEven, 0);
     }
+    const __m128i pairs = _mm_or_si128(chromaTapsAvx2(cbEven, cbOdd, cbLeft, chromaBias),
+                                       _mm_slli_epi32(chromaTapsAvx2(crEven, crOdd, crLeft, chromaBias), 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.c + x), _mm_packus_epi32(pairs, pairs));
+    cbLeft = cbOdd;
+    crLeft = crOdd;
   }
-  programRowsPortable(rows, x, gx);
+  programRowsPortable(rows, x, x / 2);
 }
 #undef PELLAVO_AVX2
 #endif

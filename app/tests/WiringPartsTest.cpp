@@ -14,6 +14,7 @@
 #include "engine/recording/RecordCenter.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "kits/previews/KitPreview.h"
+#include "kits/previews/KitRenderJobs.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "engine/model/LiveBoxes.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
@@ -195,6 +196,23 @@ TEST_F(StudioPartsTest, AValueTheDataSourcesPublishReachesTheirReaders) {
   EXPECT_EQ(models.momentEngine.values->fill(token), shown);
 
   models.data.setInteractionValues({});
+}
+
+// The kit modes put their sample values where the previews' renderer reads
+// them: a kit render shows the sample guest's name, not a dash. A process of
+// its own: the samples replace the studio's values.
+TEST(StudioKitSamples, TheKitModesSamplesReachThePreviewsRenderer) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_KIT_SAMPLES_CHILD")) {
+    const ChildRun run = runTestsInChild("StudioKitSamples.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_KIT_SAMPLES_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  KitPreviews& previews = wiredModels().kitPreviews;
+  publishKitSamples(previews);
+  EXPECT_EQ(previews.renderer().services.liveData->fillDataTemplate(QStringLiteral("{{yayin.konuk.1.ad}}"), QString(), 0),
+            QStringLiteral("Guest One"));
 }
 
 // The start loads the page cursors' pictures before any page is drawn. A

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define PELLAVO_BLEND_X86 1
@@ -104,6 +105,58 @@ void overFloatsScalar(const Px* c, int16_t* acc, int n) {
   for (int i = 0; i < n; ++i, acc += 4) {
     const int16_t s[4] = {fixOf(c[i].b), fixOf(c[i].g), fixOf(c[i].r), fixOf(c[i].a)};
     overPx<B>(s, acc);
+  }
+}
+
+// 4:2:0 video: the transfer as a table of code steps, read at the nearest.
+constexpr int kYuvSteps = 2048;            // table steps per unit of the matrix's output
+constexpr int kYuvZero = 3 * kYuvSteps / 2;  // the step of 0: the table spans −1.5 … 2.5
+constexpr int kYuvSize = 4 * kYuvSteps;
+
+// Process-wide: a constant table, made once and read by every compositor
+// thread; one entry more so that a 32-bit read of the last one stays inside.
+const int16_t* yuvTable() {
+  static const std::vector<int16_t> table = [] {
+    std::vector<int16_t> t(kYuvSize + 1);
+    for (int i = 0; i < kYuvSize; ++i)
+      t[static_cast<size_t>(i)] = fixOf(quadspans::VideoTransfer::exact(float(i - kYuvZero) / kYuvSteps));
+    t[kYuvSize] = t[kYuvSize - 1];
+    return t;
+  }();
+  return table.data();
+}
+
+// A 16.16 value in table steps through the transfer.
+inline int32_t transferAt(const int16_t* table, int32_t x) {
+  return table[std::clamp(((x + 32768) >> 16) + kYuvZero, 0, kYuvSize - 1)];
+}
+
+inline int32_t lerp15(int32_t l, int32_t r, int32_t w) { return l + (((r - l) * w + 16384) >> 15); }
+
+void blendPlaneScalar(const uint8_t* a, const uint8_t* b, int16_t w, int32_t* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = lerp15(a[i] << 6, b[i] << 6, w);
+}
+
+template <Blend B>
+void overYuvScalar(const YuvRow& s, int16_t* acc, int n) {
+  const int16_t* table = yuvTable();
+  const YuvMatrix& m = s.matrix;
+  const bool whole = s.opacity >= 1;
+  const int32_t o = fraction(s.opacity);
+  const int16_t alpha = whole ? kOne : fixOf(s.opacity);
+  for (int i = 0; i < n; ++i, acc += 4) {
+    const int32_t* l = s.luma + s.lumaColumns[i];
+    const int32_t* c = s.chroma + 2 * s.chromaColumns[i];
+    const int32_t t = s.chromaWeights[i];
+    const int32_t y = (lerp15(l[0], l[1], s.lumaWeights[i]) - m.yOffset) * m.y;
+    const int32_t cb = lerp15(c[0], c[2], t) - m.cOffset, cr = lerp15(c[1], c[3], t) - m.cOffset;
+    int32_t rgb[3] = {transferAt(table, y + cr * m.rCr), transferAt(table, y - cb * m.gCb - cr * m.gCr),
+                      transferAt(table, y + cb * m.bCb)};
+    if (!whole)
+      for (int32_t& v : rgb) v = (v * o + 16384) >> 15;
+    const int16_t px[4] = {static_cast<int16_t>(rgb[2]), static_cast<int16_t>(rgb[1]), static_cast<int16_t>(rgb[0]),
+                           alpha};
+    overPx<B>(px, acc);
   }
 }
 
@@ -260,6 +313,102 @@ PELLAVO_AVX2 void overFloatsAvx2(const Px* c, int16_t* acc, int n) {
   overFloatsScalar<B>(c + i, acc + 4 * i, n - i);
 }
 
+PELLAVO_AVX2 void blendPlaneAvx2(const uint8_t* a, const uint8_t* b, int16_t w, int32_t* out, int n) {
+  const __m256i wb = _mm256_set1_epi32(w), half = _mm256_set1_epi32(16384);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i))), 6);
+    __m256i v = p;
+    if (w != 0) {
+      const __m256i q =
+          _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i))), 6);
+      v = _mm256_add_epi32(p, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(q, p), wb), half), 15));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+  }
+  blendPlaneScalar(a + i, b + i, w, out + i, n - i);
+}
+
+// v[at + k] for the eight offsets `at` (k = 0 … count − 1). Columns of
+// pictures drawn at half their size or more lie close together: read them
+// from two loads and permutes, which are much cheaper than gathers.
+template <int count>
+PELLAVO_AVX2 inline void lookUp(const int32_t* v, __m256i at, int lowest, int highest, __m256i* out) {
+  if (highest + count - 1 - lowest <= 15) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + lowest));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + lowest + 8));
+    const __m256i rel = _mm256_sub_epi32(at, _mm256_set1_epi32(lowest));
+    for (int k = 0; k < count; ++k) {
+      const __m256i i = _mm256_add_epi32(rel, _mm256_set1_epi32(k));
+      out[k] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, i), _mm256_permutevar8x32_epi32(hi, i),
+                                  _mm256_cmpgt_epi32(i, _mm256_set1_epi32(7)));
+    }
+  } else {
+    for (int k = 0; k < count; ++k) out[k] = _mm256_i32gather_epi32(reinterpret_cast<const int*>(v + k), at, 4);
+  }
+}
+
+PELLAVO_AVX2 inline __m256i lerp15Avx(__m256i l, __m256i r, __m256i w) {
+  return _mm256_add_epi32(
+      l, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(r, l), w), _mm256_set1_epi32(16384)), 15));
+}
+
+PELLAVO_AVX2 inline __m256i transferAvx(const int16_t* table, __m256i x) {
+  __m256i i = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(32768)), 16),
+                               _mm256_set1_epi32(kYuvZero));
+  i = _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(kYuvSize - 1));
+  const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), i, 2);
+  return _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
+}
+
+template <Blend B>
+PELLAVO_AVX2 void overYuvAvx2(const YuvRow& s, int16_t* acc, int n) {
+  const int16_t* table = yuvTable();
+  const YuvMatrix& m = s.matrix;
+  const bool whole = s.opacity >= 1;
+  const __m256i o = _mm256_set1_epi32(fraction(s.opacity)), half = _mm256_set1_epi32(16384);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(
+                                              whole ? kOne : fixOf(s.opacity)))
+                                          << 16));
+  const __m256i low = _mm256_set1_epi32(0xffff);
+  const __m256i yOffset = _mm256_set1_epi32(m.yOffset), cOffset = _mm256_set1_epi32(m.cOffset);
+  const __m256i ky = _mm256_set1_epi32(m.y), rCr = _mm256_set1_epi32(m.rCr), gCb = _mm256_set1_epi32(m.gCb),
+                gCr = _mm256_set1_epi32(m.gCr), bCb = _mm256_set1_epi32(m.bCb);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    // Columns grow from left to right, so the first and last lane bound them.
+    const __m256i lc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.lumaColumns + i));
+    __m256i y2[2];
+    lookUp<2>(s.luma, lc, s.lumaColumns[i], s.lumaColumns[i + 7], y2);
+    const __m256i lw = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.lumaWeights + i)));
+    const __m256i y = _mm256_mullo_epi32(_mm256_sub_epi32(lerp15Avx(y2[0], y2[1], lw), yOffset), ky);
+    const __m256i cc = _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.chromaColumns + i)), 1);
+    __m256i c4[4];
+    lookUp<4>(s.chroma, cc, 2 * s.chromaColumns[i], 2 * s.chromaColumns[i + 7], c4);
+    const __m256i t = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.chromaWeights + i)));
+    const __m256i cb = _mm256_sub_epi32(lerp15Avx(c4[0], c4[2], t), cOffset);
+    const __m256i cr = _mm256_sub_epi32(lerp15Avx(c4[1], c4[3], t), cOffset);
+    __m256i r = transferAvx(table, _mm256_add_epi32(y, _mm256_mullo_epi32(cr, rCr)));
+    __m256i g = transferAvx(
+        table, _mm256_sub_epi32(_mm256_sub_epi32(y, _mm256_mullo_epi32(cb, gCb)), _mm256_mullo_epi32(cr, gCr)));
+    __m256i b = transferAvx(table, _mm256_add_epi32(y, _mm256_mullo_epi32(cb, bCb)));
+    if (!whole) {
+      r = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, o), half), 15);
+      g = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(g, o), half), 15);
+      b = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, o), half), 15);
+    }
+    // Per pixel B, G | R, A as two 32-bit lanes, then pixels 0 1 4 5 | 2 3 6 7 into order.
+    const __m256i bg = _mm256_or_si256(_mm256_and_si256(b, low), _mm256_slli_epi32(g, 16));
+    const __m256i ra = _mm256_or_si256(_mm256_and_si256(r, low), alpha);
+    const __m256i p0145 = _mm256_unpacklo_epi32(bg, ra), p2367 = _mm256_unpackhi_epi32(bg, ra);
+    putAvx<B>(_mm256_permute2x128_si256(p0145, p2367, 0x20), acc + 4 * i);
+    putAvx<B>(_mm256_permute2x128_si256(p0145, p2367, 0x31), acc + 4 * i + 16);
+  }
+  overYuvScalar<B>({s.luma, s.chroma, s.lumaColumns + i, s.lumaWeights + i, s.chromaColumns + i, s.chromaWeights + i,
+                    s.matrix, s.opacity},
+                   acc + 4 * i, n - i);
+}
+
 PELLAVO_AVX2 void storeAvx2(const int16_t* acc, uint8_t* out, int n) {
   const __m256i half = _mm256_set1_epi16(32);
   int i = 0;
@@ -319,6 +468,8 @@ void overLerpAt(const int16_t* row, const int* col, const int16_t* w, int16_t* a
   PELLAVO_DISPATCH(overLerp, <B>, row, col, w, acc, n)
 }
 template <Blend B>
+void overYuvAt(const YuvRow& row, int16_t* acc, int n, Isa isa) { PELLAVO_DISPATCH(overYuv, <B>, row, acc, n) }
+template <Blend B>
 void overFloatsAt(const Px* c, int16_t* acc, int n, Isa isa) { PELLAVO_DISPATCH(overFloats, <B>, c, acc, n) }
 }  // namespace
 
@@ -341,6 +492,29 @@ void overFloats(const Px* c, int16_t* acc, int n, Isa isa, Blend blend) {
   blend == Blend::over ? overFloatsAt<Blend::over>(c, acc, n, isa) : overFloatsAt<Blend::replace>(c, acc, n, isa);
 }
 void store(const int16_t* acc, uint8_t* out, int n, Isa isa) { PELLAVO_DISPATCH(store, , acc, out, n) }
+
+void blendPlane(const uint8_t* a, const uint8_t* b, int16_t w, int32_t* out, int n, Isa isa) {
+  PELLAVO_DISPATCH(blendPlane, , a, b, w, out, n)
+}
+void overYuv(const YuvRow& row, int16_t* acc, int n, Isa isa, Blend blend) {
+  blend == Blend::over ? overYuvAt<Blend::over>(row, acc, n, isa) : overYuvAt<Blend::replace>(row, acc, n, isa);
+}
+
+YuvMatrix yuvMatrix(bool fullRange, bool bt601) {
+  // Code values × 64 to table steps, in 16.16.
+  const double toSteps = 65536.0 * kYuvSteps / 64.0;
+  const double luma = toSteps / (fullRange ? 255 : 219), chroma = toSteps / (fullRange ? 255 : 224);
+  const auto k = [](double v) { return static_cast<int32_t>(std::lround(v)); };
+  YuvMatrix m;
+  m.yOffset = fullRange ? 0 : 16 * 64;
+  m.cOffset = 128 * 64;
+  m.y = k(luma);
+  m.rCr = k(chroma * (bt601 ? 1.402 : 1.5748));
+  m.gCb = k(chroma * (bt601 ? 0.344136 : 0.187324));
+  m.gCr = k(chroma * (bt601 ? 0.714136 : 0.468124));
+  m.bCb = k(chroma * (bt601 ? 1.772 : 1.8556));
+  return m;
+}
 
 void toFloats(const int16_t* acc, Px* out, int n) {
   constexpr float k = 1.0f / kOne;

@@ -63,4 +63,39 @@ void toFloats(const int16_t* acc, Px* out, int n);
 // Fixed point to BGRA bytes, rounded half up and clipped to 0 … 255.
 void store(const int16_t* acc, uint8_t* out, int n, Isa isa);
 
+// 4:2:0 video in fixed point. A plane's row between two source rows:
+// out[i] = a[i] × 64 + (b[i] × 64 − a[i] × 64) × w, w in 0.15, rounded as
+// the other loops (1/64 of a code value).
+void blendPlane(const uint8_t* a, const uint8_t* b, int16_t w, int32_t* out, int n, Isa isa);
+
+// The matrix from code values (× 64) to the transfer's table steps, in
+// 16.16; `yOffset` and `cOffset` are the codes of black and of no colour.
+struct YuvMatrix {
+  int32_t yOffset = 0, cOffset = 0;
+  int32_t y = 0, rCr = 0, gCb = 0, gCr = 0, bCb = 0;
+};
+// Full or studio range, BT.601 or BT.709.
+YuvMatrix yuvMatrix(bool fullRange, bool bt601);
+
+// One row of a 4:2:0 picture as blendPlane leaves it, each plane padded by
+// one column and readable (any values) for quadspans::kRowSlack values past
+// that. Per output pixel, the column left of the sample and the right one's
+// weight in 0.15.
+struct YuvRow {
+  const int32_t* luma = nullptr;
+  const int32_t* chroma = nullptr;  // Cb, Cr pairs
+  const int* lumaColumns = nullptr;
+  const int16_t* lumaWeights = nullptr;
+  const int* chromaColumns = nullptr;
+  const int16_t* chromaWeights = nullptr;
+  YuvMatrix matrix;
+  float opacity = 1;
+};
+
+// acc[i] = (pixel i of the row, through the matrix and the video transfer
+// of quadspans::VideoTransfer, times the opacity) over acc[i]. Within a
+// fraction of a level of the float loops: the transfer is a table of
+// 2048 steps per unit, read at the nearest step.
+void overYuv(const YuvRow& row, int16_t* acc, int n, Isa isa, Blend blend = Blend::over);
+
 }  // namespace pellavo::quadblend

@@ -56,10 +56,7 @@ void drawSpan(const Prepared& q, float sy, int first, int last, int16_t* acc, Bl
   }
   const float nv = quaddraw::sourceRow(q, sy);
   if (q.kind == 3) {
-    // 4:2:0 goes through the matrix and the gamma step in float, then meets the row.
-    Px* colors = floatRow(last + 1);
-    quaddraw::drawYuvSpan(q, nv, first, last, colors, Blend::replace, opacity);
-    quadblend::overFloats(colors + first, at, n, isa(), blend);
+    quaddraw::drawYuvSpan(q, nv, first, last, acc, blend, opacity);
     return;
   }
   const quaddraw::Plane& p = q.p0;

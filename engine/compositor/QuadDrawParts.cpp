@@ -3,6 +3,8 @@
 
 #include "engine/compositor/QuadDrawParts.h"
 
+#include "engine/compositor/QuadBlend.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -254,6 +256,44 @@ void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quad
   quadspans::overYuv(row, acc + first, last - first + 1, quadspans::best(), blend);
 }
 
+void drawYuvSpan(const Prepared& q, float nv, int first, int last, int16_t* acc, quadspans::Blend blend,
+                 float opacity) {
+  const auto& u = q.u;
+  const Plane& lp = q.p0;
+  const Plane& cp = q.p1;
+  const int l0 = q.columns[first], l1 = std::min(q.columns[last] + 1, lp.width - 1);
+  const int k0 = q.chromaColumns[first], k1 = std::min(q.chromaColumns[last] + 1, cp.width - 1);
+  thread_local std::vector<int32_t> luma, chroma;
+  const size_t lumaSize = static_cast<size_t>(lp.width) + 1 + quadspans::kRowSlack;
+  const size_t chromaSize = 2 * (static_cast<size_t>(cp.width) + 1) + quadspans::kRowSlack;
+  if (luma.size() < lumaSize) luma.resize(lumaSize);
+  if (chroma.size() < chromaSize) chroma.resize(chromaSize);
+  const auto rows = [nv](const Plane& p, int b0, int b1, int32_t* out) {
+    const float fy = nv * p.height - 0.5f;
+    const float y0f = std::floor(fy);
+    const int y0 = static_cast<int>(y0f);
+    const float w = fy - y0f;
+    const auto fixed = static_cast<int16_t>(w > 0 ? std::min(std::lround(w * 32768.0f), 32767L) : 0L);
+    quadblend::blendPlane(p.row(std::clamp(y0, 0, p.height - 1)) + b0, p.row(std::clamp(y0 + 1, 0, p.height - 1)) + b0,
+                          fixed, out + b0, b1 - b0 + 1, quadblend::effective(quadspans::best()));
+  };
+  // One more column on the right for the last sample's neighbour.
+  rows(lp, l0, l1, luma.data());
+  rows(cp, 2 * k0, 2 * k1 + 1, chroma.data());
+  luma[l1 + 1] = luma[l1];
+  chroma[2 * k1 + 2] = chroma[2 * k1];
+  chroma[2 * k1 + 3] = chroma[2 * k1 + 1];
+  quadblend::YuvRow row;
+  row.luma = luma.data();
+  row.chroma = chroma.data();
+  row.lumaColumns = q.columns + first;
+  row.lumaWeights = q.fixedWeights + first;
+  row.chromaColumns = q.chromaColumns + first;
+  row.chromaWeights = q.chromaFixedWeights + first;
+  row.matrix = quadblend::yuvMatrix(u.flags[0] > 0.5f, u.flags[1] > 0.5f);
+  row.opacity = opacity;
+  quadblend::overYuv(row, acc + 4 * first, last - first + 1, quadblend::effective(quadspans::best()), blend);
+}
 
 bool prepare(const QuadPlan& plan, int width, int height, PreparedPlan& out) {
   std::vector<Prepared>& quads = out.quads;
@@ -317,6 +357,13 @@ bool prepare(const QuadPlan& plan, int width, int height, PreparedPlan& out) {
       fillColumns([&](int x) { return nu(x) * p.p0.width - 0.5f; }, p.p0.width, width, lc, lw);
       auto [cc, cw] = nextTable(p.chromaColumns, p.chromaWeights);
       fillColumns([&](int x) { return nu(x) * p.p1.width - 0.5f; }, p.p1.width, width, cc, cw);
+      int16_t* fixed = out.fixedWeights.data() + 4 * columnsPerTable * fixedTable++;
+      for (int x = 0; x < width; ++x) {
+        fixed[x] = static_cast<int16_t>(std::min(std::lround(lw[x] * 32768.0f), 32767L));
+        fixed[width + x] = static_cast<int16_t>(std::min(std::lround(cw[x] * 32768.0f), 32767L));
+      }
+      p.fixedWeights = fixed;
+      p.chromaFixedWeights = fixed + width;
     } else {
       const float sx = p.p0.width / sw;  // source texels per source unit
       auto [c, w] = nextTable(p.columns, p.weights);

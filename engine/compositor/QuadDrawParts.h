@@ -47,13 +47,14 @@ struct Prepared {
   float premultiplied[4] = {0, 0, 0, 0};  // a solid's colour times its opacity
   // For filtered axis-aligned pictures: per output column, the source column
   // left of the sample and the weight of the one right of it (4:2:0: luma,
-  // and chroma apart); for BGRA pictures the weight also in 0.15 fixed point,
-  // four times over (one per channel).
+  // and chroma apart); the weight also in 0.15 fixed point, for BGRA pictures
+  // four times over (one per channel), for 4:2:0 once per plane.
   const int* columns = nullptr;
   const float* weights = nullptr;
   const int16_t* fixedWeights = nullptr;
   const int* chromaColumns = nullptr;
   const float* chromaWeights = nullptr;
+  const int16_t* chromaFixedWeights = nullptr;
 };
 
 // A plan made ready for the row loops; the tables live as long as it does.
@@ -83,6 +84,10 @@ bool simpleSpan(const Prepared& q, float sy, int& first, int& last, bool withMas
 // The plain part of a 4:2:0 quad's row at normalised source row `nv`, through
 // the matrix and the transfer, times `opacity`, met with acc[first … last].
 void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quadspans::Blend blend, float opacity);
+// The same in the row format of the integer loops (QuadBlend.h), worked in
+// fixed point; within a fraction of a level of the float one.
+void drawYuvSpan(const Prepared& q, float nv, int first, int last, int16_t* acc, quadspans::Blend blend,
+                 float opacity);
 
 // The normalised source row a quad's straight loops read at scene y `sy`.
 inline float sourceRow(const Prepared& q, float sy) { return 1 - (q.u.inv0[3] * sy + q.u.inv1[1]) / q.u.inv1[3]; }

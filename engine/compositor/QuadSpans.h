@@ -1,9 +1,9 @@
 #pragma once
 // The float inner loops of the quad renderer's CPU backend: runs of pixels
 // where a quad needs no edge handling, over a row of premultiplied float
-// pixels. The renderer builds its rows in fixed point (QuadBlend.h) and uses
-// these for 4:2:0 pictures, whose matrix and gamma step are worked in float;
-// the rest are the tests' float reference. Each
+// pixels. The renderer builds its rows in fixed point (QuadBlend.h), 4:2:0
+// pictures included; these are the tests' float reference, and the video
+// transfer here is the one the fixed-point table is made from. Each
 // loop has a plain version and SIMD versions (SSE2 on every x86-64, AVX2 where
 // the processor has it) that give bit-for-bit the same floats: same operations
 // in the same order, no fused multiply-add.

@@ -98,6 +98,39 @@ TEST(QuadBlend, Avx2EqualsThePlainLoops) {
     }
     expectSameBits(under, [&](int16_t* acc, Isa isa, Blend b) { overFloats(floats.data(), acc, n, isa, b); });
 
+    // 4:2:0: plane rows, then rows of code values (with values far outside
+    // the studio range) through every matrix, sampled as a shrunk picture
+    // and as one stretched wider than the permutes' window.
+    {
+      const auto a = texels(n, rng), b = texels(n, rng);
+      for (int16_t w : {int16_t{0}, int16_t{9000}, int16_t{32767}}) {
+        std::vector<int32_t> want(static_cast<size_t>(4 * n)), got(want.size());
+        blendPlane(a.data(), b.data(), w, want.data(), 4 * n, Isa::scalar);
+        blendPlane(a.data(), b.data(), w, got.data(), 4 * n, Isa::avx2);
+        EXPECT_EQ(want, got) << "w " << w;
+      }
+      std::vector<int32_t> luma(static_cast<size_t>(3 * n + 40)), chroma(2 * luma.size());
+      for (size_t i = 0; i < luma.size(); ++i) luma[i] = static_cast<int32_t>(rng() % (256 * 64));
+      for (size_t i = 0; i < chroma.size(); ++i) chroma[i] = static_cast<int32_t>(i % 9 == 4 ? 255 * 64 : rng() % (256 * 64));
+      for (int stride : {1, 3}) {
+        std::vector<int> lc(static_cast<size_t>(n)), cc(lc.size());
+        std::vector<int16_t> lw(lc.size()), cw(lc.size());
+        for (int i = 0; i < n; ++i) {
+          lc[i] = stride == 1 ? i * 3 / 4 : i * 3;
+          cc[i] = lc[i] / 2;
+          lw[i] = static_cast<int16_t>((i * 7919) % 32768);
+          cw[i] = static_cast<int16_t>(i == n - 1 ? 0 : (i * 3331) % 32768);
+        }
+        for (bool full : {false, true})
+          for (bool bt601 : {false, true})
+            for (float opacity : {1.0f, 0.45f}) {
+              const YuvRow yuv{luma.data(), chroma.data(), lc.data(), lw.data(), cc.data(), cw.data(),
+                               yuvMatrix(full, bt601), opacity};
+              expectSameBits(under, [&](int16_t* acc, Isa isa, Blend b) { overYuv(yuv, acc, n, isa, b); });
+            }
+      }
+    }
+
     std::vector<uint8_t> want(4 * static_cast<size_t>(n) + 4, 0xAB), got = want;
     std::vector<int16_t> stored = under;
     for (size_t i = 0; i < stored.size(); i += 5) stored[i] = i % 2 ? 32767 : -32768;  // clipped

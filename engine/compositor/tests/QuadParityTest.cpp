@@ -8,9 +8,13 @@
 #include "engine/compositor/QuadRenderer.h"
 #include "engine/compositor/tests/QuadDrawFloat.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -122,6 +126,69 @@ TEST(QuadParity, FixedPointRowsMatchTheFloatLoopsWithinOneLevel) {
       EXPECT_LE(worst, 1) << "at " << wx << ", " << wy;
       // Off by one only where the float result lies next to a rounding step.
       EXPECT_LE(differing, 4 * w * h / 50) << differing << " channels differ";
+    }
+  }
+}
+
+// A real clip's picture: the ffmpeg tool's moving test card through the
+// H.264 encoder and back, as 4:2:0 in studio range.
+PixelBufferRef decodedClipFrame(int w, int h) {
+  QTemporaryDir dir;
+  const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+  QProcess encode;
+  encode.start(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(w).arg(h),
+                "-frames:v", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
+  if (!encode.waitForFinished(60000) || encode.exitCode() != 0) return nullptr;
+  QProcess decode;
+  decode.start(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-i", clip, "-vf", "select=eq(n\\,2)", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                "nv12", "-"});
+  if (!decode.waitForFinished(60000) || decode.exitCode() != 0) return nullptr;
+  const QByteArray bytes = decode.readAllStandardOutput();
+  if (bytes.size() != w * h * 3 / 2) return nullptr;
+  auto b = PixelBuffer::make(w, h, PixelFormat::nv12Video,
+                             ColorTags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709});
+  const auto* from = reinterpret_cast<const uint8_t*>(bytes.constData());
+  for (int y = 0; y < h; ++y) std::memcpy(b->plane(0) + y * b->bytesPerRow(0), from + y * w, static_cast<size_t>(w));
+  for (int y = 0; y < h / 2; ++y)
+    std::memcpy(b->plane(1) + y * b->bytesPerRow(1), from + w * h + y * w, static_cast<size_t>(w));
+  return b;
+}
+
+// The program's clip as the studio draws it (shrunk to three quarters, at a
+// fraction of a pixel, at full and partial opacity, over the pattern's
+// backdrop) in fixed point and through the float loops: one level at most.
+TEST(QuadParity, AClipFrameInFixedPointMatchesTheFloatConversionWithinOneLevel) {
+  const int cw = 320, ch = 180;
+  const PixelBufferRef frame = decodedClipFrame(cw, ch);
+  ASSERT_TRUE(frame) << "the ffmpeg tool could not make a clip";
+  BandWorkers& workers = BandWorkers::forThreads(2);
+  const int w = 260, h = 150;
+  const RectF all(0, 0, w, h);
+  for (float opacity : {1.0f, 0.63f}) {
+    for (double scale : {0.75, 0.4, 1.3}) {
+      SCOPED_TRACE("opacity " + std::to_string(opacity) + ", scale " + std::to_string(scale));
+      Quad clip;
+      clip.width = cw;
+      clip.height = ch;
+      clip.source = Quad::Buffer{frame};
+      clip.place = AffineTransform::scale(scale, scale).then(AffineTransform::translation(6.5, 3.25));
+      clip.clip = all;
+      clip.opacity = opacity;
+      const QuadPlan plan{{paritySolid({0.3f, 0.1f, 0.2f, 1}, all), clip}};
+      auto fixed = PixelBuffer::make(w, h, PixelFormat::bgra), reference = PixelBuffer::make(w, h, PixelFormat::bgra);
+      ASSERT_TRUE(QuadRenderer::draw(plan, *fixed, w, h, workers));
+      ASSERT_TRUE(testing::drawQuadsInFloat(plan, *reference, w, h, workers));
+      int worst = 0, differing = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 4 * w; ++x) {
+          const int d = std::abs(fixed->row(y)[x] - reference->row(y)[x]);
+          differing += d != 0;
+          worst = std::max(worst, d);
+        }
+      EXPECT_LE(worst, 1);
+      EXPECT_LE(differing, 4 * w * h / 20) << differing << " channels differ";
     }
   }
 }

@@ -47,6 +47,13 @@ constexpr int kDetectUpTo = 30 * kRate;
 // each kSecondsPerWord of it holds no speech.
 constexpr double kSparseFrom = 2.5;
 constexpr double kSecondsPerWord = 2.5;
+// A pause inside a sentence ends its phrase, but the words after it are
+// the same sentence's: the last seconds of the phrase stay in the window as
+// what those words are heard after, for as long as the quiet is one a
+// speaker makes within a sentence. Heard alone, the rest of a sentence
+// loses words ("the boy sat down and waited" as "down the way").
+constexpr double kHeldContext = 3.0;
+constexpr double kHeldQuiet = 1.5;
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
@@ -258,6 +265,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
       // The quiet level follows the quietest blocks down at once and up slowly.
       floor_ = rms < floor_ ? std::max(rms, 1e-4) : floor_ * 1.01;
       if (rms > std::max(0.004, 3 * floor_)) {
+        // The sentence goes on after a pause: its first decoding waits for a step of it.
+        if (holding_ && !speech_) decodedAt_ = window_.size() - std::min(window_.size(), size_t(kBlock));
         speech_ = true;
         speechEnd_ = window_.size();
         voicedBlocks_ += 1;
@@ -275,6 +284,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
       loudest_ = 0;
     }
     if (!speech_) {
+      if (holding_ && windowStart_ + window_.size() < heldEnd_ + size_t(kHeldQuiet * kRate)) return {};
+      if (holding_) release();
       // Nothing said yet: only the lead-in before the first word is kept.
       if (window_.size() > size_t(kLeadIn) + kBlock) drop(window_.size() - kLeadIn - blockFill_);
       return {};
@@ -295,6 +306,17 @@ class WhisperSession final : public SpeechRecognizer::Session {
       idleDecodings_ = r->words.empty() && settled_.empty() ? idleDecodings_ + 1 : 0;
       const qsizetype from = afterSettled(r->words);
       const qsizetype count = qsizetype(r->words.size());
+      // The first decoding after the pause tells whether the sentence went
+      // on: a noise the voice check took for speech gives no words of its own.
+      if (holding_) {
+        if (count == from) {
+          release();
+          previous_.clear();
+          unsettled_.reset();
+          return {};
+        }
+        holding_ = false;
+      }
       // A word settles before the pause when two decodings in a row agree on
       // it and it was followed by enough sound that the model heard it in
       // context; the last one only as below. The window keeps its sound up
@@ -385,6 +407,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     settled_.clear();
     previous_.clear();
     unsettled_.reset();
+    holding_ = false;
   }
 
   static bool endsSentence(const QString& word) {
@@ -413,13 +436,21 @@ class WhisperSession final : public SpeechRecognizer::Session {
     if ((!settled_.empty() || !rest.words.empty()) && voicedBlocks_ >= kLeastVoiced) speechLevel_ = loudest_;
     shown(rest);
     logResult(rest, cut == window_.size() ? "duraklama" : "uzun");
+    std::vector<RecognizedWord> phrase = settled_;
+    phrase.insert(phrase.end(), rest.words.begin(), rest.words.end());
     if (!rest.text.isEmpty()) out.push_back(std::move(rest));
-    drop(cut);
-    committed();
     previous_.clear();
-    settled_.clear();
     unsettled_.reset();
     heardWords_ = false;
+    if (recognizer_.config().holdOverPause && cut == window_.size() && !phrase.empty() &&
+        !endsSentence(phrase.back().text)) {
+      hold(phrase);
+      return {};
+    }
+    drop(cut);
+    committed();
+    settled_.clear();
+    holding_ = false;
     speech_ = speechEnd_ > 0;
     // Speech already under way past the cut is no click.
     voicedBlocks_ = speech_ ? kLeastVoiced : 0;
@@ -427,6 +458,42 @@ class WhisperSession final : public SpeechRecognizer::Session {
     decodedAt_ = 0;
     idleDecodings_ = 0;
     return {};
+  }
+
+  // A phrase that ended in a pause within its sentence: its last seconds of
+  // speech stay in the window, their words as the settled words the next
+  // decodings write on from, while the quiet lasts no longer than a pause
+  // within a sentence does.
+  void hold(const std::vector<RecognizedWord>& phrase) {
+    const double offset = double(windowStart_) / kRate;
+    size_t first = 0;
+    while (first < phrase.size() && phrase[first].start < phrase.back().end - kHeldContext) ++first;
+    const size_t cut = first == 0 ? 0 : quietNear(size_t(std::max(0.0, phrase[first - 1].end - offset) * kRate));
+    // The words whose sound stays are the ones shown last in the window.
+    const qsizetype kept = std::min<qsizetype>(qsizetype(phrase.size() - first), shownInWindow_.size());
+    const QStringList stay = shownInWindow_.mid(shownInWindow_.size() - kept);
+    shownInWindow_ = shownInWindow_.mid(0, shownInWindow_.size() - kept);
+    drop(cut);
+    committed();
+    shownInWindow_ = stay;
+    settled_.assign(phrase.begin() + std::ptrdiff_t(first), phrase.end());
+    holding_ = true;
+    heldEnd_ = windowStart_ + speechEnd_;
+    speech_ = false;
+    voicedBlocks_ = 0;
+    loudest_ = 0;
+    decodedAt_ = window_.size();
+    idleDecodings_ = 0;
+  }
+
+  // The quiet went on past a pause within a sentence: what was held is done
+  // with, and its sound leaves the window.
+  void release() {
+    drop(heldEnd_ > windowStart_ ? heldEnd_ - windowStart_ : 0);
+    committed();
+    settled_.clear();
+    holding_ = false;
+    decodedAt_ = 0;
   }
 
   // The words of a result shown in the window.
@@ -468,6 +535,10 @@ class WhisperSession final : public SpeechRecognizer::Session {
                 .arg(p.idle ? QStringLiteral("boşta") : QStringLiteral("normal"))
                 .arg(monotonicSeconds() - p.endedAt, 0, 'f', 3)
                 .arg(p.steps));
+    logLine(QStringLiteral("[ölçüm] canlı geçiş sözcükleri %1–%2 sn: %3")
+                .arg(double(windowStart_) / kRate, 0, 'f', 2)
+                .arg(p.windowEnd, 0, 'f', 2)
+                .arg(r.text));
   }
 
   // Whether the voice of the stretch under way is a click or a breath so far.
@@ -772,6 +843,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   double loudest_ = 0;      // its loudest block
   double speechLevel_ = 0;  // the loudest block of the last window that gave words
   bool heardWords_ = false;  // a decoding of this window gave words
+  bool holding_ = false;     // the window holds a phrase's end over a pause within its sentence (see hold)
+  size_t heldEnd_ = 0;       // where its speech ended, counted from the session's start
   QStringList previous_;     // the last decoding's words, as compared
   std::vector<RecognizedWord> settled_;  // the words of the window settled before its end
   QStringList recent_;       // the last words settled, for runs across windows

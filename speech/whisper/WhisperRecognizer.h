@@ -65,6 +65,11 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // decoded one token at a time: otherwise each decoding writes the
     // sentence so far again, and its cost grows with the sentence.
     bool settledPrefix = true;
+    // Whether a phrase that ends in a pause within its sentence keeps its
+    // last seconds of sound and words in the window, for the words after
+    // the pause to be heard after them, while the pause is one a speaker
+    // makes within a sentence.
+    bool holdOverPause = true;
     // Decodes on the thread that feeds, within each feed, instead of on the
     // session's own thread: the windows a machine that keeps up with the
     // sound cuts, whatever the decoding costs here, as a measurement of

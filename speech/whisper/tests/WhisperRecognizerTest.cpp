@@ -373,7 +373,8 @@ TEST(WhisperRecognizerTest, AWindowGoesOnFromTheWordsShownOnceItGaveWords) {
   config.prompt = 2000;
   const WhisperRecognizer recognizer(config);
   std::vector<float> sound;
-  say(sound, {10, 15}, 1.0);
+  // A pause longer than one within a sentence: the first phrase's sound leaves the window.
+  say(sound, {10, 15}, 2.0);
   say(sound, {20, 25, 30, 35, 40}, 1.0);
   auto session = recognizer.open(QStringLiteral("en_US"));
   ASSERT_TRUE(session);

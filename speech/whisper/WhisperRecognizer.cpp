@@ -54,6 +54,9 @@ constexpr double kSecondsPerWord = 2.5;
 // loses words ("the boy sat down and waited" as "down the way").
 constexpr double kHeldContext = 3.0;
 constexpr double kHeldQuiet = 1.5;
+// Seconds two words' times may overlap by and still be words of their own:
+// a word time's step.
+constexpr double kSameSound = 0.02;
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
@@ -382,6 +385,19 @@ class WhisperSession final : public SpeechRecognizer::Session {
     size_t best = 0;
     for (size_t j = 1; j <= h; ++j)
       if (cost[s][j] < cost[s][best] || (cost[s][j] == cost[s][best] && away(j) < away(best))) best = j;
+    // A decoding given the settled words may begin again over the last
+    // one's sound and say it once more: "time" settled, then "This time,"
+    // over the same tenth of a second, or "customers" and then "Mer's" for
+    // the apostrophe it had not heard yet. What it says there is that word.
+    const QString last = plain(settled_.back().text);
+    for (int k = 0; k < 2 && best < words.size(); ++k) {
+      const RecognizedWord& w = words[best];
+      const QString again = plain(w.text);
+      const bool over = w.start < end - kSameSound;
+      if (!over || !(alike(again, last) || (again.size() >= 2 && last.endsWith(again)) || w.end - w.start < kSameSound))
+        break;
+      ++best;
+    }
     return qsizetype(best);
   }
 
@@ -391,9 +407,54 @@ class WhisperSession final : public SpeechRecognizer::Session {
   // to its quietest stretch.
   Result<void> settleLong(std::vector<RecognitionResult>& out) {
     if (settled_.empty()) return settle(quietCut(), out);
+    // Within a sentence the last settled words stay, with their sound, as
+    // what the next words are heard after: the end the model gave the last
+    // one near the window's end is often early, and a cut there leaves the
+    // rest of its sound to be heard as a word of its own ("time" and then
+    // "This time,"). As long as that leaves the window short enough to go on.
+    if (recognizer_.config().sentenceContext && !endsSentence(settled_.back().text))
+      for (const size_t first : {contextFrom(settled_), settled_.size() - 1}) {
+        const size_t cut = cutBefore(settled_, first);
+        if (first > 0 && window_.size() - cut <= size_t(recognizer_.config().longest / 2 * kRate)) {
+          keepSettled(first, cut);
+          previous_.clear();
+          unsettled_.reset();
+          holding_ = false;
+          decodedAt_ = 0;
+          return {};
+        }
+      }
     trimSettled();
     decodedAt_ = 0;
     return {};
+  }
+
+  // The first of `words` (settled, in order) that began within the held
+  // context's seconds of the last one's end.
+  static size_t contextFrom(const std::vector<RecognizedWord>& words) {
+    size_t first = 0;
+    while (first < words.size() && words[first].start < words.back().end - kHeldContext) ++first;
+    return first;
+  }
+
+  // Where the window is cut to keep `words` from `first` on: in the quiet after the one before it.
+  size_t cutBefore(const std::vector<RecognizedWord>& words, size_t first) const {
+    if (first == 0) return 0;
+    const double offset = double(windowStart_) / kRate;
+    return quietNear(size_t(std::max(0.0, words[first - 1].end - offset) * kRate));
+  }
+
+  // The settled words from `first` on stay in the window with their sound
+  // from `cut` on; those before leave it.
+  void keepSettled(size_t first, size_t cut) {
+    // The words whose sound stays are the ones shown last in the window.
+    const qsizetype kept = std::min<qsizetype>(qsizetype(settled_.size() - first), shownInWindow_.size());
+    const QStringList stay = shownInWindow_.mid(shownInWindow_.size() - kept);
+    shownInWindow_ = shownInWindow_.mid(0, shownInWindow_.size() - kept);
+    drop(cut);
+    committed();
+    shownInWindow_ = stay;
+    settled_.erase(settled_.begin(), settled_.begin() + std::ptrdiff_t(first));
   }
 
   // The settled words leave the window with their sound, cut in the quiet
@@ -442,9 +503,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
     previous_.clear();
     unsettled_.reset();
     heardWords_ = false;
-    if (recognizer_.config().holdOverPause && cut == window_.size() && !phrase.empty() &&
+    if (recognizer_.config().sentenceContext && cut == window_.size() && !phrase.empty() &&
         !endsSentence(phrase.back().text)) {
-      hold(phrase);
+      hold(std::move(phrase));
       return {};
     }
     drop(cut);
@@ -464,19 +525,10 @@ class WhisperSession final : public SpeechRecognizer::Session {
   // speech stay in the window, their words as the settled words the next
   // decodings write on from, while the quiet lasts no longer than a pause
   // within a sentence does.
-  void hold(const std::vector<RecognizedWord>& phrase) {
-    const double offset = double(windowStart_) / kRate;
-    size_t first = 0;
-    while (first < phrase.size() && phrase[first].start < phrase.back().end - kHeldContext) ++first;
-    const size_t cut = first == 0 ? 0 : quietNear(size_t(std::max(0.0, phrase[first - 1].end - offset) * kRate));
-    // The words whose sound stays are the ones shown last in the window.
-    const qsizetype kept = std::min<qsizetype>(qsizetype(phrase.size() - first), shownInWindow_.size());
-    const QStringList stay = shownInWindow_.mid(shownInWindow_.size() - kept);
-    shownInWindow_ = shownInWindow_.mid(0, shownInWindow_.size() - kept);
-    drop(cut);
-    committed();
-    shownInWindow_ = stay;
-    settled_.assign(phrase.begin() + std::ptrdiff_t(first), phrase.end());
+  void hold(std::vector<RecognizedWord> phrase) {
+    settled_ = std::move(phrase);
+    const size_t first = contextFrom(settled_);
+    keepSettled(first, cutBefore(settled_, first));
     holding_ = true;
     heldEnd_ = windowStart_ + speechEnd_;
     speech_ = false;

@@ -68,8 +68,9 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // Whether a phrase that ends in a pause within its sentence keeps its
     // last seconds of sound and words in the window, for the words after
     // the pause to be heard after them, while the pause is one a speaker
-    // makes within a sentence.
-    bool holdOverPause = true;
+    // makes within a sentence; and whether a window cut for its length
+    // within a sentence keeps its last settled words so.
+    bool sentenceContext = true;
     // Decodes on the thread that feeds, within each feed, instead of on the
     // session's own thread: the windows a machine that keeps up with the
     // sound cuts, whatever the decoding costs here, as a measurement of

@@ -366,7 +366,7 @@ TEST(WhisperLiveLineTest, TheWordsAfterAPauseWithinASentenceAreHeardAfterTheWord
     config.engine = engine;
     config.folder = [&]() -> std::optional<QString> { return model; };
     config.decodeOnFeed = true;
-    config.holdOverPause = hold;
+    config.sentenceContext = hold;
     const WhisperRecognizer recognizer(config);
     Run out;
     auto session = recognizer.open(QStringLiteral("en_US"));

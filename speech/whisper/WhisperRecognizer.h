@@ -12,7 +12,9 @@
 // where asked, the words shown before it are the text the next decodings
 // go on from.
 // When the speaker pauses the rest of the window settles into a final
-// result and a new one begins. The decoding made as the pause begins is the
+// result and a new one begins; where the pause falls within a sentence,
+// the phrase's last seconds stay in the window for a while, as what the
+// rest of the sentence is heard after. The decoding made as the pause begins is the
 // one that settles it, so the last words of a sentence wait for the pause
 // alone, not for a decoding after it.
 

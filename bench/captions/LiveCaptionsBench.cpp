@@ -14,7 +14,7 @@
 //
 //   live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json]
 //                       [--eight-bit] [--threads N] [--step S] [--heard S] [--least-context N] [--prompt N]
-//                       [--no-prefix]
+//                       [--no-prefix] [--no-sentence-context] [--log-passes] [--on-feed]
 //                       RECORDING.wav...
 //
 // --step, --heard and --threads set the recogniser's options of those names,
@@ -22,6 +22,11 @@
 // --prompt the characters of the words shown before a window it goes on from (0: none).
 // --no-prefix decodes a window's settled words again each time instead of
 // giving them to the decoder as the text the window begins with.
+// --no-sentence-context lets a phrase that ends in a pause within its
+// sentence, or a window cut for its length, leave the window whole, so that
+// the words after it are heard alone.
+// --log-passes logs each result's pass: how it came (two passes agreed, a
+// pause, a window too long), the sound after its last word and the pass's times.
 // --on-feed hands the recordings' 16 kHz sound to the recogniser itself, as
 // fast as it decodes, each window decoded within the feed that completes it:
 // the windows a machine that keeps up cuts, so the words are the same from
@@ -166,11 +171,14 @@ int main(int argc, char** argv) {
     else if (args[i] == u"--prompt" && more) config.prompt = args[++i].toInt();
     else if (args[i] == u"--on-feed") onFeed = true;
     else if (args[i] == u"--no-prefix") config.settledPrefix = false;
+    else if (args[i] == u"--log-passes") config.logPasses = true;
+    else if (args[i] == u"--no-sentence-context") config.sentenceContext = false;
     else files << args[i];
   }
   if (model.isEmpty() || save.isEmpty() || files.isEmpty()) {
     std::fprintf(stderr, "usage: live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json] "
-                         "[--eight-bit] [--threads N] [--step S] [--prompt N] [--on-feed] [--no-prefix] RECORDING.wav...\n");
+                         "[--eight-bit] [--threads N] [--step S] [--prompt N] [--on-feed] [--no-prefix] [--no-sentence-context] [--log-passes] "
+                         "RECORDING.wav...\n");
     return 2;
   }
   config.decodeOnFeed = onFeed;

@@ -47,6 +47,16 @@ constexpr int kDetectUpTo = 30 * kRate;
 // each kSecondsPerWord of it holds no speech.
 constexpr double kSparseFrom = 2.5;
 constexpr double kSecondsPerWord = 2.5;
+// A pause inside a sentence ends its phrase, but the words after it are
+// the same sentence's: the last seconds of the phrase stay in the window as
+// what those words are heard after, for as long as the quiet is one a
+// speaker makes within a sentence. Heard alone, the rest of a sentence
+// loses words ("the boy sat down and waited" as "down the way").
+constexpr double kHeldContext = 3.0;
+constexpr double kHeldQuiet = 1.5;
+// Seconds two words' times may overlap by and still be words of their own:
+// a word time's step.
+constexpr double kSameSound = 0.02;
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
@@ -258,6 +268,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
       // The quiet level follows the quietest blocks down at once and up slowly.
       floor_ = rms < floor_ ? std::max(rms, 1e-4) : floor_ * 1.01;
       if (rms > std::max(0.004, 3 * floor_)) {
+        // The sentence goes on after a pause: its first decoding waits for a step of it.
+        if (holding_ && !speech_) decodedAt_ = window_.size() - std::min(window_.size(), size_t(kBlock));
         speech_ = true;
         speechEnd_ = window_.size();
         voicedBlocks_ += 1;
@@ -275,6 +287,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
       loudest_ = 0;
     }
     if (!speech_) {
+      if (holding_ && windowStart_ + window_.size() < heldEnd_ + size_t(kHeldQuiet * kRate)) return {};
+      if (holding_) release();
       // Nothing said yet: only the lead-in before the first word is kept.
       if (window_.size() > size_t(kLeadIn) + kBlock) drop(window_.size() - kLeadIn - blockFill_);
       return {};
@@ -295,6 +309,17 @@ class WhisperSession final : public SpeechRecognizer::Session {
       idleDecodings_ = r->words.empty() && settled_.empty() ? idleDecodings_ + 1 : 0;
       const qsizetype from = afterSettled(r->words);
       const qsizetype count = qsizetype(r->words.size());
+      // The first decoding after the pause tells whether the sentence went
+      // on: a noise the voice check took for speech gives no words of its own.
+      if (holding_) {
+        if (count == from) {
+          release();
+          previous_.clear();
+          unsettled_.reset();
+          return {};
+        }
+        holding_ = false;
+      }
       // A word settles before the pause when two decodings in a row agree on
       // it and it was followed by enough sound that the model heard it in
       // context; the last one only as below. The window keeps its sound up
@@ -360,6 +385,19 @@ class WhisperSession final : public SpeechRecognizer::Session {
     size_t best = 0;
     for (size_t j = 1; j <= h; ++j)
       if (cost[s][j] < cost[s][best] || (cost[s][j] == cost[s][best] && away(j) < away(best))) best = j;
+    // A decoding given the settled words may begin again over the last
+    // one's sound and say it once more: "time" settled, then "This time,"
+    // over the same tenth of a second, or "customers" and then "Mer's" for
+    // the apostrophe it had not heard yet. What it says there is that word.
+    const QString last = plain(settled_.back().text);
+    for (int k = 0; k < 2 && best < words.size(); ++k) {
+      const RecognizedWord& w = words[best];
+      const QString again = plain(w.text);
+      const bool over = w.start < end - kSameSound;
+      if (!over || !(alike(again, last) || (again.size() >= 2 && last.endsWith(again)) || w.end - w.start < kSameSound))
+        break;
+      ++best;
+    }
     return qsizetype(best);
   }
 
@@ -369,9 +407,54 @@ class WhisperSession final : public SpeechRecognizer::Session {
   // to its quietest stretch.
   Result<void> settleLong(std::vector<RecognitionResult>& out) {
     if (settled_.empty()) return settle(quietCut(), out);
+    // Within a sentence the last settled words stay, with their sound, as
+    // what the next words are heard after: the end the model gave the last
+    // one near the window's end is often early, and a cut there leaves the
+    // rest of its sound to be heard as a word of its own ("time" and then
+    // "This time,"). As long as that leaves the window short enough to go on.
+    if (recognizer_.config().sentenceContext && !endsSentence(settled_.back().text))
+      for (const size_t first : {contextFrom(settled_), settled_.size() - 1}) {
+        const size_t cut = cutBefore(settled_, first);
+        if (first > 0 && window_.size() - cut <= size_t(recognizer_.config().longest / 2 * kRate)) {
+          keepSettled(first, cut);
+          previous_.clear();
+          unsettled_.reset();
+          holding_ = false;
+          decodedAt_ = 0;
+          return {};
+        }
+      }
     trimSettled();
     decodedAt_ = 0;
     return {};
+  }
+
+  // The first of `words` (settled, in order) that began within the held
+  // context's seconds of the last one's end.
+  static size_t contextFrom(const std::vector<RecognizedWord>& words) {
+    size_t first = 0;
+    while (first < words.size() && words[first].start < words.back().end - kHeldContext) ++first;
+    return first;
+  }
+
+  // Where the window is cut to keep `words` from `first` on: in the quiet after the one before it.
+  size_t cutBefore(const std::vector<RecognizedWord>& words, size_t first) const {
+    if (first == 0) return 0;
+    const double offset = double(windowStart_) / kRate;
+    return quietNear(size_t(std::max(0.0, words[first - 1].end - offset) * kRate));
+  }
+
+  // The settled words from `first` on stay in the window with their sound
+  // from `cut` on; those before leave it.
+  void keepSettled(size_t first, size_t cut) {
+    // The words whose sound stays are the ones shown last in the window.
+    const qsizetype kept = std::min<qsizetype>(qsizetype(settled_.size() - first), shownInWindow_.size());
+    const QStringList stay = shownInWindow_.mid(shownInWindow_.size() - kept);
+    shownInWindow_ = shownInWindow_.mid(0, shownInWindow_.size() - kept);
+    drop(cut);
+    committed();
+    shownInWindow_ = stay;
+    settled_.erase(settled_.begin(), settled_.begin() + std::ptrdiff_t(first));
   }
 
   // The settled words leave the window with their sound, cut in the quiet
@@ -385,6 +468,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     settled_.clear();
     previous_.clear();
     unsettled_.reset();
+    holding_ = false;
   }
 
   static bool endsSentence(const QString& word) {
@@ -413,13 +497,21 @@ class WhisperSession final : public SpeechRecognizer::Session {
     if ((!settled_.empty() || !rest.words.empty()) && voicedBlocks_ >= kLeastVoiced) speechLevel_ = loudest_;
     shown(rest);
     logResult(rest, cut == window_.size() ? "duraklama" : "uzun");
+    std::vector<RecognizedWord> phrase = settled_;
+    phrase.insert(phrase.end(), rest.words.begin(), rest.words.end());
     if (!rest.text.isEmpty()) out.push_back(std::move(rest));
-    drop(cut);
-    committed();
     previous_.clear();
-    settled_.clear();
     unsettled_.reset();
     heardWords_ = false;
+    if (recognizer_.config().sentenceContext && cut == window_.size() && !phrase.empty() &&
+        !endsSentence(phrase.back().text)) {
+      hold(std::move(phrase));
+      return {};
+    }
+    drop(cut);
+    committed();
+    settled_.clear();
+    holding_ = false;
     speech_ = speechEnd_ > 0;
     // Speech already under way past the cut is no click.
     voicedBlocks_ = speech_ ? kLeastVoiced : 0;
@@ -427,6 +519,33 @@ class WhisperSession final : public SpeechRecognizer::Session {
     decodedAt_ = 0;
     idleDecodings_ = 0;
     return {};
+  }
+
+  // A phrase that ended in a pause within its sentence: its last seconds of
+  // speech stay in the window, their words as the settled words the next
+  // decodings write on from, while the quiet lasts no longer than a pause
+  // within a sentence does.
+  void hold(std::vector<RecognizedWord> phrase) {
+    settled_ = std::move(phrase);
+    const size_t first = contextFrom(settled_);
+    keepSettled(first, cutBefore(settled_, first));
+    holding_ = true;
+    heldEnd_ = windowStart_ + speechEnd_;
+    speech_ = false;
+    voicedBlocks_ = 0;
+    loudest_ = 0;
+    decodedAt_ = window_.size();
+    idleDecodings_ = 0;
+  }
+
+  // The quiet went on past a pause within a sentence: what was held is done
+  // with, and its sound leaves the window.
+  void release() {
+    drop(heldEnd_ > windowStart_ ? heldEnd_ - windowStart_ : 0);
+    committed();
+    settled_.clear();
+    holding_ = false;
+    decodedAt_ = 0;
   }
 
   // The words of a result shown in the window.
@@ -468,6 +587,10 @@ class WhisperSession final : public SpeechRecognizer::Session {
                 .arg(p.idle ? QStringLiteral("boşta") : QStringLiteral("normal"))
                 .arg(monotonicSeconds() - p.endedAt, 0, 'f', 3)
                 .arg(p.steps));
+    logLine(QStringLiteral("[ölçüm] canlı geçiş sözcükleri %1–%2 sn: %3")
+                .arg(double(windowStart_) / kRate, 0, 'f', 2)
+                .arg(p.windowEnd, 0, 'f', 2)
+                .arg(r.text));
   }
 
   // Whether the voice of the stretch under way is a click or a breath so far.
@@ -772,6 +895,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   double loudest_ = 0;      // its loudest block
   double speechLevel_ = 0;  // the loudest block of the last window that gave words
   bool heardWords_ = false;  // a decoding of this window gave words
+  bool holding_ = false;     // the window holds a phrase's end over a pause within its sentence (see hold)
+  size_t heldEnd_ = 0;       // where its speech ended, counted from the session's start
   QStringList previous_;     // the last decoding's words, as compared
   std::vector<RecognizedWord> settled_;  // the words of the window settled before its end
   QStringList recent_;       // the last words settled, for runs across windows

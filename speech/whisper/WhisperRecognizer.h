@@ -12,7 +12,9 @@
 // where asked, the words shown before it are the text the next decodings
 // go on from.
 // When the speaker pauses the rest of the window settles into a final
-// result and a new one begins. The decoding made as the pause begins is the
+// result and a new one begins; where the pause falls within a sentence,
+// the phrase's last seconds stay in the window for a while, as what the
+// rest of the sentence is heard after. The decoding made as the pause begins is the
 // one that settles it, so the last words of a sentence wait for the pause
 // alone, not for a decoding after it.
 
@@ -65,6 +67,12 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // decoded one token at a time: otherwise each decoding writes the
     // sentence so far again, and its cost grows with the sentence.
     bool settledPrefix = true;
+    // Whether a phrase that ends in a pause within its sentence keeps its
+    // last seconds of sound and words in the window, for the words after
+    // the pause to be heard after them, while the pause is one a speaker
+    // makes within a sentence; and whether a window cut for its length
+    // within a sentence keeps its last settled words so.
+    bool sentenceContext = true;
     // Decodes on the thread that feeds, within each feed, instead of on the
     // session's own thread: the windows a machine that keeps up with the
     // sound cuts, whatever the decoding costs here, as a measurement of

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 namespace pellavo {
@@ -316,6 +317,125 @@ TEST(WhisperLiveLineTest, TheTextGoneOnFromIsItsLastTokensOnly) {
   const QStringList recent = words(said(30));
   EXPECT_FALSE(recent.isEmpty());
   EXPECT_EQ(words(said(600)), recent);
+}
+
+// A speaker who stops at a comma for longer than the pause that ends a
+// phrase goes on with the same sentence: the words after the comma are
+// decoded after the sound and the words before it, as they are when the
+// sentence is said in one go, and none of those is shown again. A pause
+// between sentences longer than one within a sentence leaves the next
+// sentence on its own.
+TEST(WhisperLiveLineTest, TheWordsAfterAPauseWithinASentenceAreHeardAfterTheWordsBeforeIt) {
+  NEED_TINY_MODEL(cache);
+  NEED_SPEECH_SAMPLES(samples);
+  const QDir clips(QDir(samples).filePath(QStringLiteral("clips/en")));
+  // "As he sat there thinking, he sensed movement above him."
+  auto sentence = SilenceCut::readMono16k(clips.filePath(QStringLiteral("common_voice_en_84613.wav")));
+  // "However, this has since been discontinued."
+  auto next = SilenceCut::readMono16k(clips.filePath(QStringLiteral("common_voice_en_20245520.wav")));
+  ASSERT_TRUE(sentence && next);
+  // The comma: the quietest tenth of a second in the sentence's middle fifth.
+  size_t comma = 0;
+  double quietest = std::numeric_limits<double>::infinity();
+  for (size_t at = sentence->size() * 2 / 5; at + kRate / 10 <= sentence->size() * 3 / 5; at += kRate / 100) {
+    double energy = 0;
+    for (size_t i = at; i < at + kRate / 10; ++i) energy += double((*sentence)[i]) * (*sentence)[i];
+    if (energy < quietest) quietest = energy, comma = at + kRate / 20;
+  }
+  std::vector<float> sound(sentence->begin(), sentence->begin() + std::ptrdiff_t(comma));
+  sound.resize(sound.size() + kRate * 8 / 10, 0.0f);
+  const size_t resumed = sound.size();
+  sound.insert(sound.end(), sentence->begin() + std::ptrdiff_t(comma), sentence->end());
+  sound.resize(sound.size() + kRate * 5 / 2, 0.0f);
+  const size_t second = sound.size();
+  sound.insert(sound.end(), next->begin(), next->end());
+  sound.resize(sound.size() + 2 * kRate, 0.0f);
+
+  QTemporaryDir dir;
+  const QString model = hubtest::linkedModel(cache, dir.path());
+  struct Run {
+    QStringList before;  // the words shown before the sentence went on
+    QStringList shown;
+    QStringList sentence;  // of them, the first sentence's
+    std::vector<NotingEngine::Decoding> decodings;
+    size_t resumedAt = 0, secondAt = 0;  // the decodings made before those points of the sound
+  };
+  const auto run = [&](bool hold) {
+    auto engine = std::make_shared<NotingEngine>();
+    WhisperRecognizer::Config config;
+    config.engine = engine;
+    config.folder = [&]() -> std::optional<QString> { return model; };
+    config.decodeOnFeed = true;
+    config.sentenceContext = hold;
+    const WhisperRecognizer recognizer(config);
+    Run out;
+    auto session = recognizer.open(QStringLiteral("en_US"));
+    EXPECT_TRUE(session);
+    if (!session) return out;
+    std::vector<RecognitionResult> results;
+    const auto take = [&] {
+      for (const RecognitionResult& r : results)
+        if (r.final)
+          for (const RecognizedWord& w : r.words) out.shown << plain(w.text);
+      results.clear();
+    };
+    for (size_t at = 0; at < sound.size(); at += kRate / 10) {
+      if (at <= resumed) out.resumedAt = engine->decodings().size(), out.before = out.shown;
+      if (at <= second) out.secondAt = engine->decodings().size(), out.sentence = out.shown;
+      EXPECT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
+      take();
+    }
+    EXPECT_TRUE((*session)->finish(results));
+    take();
+    out.decodings = engine->decodings();
+    return out;
+  };
+  const Run alone = run(false);
+  const Run held = run(true);
+
+  // The phrase before the comma was shown at its pause, as before.
+  ASSERT_GE(held.before.size(), 3) << held.shown.join(u' ').toStdString();
+  EXPECT_EQ(held.before, alone.before);
+  // After it, the sentence's decodings begin with its last words: their
+  // sound is still in the window.
+  bool heardAfter = false;
+  for (size_t i = held.resumedAt; i < held.secondAt && i < held.decodings.size(); ++i) {
+    QStringList given;
+    for (const QString& w : held.decodings[i].forcedText.split(u' ', Qt::SkipEmptyParts)) given << plain(w);
+    heardAfter = heardAfter || (!given.isEmpty() && held.before.mid(held.before.size() - given.size()) == given);
+  }
+  EXPECT_TRUE(heardAfter) << "no decoding after the comma went on from the words before it";
+  // Without that, they are decoded alone: what the fixture shows.
+  for (size_t i = alone.resumedAt; i < alone.secondAt && i < alone.decodings.size(); ++i)
+    EXPECT_TRUE(alone.decodings[i].forcedText.isEmpty() ||
+                !held.before.contains(plain(alone.decodings[i].forcedText.split(u' ').first())));
+  // Every word of the phrase before the comma is shown once.
+  EXPECT_EQ(held.shown.mid(0, held.before.size()), held.before);
+  for (const QString& w : held.before) EXPECT_EQ(held.shown.count(w), alone.shown.count(w)) << w.toStdString();
+  // The next sentence, after a pause longer than one within a sentence, is heard on its own.
+  for (size_t i = held.secondAt; i < held.decodings.size(); ++i) {
+    EXPECT_LE(held.decodings[i].seconds, double(next->size()) / kRate + 1.0) << held.decodings[i].text.toStdString();
+    EXPECT_TRUE(held.decodings[i].forcedText.isEmpty() ||
+                !held.before.contains(plain(held.decodings[i].forcedText.split(u' ').first())));
+  }
+  // And the words after the comma come out nearer what was said.
+  const auto errors = [](const QStringList& said, const QStringList& heard) {
+    std::vector<qsizetype> row(size_t(heard.size() + 1));
+    for (qsizetype j = 0; j <= heard.size(); ++j) row[size_t(j)] = j;
+    for (qsizetype i = 1; i <= said.size(); ++i) {
+      qsizetype diagonal = row[0];
+      row[0] = i;
+      for (qsizetype j = 1; j <= heard.size(); ++j) {
+        const qsizetype up = row[size_t(j)];
+        row[size_t(j)] = std::min({up + 1, row[size_t(j - 1)] + 1, diagonal + (said[i - 1] == heard[j - 1] ? 0 : 1)});
+        diagonal = up;
+      }
+    }
+    return row.back();
+  };
+  const QStringList said = QStringLiteral("as he sat there thinking he sensed movement above him").split(u' ');
+  EXPECT_LT(errors(said, held.sentence), errors(said, alone.sentence))
+      << "alone: " << alone.shown.join(u' ').toStdString() << "\nheld: " << held.shown.join(u' ').toStdString();
 }
 
 }  // namespace

@@ -345,6 +345,43 @@ TEST(WhisperRecognizerTest, WordsOfALongSentenceShowSoonAfterTheyAreSaid) {
   }
 }
 
+// A decoding given the settled words may begin again over the last one's
+// sound and say it once more, after a word of nothing ("time", then
+// "This time," over the same tenth of a second): that is the settled word,
+// not two more. The same word said again after it is.
+TEST(WhisperRecognizerTest, AWordSaidAgainOverTheSettledWordsSoundIsThatWord) {
+  struct Restarting final : StubEngine {
+    Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
+                                                const std::function<void(double, const QString&)>& p) override {
+      auto words = bursts.transcribe(m, s, o, p);
+      const QStringList given = o.forcedText.split(u' ', Qt::SkipEmptyParts);
+      if (!words || given.isEmpty() || words->size() <= size_t(given.size())) return words;
+      const WhisperWord last = (*words)[size_t(given.size() - 1)];
+      const float at = last.end - 0.06f;
+      words->insert(words->begin() + given.size(), {{at, at, QStringLiteral(" This")}, {at, last.end + 0.1f, last.text + u','}});
+      return words;
+    }
+    void setLog(std::function<void(const QString&)>) override {}
+    BurstEngine bursts;
+  };
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  WhisperRecognizer::Config config;
+  config.engine = std::make_shared<Restarting>();
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.decodeOnFeed = true;
+  const WhisperRecognizer recognizer(config);
+  std::vector<float> sound;
+  say(sound, {10, 15, 20, 25, 10, 15, 20, 25, 30, 35}, 1.0);
+  auto session = recognizer.open(QStringLiteral("en_US"));
+  ASSERT_TRUE(session);
+  std::vector<RecognitionResult> results;
+  for (size_t at = 0; at < sound.size(); at += kRate / 10)
+    ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
+  ASSERT_TRUE((*session)->finish(results));
+  EXPECT_EQ(finalWords(results).join(u' ').toStdString(), "w10 w15 w20 w25 w10 w15 w20 w25 w30 w35");
+}
+
 // The words of a phrase gone by are what the next phrase's decodings go on
 // from, but not a window's first: over music the model, told what was said
 // before, goes on saying it, so a window is told only once it gave words.
@@ -373,7 +410,8 @@ TEST(WhisperRecognizerTest, AWindowGoesOnFromTheWordsShownOnceItGaveWords) {
   config.prompt = 2000;
   const WhisperRecognizer recognizer(config);
   std::vector<float> sound;
-  say(sound, {10, 15}, 1.0);
+  // A pause longer than one within a sentence: the first phrase's sound leaves the window.
+  say(sound, {10, 15}, 2.0);
   say(sound, {20, 25, 30, 35, 40}, 1.0);
   auto session = recognizer.open(QStringLiteral("en_US"));
   ASSERT_TRUE(session);

@@ -87,11 +87,11 @@ std::optional<int> speechLabModes(const CommandLine& line, Defaults& defaults) {
   return SilenceLab::dispatchChecks(line, defaults);
 }
 
-namespace {
-
-std::optional<int> liveTestModes(const CommandLine& line) {
-  return liveTestFlags(line, printToStandardOutput, runVerticalLiveTest);
+std::optional<int> liveTestModes(const CommandLine& line, const Defaults& defaults) {
+  return liveTestFlags(line, defaults, printToStandardOutput, runVerticalLiveTest);
 }
+
+namespace {
 
 // Fixed order: where one argument list holds flags of several entries, the
 // earlier entry wins. An entry left null here is filled in by the studio's
@@ -128,7 +128,7 @@ ModeEntry entries[] = {
     {"crashLabFlags", nullptr},
     {"showLabFlags", nullptr},
     {"brollLabFlags", nullptr},
-    {"liveTestFlags", liveTestModes},
+    {"liveTestFlags", nullptr},
     {"targetLabFlags", nullptr},
     {"captionLabFlags", nullptr},
     {"lookLabFlags", nullptr},

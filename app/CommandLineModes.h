@@ -37,6 +37,8 @@ std::optional<int> chatLabModes(const CommandLine& line, Defaults& defaults);
 std::optional<int> speechLabModes(const CommandLine& line, Defaults& defaults);
 // "--silenceproject", then the silence lab.
 std::optional<int> silenceLabModes(const CommandLine& line, const Defaults& defaults);
+// The live pipeline self-test, its dual-orientation run included.
+std::optional<int> liveTestModes(const CommandLine& line, const Defaults& defaults);
 
 struct ModeOutcome {
   const char* entry;

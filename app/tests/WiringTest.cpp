@@ -510,7 +510,7 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
                            "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
                            "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags", "focusLabFlags",
                            "kitModeFlags", "lookLabFlags", "chatLabFlags", "aiPickLab", "speechLabFlags",
-                           "silenceLabFlags", "recordLabFlags", "captionLabFlags",
+                           "silenceLabFlags", "recordLabFlags", "liveTestFlags", "captionLabFlags",
                            "verticalLabFlags", "secretLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),

@@ -105,6 +105,7 @@ void installStoreLabEntries(Defaults& defaults) {
   install("speechLabFlags", speechLabModes);
   install("silenceLabFlags", silenceLabModes);
   install("recordLabFlags", recordLabFlags);
+  install("liveTestFlags", liveTestModes);
   install("captionLabFlags", captionLabFlags);
   install("verticalLabFlags", VerticalLab::runIfRequested);
   install("secretLabFlags", secretLabFlags);

@@ -51,74 +51,74 @@
 
 namespace pellavo {
 
-namespace {
-
-// The chat lab's modes in their order: "--chatui", then the parsers' replays
-// and the EventSub probe, then "--alertlab" and "--chatlab".
-std::optional<int> chatLabModes(const CommandLine& line) {
+std::optional<int> chatLabModes(const CommandLine& line, Defaults& defaults) {
   if (auto status = chatUILabFlags(line)) return status;
-  if (auto status = chatParseFlags(line)) return status;
-  return chatOverlayLabFlags(line);
+  if (auto status = chatParseFlags(line, defaults)) return status;
+  return chatOverlayLabFlags(line, defaults);
 }
 
 // "--silenceproject" makes an editor project around one media file to try
 // silence cutting by hand; the editor's model is above the speech tools, so
 // it is handled here before the silence lab's own entry.
-std::optional<int> silenceLabModes(const CommandLine& line) {
+std::optional<int> silenceLabModes(const CommandLine& line, const Defaults& defaults) {
   if (const auto args = SilenceLab::flagArguments(line, QStringLiteral("--silenceproject"), 2)) {
     const auto folder = EditorDocument::createProject(QStringLiteral("Sessizlik denemesi"), {args->at(1)}, args->at(0));
     labPrint(folder ? *folder : QStringLiteral("kurulamadı"));
     std::fflush(stdout);
     return folder ? 0 : 1;
   }
-  return SilenceLab::dispatchSilence(line);
+  return SilenceLab::dispatchSilence(line, defaults);
 }
 
 // The speech checks in their order. "--framingtest" (after the Whisper
 // merge) and "--upgradetest" (after the Whisper check) need the editor's
 // model, which is above the speech tools, so they are handled here in their
 // places.
-std::optional<int> speechLabModes(const CommandLine& line) {
+std::optional<int> speechLabModes(const CommandLine& line, Defaults& defaults) {
   static const std::pair<const char*, int> beforeFraming[] = {
       {"--analyzefile", 2}, {"--whisperalign", 3}, {"--whispermerge", 4}};
   for (const auto& [flag, count] : beforeFraming)
-    if (SilenceLab::flagArguments(line, QString::fromLatin1(flag), count)) return SilenceLab::dispatchChecks(line);
+    if (SilenceLab::flagArguments(line, QString::fromLatin1(flag), count))
+      return SilenceLab::dispatchChecks(line, defaults);
   if (auto status = shortFramingCheck(line)) return status;
   if (line.has(QStringLiteral("--hallutest")) || SilenceLab::flagArguments(line, QStringLiteral("--whispertest"), 1))
-    return SilenceLab::dispatchChecks(line);
-  if (auto status = silenceUpgradeCheck(line)) return status;
-  return SilenceLab::dispatchChecks(line);
+    return SilenceLab::dispatchChecks(line, defaults);
+  if (auto status = silenceUpgradeCheck(line, defaults)) return status;
+  return SilenceLab::dispatchChecks(line, defaults);
 }
 
-std::optional<int> liveTestModes(const CommandLine& line) {
-  return liveTestFlags(line, printToStandardOutput, runVerticalLiveTest);
+std::optional<int> liveTestModes(const CommandLine& line, const Defaults& defaults) {
+  return liveTestFlags(line, defaults, printToStandardOutput, runVerticalLiveTest);
 }
+
+namespace {
 
 // Fixed order: where one argument list holds flags of several entries, the
 // earlier entry wins. An entry left null here is filled in by the studio's
 // executable where only it links the entry's library, or by the wiring that
-// makes the studio's models where the entry runs over them (installModeEntry).
+// makes the studio's models where the entry runs over them or reads their
+// settings store (installModeEntry).
 // Process-wide: the table of modes, filled once at start before any mode runs.
 ModeEntry entries[] = {
     {"kitModeFlags", nullptr},
     {"matteLabFlags", matte::matteLabFlags},
     {"formatLabFlags", formatLabFlags},
-    {"chatLabFlags", chatLabModes},
+    {"chatLabFlags", nullptr},
     {"threeBenchFlags", nullptr},
     {"threeSceneFlags", nullptr},
-    {"aiPickLab", aiPickerLabFlags},
+    {"aiPickLab", nullptr},
     {"avsyncLab", avsyncLab},
     {"shortVideoFlags", nullptr},
     {"shortPerfFlags", nullptr},
     {"shortLabFlags", nullptr},
     {"shortCloudCheckFlags", shorts::shortCloudCheckFlags},
     {"fillerLabFlags", SilenceLab::dispatchFiller},
-    {"speechLabFlags", speechLabModes},
-    {"silenceLabFlags", silenceLabModes},
+    {"speechLabFlags", nullptr},
+    {"silenceLabFlags", nullptr},
     {"focusLabFlags", nullptr},
     {"runTakeFlags", nullptr},
     {"replayLabFlags", nullptr},
-    {"recordLabFlags", recordLabFlags},
+    {"recordLabFlags", nullptr},
     {"editorTestFlags", nullptr},
     {"editorWindowFlags", nullptr},
     {"scanCheckFlags", TakeLabs::scanCheckFlags},
@@ -128,14 +128,14 @@ ModeEntry entries[] = {
     {"crashLabFlags", nullptr},
     {"showLabFlags", nullptr},
     {"brollLabFlags", nullptr},
-    {"liveTestFlags", liveTestModes},
+    {"liveTestFlags", nullptr},
     {"targetLabFlags", nullptr},
-    {"captionLabFlags", captionLabFlags},
+    {"captionLabFlags", nullptr},
     {"lookLabFlags", nullptr},
     {"momentLabFlags", nullptr},
     {"pageLabFlags", pageLabFlags},
-    {"verticalLabFlags", VerticalLab::runIfRequested},
-    {"secretLabFlags", secretLabFlags},
+    {"verticalLabFlags", nullptr},
+    {"secretLabFlags", nullptr},
     {"trackLabFlags", trackLab},
     {"updateLabFlags", nullptr},
     {"guestLabFlags", guestLabFlags},

@@ -12,6 +12,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 // Returns none at once when none of the entry's flags is present (or a flag
 // that needs an argument is the last one); otherwise runs the mode on the main
 // thread and returns its exit status.
@@ -26,6 +28,17 @@ struct ModeEntry {
 std::span<const ModeEntry> modeEntries();
 // Fills the entry named `name`, before the modes run (main thread).
 void installModeEntry(const char* name, ModeEntryFunction run);
+
+// The entries that join several labs' modes in the table's order, over the
+// settings store the wiring hands them (the studio models' own).
+// "--chatui", then the parsers' replays and the EventSub probe, then "--alertlab" and "--chatlab".
+std::optional<int> chatLabModes(const CommandLine& line, Defaults& defaults);
+// The speech checks, the framing and the upgrade check in their places.
+std::optional<int> speechLabModes(const CommandLine& line, Defaults& defaults);
+// "--silenceproject", then the silence lab.
+std::optional<int> silenceLabModes(const CommandLine& line, const Defaults& defaults);
+// The live pipeline self-test, its dual-orientation run included.
+std::optional<int> liveTestModes(const CommandLine& line, const Defaults& defaults);
 
 struct ModeOutcome {
   const char* entry;

@@ -4,7 +4,6 @@
 #include "speech/labs/SilenceLab.h"
 #include "speech/silencecut/SilenceCutJson.h"
 #include "speech/whisper/WhisperModel.h"
-#include "support/Defaults.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -78,14 +77,13 @@ void runUpgradeCheck(const QString& media, const QString& project, const QString
 
 }  // namespace
 
-std::optional<int> silenceUpgradeCheck(const CommandLine& line) {
+std::optional<int> silenceUpgradeCheck(const CommandLine& line, Defaults& defaults) {
   const auto args = SilenceLab::flagArguments(line, QStringLiteral("--upgradetest"), 3);
   if (!args) return std::nullopt;
   // Progress lines appear at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  // The speech model is asked on the main thread; the body runs on a worker. The fixed mode table hands
-  // its entries the command line only, so the mode takes the process's store (the one the models were made with).
-  WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
+  // The speech model is asked on the main thread; the body runs on a worker.
+  WhisperModel whisper(WhisperModel::studioOptions(defaults));
   const SilenceCutter::Tools tools = SilenceCutter::Tools::standard(whisper);
   return runHeadless([a = *args, tools] { runUpgradeCheck(a.at(0), a.at(1), a.at(2), tools); });
 }

@@ -9,6 +9,9 @@
 
 namespace pellavo {
 
-std::optional<int> silenceUpgradeCheck(const CommandLine& line);
+class Defaults;
+
+// The speech model it asks is set up from `defaults`.
+std::optional<int> silenceUpgradeCheck(const CommandLine& line, Defaults& defaults);
 
 }  // namespace pellavo

@@ -509,7 +509,9 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
                            "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
                            "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
                            "shortVideoFlags", "shortPerfFlags", "shortLabFlags", "perfLabFlags", "focusLabFlags",
-                           "kitModeFlags", "lookLabFlags"}) {
+                           "kitModeFlags", "lookLabFlags", "chatLabFlags", "aiPickLab", "speechLabFlags",
+                           "silenceLabFlags", "recordLabFlags", "liveTestFlags", "captionLabFlags",
+                           "verticalLabFlags", "secretLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

@@ -1,5 +1,6 @@
 #include "app/wiring/StudioWiring.h"
 
+#include "agent/views/lab/AIPickerLab.h"
 #include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
 
@@ -36,6 +37,7 @@
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "diagnostics/labs/shorts/ShortLabs.h"
+#include "diagnostics/labs/vertical/VerticalLab.h"
 #include "kits/looks/LookLibrary.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/account/views/AccountButton.h"
@@ -45,6 +47,9 @@
 #include "live/desk/LiveMeterEngine.h"
 #include "live/golive/LiveCenter.h"
 #include "engine/recording/RecordCenter.h"
+#include "sources/screen/lab/SecretLab.h"
+#include "speech/captions/lab/CaptionLab.h"
+#include "studio/recordcontrols/RecordLab.h"
 #include "studio/stage/StageServices.h"
 #include "platform/StudioTasks.h"
 #include "support/LogLine.h"
@@ -90,6 +95,22 @@ void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay, ChatFeed& chat
   });
 }
 
+// The labs of the fixed mode table that read the settings store read the models' one.
+void installStoreLabEntries(Defaults& defaults) {
+  const auto install = [&defaults](const char* name, auto entry) {
+    installModeEntry(name, [&defaults, entry](const CommandLine& line) { return entry(line, defaults); });
+  };
+  install("chatLabFlags", chatLabModes);
+  install("aiPickLab", aiPickerLabFlags);
+  install("speechLabFlags", speechLabModes);
+  install("silenceLabFlags", silenceLabModes);
+  install("recordLabFlags", recordLabFlags);
+  install("liveTestFlags", liveTestModes);
+  install("captionLabFlags", captionLabFlags);
+  install("verticalLabFlags", VerticalLab::runIfRequested);
+  install("secretLabFlags", secretLabFlags);
+}
+
 }  // namespace
 
 void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine& commandLine) {
@@ -111,6 +132,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   models.held().pages = makeStudioPageModel(*models.pages, models.pageScene);
   parts.neighbours.pages = models.held().pages.get();
   wireTakeChat(models.record, models.overlay, models.chatFeed);
+  installStoreLabEntries(models.defaults);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
   installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record, &pages = models.pageKits,
                                     &onAir = models.pageScene,

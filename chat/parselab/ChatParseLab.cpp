@@ -5,7 +5,6 @@
 #include "platforms/feeds/TwitchEventSub.h"
 #include "platforms/feeds/XStreamParsing.h"
 #include "net/api/JsonPath.h"
-#include "support/Defaults.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -149,7 +148,7 @@ void probeTwitchSocket(const QUrl& endpoint, const LabPrint& print, double secon
   socket.abort();
 }
 
-std::optional<int> chatParseFlags(const CommandLine& line, const LabPrint& print) {
+std::optional<int> chatParseFlags(const CommandLine& line, const Defaults& defaults, const LabPrint& print) {
   const QStringList& args = line.arguments();
   if (const qsizetype at = args.indexOf(QStringLiteral("--twitchparse")); at >= 0 && at + 1 < args.size()) {
     if (const auto bytes = readFile(args[at + 1])) {
@@ -158,8 +157,7 @@ std::optional<int> chatParseFlags(const CommandLine& line, const LabPrint& print
     }
   }
   if (args.contains(QStringLiteral("--twitchws"))) {
-    // The fixed mode table hands its entries the command line only: the probe reads the process's store.
-    const QUrl endpoint = TwitchEventSub::endpoint(FeedEndpoints::fromSettings(Defaults::shared()));
+    const QUrl endpoint = TwitchEventSub::endpoint(FeedEndpoints::fromSettings(defaults));
     // The socket follows only a secure address, or plain ws on this machine.
     if (!TwitchEventSub::reconnectAllowed(endpoint, endpoint)) {
       print(QStringLiteral("adres güvenli değil: ") + endpoint.scheme() + QStringLiteral("://") + endpoint.host());

@@ -15,12 +15,16 @@
 
 namespace pellavo {
 
+class Defaults;
+
 using LabPrint = std::function<void(const QString&)>;
 void printLabLine(const QString& line);
 
 // "--twitchparse <file>", "--twitchws", "--xparse <file> <user id> [broadcast id]";
-// none when no flag has its arguments, or a file cannot be read.
-std::optional<int> chatParseFlags(const CommandLine& line, const LabPrint& print = printLabLine);
+// none when no flag has its arguments, or a file cannot be read. The probe's
+// address is the one `defaults` gives the feeds.
+std::optional<int> chatParseFlags(const CommandLine& line, const Defaults& defaults,
+                                  const LabPrint& print = printLabLine);
 
 // The lines of "--twitchparse" for the bytes of a saved JSON array of notifications.
 QStringList twitchParseLines(const QByteArray& bytes);

@@ -129,11 +129,10 @@ int runChatLab(const QString& folder, const std::optional<QString>& background) 
   return 0;
 }
 
-int runAlertLab(const QString& folder, const std::optional<QString>& look) {
+int runAlertLab(const QString& folder, const std::optional<QString>& look, Defaults& defaults) {
   // A chosen look is given to the lab's own overlays, never stored in the user's settings;
-  // one that is not installed is refused rather than drawn as the default. The fixed mode table hands
-  // its entries the command line only, so the lab's library reads the process's store.
-  const AlertLibrary alerts{Defaults::shared()};
+  // one that is not installed is refused rather than drawn as the default.
+  const AlertLibrary alerts{defaults};
   std::shared_ptr<const AlertItem> fixed;
   if (look) {
     // The library falls back to its first look; the lab draws only the one asked for.
@@ -221,9 +220,9 @@ std::optional<int> chatUILabFlags(const CommandLine& line) {
   return std::nullopt;
 }
 
-std::optional<int> chatOverlayLabFlags(const CommandLine& line) {
+std::optional<int> chatOverlayLabFlags(const CommandLine& line, Defaults& defaults) {
   if (auto folder = line.value(QStringLiteral("--alertlab")))
-    return runAlertLab(*folder, argumentAfterFolder(line, QStringLiteral("--alertlab")));
+    return runAlertLab(*folder, argumentAfterFolder(line, QStringLiteral("--alertlab")), defaults);
   if (auto folder = line.value(QStringLiteral("--chatlab")))
     return runChatLab(*folder, argumentAfterFolder(line, QStringLiteral("--chatlab")));
   return std::nullopt;

@@ -11,9 +11,12 @@
 
 namespace pellavo {
 
+class Defaults;
+
 // "--chatui <png>"; the exit status when it ran, none otherwise.
 std::optional<int> chatUILabFlags(const CommandLine& line);
-// "--alertlab" and "--chatlab", in that order.
-std::optional<int> chatOverlayLabFlags(const CommandLine& line);
+// "--alertlab" and "--chatlab", in that order; the alert looks are those
+// installed as `defaults` tells.
+std::optional<int> chatOverlayLabFlags(const CommandLine& line, Defaults& defaults);
 
 }  // namespace pellavo

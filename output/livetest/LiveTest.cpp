@@ -46,7 +46,7 @@ bool finishRecording(LiveEncoder& encoder, const std::shared_ptr<LiveRecorder>& 
   return true;
 }
 
-int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
+int runBasic(const LiveTestBasic& run, const LinePrinter& out, const Defaults& defaults) {
   // A recording never replaces a file; saying so before going live beats a
   // failed recording at the first frame.
   if (run.recording && (QFileInfo::exists(*run.recording) || QFileInfo(*run.recording).isSymLink())) {
@@ -60,7 +60,7 @@ int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
   for (int i = 0; i < n; ++i) {
     auto d = makeDestination(QStringLiteral("test%1").arg(i), QString::number(i),
                              run.servers[std::min<qsizetype>(i, run.servers.size() - 1)],
-                             run.keys[std::min<qsizetype>(i, run.keys.size() - 1)], out);
+                             run.keys[std::min<qsizetype>(i, run.keys.size() - 1)], out, defaults);
     if (!d) {
       out(localized("adres geçersiz"));
       return 1;
@@ -106,11 +106,11 @@ int runBasic(const LiveTestBasic& run, const LinePrinter& out) {
   return outcome(destinations, encoded, recordingFailed, out);
 }
 
-int runDynamic(const LiveTestDynamic& run, const LinePrinter& out) {
+int runDynamic(const LiveTestDynamic& run, const LinePrinter& out, const Defaults& defaults) {
   std::vector<Destination> destinations;
   const QString labels[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
   for (int i = 0; i < 3; ++i) {
-    auto d = makeDestination(labels[i], labels[i], run.servers[i], run.keys[i], out);
+    auto d = makeDestination(labels[i], labels[i], run.servers[i], run.keys[i], out, defaults);
     if (!d) {
       out(localized("adres geçersiz"));
       return 1;
@@ -184,9 +184,8 @@ int runDynamic(const LiveTestDynamic& run, const LinePrinter& out) {
 
 }  // namespace
 
-std::optional<int> liveTestFlags(const CommandLine& line) { return liveTestFlags(line, printToStandardOutput, {}); }
-
-std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out, const VerticalLiveTest& vertical) {
+std::optional<int> liveTestFlags(const CommandLine& line, const Defaults& defaults, const LinePrinter& out,
+                                 const VerticalLiveTest& vertical) {
   const LiveTestRequest request = parseLiveTest(line.arguments(), OutputRate::fps());
   if (std::holds_alternative<std::monostate>(request)) return std::nullopt;
   if (const auto* usage = std::get_if<LiveTestUsage>(&request)) {
@@ -194,15 +193,15 @@ std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out
     return usage->status;
   }
   StopSignals stopSignals;
-  if (const auto* basic = std::get_if<LiveTestBasic>(&request)) return runBasic(*basic, out);
+  if (const auto* basic = std::get_if<LiveTestBasic>(&request)) return runBasic(*basic, out, defaults);
   if (const auto* portrait = std::get_if<LiveTestVertical>(&request)) {
     if (!vertical) {
       out(localized("dikey deneme bu yapıda yok"));
       return 1;
     }
-    return vertical(*portrait, out);
+    return vertical(*portrait, out, defaults);
   }
-  return runDynamic(std::get<LiveTestDynamic>(request), out);
+  return runDynamic(std::get<LiveTestDynamic>(request), out, defaults);
 }
 
 }  // namespace pellavo

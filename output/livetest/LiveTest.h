@@ -21,15 +21,16 @@ namespace pellavo {
 
 // The dual-orientation run draws a real scene, which output/ cannot: the
 // caller that can hands it in. Gives the run's exit status.
-using VerticalLiveTest = std::function<int(const LiveTestVertical& run, const LinePrinter& out)>;
+using VerticalLiveTest =
+    std::function<int(const LiveTestVertical& run, const LinePrinter& out, const Defaults& defaults)>;
 
 // The mode entry: none when no run is asked for; otherwise runs it on the
-// calling thread, prints its lines to standard output and gives the exit
-// status: 0 after a complete run in which frames were encoded and every
-// destination was live at its end (see PublishStanding.h), 1 otherwise.
-std::optional<int> liveTestFlags(const CommandLine& line);
-// Without `vertical`, a dual-orientation request prints that this build has no
-// such run and gives 1.
-std::optional<int> liveTestFlags(const CommandLine& line, const LinePrinter& out, const VerticalLiveTest& vertical = {});
+// calling thread, prints its lines to `out` and gives the exit status: 0
+// after a complete run in which frames were encoded and every destination
+// was live at its end (see PublishStanding.h), 1 otherwise. The destinations
+// read their settings from `defaults`. Without `vertical`, a
+// dual-orientation request prints that this build has no such run and gives 1.
+std::optional<int> liveTestFlags(const CommandLine& line, const Defaults& defaults,
+                                 const LinePrinter& out = printToStandardOutput, const VerticalLiveTest& vertical = {});
 
 }  // namespace pellavo

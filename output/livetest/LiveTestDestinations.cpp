@@ -1,7 +1,6 @@
 #include "output/livetest/LiveTestDestinations.h"
 
 #include "platform/MediaClock.h"
-#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QStringList>
@@ -94,15 +93,13 @@ QString StatusLine::describeLocked(PublishStanding standing) const {
 }
 
 std::optional<Destination> makeDestination(const QString& label, const QString& stateName, const QString& server,
-                                           const QString& key, const LinePrinter& out) {
+                                           const QString& key, const LinePrinter& out, const Defaults& defaults) {
   Destination d;
   d.label = label;
   d.status = std::make_shared<StatusLine>(stateName, out);
-  // The live tests run as modes of their own, with no models of the studio: a
-  // destination's own CA file is found in the process's store.
   d.publisher = RTMPPublisher::create(label, server, key,
                                       [status = d.status](const RTMPPublisher::State& s) { status->record(s); },
-                                      RTMPPublisher::Environment{.defaults = &Defaults::shared()});
+                                      RTMPPublisher::Environment{.defaults = &defaults});
   if (!d.publisher) return std::nullopt;
   return d;
 }

@@ -19,6 +19,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 // Where the run's lines go; called from several threads, one line at a time.
 using LinePrinter = std::function<void(const QString& line)>;
 
@@ -62,9 +64,10 @@ struct Destination {
   std::shared_ptr<StatusLine> status;
 };
 
-// None when the publisher cannot use the address.
+// None when the publisher cannot use the address. A destination's own CA file
+// is found in `defaults`, as for the studio's destinations.
 std::optional<Destination> makeDestination(const QString& label, const QString& stateName, const QString& server,
-                                           const QString& key, const LinePrinter& out);
+                                           const QString& key, const LinePrinter& out, const Defaults& defaults);
 
 // Moves the status lines on while nothing is reported: a confirmation becomes
 // "live" by lasting.

@@ -7,6 +7,7 @@
 #include "platform/HeapPolicy.h"
 #include "platform/media/MediaLog.h"
 #include "support/CommandLine.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QCoreApplication>
@@ -20,11 +21,15 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Pellavo"));
   pellavo::applyAppLanguage();
   pellavo::routeMediaLog();
-  const std::optional<int> status = pellavo::liveTestFlags(pellavo::CommandLine::process());
+  // Start-up of an executable that makes none of the studio's models: the one
+  // place the self-test takes the settings store, handed to the run from here.
+  const pellavo::Defaults& store = pellavo::Defaults::shared();
+  const std::optional<int> status = pellavo::liveTestFlags(pellavo::CommandLine::process(), store);
   std::fflush(stdout);
   std::fflush(stderr);
   if (status) return *status;
   // Asked for neither run: the usage lines of both, as each prints them.
-  for (const char* flag : {"--livetest", "--livetest-dyn"}) (void)pellavo::liveTestFlags(pellavo::CommandLine({flag}));
+  for (const char* flag : {"--livetest", "--livetest-dyn"})
+    (void)pellavo::liveTestFlags(pellavo::CommandLine({flag}), store);
   return 2;
 }

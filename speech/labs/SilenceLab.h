@@ -59,10 +59,11 @@ struct SilenceLab {
   // One line per built-in case: "✓"/"✗", the label and the words kept.
   static QStringList hallucinationCheck();
 
-  // ---- The command-line entries, tried in this order
+  // ---- The command-line entries, tried in this order; their speech model
+  // is set up from `defaults`
   static std::optional<int> dispatchFiller(const CommandLine& line);
-  static std::optional<int> dispatchChecks(const CommandLine& line);
-  static std::optional<int> dispatchSilence(const CommandLine& line);
+  static std::optional<int> dispatchChecks(const CommandLine& line, Defaults& defaults);
+  static std::optional<int> dispatchSilence(const CommandLine& line, const Defaults& defaults);
 
   // The `count` elements after the first occurrence of `flag`; none when
   // the flag is absent or fewer follow it.

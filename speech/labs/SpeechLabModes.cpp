@@ -428,7 +428,7 @@ std::optional<int> SilenceLab::dispatchFiller(const CommandLine& line) {
   return runHeadless([folder, trace] { FillerLab::run(folder, trace); });
 }
 
-std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
+std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line, Defaults& defaults) {
   if (auto a = flagArguments(line, QStringLiteral("--analyzefile"), 2)) {
     unbufferedOutput();
     return runHeadless([a] { analyzeFile(a->at(0), a->at(1)); });
@@ -449,9 +449,8 @@ std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
     const QString language = next && !next->at(1).startsWith(QLatin1Char('-')) ? next->at(1) : QString();
     const bool all = line.has(QStringLiteral("--all"));
     int status = 0;
-    // The mode's own speech model, on the main thread, which its preparation runs on; the fixed mode
-    // table hands its entries the command line only, so the mode takes the process's store.
-    WhisperModel model(WhisperModel::studioOptions(Defaults::shared()));
+    // The mode's own speech model, on the main thread, which its preparation runs on.
+    WhisperModel model(WhisperModel::studioOptions(defaults));
     runHeadless([a, language, all, &status, &model] { status = whisperTest(a->at(0), language, all, model); });
     return status;
   }
@@ -469,7 +468,7 @@ std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
   return std::nullopt;
 }
 
-std::optional<int> SilenceLab::dispatchSilence(const CommandLine& line) {
+std::optional<int> SilenceLab::dispatchSilence(const CommandLine& line, const Defaults& defaults) {
   const auto args = flagArguments(line, QStringLiteral("--silencelab"), 1);
   if (!args) return std::nullopt;
   unbufferedOutput();
@@ -485,8 +484,6 @@ std::optional<int> SilenceLab::dispatchSilence(const CommandLine& line) {
     const double value = text.isEmpty() || text.front().isSpace() ? 0 : text.toDouble(&ok);
     if (ok && std::isfinite(value)) minutes = value;
   }
-  // The fixed mode table hands its entries the command line only: the mode hands the process's store down.
-  const Defaults& defaults = Defaults::shared();
   return runHeadless([folder, minutes, &defaults] { SilenceLab::run(folder, minutes, defaults); });
 }
 

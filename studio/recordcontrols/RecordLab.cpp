@@ -8,7 +8,6 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SwitchRow.h"
 #include "studio/recordcontrols/RecordControls.h"
-#include "support/Defaults.h"
 #include "support/Localized.h"
 
 #include <QDir>
@@ -101,14 +100,13 @@ QWidget* settingsForm(RecordCenter& rc, Appearance a) {
 
 }  // namespace
 
-std::optional<int> recordLabFlags(const CommandLine& line) {
+std::optional<int> recordLabFlags(const CommandLine& line, Defaults& settings) {
   const std::optional<QString> folder = line.value(QStringLiteral("--recordlab"));
   if (!folder) return std::nullopt;
   QDir().mkpath(*folder);
   const QString lang = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
   RecordServices neighbours;
-  // The fixed mode table hands its entries the command line only: the lab's recording centre reads the process's store.
-  RecordCenter rc(neighbours, Defaults::shared());
+  RecordCenter rc(neighbours, settings);
   for (const auto& [appearance, name] : {std::pair{Appearance::light, QStringLiteral("acik")},
                                          std::pair{Appearance::dark, QStringLiteral("koyu")}}) {
     StudioAppearance::shared().setAppearance(appearance);

@@ -8,7 +8,10 @@
 
 namespace pellavo {
 
-// None when the flag is absent or has nothing after it.
-std::optional<int> recordLabFlags(const CommandLine& line);
+class Defaults;
+
+// None when the flag is absent or has nothing after it. The lab's own
+// recording centre reads `settings`.
+std::optional<int> recordLabFlags(const CommandLine& line, Defaults& settings);
 
 }  // namespace pellavo

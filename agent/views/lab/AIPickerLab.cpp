@@ -70,11 +70,8 @@ QWidget* padded(QWidget* inner, int padding, std::optional<int> width = std::nul
 
 }  // namespace
 
-int runAIPickerLab(const QString& folder) {
+int runAIPickerLab(const QString& folder, Defaults& settings) {
   QDir().mkpath(folder);
-  // The fixed mode table hands its entries the command line only: the lab's pickers keep their choices in the
-  // process's store (the one the models were made with), which it leaves as it found it.
-  Defaults& settings = Defaults::shared();
   AIChoiceStore store(settings, {keys::aiPickerLabModel, keys::aiPickerLabEffort});
   const std::vector<AIPickerEngine> engines{
       {QStringLiteral("claude"), AIBrand::claude, QStringLiteral("Claude"), QStringLiteral("v2.1.325"), AgentKind::claude,
@@ -162,10 +159,10 @@ int runAIPickerLab(const QString& folder) {
   return 0;
 }
 
-std::optional<int> aiPickerLabFlags(const CommandLine& line) {
+std::optional<int> aiPickerLabFlags(const CommandLine& line, Defaults& settings) {
   const std::optional<QString> folder = line.value(QStringLiteral("--aipickerlab"));
   if (!folder) return std::nullopt;
-  return runAIPickerLab(*folder);
+  return runAIPickerLab(*folder, settings);
 }
 
 }  // namespace pellavo

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QStandardPaths>
@@ -342,10 +343,15 @@ TEST(AILogo, AnInstalledApplicationsIconReplacesTheDrawnMark) {
 namespace pellavo {
 namespace {
 
-// A folder that cannot be made: every picture is named as not written, and the run still ends with 0.
+// A folder that cannot be made: every picture is named as not written, and the run still ends with 0,
+// leaving none of its choices in the store it was handed, nor one it found there.
 TEST(AIPickerLab, APictureThatCannotBeWrittenIsNamed) {
+  QTemporaryDir home;
+  Defaults settings{home.filePath(QStringLiteral("defaults.json")), {}};
+  ASSERT_TRUE(settings.set(QStringLiteral("aipickerlab.model.codex"), QStringLiteral("old")));
+  ASSERT_TRUE(settings.set(QStringLiteral("other.key"), true));
   testing::internal::CaptureStdout();
-  const int status = runAIPickerLab(QStringLiteral("/proc/pellavo-no-such/pictures"));
+  const int status = runAIPickerLab(QStringLiteral("/proc/pellavo-no-such/pictures"), settings);
   const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
   EXPECT_EQ(status, 0);
   const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -353,6 +359,9 @@ TEST(AIPickerLab, APictureThatCannotBeWrittenIsNamed) {
   for (const QString& line : lines) EXPECT_TRUE(line.startsWith(QStringLiteral("yazılamadı: "))) << line.toStdString();
   EXPECT_EQ(lines[0], QStringLiteral("yazılamadı: 1-claude"));
   EXPECT_EQ(lines[7], QStringLiteral("yazılamadı: 1-claude"));
+  QFile written(settings.filePath());
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(written.readAll()).object().keys(), QStringList{QStringLiteral("other.key")});
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The lab modes that replay saved notifications: Twitch's list with its line
-// per event, X's glued objects, the EventSub probe against a local socket,
-// and flags without their arguments or files falling through.
+// per event, X's glued objects, the EventSub probe against a local socket and
+// on the address its store gives, and flags without their arguments or files
+// falling through.
 
 #include "chat/parselab/ChatParseLab.h"
 #include "platforms/feeds/testing/EventSubStandIn.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +28,7 @@ class ParseLab : public ::testing::Test {
     return f.fileName();
   }
   QTemporaryDir dir;
+  Defaults settings{dir.filePath(QStringLiteral("defaults.json")), {}};
 };
 
 TEST_F(ParseLab, TwitchNotificationsOneLinePerEvent) {
@@ -38,7 +42,7 @@ TEST_F(ParseLab, TwitchNotificationsOneLinePerEvent) {
   ])";
   const QString file = write("twitch.json", saved);
   QStringList out;
-  ASSERT_EQ(chatParseFlags(CommandLine({QStringLiteral("pellavo"), QStringLiteral("--twitchparse"), file}),
+  ASSERT_EQ(chatParseFlags(CommandLine({QStringLiteral("pellavo"), QStringLiteral("--twitchparse"), file}), settings,
                            [&](const QString& l) { out << l; }),
             0);
   ASSERT_EQ(out.size(), 6);
@@ -65,7 +69,18 @@ TEST_F(ParseLab, FlagsWithoutTheirArgumentsOrFilesFallThrough) {
   for (const QStringList& args : {QStringList{"pellavo", "--twitchparse"}, QStringList{"pellavo", "--twitchparse", "/yok/dosya.json"},
                                   QStringList{"pellavo", "--xparse", "/yok"}, QStringList{"pellavo", "--xparse", "/yok", "42"},
                                   QStringList{"pellavo", "--chatlab"}})
-    EXPECT_FALSE(chatParseFlags(CommandLine(args), ignore)) << args.join(' ').toStdString();
+    EXPECT_FALSE(chatParseFlags(CommandLine(args), settings, ignore)) << args.join(' ').toStdString();
+}
+
+// The probe goes to the address the store it is handed gives the feeds, and
+// never to one that is plain ws away from this machine.
+TEST_F(ParseLab, TheSocketProbeRefusesAPlainAddressItsStoreGives) {
+  ASSERT_TRUE(writeSetting(settings, keys::liveEndpoint.at(u"twitchEventSub"), QStringLiteral("ws://eventsub.example")));
+  QStringList out;
+  EXPECT_EQ(chatParseFlags(CommandLine({QStringLiteral("pellavo"), QStringLiteral("--twitchws")}), settings,
+                           [&](const QString& l) { out << l; }),
+            1);
+  EXPECT_EQ(out, QStringList{QStringLiteral("adres güvenli değil: ws://eventsub.example")});
 }
 
 TEST_F(ParseLab, SocketProbePrintsTypesAndLengthsNeverTheSession) {

@@ -11,7 +11,6 @@
 #include "engine/content/DrawnContent.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/vertical/BlazeFaceFinder.h"
-#include "support/Defaults.h"
 
 #include <QDir>
 #include <QFont>
@@ -211,7 +210,7 @@ void runLayoutLab(const QString& folder, const QString& camera, const std::optio
   }
 }
 
-std::optional<int> runIfRequested(const CommandLine& line) {
+std::optional<int> runIfRequested(const CommandLine& line, Defaults& settings) {
   const QStringList& args = line.arguments();
   if (const qsizetype at = args.indexOf(QStringLiteral("--verticalvideo")); at >= 0 && at + 2 < args.size()) {
     prepareHeadlessLab();
@@ -222,8 +221,7 @@ std::optional<int> runIfRequested(const CommandLine& line) {
     prepareHeadlessLab();
     std::optional<QString> second;
     if (at + 3 < args.size()) second = absolute(args.at(at + 3));
-    // The fixed mode table hands its entries the command line only: the lab reads the process's store.
-    runLayoutLab(absolute(args.at(at + 1)), absolute(args.at(at + 2)), second, Defaults::shared(), printLine);
+    runLayoutLab(absolute(args.at(at + 1)), absolute(args.at(at + 2)), second, settings, printLine);
     return 0;
   }
   return std::nullopt;

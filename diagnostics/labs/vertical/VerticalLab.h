@@ -33,9 +33,9 @@ using Say = std::function<void(const QString& line)>;
 // Carries an edited tall scene back into a wide one (the scene editor's path).
 using Sync = std::function<void(const StudioScene& tall, StudioScene& wide)>;
 
-// "--verticalvideo OUT FRAMES" first, then "--verticallab OUT CAMERA [CAMERA2]";
-// 0 when one ran, none when neither is complete.
-std::optional<int> runIfRequested(const CommandLine& line);
+// "--verticalvideo OUT FRAMES" first, then "--verticallab OUT CAMERA [CAMERA2]"
+// over `settings` (runLayoutLab); 0 when one ran, none when neither is complete.
+std::optional<int> runIfRequested(const CommandLine& line, Defaults& settings);
 
 // The placement check on `scene`; says one line and answers whether it passed.
 // `sync` unset: syncVerticalPlacement with the vertical output's style stored in `settings`.

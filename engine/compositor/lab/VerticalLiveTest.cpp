@@ -187,7 +187,7 @@ StudioScene verticalLiveTestScene() {
   return scene;
 }
 
-int runVerticalLiveTest(const LiveTestVertical& run, const LinePrinter& out) {
+int runVerticalLiveTest(const LiveTestVertical& run, const LinePrinter& out, const Defaults& defaults) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const QStringList names = verticalLiveTestPictures(run.folder);
   if (names.size() < kVerticalLiveTestPictures) {
@@ -201,7 +201,7 @@ int runVerticalLiveTest(const LiveTestVertical& run, const LinePrinter& out) {
   std::vector<Destination> destinations;
   for (const auto& [label, server] : {std::pair{QStringLiteral("yatay"), run.landscapeServer},
                                       std::pair{QStringLiteral("dikey"), run.portraitServer}}) {
-    auto d = makeDestination(label, label, server, run.key, out);
+    auto d = makeDestination(label, label, server, run.key, out, defaults);
     if (!d) {
       out(localized("adres geçersiz"));
       return 1;

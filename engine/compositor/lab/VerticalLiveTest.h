@@ -12,8 +12,9 @@
 namespace pellavo {
 
 // The run's exit status: 0 when both destinations ended live with frames
-// encoded; 1 otherwise, with the reason printed.
-int runVerticalLiveTest(const LiveTestVertical& run, const LinePrinter& out);
+// encoded; 1 otherwise, with the reason printed. The destinations read their
+// settings from `defaults`.
+int runVerticalLiveTest(const LiveTestVertical& run, const LinePrinter& out, const Defaults& defaults);
 
 // The pictures the run shows, in the order it shows them: the names ending in
 // ".jpg" or ".png" (case as written), in plain string order. An unreadable

@@ -6,6 +6,7 @@
 
 #include "output/rtmp/testing/FlvFile.h"
 #include "output/rtmp/testing/Peers.h"
+#include "support/Defaults.h"
 #include "test/support/TurkishTexts.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,12 @@ class Lines {
   QStringList lines_;
 };
 
+// The store the run's destinations read, on a file of its own.
+struct Settings {
+  QTemporaryDir home;
+  Defaults store{home.filePath("defaults.json"), {}};
+};
+
 void writePicture(const QString& path, QColor colour, int width = 640, int height = 480) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(colour);
@@ -76,8 +83,9 @@ TEST(VerticalLiveTest, TenPicturesAreNotEnough) {
   QTemporaryDir dir;
   for (int i = 0; i < 10; ++i) writePicture(dir.filePath(QString("%1.png").arg(i)), Qt::gray, 8, 8);
   Lines lines;
+  Settings settings;
   const LiveTestVertical run{"rtmp://127.0.0.1:1/live", "rtmp://127.0.0.1:1/live2", "k", 1, dir.path()};
-  EXPECT_EQ(runVerticalLiveTest(run, lines.printer()), 1);
+  EXPECT_EQ(runVerticalLiveTest(run, lines.printer(), settings.store), 1);
   // The count found, then the usage line, which says how many are needed.
   EXPECT_EQ(lines.all(), (QStringList{"kare yok: klasörde 10 resim var", verticalLiveTestUsage()}));
   EXPECT_TRUE(verticalLiveTestUsage().contains("en az 11 .jpg ya da .png"));
@@ -86,8 +94,9 @@ TEST(VerticalLiveTest, TenPicturesAreNotEnough) {
 // Without a way to draw a scene, the output layer cannot make this run.
 TEST(VerticalLiveTest, TheOutputLayerAloneRefusesTheRun) {
   Lines lines;
+  Settings settings;
   const CommandLine line({"--livetest-dikey", "rtmp://a/live", "rtmp://b/live", "k", "5", "p"});
-  EXPECT_EQ(liveTestFlags(line, lines.printer()), 1);
+  EXPECT_EQ(liveTestFlags(line, settings.store, lines.printer()), 1);
   EXPECT_EQ(lines.all(), QStringList{"dikey deneme bu yapıda yok"});
 }
 
@@ -154,9 +163,10 @@ TEST(VerticalLiveTest, SendsLandscapeAndPortraitToTheirServers) {
                  QColor::fromHsv(i * 30, 200, 220));
 
   Lines lines;
+  Settings settings;
   const QString base = QString("rtmp://127.0.0.1:%1/").arg(nginx->rtmpPort);
   const LiveTestVertical run{base + "live", base + "live2", "dikeytest", 5, pictures.path()};
-  EXPECT_EQ(runVerticalLiveTest(run, lines.printer()), 0) << lines.all().join('\n').toStdString();
+  EXPECT_EQ(runVerticalLiveTest(run, lines.printer(), settings.store), 0) << lines.all().join('\n').toStdString();
   const QStringList all = lines.all();
   EXPECT_TRUE(all.contains("dikey hedef var mı: true")) << all.join('\n').toStdString();
   EXPECT_EQ(all.count("durum yatay: yayında"), 1) << all.join('\n').toStdString();

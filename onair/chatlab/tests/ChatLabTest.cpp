@@ -11,11 +11,18 @@
 namespace pellavo {
 namespace {
 
+// The labs' own settings store, on a file of its own.
+struct LabSettings {
+  QTemporaryDir home;
+  Defaults store{home.filePath(QStringLiteral("defaults.json")), {}};
+};
+
 TEST(ChatLab, ChatLabWritesEightPicturesAndPrintsTwoLines) {
   QTemporaryDir dir;
+  LabSettings settings;
   const QString folder = dir.filePath("lab");
   testing::internal::CaptureStdout();
-  const auto status = chatOverlayLabFlags(CommandLine({"--chatlab", folder}));
+  const auto status = chatOverlayLabFlags(CommandLine({"--chatlab", folder}), settings.store);
   const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
   ASSERT_EQ(status, 0);
   const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
@@ -37,9 +44,10 @@ TEST(ChatLab, ChatLabWritesEightPicturesAndPrintsTwoLines) {
 
 TEST(ChatLab, AlertLabShowsEachSampleAlertEnteringShownAndLeaving) {
   QTemporaryDir dir;
+  LabSettings settings;
   const QString folder = dir.filePath("uyari");
   testing::internal::CaptureStdout();
-  ASSERT_EQ(chatOverlayLabFlags(CommandLine({"--alertlab", folder})), 0);
+  ASSERT_EQ(chatOverlayLabFlags(CommandLine({"--alertlab", folder}), settings.store), 0);
   const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
   EXPECT_TRUE(out.contains(QStringLiteral("dikey: kare başına "))) << out.toStdString();
   const QImage sheet(QDir(folder).filePath("uyari-yatay.png"));
@@ -60,18 +68,22 @@ TEST(ChatLab, AlertLabShowsEachSampleAlertEnteringShownAndLeaving) {
 }
 
 TEST(ChatLab, AFlagWithoutItsArgumentIsPassedOver) {
+  LabSettings settings;
   EXPECT_FALSE(chatUILabFlags(CommandLine({"--chatui"})));
-  for (const char* flag : {"--alertlab", "--chatlab"}) EXPECT_FALSE(chatOverlayLabFlags(CommandLine({flag}))) << flag;
-  EXPECT_FALSE(chatOverlayLabFlags(CommandLine({"--other", "x"})));
+  for (const char* flag : {"--alertlab", "--chatlab"})
+    EXPECT_FALSE(chatOverlayLabFlags(CommandLine({flag}), settings.store)) << flag;
+  EXPECT_FALSE(chatOverlayLabFlags(CommandLine({"--other", "x"}), settings.store));
 }
 
 TEST(ChatLab, AlertLabKeepsTheChosenLookOutOfTheUsersSettings) {
   QTemporaryDir dir;
+  LabSettings settings;
   testing::internal::CaptureStdout();
-  const auto status = chatOverlayLabFlags(CommandLine({"--alertlab", dir.filePath("uyari"), "builtin:alert/kart"}));
+  const auto status =
+      chatOverlayLabFlags(CommandLine({"--alertlab", dir.filePath("uyari"), "builtin:alert/kart"}), settings.store);
   const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
   ASSERT_EQ(status, 0);
-  EXPECT_FALSE(Defaults::shared().contains(QStringLiteral("live.alertLook")));
+  EXPECT_FALSE(settings.store.contains(QStringLiteral("live.alertLook")));
   EXPECT_TRUE(out.contains(QStringLiteral("yatay: kare başına ")));
   EXPECT_TRUE(QFile::exists(dir.filePath("uyari/uyari-dikey.png")));
 }

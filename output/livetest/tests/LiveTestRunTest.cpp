@@ -6,6 +6,7 @@
 #include "output/rtmp/testing/FlvFile.h"
 #include "output/rtmp/testing/Peers.h"
 #include "output/settings/OutputSettings.h"
+#include "support/Defaults.h"
 #include "test/support/TurkishTexts.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,9 @@ class LiveTestRun : public ::testing::Test {
   void SetUp() override {
     if (!haveProgram("ffmpeg") || !NginxRtmp::available()) GTEST_SKIP() << "ffmpeg or nginx-rtmp missing";
   }
+  // The store the run's destinations read, on a file of its own.
+  QTemporaryDir home;
+  Defaults settings{home.filePath("defaults.json"), {}};
 };
 
 TEST_F(LiveTestRun, PublishesToNginxAndRecords) {
@@ -121,7 +125,7 @@ TEST_F(LiveTestRun, PublishesToNginxAndRecords) {
   Lines lines;
   const auto status = liveTestFlags(
       CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "selftest", "5", mp4}),
-      lines.printer());
+      settings, lines.printer());
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
   const QStringList all = lines.all();
@@ -163,7 +167,8 @@ TEST_F(LiveTestRun, PublishesToFfmpegListening) {
   ASSERT_TRUE(ffmpeg.waitForListening(port)) << ffmpeg.errorOutput().constData();
   // The key comes from the environment, not the process arguments.
   setenv("PELLAVO_LIVETEST_KEYS", "k", 1);
-  const auto status = liveTestFlags(CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(port), "-", "5"}));
+  const auto status =
+      liveTestFlags(CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(port), "-", "5"}), settings);
   unsetenv("PELLAVO_LIVETEST_KEYS");
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
@@ -175,12 +180,12 @@ TEST_F(LiveTestRun, FailsWhenADestinationNeverGoesLive) {
   RefusingPort refusing;
   Lines lines;
   const auto status = liveTestFlags(
-      CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(refusing.port()), "k", "1"}), lines.printer());
+      CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(refusing.port()), "k", "1"}), settings, lines.printer());
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 1);
   EXPECT_TRUE(lines.all().contains("yayında bitmedi: test0"));
-  EXPECT_EQ(liveTestFlags(CommandLine({"--livetest", "http://x/live", "k", "1"})), 1);
-  EXPECT_EQ(liveTestFlags(CommandLine({"--livetest-dyn", "a,b", "x,y"})), 1);  // three of each needed
+  EXPECT_EQ(liveTestFlags(CommandLine({"--livetest", "http://x/live", "k", "1"}), settings), 1);
+  EXPECT_EQ(liveTestFlags(CommandLine({"--livetest-dyn", "a,b", "x,y"}), settings), 1);  // three of each needed
 }
 
 // nginx with "deny publish all" confirms the publish and closes the
@@ -191,7 +196,7 @@ TEST_F(LiveTestRun, AWithdrawnPublishIsNeverLive) {
   ASSERT_TRUE(nginx) << why.toStdString();
   Lines lines;
   const auto status = liveTestFlags(
-      CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "k", "3"}), lines.printer());
+      CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "k", "3"}), settings, lines.printer());
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 1);
   const QStringList all = lines.all();
@@ -211,7 +216,7 @@ TEST_F(LiveTestRun, AServerThatDiesForGoodFailsTheRun) {
     if (line == kLive) ::kill(pid, SIGKILL);
   });
   const auto status = liveTestFlags(
-      CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "k", "6"}), lines.printer());
+      CommandLine({"--livetest", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "k", "6"}), settings, lines.printer());
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 1);
   const QStringList all = lines.all();
@@ -246,12 +251,12 @@ TEST_F(LiveTestRun, RefusesBadArgumentsAndAnExistingRecording) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
     Lines lines;
-    EXPECT_EQ(liveTestFlags(CommandLine(c.args), lines.printer()), 1);
+    EXPECT_EQ(liveTestFlags(CommandLine(c.args), settings, lines.printer()), 1);
     EXPECT_EQ(lines.all(), QStringList{c.line});
   }
   for (const char* seconds : {"1e30", "abc", "0", "nan"}) {
     Lines lines;
-    EXPECT_EQ(liveTestFlags(CommandLine({"--livetest", server, "k", seconds}), lines.printer()), 1);
+    EXPECT_EQ(liveTestFlags(CommandLine({"--livetest", server, "k", seconds}), settings, lines.printer()), 1);
     ASSERT_EQ(lines.all().size(), 1);
     EXPECT_TRUE(lines.all().front().startsWith("kullanım: --livetest")) << seconds;
   }

@@ -394,13 +394,11 @@ void runImage(const QString& folder, const QString& imagePath, const QString& ex
 
 namespace pellavo {
 
-std::optional<int> secretLabFlags(const CommandLine& line) {
+std::optional<int> secretLabFlags(const CommandLine& line, Defaults& defaults) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--secretlab"));
   if (at < 0 || at + 1 >= args.size()) return std::nullopt;
   const QString folder = QFileInfo(args[at + 1]).absoluteFilePath();
-  // The fixed mode table hands its entries the command line only: the mode hands the process's store down.
-  Defaults& defaults = Defaults::shared();
   if (at + 3 < args.size()) SecretLab::runImage(folder, args[at + 2], args[at + 3], defaults);
   else SecretLab::run(folder, defaults);
   return 0;

@@ -62,7 +62,7 @@ bool stillReadable(const QString& read, const QString& secret);
 
 // "--secretlab <folder>" runs the full check; "--secretlab <folder> <image>
 // <expectations>" the single-image check. None when the flag is absent or
-// has no folder after it.
-std::optional<int> secretLabFlags(const CommandLine& line);
+// has no folder after it. The guard is made over `defaults`, as the studio's is.
+std::optional<int> secretLabFlags(const CommandLine& line, Defaults& defaults);
 
 }  // namespace pellavo

@@ -12,7 +12,6 @@
 #include "speech/captions/lab/CaptionFlicker.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "support/CommandLine.h"
-#include "support/Defaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,7 +133,7 @@ struct Lab {
 
 }  // namespace
 
-std::optional<int> captionLabFlags(const CommandLine& line) {
+std::optional<int> captionLabFlags(const CommandLine& line, Defaults& defaults) {
   const QStringList args = line.arguments();
   const qsizetype at = args.indexOf(u"--captionlab"_s);
   if (at < 0 || at + 1 >= args.size()) return std::nullopt;
@@ -228,9 +227,8 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
     (void)(*decoder)->decode(nullptr, out);
     for (const auto& block : out.audio) sound.insert(sound.end(), block.samples.begin(), block.samples.end());
   }
-  // The lab's own controller over the feed its caption layers draw, fed from the file instead of a channel;
-  // the fixed mode table hands its entries the command line only, so the lab takes the process's store.
-  WhisperModel whisper(WhisperModel::studioOptions(Defaults::shared()));
+  // The lab's own controller over the feed its caption layers draw, fed from the file instead of a channel.
+  WhisperModel whisper(WhisperModel::studioOptions(defaults));
   Captions captions(lab.feed, whisper);
   captions.labInput = true;
   // Whisper's windows follow the sound alone and not how busy the machine

@@ -9,7 +9,9 @@
 namespace pellavo {
 
 class CommandLine;
+class Defaults;
 
-std::optional<int> captionLabFlags(const CommandLine& line);
+// The speech model of the run on a file is set up from `defaults`.
+std::optional<int> captionLabFlags(const CommandLine& line, Defaults& defaults);
 
 }  // namespace pellavo

@@ -5,6 +5,7 @@
 
 #include "platform/MediaClock.h"
 #include "speech/whisper/FloatWave.h"
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
@@ -74,8 +75,10 @@ TEST(SpeechLabs, FlagsTakeTheirFirstOccurrenceAndNeedAllTheirArguments) {
   for (const Case& c : cases)
     EXPECT_EQ(SilenceLab::flagArguments(CommandLine(c.args), c.flag, c.count), c.expected) << c.args.join(' ').toStdString();
   // A flag without its arguments is ignored and start-up goes on.
-  EXPECT_FALSE(SilenceLab::dispatchChecks(CommandLine({"--whisperalign", "a", "b"})));
-  EXPECT_FALSE(SilenceLab::dispatchSilence(CommandLine({"--silencelab"})));
+  QTemporaryDir home;
+  Defaults settings{home.filePath(QStringLiteral("defaults.json")), {}};
+  EXPECT_FALSE(SilenceLab::dispatchChecks(CommandLine({"--whisperalign", "a", "b"}), settings));
+  EXPECT_FALSE(SilenceLab::dispatchSilence(CommandLine({"--silencelab"}), settings));
   EXPECT_FALSE(SilenceLab::dispatchFiller(CommandLine({"x", "--fillerlab"})));
 }
 

@@ -235,8 +235,9 @@ TEST(VerticalLabRun, AnUnreadableCameraPictureWritesNothing) {
 }
 
 TEST(VerticalLabRun, FlagsWithoutTheirArgumentsLeaveTheStudioToStart) {
-  EXPECT_FALSE(runIfRequested(CommandLine({QStringLiteral("--verticallab"), QStringLiteral("out")})));
-  EXPECT_FALSE(runIfRequested(CommandLine({QStringLiteral("--verticalvideo"), QStringLiteral("out")})));
+  Settings settings;
+  EXPECT_FALSE(runIfRequested(CommandLine({QStringLiteral("--verticallab"), QStringLiteral("out")}), settings.store));
+  EXPECT_FALSE(runIfRequested(CommandLine({QStringLiteral("--verticalvideo"), QStringLiteral("out")}), settings.store));
 }
 
 TEST(VerticalLabRun, TheVideoLabWinsWhenBothFlagsAreComplete) {
@@ -244,9 +245,11 @@ TEST(VerticalLabRun, TheVideoLabWinsWhenBothFlagsAreComplete) {
   const QDir root(dir.path());
   const QString layoutOut = root.filePath(QStringLiteral("yerlesim"));
   const QString camera = drawnCamera(root);
+  Settings settings;
   const auto status = runIfRequested(CommandLine({QStringLiteral("--verticallab"), layoutOut, camera,
                                                   QStringLiteral("--verticalvideo"), root.filePath(QStringLiteral("v")),
-                                                  root.filePath(QStringLiteral("kareler-yok"))}));
+                                                  root.filePath(QStringLiteral("kareler-yok"))}),
+                                     settings.store);
   EXPECT_EQ(status, std::optional<int>(0));
   EXPECT_FALSE(QDir(layoutOut).exists());
 }

@@ -165,13 +165,17 @@ std::optional<QString> InteractionEngine::boot(const QString& source) {
     std::lock_guard guard(lock_);
     s_.threeRef = std::move(three);
   }
+  // The run begins as its script starts, not as its engine was made: making
+  // the script takes a while on a busy machine, and a take replays the run
+  // from its start line, the first view at that line's moment.
+  began_ = lastTick_ = MediaClock::now();
   // Checking for a take and registering apart would let a take start in
   // between, list no such engine and get no start line from it either.
   if (InteractionRecord* r = recorder(); r && r->registerEngine(shared_from_this()))
     if (auto line = startRecord()) r->record(*line, began_);
   script_->call(QStringLiteral("start"), {settings_});
   if (auto e = script_->takeError()) return e;
-  renderViews();
+  renderViews(began_);
   return std::nullopt;
 }
 
@@ -240,10 +244,10 @@ void InteractionEngine::tick() {
   }
   script_->call(QStringLiteral("tick"), {dt});
   drain();
-  renderViews();
+  renderViews(now);
 }
 
-void InteractionEngine::renderViews() {
+void InteractionEngine::renderViews(double at) {
   if (!script_) return;
   QSizeF wideBox, tallBox;
   QString anchor, tallAnchorText;
@@ -261,12 +265,12 @@ void InteractionEngine::renderViews() {
   }
   const double now = MediaClock::now();
   if (auto v = script_->view(wideBox.width(), wideBox.height(), anchor)) {
-    wide_->update(v->nodes, now);
+    wide_->update(v->nodes, at);
     std::lock_guard guard(lock_);
     s_.lastData = v->data;
   }
   if (tallAt > now - 2) {
-    if (auto v = script_->view(tallBox.width(), tallBox.height(), tallAnchorText)) tall_->update(v->nodes, now);
+    if (auto v = script_->view(tallBox.width(), tallBox.height(), tallAnchorText)) tall_->update(v->nodes, at);
   }
   if (auto e = script_->takeError()) {
     std::lock_guard guard(lock_);
@@ -412,7 +416,7 @@ void InteractionEngine::post(std::function<void(InteractionScript&)> body) {
     if (!self || !self->script_) return;
     body(*self->script_);
     self->drain();
-    self->renderViews();
+    self->renderViews(MediaClock::now());
   });
 }
 

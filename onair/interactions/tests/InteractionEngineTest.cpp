@@ -397,6 +397,34 @@ TEST(InteractionRecord, ATakeStartingLateGetsTheStartLineAndDeadEnginesGo) {
   EXPECT_EQ(sink.lines[2].run.op, QStringLiteral("stop"));
 }
 
+// A run begins as its script starts, however long making its engine took:
+// the take's start line and the first view stand at that moment, so a late
+// program frame and the take's replay show the same first picture.
+TEST(InteractionRecord, ARunBeginsAsItsScriptStarts) {
+  FakeMediaClock clock(100);
+  auto exchange = std::make_shared<InteractionExchange>();
+  RecordSink sink;
+  (void)sink.install(exchange->record);
+  InteractionEngine::Parts parts = recordingParts(exchange);
+  parts.threeLayers = nullptr;
+  parts.beforeThreeBoot = [&clock] { clock.advance(5); };
+  InteractionItem item = testItem("kit:t/gec");
+  item.three = true;
+  auto e = makeEngine(item,
+                      QStringLiteral("function start(s) {} function view(b) { return {nodes: [{id: 'bg', type: 'rect',"
+                                     " x: 0, y: 0, w: 10, h: 10, fill: '#FFFFFF'}], data: {at: S.time}}; }"),
+                      false, parts);
+  e->queue().sync([] {});
+  RecordSink::remove(exchange->record);
+  ASSERT_FALSE(sink.lines.empty());
+  EXPECT_EQ(sink.lines[0].run.op, QStringLiteral("start"));
+  EXPECT_EQ(sink.lines[0].time, 105);
+  EXPECT_EQ(dataOf(*e).value("at").toDouble(), 0) << "the script's time starts with it";
+  EXPECT_TRUE(e->wide().nodes(104.9).empty());
+  EXPECT_FALSE(e->wide().nodes(105.3).empty());
+  e->stop();
+}
+
 }  // namespace
 }  // namespace pellavo::interaction
 

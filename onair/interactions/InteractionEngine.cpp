@@ -98,6 +98,14 @@ InteractionEngine::InteractionEngine(const InteractionItem& item, const QVariant
       recordScene_(recordScene) {
   began_ = lastTick_ = MediaClock::now();
   seed_ = randomEngineSeed();
+  if (recordPlace) {
+    // The first view is laid out for the box its place gives on the wide
+    // program, as a take's replay lays it out, not for a stand-in size that
+    // the first drawn frame corrects with a glide.
+    const QRect box = recordPlace->rect(1920, 1080);
+    s_.wideBox = QSizeF(box.width(), box.height());
+    s_.anchor = recordPlace->at;
+  }
   s_.recordPlace = std::move(recordPlace);
   if (settings.isEmpty() || QJsonDocument::fromVariant(settings).isObject()) settingsJSON_ = jsonText(settings);
   queue_ = std::make_unique<SerialQueue>("interaction." + item.id.toStdString());

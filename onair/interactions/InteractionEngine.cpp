@@ -228,9 +228,14 @@ void InteractionEngine::startTicks() {
 void InteractionEngine::tick() {
   if (!script_) return;
   const double now = MediaClock::now();
-  const double dt = now - lastTick_;
-  lastTick_ = now;
-  script_->setTime(now - began_);
+  // The script's time is its tick's own moment on the run's grid of ticks,
+  // not the moment a busy machine got to it: a take's replay ticks on that
+  // grid, so both give the script one time and lay out one view.
+  const double at = began_ + std::floor((now - began_) / kTick + 1e-6) * kTick;
+  if (at <= lastTick_) return;
+  const double dt = at - lastTick_;
+  lastTick_ = at;
+  script_->setTime(at - began_);
   if (sim_) {
     if (simNext_ == 0) simNext_ = now + 0.4;
     QVariantMap data;
@@ -252,7 +257,7 @@ void InteractionEngine::tick() {
   }
   script_->call(QStringLiteral("tick"), {dt});
   drain();
-  renderViews(now);
+  renderViews(at);
 }
 
 void InteractionEngine::renderViews(double at) {

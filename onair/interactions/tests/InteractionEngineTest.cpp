@@ -428,6 +428,9 @@ TEST(InteractionRecord, ARunBeginsAsItsScriptStarts) {
   EXPECT_EQ(first.value("h").toDouble(), box.height());
   EXPECT_TRUE(e->wide().nodes(104.9).empty());
   EXPECT_FALSE(e->wide().nodes(105.3).empty());
+  // A tick that runs late still stands at its own moment on the run's grid.
+  clock.advance(0.13);
+  EXPECT_NEAR(dataOf(*e).value("at").toDouble(), 0.1, 1e-9);
   e->stop();
 }
 

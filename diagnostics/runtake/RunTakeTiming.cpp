@@ -9,6 +9,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/render/EditorRenderer.h"
 #include "editor/render/EditorRuns.h"
+#include "output/settings/OutputSettings.h"
 #include "output/takes/TakeReader.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PixelBuffer.h"
@@ -153,8 +154,12 @@ int timeInEditor(const QString& outPath, double seconds, const QRect& interactio
   for (const double t : times) {
     // The editor draws the moment the live picture shown at t was made: on a
     // busy machine the program makes a picture every 200 ms, not every 33.
+    // The encoder puts each picture on its own frame grid, which stands up to
+    // half a frame off the program's: the moment is taken back to the
+    // program's grid, on which the take's first frame is the edit's start.
     const auto start = starts.find(t);
-    const double made = (start != starts.end() ? start->second : t) + fileInEdit;
+    const double inFile = (start != starts.end() ? start->second : t) + fileInEdit;
+    const double made = std::round(inFile * OutputRate::fps()) / OutputRate::fps();
     const PixelBufferRef drawn = exact.renderFrame(made, kWidth, kHeight);
     const QImage* shown = frameAt(live, t);
     QImage black(kWidth, kHeight, QImage::Format_RGB32);

@@ -110,7 +110,8 @@ KitBackgroundPlayer::Request simulatedRequest(const KitBackgroundItem& item, dou
 }
 
 double kitBackgroundQualityCheck(const KitBackgroundItem& item, KitReport& report,
-                                 const std::optional<std::vector<float>>& settings) {
+                                 const std::optional<std::vector<float>>& settings,
+                                 std::optional<double> measuredCost) {
   std::vector<float> vector;
   if (settings) {
     vector = *settings;
@@ -161,6 +162,10 @@ double kitBackgroundQualityCheck(const KitBackgroundItem& item, KitReport& repor
     KitObject::warning(report, QStringLiteral("colors"),
                        QStringLiteral("changing the user's two colors does not change the picture: read k.base and "
                                       "k.accent, so the background fits any scene"));
+  }
+  if (measuredCost) {
+    if (auto finding = kitBackgroundCostFinding(*measuredCost)) report.issues.push_back(*finding);
+    return *measuredCost;
   }
   // The plain path finishes its GPU work inside the render call, so the
   // whole call is timed, as for strands: one untimed warm-up, best of three.

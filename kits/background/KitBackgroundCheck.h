@@ -27,9 +27,11 @@ AudioAnalyzer::Bands simulatedBands(bool playing, double t);
 KitBackgroundPlayer::Request simulatedRequest(const KitBackgroundItem& item, double t, bool playing,
                                               std::vector<float> settings, const RGBA& base, const RGBA& accent);
 
-// Adds the findings; the frame cost in milliseconds (0 or more).
+// Adds the findings; the frame cost in milliseconds (0 or more), timed here
+// unless the caller hands one it measured.
 double kitBackgroundQualityCheck(const KitBackgroundItem& item, KitReport& report,
-                                 const std::optional<std::vector<float>>& settings = std::nullopt);
+                                 const std::optional<std::vector<float>>& settings = std::nullopt,
+                                 std::optional<double> measuredCost = std::nullopt);
 
 // The cost finding for a measured cost, if any (visible for tests).
 std::optional<KitIssue> kitBackgroundCostFinding(double cost);

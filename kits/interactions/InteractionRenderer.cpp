@@ -68,6 +68,10 @@ std::optional<uint32_t> InteractionRenderer::blendColor(const std::optional<uint
 }
 
 InteractionNode InteractionRenderer::Anim::current(double now) const {
+  // A view laid out after the frame's moment (the drawing ran late, the
+  // script's tick did not) is not yet on it: the text and every other part
+  // that does not glide would show the future.
+  if (now < start) return before ? before->current(now) : from;
   if (duration <= 0) return to;
   const double p = (now - start) / duration;
   if (p >= 1) return to;
@@ -94,6 +98,23 @@ InteractionRenderer::InteractionRenderer(QHash<QString, Picture> assets) : asset
   serial_ = next++;
 }
 
+namespace {
+
+// The replaced animation kept behind its successor, with none older than a
+// late frame can ask for.
+std::shared_ptr<InteractionRenderer::Anim> kept(const InteractionRenderer::Anim& replaced, double now) {
+  auto out = std::make_shared<InteractionRenderer::Anim>(replaced);
+  for (InteractionRenderer::Anim* a = out.get(); a->before; a = a->before.get()) {
+    if (a->start < now - InteractionRenderer::kHistorySeconds) {
+      a->before.reset();
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void InteractionRenderer::update(const std::vector<InteractionNode>& nodes, double now) {
   std::lock_guard guard(lock_);
   QSet<QString> seen;
@@ -102,11 +123,13 @@ void InteractionRenderer::update(const std::vector<InteractionNode>& nodes, doub
     auto it = anims_.find(n.id);
     if (it != anims_.end() && !it->leaving) {
       if (it->to == n) continue;
-      *it = Anim{it->current(now), n, now, n.ease, false};
+      *it = Anim{it->current(now), n, now, n.ease, false, kept(*it, now)};
     } else {
       InteractionNode from = n;
       from.opacity = 0;
-      anims_.insert(n.id, Anim{from, n, now, n.ease > 0 ? std::clamp(n.ease, 0.15, 0.3) : 0, false});
+      Anim added{from, n, now, n.ease > 0 ? std::clamp(n.ease, 0.15, 0.3) : 0, false, nullptr};
+      if (it != anims_.end()) added.before = kept(*it, now);  // back while it was still fading out
+      anims_.insert(n.id, std::move(added));
     }
   }
   for (auto it = anims_.begin(); it != anims_.end(); ++it) {
@@ -114,7 +137,7 @@ void InteractionRenderer::update(const std::vector<InteractionNode>& nodes, doub
     const InteractionNode c = it->current(now);
     InteractionNode gone = c;
     gone.opacity = 0;
-    *it = Anim{c, gone, now, 0.25, true};
+    *it = Anim{c, gone, now, 0.25, true, kept(*it, now)};
   }
   order_.clear();
   for (const InteractionNode& n : nodes) order_ << n.id;

@@ -34,8 +34,13 @@ class InteractionRenderer {
     double start = 0;
     double duration = 0;
     bool leaving = false;
+    // The animation this one replaced, for a frame of a moment before it
+    // started: a late frame shows the view as it was at its own time.
+    std::shared_ptr<Anim> before;
     InteractionNode current(double now) const;
   };
+  // How late a frame may ask for its moment and still see the view of then.
+  static constexpr double kHistorySeconds = 1.0;
 
   // `assets`: the item's images by name.
   explicit InteractionRenderer(QHash<QString, Picture> assets = {});

@@ -116,7 +116,8 @@ void lensCheckCost(double cost, KitReport& report) {
 }
 
 double KitLensItem::qualityCheck(const Picture& camera, const LensTrack::Result& tracked,
-                                 const std::optional<Picture>& mask, KitReport& report) const {
+                                 const std::optional<Picture>& mask, KitReport& report,
+                                 std::optional<double> measuredCost) const {
   const RectF frame(0, 0, 1920, 1080);
   const Picture cam = camera.cropped(frame);
   const KitSet set = KitSetting::shaderValues(settings, QJsonObject());
@@ -137,6 +138,10 @@ double KitLensItem::qualityCheck(const Picture& camera, const LensTrack::Result&
 
   // The kernel runs when the lens is applied, so the lens's time is the
   // application and the render together; the camera's own render is taken off.
+  if (measuredCost) {
+    lensCheckCost(*measuredCost, report);
+    return *measuredCost;
+  }
   const auto renderer = SharedCI::shared().context(SharedCI::Space::srgb);
   auto target = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
   double cost = 0;

@@ -75,9 +75,10 @@ struct KitLensItem {
   static double blurScale(double radius);
 
   // Renders the lens over the placeholder camera and reports its design
-  // faults; returns the cost of one 1080p frame in milliseconds.
+  // faults; returns the cost of one 1080p frame in milliseconds, timed here
+  // unless the caller hands one it measured.
   double qualityCheck(const Picture& camera, const LensTrack::Result& tracked, const std::optional<Picture>& mask,
-                      KitReport& report) const;
+                      KitReport& report, std::optional<double> measuredCost = std::nullopt) const;
 
   // Work done, for tests and diagnostics.
   static int64_t softMasksMade();

@@ -71,13 +71,22 @@ KitKindItem checkLook(const KitKindItem& item, const KitCheckRequest& request, c
   return KitKindItem::of(KitLookFindings{cost});
 }
 
-KitKindItem checkLens(const KitKindItem& item, const KitCheckRequest&, const KitPreviews& previews, KitReport& report) {
+// A transition's cost, timed unless the request hands one; it finds nothing
+// of its own to give back.
+KitKindItem checkTransitionCost(const KitKindItem& item, const KitCheckRequest& request, KitReport& report) {
+  if (const auto* transition = item.as<KitTransitionItem>()) transition->costCheck(report, request.frameCost);
+  return {};
+}
+
+KitKindItem checkLens(const KitKindItem& item, const KitCheckRequest& request, const KitPreviews& previews,
+                      KitReport& report) {
   const auto* held = item.as<KitLensItem>();
   if (!held) return {};
   const KitLensItem& lens = *held;
   KitLensFindings found;
   found.input = KitPreview::lensInput(previews, lens.track, kLensCheckTime);
-  found.cost = lens.qualityCheck(Picture::fromImage(found.input.camera), found.input.result, found.input.mask, report);
+  found.cost = lens.qualityCheck(Picture::fromImage(found.input.camera), found.input.result, found.input.mask, report,
+                                 request.frameCost);
   return KitKindItem::of(std::move(found));
 }
 
@@ -110,7 +119,7 @@ KitKindItem checkBackground(const KitKindItem& item, const KitCheckRequest& requ
     const KitSet values = KitSetting::shaderValues(background.settings, request.settings);
     tried = std::vector<float>(values.begin(), values.end());
   }
-  found.cost = kitBackgroundQualityCheck(background, report, tried);
+  found.cost = kitBackgroundQualityCheck(background, report, tried, request.frameCost);
   return KitKindItem::of(std::move(found));
 }
 
@@ -193,9 +202,9 @@ double kitStandinLookCost(const KitPreviews& previews, const Look& look) {
   return KitLook::frameCost(look, camera, *KitPreview::srgb());
 }
 
-// Each reader is given (document, id, assets, report). A moment's and a
-// transition's reading is their whole check: the transition plays between
-// the test pictures as it is read.
+// Each reader is given (document, id, assets, report). A moment's reading is
+// its whole check; a transition plays between the test pictures as it is
+// read, and its check times it.
 KitKindDocument momentDocuments() {
   return {[](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(parseMomentKit(d, id, a, *r)); },
           noFindings};
@@ -203,9 +212,10 @@ KitKindDocument momentDocuments() {
 
 KitKindDocument transitionDocuments() {
   return {[](auto& d, auto& id, auto* a, auto& r) {
-            return KitKindItem::of(KitTransitionItem::parse(d, id, lookupOrNone(a), r));
+            return KitKindItem::of(
+                KitTransitionItem::parse(d, id, lookupOrNone(a), r, KitTransitionItem::Timing::untimed));
           },
-          noFindings};
+          checkTransitionCost};
 }
 
 KitKindDocument lookDocuments() {

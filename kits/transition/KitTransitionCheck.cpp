@@ -208,9 +208,14 @@ void KitTransitionItem::qualityCheck(KitReport& report, Timing timing) const {
     }
   }
 
-  // 7. Speed: the slowest frame of the defaults and every variant.
-  if (timing != Timing::timed) return;
+  // 7. Speed.
+  if (timing == Timing::timed) costCheck(report);
+}
+
+void KitTransitionItem::costCheck(KitReport& report, std::optional<double> measuredCost) const {
+  if (!shader) return;
   const auto series = [&] {
+    const Inputs defaults = inputsFor(settings, {});
     double slowest = renderCost(defaults.values, defaults.text);
     for (const QJsonObject& variant : KitSetting::variations(settings)) {
       const Inputs in = inputsFor(settings, variant);
@@ -218,7 +223,7 @@ void KitTransitionItem::qualityCheck(KitReport& report, Timing timing) const {
     }
     return slowest;
   };
-  const double cost = kitConfirmedCost(series(), series);
+  const double cost = measuredCost ? *measuredCost : kitConfirmedCost(series(), series);
   const QString ms = QString::number(cost, 'f', 0);
   if (cost > kKitRefusedFrameMs) {
     KitObject::error(report, QStringLiteral("shader"),

@@ -65,8 +65,12 @@ struct KitTransitionItem {
   // renders after one untimed warm-up.
   double renderCost(const std::optional<std::vector<float>>& settingsVector,
                     const std::optional<KitTextAtlas::Request>& text) const;
-  // Plays the transition between the test pictures and adds the findings.
+  // Plays the transition between the test pictures and adds the findings;
+  // timed, the cost's finding too.
   void qualityCheck(KitReport& report, Timing timing = Timing::timed) const;
+  // The finding of the slowest frame of the defaults and every variant,
+  // timed here unless the caller hands a cost it measured.
+  void costCheck(KitReport& report, std::optional<double> measuredCost = std::nullopt) const;
 
   static const QString& takesVideoSignature();
 

@@ -98,6 +98,14 @@ InteractionEngine::InteractionEngine(const InteractionItem& item, const QVariant
       recordScene_(recordScene) {
   began_ = lastTick_ = MediaClock::now();
   seed_ = randomEngineSeed();
+  if (recordPlace) {
+    // The first view is laid out for the box its place gives on the wide
+    // program, as a take's replay lays it out, not for a stand-in size that
+    // the first drawn frame corrects with a glide.
+    const QRect box = recordPlace->rect(1920, 1080);
+    s_.wideBox = QSizeF(box.width(), box.height());
+    s_.anchor = recordPlace->at;
+  }
   s_.recordPlace = std::move(recordPlace);
   if (settings.isEmpty() || QJsonDocument::fromVariant(settings).isObject()) settingsJSON_ = jsonText(settings);
   queue_ = std::make_unique<SerialQueue>("interaction." + item.id.toStdString());
@@ -165,13 +173,17 @@ std::optional<QString> InteractionEngine::boot(const QString& source) {
     std::lock_guard guard(lock_);
     s_.threeRef = std::move(three);
   }
+  // The run begins as its script starts, not as its engine was made: making
+  // the script takes a while on a busy machine, and a take replays the run
+  // from its start line, the first view at that line's moment.
+  began_ = lastTick_ = MediaClock::now();
   // Checking for a take and registering apart would let a take start in
   // between, list no such engine and get no start line from it either.
   if (InteractionRecord* r = recorder(); r && r->registerEngine(shared_from_this()))
     if (auto line = startRecord()) r->record(*line, began_);
   script_->call(QStringLiteral("start"), {settings_});
   if (auto e = script_->takeError()) return e;
-  renderViews();
+  renderViews(began_);
   return std::nullopt;
 }
 
@@ -216,9 +228,14 @@ void InteractionEngine::startTicks() {
 void InteractionEngine::tick() {
   if (!script_) return;
   const double now = MediaClock::now();
-  const double dt = now - lastTick_;
-  lastTick_ = now;
-  script_->setTime(now - began_);
+  // The script's time is its tick's own moment on the run's grid of ticks,
+  // not the moment a busy machine got to it: a take's replay ticks on that
+  // grid, so both give the script one time and lay out one view.
+  const double at = began_ + std::floor((now - began_) / kTick + 1e-6) * kTick;
+  if (at <= lastTick_) return;
+  const double dt = at - lastTick_;
+  lastTick_ = at;
+  script_->setTime(at - began_);
   if (sim_) {
     if (simNext_ == 0) simNext_ = now + 0.4;
     QVariantMap data;
@@ -240,10 +257,10 @@ void InteractionEngine::tick() {
   }
   script_->call(QStringLiteral("tick"), {dt});
   drain();
-  renderViews();
+  renderViews(at);
 }
 
-void InteractionEngine::renderViews() {
+void InteractionEngine::renderViews(double at) {
   if (!script_) return;
   QSizeF wideBox, tallBox;
   QString anchor, tallAnchorText;
@@ -261,12 +278,12 @@ void InteractionEngine::renderViews() {
   }
   const double now = MediaClock::now();
   if (auto v = script_->view(wideBox.width(), wideBox.height(), anchor)) {
-    wide_->update(v->nodes, now);
+    wide_->update(v->nodes, at);
     std::lock_guard guard(lock_);
     s_.lastData = v->data;
   }
   if (tallAt > now - 2) {
-    if (auto v = script_->view(tallBox.width(), tallBox.height(), tallAnchorText)) tall_->update(v->nodes, now);
+    if (auto v = script_->view(tallBox.width(), tallBox.height(), tallAnchorText)) tall_->update(v->nodes, at);
   }
   if (auto e = script_->takeError()) {
     std::lock_guard guard(lock_);
@@ -412,7 +429,7 @@ void InteractionEngine::post(std::function<void(InteractionScript&)> body) {
     if (!self || !self->script_) return;
     body(*self->script_);
     self->drain();
-    self->renderViews();
+    self->renderViews(MediaClock::now());
   });
 }
 

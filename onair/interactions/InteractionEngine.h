@@ -213,7 +213,9 @@ class InteractionEngine : public std::enable_shared_from_this<InteractionEngine>
   void startTicks();
   void tick();
   void drain();
-  void renderViews();
+  // The views laid out and shown from `at`, the moment the script's time
+  // stands for (a late tick's work is not later on screen than its time).
+  void renderViews(double at);
   void playSounds(const std::vector<InteractionScript::Sound>& sounds);
   void deliver(const ViewerEvent& event);
   void renderFrame();

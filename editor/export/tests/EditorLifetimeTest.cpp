@@ -27,14 +27,29 @@
 namespace pellavo {
 namespace {
 
+// Whether the kernel still lists a thread that has begun to end: a joined
+// thread stays in the list until the kernel releases it, and under a
+// debugger until the debugger has seen it end.
+bool ending(const QString& task) {
+  QFile stat("/proc/self/task/" + task + "/stat");
+  if (!stat.open(QIODevice::ReadOnly)) return true;  // released while listed
+  const QByteArray line = stat.readAll();
+  // After the name (which may hold spaces): state, ppid, pgrp, session,
+  // tty, tpgid, flags.
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 7) return false;
+  constexpr qulonglong kExiting = 0x4;  // PF_EXITING
+  return fields[0] == "Z" || fields[0] == "X" || (fields[6].toULongLong() & kExiting) != 0;
+}
+
 // The threads of this process whose names an editor's queues give them (the
-// kernel keeps 15 characters of a name), by thread id.
+// kernel keeps 15 characters of a name), by thread id; none that is ending.
 QMap<QString, QString> editorThreads() {
   static const QStringList prefixes{"editor-", "editor.", "silence-analysi", "media-skim"};
   QMap<QString, QString> out;
   for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile comm("/proc/self/task/" + task + "/comm");
-    if (!comm.open(QIODevice::ReadOnly)) continue;  // ended while listed
+    if (!comm.open(QIODevice::ReadOnly) || ending(task)) continue;
     const QString name = QString::fromUtf8(comm.readAll()).trimmed();
     for (const QString& prefix : prefixes)
       if (name.startsWith(prefix)) out.insert(task, name);

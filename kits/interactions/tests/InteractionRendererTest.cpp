@@ -107,6 +107,38 @@ TEST(InteractionRenderer, UntweenedFieldsChangeAtOnce) {
   EXPECT_GT(now.x, 0);
 }
 
+// A frame drawn late asks for its own moment, and a view laid out after that
+// moment is not yet on it: not the countdown's next text, not a node that
+// came, and still the node that went.
+TEST(InteractionRenderer, AFrameShowsTheViewOfItsOwnMoment) {
+  InteractionRenderer r;
+  InteractionNode clock = rect("clock", 0, 50);
+  clock.kind = InteractionNode::Kind::text;
+  clock.text = QStringLiteral("1:00");
+  const InteractionNode going = rect("going", 60, 50);
+  r.update({clock, going}, 0);
+  clock.text = QStringLiteral("0:59");
+  r.update({clock, rect("came", 120, 50)}, 1);
+  clock.text = QStringLiteral("0:58");
+  r.update({clock}, 2);
+  const auto textAt = [&](double at) {
+    for (const InteractionNode& n : r.nodes(at))
+      if (n.id == "clock") return n.text;
+    return QString();
+  };
+  struct Case {
+    double at;
+    const char* text;
+    double came, going;
+  } cases[] = {{0.95, "1:00", 0, 1}, {1, "0:59", 1, 1}, {1.95, "0:59", 1, 0}, {2, "0:58", 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    EXPECT_EQ(textAt(c.at), QString::fromLatin1(c.text));
+    EXPECT_NEAR(opacityOf(r, "came", c.at), c.came, 0.02);
+    EXPECT_NEAR(opacityOf(r, "going", c.at), c.going, 0.02);
+  }
+}
+
 TEST(InteractionRenderer, Colours) {
   EXPECT_EQ(InteractionRenderer::blendColor(0xFF000080u, 0x0000FFFFu, 0.5), 0x800080C0u);
   EXPECT_EQ(InteractionRenderer::blendColor(std::nullopt, 0x0000FFFFu, 0.1), 0x0000FFFFu);

@@ -156,12 +156,43 @@ TEST_F(KitKindDocuments, EachRowReadsAndChecksItsOwnKind) {
     EXPECT_TRUE(report->errors().empty()) << report->summary().toStdString();
     for (const Case& other : cases())
       EXPECT_EQ(other.item(item), &other == &c) << "the row read a " << other.kind;
+    // The cost is handed, as the product hands one it measured, so a busy
+    // machine's slow frame does not make the check refuse the item.
+    KitCheckRequest request;
+    request.frameCost = 1;
     KitReport checked;
-    const KitKindItem found = row.check(item, {}, checked);
+    const KitKindItem found = row.check(item, request, checked);
     EXPECT_TRUE(checked.errors().empty()) << checked.summary().toStdString();
     EXPECT_EQ(bool(found), bool(c.findings));
     if (c.findings) {
       EXPECT_TRUE(c.findings(found));
+    }
+  }
+}
+
+// The kinds that judge a frame's cost judge the one they are handed: the
+// caller's measurement, not a second timing of their own.
+TEST_F(KitKindDocuments, ACheckJudgesTheCostItIsHanded) {
+  for (const char* kind : {"look", "lens", "background", "transition"}) {
+    SCOPED_TRACE(kind);
+    const Case& c = *std::find_if(cases().begin(), cases().end(),
+                                  [kind](const Case& one) { return QLatin1String(one.kind) == QLatin1String(kind); });
+    if (c.asset) write(c.asset, c.source);
+    const KitAssetLookup lookup = assets();
+    const auto report = std::make_shared<KitReport>();
+    const KitKindDocument row = c.documents();
+    const KitKindItem item = row.read(QJsonDocument::fromJson(c.document).object(), QStringLiteral("kit:deneme/k"),
+                                      &lookup, report);
+    ASSERT_TRUE(item) << report->summary().toStdString();
+    for (const double cost : {1.0, 500.0}) {
+      KitCheckRequest request;
+      request.frameCost = cost;
+      KitReport checked;
+      (void)row.check(item, request, checked);
+      EXPECT_EQ(checked.summary().contains(QStringLiteral("one 1080p frame takes 500 ms")), cost == 500)
+          << checked.summary().toStdString();
+      EXPECT_FALSE(checked.summary().contains(QStringLiteral("one 1080p frame takes 1 ms")))
+          << "a cheap frame is not reported";
     }
   }
 }

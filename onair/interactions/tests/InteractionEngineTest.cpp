@@ -397,6 +397,43 @@ TEST(InteractionRecord, ATakeStartingLateGetsTheStartLineAndDeadEnginesGo) {
   EXPECT_EQ(sink.lines[2].run.op, QStringLiteral("stop"));
 }
 
+// A run begins as its script starts, however long making its engine took:
+// the take's start line and the first view stand at that moment, and the
+// view fits the box of its place, so the program and the take's replay show
+// the same first picture.
+TEST(InteractionRecord, ARunBeginsAsItsScriptStarts) {
+  FakeMediaClock clock(100);
+  auto exchange = std::make_shared<InteractionExchange>();
+  RecordSink sink;
+  (void)sink.install(exchange->record);
+  InteractionEngine::Parts parts = recordingParts(exchange);
+  parts.threeLayers = nullptr;
+  parts.beforeThreeBoot = [&clock] { clock.advance(5); };
+  InteractionItem item = testItem("kit:t/gec");
+  item.three = true;
+  auto e = makeEngine(item,
+                      QStringLiteral("function start(s) {} function view(b) { return {nodes: [{id: 'bg', type: 'rect',"
+                                     " x: 0, y: 0, w: 10, h: 10, fill: '#FFFFFF'}], data: {at: S.time, w: b.w, h: b.h}}; }"),
+                      false, parts);
+  e->queue().sync([] {});
+  RecordSink::remove(exchange->record);
+  ASSERT_FALSE(sink.lines.empty());
+  EXPECT_EQ(sink.lines[0].run.op, QStringLiteral("start"));
+  EXPECT_EQ(sink.lines[0].time, 105);
+  const QVariantMap first = dataOf(*e);
+  EXPECT_EQ(first.value("at").toDouble(), 0) << "the script's time starts with it";
+  // Laid out for its place's box, before any frame has handed one.
+  const QRect box = item.place.rect(1920, 1080);
+  EXPECT_EQ(first.value("w").toDouble(), box.width());
+  EXPECT_EQ(first.value("h").toDouble(), box.height());
+  EXPECT_TRUE(e->wide().nodes(104.9).empty());
+  EXPECT_FALSE(e->wide().nodes(105.3).empty());
+  // A tick that runs late still stands at its own moment on the run's grid.
+  clock.advance(0.13);
+  EXPECT_NEAR(dataOf(*e).value("at").toDouble(), 0.1, 1e-9);
+  e->stop();
+}
+
 }  // namespace
 }  // namespace pellavo::interaction
 

@@ -110,6 +110,16 @@ std::vector<float> sentencesInARow(const QString& samples) {
   return sound;
 }
 
+// A live recogniser on the model's folder that decodes as it is fed, so that
+// a run's windows and words are the same however loaded the machine is.
+WhisperRecognizer::Config fedConfig(const std::shared_ptr<NotingEngine>& engine, const QString& model) {
+  WhisperRecognizer::Config config;
+  config.engine = engine;
+  config.folder = [model]() -> std::optional<QString> { return model; };
+  config.decodeOnFeed = true;
+  return config;
+}
+
 TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
   NEED_TINY_MODEL(cache);
   NEED_SPEECH_SAMPLES(samples);
@@ -119,10 +129,7 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
   QTemporaryDir dir;
   const QString model = hubtest::linkedModel(cache, dir.path());
   auto engine = std::make_shared<NotingEngine>();
-  WhisperRecognizer::Config config;
-  config.engine = engine;
-  config.folder = [&]() -> std::optional<QString> { return model; };
-  config.decodeOnFeed = true;
+  WhisperRecognizer::Config config = fedConfig(engine, model);
   config.prompt = 2000;
   const WhisperRecognizer recognizer(config);
   auto session = recognizer.open(QStringLiteral("en_US"));
@@ -217,10 +224,7 @@ TEST(WhisperLiveLineTest, ADecodingWritesOnFromTheSettledWordsInsteadOfWritingTh
   };
   const auto run = [&](bool prefix) {
     auto engine = std::make_shared<NotingEngine>();
-    WhisperRecognizer::Config config;
-    config.engine = engine;
-    config.folder = [&]() -> std::optional<QString> { return model; };
-    config.decodeOnFeed = true;
+    WhisperRecognizer::Config config = fedConfig(engine, model);
     config.settledPrefix = prefix;
     const WhisperRecognizer recognizer(config);
     Run out;
@@ -362,10 +366,7 @@ TEST(WhisperLiveLineTest, TheWordsAfterAPauseWithinASentenceAreHeardAfterTheWord
   };
   const auto run = [&](bool hold) {
     auto engine = std::make_shared<NotingEngine>();
-    WhisperRecognizer::Config config;
-    config.engine = engine;
-    config.folder = [&]() -> std::optional<QString> { return model; };
-    config.decodeOnFeed = true;
+    WhisperRecognizer::Config config = fedConfig(engine, model);
     config.sentenceContext = hold;
     const WhisperRecognizer recognizer(config);
     Run out;

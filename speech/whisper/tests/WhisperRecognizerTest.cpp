@@ -163,6 +163,14 @@ class TellingEngine final : public StubEngine {
   QStringList tellings_;
 };
 
+// Fed 100 ms at a time, as the captions' feeder feeds it, then finished.
+template <class Session>
+bool feedThenFinish(Session& session, const std::vector<float>& sound, std::vector<RecognitionResult>& results) {
+  for (size_t at = 0; at < sound.size(); at += kRate / 10)
+    if (!session.feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results)) return false;
+  return static_cast<bool>(session.finish(results));
+}
+
 // With the language not given, it is told from the voice heard so far: from
 // three seconds of it, then again each time it has doubled, up to thirty,
 // never from more. A telling that differs from the language in use changes
@@ -376,9 +384,7 @@ TEST(WhisperRecognizerTest, AWordSaidAgainOverTheSettledWordsSoundIsThatWord) {
   auto session = recognizer.open(QStringLiteral("en_US"));
   ASSERT_TRUE(session);
   std::vector<RecognitionResult> results;
-  for (size_t at = 0; at < sound.size(); at += kRate / 10)
-    ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
-  ASSERT_TRUE((*session)->finish(results));
+  ASSERT_TRUE(feedThenFinish(**session, sound, results));
   EXPECT_EQ(finalWords(results).join(u' ').toStdString(), "w10 w15 w20 w25 w10 w15 w20 w25 w30 w35");
 }
 
@@ -416,9 +422,7 @@ TEST(WhisperRecognizerTest, AWindowGoesOnFromTheWordsShownOnceItGaveWords) {
   auto session = recognizer.open(QStringLiteral("en_US"));
   ASSERT_TRUE(session);
   std::vector<RecognitionResult> results;
-  for (size_t at = 0; at < sound.size(); at += kRate / 10)
-    ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
-  ASSERT_TRUE((*session)->finish(results));
+  ASSERT_TRUE(feedThenFinish(**session, sound, results));
   ASSERT_EQ(finalWords(results).join(u' '), QStringLiteral("w10 w15 w20 w25 w30 w35 w40"));
 
   // The first phrase has nothing before it; the second's first decoding is told nothing either.
@@ -461,9 +465,7 @@ TEST(WhisperRecognizerTest, AClickAfterASentenceIsNoCaption) {
     say(sound, {20, 25, 30}, 1.0);
     say(sound, c.after, 1.0);
     std::vector<RecognitionResult> results;
-    for (size_t at = 0; at < sound.size(); at += kRate / 10)
-      ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
-    ASSERT_TRUE((*session)->finish(results));
+    ASSERT_TRUE(feedThenFinish(**session, sound, results));
     EXPECT_EQ(finalWords(results), c.words) << finalWords(results).join(u' ').toStdString();
   }
 }
@@ -498,9 +500,7 @@ TEST(WhisperRecognizerTest, PiecesWrittenWithoutABlankStayInTheirWord) {
     std::vector<float> sound;
     say(sound, {20, 20, 20, 20, 20, 20, 20, 20}, 1.0);
     std::vector<RecognitionResult> results;
-    for (size_t at = 0; at < sound.size(); at += kRate / 10)
-      ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
-    ASSERT_TRUE((*session)->finish(results));
+    ASSERT_TRUE(feedThenFinish(**session, sound, results));
     EXPECT_EQ(finalWords(results), c.words) << finalWords(results).join(u' ').toStdString();
   }
 }
@@ -523,9 +523,7 @@ TEST(WhisperRecognizerTest, AnInventionIsNoCaption) {
   std::vector<float> sound;
   say(sound, {20, 20, 20, 20, 20, 20, 20, 20}, 1.0);
   std::vector<RecognitionResult> results;
-  for (size_t at = 0; at < sound.size(); at += kRate / 10)
-    ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
-  ASSERT_TRUE((*session)->finish(results));
+  ASSERT_TRUE(feedThenFinish(**session, sound, results));
   EXPECT_EQ(finalWords(results), (QStringList{QStringLiteral("Haberler"), QStringLiteral("bitti.")}))
       << finalWords(results).join(u' ').toStdString();
 }
@@ -590,9 +588,7 @@ TEST(WhisperRecognizerTest, AWindowIsJudgedStrictlyUntilItGivesWords) {
     say(sound, c.bursts, 1.0);
     say(sound, c.bursts, 1.0);
     std::vector<RecognitionResult> results;
-    for (size_t at = 0; at < sound.size(); at += kRate / 10)
-      ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
-    ASSERT_TRUE((*session)->finish(results));
+    ASSERT_TRUE(feedThenFinish(**session, sound, results));
     EXPECT_EQ(finalWords(results), c.finals) << finalWords(results).join(u' ').toStdString();
     ASSERT_GT(engine->thresholds.size(), size_t(4));
     const auto strict = std::count_if(engine->thresholds.begin(), engine->thresholds.end(), [](double t) { return t > 0; });

@@ -473,10 +473,17 @@ class WhisperSession final : public SpeechRecognizer::Session {
   // Whether the voice of the stretch under way is a click or a breath so far.
   bool noiseOnly() const { return voicedBlocks_ < kLeastVoiced && loudest_ < speechLevel_ * kNoiseShare; }
 
-  // The decoding on a thread of the idle policy, waited for until it ends
-  // or the session is closed.
-  Result<std::vector<WhisperWord>> decodeIdle(const std::vector<float>& sound, const WhisperOptions& options,
-                                              PassTimes& pass) {
+  // The decoding on a thread of the idle policy, waited for until it ends,
+  // the session is closed, or the drawing has kept its time long enough to
+  // be no longer armed: then none (the caller decodes on its own thread).
+  // On a machine whose cores are all taken by others, an idle thread may not
+  // run for minutes, long after the drawing stopped missing slots (or
+  // stopped drawing); waited for to its end, the captions would stop until
+  // the machine was idle. The thread given up ends on its own and drops its
+  // result.
+  std::optional<Result<std::vector<WhisperWord>>> decodeIdle(const std::vector<float>& sound,
+                                                             const WhisperOptions& options, PassTimes& pass,
+                                                             const DrawingTicks& drawing) {
     std::shared_ptr<IdleDecoding> decoding = decodeOnIdleThread(recognizer_.config().engine, model_, sound, options);
     bool stopping = false;
     {
@@ -484,15 +491,27 @@ class WhisperSession final : public SpeechRecognizer::Session {
       idle_ = decoding;
       stopping = stop_;
     }
-    std::unique_lock wait(decoding->lock);
-    if (stopping) decoding->abandoned = true;
-    decoding->done.wait(wait, [&] { return decoding->words.has_value() || decoding->abandoned; });
-    Result<std::vector<WhisperWord>> words = decoding->words ? std::move(*decoding->words)
-                                                             : Result<std::vector<WhisperWord>>(std::vector<WhisperWord>{});
-    pass.cpu = decoding->cpu;
-    pass.encode = decoding->encode;
-    pass.steps = decoding->steps;
-    wait.unlock();
+    std::optional<Result<std::vector<WhisperWord>>> words;
+    {
+      // Registered so that a fake clock moving past the arming's end wakes the wait.
+      const MediaClock::Waiter waiter(decoding->lock, decoding->done);
+      std::unique_lock wait(decoding->lock);
+      if (stopping) decoding->abandoned = true;
+      while (!decoding->words && !decoding->abandoned) {
+        const std::optional<double> until = drawing.armedUntil();
+        if (!until) break;
+        MediaClock::waitUntil(decoding->done, wait, MediaClock::timeline() + (*until - MediaClock::now()));
+      }
+      if (decoding->words || decoding->abandoned) {
+        words = decoding->words ? std::move(*decoding->words)
+                                : Result<std::vector<WhisperWord>>(std::vector<WhisperWord>{});
+        pass.cpu = decoding->cpu;
+        pass.encode = decoding->encode;
+        pass.steps = decoding->steps;
+      } else {
+        decoding->abandoned = true;
+      }
+    }
     std::lock_guard guard(lock_);
     idle_.reset();
     return words;
@@ -559,9 +578,11 @@ class WhisperSession final : public SpeechRecognizer::Session {
     const double cpu = whisperThreadCpuSeconds();
     const WhisperEncodeTimes encode = whisperEncodeTimes();
     const int64_t steps = whisperTokenSteps();
-    auto words = yielding ? decodeIdle(sound, options, pass)
-                          : recognizer_.config().engine->transcribe(*model_, sound, options, {});
-    if (!yielding) {
+    std::optional<Result<std::vector<WhisperWord>>> idleWords;
+    if (yielding) idleWords = decodeIdle(sound, options, pass, drawing);
+    pass.idle = idleWords.has_value();
+    auto words = idleWords ? std::move(*idleWords) : recognizer_.config().engine->transcribe(*model_, sound, options, {});
+    if (!pass.idle) {
       pass.cpu = whisperThreadCpuSeconds() - cpu;
       pass.steps = whisperTokenSteps() - steps;
       pass.encode = {whisperEncodeTimes().wall - encode.wall, whisperEncodeTimes().cpu - encode.cpu};

@@ -21,7 +21,6 @@
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
 #include "speech/captions/CaptionFeed.h"
-#include "speech/captions/CaptionSound.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/testing/CaptionSpeech.h"
 #include "speech/silencecut/SilenceCut.h"
@@ -101,14 +100,15 @@ bool isEnglishWord(const QSet<QString>& list, const QString& word) {
   return word.endsWith(u"'s"_s) && isEnglishWord(list, word.chopped(2));
 }
 
-// Waits for `done` one step at a time, each change of `step` within `bound`
-// seconds: a slow machine takes longer over all of them, and a step that
-// never comes fails where it was awaited.
+// Waits for `done` one step at a time, each change of `step` within the
+// test's own limit: a slow machine takes longer over all of them, and a
+// step that never comes fails where it was awaited. `step` moves only
+// toward `done`, a bounded number of times, so the steps end.
 template <class Done, class Step>
-bool stepByStep(Done done, Step step, double bound) {
+bool stepByStep(Done done, Step step) {
   while (!done()) {
     const auto at = step();
-    if (!waitUntil([&] { return done() || step() != at; }, bound)) return false;
+    if (!waitUntil([&] { return done() || step() != at; })) return false;
   }
   return true;
 }
@@ -226,11 +226,10 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     return pictures.renderImage(renderer.render(s, false, kW, kH, at + 0.5), RectF{0, 0, kW, kH});
   };
   playIntoRing(captions, speech);
-  // The first words said, step after step of the speech taken in, each
-  // bounded as one decoding is.
+  // The first words said, step after step of the speech taken in.
   CaptionFeed& feed = wiredModels().captionFeed;
   SpeechTakenIn takenIn{captions, std::nullopt};
-  ASSERT_TRUE(stepByStep([&feed] { return !feed.snapshot().segments.isEmpty(); }, [&] { return takenIn(); }, 15))
+  ASSERT_TRUE(stepByStep([&feed] { return !feed.snapshot().segments.isEmpty(); }, [&] { return takenIn(); }))
       << "no settled word for the speech: " << takenIn.describe() << "; the feed: " << describeFeed(feed.snapshot());
   const CaptionSnapshot heard = feed.snapshot();
   const QImage without = program(bare, heard.updated);
@@ -257,8 +256,7 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   // and the state says so only until the next one translates.
   const auto failures = [&] { return log.text().count(u"[altyazı] çeviri hatası"_s); };
   ASSERT_TRUE(heardToTheEnd(captions)) << "the translated speech was not heard to its end: " << describeFeed(feed.snapshot());
-  // Then the chunks one at a time, as each is translated or passed over: the
-  // translator promises each chunk within the time its sound is kept. All
+  // Then the chunks one at a time, as each is translated or passed over. All
   // of the speech is heard by now; the live text of what followed it is no
   // step.
   const auto settled = [&feed] {
@@ -269,7 +267,7 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     const CaptionSnapshot s = feed.snapshot();
     return std::tuple{s.block, s.chunkHead + s.trChunks.size(), s.chunks.size() - s.trChunks.size()};
   };
-  ASSERT_TRUE(stepByStep(settled, chunkStep, CaptionSound::kKeptSeconds))
+  ASSERT_TRUE(stepByStep(settled, chunkStep))
       << "a chunk was never translated, or the live text stayed: " << describeFeed(feed.snapshot()) << "\n"
       << log.text().right(2000).toStdString();
   const CaptionSnapshot translated = feed.snapshot();

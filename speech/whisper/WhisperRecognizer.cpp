@@ -510,11 +510,18 @@ class WhisperSession final : public SpeechRecognizer::Session {
         pass.steps = decoding->steps;
       } else {
         decoding->abandoned = true;
+        givenUp_ = decoding;
       }
     }
     std::lock_guard guard(lock_);
     idle_.reset();
     return words;
+  }
+
+  static bool stillRunning(const std::shared_ptr<IdleDecoding>& decoding) {
+    if (!decoding) return false;
+    std::lock_guard guard(decoding->lock);
+    return !decoding->words.has_value();
   }
 
   Result<RecognitionResult> decode(size_t count, bool final) {
@@ -567,7 +574,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
     // Decoding on the feed measures what the decoding itself costs, and
     // waits for nothing.
     DrawingTicks& drawing = recognizer_.config().drawing ? *recognizer_.config().drawing : DrawingTicks::shared();
-    const bool yielding = !recognizer_.config().decodeOnFeed && drawing.armed();
+    // While a decoding given up still runs, the next ones are not left to
+    // the idle policy too: at most one thread of a session waits for a core.
+    const bool yielding = !recognizer_.config().decodeOnFeed && drawing.armed() && !stillRunning(givenUp_);
     PassTimes pass;
     const double started = monotonicSeconds();
     pass.windowEnd = double(windowStart_ + count) / kRate;
@@ -772,6 +781,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   std::optional<QString> failed_;
   bool stop_ = false;
   std::shared_ptr<IdleDecoding> idle_;  // the decoding under way on a thread of the idle policy
+  std::shared_ptr<IdleDecoding> givenUp_;  // the last one given up, which may still run (the worker's)
   bool finishing_ = false;
   bool finished_ = false;
   size_t fed_ = 0;         // samples the caller fed

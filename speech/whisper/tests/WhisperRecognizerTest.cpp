@@ -666,6 +666,7 @@ class HeldEngine final : public StubEngine {
       others += 1;
       return std::vector<WhisperWord>{};
     }
+    held += 1;
     std::unique_lock guard(lock_);
     entered_ = true;
     go_.wait(guard, [&] { return released_; });
@@ -682,6 +683,7 @@ class HeldEngine final : public StubEngine {
     go_.notify_all();
   }
   std::atomic<int> others{0};  // decodings not held
+  std::atomic<int> held{0};
 
  private:
   const bool onlyIdle_;
@@ -729,7 +731,7 @@ TEST(WhisperRecognizerTest, ClosingTheSessionDoesNotWaitForAHeldIdleDecoding) {
 // drawing has kept its time long enough to be no longer armed, and the
 // window is decoded on the session's own thread: on a machine whose cores
 // are all taken by others the captions go on, instead of stopping until the
-// machine is idle.
+// machine is idle; and while it still runs, no other decoding waits there.
 TEST(WhisperRecognizerTest, AHeldIdleDecodingIsTakenBackOnceTheDrawingKeepsItsTime) {
   QTemporaryDir dir;
   const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
@@ -752,8 +754,18 @@ TEST(WhisperRecognizerTest, AHeldIdleDecodingIsTakenBackOnceTheDrawingKeepsItsTi
   ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
   ASSERT_TRUE(test::waitUntil([&] { return engine->entered(); }));
   clock.advance(DrawingTicks::kArmedFor);
-  EXPECT_TRUE(test::waitUntil([&] { return engine->others.load() > 0; }))
+  ASSERT_TRUE(test::waitUntil([&] { return engine->others.load() > 0; }))
       << "the session still waits for a decoding that gets no core";
+  // Missing slots again while the decoding given up still holds its thread:
+  // the next decoding is not left to the idle policy as well.
+  ticks.began();
+  ticks.ended(1);
+  // Past two steps of sound: a window that gave no words is decoded again two steps on.
+  std::vector<float> more;
+  say(more, {20, 20, 20, 20, 20, 20, 20, 20}, 0);
+  ASSERT_TRUE((*session)->feed(more.data(), more.size(), results));
+  EXPECT_TRUE(test::waitUntil([&] { return engine->others.load() > 1; }));
+  EXPECT_EQ(engine->held.load(), 1);
   (*session).reset();
   engine->release();
   EXPECT_TRUE(test::waitUntil([&] { return engine.use_count() == owners; }));

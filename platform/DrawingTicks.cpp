@@ -34,6 +34,13 @@ bool DrawingTicks::armed() const {
   return armedAt(now);
 }
 
+std::optional<double> DrawingTicks::armedUntil() const {
+  const double now = MediaClock::now();
+  std::lock_guard guard(lock_);
+  if (!armedAt(now)) return std::nullopt;
+  return *lastMiss_ + kArmedFor;
+}
+
 double DrawingTicks::yield() {
   const double start = MediaClock::now();
   std::unique_lock guard(lock_);

@@ -44,6 +44,9 @@ class DrawingTicks {
   double yield();
 
   bool armed() const;
+  // The MediaClock::now() at which the arming ends unless the drawing misses
+  // another slot; none while it is not armed.
+  std::optional<double> armedUntil() const;
   struct Yields {
     int64_t jobs = 0;       // jobs that waited
     double seconds = 0;     // their waits together

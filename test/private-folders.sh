@@ -4,8 +4,9 @@
 # folder of its own, in a fresh folder under ROOT that goes when the command
 # ends, however it ends: a test that crashes cannot remove what it made, and
 # a studio run without its own home would write into the user's settings.
-# What a test killed outright leaves (CTest's timeout kills the whole tree)
-# is removed by the next entry that starts here, or by scripts/test.sh.
+# What a test killed outright leaves (CTest's timeout sends SIGKILL to the
+# whole tree) is removed by the next entry that starts here, or by
+# scripts/test.sh.
 set -u
 root=$1 name=$2
 shift 2
@@ -22,8 +23,6 @@ echo $$ > "$dir/.runner"
 echo "$name" > "$dir/.entry"
 remove() { rm -rf "$dir"; }
 trap remove EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # Downloads kept across runs stay where the user's own cache has them.
 real_home=${HOME:-}
@@ -56,8 +55,24 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/no-session-bus
 unset PELLAVO_TEST_HOME PELLAVO_TEST_RUNTIME
 
-"$@"
-status=$?
+# The command runs beside this shell, which waits for it: bash runs a trap
+# only once its foreground command ends, so a SIGTERM sent to the wrapper
+# alone (`timeout`, a kill by hand) would wait behind a hung command for
+# ever. It is handed on; a Ctrl-C reaches the whole group, the command
+# included (with Ctrl-C's default, which a command run in the background
+# would otherwise start with ignored), and the wrapper goes on waiting for
+# the command's end.
+env --default-signal=INT,QUIT "$@" <&0 &
+child=$!
+trap 'kill -s TERM "$child" 2> /dev/null' TERM
+trap : INT
+while :; do
+  wait "$child"
+  status=$?
+  [ "$status" -gt 128 ] && kill -0 "$child" 2> /dev/null && continue
+  break
+done
+trap - INT TERM
 # A crash is reported as the signal that ended the command, as without the wrapper.
 if [ "$status" -gt 128 ] && [ "$status" -lt 160 ]; then
   trap - EXIT INT TERM

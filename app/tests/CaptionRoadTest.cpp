@@ -21,7 +21,6 @@
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
 #include "speech/captions/CaptionFeed.h"
-#include "speech/captions/CaptionSound.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/testing/CaptionSpeech.h"
 #include "speech/silencecut/SilenceCut.h"
@@ -47,6 +46,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -99,16 +100,52 @@ bool isEnglishWord(const QSet<QString>& list, const QString& word) {
   return word.endsWith(u"'s"_s) && isEnglishWord(list, word.chopped(2));
 }
 
-// Waits for `done` one step at a time, each change of `step` within `bound`
-// seconds: a slow machine takes longer over all of them, and a step that
-// never comes fails where it was awaited.
+// Waits for `done` one step at a time, each change of `step` within the
+// test's own limit: a slow machine takes longer over all of them, and a
+// step that never comes fails where it was awaited. `step` moves only
+// toward `done`, a bounded number of times, so the steps end.
 template <class Done, class Step>
-bool stepByStep(Done done, Step step, double bound) {
+bool stepByStep(Done done, Step step) {
   while (!done()) {
     const auto at = step();
-    if (!waitUntil([&] { return done() || step() != at; }, bound)) return false;
+    if (!waitUntil([&] { return done() || step() != at; })) return false;
   }
   return true;
+}
+
+// How far the recogniser has taken in the speech played into the ring: the
+// speech still in the ring while there is some, then how far its results
+// are out, up to the read by which the ring was empty. The quiet the feeder
+// reads after the speech moves neither, so a recogniser that heard all of
+// the speech and gave nothing for it stops the steps there.
+struct SpeechTakenIn {
+  Captions& captions;
+  std::optional<int64_t> emptiedBy;
+
+  std::tuple<int64_t, int64_t> operator()() {
+    const int64_t left = captions.ring().count();
+    if (left > 0) return {left, 0};
+    if (!emptiedBy) emptiedBy = captions.ringReads();
+    return {0, std::min(captions.heardThrough(), *emptiedBy)};
+  }
+  std::string describe() const {
+    return QStringLiteral("%1 frames of the speech in the ring, results out through read %2 of %3 (empty by read %4)")
+        .arg(captions.ring().count())
+        .arg(captions.heardThrough())
+        .arg(captions.ringReads())
+        .arg(emptiedBy ? QString::number(*emptiedBy) : u"-"_s)
+        .toStdString();
+  }
+};
+
+std::string describeFeed(const CaptionSnapshot& s) {
+  return QStringLiteral("block %1, segments [%2], live \"%3\", chunks %4 (%5 dropped) [%6], translations [%7]")
+      .arg(s.block)
+      .arg(s.segments.join(u" | "_s), s.live)
+      .arg(s.chunks.size())
+      .arg(s.chunkHead)
+      .arg(s.chunks.join(u" | "_s), s.trChunks.join(u" | "_s))
+      .toStdString();
 }
 
 TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
@@ -189,12 +226,11 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     return pictures.renderImage(renderer.render(s, false, kW, kH, at + 0.5), RectF{0, 0, kW, kH});
   };
   playIntoRing(captions, speech);
-  // The first words said, read after read of the ring, each bounded as one
-  // decoding is.
+  // The first words said, step after step of the speech taken in.
   CaptionFeed& feed = wiredModels().captionFeed;
-  ASSERT_TRUE(stepByStep([&feed] { return !feed.snapshot().segments.isEmpty(); },
-                         [&] { return std::tuple{captions.ringReads(), feed.snapshot().live}; }, 15))
-      << "the recogniser stopped before its first words";
+  SpeechTakenIn takenIn{captions, std::nullopt};
+  ASSERT_TRUE(stepByStep([&feed] { return !feed.snapshot().segments.isEmpty(); }, [&] { return takenIn(); }))
+      << "no settled word for the speech: " << takenIn.describe() << "; the feed: " << describeFeed(feed.snapshot());
   const CaptionSnapshot heard = feed.snapshot();
   const QImage without = program(bare, heard.updated);
   const QImage speechOnly = program(scene, heard.updated);
@@ -219,21 +255,21 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   // sound gone from a loaded machine's ring, or a window dropped for looping),
   // and the state says so only until the next one translates.
   const auto failures = [&] { return log.text().count(u"[altyazı] çeviri hatası"_s); };
-  ASSERT_TRUE(heardToTheEnd(captions));
-  // Then the chunks one at a time, as each is translated or passed over: the
-  // translator promises each chunk within the time its sound is kept.
-  // Recognition's last results count as a step too.
+  ASSERT_TRUE(heardToTheEnd(captions)) << "the translated speech was not heard to its end: " << describeFeed(feed.snapshot());
+  // Then the chunks one at a time, as each is translated or passed over. All
+  // of the speech is heard by now; the live text of what followed it is no
+  // step.
   const auto settled = [&feed] {
     const CaptionSnapshot s = feed.snapshot();
     return s.live.isEmpty() && s.trChunks.size() == s.chunks.size();
   };
   const auto chunkStep = [&feed] {
     const CaptionSnapshot s = feed.snapshot();
-    return std::tuple{s.block, s.chunkHead, s.chunks.size(), s.trChunks.size(), s.live};
+    return std::tuple{s.block, s.chunkHead + s.trChunks.size(), s.chunks.size() - s.trChunks.size()};
   };
-  ASSERT_TRUE(stepByStep(settled, chunkStep, CaptionSound::kKeptSeconds))
-      << "a chunk was never translated: " << std::get<1>(chunkStep()) + std::get<3>(chunkStep()) << " of "
-      << std::get<1>(chunkStep()) + std::get<2>(chunkStep()) << " done\n" << log.text().right(2000).toStdString();
+  ASSERT_TRUE(stepByStep(settled, chunkStep))
+      << "a chunk was never translated, or the live text stayed: " << describeFeed(feed.snapshot()) << "\n"
+      << log.text().right(2000).toStdString();
   const CaptionSnapshot translated = feed.snapshot();
   ASSERT_FALSE(translated.trChunks.isEmpty()) << "no chunk was translated";
   // The speech's own lines are Turkish. Judged on all of them: the first words

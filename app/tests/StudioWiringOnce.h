@@ -15,13 +15,18 @@
 #include "app/wiring/StoreWiring.h"
 #include "app/wiring/StudioWiring.h"
 #include "control/api/ControlServer.h"
+#include "engine/switcher/QuitSignals.h"
 #include "platform/StudioTasks.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
+#include "support/QuitSequence.h"
 
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
 
 namespace pellavo::test {
 
@@ -52,10 +57,30 @@ inline ::testing::Environment* const studioLongWorkEnd = ::testing::AddGlobalTes
 
 inline bool wiredAsDefaultInstall() { return qEnvironmentVariableIsSet("PELLAVO_WIRING_DEFAULT_INSTALL"); }
 
+// A SIGTERM or SIGINT ends a test binary that wires the studio, as it ends
+// the studio. The studio's handler runs the quit's steps and then asks the
+// event loop to end, which no test runs (a test's waits run loops of their
+// own), so the binary would go on waiting, for ever where what it waits for
+// never comes. Once the steps are over the signal is raised again, with its
+// default action back: the binary ends by it, naming the test it was in.
+inline void endOnQuitSignals() {
+  QObject::connect(&QuitSignals::shared(), &QuitSignals::received, &QuitSequence::shared(), [](int number) {
+    QObject::connect(&QuitSequence::shared(), &QuitSequence::ended, &QuitSequence::shared(), [number] {
+      const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+      std::fprintf(stderr, "signal %d ended the test binary in %s.%s\n", number, test ? test->test_suite_name() : "",
+                   test ? test->name() : "(no test)");
+      std::fflush(stderr);
+      std::signal(number, SIG_DFL);
+      std::raise(number);
+    });
+  });
+}
+
 inline void wireStudioOnce() {
   static bool wired = false;
   if (wired) return;
   wired = true;
+  endOnQuitSignals();
   StudioModels* models = &wiredModels();
   Defaults& defaults = Defaults::shared();
   if (wiredAsDefaultInstall()) (void)defaults.remove(QStringLiteral("account.service"));

@@ -73,6 +73,33 @@ class PrivateFoldersTest(unittest.TestCase):
                 self.assertEqual(status, expected)
                 self.assertEqual(self.left(), [])
 
+    def test_a_signal_to_the_runner_reaches_the_entry_and_its_folder_goes(self):
+        """A SIGTERM to the runner alone (as `timeout` sends it) ends a command
+        that waits for ever; a Ctrl-C to the group is the command's to handle,
+        and the runner reports how the command ended."""
+        cases = [
+            ("SIGTERM to the runner", False, signal.SIGTERM, "exec sleep 1000", -signal.SIGTERM),
+            ("Ctrl-C to the group", True, signal.SIGINT, "trap 'exit 7' INT; while :; do sleep 1; done", 7),
+        ]
+        environment = {"PATH": os.environ["PATH"], "HOME": self.home}
+        for label, group, number, script, expected in cases:
+            with self.subTest(label):
+                entry = subprocess.Popen([RUNNER, self.root, "entry", "sh", "-c", "echo ready; " + script],
+                                         env=environment, stdout=subprocess.PIPE, text=True, start_new_session=True)
+                try:
+                    self.assertEqual(entry.stdout.readline(), "ready\n")
+                    if group:
+                        os.killpg(entry.pid, number)
+                    else:
+                        entry.send_signal(number)
+                    self.assertEqual(entry.wait(timeout=60), expected)
+                finally:
+                    if entry.poll() is None:
+                        os.killpg(entry.pid, signal.SIGKILL)
+                    entry.wait()
+                    entry.stdout.close()
+                self.assertEqual(self.left(), [])
+
     def test_a_folder_the_entry_set_in_the_build_tree_is_kept(self):
         own = os.path.join(self.build, "lab-config")
         out, _ = self.run_entry('echo "$XDG_CONFIG_HOME"; echo "$XDG_DATA_HOME"', XDG_CONFIG_HOME=own,

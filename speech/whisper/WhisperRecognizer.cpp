@@ -596,10 +596,17 @@ class WhisperSession final : public SpeechRecognizer::Session {
   // Whether the voice of the stretch under way is a click or a breath so far.
   bool noiseOnly() const { return voicedBlocks_ < kLeastVoiced && loudest_ < speechLevel_ * kNoiseShare; }
 
-  // The decoding on a thread of the idle policy, waited for until it ends
-  // or the session is closed.
-  Result<std::vector<WhisperWord>> decodeIdle(const std::vector<float>& sound, const WhisperOptions& options,
-                                              PassTimes& pass) {
+  // The decoding on a thread of the idle policy, waited for until it ends,
+  // the session is closed, or the drawing has kept its time long enough to
+  // be no longer armed: then none (the caller decodes on its own thread).
+  // On a machine whose cores are all taken by others, an idle thread may not
+  // run for minutes, long after the drawing stopped missing slots (or
+  // stopped drawing); waited for to its end, the captions would stop until
+  // the machine was idle. The thread given up ends on its own and drops its
+  // result.
+  std::optional<Result<std::vector<WhisperWord>>> decodeIdle(const std::vector<float>& sound,
+                                                             const WhisperOptions& options, PassTimes& pass,
+                                                             const DrawingTicks& drawing) {
     std::shared_ptr<IdleDecoding> decoding = decodeOnIdleThread(recognizer_.config().engine, model_, sound, options);
     bool stopping = false;
     {
@@ -607,18 +614,37 @@ class WhisperSession final : public SpeechRecognizer::Session {
       idle_ = decoding;
       stopping = stop_;
     }
-    std::unique_lock wait(decoding->lock);
-    if (stopping) decoding->abandoned = true;
-    decoding->done.wait(wait, [&] { return decoding->words.has_value() || decoding->abandoned; });
-    Result<std::vector<WhisperWord>> words = decoding->words ? std::move(*decoding->words)
-                                                             : Result<std::vector<WhisperWord>>(std::vector<WhisperWord>{});
-    pass.cpu = decoding->cpu;
-    pass.encode = decoding->encode;
-    pass.steps = decoding->steps;
-    wait.unlock();
+    std::optional<Result<std::vector<WhisperWord>>> words;
+    {
+      // Registered so that a fake clock moving past the arming's end wakes the wait.
+      const MediaClock::Waiter waiter(decoding->lock, decoding->done);
+      std::unique_lock wait(decoding->lock);
+      if (stopping) decoding->abandoned = true;
+      while (!decoding->words && !decoding->abandoned) {
+        const std::optional<double> until = drawing.armedUntil();
+        if (!until) break;
+        MediaClock::waitUntil(decoding->done, wait, MediaClock::timeline() + (*until - MediaClock::now()));
+      }
+      if (decoding->words || decoding->abandoned) {
+        words = decoding->words ? std::move(*decoding->words)
+                                : Result<std::vector<WhisperWord>>(std::vector<WhisperWord>{});
+        pass.cpu = decoding->cpu;
+        pass.encode = decoding->encode;
+        pass.steps = decoding->steps;
+      } else {
+        decoding->abandoned = true;
+        givenUp_ = decoding;
+      }
+    }
     std::lock_guard guard(lock_);
     idle_.reset();
     return words;
+  }
+
+  static bool stillRunning(const std::shared_ptr<IdleDecoding>& decoding) {
+    if (!decoding) return false;
+    std::lock_guard guard(decoding->lock);
+    return !decoding->words.has_value();
   }
 
   Result<RecognitionResult> decode(size_t count, bool final) {
@@ -671,7 +697,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
     // Decoding on the feed measures what the decoding itself costs, and
     // waits for nothing.
     DrawingTicks& drawing = recognizer_.config().drawing ? *recognizer_.config().drawing : DrawingTicks::shared();
-    const bool yielding = !recognizer_.config().decodeOnFeed && drawing.armed();
+    // While a decoding given up still runs, the next ones are not left to
+    // the idle policy too: at most one thread of a session waits for a core.
+    const bool yielding = !recognizer_.config().decodeOnFeed && drawing.armed() && !stillRunning(givenUp_);
     PassTimes pass;
     const double started = monotonicSeconds();
     pass.windowEnd = double(windowStart_ + count) / kRate;
@@ -682,9 +710,11 @@ class WhisperSession final : public SpeechRecognizer::Session {
     const double cpu = whisperThreadCpuSeconds();
     const WhisperEncodeTimes encode = whisperEncodeTimes();
     const int64_t steps = whisperTokenSteps();
-    auto words = yielding ? decodeIdle(sound, options, pass)
-                          : recognizer_.config().engine->transcribe(*model_, sound, options, {});
-    if (!yielding) {
+    std::optional<Result<std::vector<WhisperWord>>> idleWords;
+    if (yielding) idleWords = decodeIdle(sound, options, pass, drawing);
+    pass.idle = idleWords.has_value();
+    auto words = idleWords ? std::move(*idleWords) : recognizer_.config().engine->transcribe(*model_, sound, options, {});
+    if (!pass.idle) {
       pass.cpu = whisperThreadCpuSeconds() - cpu;
       pass.steps = whisperTokenSteps() - steps;
       pass.encode = {whisperEncodeTimes().wall - encode.wall, whisperEncodeTimes().cpu - encode.cpu};
@@ -874,6 +904,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   std::optional<QString> failed_;
   bool stop_ = false;
   std::shared_ptr<IdleDecoding> idle_;  // the decoding under way on a thread of the idle policy
+  std::shared_ptr<IdleDecoding> givenUp_;  // the last one given up, which may still run (the worker's)
   bool finishing_ = false;
   bool finished_ = false;
   size_t fed_ = 0;         // samples the caller fed

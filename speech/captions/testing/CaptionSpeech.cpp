@@ -77,6 +77,7 @@ void playIntoRing(Captions& captions, const std::vector<float>& speech) {
 }
 
 bool heardToTheEnd(Captions& captions, double seconds) {
+  if (seconds <= 0) seconds = kTestLimitMs / 1000.0;
   // All of it read from the ring, read after read: a recogniser that decodes
   // as it reads takes each read in before the next one, and a loaded machine
   // may take long over each, so `seconds` bounds one read and not the whole

@@ -29,8 +29,10 @@ void playIntoRing(Captions& captions, const std::vector<float>& speech);
 // Waits until the recogniser, decoding as it reads, has taken in all the
 // sound played into the ring and its results for it are in the caption feed:
 // false when `seconds` run out first for one read of the ring or for the
-// results of the last one.
-bool heardToTheEnd(Captions& captions, double seconds = 15);
+// results of the last one. By default the test's own limit: on a loaded
+// machine a niced decoding may take long over a window, and the results
+// must come.
+bool heardToTheEnd(Captions& captions, double seconds = 0);
 
 // The Whisper model of `modelFolder` counts as downloaded, prepared and
 // tested for a manager over `defaults` and `supportFolder`, as the model

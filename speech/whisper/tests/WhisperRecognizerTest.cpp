@@ -689,11 +689,18 @@ TEST(WhisperRecognizerTest, DecodingWaitsForTheTickWhileTheDrawingMissesSlots) {
 }
 
 // Holds every decoding until it is let go, as a thread of the idle policy
-// on a machine whose cores are all taken is held.
+// on a machine whose cores are all taken is held; or, `onlyIdle`, those of
+// the idle policy alone, and decodes any other at once.
 class HeldEngine final : public StubEngine {
  public:
+  explicit HeldEngine(bool onlyIdle = false) : onlyIdle_(onlyIdle) {}
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
                                               const std::function<void(double, const QString&)>&) override {
+    if (onlyIdle_ && sched_getscheduler(0) != SCHED_IDLE) {
+      others += 1;
+      return std::vector<WhisperWord>{};
+    }
+    held += 1;
     std::unique_lock guard(lock_);
     entered_ = true;
     go_.wait(guard, [&] { return released_; });
@@ -709,8 +716,11 @@ class HeldEngine final : public StubEngine {
     released_ = true;
     go_.notify_all();
   }
+  std::atomic<int> others{0};  // decodings not held
+  std::atomic<int> held{0};
 
  private:
+  const bool onlyIdle_;
   std::mutex lock_;
   std::condition_variable go_;
   bool entered_ = false;
@@ -748,6 +758,50 @@ TEST(WhisperRecognizerTest, ClosingTheSessionDoesNotWaitForAHeldIdleDecoding) {
   EXPECT_TRUE(test::waitUntil([&] { return closed.load(); }));
   engine->release();
   closing.join();
+  EXPECT_TRUE(test::waitUntil([&] { return engine.use_count() == owners; }));
+}
+
+// A decoding at the idle policy that gets no core is given up once the
+// drawing has kept its time long enough to be no longer armed, and the
+// window is decoded on the session's own thread: on a machine whose cores
+// are all taken by others the captions go on, instead of stopping until the
+// machine is idle; and while it still runs, no other decoding waits there.
+TEST(WhisperRecognizerTest, AHeldIdleDecodingIsTakenBackOnceTheDrawingKeepsItsTime) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  FakeMediaClock clock;
+  DrawingTicks ticks;
+  auto engine = std::make_shared<HeldEngine>(true);
+  WhisperRecognizer::Config config;
+  config.engine = engine;
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.drawing = &ticks;
+  const WhisperRecognizer recognizer(config);
+  auto session = recognizer.open(QStringLiteral("en"));
+  ASSERT_TRUE(session);
+  const long owners = engine.use_count();
+  ticks.began();
+  ticks.ended(1);
+  std::vector<float> sound;
+  say(sound, {20, 20, 20, 20}, 0);
+  std::vector<RecognitionResult> results;
+  ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
+  ASSERT_TRUE(test::waitUntil([&] { return engine->entered(); }));
+  clock.advance(DrawingTicks::kArmedFor);
+  ASSERT_TRUE(test::waitUntil([&] { return engine->others.load() > 0; }))
+      << "the session still waits for a decoding that gets no core";
+  // Missing slots again while the decoding given up still holds its thread:
+  // the next decoding is not left to the idle policy as well.
+  ticks.began();
+  ticks.ended(1);
+  // Past two steps of sound: a window that gave no words is decoded again two steps on.
+  std::vector<float> more;
+  say(more, {20, 20, 20, 20, 20, 20, 20, 20}, 0);
+  ASSERT_TRUE((*session)->feed(more.data(), more.size(), results));
+  EXPECT_TRUE(test::waitUntil([&] { return engine->others.load() > 1; }));
+  EXPECT_EQ(engine->held.load(), 1);
+  (*session).reset();
+  engine->release();
   EXPECT_TRUE(test::waitUntil([&] { return engine.use_count() == owners; }));
 }
 

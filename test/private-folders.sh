@@ -61,11 +61,15 @@ unset PELLAVO_TEST_HOME PELLAVO_TEST_RUNTIME
 # ever. It is handed on; a Ctrl-C reaches the whole group, the command
 # included (with Ctrl-C's default, which a command run in the background
 # would otherwise start with ignored), and the wrapper goes on waiting for
-# the command's end.
+# the command's end. Both are taken before the command starts, so that one
+# sent at its first moments is not lost: a TERM that comes before the
+# command's process is known is handed on as soon as it is.
+child='' pending=''
+trap 'if [ -n "$child" ]; then kill -s TERM "$child" 2> /dev/null; else pending=TERM; fi' TERM
+trap : INT
 env --default-signal=INT,QUIT "$@" <&0 &
 child=$!
-trap 'kill -s TERM "$child" 2> /dev/null' TERM
-trap : INT
+[ -z "$pending" ] || kill -s TERM "$child" 2> /dev/null
 while :; do
   wait "$child"
   status=$?

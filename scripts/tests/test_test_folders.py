@@ -78,13 +78,14 @@ class PrivateFoldersTest(unittest.TestCase):
         that waits for ever; a Ctrl-C to the group is the command's to handle,
         and the runner reports how the command ended."""
         cases = [
-            ("SIGTERM to the runner", False, signal.SIGTERM, "exec sleep 1000", -signal.SIGTERM),
-            ("Ctrl-C to the group", True, signal.SIGINT, "trap 'exit 7' INT; while :; do sleep 1; done", 7),
+            ("SIGTERM to the runner", False, signal.SIGTERM, "echo ready; exec sleep 1000", -signal.SIGTERM),
+            ("Ctrl-C to the group", True, signal.SIGINT, "trap 'exit 7' INT; echo ready; while :; do sleep 1; done", 7),
         ]
         environment = {"PATH": os.environ["PATH"], "HOME": self.home}
         for label, group, number, script, expected in cases:
             with self.subTest(label):
-                entry = subprocess.Popen([RUNNER, self.root, "entry", "sh", "-c", "echo ready; " + script],
+                # "ready" once the command's own handling is in place.
+                entry = subprocess.Popen([RUNNER, self.root, "entry", "sh", "-c", script],
                                          env=environment, stdout=subprocess.PIPE, text=True, start_new_session=True)
                 try:
                     self.assertEqual(entry.stdout.readline(), "ready\n")

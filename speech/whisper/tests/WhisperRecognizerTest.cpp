@@ -163,6 +163,14 @@ class TellingEngine final : public StubEngine {
   QStringList tellings_;
 };
 
+// A recogniser's set-up on the engine given and the model's folder.
+WhisperRecognizer::Config modelConfig(std::shared_ptr<WhisperEngine> engine, const QString& model) {
+  WhisperRecognizer::Config config;
+  config.engine = std::move(engine);
+  config.folder = [model]() -> std::optional<QString> { return model; };
+  return config;
+}
+
 // Fed 100 ms at a time, as the captions' feeder feeds it, then finished.
 template <class Session>
 bool feedThenFinish(Session& session, const std::vector<float>& sound, std::vector<RecognitionResult>& results) {
@@ -182,9 +190,7 @@ TEST(WhisperRecognizerTest, TheLanguageIsToldAgainAsMoreVoiceIsHeardWithoutFlick
   auto engine = std::make_shared<TellingEngine>(QStringList{QStringLiteral("ja"), QStringLiteral("tr"),
                                                             QStringLiteral("ja"), QStringLiteral("tr"),
                                                             QStringLiteral("tr")});
-  WhisperRecognizer::Config config;
-  config.engine = engine;
-  config.folder = [&]() -> std::optional<QString> { return model; };
+  WhisperRecognizer::Config config = modelConfig(engine, model);
   config.decodeOnFeed = true;
   const WhisperRecognizer recognizer(config);
   auto session = recognizer.open(QStringLiteral("auto"));
@@ -374,9 +380,7 @@ TEST(WhisperRecognizerTest, AWordSaidAgainOverTheSettledWordsSoundIsThatWord) {
   };
   QTemporaryDir dir;
   const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
-  WhisperRecognizer::Config config;
-  config.engine = std::make_shared<Restarting>();
-  config.folder = [&]() -> std::optional<QString> { return model; };
+  WhisperRecognizer::Config config = modelConfig(std::make_shared<Restarting>(), model);
   config.decodeOnFeed = true;
   const WhisperRecognizer recognizer(config);
   std::vector<float> sound;
@@ -409,9 +413,7 @@ TEST(WhisperRecognizerTest, AWindowGoesOnFromTheWordsShownOnceItGaveWords) {
   QTemporaryDir dir;
   const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
   auto engine = std::make_shared<NotingBursts>();
-  WhisperRecognizer::Config config;
-  config.engine = engine;
-  config.folder = [&]() -> std::optional<QString> { return model; };
+  WhisperRecognizer::Config config = modelConfig(engine, model);
   config.decodeOnFeed = true;
   config.prompt = 2000;
   const WhisperRecognizer recognizer(config);
@@ -443,9 +445,7 @@ TEST(WhisperRecognizerTest, AWindowGoesOnFromTheWordsShownOnceItGaveWords) {
 TEST(WhisperRecognizerTest, AClickAfterASentenceIsNoCaption) {
   QTemporaryDir dir;
   const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
-  WhisperRecognizer::Config config;
-  config.engine = std::make_shared<BurstEngine>(0.005f);
-  config.folder = [&]() -> std::optional<QString> { return model; };
+  WhisperRecognizer::Config config = modelConfig(std::make_shared<BurstEngine>(0.005f), model);
   config.decodeOnFeed = true;
   const WhisperRecognizer recognizer(config);
   const QStringList sentence = {QStringLiteral("w20"), QStringLiteral("w25"), QStringLiteral("w30")};
@@ -490,9 +490,7 @@ TEST(WhisperRecognizerTest, PiecesWrittenWithoutABlankStayInTheirWord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pieces.join(u'|').toStdString());
-    WhisperRecognizer::Config config;
-    config.engine = std::make_shared<ScriptEngine>(c.pieces);
-    config.folder = [&]() -> std::optional<QString> { return model; };
+    WhisperRecognizer::Config config = modelConfig(std::make_shared<ScriptEngine>(c.pieces), model);
     config.decodeOnFeed = true;
     const WhisperRecognizer recognizer(config);
     auto session = recognizer.open(QStringLiteral("tr_TR"));
@@ -577,9 +575,7 @@ TEST(WhisperRecognizerTest, AWindowIsJudgedStrictlyUntilItGivesWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto engine = std::make_shared<ThresholdEngine>(c.pieces);
-    WhisperRecognizer::Config config;
-    config.engine = engine;
-    config.folder = [&]() -> std::optional<QString> { return model; };
+    WhisperRecognizer::Config config = modelConfig(engine, model);
     config.decodeOnFeed = true;
     const WhisperRecognizer recognizer(config);
     auto session = recognizer.open(QStringLiteral("tr_TR"));
@@ -647,9 +643,7 @@ TEST(WhisperRecognizerTest, DecodingWaitsForTheTickWhileTheDrawingMissesSlots) {
     DrawingTicks ticks;
     std::atomic<bool> tickOpen{false};
     auto engine = std::make_shared<WatchedEngine>(tickOpen);
-    WhisperRecognizer::Config config;
-    config.engine = engine;
-    config.folder = [&]() -> std::optional<QString> { return model; };
+    WhisperRecognizer::Config config = modelConfig(engine, model);
     config.drawing = &ticks;
     const WhisperRecognizer recognizer(config);
     auto session = recognizer.open(QStringLiteral("en"));
@@ -735,9 +729,7 @@ TEST(WhisperRecognizerTest, ClosingTheSessionDoesNotWaitForAHeldIdleDecoding) {
   FakeMediaClock clock;
   DrawingTicks ticks;
   auto engine = std::make_shared<HeldEngine>();
-  WhisperRecognizer::Config config;
-  config.engine = engine;
-  config.folder = [&]() -> std::optional<QString> { return model; };
+  WhisperRecognizer::Config config = modelConfig(engine, model);
   config.drawing = &ticks;
   const WhisperRecognizer recognizer(config);
   auto session = recognizer.open(QStringLiteral("en"));
@@ -772,9 +764,7 @@ TEST(WhisperRecognizerTest, AHeldIdleDecodingIsTakenBackOnceTheDrawingKeepsItsTi
   FakeMediaClock clock;
   DrawingTicks ticks;
   auto engine = std::make_shared<HeldEngine>(true);
-  WhisperRecognizer::Config config;
-  config.engine = engine;
-  config.folder = [&]() -> std::optional<QString> { return model; };
+  WhisperRecognizer::Config config = modelConfig(engine, model);
   config.drawing = &ticks;
   const WhisperRecognizer recognizer(config);
   auto session = recognizer.open(QStringLiteral("en"));

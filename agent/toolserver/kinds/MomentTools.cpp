@@ -10,6 +10,8 @@
 #include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShader.h"
+#include "kits/moments/MomentKind.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QStringList>
 
@@ -112,16 +114,16 @@ QString momentFacts(const Moment& moment) {
          QLatin1Char('.');
 }
 
-QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
-  return tools.run(verb, arguments, previews, settings);
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings, const KitKinds& kinds) {
+  return tools.run(verb, arguments, previews, settings, kinds);
 }
 
 KindTools momentKindTools() {
   return {"moment",
-          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::validate, a, s.previews, s.defaults); },
-          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s.previews, s.defaults); },
-          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s.previews, s.defaults); },
-          &momentEntries, momentDocuments()};
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::validate, a, s.previews, s.defaults, s.kitServices.kinds); },
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s.previews, s.defaults, s.kitServices.kinds); },
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s.previews, s.defaults, s.kitServices.kinds); },
+          &momentEntries, momentDocuments(), &momentKitKind};
 }
 
 }  // namespace pellavo

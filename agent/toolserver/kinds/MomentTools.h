@@ -9,6 +9,7 @@
 
 namespace pellavo {
 
+class KitKinds;
 class Defaults;
 struct KitPreviews;
 
@@ -16,7 +17,7 @@ struct Moment;
 
 // The tool of the verb, given the call's arguments, drawn with `previews`.
 // A save's load tag is in tenths of this computer's speed, kept in `settings`.
-QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings, const KitKinds& kinds);
 
 // "Moment \"title\": one shot, 2.5 s · 2 sprite(s), 0 emitter(s) · silent."
 QString momentFacts(const Moment& moment);

@@ -113,6 +113,7 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
   for (const QJsonObject& reply : replies)
     ASSERT_EQ(reply["result"]["isError"], QJsonValue(false)) << QJsonDocument(reply).toJson().left(600).constData();
   KitLibrary drafts;
+  drafts.services.kinds = test::allKitKinds();
   drafts.reload();
   ASSERT_EQ(drafts.packages().size(), 1u);
   const KitLibrary::Package made = drafts.packages().front();

@@ -141,7 +141,9 @@ QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews, Defau
 KindTools alertKindTools() {
   return {"alert", [](const QJsonObject& a, ToolState& s) { return validateAlert(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewAlert(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return saveAlert(a, s.previews, s.defaults, s.kitServices.kinds); }, &alertTools,
+          [](const QJsonObject& a, ToolState& s) {
+            return saveAlert(a, s.previews, s.defaults, s.kitServices.kinds);
+          }, &alertTools,
           alertDocuments(), &alertKitKind};
 }
 

@@ -176,7 +176,8 @@ QJsonObject previewBackground(const QJsonObject& arguments, KitPreviews& preview
                          {sheet});
 }
 
-QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings, const KitKinds& kinds) {
+QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
+                           const KitKinds& kinds) {
   const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   if (checked.three) return saveThreeBackground(checked, settings, kinds);
@@ -208,7 +209,9 @@ QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, 
 KindTools backgroundKindTools() {
   return {"background", [](const QJsonObject& a, ToolState& s) { return validateBackground(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewBackground(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return saveBackground(a, s.previews, s.defaults, s.kitServices.kinds); },
+          [](const QJsonObject& a, ToolState& s) {
+            return saveBackground(a, s.previews, s.defaults, s.kitServices.kinds);
+          },
           &backgroundEntries, backgroundDocuments(), &backgroundKitKind};
 }
 

@@ -143,7 +143,9 @@ QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaul
 KindTools chatKindTools() {
   return {"chat", [](const QJsonObject& a, ToolState& s) { return validateChat(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewChat(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return saveChat(a, s.previews, s.defaults, s.kitServices.kinds); }, &chatTools,
+          [](const QJsonObject& a, ToolState& s) {
+            return saveChat(a, s.previews, s.defaults, s.kitServices.kinds);
+          }, &chatTools,
           chatLookDocuments(), &chatLookKitKind};
 }
 

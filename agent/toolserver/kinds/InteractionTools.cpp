@@ -177,7 +177,8 @@ QJsonObject previewInteraction(const QJsonObject& arguments, KitPreviews& previe
   return textAndPictures(text, {sheet, english.sheet});
 }
 
-QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings, const KitKinds& kinds) {
+QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
+                            const KitKinds& kinds) {
   const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const InteractionItem& interaction = *checked.item;
@@ -215,7 +216,9 @@ QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews,
 KindTools interactionKindTools() {
   return {"interaction", [](const QJsonObject& a, ToolState& s) { return validateInteraction(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewInteraction(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return saveInteraction(a, s.previews, s.defaults, s.kitServices.kinds); },
+          [](const QJsonObject& a, ToolState& s) {
+            return saveInteraction(a, s.previews, s.defaults, s.kitServices.kinds);
+          },
           &interactionTools, interactionDocuments(), &interactionKitKind};
 }
 

@@ -17,7 +17,8 @@ struct Moment;
 
 // The tool of the verb, given the call's arguments, drawn with `previews`.
 // A save's load tag is in tenths of this computer's speed, kept in `settings`.
-QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings, const KitKinds& kinds);
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
+                       const KitKinds& kinds);
 
 // "Moment \"title\": one shot, 2.5 s · 2 sprite(s), 0 emitter(s) · silent."
 QString momentFacts(const Moment& moment);

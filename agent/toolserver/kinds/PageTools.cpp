@@ -176,7 +176,9 @@ QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews, const 
 KindTools pageKindTools() {
   return {"page", [](const QJsonObject& a, ToolState& s) { return validatePage(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewPage(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return savePage(a, s.previews, s.kitServices.kinds); }, &pageTools, pageDocuments(), &pageKitKind};
+          [](const QJsonObject& a, ToolState& s) {
+            return savePage(a, s.previews, s.kitServices.kinds);
+          }, &pageTools, pageDocuments(), &pageKitKind};
 }
 
 }  // namespace pellavo

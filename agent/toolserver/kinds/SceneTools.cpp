@@ -172,7 +172,9 @@ QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews,
 KindTools sceneKindTools() {
   return {"scene", [](const QJsonObject& a, ToolState& s) { return validateScene(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewScene(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return saveScene(a, s.previews, s.kitServices.kinds); }, nullptr, {}};
+          [](const QJsonObject& a, ToolState& s) {
+            return saveScene(a, s.previews, s.kitServices.kinds);
+          }, nullptr, {}};
 }
 
 }  // namespace pellavo

@@ -91,15 +91,22 @@ const SheetTools<CheckedTransition> tools{transitionKind, checkTransition, words
 
 }  // namespace
 
-QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings, const KitKinds& kinds) {
+QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
+                           const KitKinds& kinds) {
   return tools.run(verb, arguments, previews, settings, kinds);
 }
 
 KindTools transitionKindTools() {
   return {"transition",
-          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::validate, a, s.previews, s.defaults, s.kitServices.kinds); },
-          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::preview, a, s.previews, s.defaults, s.kitServices.kinds); },
-          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s.previews, s.defaults, s.kitServices.kinds); },
+          [](const QJsonObject& a, ToolState& s) {
+            return transitionTool(KindCall::Verb::validate, a, s.previews, s.defaults, s.kitServices.kinds);
+          },
+          [](const QJsonObject& a, ToolState& s) {
+            return transitionTool(KindCall::Verb::preview, a, s.previews, s.defaults, s.kitServices.kinds);
+          },
+          [](const QJsonObject& a, ToolState& s) {
+            return transitionTool(KindCall::Verb::save, a, s.previews, s.defaults, s.kitServices.kinds);
+          },
           &transitionEntries, transitionDocuments(), &transitionKitKind};
 }
 

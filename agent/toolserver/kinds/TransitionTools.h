@@ -16,7 +16,8 @@ struct KitPreviews;
 
 // The tool of the verb, given the call's arguments, drawn with `previews`.
 // A save's load tag is in tenths of this computer's speed, kept in `settings`.
-QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings, const KitKinds& kinds);
+QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
+                           const KitKinds& kinds);
 
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.

@@ -148,6 +148,7 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
     ++refreshes;
     (void)creator.sync();
   };
+  rs.kinds = test::allKitKinds();
   ReviewCenter review(rs);
   finish(review.open(submission));
   ASSERT_TRUE(review.package()) << (std::get_if<ReviewCenter::Failed>(&review.phase())

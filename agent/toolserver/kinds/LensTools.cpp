@@ -101,22 +101,15 @@ const SheetTools<CheckedLens> tools{lensKind, checkLens, words, draw, kept};
 
 }  // namespace
 
-QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
-                     const KitKinds& kinds) {
-  return tools.run(verb, arguments, previews, settings, kinds);
+QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, ToolState& state) {
+  return tools.run(verb, arguments, state.previews, state.defaults, state.kitServices.kinds);
 }
 
 KindTools lensKindTools() {
   return {"lens",
-          [](const QJsonObject& a, ToolState& s) {
-            return lensTool(KindCall::Verb::validate, a, s.previews, s.defaults, s.kitServices.kinds);
-          },
-          [](const QJsonObject& a, ToolState& s) {
-            return lensTool(KindCall::Verb::preview, a, s.previews, s.defaults, s.kitServices.kinds);
-          },
-          [](const QJsonObject& a, ToolState& s) {
-            return lensTool(KindCall::Verb::save, a, s.previews, s.defaults, s.kitServices.kinds);
-          },
+          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::validate, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::preview, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::save, a, s); },
           &lensEntries, lensDocuments(), &lensKitKind};
 }
 

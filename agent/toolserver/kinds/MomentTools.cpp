@@ -114,22 +114,15 @@ QString momentFacts(const Moment& moment) {
          QLatin1Char('.');
 }
 
-QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
-                       const KitKinds& kinds) {
-  return tools.run(verb, arguments, previews, settings, kinds);
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, ToolState& state) {
+  return tools.run(verb, arguments, state.previews, state.defaults, state.kitServices.kinds);
 }
 
 KindTools momentKindTools() {
   return {"moment",
-          [](const QJsonObject& a, ToolState& s) {
-            return momentTool(KindCall::Verb::validate, a, s.previews, s.defaults, s.kitServices.kinds);
-          },
-          [](const QJsonObject& a, ToolState& s) {
-            return momentTool(KindCall::Verb::preview, a, s.previews, s.defaults, s.kitServices.kinds);
-          },
-          [](const QJsonObject& a, ToolState& s) {
-            return momentTool(KindCall::Verb::save, a, s.previews, s.defaults, s.kitServices.kinds);
-          },
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::validate, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s); },
           &momentEntries, momentDocuments(), &momentKitKind};
 }
 

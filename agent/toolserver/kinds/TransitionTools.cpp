@@ -91,22 +91,15 @@ const SheetTools<CheckedTransition> tools{transitionKind, checkTransition, words
 
 }  // namespace
 
-QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
-                           const KitKinds& kinds) {
-  return tools.run(verb, arguments, previews, settings, kinds);
+QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, ToolState& state) {
+  return tools.run(verb, arguments, state.previews, state.defaults, state.kitServices.kinds);
 }
 
 KindTools transitionKindTools() {
   return {"transition",
-          [](const QJsonObject& a, ToolState& s) {
-            return transitionTool(KindCall::Verb::validate, a, s.previews, s.defaults, s.kitServices.kinds);
-          },
-          [](const QJsonObject& a, ToolState& s) {
-            return transitionTool(KindCall::Verb::preview, a, s.previews, s.defaults, s.kitServices.kinds);
-          },
-          [](const QJsonObject& a, ToolState& s) {
-            return transitionTool(KindCall::Verb::save, a, s.previews, s.defaults, s.kitServices.kinds);
-          },
+          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::validate, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::preview, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s); },
           &transitionEntries, transitionDocuments(), &transitionKitKind};
 }
 

@@ -35,7 +35,6 @@ QStringList KitLibraryServices::unsetPorts() const {
   return names;
 }
 
-// Process-wide: a read-only table built once.
 const KitKind& kitSceneKind() {
   static const KitKind scenes{QStringLiteral("scene"), QStringLiteral("scenes"), QString(), nullptr, {}, {}, {},
                               nullptr, false, "scene", "sahne"};

@@ -6,6 +6,7 @@
 #include "kits/validation/AssetNames.h"
 #include "support/Defaults.h"
 #include "support/SettingsKeys.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,8 @@ QString expandHome(const QString& path) {
 
 // After a store the manifest's digests must cover the new file; a draft whose
 // manifest cannot be rewritten keeps the file all the same.
-void refreshIntegrity(const QString& folder) {
-  if (const auto manifest = KitManifest::read(folder)) (void)KitManifest::writeIntegrity(*manifest, folder);
+void refreshIntegrity(const QString& folder, const KitKinds& kinds) {
+  if (const auto manifest = KitManifest::read(folder)) (void)KitManifest::writeIntegrity(*manifest, folder, kinds);
 }
 
 QJsonObject storeAsset(const QString& folder, const QByteArray& bytes, const QString& name,
@@ -39,7 +40,7 @@ QJsonObject storeAsset(const QString& folder, const QByteArray& bytes, const QSt
   if (isVideoFileName(name)) {
     const auto added = KitLibrary::addVideo(folder, bytes, name);
     if (!added) return toolText(QStringLiteral("Could not add the video: ") + added.failure().message, true);
-    refreshIntegrity(folder);
+    refreshIntegrity(folder, checks.kinds);
     const QString n = added->name;
     return toolText(QStringLiteral("Added video ") + quoted(n) + QStringLiteral(" (") + QString::number(added->width) +
                         x + QString::number(added->height) + QStringLiteral(", ") + seconds(added->seconds) +
@@ -52,7 +53,7 @@ QJsonObject storeAsset(const QString& folder, const QByteArray& bytes, const QSt
   if (isLUTFileName(name)) {
     const auto added = KitLibrary::addLUT(checks, folder, bytes, name);
     if (!added) return toolText(QStringLiteral("Could not add the LUT: ") + added.failure().message, true);
-    refreshIntegrity(folder);
+    refreshIntegrity(folder, checks.kinds);
     const QString edge = QString::number(*added);
     return toolText(QStringLiteral("Added 3D LUT ") + quoted(name) + QStringLiteral(" (") + edge + x + edge + x + edge +
                         QStringLiteral("). Use it in a look as a grade step: {\"op\": \"lut\", \"asset\": \"") + name +
@@ -63,7 +64,7 @@ QJsonObject storeAsset(const QString& folder, const QByteArray& bytes, const QSt
   if (isModelFileName(name) && !isImageFileName(name) && !isFontFileName(name)) {
     const auto added = KitLibrary::addModelFile(folder, bytes, name);
     if (!added) return toolText(QStringLiteral("Could not add the 3D file: ") + added.failure().message, true);
-    refreshIntegrity(folder);
+    refreshIntegrity(folder, checks.kinds);
     const QString n = *added;
     return toolText(QStringLiteral("Added 3D file ") + quoted(n) + QStringLiteral(" (") +
                         QString::number(bytes.size() / 1024) +
@@ -77,7 +78,7 @@ QJsonObject storeAsset(const QString& folder, const QByteArray& bytes, const QSt
   if (isSoundFileName(name)) {
     const auto added = KitLibrary::addSound(folder, bytes, name);
     if (!added) return toolText(QStringLiteral("Could not add the sound: ") + added.failure().message, true);
-    refreshIntegrity(folder);
+    refreshIntegrity(folder, checks.kinds);
     return toolText(QStringLiteral("Added sound ") + quoted(added->name) + QStringLiteral(" (") +
                         seconds(added->seconds) + QStringLiteral(" s). Use it in a moment as \"sound\": {\"asset\": \"") +
                         added->name + QStringLiteral("\"}."),
@@ -85,7 +86,7 @@ QJsonObject storeAsset(const QString& folder, const QByteArray& bytes, const QSt
   }
   const auto added = KitLibrary::addImage(folder, bytes, name);
   if (!added) return toolText(QStringLiteral("Could not add the image: ") + added.failure().message, true);
-  refreshIntegrity(folder);
+  refreshIntegrity(folder, checks.kinds);
   return toolText(QStringLiteral("Added asset ") + quoted(added->name) + QStringLiteral(" (") +
                       QString::number(added->width) + x + QString::number(added->height) +
                       QStringLiteral(" px). Use it as {\"type\": \"image\", \"asset\": \"") + added->name +
@@ -215,7 +216,7 @@ QJsonObject addScript(ScriptKind kind, const QJsonObject& arguments, const KitLi
   if (const auto refusal = assetsFolderRefusal(*draft.folder, name)) return toolText(*refusal, true);
   if (const auto added = words.add(checks, *draft.folder, source, name); !added)
     return toolText(QStringLiteral("The script was not added.\n") + added.failure().message, true);
-  refreshIntegrity(*draft.folder);
+  refreshIntegrity(*draft.folder, checks.kinds);
   return toolText(QStringLiteral("Added ") + QString::fromLatin1(words.what) + QLatin1Char(' ') + quoted(name) +
                       QStringLiteral(" (") + QString::number(graphemeCount(source)) +
                       QStringLiteral(" characters). Use it in ") + QString::fromLatin1(words.document) +

@@ -23,11 +23,11 @@ QString assetsBlock(const QString& folder) {
   return QStringLiteral("Assets: ") + names.join(QStringLiteral(", "));
 }
 
-QString itemBlock(const QString& folder, const KitManifest::Item& item) {
+QString itemBlock(const QString& folder, const KitManifest::Item& item, const KitKinds& kinds) {
   QString type = item.type;
   if (!type.isEmpty()) type[0] = type[0].toUpper();
   std::optional<QString> text;
-  if (isDraftItemPath(item.path)) {
+  if (isDraftItemPath(item.path, kinds)) {
     const QString file = folder + QLatin1Char('/') + item.path;
     if (!QFileInfo(file).isSymLink()) text = KitLibrary::readUtf8(file);
   }
@@ -56,14 +56,14 @@ QStringList visibleNames(const QStringList& names) {
   return visible;
 }
 
-bool isDraftItemPath(const QString& path) {
+bool isDraftItemPath(const QString& path, const KitKinds& kinds) {
   const QStringList parts = path.split(QLatin1Char('/'));
-  if (parts.size() != 2 || !kitFolders().contains(parts[0])) return false;
+  if (parts.size() != 2 || !kinds.packageFolders().contains(parts[0])) return false;
   const QString& name = parts[1];
   return !name.isEmpty() && !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char('\0'));
 }
 
-QJsonObject createDraft(const QJsonObject& arguments, const std::optional<QString>& client) {
+QJsonObject createDraft(const QJsonObject& arguments, const std::optional<QString>& client, const KitKinds& kinds) {
   const auto title = bilingualPair(arguments.value(QLatin1String("title")));
   if (!title || graphemeCount(title->tr) > 60 || graphemeCount(title->en) > 60)
     return toolText(QString::fromUtf8("`title` is required in both languages, at most 60 characters each: "
@@ -93,7 +93,7 @@ QJsonObject createDraft(const QJsonObject& arguments, const std::optional<QStrin
   KitManifest::Localized tr{title->tr, summary->tr, trTags, std::nullopt};
   KitManifest::Localized en{title->en, summary->en, enTags, std::nullopt};
   request.locales = std::map<QString, KitManifest::Localized>{{QStringLiteral("tr"), tr}, {QStringLiteral("en"), en}};
-  const auto made = KitLibrary::createDraft(request);
+  const auto made = KitLibrary::createDraft(request, kinds);
   if (!made) return toolText(QStringLiteral("Could not create the draft: ") + made.failure().message, true);
   const auto& [manifest, folder] = made.value();
   return toolText(QStringLiteral("Draft created.\ndraft_id: ") + manifest.id + QStringLiteral("\nfolder: ") + folder +
@@ -110,7 +110,7 @@ QJsonObject listDrafts() {
   return toolText(lines.join(QLatin1Char('\n')), false);
 }
 
-QJsonObject getDraft(const QJsonObject& arguments) {
+QJsonObject getDraft(const QJsonObject& arguments, const KitKinds& kinds) {
   const DraftArgument draft = draftArgument(arguments, true);
   if (!draft.folder) return toolText(draft.refusal.value_or(QString()), true);
   const auto manifest = KitManifest::read(*draft.folder);
@@ -120,7 +120,7 @@ QJsonObject getDraft(const QJsonObject& arguments) {
   const QStringList& features = manifest->requirements.features;
   blocks << (features.isEmpty() ? QStringLiteral("Requires: nothing special")
                                 : QStringLiteral("Requires: ") + features.join(QStringLiteral(", ")));
-  for (const KitManifest::Item& item : manifest->contents) blocks << itemBlock(*draft.folder, item);
+  for (const KitManifest::Item& item : manifest->contents) blocks << itemBlock(*draft.folder, item, kinds);
   return toolText(blocks.join(QStringLiteral("\n\n")), false);
 }
 

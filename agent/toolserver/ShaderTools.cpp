@@ -7,6 +7,7 @@
 #include "kits/shader/KitProgram.h"
 #include "kits/shader/KitShader.h"
 #include "kits/validation/AssetNames.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -34,8 +35,8 @@ bool found(const QString& source, const char* pattern) {
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 // The manifest's digests cover the new file; a stamp that fails leaves the file.
-void stampIntegrity(const QString& folder) {
-  if (const auto manifest = KitManifest::read(folder)) (void)KitManifest::writeIntegrity(*manifest, folder);
+void stampIntegrity(const QString& folder, const KitKinds& kinds) {
+  if (const auto manifest = KitManifest::read(folder)) (void)KitManifest::writeIntegrity(*manifest, folder, kinds);
 }
 
 QJsonObject addBackground(const KitLibraryServices& checks, const QString& folder, const QString& source,
@@ -48,7 +49,7 @@ QJsonObject addBackground(const KitLibraryServices& checks, const QString& folde
                         QStringLiteral(", ") + QString::fromLatin1(kLightSignature) + QStringLiteral(" and ") +
                         QString::fromLatin1(kFinishSignature),
                     true);
-  stampIntegrity(folder);
+  stampIntegrity(folder, checks.kinds);
   const bool strands = added->strands;
   return toolText(QStringLiteral("Added background shader ") + quoted(name) + QStringLiteral(" (") +
                       (strands ? QStringLiteral("strands in space") : QStringLiteral("pixel shader")) +
@@ -67,7 +68,7 @@ QJsonObject addLens(const KitLibraryServices& checks, const QString& folder, con
     return toolText(QStringLiteral("The lens shader was not added.\n") + added.failure().message +
                         QStringLiteral("\nThe function must be exactly: ") + QString::fromLatin1(kLensSignature),
                     true);
-  stampIntegrity(folder);
+  stampIntegrity(folder, checks.kinds);
   return toolText(QStringLiteral("Added lens shader ") + quoted(name) +
                       QStringLiteral(". Use it in a lens document as \"shader\": {\"asset\": \"") + name +
                       QStringLiteral("\"}, then call preview_lens to see it on a stand-in person."),
@@ -80,7 +81,7 @@ QJsonObject addTransition(const KitLibraryServices& checks, const QString& folde
     return toolText(QStringLiteral("The transition shader was not added.\n") + added.failure().message +
                         QStringLiteral("\nThe function must be exactly: ") + QString::fromLatin1(kTransitionSignature),
                     true);
-  stampIntegrity(folder);
+  stampIntegrity(folder, checks.kinds);
   return toolText(QStringLiteral("Added transition shader ") + quoted(name) +
                       QStringLiteral(". Use it in a transition document as \"shader\": {\"asset\": \"") + name +
                       QStringLiteral("\"}, then call preview_transition to see it between two scenes."),
@@ -115,7 +116,7 @@ QJsonObject addEffect(const QString& folder, const QString& source, const QStrin
                     true);
   if (const auto added = KitLibrary::addEffectShader(folder, source, name); !added)
     return toolText(QStringLiteral("Could not add the shader: ") + added.failure().message, true);
-  stampIntegrity(folder);
+  stampIntegrity(folder, state.kitServices.kinds);
   const QString text = *costText +
                        QStringLiteral("\nThe picture shows it over a stand-in camera frame at amount 1. Use it in a "
                                       "moment as \"shader\": {\"asset\": \"") +

@@ -11,6 +11,7 @@
 #include "kits/scenes/KitScene.h"
 #include "kits/shader/KitProgram.h"
 #include "platform/gpu/GlDevice.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QStringList>
 
@@ -25,7 +26,7 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   // on a busy machine a check or a sheet drawn slowly beats one refused.
   const GlDevice::Patience patience(KitProgram::kCompileTimeout);
   if (name == QLatin1String("get_guide")) return getGuide(arguments);
-  if (name == QLatin1String("create_draft")) return createDraft(arguments, client_);
+  if (name == QLatin1String("create_draft")) return createDraft(arguments, client_, state_.kitServices.kinds);
   if (name == QLatin1String("add_asset")) return addAsset(arguments, state_.kitServices, state_.defaults);
   if (name == QLatin1String("add_script")) return addScript(ScriptKind::page, arguments, state_.kitServices);
   if (name == QLatin1String("add_interaction_script"))
@@ -39,7 +40,7 @@ std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObje
   if (name == QLatin1String("set_interaction_settings"))
     return setInteractionSettings(arguments, interactions(), state_.itemSettings());
   if (name == QLatin1String("list_drafts")) return listDrafts();
-  if (name == QLatin1String("get_draft")) return getDraft(arguments);
+  if (name == QLatin1String("get_draft")) return getDraft(arguments, state_.kitServices.kinds);
   return std::nullopt;
 }
 

@@ -9,6 +9,10 @@
 #include "kits/shader/KitShader.h"
 #include "kits/validation/AssetNames.h"
 #include "kits/validation/KitReport.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/looks/LookLibrary.h"
+#include "kits/moments/MomentKind.h"
+#include "kits/transition/TransitionLibrary.h"
 
 #include <map>
 
@@ -282,7 +286,7 @@ QJsonObject validateSceneEntry() {
               QStringLiteral("Checks a scene document without drawing it: unknown fields, wrong values, text that "
                              "overflows its frame (measured with the real font), layers outside the canvas, unknown "
                              "data paths. Returns errors and warnings with their JSON paths."),
-              objectSchema(QJsonObject{{QStringLiteral("scene"), documentSchema(QStringLiteral("scene"))},
+              objectSchema(QJsonObject{{QStringLiteral("scene"), documentSchema(kitSceneKind())},
                                        {QStringLiteral("draft_id"), draftIdSchema()}},
                            {QStringLiteral("scene")}),
               readOnlyHints());
@@ -300,7 +304,7 @@ QJsonObject previewSceneEntry() {
                              "lays out itself), with the validation report. Camera and screen slots show stand-in "
                              "pictures, never the user's real camera or screen. Look at both pictures, fix problems "
                              "and preview again before saving. Nothing is stored."),
-              objectSchema(QJsonObject{{QStringLiteral("scene"), documentSchema(QStringLiteral("scene"))},
+              objectSchema(QJsonObject{{QStringLiteral("scene"), documentSchema(kitSceneKind())},
                                        {QStringLiteral("draft_id"), draftIdSchema()},
                                        {QStringLiteral("format"), format}},
                            {QStringLiteral("scene")}),
@@ -316,7 +320,7 @@ QJsonObject saveSceneEntry() {
                                 "Ürettiklerim.") +
                   QLatin1Char(' ') + publishingNote(),
               objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
-                                       {QStringLiteral("scene"), documentSchema(QStringLiteral("scene"))}},
+                                       {QStringLiteral("scene"), documentSchema(kitSceneKind())}},
                            {QStringLiteral("draft_id"), QStringLiteral("scene")}),
               replacingHints());
 }
@@ -332,7 +336,7 @@ QJsonObject validateMomentEntry() {
               QStringLiteral("Checks a moment document without drawing it: unknown fields, values out of range, a "
                              "picture that jumps when the moment ends, too many particles, flashing that is unsafe "
                              "for photosensitive viewers. See get_guide topic \"moments\"."),
-              objectSchema(QJsonObject{{QStringLiteral("moment"), documentSchema(QStringLiteral("moment"))},
+              objectSchema(QJsonObject{{QStringLiteral("moment"), documentSchema(momentKitKind())},
                                        {QStringLiteral("draft_id"), draftIdSchema()}},
                            {QStringLiteral("moment")}),
               readOnlyHints());
@@ -346,7 +350,7 @@ QJsonObject previewMomentEntry() {
                              "see video, so read the motion from the sheet: does it start with impact, read clearly "
                              "in the middle, and end back at the normal picture? Fix and preview again before saving. "
                              "Nothing is stored."),
-              objectSchema(QJsonObject{{QStringLiteral("moment"), documentSchema(QStringLiteral("moment"))},
+              objectSchema(QJsonObject{{QStringLiteral("moment"), documentSchema(momentKitKind())},
                                        {QStringLiteral("draft_id"), draftIdSchema()},
                                        {QStringLiteral("hands"),
                                         pointListSchema(QStringLiteral(
@@ -368,7 +372,7 @@ QJsonObject saveMomentEntry() {
                                 "if the moment has \"on\" it also plays by itself when those stream events arrive.") +
                   QLatin1Char(' ') + publishingNote(),
               objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
-                                       {QStringLiteral("moment"), documentSchema(QStringLiteral("moment"))}},
+                                       {QStringLiteral("moment"), documentSchema(momentKitKind())}},
                            {QStringLiteral("draft_id"), QStringLiteral("moment")}),
               replacingHints());
 }
@@ -378,7 +382,7 @@ QJsonObject validateTransitionEntry() {
               QStringLiteral("Checks a transition document and measures its shader: the first and last frames must "
                              "equal the two scenes (no jump), no unsafe flashing, and one frame must be fast enough. "
                              "See get_guide topic \"transitions\"."),
-              objectSchema(QJsonObject{{QStringLiteral("transition"), documentSchema(QStringLiteral("transition"))},
+              objectSchema(QJsonObject{{QStringLiteral("transition"), documentSchema(transitionKitKind())},
                                        {QStringLiteral("draft_id"), draftIdSchema()}},
                            {QStringLiteral("transition"), QStringLiteral("draft_id")}),
               readOnlyHints());
@@ -391,7 +395,7 @@ QJsonObject previewTransitionEntry() {
                              "You cannot see video, so read the motion from the sheet: frame 1 must be the first "
                              "scene untouched, frame 8 the second scene untouched, and the frames between should "
                              "carry one clear idea. Fix and preview again before saving. Nothing is stored."),
-              objectSchema(QJsonObject{{QStringLiteral("transition"), documentSchema(QStringLiteral("transition"))},
+              objectSchema(QJsonObject{{QStringLiteral("transition"), documentSchema(transitionKitKind())},
                                        {QStringLiteral("draft_id"), draftIdSchema()},
                                        {QStringLiteral("hands"),
                                         pointListSchema(QStringLiteral(
@@ -412,7 +416,7 @@ QJsonObject saveTransitionEntry() {
                                 "every time they switch scenes.") +
                   QLatin1Char(' ') + publishingNote(),
               objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
-                                       {QStringLiteral("transition"), documentSchema(QStringLiteral("transition"))}},
+                                       {QStringLiteral("transition"), documentSchema(transitionKitKind())}},
                            {QStringLiteral("draft_id"), QStringLiteral("transition")}),
               replacingHints());
 }
@@ -423,7 +427,7 @@ QJsonObject validateLookEntry() {
                              "three skin tones and to the primaries, plus the cost of one frame. Crushed shadows, "
                              "clipped highlights, skin that shifts hue and exposure changes come back as warnings "
                              "with numbers. See get_guide topic \"looks\"."),
-              objectSchema(QJsonObject{{QStringLiteral("look"), documentSchema(QStringLiteral("look"))},
+              objectSchema(QJsonObject{{QStringLiteral("look"), documentSchema(lookKitKind())},
                                        {QStringLiteral("draft_id"), draftIdSchema()}},
                            {QStringLiteral("look")}),
               readOnlyHints());
@@ -440,7 +444,7 @@ QJsonObject previewLookEntry() {
                              "the top row, graded below. Second a close-up of a face, left half original, right half "
                              "graded, where grain, skin smoothing and bloom can be judged. The measured numbers come "
                              "back as text: trust them over your eyes for subtle color."),
-              objectSchema(QJsonObject{{QStringLiteral("look"), documentSchema(QStringLiteral("look"))},
+              objectSchema(QJsonObject{{QStringLiteral("look"), documentSchema(lookKitKind())},
                                        {QStringLiteral("draft_id"), draftIdSchema()},
                                        {QStringLiteral("amount"), amount}},
                            {QStringLiteral("look")}),
@@ -456,7 +460,7 @@ QJsonObject saveLookEntry() {
                                 "and picks it in the scene editor: select a camera, screen or image layer › Filtre.") +
                   QLatin1Char(' ') + publishingNote(),
               objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
-                                       {QStringLiteral("look"), documentSchema(QStringLiteral("look"))}},
+                                       {QStringLiteral("look"), documentSchema(lookKitKind())}},
                            {QStringLiteral("draft_id"), QStringLiteral("look")}),
               replacingHints());
 }
@@ -467,7 +471,7 @@ QJsonObject validateLensEntry() {
                              "0 the camera must be untouched, it must still show the camera when no face, hands or "
                              "person mask are found, and one frame must be fast enough. See get_guide topic "
                              "\"lenses\"."),
-              objectSchema(QJsonObject{{QStringLiteral("lens"), documentSchema(QStringLiteral("lens"))},
+              objectSchema(QJsonObject{{QStringLiteral("lens"), documentSchema(lensKitKind())},
                                        {QStringLiteral("draft_id"), draftIdSchema()}},
                            {QStringLiteral("lens"), QStringLiteral("draft_id")}),
               readOnlyHints());
@@ -481,7 +485,7 @@ QJsonObject previewLensEntry() {
                              "strength, 6 with nothing found (no face, no hands, no person mask). The face, the "
                              "person mask and the waving hand are really found in every frame; pass `hands` to try "
                              "other hand positions."),
-              objectSchema(QJsonObject{{QStringLiteral("lens"), documentSchema(QStringLiteral("lens"))},
+              objectSchema(QJsonObject{{QStringLiteral("lens"), documentSchema(lensKitKind())},
                                        {QStringLiteral("draft_id"), draftIdSchema()},
                                        {QStringLiteral("hands"),
                                         pointListSchema(QStringLiteral(
@@ -503,7 +507,7 @@ QJsonObject saveLensEntry() {
                                 "the scene editor: select a camera layer › Mercek.") +
                   QLatin1Char(' ') + publishingNote(),
               objectSchema(QJsonObject{{QStringLiteral("draft_id"), draftIdSchema()},
-                                       {QStringLiteral("lens"), documentSchema(QStringLiteral("lens"))}},
+                                       {QStringLiteral("lens"), documentSchema(lensKitKind())}},
                            {QStringLiteral("draft_id"), QStringLiteral("lens")}),
               replacingHints());
 }
@@ -554,28 +558,20 @@ QJsonObject draftIdSchema() {
   return schema;
 }
 
-const QJsonObject& documentSchema(const QString& kind) {
-  static const std::map<QString, QJsonObject> schemas = [] {
-    const QString version = QString::number(kKitFormatVersion);
-    auto schema = [](const QString& description) {
-      return QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
-                         {QStringLiteral("description"), description},
-                         {QStringLiteral("additionalProperties"), true}};
-    };
-    std::map<QString, QJsonObject> made;
-    made[QStringLiteral("scene")] = schema(QStringLiteral("The scene document (kit version ") + version +
-                                           QStringLiteral("). See get_guide topics \"start\" and \"layers\"."));
-    // Each kind's guide topic is named after its package folder.
-    for (const KitKind& kind : kitKinds())
-      made[kind.id] = schema(QStringLiteral("The ") + QString::fromUtf8(kind.toolWord) +
-                             QStringLiteral(" document (kit version ") + version + QStringLiteral(", \"type\": \"") +
-                             kind.id + QStringLiteral("\"). See get_guide topic \"") + kind.folder +
-                             QStringLiteral("\"."));
-    return made;
-  }();
-  static const QJsonObject none;
-  const auto found = schemas.find(kind);
-  return found == schemas.end() ? none : found->second;
+QJsonObject documentSchema(const KitKind& kind) {
+  const QString version = QString::number(kKitFormatVersion);
+  auto schema = [](const QString& description) {
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
+                       {QStringLiteral("description"), description},
+                       {QStringLiteral("additionalProperties"), true}};
+  };
+  if (kind.id == kitSceneKind().id)
+    return schema(QStringLiteral("The scene document (kit version ") + version +
+                  QStringLiteral("). See get_guide topics \"start\" and \"layers\"."));
+  // Each kind's guide topic is named after its package folder.
+  return schema(QStringLiteral("The ") + QString::fromUtf8(kind.toolWord) + QStringLiteral(" document (kit version ") +
+                version + QStringLiteral(", \"type\": \"") + kind.id + QStringLiteral("\"). See get_guide topic \"") +
+                kind.folder + QStringLiteral("\"."));
 }
 
 const QStringList& guideTopics() { return KitDocs::topics(); }

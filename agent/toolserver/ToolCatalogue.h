@@ -3,6 +3,8 @@
 // and the shared schema pieces the definitions are made of. All texts are the
 // agent's English working instructions, never translated.
 
+#include "kits/library/KitKind.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -20,8 +22,8 @@ QJsonObject objectSchema(const QJsonObject& properties, const QStringList& requi
 QJsonObject bilingualTextSchema(const QString& description);
 QJsonObject draftIdSchema();
 // {"type": "object", the kind's description, "additionalProperties": true}
-// for the ten kit kinds ("scene" … "alert"); an empty object for any other.
-const QJsonObject& documentSchema(const QString& kind);
+// for a kit kind's document or the scene's (kitSceneKind()).
+QJsonObject documentSchema(const KitKind& kind);
 // The guide's topics in the guide's order.
 const QStringList& guideTopics();
 // The "resources/list" entry of one guide topic; the topic is not checked.

@@ -1,20 +1,26 @@
 #include "agent/toolserver/ToolCatalogue.h"
 #include "agent/toolserver/ToolCatalogueParts.h"
+#include "kits/background/BackgroundLibrary.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
+#include "kits/page/PageLibrary.h"
 
 namespace pellavo {
 
 namespace {
 
 struct Family {
-  const char* kind;  // the document argument and the tools' suffix
+  KitKind (*row)();  // its id is the document argument and the tools' suffix
   const char* titles[3];
   QString descriptions[3];  // the save text without the publishing note
   QJsonObject previewExtras;
 };
 
 QJsonArray entries(const Family& family) {
-  const QString kind = QString::fromLatin1(family.kind);
-  const QJsonObject document = documentSchema(kind);
+  const KitKind row = family.row();
+  const QString& kind = row.id;
+  const QJsonObject document = documentSchema(row);
   QJsonObject checkProperties{{kind, document}, {QStringLiteral("draft_id"), draftIdSchema()}};
   QJsonObject previewProperties = checkProperties;
   for (auto it = family.previewExtras.begin(); it != family.previewExtras.end(); ++it)
@@ -37,7 +43,7 @@ QJsonArray entries(const Family& family) {
 
 QJsonArray backgroundEntries() {
   return entries(
-      {"background",
+      {&backgroundKitKind,
        {"Check an animated background", "Draw an animated background", "Save an animated background into a draft"},
        {QStringLiteral("Checks a background document and measures its shader: it must draw something, move, still "
                        "move half an hour in, follow the user's two colors, and draw one 1080p frame fast enough for "
@@ -57,7 +63,7 @@ QJsonArray backgroundEntries() {
 
 QJsonArray pageEntries() {
   return entries(
-      {"page",
+      {&pageKitKind,
        {"Check a page view", "Draw a page view", "Save a page view into a draft"},
        {QStringLiteral("Checks a page document and runs its script with sample data in both outputs (16:9 and "
                        "9:16): the layout must fill the frame, every region must be on the page, every layer must "
@@ -73,7 +79,7 @@ QJsonArray pageEntries() {
 
 QJsonArray interactionEntries() {
   return entries(
-      {"interaction",
+      {&interactionKitKind,
        {"Check an interaction", "Draw an interaction", "Save an interaction into a draft"},
        {QStringLiteral("Checks an interaction document, starts its script with the default settings and asks it for "
                        "a view. Then plays 14 seconds of simulated chat (the document's \"sim\") and reports script "
@@ -89,7 +95,7 @@ QJsonArray interactionEntries() {
 
 QJsonArray chatEntries() {
   return entries(
-      {"chat",
+      {&chatLookKitKind,
        {"Check a chat look", "Draw a chat look", "Save a chat look into a draft"},
        {QStringLiteral("Checks a chat look document and draws every sample message with its script (messages, "
                        "follows, subscriptions, Super Chats, gifts). Returns errors and warnings."),
@@ -103,7 +109,7 @@ QJsonArray chatEntries() {
 
 QJsonArray alertEntries() {
   return entries(
-      {"alert",
+      {&alertKitKind,
        {"Check an alert", "Draw an alert", "Save an alert into a draft"},
        {QStringLiteral("Checks an alert document and runs its script for every event type (follow, subscription, "
                        "gift, member, Super Chat, tip). Returns errors and warnings."),

@@ -365,7 +365,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     const std::vector<KitLibrary::Package> packages = kits.packages();
     for (const KitLibrary::Package& package : packages)
       for (const KitLibrary::Scene& item : package.scenes)
-        if (KitLibrary::isLibraryKind(item.item.type)) (void)kits.add(item, package, *sw_, true);
+        if (kits.services.kinds.find(item.item.type)) (void)kits.add(item, package, *sw_, true);
   }
 
   // The event is bound to the moment for this run, then reaches the chat as a

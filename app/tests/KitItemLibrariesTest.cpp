@@ -1,5 +1,5 @@
 // The kit item libraries of every kind share their index rules: each keeps
-// the index file its row of the kind table names, an index file that does
+// the index file its kind's registered row names, an index file that does
 // not read is kept aside rather than saved over, and an entry cannot reach a
 // document outside its package folder.
 
@@ -15,6 +15,7 @@
 #include "kits/transition/TransitionLibrary.h"
 #include "support/Defaults.h"
 #include "test/support/LogCapture.h"
+#include "app/wiring/KitKindRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,10 +159,11 @@ TEST_F(KitItemLibraries, EachKeepsTheIndexFileItsKindNames) {
       {"chat", ChatLibrary(chats, root).indexPath()},
       {"alert", AlertLibrary(Defaults::shared(), alerts, root).indexPath()},
   };
-  ASSERT_EQ(std::size(libraries), kitKinds().size());
+  const KitKinds kinds = registeredKitKinds();
+  ASSERT_EQ(std::size(libraries), kinds.size());
   for (const auto& [id, path] : libraries) {
     SCOPED_TRACE(id.toStdString());
-    const KitKind* kind = kitKind(id);
+    const KitKind* kind = kinds.find(id);
     ASSERT_TRUE(kind);
     EXPECT_EQ(path, QDir(root).filePath(kind->indexFile));
   }

@@ -4,6 +4,7 @@
 
 #include "kits/library/KitManifest.h"
 #include "test/support/HarnessEnvironment.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ void writeRunFile(const QString& path, const QByteArray& bytes) {
 // A draft with one scene and one transition, stamped as the kit tool server leaves it.
 void writeDraft(const QString& home) {
   const QString folder = home + "/data/Pellavo/Packages/drafts/local.deneme";
-  for (const QString& sub : kitFolders()) QDir().mkpath(folder + "/" + sub);
+  for (const QString& sub : test::allKitKinds().packageFolders()) QDir().mkpath(folder + "/" + sub);
   writeRunFile(folder + "/scenes/intro.json",
                R"({"kit": 1, "name": "Kit Sahnesi", "background": {"type": "gradient", "from": "#1A2B6C", "to": "#C2185B"},
                    "layers": [{"type": "text", "text": "Merhaba", "frame": {"x": 0.1, "y": 0.1, "w": 0.3, "h": 0.2}}]})");
@@ -44,7 +45,7 @@ void writeDraft(const QString& home) {
                 {"transition", "transitions/perde.json", "Perde", {}, {}, {}, {}, {}}};
   m.provenance = {"ai", "pellavo-mcp", {}, "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z"};
   m.origin = {"draft", {}, {}};
-  ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+  ASSERT_TRUE(KitManifest::writeIntegrity(m, folder, test::allKitKinds()).ok());
 }
 
 QString runStudio(const QString& home, const QString& options) {

@@ -5,6 +5,7 @@
 #include "kits/library/KitLibraryEntry.h"
 #include "kits/library/KitManifest.h"
 #include "test/support/HarnessEnvironment.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ class KitRoot {
     m.provenance = {"ai", "pellavo-mcp", {}, "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z"};
     m.origin = store ? KitManifest::Origin{"store", id.mid(6), QString(64, QLatin1Char('a'))}
                      : KitManifest::Origin{"draft", {}, {}};
-    EXPECT_TRUE(KitManifest::writeIntegrity(m, root_ + "/" + folder).ok());
+    EXPECT_TRUE(KitManifest::writeIntegrity(m, root_ + "/" + folder, test::allKitKinds()).ok());
   }
   // The installed copy of one moment of `package`, in the folder of its revision.
   KitLibraryEntry installed(const QString& package, const QString& name, QChar revision) const {

@@ -113,6 +113,7 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
   for (const QJsonObject& reply : replies)
     ASSERT_EQ(reply["result"]["isError"], QJsonValue(false)) << QJsonDocument(reply).toJson().left(600).constData();
   KitLibrary drafts;
+  drafts.services.kinds = test::allKitKinds();
   drafts.reload();
   ASSERT_EQ(drafts.packages().size(), 1u);
   const KitLibrary::Package made = drafts.packages().front();
@@ -147,6 +148,7 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
     ++refreshes;
     (void)creator.sync();
   };
+  rs.kinds = test::allKitKinds();
   ReviewCenter review(rs);
   finish(review.open(submission));
   ASSERT_TRUE(review.package()) << (std::get_if<ReviewCenter::Failed>(&review.phase())

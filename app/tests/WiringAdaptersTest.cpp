@@ -86,6 +86,7 @@
 #include "editor/panels/EditorEffects.h"
 #include "test/support/WaitUntil.h"
 #include "vision/matte/MattePlate.h"
+#include "app/wiring/KitKindRegistry.h"
 
 #include <QScopeGuard>
 #include <QDir>
@@ -655,7 +656,7 @@ TEST_F(StudioAdaptersTest, TheEditorsEffectsNameAStoreItemByThePackageItInstalle
   KitManifest manifest = shipped.front().first;
   manifest.id = QStringLiteral("store.efekt-kiti");
   manifest.origin = {QStringLiteral("store"), QStringLiteral("liste-efekt"), std::nullopt};
-  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder, registeredKitKinds()).ok());
 
   EditorEffects& effects = wiredModels().editorEffects;
   ASSERT_TRUE(effects.hasStore());
@@ -691,7 +692,7 @@ TEST_F(StudioAdaptersTest, TheTransitionsSettingsNameAStoreKitsCreatorFromItsPac
   manifest.id = QStringLiteral("store.yapimci-kiti");
   manifest.author.name = QStringLiteral("Atölye Ada");
   manifest.origin = {QStringLiteral("store"), QStringLiteral("liste-yapimci"), std::nullopt};
-  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder, registeredKitKinds()).ok());
 
   TransitionKitServices& kits = *test::wiredModels().held().contents.settings.transitionKits;
   const std::optional<StoreCreator> creator = kits.creator(QStringLiteral("store.liste-yapimci"));
@@ -733,7 +734,7 @@ TEST_F(StudioAdaptersTest, TheStorePreviewsLookAgainWhenTheStudioStreamsOrRecord
 // says how it went, and adds the first layout of the drafts to the studio.
 TEST_F(StudioAdaptersTest, TheStoreTrialPublishesTheDraftsAndAddsTheirFirstLayout) {
   auto made = KitLibrary::createDraft({QStringLiteral("Alfa Deneme"), QString(), QStringLiteral("Ada"), {},
-                                       QStringLiteral("tr"), std::nullopt, std::nullopt});
+                                       QStringLiteral("tr"), std::nullopt, std::nullopt}, registeredKitKinds());
   ASSERT_TRUE(made.ok());
   const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
   ASSERT_FALSE(shipped.empty());
@@ -745,7 +746,7 @@ TEST_F(StudioAdaptersTest, TheStoreTrialPublishesTheDraftsAndAddsTheirFirstLayou
   item.path = scene;
   item.title = QStringLiteral("Alfa Sahnesi");
   manifest.contents = {item};
-  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, made->second).ok());
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, made->second, registeredKitKinds()).ok());
 
   Switcher& sw = start();
   const size_t scenes = sw.sceneList().scenes().size();

@@ -78,6 +78,7 @@
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 #include "vision/looks/Look.h"
+#include "app/wiring/KitKindRegistry.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -693,7 +694,7 @@ TEST_F(SeamEffectsTest, ADraftTheAgentSavedShowsInTheKitListAtOnce) {
   ASSERT_NE(models.held().storePage.chatPanel(&parent), nullptr);
   ASSERT_TRUE(models.agentChat.draftsChanged);
   auto made = KitLibrary::createDraft({QStringLiteral("Ajan Taslağı"), QString(), QStringLiteral("Ajan"), {},
-                                       QStringLiteral("tr"), std::nullopt, std::nullopt});
+                                       QStringLiteral("tr"), std::nullopt, std::nullopt}, registeredKitKinds());
   ASSERT_TRUE(made.ok());
   const auto listed = [&] {
     for (const KitLibrary::Package& p : models.kits.packages())

@@ -1,6 +1,6 @@
 // The studio's registration of the kit kinds is whole and is the only place
-// the kinds come from: each of its rows names a kind of the kit kind table
-// and holds its tools, documents, port and previews, and the kit library,
+// the kinds come from: each of its rows names the kind's data row and holds
+// its tools, documents, port and previews, and the kit library, the store,
 // the tool server and the store's previews serve exactly the registered
 // kinds. A kind missing a part is named.
 
@@ -12,6 +12,7 @@
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitManifest.h"
+#include "kits/testing/KitKindsForTests.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/validation/KitReport.h"
 #include "store/client/StoreCenter.h"
@@ -37,7 +38,7 @@ class WiringKitKinds : public ::testing::Test {
 
 QStringList registeredIds() {
   QStringList ids;
-  for (const KitKindRegistration& row : kitKindRegistry()) ids << QLatin1String(row.id);
+  for (const KitKindRegistration& row : kitKindRegistry()) ids << row.kind().id;
   return ids;
 }
 
@@ -65,19 +66,23 @@ TEST_F(WiringKitKinds, EachRegisteredKindHasEachOfItsParts) {
   const QTemporaryDir empty;
   ASSERT_TRUE(empty.isValid());
   QStringList missing;
+  const QStringList packageFolders = models.kits.services.kinds.packageFolders();
   for (const KitKindRegistration& row : kitKindRegistry()) {
-    const QString id = QLatin1String(row.id);
+    if (!row.kind || !row.tools || !row.port || !row.previews) {
+      missing.append(QStringLiteral("a registration lacks its data row, tools, port or previews"));
+      continue;
+    }
+    const KitKind own = row.kind();
+    const KitKind* kind = &own;
+    const QString id = kind->id;
     auto lacks = [&](const QString& part) { missing.append(id + QStringLiteral(": ") + part); };
-    const KitKind* kind = kitKind(id);
-    if (!kind) {
-      lacks(QStringLiteral("no row of the kit kind table"));
-      continue;
-    }
-    if (!row.tools || !row.port || !row.previews) {
-      lacks(QStringLiteral("its registration lacks its tools, port or previews"));
-      continue;
-    }
-    if (!kitFolders().contains(kind->folder)) lacks(QStringLiteral("its folder is not one a package may hold"));
+    if (id.isEmpty() || kind->folder.isEmpty() || kind->indexFile.isEmpty() || !kind->caption)
+      lacks(QStringLiteral("its data row lacks its id, folder, index file or texts"));
+    if (!packageFolders.contains(kind->folder)) lacks(QStringLiteral("its folder is not one a package may hold"));
+    // The kit library adds, lists and removes through the row it was handed.
+    const KitKind* held = models.kits.services.kinds.find(id);
+    if (!held || held->folder != kind->folder || held->indexFile != kind->indexFile)
+      lacks(QStringLiteral("the kit library holds another row"));
     // The kit library reaches the kind's library through its port, which lists what the library holds.
     const KitLibraryServices::Port* port = models.kits.services.port(id);
     if (!port || !port->entries || !port->install || !port->remove) {
@@ -89,7 +94,8 @@ TEST_F(WiringKitKinds, EachRegisteredKindHasEachOfItsParts) {
     }
     // The tool server validates, previews and saves the kind, and its catalogue lists them.
     const KindTools tools = row.tools();
-    if (id != QLatin1String(tools.argument)) lacks(QStringLiteral("its tools are another kind's"));
+    if (id != QLatin1String(tools.argument) || !tools.kind || tools.row().id != id)
+      lacks(QStringLiteral("its tools are another kind's"));
     if (!tools.validate || !tools.preview || !tools.save || !tools.catalogue) lacks(QStringLiteral("its tools"));
     const KindTools* served = kindTools(toolRows, id);
     for (const char* verb : {"validate_", "preview_", "save_"}) {
@@ -127,15 +133,23 @@ TEST_F(WiringKitKinds, EachRegisteredKindHasEachOfItsParts) {
   EXPECT_EQ(models.store.kitPreviews(), &models.kitPreviews);
 }
 
-// The registration, the kit kind table and what the studio serves hold the
-// same kinds: a kind in one of them only is named by the comparison.
+QStringList idsOf(const KitKinds& kinds) {
+  QStringList ids;
+  for (const KitKind& kind : kinds) ids << kind.id;
+  return ids;
+}
+
+// The registration and what the studio serves hold the same kinds: a kind
+// in one of them only is named by the comparison.
 TEST_F(WiringKitKinds, TheStudioServesExactlyTheRegisteredKinds) {
   StudioModels& models = test::wiredModels();
   const QStringList registered = registeredIds();
-  QStringList table;
-  for (const KitKind& kind : kitKinds()) table << kind.id;
-  // In the table's order, which the removals and the tool catalogue walk.
-  EXPECT_EQ(registered, table);
+  // In the registration's order, which the removals and the tool catalogue walk.
+  EXPECT_EQ(idsOf(models.kits.services.kinds), registered);
+  EXPECT_EQ(idsOf(models.store.kitKinds()), registered);
+  EXPECT_EQ(idsOf(models.review.services().kinds), registered);
+  // The tests below the wiring make the same kinds from the kinds' own rows.
+  EXPECT_EQ(idsOf(test::allKitKinds()), registered);
   QStringList sorted = registered;
   sorted.sort();
   EXPECT_EQ(keysOf(models.kits.services.ports), sorted);

@@ -51,6 +51,7 @@
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
+#include "app/wiring/KitKindRegistry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -590,7 +591,7 @@ TEST_F(SweptKitSeamsTest, TheKitLibraryListsTheDraftsOnceTheSwitcherRuns) {
   KitLibrary& kits = wiredModels().kits;
   const auto origins = kits.services.sceneOrigins;
   auto made = KitLibrary::createDraft({QStringLiteral("Açılış Taslağı"), QString(), QStringLiteral("Açılış"), {},
-                                       QStringLiteral("tr"), std::nullopt, std::nullopt});
+                                       QStringLiteral("tr"), std::nullopt, std::nullopt}, registeredKitKinds());
   ASSERT_TRUE(made.ok());
   const auto listed = [&] {
     for (const KitLibrary::Package& p : kits.packages())

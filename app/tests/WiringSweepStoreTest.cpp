@@ -34,6 +34,7 @@
 #include "test/support/FinishTask.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
+#include "app/wiring/KitKindRegistry.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -191,7 +192,7 @@ TEST_F(SweepStoreTest, TheMomentListsKnowAStoreMomentsCreator) {
   manifest.id = QStringLiteral("store.an-kiti");
   manifest.author.name = QStringLiteral("Atölye Ada");
   manifest.origin = {QStringLiteral("store"), QStringLiteral("liste-an"), std::nullopt};
-  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder, registeredKitKinds()).ok());
   // Read from disk as the list is drawn, before the store's first refresh.
   store.rebuildPackages();
   const struct {
@@ -297,7 +298,7 @@ TEST(SweepStoreEffects, TheEditorsEffectsListTheStoresLooksAndGetTheOneDropped) 
     m.contents = {item};
     m.provenance = {"ai", "pellavo-mcp", {}, "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z"};
     m.origin = {"draft", {}, {}};
-    EXPECT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+    EXPECT_TRUE(KitManifest::writeIntegrity(m, folder, registeredKitKinds()).ok());
     return folder;
   };
   const QString free = service.addPackage(look(QStringLiteral("gece"), QStringLiteral("Gece")));

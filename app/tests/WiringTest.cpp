@@ -90,6 +90,7 @@
 #include "live/golive/LiveEnvironment.h"
 #include "support/UnsetNames.h"
 #include "editor/panels/EditorKitItems.h"
+#include "app/wiring/KitKindRegistry.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>
@@ -129,7 +130,7 @@ struct Seam {
 QStringList previewRowsUnset() {
   QStringList names;
   QStringList types{kitSceneKind().id};
-  for (const KitKind& kind : kitKinds()) types.append(kind.id);
+  for (const KitKind& kind : registeredKitKinds()) types.append(kind.id);
   const KitPreviews& previews = test::wiredModels().kitPreviews;
   for (const QString& type : types) {
     const KitPreviewKind* p = previews.kind(type);

@@ -53,6 +53,7 @@
 #include "engine/renderer/SceneRenderer.h"
 #include "platform/picture/PictureRenderer.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "app/wiring/KitKindRegistry.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -78,7 +79,7 @@ class StudioViewsTest : public SwitcherTest {
 
 TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
   auto made = KitLibrary::createDraft({QStringLiteral("Galeri"), QString(), QStringLiteral("Ada"), {},
-                                       QStringLiteral("tr"), std::nullopt, std::nullopt});
+                                       QStringLiteral("tr"), std::nullopt, std::nullopt}, registeredKitKinds());
   ASSERT_TRUE(made.ok());
   const QString path = made->second + QStringLiteral("/scenes/sahne.json");
   ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
@@ -93,7 +94,7 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
   item.title = QStringLiteral("Kapak Sahnesi");
   item.cameras = 1;
   manifest.contents = {item};
-  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, made->second).ok());
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, made->second, registeredKitKinds()).ok());
 
   SceneTemplateSource& source = *test::wiredModels().sceneTemplates.source;
   source.reload();
@@ -121,7 +122,7 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryOffersAStoreKitsLayoutsOnceAndAddsThem
   manifest.id = QStringLiteral("store.magaza-duzenler");
   manifest.origin = {QStringLiteral("store"), QStringLiteral("magaza-duzenler"), std::nullopt};
   ASSERT_TRUE(manifest.locales && !manifest.locales->empty());
-  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder, registeredKitKinds()).ok());
 
   SceneTemplateSource& source = *test::wiredModels().sceneTemplates.source;
   source.reload();
@@ -159,7 +160,7 @@ TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDr
   const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
   ASSERT_FALSE(shipped.empty());
   for (const auto& [manifest, folder] : shipped) {
-    EXPECT_TRUE(KitManifest::isIntact(manifest, folder)) << folder.toStdString();
+    EXPECT_TRUE(KitManifest::isIntact(manifest, folder, registeredKitKinds())) << folder.toStdString();
     EXPECT_FALSE(isVersionLower(kitAppVersion(), manifest.requirements.app)) << folder.toStdString();
   }
   const QStringList english{"Talk", "Side by Side with a Guest", "Screen with a Corner Camera"};

@@ -14,7 +14,7 @@
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/lens/LensLibrary.h"
-#include "kits/library/KitKind.h"
+#include "kits/moments/MomentKind.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
@@ -57,8 +57,7 @@ QString installedTitle(const interaction::InstalledInteraction& installed) { ret
 // centre does) is reached the same way, its removal logged and the revision
 // raised as its kind's row says.
 template <class Library>
-Port templatePort(const KitLibraryServices& services, Library& library, const QString& kindID, MomentCenter& moments) {
-  const KitKind& kind = *kitKind(kindID);
+Port templatePort(const KitLibraryServices& services, Library& library, const KitKind& kind, MomentCenter& moments) {
   const char* logPrefix = kind.removedLine;
   MomentCenter* raise = kind.removalRaisesRevision ? &moments : nullptr;
   Port port;
@@ -99,41 +98,47 @@ std::vector<KitKindRegistration> kitKindRegistry() {
   // Pages and interactions leave through the store, which takes a page off
   // the air and ends the interaction's runs before their library lets them go.
   return {
-      {"moment", &momentKindTools, [](L l) { return momentPort(l.libraries.moments, l.moments); },
+      {&momentKitKind, &momentKindTools, [](L l) { return momentPort(l.libraries.moments, l.moments); },
        [](L l) { return momentPreviews(l.momentEngine, l.previews); }},
-      {"transition", &transitionKindTools,
-       [](L l) { return templatePort(l.services, l.libraries.transitions, QStringLiteral("transition"), l.moments); },
+      {&transitionKitKind, &transitionKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.transitions, transitionKitKind(), l.moments); },
        [](L l) { return transitionPreviews(l.previews); }},
-      {"look", &lookKindTools,
-       [](L l) { return templatePort(l.services, l.libraries.looks, QStringLiteral("look"), l.moments); },
+      {&lookKitKind, &lookKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.looks, lookKitKind(), l.moments); },
        [](L l) { return KitSheets::lookPreviews(l.previews); }},
-      {"lens", &lensKindTools,
-       [](L l) { return templatePort(l.services, l.libraries.lenses, QStringLiteral("lens"), l.moments); },
+      {&lensKitKind, &lensKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.lenses, lensKitKind(), l.moments); },
        [](L l) { return KitSheets::lensPreviews(l.previews); }},
-      {"background", &backgroundKindTools,
-       [](L l) { return templatePort(l.services, l.libraries.backgrounds, QStringLiteral("background"), l.moments); },
+      {&backgroundKitKind, &backgroundKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.backgrounds, backgroundKitKind(), l.moments); },
        [](L l) { return KitSheets::backgroundPreviews(l.previews); }},
-      {"page", &pageKindTools,
+      {&pageKitKind, &pageKindTools,
        [](L l) {
-         Port port = templatePort(l.services, l.libraries.pages, QStringLiteral("page"), l.moments);
+         Port port = templatePort(l.services, l.libraries.pages, pageKitKind(), l.moments);
          port.remove = [&store = l.store](const QString& id) { return store.removePage(id); };
          return port;
        },
        [](L l) { return pagePreviews(l.previews); }},
-      {"interaction", &interactionKindTools,
+      {&interactionKitKind, &interactionKindTools,
        [](L l) {
-         Port port = templatePort(l.services, l.libraries.interactions, QStringLiteral("interaction"), l.moments);
+         Port port = templatePort(l.services, l.libraries.interactions, interactionKitKind(), l.moments);
          port.remove = [&store = l.store](const QString& id) { return store.removeInteraction(id); };
          return port;
        },
        [](L l) { return KitSheets::interactionPreviews(l.previews); }},
-      {"chat", &chatKindTools,
-       [](L l) { return templatePort(l.services, l.libraries.chatLooks, QStringLiteral("chat"), l.moments); },
+      {&chatLookKitKind, &chatKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.chatLooks, chatLookKitKind(), l.moments); },
        [](L l) { return chatLookPreviews(l.previews); }},
-      {"alert", &alertKindTools,
-       [](L l) { return templatePort(l.services, l.libraries.alertLooks, QStringLiteral("alert"), l.moments); },
+      {&alertKitKind, &alertKindTools,
+       [](L l) { return templatePort(l.services, l.libraries.alertLooks, alertKitKind(), l.moments); },
        [](L l) { return alertPreviews(l.previews); }},
   };
+}
+
+KitKinds registeredKitKinds() {
+  std::vector<KitKind> rows;
+  for (const KitKindRegistration& registered : kitKindRegistry()) rows.push_back(registered.kind());
+  return KitKinds(std::move(rows));
 }
 
 std::vector<KindTools> kitKindToolRows() {

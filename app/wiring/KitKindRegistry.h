@@ -1,11 +1,12 @@
 #pragma once
-// The studio's registration of the kit kinds: one row per kind of the kit
-// kind table (kitKinds(), whose row holds the kind's package folder, index
-// file and texts), holding everything else the kind is joined by: its tools
+// The studio's registration of the kit kinds: one row per kind, naming its
+// data row (the kind's package folder, index file and texts, made in the
+// kind's own folder) and everything else the kind is joined by: its tools
 // with its documents' reading and check, its library behind the kit
-// library's port and its store previews. The wiring makes the kit library's
-// ports, the previews' kinds and the tool server's kinds from these rows and
-// from nothing else. Main thread.
+// library's port and its store previews. The wiring makes the kinds the kit
+// library, the store and the tool server walk, the kit library's ports, the
+// previews' kinds and the tool server's kinds from these rows and from
+// nothing else. Main thread.
 
 #include "app/wiring/KitLibraryWiring.h"
 #include "kits/library/KitKindPreview.h"
@@ -28,15 +29,17 @@ struct KitKindLinks {
 };
 
 struct KitKindRegistration {
-  const char* id;  // the kind's row of the kit kind table
+  KitKind (*kind)();  // its data row
   // Its validate, preview and save tools, their catalogue entries and its documents' reading and check.
   KindTools (*tools)();
   KitLibraryServices::Port (*port)(const KitKindLinks& links);
   KitPreviewKind (*previews)(const KitKindLinks& links);
 };
 
-// One row per kind, in the kit kind table's order.
+// One row per kind, in the order removal, pruning and the tool catalogue walk them.
 std::vector<KitKindRegistration> kitKindRegistry();
+// The registered kinds' data rows, in the registration's order.
+KitKinds registeredKitKinds();
 // The tool server's kinds: the scene's, then each registered kind's tools.
 std::vector<KindTools> kitKindToolRows();
 

@@ -98,11 +98,13 @@ void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers
   // The kit scenes in use: none (nothing known) until the switcher is made and attached.
   s.sceneOrigins = [] { return std::optional<std::vector<SceneOrigin>>(); };
   const KitKindLinks links{s, libraries, moments, store, momentEngine, previews};
-  for (const KitKindRegistration& kind : kitKindRegistry()) {
-    const QString id = QString::fromLatin1(kind.id);
-    s.ports[id] = kind.port(links);
-    previews.kinds[id] = kind.previews(links);
+  std::vector<KitKind> kinds;
+  for (const KitKindRegistration& registered : kitKindRegistry()) {
+    kinds.push_back(registered.kind());
+    s.ports[kinds.back().id] = registered.port(links);
+    previews.kinds[kinds.back().id] = registered.previews(links);
   }
+  s.kinds = KitKinds(std::move(kinds));
   // Scenes join the scene list, not a library, but have store previews too.
   previews.kinds[kitSceneKind().id] = scenePreviews(previews);
   s.raiseRevision = [&moments] { moments.raiseRevision(); };

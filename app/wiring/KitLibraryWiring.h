@@ -2,8 +2,8 @@
 // The kit library joined to the studio: its ports to the nine kit item
 // libraries, the scene reader, the shader cost measure, the moment triggers,
 // live data and screen sources; and the scene list's origins once the
-// switcher exists. Each kind of the kit kind table is joined through its one
-// row of the studio's registration (KitKindRegistry.h). Main thread.
+// switcher exists. Each kit kind is joined through its one row of the
+// studio's registration (KitKindRegistry.h). Main thread.
 
 #include "kits/library/KitLibraryServices.h"
 
@@ -55,7 +55,7 @@ struct KitPortLibraries {
 // pages and interactions leave through `store`, which releases unused packages;
 // a kit scene's web sources join `data`; a kit scene's screen is the first of `screens`;
 // a package scene is read with the scene checks of `previews`, a shader measured with its renderer;
-// every kind's port and previews (among `previews`' kinds) are made by its row of kitKindRegistry().
+// the kinds, and every kind's port and previews (among `previews`' kinds), are made by its row of kitKindRegistry().
 void wireKitLibrary(KitLibraryServices& s, MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
                     DataSources& data, const KitPortLibraries& libraries, const StudioScreens& screens,
                     MomentEngine::Engine& momentEngine, KitPreviews& previews);

@@ -4,6 +4,7 @@
 
 #include "app/content/StudioContent.h"
 #include "app/shell/Neighbours.h"
+#include "app/wiring/KitKindRegistry.h"
 #include "app/wiring/ShellHeld.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -93,6 +94,7 @@ void wireReview(StudioModels& models) {
   s.add = [&kits = models.kits](const KitLibrary::Scene& entry, const KitLibrary::Package& package, Switcher& sw) {
     return kits.add(entry, package, sw, true);
   };
+  s.kinds = registeredKitKinds();
   models.review.setServices(std::move(s));
   // The review window's content over the shared review; a moment cannot be tried on air.
   models.held().contents.reviewWindow = [&models]() -> QWidget* {

@@ -46,10 +46,10 @@ class KitSceneTemplates final : public SceneTemplateSource {
     // files, and the card's texts follow the running language.
     builtIn_.clear();
     for (const auto& [manifest, folder] : KitLibrary::scanBuiltIn())
-      builtIn_.push_back(KitLibrary::packageScenes(manifest, folder));
+      builtIn_.push_back(KitLibrary::packageScenes(manifest, folder, kits_.services.kinds));
     store_.clear();
     for (const auto& [manifest, folder] : KitLibrary::scanStore())
-      store_.push_back(KitLibrary::packageScenes(manifest, folder));
+      store_.push_back(KitLibrary::packageScenes(manifest, folder, kits_.services.kinds));
   }
   std::vector<TemplatePackage> builtIn() override { return templatePackages(builtIn_); }
   std::vector<TemplatePackage> storeInstalled() override { return templatePackages(store_); }

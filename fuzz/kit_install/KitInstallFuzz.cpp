@@ -3,6 +3,7 @@
 // install must never write outside its listing's folder, must leave no
 // temporary folder behind, and what it installs must be intact.
 
+#include "app/wiring/KitKindRegistry.h"
 #include "kits/library/KitLibrary.h"
 #include "support/HexDigest.h"
 
@@ -25,8 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QTemporaryDir root;
   static const bool rooted = [] { return qputenv("PELLAVO_KIT_ROOT", (root.path() + "/Packages").toLocal8Bit()); }();
   if (!rooted) std::abort();
+  // The package folders are the studio's registered kinds'.
+  const KitKinds kinds = registeredKitKinds();
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const Result<QString> installed = KitLibrary::installFromStore(bytes, QString::fromLatin1(kFuzzListing), hexDigest(sha256(bytes)));
+  const Result<QString> installed =
+      KitLibrary::installFromStore(bytes, QString::fromLatin1(kFuzzListing), hexDigest(sha256(bytes)), kinds);
   const QString store = root.path() + "/Packages/store";
   const QString target = store + "/" + QString::fromLatin1(kFuzzListing);
   QDirIterator it(root.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -38,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (installed.ok()) {
     const auto manifest = KitManifest::read(*installed);
-    if (!manifest || !KitManifest::isIntact(*manifest, *installed)) std::abort();
+    if (!manifest || !KitManifest::isIntact(*manifest, *installed, kinds)) std::abort();
   }
   QDir(target).removeRecursively();
   return 0;

@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   int replies = 0;
   pellavo::KitPreviews previews;
-  const pellavo::KitLibraryServices checks;  // none: the asset tools say their checks are not here
+  // No checks: the asset tools say they are not here. The drafts' folders are the registered kinds'.
+  pellavo::KitLibraryServices checks;
+  checks.kinds = pellavo::registeredKitKinds();
   // Every kind the studio's tool server serves, as its registration makes them.
   static const std::vector<pellavo::KindTools> kinds = pellavo::kitKindToolRows();
   pellavo::Server server([&replies](const QByteArray& bytes) {

@@ -1,14 +1,22 @@
 #include "kits/background/BackgroundLibrary.h"
 
-#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "support/Slug.h"
+#include "support/Localized.h"
 
 #include <QHash>
 
 #include <mutex>
 
 namespace pellavo {
+
+// The texts are written out whole, so the string table check sees every one.
+KitKind backgroundKitKind() {
+  return {QStringLiteral("background"), QStringLiteral("backgrounds"), QStringLiteral("backgrounds.json"),
+          "[paket] arka plan eklendi: ", [] { return localized("Arka plan"); },
+          [] { return localized("Arka plan eklenemedi."); }, [] { return localized("Arka plan okunamadı."); },
+          "[arka plan] kaldırıldı: ", true, "background", "arka plan"};
+}
 
 namespace {
 
@@ -30,7 +38,7 @@ QString legacySuffix(const QString& title) {
 
 BackgroundLibrary::BackgroundLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{kitKindIndexFile(QStringLiteral("background")),
+                     KitItemKind{backgroundKitKind().indexFile,
                                  QStringLiteral("[paket] arka plan okunamadı, atlandı: ")},
                      &BackgroundLibrary::readBackground) {}
 

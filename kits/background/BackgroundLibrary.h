@@ -7,10 +7,14 @@
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/background/KitBackgroundThreeDraw.h"
 #include "kits/library/KitItemLibrary.h"
+#include "kits/library/KitKind.h"
 
 #include <QString>
 
 namespace pellavo {
+
+// The background kind's row: its package folder, index file and texts.
+KitKind backgroundKitKind();
 
 class BackgroundLibrary : public KitItemLibrary<KitBackgroundItem> {
  public:

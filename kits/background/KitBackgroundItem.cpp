@@ -5,6 +5,7 @@
 
 #include "kits/library/KitLibrary.h"
 #include "kits/validation/AssetNames.h"
+#include "kits/validation/KitDocumentHead.h"
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
 
@@ -162,16 +163,11 @@ FrameDifference frameDifference(const QByteArray& a, const QByteArray& b) {
 std::optional<KitBackgroundItem> KitBackgroundItem::parse(const QJsonValue& document, const QString& id,
                                                           const Resolver& resolver,
                                                           const std::shared_ptr<KitReport>& report) {
-  if (!document.isObject()) {
-    KitObject::error(*report, QString(), QStringLiteral("the background must be a JSON object"));
-    return std::nullopt;
-  }
-  KitObject root(document.toObject(), QString(), report);
+  auto opened = openKitDocument(document, {"background", "the background", 24, 160}, report);
+  if (!opened) return std::nullopt;
+  KitObject& root = opened->doc;
   KitBackgroundItem item;
-  item.id = id;
-  const KitObject::Head head = root.readHead(QStringLiteral("background"), 24, 160);
-  item.title = head.title;
-  item.note = head.note;
+  fillHead(item, id, opened->head);
   item.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(kDefaultSymbol);
   if (gfx::symbolFile(item.symbol).isEmpty()) {
     KitObject::warning(*report, QStringLiteral("symbol"),

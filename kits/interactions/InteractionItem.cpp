@@ -3,6 +3,7 @@
 #include "kits/interactions/InteractionScript.h"
 #include "kits/validation/AssetNames.h"
 #include "support/KitLanguage.h"
+#include "kits/validation/KitDocumentHead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -253,41 +254,34 @@ QString InteractionItem::dataKey(const QString& id) {
 std::optional<std::pair<InteractionItem, QString>> InteractionItem::parse(const QJsonValue& json, const QString& id,
                                                                           const AssetPath* assetPath, KitReport& report,
                                                                           bool fullTest) {
-  if (!json.isObject()) {
-    KitObject::error(report, QString(), QStringLiteral("the interaction must be a JSON object"));
-    return std::nullopt;
-  }
-  // KitObject shares its report; the findings go back to the caller's at the end.
-  auto shared = std::make_shared<KitReport>(report);
-  KitObject doc(json.toObject(), QString(), shared);
-  InteractionItem item;
-  item.id = id;
-  const KitObject::Head head =
-      doc.readHead(QStringLiteral("interaction"), InteractionItem::kMaxNameLength, InteractionItem::kMaxNoteLength);
-  item.title = head.title;
-  item.note = head.note;
-  if (auto symbol = doc.text(QStringLiteral("symbol"), false, std::nullopt, 60)) item.symbol = *symbol;
-  QString source = readScript(doc, assetPath, *shared).value_or(QString());
-  item.settings = KitSetting::validate(doc, std::nullopt, KitSetting::Limits::interaction());
-  readActions(doc, item);
-  readPlace(doc, item.place);
-  if (auto sim = doc.value(QStringLiteral("sim"))) {
-    if (!sim->isObject())
-      KitObject::error(*shared, QStringLiteral("sim"), QStringLiteral("must be an object: {say, join, rate, support, viewers}"));
-    else
-      item.sim = SimulatorPlan::parse(*sim);
-  }
-  const QStringList kinds = {QStringLiteral("chat"), QStringLiteral("moments"), QStringLiteral("polls")};
-  for (const QString& p : doc.strings(QStringLiteral("permissions"), kinds, 3, 200).value_or(QStringList()))
-    item.permissions.insert(p);
-  item.three = doc.text(QStringLiteral("render"), false, QStringList{QStringLiteral("2d"), QStringLiteral("3d")}, 200)
-                   .value_or(QStringLiteral("2d")) == QLatin1String("3d");
-  readFiles(doc, item, assetPath, item.three);
-  readImages(doc, item, assetPath);
-  readSounds(doc, item, assetPath);
-  testRun(item, source, *shared, fullTest);
-  report = *shared;
-  return std::make_pair(std::move(item), std::move(source));
+  using Read = std::pair<InteractionItem, QString>;
+  return readKitDocument<Read>(
+      json, {"interaction", "the interaction", InteractionItem::kMaxNameLength, InteractionItem::kMaxNoteLength}, report,
+      [&](KitObject& doc, const KitObject::Head& head) -> std::optional<Read> {
+    InteractionItem item;
+    fillHead(item, id, head);
+    if (auto symbol = doc.text(QStringLiteral("symbol"), false, std::nullopt, 60)) item.symbol = *symbol;
+    QString source = readScript(doc, assetPath, doc.report()).value_or(QString());
+    item.settings = KitSetting::validate(doc, std::nullopt, KitSetting::Limits::interaction());
+    readActions(doc, item);
+    readPlace(doc, item.place);
+    if (auto sim = doc.value(QStringLiteral("sim"))) {
+      if (!sim->isObject())
+        KitObject::error(doc.report(), QStringLiteral("sim"), QStringLiteral("must be an object: {say, join, rate, support, viewers}"));
+      else
+        item.sim = SimulatorPlan::parse(*sim);
+    }
+    const QStringList kinds = {QStringLiteral("chat"), QStringLiteral("moments"), QStringLiteral("polls")};
+    for (const QString& p : doc.strings(QStringLiteral("permissions"), kinds, 3, 200).value_or(QStringList()))
+      item.permissions.insert(p);
+    item.three = doc.text(QStringLiteral("render"), false, QStringList{QStringLiteral("2d"), QStringLiteral("3d")}, 200)
+                     .value_or(QStringLiteral("2d")) == QLatin1String("3d");
+    readFiles(doc, item, assetPath, item.three);
+    readImages(doc, item, assetPath);
+    readSounds(doc, item, assetPath);
+    testRun(item, source, doc.report(), fullTest);
+    return std::make_pair(std::move(item), std::move(source));
+  });
 }
 
 }  // namespace pellavo::interaction

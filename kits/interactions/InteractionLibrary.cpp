@@ -1,13 +1,25 @@
 #include "kits/interactions/InteractionLibrary.h"
 
-#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
+#include "support/Localized.h"
+
+namespace pellavo {
+
+// The texts are written out whole, so the string table check sees every one.
+KitKind interactionKitKind() {
+  return {QStringLiteral("interaction"), QStringLiteral("interactions"), QStringLiteral("interactions.json"),
+          "[paket] etkileşim eklendi: ", [] { return localized("Etkileşim"); },
+          [] { return localized("Etkileşim eklenemedi."); }, [] { return localized("Etkileşim okunamadı."); },
+          "[etkileşim] kaldırıldı: ", true, "interaction", "etkilesim"};
+}
+
+}  // namespace pellavo
 
 namespace pellavo::interaction {
 
 InteractionLibrary::InteractionLibrary(const QString& root)
     : KitItemLibrary(root,
-                     KitItemKind{kitKindIndexFile(QStringLiteral("interaction")),
+                     KitItemKind{interactionKitKind().indexFile,
                                  QStringLiteral("[paket] etkileşim okunamadı, atlandı: "), false, false,
                                  KitIndexWrite::always},
                      &InteractionLibrary::loadItem) {}

@@ -6,11 +6,19 @@
 
 #include "kits/interactions/InteractionItem.h"
 #include "kits/library/KitItemLibrary.h"
+#include "kits/library/KitKind.h"
 
 #include <QString>
 
 #include <optional>
 #include <vector>
+
+namespace pellavo {
+
+// The interaction kind's row: its package folder, index file and texts.
+KitKind interactionKitKind();
+
+}  // namespace pellavo
 
 namespace pellavo::interaction {
 

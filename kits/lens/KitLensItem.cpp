@@ -6,6 +6,7 @@
 
 #include "kits/library/KitLibrary.h"
 #include "kits/validation/AssetNames.h"
+#include "kits/validation/KitDocumentHead.h"
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
 
@@ -41,17 +42,11 @@ uint32_t channel(double v) { return static_cast<uint32_t>(std::lround(std::clamp
 
 std::optional<KitLensItem> KitLensItem::parse(const QJsonValue& document, const QString& id, const Resolve& resolve,
                                               const std::shared_ptr<KitReport>& report) {
-  if (!document.isObject()) {
-    KitObject::error(*report, QString(), QStringLiteral("the lens must be a JSON object"));
-    return std::nullopt;
-  }
-  KitObject root(document.toObject(), QString(), report);
+  auto opened = openKitDocument(document, {"lens", "the lens", 24, 160}, report);
+  if (!opened) return std::nullopt;
+  KitObject& root = opened->doc;
   KitLensItem item;
-  item.lens.id = id;
-
-  const KitObject::Head head = root.readHead(QStringLiteral("lens"), 24, 160);
-  item.lens.title = head.title;
-  item.lens.note = head.note;
+  fillHead(item.lens, id, opened->head);
   const QString fallbackSymbol = QStringLiteral("camera.aperture");
   item.lens.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(fallbackSymbol);
   if (gfx::symbolFile(item.lens.symbol).isEmpty()) {

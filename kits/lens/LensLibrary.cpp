@@ -1,16 +1,24 @@
 #include "kits/lens/LensLibrary.h"
 
-#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "support/Slug.h"
+#include "support/Localized.h"
 
 #include <QHash>
 
 namespace pellavo {
 
+// The texts are written out whole, so the string table check sees every one.
+KitKind lensKitKind() {
+  return {QStringLiteral("lens"), QStringLiteral("lenses"), QStringLiteral("lenses.json"), "[paket] mercek eklendi: ",
+          [] { return localized("Mercek"); }, [] { return localized("Mercek eklenemedi."); },
+          [] { return localized("Mercek okunamadı."); },
+          "[mercek] kaldırıldı: ", false, "lens", "mercek"};
+}
+
 LensLibrary::LensLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{kitKindIndexFile(QStringLiteral("lens")), QStringLiteral("[paket] mercek okunamadı, atlandı: ")},
+                     KitItemKind{lensKitKind().indexFile, QStringLiteral("[paket] mercek okunamadı, atlandı: ")},
                      &LensLibrary::readLens) {}
 
 std::optional<KitLensItem> LensLibrary::readLens(const KitLibraryEntry& entry) {

@@ -6,12 +6,16 @@
 
 #include "kits/lens/KitLensItem.h"
 #include "kits/library/KitItemLibrary.h"
+#include "kits/library/KitKind.h"
 
 #include <QString>
 
 #include <vector>
 
 namespace pellavo {
+
+// The lens kind's row: its package folder, index file and texts.
+KitKind lensKitKind();
 
 class LensLibrary : public KitItemLibrary<KitLensItem> {
  public:

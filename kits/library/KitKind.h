@@ -1,19 +1,17 @@
 #pragma once
 // The kinds of kit item that live in a library of their own (scenes join the
-// scene list instead), one row each in one table: the kinds' data, which the
-// package readers below the studio's wiring share. A row holds the kind's
-// folder, index file and every text said of it (the kit library's lines, its
-// port's removal line, the kit tools' words). The kit library adds, removes,
-// reports and prunes through the rows. The studio's registration of the kinds
-// (app/wiring/KitKindRegistry.cpp) holds each kind's tools, port and
-// previews, one row for each row here, in this order.
-
-#include "kits/library/KitLibraryServices.h"
+// scene list instead). A kind's row (its data: folder, index file and every
+// text said of it) is made by the kind's own folder (`alertKitKind()` beside
+// the alert library); the studio's registration of the kinds
+// (app/wiring/KitKindRegistry.cpp) names each row once, with its tools, port
+// and previews, and the wiring hands the list of them (`KitKinds`) to the
+// package readers, the kit library, the store and the tool server. The kit
+// library adds, removes, reports and prunes through the rows.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace pellavo {
@@ -35,15 +33,32 @@ struct KitKind {
 };
 
 // The row of scenes, which have previews and tools but no library of their
-// own and so no place in the kind table.
+// own and so no place among the kinds.
 const KitKind& kitSceneKind();
-// Every kind, in the order removal and pruning walk them.
-const std::vector<KitKind>& kitKinds();
-// The row of an item type, or none (scenes, unknown types).
-const KitKind* kitKind(const QString& id);
-// The kind's library index in the packages root ("moments.json"); empty for an unknown id.
-QString kitKindIndexFile(const QString& id);
-// The kind's name for the user; an unknown id stands for itself.
-QString kitKindCaption(const QString& id);
+
+// The kinds a studio (or a tool, a test) knows, in the order removal and
+// pruning walk them. Empty until made from the rows.
+class KitKinds {
+ public:
+  KitKinds() = default;
+  explicit KitKinds(std::vector<KitKind> rows) : rows_(std::move(rows)) {}
+
+  bool empty() const { return rows_.empty(); }
+  size_t size() const { return rows_.size(); }
+  std::vector<KitKind>::const_iterator begin() const { return rows_.begin(); }
+  std::vector<KitKind>::const_iterator end() const { return rows_.end(); }
+
+  // The row of an item type, or none (scenes, unknown types).
+  const KitKind* find(const QString& id) const;
+  // The kind's name for the user; an unknown id stands for itself.
+  QString caption(const QString& id) const;
+  // The folders a package holds, in their fixed order: scenes, each kind's, assets, previews.
+  QStringList packageFolders() const;
+  // The folders an item document may be written in: scenes and each kind's.
+  QStringList itemFolders() const;
+
+ private:
+  std::vector<KitKind> rows_;
+};
 
 }  // namespace pellavo

@@ -83,7 +83,7 @@ std::optional<QString> KitLibrary::draftURL(const QString& id) {
   return folder;
 }
 
-Result<KitLibrary::Listed> KitLibrary::createDraft(const DraftRequest& request) {
+Result<KitLibrary::Listed> KitLibrary::createDraft(const DraftRequest& request, const KitKinds& kinds) {
   const QString drafts = rootURL() + QStringLiteral("/drafts");
   if (!QDir().mkpath(drafts)) return folderFailure(drafts);
   const QString base = QStringLiteral("local.") + kitSlug(request.title);
@@ -98,7 +98,7 @@ Result<KitLibrary::Listed> KitLibrary::createDraft(const DraftRequest& request) 
     }
     id = base + QLatin1Char('-') + QString::number(counter);
   }
-  for (const QString& sub : kitFolders())
+  for (const QString& sub : kinds.packageFolders())
     if (!QDir().mkpath(folder + QLatin1Char('/') + sub)) return folderFailure(folder + QLatin1Char('/') + sub);
 
   const QString now = kitTimestamp();
@@ -117,7 +117,7 @@ Result<KitLibrary::Listed> KitLibrary::createDraft(const DraftRequest& request) 
   m.origin = {QStringLiteral("draft"), std::nullopt, std::nullopt};
   m.integrity = {QStringLiteral("sha256"), {}};
   m.locales = request.locales;
-  if (auto written = KitManifest::writeIntegrity(m, folder); !written) return written.failure();
+  if (auto written = KitManifest::writeIntegrity(m, folder, kinds); !written) return written.failure();
   logLine(QStringLiteral("[paket] taslak oluşturuldu: ") + id);
   return Listed{m, folder};
 }

@@ -80,9 +80,8 @@ class KitLibrary : public QObject {
 
   // Rescans the drafts; rebuilds the list and prunes only when the stamp moved.
   void reload();
-  static Package packageScenes(const KitManifest& manifest, const QString& folder);
-  static bool isItemKind(const QString& type);
-  static bool isLibraryKind(const QString& type);
+  // The manifest's items of `kinds` and scenes, with their revisions and assets.
+  static Package packageScenes(const KitManifest& manifest, const QString& folder, const KitKinds& kinds);
   static std::map<QString, QString> itemAssets(const KitManifest& manifest, const KitManifest::Item& item,
                                                const QString& folder);
   static QString itemRevision(const QString& documentDigest, const std::map<QString, QString>& assets);
@@ -100,10 +99,11 @@ class KitLibrary : public QObject {
   static std::optional<QString> costNotice(double milliseconds);
 
   // --- Installing archives (any thread; the in-memory list is not touched).
+  // `kinds`: whose folders the package's digests cover.
   static Result<QString> installFromStore(const QByteArray& archive, const QString& listingID,
-                                          const QString& expectedDigest);
+                                          const QString& expectedDigest, const KitKinds& kinds);
   static Result<QString> installForReview(const QByteArray& archive, const QString& submissionID,
-                                          const QString& expectedDigest);
+                                          const QString& expectedDigest, const KitKinds& kinds);
   // Moves `from` to `to`, setting what was at `to` aside first and putting it
   // back when the move fails; the old folder goes only once the new one is in place.
   static Result<void> replaceFolder(const QString& from, const QString& to);
@@ -175,7 +175,9 @@ class KitLibrary : public QObject {
     // The item's title by language ("tr", "en"), into the draft's locales; a language left out loses its entry.
     QMap<QString, QString> titles;
   };
-  static Result<KitManifest> finalizeDraft(const QString& package, const FinalizeRequest& request);
+  // `kinds`: whose folders an item may be written in and the digests cover.
+  static Result<KitManifest> finalizeDraft(const QString& package, const FinalizeRequest& request,
+                                           const KitKinds& kinds);
 
   // PELLAVO_KIT_ROOT when set and not empty, else the support folder's
   // "Packages". Not created here.
@@ -201,9 +203,9 @@ class KitLibrary : public QObject {
     std::optional<QString> client;
     std::optional<std::map<QString, KitManifest::Localized>> locales;
   };
-  // "local." + the title's slug ("-2", "-3"… when taken), the twelve folders
-  // and a stamped manifest. The returned manifest is the unstamped one.
-  static Result<Listed> createDraft(const DraftRequest& request);
+  // "local." + the title's slug ("-2", "-3"… when taken), the package folders
+  // of `kinds` and a stamped manifest. The returned manifest is the unstamped one.
+  static Result<Listed> createDraft(const DraftRequest& request, const KitKinds& kinds);
 
   // The frozen copy of a package for one item revision, made when missing.
   static Result<QString> installedCopy(const QString& packageFolder, const QString& revision);

@@ -33,7 +33,7 @@ QStringList liveCameraIDs(const Switcher& switcher) {
 }  // namespace
 
 std::optional<QString> KitLibrary::add(const Scene& item, const Package& package, Switcher& switcher, bool temporary) {
-  std::optional<QString> result = kitKind(item.item.type) ? addToLibrary(item, package, temporary)
+  std::optional<QString> result = services.kinds.find(item.item.type) ? addToLibrary(item, package, temporary)
                                                          : addScene(item, package, switcher, temporary);
   // Once per add, success or not: the views that list kit items draw again.
   if (const auto& raise = services.raiseRevision) raise();
@@ -42,7 +42,7 @@ std::optional<QString> KitLibrary::add(const Scene& item, const Package& package
 
 std::optional<QString> KitLibrary::addToLibrary(const Scene& item, const Package& package, bool temporary) {
   const QString& type = item.item.type;
-  const KitKind& kind = *kitKind(type);
+  const KitKind& kind = *services.kinds.find(type);
   const Result<QString> copy = installedCopy(package.dir, item.revision);
   if (!copy) return kind.copyFailed();
   const auto* port = services.port(kind.id);

@@ -16,15 +16,6 @@ namespace pellavo {
 
 namespace {
 
-const QStringList& draftKindFolders() {
-  static const QStringList folders = [] {
-    QStringList names{QStringLiteral("scenes")};
-    for (const KitKind& kind : kitKinds()) names << kind.folder;
-    return names;
-  }();
-  return folders;
-}
-
 Result<void> writeDraftFile(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -34,12 +25,12 @@ Result<void> writeDraftFile(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-Result<KitManifest> KitLibrary::finalizeDraft(const QString& package, const FinalizeRequest& r) {
+Result<KitManifest> KitLibrary::finalizeDraft(const QString& package, const FinalizeRequest& r, const KitKinds& kinds) {
   // The tool server derives both from what an agent sent: neither may steer a
   // write outside the package's own kind folders.
   const bool goodStem = !r.stem.isEmpty() && !r.stem.startsWith(QLatin1Char('.')) &&
                         !r.stem.contains(QLatin1Char('/')) && !r.stem.contains(QLatin1String(".."));
-  if (!draftKindFolders().contains(r.folder) || !goodStem) return kitError(QStringLiteral("draft item name is not a file name"));
+  if (!kinds.itemFolders().contains(r.folder) || !goodStem) return kitError(QStringLiteral("draft item name is not a file name"));
   std::optional<KitManifest> read = KitManifest::read(package);
   if (!read) return kitError(QStringLiteral("draft has no manifest"));
   KitManifest m = std::move(*read);
@@ -110,7 +101,7 @@ Result<KitManifest> KitLibrary::finalizeDraft(const QString& package, const Fina
   if (load) features.insert(QStringLiteral("load-") + QString::number(*load));
   m.requirements.features = QStringList(features.begin(), features.end());  // std::set: ascending
 
-  if (auto written = KitManifest::writeIntegrity(m, package); !written) return written.failure();
+  if (auto written = KitManifest::writeIntegrity(m, package, kinds); !written) return written.failure();
   if (auto again = KitManifest::read(package)) return std::move(*again);
   return m;
 }

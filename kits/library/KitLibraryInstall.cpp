@@ -63,7 +63,7 @@ struct InstallTexts {
 };
 
 Result<QString> installArchive(const QByteArray& archive, const QString& id, const QString& expectedDigest,
-                               const InstallTexts& texts) {
+                               const KitKinds& kinds, const InstallTexts& texts) {
   if (!isArchiveIdentifier(id)) return installFailure(texts.badID);
   const QString expected = expectedDigest.toLower();
   if (hexDigest(sha256(archive)) != expected) return installFailure(texts.digestDiffers);
@@ -87,7 +87,7 @@ Result<QString> installArchive(const QByteArray& archive, const QString& id, con
                   manifest->requirements.app),
         QString::fromLatin1(kNewerStudioDetail)));
   if (manifest->integrity.algorithm != QLatin1String("sha256") ||
-      manifest->integrity.files != KitManifest::fileDigests(temporary))
+      manifest->integrity.files != KitManifest::fileDigests(temporary, kinds))
     return fail(installFailure(texts.integrity));
   if (texts.store) {
     bool complete = !manifest->contents.empty();
@@ -100,7 +100,7 @@ Result<QString> installArchive(const QByteArray& archive, const QString& id, con
     manifest->id = QStringLiteral("review.") + id;
     manifest->origin = {QStringLiteral("review"), std::nullopt, expected};
   }
-  if (auto written = KitManifest::writeIntegrity(*manifest, temporary); !written) return fail(written.failure());
+  if (auto written = KitManifest::writeIntegrity(*manifest, temporary, kinds); !written) return fail(written.failure());
   const QString target = parent + QLatin1Char('/') + id;
   if (auto moved = KitLibrary::replaceFolder(temporary, target); !moved) return fail(moved.failure());
   return target;
@@ -109,16 +109,16 @@ Result<QString> installArchive(const QByteArray& archive, const QString& id, con
 }  // namespace
 
 Result<QString> KitLibrary::installFromStore(const QByteArray& archive, const QString& listingID,
-                                             const QString& expectedDigest) {
-  return installArchive(archive, listingID, expectedDigest,
+                                             const QString& expectedDigest, const KitKinds& kinds) {
+  return installArchive(archive, listingID, expectedDigest, kinds,
                         {localized("Paket kimliği geçersiz."), localized("İnen paket mağazadakiyle aynı değil; kurulmadı."),
                          localized("Bu paket Pellavo'nun daha yeni bir sürümü için hazırlanmış. Uygulamayı güncelleyince kurabilirsin."),
                          localized("Paketin dosyaları bütünlük kaydıyla uyuşmuyor; kurulmadı."), true});
 }
 
 Result<QString> KitLibrary::installForReview(const QByteArray& archive, const QString& submissionID,
-                                             const QString& expectedDigest) {
-  return installArchive(archive, submissionID, expectedDigest,
+                                             const QString& expectedDigest, const KitKinds& kinds) {
+  return installArchive(archive, submissionID, expectedDigest, kinds,
                         {localized("Gönderim kimliği geçersiz."), localized("İnen paket gönderimle aynı değil."),
                          localized("Bu paket Pellavo'nun daha yeni bir sürümü için hazırlanmış."),
                          localized("Paketin dosyaları bütünlük kaydıyla uyuşmuyor."), false});

@@ -47,10 +47,6 @@ QString installedFolderOf(const QString& packageID, const QString& revision) {
 
 KitLibrary::KitLibrary(QObject* parent) : QObject(parent) {}
 
-bool KitLibrary::isItemKind(const QString& type) { return type == QLatin1String("scene") || isLibraryKind(type); }
-
-bool KitLibrary::isLibraryKind(const QString& type) { return kitKind(type) != nullptr; }
-
 void KitLibrary::reload() {
   checkMainThread();
   const std::vector<Listed> listed = scanManifests();
@@ -61,17 +57,17 @@ void KitLibrary::reload() {
   stamp = next;
   std::vector<Package> rebuilt;
   rebuilt.reserve(listed.size());
-  for (const auto& [manifest, folder] : listed) rebuilt.push_back(packageScenes(manifest, folder));
+  for (const auto& [manifest, folder] : listed) rebuilt.push_back(packageScenes(manifest, folder, services.kinds));
   packages_ = std::move(rebuilt);
   emit packagesChanged();
   pruneOrphans();
 }
 
-KitLibrary::Package KitLibrary::packageScenes(const KitManifest& manifest, const QString& folder) {
+KitLibrary::Package KitLibrary::packageScenes(const KitManifest& manifest, const QString& folder, const KitKinds& kinds) {
   Package package{manifest, folder, {}};
   const QDir dir(folder);
   for (const KitManifest::Item& item : manifest.contents) {
-    if (!isItemKind(item.type)) continue;
+    if (item.type != kitSceneKind().id && !kinds.find(item.type)) continue;
     Scene scene;
     scene.id = manifest.id + QLatin1Char('/') + item.path;
     scene.item = item;
@@ -142,7 +138,7 @@ bool KitLibrary::installedAssetsMatch(const Scene& scene, const Package& package
 
 KitLibrary::Status KitLibrary::itemStatus(const Scene& scene, const Package& package, const Switcher& switcher) {
   std::vector<SceneOrigin> origins;
-  if (const KitKind* kind = kitKind(scene.item.type)) {
+  if (const KitKind* kind = services.kinds.find(scene.item.type)) {
     if (const auto* port = services.port(kind->id); port && port->entries)
       for (const KitLibraryEntry& e : port->entries()) origins.push_back(e.origin);
   } else {
@@ -186,7 +182,7 @@ void KitLibrary::pruneOrphans() {
   if (!info.isDir() || !info.isReadable() || !info.isExecutable()) return;
   const QDir dir(drafts);
   std::set<QString> ids;
-  for (const KitKind& kind : kitKinds())
+  for (const KitKind& kind : services.kinds)
     if (const auto* port = services.port(kind.id); port && port->entries)
       for (const KitLibraryEntry& e : port->entries()) ids.insert(e.origin.package);
   for (const QString& id : ids) {  // std::set: ascending text order
@@ -201,7 +197,7 @@ void KitLibrary::pruneOrphans() {
 int KitLibrary::remove(const QString& packageID) {
   checkMainThread();
   int count = 0;
-  for (const KitKind& kind : kitKinds()) {
+  for (const KitKind& kind : services.kinds) {
     const auto* port = services.port(kind.id);
     if (!port || !port->entries) continue;
     for (const KitLibraryEntry& e : port->entries()) {
@@ -214,7 +210,7 @@ int KitLibrary::remove(const QString& packageID) {
   const auto origins = services.sceneOrigins();
   if (!origins) return count;
   bool used = std::any_of(origins->begin(), origins->end(), [&](const SceneOrigin& o) { return o.package == packageID; });
-  for (const KitKind& kind : kitKinds()) {
+  for (const KitKind& kind : services.kinds) {
     if (used) break;
     if (const auto* port = services.port(kind.id); port && port->entries)
       for (const KitLibraryEntry& e : port->entries()) used = used || e.origin.package == packageID;

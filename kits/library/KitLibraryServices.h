@@ -1,7 +1,7 @@
 #pragma once
 // How the kit library reaches what sits above it: the kit item libraries,
-// one port per kind of the kind table (moments live in chat, the rest in
-// kits libraries that build on this one), the scene reader, the shader cost
+// the kinds the studio registered and one port per kind (moments live in
+// onair, the rest in kits libraries that build on this one), the scene reader, the shader cost
 // measure and the studio's own lists. The kit library holds one; the studio's
 // is filled once at start-up (app/wiring/KitLibraryWiring.cpp), tests fill
 // their own with recording fakes. An absent
@@ -9,6 +9,7 @@
 // removal skip it.
 
 #include "support/UnsetNames.h"
+#include "kits/library/KitKind.h"
 #include "kits/library/KitLibraryEntry.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/model/StudioScene.h"
@@ -50,7 +51,9 @@ struct KitLibraryServices {
     std::vector<DataSource> sources;
   };
 
-  // By kind id (KitKind.h).
+  // The kinds the studio registered, which the readers of its packages walk.
+  KitKinds kinds;
+  // By kind id, one for each of `kinds`.
   std::map<QString, Port> ports;
 
   std::function<void()> raiseRevision;
@@ -103,7 +106,7 @@ struct KitLibraryServices {
                        {"compileBackground", bool(compileBackground)}}) +
            unsetPorts();
   }
-  // The kinds whose library has no port, or one with a call missing.
+  // "kinds" while none are known, else the kinds whose library has no port, or one with a call missing.
   QStringList unsetPorts() const;
 };
 

@@ -1,7 +1,5 @@
 #include "kits/library/KitManifest.h"
 
-#include "kits/library/KitKind.h"
-
 #include "support/HexDigest.h"
 #include "support/JsonFile.h"
 
@@ -16,15 +14,6 @@
 #include <type_traits>
 
 namespace pellavo {
-
-const QStringList& kitFolders() {
-  static const QStringList folders = [] {
-    QStringList names{QStringLiteral("scenes")};
-    for (const KitKind& kind : kitKinds()) names << kind.folder;
-    return names << QStringLiteral("assets") << QStringLiteral("previews");
-  }();
-  return folders;
-}
 
 QString kitTimestamp() {
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -273,9 +262,9 @@ std::optional<KitManifest> KitManifest::read(const QString& folder) {
   return decode(file.readAll());
 }
 
-std::map<QString, QString> KitManifest::fileDigests(const QString& folder) {
+std::map<QString, QString> KitManifest::fileDigests(const QString& folder, const KitKinds& kinds) {
   std::map<QString, QString> out;
-  for (const QString& sub : kitFolders()) {
+  for (const QString& sub : kinds.packageFolders()) {
     const QDir dir(folder + QLatin1Char('/') + sub);
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
@@ -293,16 +282,17 @@ std::map<QString, QString> KitManifest::fileDigests(const QString& folder) {
   return out;
 }
 
-Result<void> KitManifest::writeIntegrity(const KitManifest& manifest, const QString& folder) {
+Result<void> KitManifest::writeIntegrity(const KitManifest& manifest, const QString& folder, const KitKinds& kinds) {
   KitManifest stamped = manifest;
   stamped.provenance.updated = kitTimestamp();
   stamped.integrity.algorithm = QStringLiteral("sha256");
-  stamped.integrity.files = fileDigests(folder);
+  stamped.integrity.files = fileDigests(folder, kinds);
   return writeJsonFile(folder + QStringLiteral("/manifest.json"), stamped.toJson());
 }
 
-bool KitManifest::isIntact(const KitManifest& manifest, const QString& folder) {
-  return manifest.integrity.algorithm == QLatin1String("sha256") && manifest.integrity.files == fileDigests(folder);
+bool KitManifest::isIntact(const KitManifest& manifest, const QString& folder, const KitKinds& kinds) {
+  return manifest.integrity.algorithm == QLatin1String("sha256") &&
+         manifest.integrity.files == fileDigests(folder, kinds);
 }
 
 }  // namespace pellavo

@@ -1,6 +1,6 @@
 #pragma once
-// A kit package is a folder: manifest.json, the twelve standard folders with
-// item documents, assets and previews, and in the manifest a SHA-256 digest of
+// A kit package is a folder: manifest.json, the standard folders (scenes,
+// one per kit kind, assets, previews) with item documents, assets and previews, and in the manifest a SHA-256 digest of
 // every file lying directly in those folders. Drafts, store installs, review
 // copies and frozen copies all share this layout.
 //
@@ -8,6 +8,7 @@
 // (engine/model/StudioScene.h), with its JSON in engine/model/SceneJson.h.
 
 #include "engine/model/StudioScene.h"
+#include "kits/library/KitKind.h"
 #include "support/Result.h"
 
 #include <QByteArray>
@@ -22,9 +23,6 @@
 #include <vector>
 
 namespace pellavo {
-
-// The standard folders, in their fixed order.
-const QStringList& kitFolders();
 
 struct KitManifest {
   struct Author {
@@ -103,14 +101,15 @@ struct KitManifest {
 
   // <folder>/manifest.json, or none when missing, unreadable or not a manifest.
   static std::optional<KitManifest> read(const QString& folder);
-  // Path → digest of every file directly inside the standard folders, names
-  // beginning with "." and symbolic links left out. Never fails.
-  static std::map<QString, QString> fileDigests(const QString& folder);
+  // Path → digest of every file directly inside the standard folders of
+  // `kinds` (KitKinds::packageFolders), names beginning with "." and symbolic
+  // links left out. Never fails.
+  static std::map<QString, QString> fileDigests(const QString& folder, const KitKinds& kinds);
   // Stamps a copy (updated now, digests of the folder) and replaces
   // <folder>/manifest.json atomically.
-  static Result<void> writeIntegrity(const KitManifest& manifest, const QString& folder);
+  static Result<void> writeIntegrity(const KitManifest& manifest, const QString& folder, const KitKinds& kinds);
   // The manifest's digests are exactly the folder's.
-  static bool isIntact(const KitManifest& manifest, const QString& folder);
+  static bool isIntact(const KitManifest& manifest, const QString& folder, const KitKinds& kinds);
 };
 
 // Origins key the runtime libraries' lookups; all four fields count.

@@ -1,6 +1,7 @@
 #include "kits/looks/KitLook.h"
 
 #include "kits/looks/KitLookStepKit.h"
+#include "kits/validation/KitDocumentHead.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
 
@@ -14,17 +15,13 @@ using namespace lookstep;
 
 std::optional<KitLook::Parsed> KitLook::parse(const QJsonValue& json, const QString& id, const KitAssetLookup* resolve,
                                               KitReport& report) {
-  if (!json.isObject()) {
-    KitObject::error(report, QString(), QStringLiteral("the look must be a JSON object"));
-    return std::nullopt;
-  }
   // A KitObject shares its report; this one borrows the caller's for the parse.
-  const std::shared_ptr<KitReport> shared(std::shared_ptr<KitReport>(), &report);
-  KitObject root(json.toObject(), QString(), shared);
-
-  const KitObject::Head head = root.readHead(QStringLiteral("look"), 24, 140);
-  const QString& title = head.title;
-  const QString& note = head.note;
+  auto opened = openKitDocument(json, {"look", "the look", 24, 140},
+                                std::shared_ptr<KitReport>(std::shared_ptr<KitReport>(), &report));
+  if (!opened) return std::nullopt;
+  KitObject& root = opened->doc;
+  const QString& title = opened->head.title;
+  const QString& note = opened->head.note;
   const QString category =
       root.text(QStringLiteral("category"), false, QStringList{"cinema", "stock", "social", "retro"}, 500)
           .value_or(QStringLiteral("cinema"));

@@ -1,15 +1,23 @@
 #include "kits/looks/LookLibrary.h"
 
-#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/looks/KitLook.h"
 #include "vision/looks/LookCubes.h"
+#include "support/Localized.h"
 
 namespace pellavo {
 
+// The texts are written out whole, so the string table check sees every one.
+KitKind lookKitKind() {
+  return {QStringLiteral("look"), QStringLiteral("looks"), QStringLiteral("looks.json"), "[paket] görünüm eklendi: ",
+          [] { return localized("Renk görünümü"); }, [] { return localized("Görünüm eklenemedi."); },
+          [] { return localized("Görünüm okunamadı."); },
+          "[görünüm] kaldırıldı: ", false, "look", "gorunum"};
+}
+
 LookLibrary::LookLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{kitKindIndexFile(QStringLiteral("look")), QStringLiteral("[paket] görünüm okunamadı, atlandı: "),
+                     KitItemKind{lookKitKind().indexFile, QStringLiteral("[paket] görünüm okunamadı, atlandı: "),
                                  false, false, KitIndexWrite::always},
                      &LookLibrary::readLook) {}
 

@@ -8,6 +8,7 @@
 // cubes, so its next use grades afresh. Any thread may read it.
 
 #include "kits/library/KitItemLibrary.h"
+#include "kits/library/KitKind.h"
 #include "vision/looks/Look.h"
 
 #include <QString>
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace pellavo {
+
+// The look kind's row: its package folder, index file and texts.
+KitKind lookKitKind();
 
 class LookLibrary : public LookSource, public KitItemLibrary<Look> {
  public:

@@ -2,6 +2,7 @@
 // style, stream events, the tracks and the assembly of the Moment.
 
 #include "kits/moments/Moment.h"
+#include "kits/validation/KitDocumentHead.h"
 
 #include "platform/gfx/Symbols.h"
 #include "engine/text/FontLibrary.h"
@@ -128,17 +129,15 @@ void readTracks(KitObject& root, double limit, MomentTracks& out) {
 
 std::optional<KitMomentResult> parseMomentKit(const QJsonValue& json, const QString& id, const KitAssetLookup* lookup,
                                               KitReport& report) {
-  if (!json.isObject()) {
-    KitObject::error(report, QString(), QStringLiteral("the moment must be a JSON object"));
-    return std::nullopt;
-  }
-  const std::shared_ptr<KitReport> shared(std::shared_ptr<KitReport>(), &report);
-  KitObject root(json.toObject(), QString(), shared);
+  // A KitObject shares its report; this one borrows the caller's for the parse.
+  auto opened = openKitDocument(json, {"moment", "the moment", kMomentMaxNameLength, kMomentMaxNoteLength},
+                                std::shared_ptr<KitReport>(std::shared_ptr<KitReport>(), &report));
+  if (!opened) return std::nullopt;
+  KitObject& root = opened->doc;
   KitMomentResult result;
   Moment& m = result.moment;
   m.id = id;
-
-  const KitObject::Head head = root.readHead(QStringLiteral("moment"), kMomentMaxNameLength, kMomentMaxNoteLength);
+  const KitObject::Head& head = opened->head;
   m.title = head.title.isEmpty() ? localized("An") : head.title;
   m.note = head.note;
   m.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(QStringLiteral("sparkles"));

@@ -4,6 +4,7 @@
 
 #include "kits/library/KitLibrary.h"
 #include "kits/validation/AssetNames.h"
+#include "kits/validation/KitDocumentHead.h"
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
 
@@ -27,89 +28,81 @@ QMap<PageSceneAction, QString> PageItem::defaultLabels() {
 
 std::optional<PageItem> PageItem::parse(const QJsonValue& document, const QString& id, const Resolver& resolver,
                                         KitReport& report) {
-  if (!document.isObject()) {
-    KitObject::error(report, QString(), QStringLiteral("the page must be a JSON object"));
-    return std::nullopt;
-  }
-  // The typed readers write into a shared report; it is copied back at the end.
-  auto shared = std::make_shared<KitReport>(report);
-  KitObject root(document.toObject(), QString(), shared);
-  PageItem item;
-  item.id = id;
-
-  const KitObject::Head head = root.readHead(QStringLiteral("page"), 24, 160);
-  item.title = head.title;
-  item.note = head.note;
-  const QString fallbackSymbol = QStringLiteral("macwindow");
-  item.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(fallbackSymbol);
-  if (gfx::symbolFile(item.symbol).isEmpty()) {
-    KitObject::warning(*shared, QStringLiteral("symbol"),
-                       pageQuoted(item.symbol) + QStringLiteral(" is not a symbol this app knows; ") +
-                           pageQuoted(fallbackSymbol) + QStringLiteral(" is used instead"));
-    item.symbol = fallbackSymbol;
-  }
-  if (const auto tint = root.color(QStringLiteral("tint"), false))
-    item.tint = (tintChannel(tint->r) << 16) | (tintChannel(tint->g) << 8) | tintChannel(tint->b);
-  item.source = root.text(QStringLiteral("source"), false,
-                          QStringList{QStringLiteral("youtube"), QStringLiteral("x"), QStringLiteral("kick"),
-                                      QStringLiteral("twitch"), QStringLiteral("all")},
-                          500)
-                    .value_or(QStringLiteral("all"));
-
-  QHash<QString, QString> images;
-  if (const auto names = root.strings(QStringLiteral("images"), std::nullopt, kMaxImages, 64)) {
-    for (qsizetype i = 0; i < names->size(); ++i) {
-      const QString& image = names->at(i);
-      const QString at = QStringLiteral("images[%1]").arg(i);
-      if (!isImageFileName(image)) {
-        KitObject::error(*shared, at, QStringLiteral("the name of an image in the package's assets, like \"logo.png\""));
-        continue;
-      }
-      item.assets.insert(image);
-      if (const auto path = resolver ? resolver(image) : std::nullopt)
-        images.insert(image, *path);
-      else
-        KitObject::error(*shared, at,
-                         pageQuoted(image) + QStringLiteral(" is not in this draft's assets. Add it with add_asset first."));
+  // The typed readers write into a copy of the report, handed back at the end.
+  return readKitDocument<PageItem>(document, {"page", "the page", 24, 160}, report,
+                                   [&](KitObject& root, const KitObject::Head& head) -> std::optional<PageItem> {
+    PageItem item;
+    fillHead(item, id, head);
+    const QString fallbackSymbol = QStringLiteral("macwindow");
+    item.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(fallbackSymbol);
+    if (gfx::symbolFile(item.symbol).isEmpty()) {
+      KitObject::warning(root.report(), QStringLiteral("symbol"),
+                         pageQuoted(item.symbol) + QStringLiteral(" is not a symbol this app knows; ") +
+                             pageQuoted(fallbackSymbol) + QStringLiteral(" is used instead"));
+      item.symbol = fallbackSymbol;
     }
-  }
+    if (const auto tint = root.color(QStringLiteral("tint"), false))
+      item.tint = (tintChannel(tint->r) << 16) | (tintChannel(tint->g) << 8) | tintChannel(tint->b);
+    item.source = root.text(QStringLiteral("source"), false,
+                            QStringList{QStringLiteral("youtube"), QStringLiteral("x"), QStringLiteral("kick"),
+                                        QStringLiteral("twitch"), QStringLiteral("all")},
+                            500)
+                      .value_or(QStringLiteral("all"));
 
-  if (auto script = root.object(QStringLiteral("script"), true)) {
-    const auto asset = script->text(QStringLiteral("asset"), true, std::nullopt, 64);
-    script->rejectUnknownFields();
-    const QString at = QStringLiteral("script.asset");
-    if (asset) {
-      std::optional<QString> path, text;
-      if (!isScriptFileName(*asset)) {
-        KitObject::error(*shared, at, QStringLiteral("a script name ending in .js, like \"page.js\""));
-      } else if (item.assets.insert(*asset), !resolver) {
-        KitObject::error(*shared, at, QStringLiteral("pass draft_id so the script can be read"));
-      } else if (path = resolver(*asset), !path || !(text = KitLibrary::readUtf8(*path))) {
-        KitObject::error(*shared, at,
-                         pageQuoted(*asset) + QStringLiteral(" is not in the draft; add it with add_script first"));
-      } else if (auto made = PageScript::make(*text, images); !made) {
-        KitObject::error(*shared, at,
-                         pageQuoted(*asset) + QStringLiteral(" is not a page script:\n") + made.failure().message);
-      } else {
-        item.drawer = *made;
+    QHash<QString, QString> images;
+    if (const auto names = root.strings(QStringLiteral("images"), std::nullopt, kMaxImages, 64)) {
+      for (qsizetype i = 0; i < names->size(); ++i) {
+        const QString& image = names->at(i);
+        const QString at = QStringLiteral("images[%1]").arg(i);
+        if (!isImageFileName(image)) {
+          KitObject::error(root.report(), at, QStringLiteral("the name of an image in the package's assets, like \"logo.png\""));
+          continue;
+        }
+        item.assets.insert(image);
+        if (const auto path = resolver ? resolver(image) : std::nullopt)
+          images.insert(image, *path);
+        else
+          KitObject::error(root.report(), at,
+                           pageQuoted(image) + QStringLiteral(" is not in this draft's assets. Add it with add_asset first."));
       }
     }
-  }
 
-  QMap<PageSceneAction, QString> labels;
-  if (auto object = root.object(QStringLiteral("labels"), false)) {
-    for (PageSceneAction action : {PageSceneAction::like, PageSceneAction::subscribe, PageSceneAction::comment}) {
-      const auto label = object->text(rawValue(action), false, std::nullopt, 18);
-      if (label && !label->trimmed().isEmpty()) labels.insert(action, label->trimmed());
+    if (auto script = root.object(QStringLiteral("script"), true)) {
+      const auto asset = script->text(QStringLiteral("asset"), true, std::nullopt, 64);
+      script->rejectUnknownFields();
+      const QString at = QStringLiteral("script.asset");
+      if (asset) {
+        std::optional<QString> path, text;
+        if (!isScriptFileName(*asset)) {
+          KitObject::error(root.report(), at, QStringLiteral("a script name ending in .js, like \"page.js\""));
+        } else if (item.assets.insert(*asset), !resolver) {
+          KitObject::error(root.report(), at, QStringLiteral("pass draft_id so the script can be read"));
+        } else if (path = resolver(*asset), !path || !(text = KitLibrary::readUtf8(*path))) {
+          KitObject::error(root.report(), at,
+                           pageQuoted(*asset) + QStringLiteral(" is not in the draft; add it with add_script first"));
+        } else if (auto made = PageScript::make(*text, images); !made) {
+          KitObject::error(root.report(), at,
+                           pageQuoted(*asset) + QStringLiteral(" is not a page script:\n") + made.failure().message);
+        } else {
+          item.drawer = *made;
+        }
+      }
     }
-    object->rejectUnknownFields();
-  }
-  item.labels = labels.isEmpty() ? defaultLabels() : labels;
-  root.rejectUnknownFields();
 
-  report = *shared;
-  if (!report.errors().empty() || !item.drawer) return std::nullopt;
-  return item;
+    QMap<PageSceneAction, QString> labels;
+    if (auto object = root.object(QStringLiteral("labels"), false)) {
+      for (PageSceneAction action : {PageSceneAction::like, PageSceneAction::subscribe, PageSceneAction::comment}) {
+        const auto label = object->text(rawValue(action), false, std::nullopt, 18);
+        if (label && !label->trimmed().isEmpty()) labels.insert(action, label->trimmed());
+      }
+      object->rejectUnknownFields();
+    }
+    item.labels = labels.isEmpty() ? defaultLabels() : labels;
+    root.rejectUnknownFields();
+
+    if (!root.report().errors().empty() || !item.drawer) return std::nullopt;
+    return item;
+  });
 }
 
 }  // namespace pellavo

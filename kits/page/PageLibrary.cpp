@@ -1,13 +1,21 @@
 #include "kits/page/PageLibrary.h"
 
-#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
+#include "support/Localized.h"
 
 namespace pellavo {
 
+// The texts are written out whole, so the string table check sees every one.
+KitKind pageKitKind() {
+  return {QStringLiteral("page"), QStringLiteral("pages"), QStringLiteral("pages.json"), "[paket] sayfa eklendi: ",
+          [] { return localized("Sayfa"); }, [] { return localized("Sayfa eklenemedi."); },
+          [] { return localized("Sayfa okunamadı."); },
+          "[sayfa] kaldırıldı: ", true, "page", "sayfa"};
+}
+
 PageLibrary::PageLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{kitKindIndexFile(QStringLiteral("page")), QStringLiteral("[paket] sayfa okunamadı, atlandı: ")},
+                     KitItemKind{pageKitKind().indexFile, QStringLiteral("[paket] sayfa okunamadı, atlandı: ")},
                      &PageLibrary::readPage) {}
 
 std::optional<PageItem> PageLibrary::readPage(const KitLibraryEntry& entry) {

@@ -2,9 +2,13 @@
 // The page kits of installed packages ("pages.json" in the packages root).
 
 #include "kits/library/KitItemLibrary.h"
+#include "kits/library/KitKind.h"
 #include "kits/page/PageItem.h"
 
 namespace pellavo {
+
+// The page kind's row: its package folder, index file and texts.
+KitKind pageKitKind();
 
 class PageLibrary : public KitItemLibrary<PageItem> {
  public:

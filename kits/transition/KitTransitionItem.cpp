@@ -8,6 +8,7 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/transition/KitTransitionCompiler.h"
 #include "kits/validation/AssetNames.h"
+#include "kits/validation/KitDocumentHead.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -80,17 +81,11 @@ std::optional<KitTransitionItem> KitTransitionItem::parse(const QJsonValue& docu
                                                           const AssetLookup& lookup,
                                                           const std::shared_ptr<KitReport>& report,
                                                           Timing timing) {
-  if (!document.isObject()) {
-    KitObject::error(*report, QString(), QStringLiteral("the transition must be a JSON object"));
-    return std::nullopt;
-  }
-  KitObject root(document.toObject(), QString(), report);
+  auto opened = openKitDocument(document, {"transition", "the transition", kMaxNameLength, kMaxNoteLength}, report);
+  if (!opened) return std::nullopt;
+  KitObject& root = opened->doc;
   KitTransitionItem item;
-  item.id = id;
-
-  const KitObject::Head head = root.readHead(QStringLiteral("transition"), kMaxNameLength, kMaxNoteLength);
-  item.title = head.title;
-  item.note = head.note;
+  fillHead(item, id, opened->head);
   item.seconds = root.number(QStringLiteral("duration"), true, kShortestSeconds, kLongestSeconds).value_or(0.8);
 
   if (auto shader = root.object(QStringLiteral("shader"), true)) {

@@ -1,6 +1,5 @@
 #include "kits/transition/TransitionLibrary.h"
 
-#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/scenes/KitScene.h"
 #include "kits/transition/KitTransitionCompiler.h"
@@ -14,6 +13,14 @@
 
 namespace pellavo {
 
+// The texts are written out whole, so the string table check sees every one.
+KitKind transitionKitKind() {
+  return {QStringLiteral("transition"), QStringLiteral("transitions"), QStringLiteral("transitions.json"),
+          "[paket] geçiş eklendi: ", [] { return localized("Geçiş"); }, [] { return localized("Geçiş eklenemedi."); },
+          [] { return localized("Geçiş okunamadı."); },
+          "[geçiş] kaldırıldı: ", false, "transition", "gecis"};
+}
+
 namespace {
 
 std::optional<QString> resolvedAsset(const QString& folder, const QJsonValue& holder) {
@@ -26,7 +33,7 @@ std::optional<QString> resolvedAsset(const QString& folder, const QJsonValue& ho
 
 TransitionLibrary::TransitionLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{kitKindIndexFile(QStringLiteral("transition")), QStringLiteral("[paket] geçiş okunamadı, atlandı: "),
+                     KitItemKind{transitionKitKind().indexFile, QStringLiteral("[paket] geçiş okunamadı, atlandı: "),
                                  true, true},
                      &TransitionLibrary::readTransition) {}
 

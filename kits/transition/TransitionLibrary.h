@@ -9,6 +9,7 @@
 // keeps an item out.
 
 #include "kits/library/KitItemLibrary.h"
+#include "kits/library/KitKind.h"
 #include "kits/transition/KitTransitionItem.h"
 #include "engine/switcher/Transitions.h"
 
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace pellavo {
+
+// The transition kind's row: its package folder, index file and texts.
+KitKind transitionKitKind();
 
 class TransitionLibrary : public KitItemLibrary<KitTransitionItem> {
  public:

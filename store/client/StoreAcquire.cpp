@@ -25,9 +25,10 @@ const QString kOtherCode = QStringLiteral("store-other");
 Failure otherFailure(const QString& detail) { return makeFailure(localized("Paket kurulamadı."), kOtherCode, detail); }
 
 // Made outside the co_await expression: GCC mishandles temporaries inside one.
-QFuture<Result<QString>> installLater(QByteArray archive, QString id, QString digest) {
-  return QtConcurrent::run([archive = std::move(archive), id = std::move(id), digest = std::move(digest)] {
-    return KitLibrary::installFromStore(archive, id, digest);
+QFuture<Result<QString>> installLater(QByteArray archive, QString id, QString digest, KitKinds kinds) {
+  return QtConcurrent::run([archive = std::move(archive), id = std::move(id), digest = std::move(digest),
+                            kinds = std::move(kinds)] {
+    return KitLibrary::installFromStore(archive, id, digest, kinds);
   });
 }
 
@@ -129,7 +130,7 @@ QCoro::Task<Result<void>> StoreCenter::downloadAndInstall(Item item) {
   if (!self) co_return otherFailure(QStringLiteral("the store went away"));
   if (!reply) co_return reply.failure();
   const qint64 size = reply->body.size();
-  QFuture<Result<QString>> future = installLater(reply->body, item.id, item.sha256);
+  QFuture<Result<QString>> future = installLater(reply->body, item.id, item.sha256, kitKinds());
   const Result<QString> installed = co_await future;
   if (!self) co_return otherFailure(QStringLiteral("the store went away"));
   if (!installed) {
@@ -162,7 +163,7 @@ void StoreCenter::addPackageItems(const QString& id, bool update) {
   for (const KitLibrary::Scene& scene : package.scenes) {
     const KitLibrary::Status status = library.itemStatus(scene, package, sw);
     const bool add = status == KitLibrary::Status::fresh ||
-                     (update && KitLibrary::isLibraryKind(scene.item.type) && status == KitLibrary::Status::changed);
+                     (update && library.services.kinds.find(scene.item.type) && status == KitLibrary::Status::changed);
     if (!add) continue;
     std::optional<QString> failure = library.add(scene, package, sw, temporary);
     if (!failure && library.notice) {

@@ -354,7 +354,7 @@ void StoreCenter::rebuildPackages() {
     const QString& key = *manifest.origin.listing;
     const auto previous = installed_.find(key);
     if (previous != installed_.end() && previous->second.manifest == manifest) next[key] = previous->second;
-    else next[key] = KitLibrary::packageScenes(manifest, folder);
+    else next[key] = KitLibrary::packageScenes(manifest, folder, kitKinds());
   }
   installed_ = std::move(next);
   emit changed();

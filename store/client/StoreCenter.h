@@ -85,6 +85,8 @@ class StoreCenter : public QObject {
   void setKitLibrary(KitLibrary& kits) { settings_.kits = &kits; }
   void setKitPreviews(const KitPreviews& previews) { settings_.previews = &previews; }
   const KitPreviews* kitPreviews() const { return settings_.previews; }
+  // The kit library's kinds; none without a kit library.
+  KitKinds kitKinds() const { return settings_.kits ? settings_.kits->services.kinds : KitKinds(); }
   bool hasKitLibrary() const { return settings_.kits != nullptr; }
   ~StoreCenter() override;
 

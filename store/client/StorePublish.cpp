@@ -211,7 +211,7 @@ QCoro::Task<bool> StoreCenter::publishDraft(Package package, QString notes) {
       co_return true;
     }
     manifest->version = nextPatchVersion(laterVersion(manifest->version, prior->version));
-    if (auto written = KitManifest::writeIntegrity(*manifest, folder); !written) co_return fail(written.failure());
+    if (auto written = KitManifest::writeIntegrity(*manifest, folder, kitKinds()); !written) co_return fail(written.failure());
   }
 
   QFuture<Result<QByteArray>> packing = packLater(folder);

@@ -86,7 +86,7 @@ std::vector<KitLibraryEntry> StoreCenter::allEntries() const {
   std::vector<KitLibraryEntry> all;
   const KitLibraryServices* services = kitServices();
   if (!services) return all;
-  for (const KitKind& kind : kitKinds())
+  for (const KitKind& kind : services->kinds)
     if (const auto* port = services->port(kind.id); port && port->entries) {
       std::vector<KitLibraryEntry> some = port->entries();
       all.insert(all.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
@@ -99,8 +99,9 @@ bool StoreCenter::canRemoveHere(const QString& item) const {
   if (it == installed_.end()) return false;
   const auto& contents = it->second.manifest.contents;
   if (contents.empty()) return false;
+  const KitKinds kinds = kitKinds();
   return std::all_of(contents.begin(), contents.end(),
-                     [](const KitManifest::Item& i) { return KitLibrary::isLibraryKind(i.type); });
+                     [&kinds](const KitManifest::Item& i) { return kinds.find(i.type) != nullptr; });
 }
 
 void StoreCenter::removeHere(const QString& item) {
@@ -110,7 +111,7 @@ void StoreCenter::removeHere(const QString& item) {
   // each walks the copy read as its turn comes.
   const KitLibraryServices* services = kitServices();
   for (const KitKind& kind : kitKinds()) {
-    const auto* port = services ? services->port(kind.id) : nullptr;
+    const auto* port = services->port(kind.id);
     if (!port || !port->entries || !port->remove) continue;
     for (const KitLibraryEntry& e : port->entries())
       if (e.origin.package == package) (void)port->remove(e.id);

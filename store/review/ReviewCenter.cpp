@@ -28,9 +28,10 @@ namespace {
 const QString kSubmissions = QStringLiteral("/v1/review/submissions");
 
 // Made outside the co_await expression: GCC mishandles temporaries inside one.
-QFuture<Result<QString>> installLater(QByteArray archive, QString id, QString digest) {
-  return QtConcurrent::run([archive = std::move(archive), id = std::move(id), digest = std::move(digest)] {
-    return KitLibrary::installForReview(archive, id, digest);
+QFuture<Result<QString>> installLater(QByteArray archive, QString id, QString digest, KitKinds kinds) {
+  return QtConcurrent::run([archive = std::move(archive), id = std::move(id), digest = std::move(digest),
+                            kinds = std::move(kinds)] {
+    return KitLibrary::installForReview(archive, id, digest, kinds);
   });
 }
 
@@ -153,7 +154,7 @@ QCoro::Task<> ReviewCenter::open(QString id) {
   if (!self || mine != opening_) co_return;
   if (!download) co_return fail(download.failure());
   const qint64 size = download->body.size();
-  QFuture<Result<QString>> installing = installLater(download->body, id, submission->sha256);
+  QFuture<Result<QString>> installing = installLater(download->body, id, submission->sha256, services_.kinds);
   const Result<QString> folder = co_await installing;
   if (!self) co_return;
   if (mine != opening_) {
@@ -163,7 +164,7 @@ QCoro::Task<> ReviewCenter::open(QString id) {
   }
   if (!folder) co_return fail(folder.failure());
   if (const auto manifest = KitManifest::read(*folder))
-    setPackage(KitLibrary::packageScenes(*manifest, *folder));
+    setPackage(KitLibrary::packageScenes(*manifest, *folder, services_.kinds));
   set(phase_, Phase(Ready{}));
   logLine(QStringLiteral("[inceleme] açıldı: %1 %2 · %3 KB").arg(submission->title, submission->version).arg(size / 1024));
   co_await loadQueue();

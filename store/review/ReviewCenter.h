@@ -75,6 +75,8 @@ class ReviewCenter : public QObject {
         nullptr;
     // After an approval was recorded: the store's lists now hold a new version.
     std::function<void()> approved = nullptr;
+    // The kit kinds the studio registered: the trial copy's folders and items.
+    KitKinds kinds;
     // The hooks still empty, for the start-up wiring check (the account is no
     // hook: it is always given).
     QStringList unset() const {
@@ -88,7 +90,8 @@ class ReviewCenter : public QObject {
                          {"removeMoment", bool(removeMoment)},
                          {"startInteraction", bool(startInteraction)},
                          {"add", bool(add)},
-                         {"approved", bool(approved)}});
+                         {"approved", bool(approved)},
+                         {"kinds", !kinds.empty()}});
     }
   };
 

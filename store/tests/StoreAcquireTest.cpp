@@ -8,6 +8,7 @@
 #include "kits/overlays/archive/KitArchive.h"
 #include "support/HexDigest.h"
 #include "test/support/LogCapture.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QDirIterator>
 
@@ -246,7 +247,7 @@ TEST_F(StoreAcquireTest, TwoItemsFailingLeaveTheLaterText) {
   s.attach(sw);
   finish(s.acquireItem(listed(id)));
   EXPECT_EQ(s.installed().count(id), 1u);  // the install stands
-  EXPECT_EQ(s.problems().value(id), kitKind("look")->unreadable());
+  EXPECT_EQ(s.problems().value(id), test::allKitKinds().find("look")->unreadable());
 }
 
 TEST_F(StoreAcquireTest, AnUpdateFollowsTheDigestWhenOneIsRecordedElseTheVersion) {
@@ -260,7 +261,7 @@ TEST_F(StoreAcquireTest, AnUpdateFollowsTheDigestWhenOneIsRecordedElseTheVersion
     m.origin = {"store", listing, digest};
     QDir().mkpath(storeFolder(listing) + "/moments");
     write(storeFolder(listing) + "/moments/a.json", "{}");
-    ASSERT_TRUE(KitManifest::writeIntegrity(m, storeFolder(listing)).ok());
+    ASSERT_TRUE(KitManifest::writeIntegrity(m, storeFolder(listing), test::allKitKinds()).ok());
   };
   install("with-digest", "1.0.0", QString(64, 'a'));
   install("no-digest", "1.0.0", std::nullopt);

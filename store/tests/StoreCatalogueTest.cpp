@@ -3,6 +3,7 @@
 // other, the installed record and the creators of installed kits.
 
 #include "store/tests/StoreFixture.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QUrlQuery>
 
@@ -230,7 +231,7 @@ TEST_F(StoreCatalogueTest, InstalledFoldersMakeTheRecord) {
     m.origin = {kind, listing.isEmpty() ? std::nullopt : std::optional<QString>(listing), QString(64, 'c')};
     QDir().mkpath(folder + "/moments");
     write(folder + "/moments/a.json", "{}");
-    ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+    ASSERT_TRUE(KitManifest::writeIntegrity(m, folder, test::allKitKinds()).ok());
   };
   manifestAt(storeFolder("a1"), "listing-a", "store");
   manifestAt(storeFolder("a2"), "", "store");               // no listing

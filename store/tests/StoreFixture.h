@@ -15,6 +15,7 @@
 #include "support/Defaults.h"
 #include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,8 @@ class StoreFixture : public SwitcherTest {
   StoreFixture() {
     qputenv("PELLAVO_KIT_ROOT", root().toLocal8Bit());
     KitLibraryServices& s = kits.services;
-    for (const KitKind& kind : kitKinds()) s.ports[kind.id] = ports[kind.id].port();
+    s.kinds = test::allKitKinds();
+    for (const KitKind& kind : s.kinds) s.ports[kind.id] = ports[kind.id].port();
     s.raiseRevision = [this] { ++revisions; };
     s.readScene = [this](const QString&, const QString& path, const QStringList&,
                          const std::optional<QString>&) -> Result<KitLibraryServices::SceneRead> {
@@ -85,7 +87,7 @@ class StoreFixture : public SwitcherTest {
   QString package(const QString& title, const std::map<QString, QByteArray>& files, const std::vector<ItemSpec>& items,
                   const QString& version = "1.0.0", const QString& author = "Atölye") {
     const QString folder = work.path() + "/src/" + title + "-" + QString::number(++made);
-    for (const QString& sub : kitFolders()) QDir().mkpath(folder + "/" + sub);
+    for (const QString& sub : test::allKitKinds().packageFolders()) QDir().mkpath(folder + "/" + sub);
     for (const auto& [path, bytes] : files) write(folder + "/" + path, bytes);
     KitManifest m;
     m.id = "local." + title.toLower();
@@ -102,14 +104,14 @@ class StoreFixture : public SwitcherTest {
     }
     m.provenance = {"ai", "pellavo-mcp", {}, "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z"};
     m.origin = {"draft", {}, {}};
-    EXPECT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+    EXPECT_TRUE(KitManifest::writeIntegrity(m, folder, test::allKitKinds()).ok());
     return folder;
   }
   // The package folder with its manifest requiring studio `app`, stamped again.
   static void requireApp(const QString& folder, const QString& app) {
     KitManifest m = *KitManifest::read(folder);
     m.requirements.app = app;
-    ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+    ASSERT_TRUE(KitManifest::writeIntegrity(m, folder, test::allKitKinds()).ok());
   }
   // A listing of one transition whose package requires studio `app`; its folder.
   std::pair<QString, QString> listRequiring(const QString& app) {

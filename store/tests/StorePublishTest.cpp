@@ -7,6 +7,7 @@
 
 #include "kits/overlays/archive/KitArchive.h"
 #include "test/support/LogCapture.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QRegularExpression>
 
@@ -180,7 +181,7 @@ TEST_F(StorePublishTest, UpdatesRaiseTheVersionAndUnchangedDraftsSendNothing) {
   // A changed item title: an update of the same listing, one patch up.
   KitManifest edited = *KitManifest::read(folder);
   edited.contents[0].title = "Kapanış";
-  ASSERT_TRUE(KitManifest::writeIntegrity(edited, folder).ok());
+  ASSERT_TRUE(KitManifest::writeIntegrity(edited, folder, test::allKitKinds()).ok());
   EXPECT_TRUE(std::holds_alternative<store::draft::Changed>(s.draftState(packageOf(folder))));
   {
     LogCapture log;
@@ -198,7 +199,7 @@ TEST_F(StorePublishTest, UpdatesRaiseTheVersionAndUnchangedDraftsSendNothing) {
   KitManifest older = *KitManifest::read(folder);
   older.version = "0.1.0";
   older.title = "Neon Gece";
-  ASSERT_TRUE(KitManifest::writeIntegrity(older, folder).ok());
+  ASSERT_TRUE(KitManifest::writeIntegrity(older, folder, test::allKitKinds()).ok());
   {
     LogCapture log;
     ASSERT_TRUE(publish(folder)) << s.problems().value("draft:local.neon").toStdString();

@@ -7,6 +7,7 @@
 #include "store/tests/StoreFixture.h"
 
 #include "kits/library/KitKind.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QUuid>
 
@@ -16,7 +17,7 @@ class StoreRemovalFixture : public StoreFixture {
  protected:
   StoreRemovalFixture() {
     KitLibraryServices& s = kits.services;
-    for (const KitKind& kind : kitKinds()) {
+    for (const KitKind& kind : s.kinds) {
       const QString id = kind.id;
       KitLibraryServices::Port& p = s.ports[id];
       if (id == "page") {
@@ -88,7 +89,7 @@ class StoreRemovalFixture : public StoreFixture {
     if (types.isEmpty()) QDir().mkpath(folder);
     m.provenance = {"ai", "pellavo-mcp", {}, "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z"};
     m.origin = {"store", id, QString(64, QLatin1Char('a'))};
-    EXPECT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+    EXPECT_TRUE(KitManifest::writeIntegrity(m, folder, test::allKitKinds()).ok());
     return id;
   }
 

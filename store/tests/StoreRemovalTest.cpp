@@ -6,6 +6,7 @@
 #include "store/tests/StoreRemovalFixture.h"
 
 #include "test/support/LogCapture.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QFile>
 
@@ -74,7 +75,7 @@ TEST_P(StoreRemoveKitTest, RemovingAKitTakesEveryItemOutAndThePackageGoes) {
   const bool kept = GetParam();
   std::map<QString, QByteArray> files;
   std::vector<ItemSpec> items;
-  for (const KitKind& kind : kitKinds()) {
+  for (const KitKind& kind : test::allKitKinds()) {
     const QString path = kind.folder + "/oge.json";
     files[path] = R"({"title":"T"})";
     items.push_back({kind.id, path, kind.id});
@@ -98,7 +99,7 @@ TEST_P(StoreRemoveKitTest, RemovingAKitTakesEveryItemOutAndThePackageGoes) {
   s.removeHere(id);
 
   QStringList expected;
-  for (const KitKind& kind : kitKinds()) {
+  for (const KitKind& kind : test::allKitKinds()) {
     const QString entry = kitItemID(package, kind.folder + "/oge.json");
     if (kind.id == "page") expected << "close:" + entry;
     if (kind.id == "interaction") expected << "end:" + entry;

@@ -109,10 +109,10 @@ QString itemKindSummary(const std::vector<StoreCenter::Item>& items) {
   return joined(parts);
 }
 
-QString packageContentsSummary(const KitLibrary::Package& package) {
+QString packageContentsSummary(const KitLibrary::Package& package, const KitKinds& kinds) {
   std::vector<std::pair<QString, int64_t>> parts;
   int64_t known = 0;
-  for (const KitKind& kind : kitKinds()) {
+  for (const KitKind& kind : kinds) {
     const auto n = int64_t(std::count_if(package.scenes.begin(), package.scenes.end(),
                                          [&](const KitLibrary::Scene& s) { return s.item.type == kind.id; }));
     known += n;

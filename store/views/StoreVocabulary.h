@@ -17,7 +17,8 @@ QString storeKindLabel(const QString& kind);
 QString sceneKindTitle(const QString& type);
 // "2 an · 1 sahne"; empty for no items.
 QString itemKindSummary(const std::vector<StoreCenter::Item>& items);
-QString packageContentsSummary(const KitLibrary::Package& package);
+// What the package holds, counted by `kinds` in their order, scenes (and any other type) first.
+QString packageContentsSummary(const KitLibrary::Package& package, const KitKinds& kinds);
 QString categoryDescription(const std::optional<QString>& kind);
 QString categorySymbol(const QString& categoryId);
 

@@ -10,6 +10,8 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QStringList>
 
@@ -109,7 +111,7 @@ QJsonObject previewAlert(const QJsonObject& arguments, KitPreviews& previews) {
   return textAndPictures(text, {sheet, english});
 }
 
-QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
+QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings, const KitKinds& kinds) {
   const CheckedAlert checked = checkAlert(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const AlertItem& alert = *checked.item;
@@ -125,7 +127,7 @@ QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews, Defau
   const auto cover = KitSheets::alertPicture(pictures);
   item.preview = cover ? cover : sheet;
   item.features = {QStringLiteral("alert"), QStringLiteral("script"), kitLoadTag(std::max(0.05, checked.cost), settings)};
-  const SaveOutcome saved = saveItem(checked.input.draft, alertKind(), item);
+  const SaveOutcome saved = saveItem(checked.input.draft, alertKind(), item, kinds);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =
       savedHeading(alertKind(), alert.title, *saved.manifest, "item(s)") + checked.report->summary() +
@@ -139,8 +141,10 @@ QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews, Defau
 KindTools alertKindTools() {
   return {"alert", [](const QJsonObject& a, ToolState& s) { return validateAlert(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewAlert(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return saveAlert(a, s.previews, s.defaults); }, &alertTools,
-          alertDocuments()};
+          [](const QJsonObject& a, ToolState& s) {
+            return saveAlert(a, s.previews, s.defaults, s.kitServices.kinds);
+          }, &alertTools,
+          alertDocuments(), &alertKitKind};
 }
 
 }  // namespace pellavo

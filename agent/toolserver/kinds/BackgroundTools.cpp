@@ -11,6 +11,8 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"
+#include "kits/background/BackgroundLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QDir>
 #include <QStringList>
@@ -129,7 +131,7 @@ void forgetSaved(const CheckedBackground& checked, const QString& slug) {
       QDir(checked.input.draft).filePath(QStringLiteral("backgrounds/") + slug + QStringLiteral(".json")));
 }
 
-QJsonObject saveThreeBackground(const CheckedBackground& checked, Defaults& settings) {
+QJsonObject saveThreeBackground(const CheckedBackground& checked, Defaults& settings, const KitKinds& kinds) {
   const KitBackgroundItem& background = *checked.item;
   const auto document = serialisedDocument(checked.input.document);
   if (!document) return toolText(backgroundKind().notWritten(), true);
@@ -142,7 +144,7 @@ QJsonObject saveThreeBackground(const CheckedBackground& checked, Defaults& sett
   item.preview = still ? still : checked.threeSheet;
   for (const QString& feature : background.tags()) item.features.insert(feature);
   item.features.insert(kitLoadTag(std::max(0.1, threeGPU(checked) + 0.3 * threeScript(checked)), settings));
-  const SaveOutcome saved = saveItem(checked.input.draft, backgroundKind(), item);
+  const SaveOutcome saved = saveItem(checked.input.draft, backgroundKind(), item, kinds);
   if (!saved.manifest) return toolText(saved.refusal, true);
   forgetSaved(checked, item.slug);
   const QString text = QStringLiteral("Saved 3D background \"") + background.title + QStringLiteral("\" into draft ") +
@@ -174,10 +176,11 @@ QJsonObject previewBackground(const QJsonObject& arguments, KitPreviews& preview
                          {sheet});
 }
 
-QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
+QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
+                           const KitKinds& kinds) {
   const CheckedBackground checked = checkBackground(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
-  if (checked.three) return saveThreeBackground(checked, settings);
+  if (checked.three) return saveThreeBackground(checked, settings, kinds);
   const KitBackgroundItem& background = *checked.item;
   const auto sheet = KitSheets::backgroundSheet(previews, background);
   if (!sheet) return toolText(backgroundKind().undrawn(), true);
@@ -191,7 +194,7 @@ QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, 
   item.preview = still ? still : sheet;
   for (const QString& feature : background.tags()) item.features.insert(feature);
   item.features.insert(kitLoadTag(checked.cost, settings));
-  const SaveOutcome saved = saveItem(checked.input.draft, backgroundKind(), item);
+  const SaveOutcome saved = saveItem(checked.input.draft, backgroundKind(), item, kinds);
   if (!saved.manifest) return toolText(saved.refusal, true);
   forgetSaved(checked, item.slug);
   const QString text =
@@ -206,8 +209,10 @@ QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, 
 KindTools backgroundKindTools() {
   return {"background", [](const QJsonObject& a, ToolState& s) { return validateBackground(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewBackground(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return saveBackground(a, s.previews, s.defaults); },
-          &backgroundEntries, backgroundDocuments()};
+          [](const QJsonObject& a, ToolState& s) {
+            return saveBackground(a, s.previews, s.defaults, s.kitServices.kinds);
+          },
+          &backgroundEntries, backgroundDocuments(), &backgroundKitKind};
 }
 
 }  // namespace pellavo

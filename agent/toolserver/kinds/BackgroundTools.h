@@ -9,6 +9,7 @@
 
 namespace pellavo {
 
+class KitKinds;
 struct KindTools;
 
 class Defaults;
@@ -18,7 +19,8 @@ struct KitPreviews;
 QJsonObject validateBackground(const QJsonObject& arguments, KitPreviews& previews);
 QJsonObject previewBackground(const QJsonObject& arguments, KitPreviews& previews);
 // The item's load tag is in tenths of this computer's speed, kept in `settings`.
-QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
+QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
+                           const KitKinds& kinds);
 
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.

@@ -10,6 +10,8 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"
+#include "kits/overlays/chatlooks/ChatLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QStringList>
 
@@ -111,7 +113,7 @@ QJsonObject previewChat(const QJsonObject& arguments, KitPreviews& previews) {
   return textAndPictures(text, {sheet, english});
 }
 
-QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
+QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings, const KitKinds& kinds) {
   const CheckedChat checked = checkChat(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const ChatLookItem& look = *checked.item;
@@ -127,7 +129,7 @@ QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaul
   const auto cover = KitSheets::chatPicture(pictures);
   item.preview = cover ? cover : sheet;
   item.features = {QStringLiteral("chatlook"), QStringLiteral("script"), kitLoadTag(checked.busyCost, settings)};
-  const SaveOutcome saved = saveItem(checked.input.draft, chatKind(), item);
+  const SaveOutcome saved = saveItem(checked.input.draft, chatKind(), item, kinds);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =
       savedHeading(chatKind(), look.title, *saved.manifest, "item(s)") + checked.report->summary() +
@@ -141,8 +143,10 @@ QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaul
 KindTools chatKindTools() {
   return {"chat", [](const QJsonObject& a, ToolState& s) { return validateChat(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewChat(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return saveChat(a, s.previews, s.defaults); }, &chatTools,
-          chatLookDocuments()};
+          [](const QJsonObject& a, ToolState& s) {
+            return saveChat(a, s.previews, s.defaults, s.kitServices.kinds);
+          }, &chatTools,
+          chatLookDocuments(), &chatLookKitKind};
 }
 
 }  // namespace pellavo

@@ -8,6 +8,7 @@
 
 namespace pellavo {
 
+class KitKinds;
 struct KindTools;
 
 class Defaults;
@@ -17,7 +18,7 @@ struct KitPreviews;
 QJsonObject validateChat(const QJsonObject& arguments, KitPreviews& previews);
 QJsonObject previewChat(const QJsonObject& arguments, KitPreviews& previews);
 // The item's load tag is in tenths of this computer's speed, kept in `settings`.
-QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
+QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings, const KitKinds& kinds);
 
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.

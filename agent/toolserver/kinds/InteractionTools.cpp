@@ -11,6 +11,8 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QJsonDocument>
 #include <QStringList>
@@ -175,7 +177,8 @@ QJsonObject previewInteraction(const QJsonObject& arguments, KitPreviews& previe
   return textAndPictures(text, {sheet, english.sheet});
 }
 
-QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
+QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
+                            const KitKinds& kinds) {
   const CheckedInteraction checked = checkInteraction(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const InteractionItem& interaction = *checked.item;
@@ -198,7 +201,7 @@ QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews,
     item.features.insert(QStringLiteral("3d"));
     item.features.insert(kitLoadTag(std::max(0.1, cost ? interactionPackageCost(cost->cpu, cost->gpu) : 1.0), settings));
   }
-  const SaveOutcome saved = saveItem(checked.input.draft, interactionKind(), item);
+  const SaveOutcome saved = saveItem(checked.input.draft, interactionKind(), item, kinds);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =
       savedHeading(interactionKind(), interaction.title, *saved.manifest, "item(s)") + checked.report->summary() +
@@ -213,8 +216,10 @@ QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews,
 KindTools interactionKindTools() {
   return {"interaction", [](const QJsonObject& a, ToolState& s) { return validateInteraction(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewInteraction(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return saveInteraction(a, s.previews, s.defaults); },
-          &interactionTools, interactionDocuments()};
+          [](const QJsonObject& a, ToolState& s) {
+            return saveInteraction(a, s.previews, s.defaults, s.kitServices.kinds);
+          },
+          &interactionTools, interactionDocuments(), &interactionKitKind};
 }
 
 }  // namespace pellavo

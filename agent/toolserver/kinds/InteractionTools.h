@@ -11,6 +11,7 @@
 
 namespace pellavo {
 
+class KitKinds;
 struct KindTools;
 
 class Defaults;
@@ -20,7 +21,8 @@ struct KitPreviews;
 QJsonObject validateInteraction(const QJsonObject& arguments, KitPreviews& previews);
 QJsonObject previewInteraction(const QJsonObject& arguments, KitPreviews& previews);
 // The item's load tag is in tenths of this computer's speed, kept in `settings`.
-QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
+QJsonObject saveInteraction(const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
+                            const KitKinds& kinds);
 
 // What a 3D interaction's frame costs the package: script time weighs less,
 // as it runs beside the stream's own work.

@@ -12,10 +12,7 @@
 
 namespace pellavo {
 
-const KitKind& KindTools::row() const {
-  const KitKind* kind = kitKind(QString::fromLatin1(argument));
-  return kind ? *kind : kitSceneKind();
-}
+KitKind KindTools::row() const { return kind ? kind() : kitSceneKind(); }
 
 QString KindTools::folder() const { return row().folder; }
 
@@ -118,7 +115,7 @@ QMap<QString, QString> itemTitles(const QByteArray& document) {
   return titles;
 }
 
-SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const SavedItem& item) {
+SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const SavedItem& item, const KitKinds& kinds) {
   KitLibrary::FinalizeRequest request;
   request.type = QString::fromLatin1(kind.argument);
   request.folder = kind.folder();
@@ -132,7 +129,7 @@ SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const Sa
   request.features = item.features;
   request.on = item.on;
   request.titles = itemTitles(item.document);
-  auto finalized = KitLibrary::finalizeDraft(draftFolder, request);
+  auto finalized = KitLibrary::finalizeDraft(draftFolder, request, kinds);
   if (!finalized) return {std::nullopt, QStringLiteral("Not saved: ") + finalized.failure().message};
   return {std::move(finalized.value()), QString()};
 }
@@ -203,7 +200,7 @@ QJsonObject textAndPictures(const QString& text, const std::vector<std::optional
 
 QString savedHeading(const KindTools& kind, const QString& title, const KitManifest& manifest, const char* unit) {
   // A scene's answer names no kind: "Saved "Studio" into draft …".
-  const QString named = &kind.row() == &kitSceneKind() ? QString() : kind.word() + QLatin1Char(' ');
+  const QString named = !kind.kind ? QString() : kind.word() + QLatin1Char(' ');
   return QStringLiteral("Saved ") + named + QLatin1Char('"') + title + QStringLiteral("\" into draft ") + manifest.id +
          QStringLiteral(" (") + QString::number(manifest.contents.size()) + QLatin1Char(' ') +
          QString::fromLatin1(unit) + QStringLiteral(" in the package).\n");
@@ -228,14 +225,14 @@ QJsonObject sheetPreview(const KindTools& kind, const SheetWords& words, const s
 }
 
 QJsonObject sheetSave(const KindTools& kind, const QString& draft, const QJsonObject& document, SavedItem item,
-                      const SheetWords& words, const std::optional<QByteArray>& sheet) {
+                      const SheetWords& words, const std::optional<QByteArray>& sheet, const KitKinds& kinds) {
   if (!sheet) return toolText(kind.undrawn(), true);
   const auto bytes = serialisedDocument(document);
   if (!bytes) return toolText(kind.notWritten(), true);
   item.slug = kitSlug(item.title);
   item.document = *bytes;
   if (!item.preview) item.preview = sheet;
-  const SaveOutcome saved = saveItem(draft, kind, item);
+  const SaveOutcome saved = saveItem(draft, kind, item, kinds);
   if (!saved.manifest) return toolText(saved.refusal, true);
   QString text =
       savedHeading(kind, item.title, *saved.manifest, "item(s)") + words.summary + QLatin1Char('\n') + words.facts;

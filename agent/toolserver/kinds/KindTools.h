@@ -39,11 +39,13 @@ struct KindTools {
   // How the kind's documents are read into its item and checked; none for
   // the scene, which the scene reader reads.
   KitKindDocument document;
+  // The kind's data row, made in its own folder; none for the scene.
+  KitKind (*kind)() = nullptr;
 
-  // The kind's row of words and places: the kit kind table's, or the
-  // scenes' (they join the scene list, not the table). Its folder is the draft's the documents are
-  // saved in; its words are the tools' texts.
-  const KitKind& row() const;
+  // The kind's row of words and places, or the scenes' (they join the scene
+  // list, not a library). Its folder is the draft's the documents are saved
+  // in; its words are the tools' texts.
+  KitKind row() const;
   QString folder() const;
   // How the texts name the kind ("chat look").
   QString word() const;
@@ -57,7 +59,7 @@ struct KindTools {
 };
 
 // The kinds a tool server serves: the scene's row, then one row per kit kind,
-// in the kit kind table's order. The studio's wiring makes them from its
+// in the registration's order. The studio's wiring makes them from its
 // registration of the kit kinds and hands them to the server.
 using KindToolRows = std::vector<KindTools>;
 // The row of an argument name; none for other names.
@@ -108,7 +110,7 @@ struct SaveOutcome {
   QString refusal;
 };
 // The item goes into the draft's locales under its document's name in each language.
-SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const SavedItem& item);
+SaveOutcome saveItem(const QString& draftFolder, const KindTools& kind, const SavedItem& item, const KitKinds& kinds);
 // A document's name by language ("tr", "en"); none for a document without one.
 QMap<QString, QString> itemTitles(const QByteArray& document);
 // The document, draft folder and item id of a call of a kind whose tools all
@@ -198,7 +200,7 @@ QJsonObject sheetPreview(const KindTools& kind, const SheetWords& words, const s
 // sheet unless it has its own) under the slug of its title, then what the
 // draft holds and the words over the sheet.
 QJsonObject sheetSave(const KindTools& kind, const QString& draft, const QJsonObject& document, SavedItem item,
-                      const SheetWords& words, const std::optional<QByteArray>& sheet);
+                      const SheetWords& words, const std::optional<QByteArray>& sheet, const KitKinds& kinds);
 
 // What a save of a kind drawn on one sheet keeps: its draft (none: it cannot
 // be written), the document as received and the item.
@@ -221,7 +223,9 @@ struct SheetTools {
   SheetSave (*save)(const Checked& checked, const std::optional<QByteArray>& sheet, const KitPreviews& previews,
                     Defaults& settings);
 
-  QJsonObject run(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) const {
+  // `kinds`: whose folders a save's draft digests cover.
+  QJsonObject run(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings,
+                  const KitKinds& kinds) const {
     const Checked checked = check(arguments, verb, previews);
     if (checked.refusal) return *checked.refusal;
     const SheetWords said = words(checked);
@@ -230,7 +234,7 @@ struct SheetTools {
     if (verb == KindCall::Verb::preview) return sheetPreview(kind(), said, sheet);
     SheetSave kept = save(checked, sheet, previews, settings);
     if (!kept.draft) return toolText(kind().notWritten(), true);
-    return sheetSave(kind(), *kept.draft, kept.document, std::move(kept.item), said, sheet);
+    return sheetSave(kind(), *kept.draft, kept.document, std::move(kept.item), said, sheet, kinds);
   }
 };
 

@@ -10,6 +10,8 @@
 #include "kits/previews/KitKindDocuments.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QStringList>
 
@@ -99,16 +101,16 @@ const SheetTools<CheckedLens> tools{lensKind, checkLens, words, draw, kept};
 
 }  // namespace
 
-QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
-  return tools.run(verb, arguments, previews, settings);
+QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, ToolState& state) {
+  return tools.run(verb, arguments, state.previews, state.defaults, state.kitServices.kinds);
 }
 
 KindTools lensKindTools() {
   return {"lens",
-          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::validate, a, s.previews, s.defaults); },
-          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::preview, a, s.previews, s.defaults); },
-          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::save, a, s.previews, s.defaults); },
-          &lensEntries, lensDocuments()};
+          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::validate, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::preview, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::save, a, s); },
+          &lensEntries, lensDocuments(), &lensKitKind};
 }
 
 }  // namespace pellavo

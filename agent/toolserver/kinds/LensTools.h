@@ -9,12 +9,10 @@
 
 namespace pellavo {
 
-class Defaults;
-struct KitPreviews;
-
-// The tool of the verb, given the call's arguments, drawn with `previews`.
-// A save's load tag is in tenths of this computer's speed, kept in `settings`.
-QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
+// The tool of the verb, given the call's arguments, drawn with the state's
+// previews; a save's load tag is in tenths of this computer's speed, kept in
+// its settings, and its draft's digests cover its kit kinds' folders.
+QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, ToolState& state);
 
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.

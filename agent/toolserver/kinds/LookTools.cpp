@@ -13,6 +13,8 @@
 #include "kits/previews/KitStandin.h"
 #include "vision/looks/Look.h"
 #include "support/Slug.h"
+#include "kits/looks/LookLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -145,7 +147,7 @@ QJsonObject saveLook(const QJsonObject& arguments, ToolState& state) {
   item.preview = still ? still : pictures.sheet;
   item.features = checked.parsed->features;
   item.features.insert(kitLoadTag(checked.cost, state.defaults));
-  const SaveOutcome saved = saveItem(*checked.input.draft, lookKind(), item);
+  const SaveOutcome saved = saveItem(*checked.input.draft, lookKind(), item, state.kitServices.kinds);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text = savedHeading(lookKind(), look.title, *saved.manifest, "item(s)") + checked.report->summary() +
                        QLatin1Char('\n') + describe(checked) + QLatin1Char('\n') + legend() + savedTail();
@@ -153,7 +155,7 @@ QJsonObject saveLook(const QJsonObject& arguments, ToolState& state) {
 }
 
 KindTools lookKindTools() {
-  return {"look", &validateLook, &previewLook, &saveLook, &lookEntries, lookDocuments()};
+  return {"look", &validateLook, &previewLook, &saveLook, &lookEntries, lookDocuments(), &lookKitKind};
 }
 
 }  // namespace pellavo

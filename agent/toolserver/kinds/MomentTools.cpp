@@ -10,6 +10,8 @@
 #include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/shader/KitShader.h"
+#include "kits/moments/MomentKind.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QStringList>
 
@@ -112,16 +114,16 @@ QString momentFacts(const Moment& moment) {
          QLatin1Char('.');
 }
 
-QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
-  return tools.run(verb, arguments, previews, settings);
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, ToolState& state) {
+  return tools.run(verb, arguments, state.previews, state.defaults, state.kitServices.kinds);
 }
 
 KindTools momentKindTools() {
   return {"moment",
-          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::validate, a, s.previews, s.defaults); },
-          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s.previews, s.defaults); },
-          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s.previews, s.defaults); },
-          &momentEntries, momentDocuments()};
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::validate, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s); },
+          &momentEntries, momentDocuments(), &momentKitKind};
 }
 
 }  // namespace pellavo

@@ -9,14 +9,12 @@
 
 namespace pellavo {
 
-class Defaults;
-struct KitPreviews;
-
 struct Moment;
 
-// The tool of the verb, given the call's arguments, drawn with `previews`.
-// A save's load tag is in tenths of this computer's speed, kept in `settings`.
-QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings);
+// The tool of the verb, given the call's arguments, drawn with the state's
+// previews; a save's load tag is in tenths of this computer's speed, kept in
+// its settings, and its draft's digests cover its kit kinds' folders.
+QJsonObject momentTool(KindCall::Verb verb, const QJsonObject& arguments, ToolState& state);
 
 // "Moment \"title\": one shot, 2.5 s · 2 sprite(s), 0 emitter(s) · silent."
 QString momentFacts(const Moment& moment);

@@ -11,6 +11,8 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "support/Slug.h"
+#include "kits/page/PageLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QStringList>
 
@@ -145,7 +147,7 @@ QJsonObject previewPage(const QJsonObject& arguments, KitPreviews& previews) {
   return textAndPictures(text, {drawn.sheet, drawn.english});
 }
 
-QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews) {
+QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews, const KitKinds& kinds) {
   const CheckedPage checked = checkPage(arguments, KindCall::Verb::save, previews);
   if (checked.refusal) return *checked.refusal;
   const DrawnPage drawn = drawPage(checked, previews);
@@ -160,7 +162,7 @@ QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews) {
   const auto picture = KitSheets::pagePicture(drawn.frames);
   item.preview = picture ? picture : drawn.sheet;
   item.features = {QStringLiteral("page"), QStringLiteral("script")};
-  const SaveOutcome saved = saveItem(checked.input.draft, pageKind(), item);
+  const SaveOutcome saved = saveItem(checked.input.draft, pageKind(), item, kinds);
   if (!saved.manifest) return toolText(saved.refusal, true);
   const QString text =
       savedHeading(pageKind(), page.title, *saved.manifest, "item(s)") + checked.report->summary() +
@@ -174,7 +176,9 @@ QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews) {
 KindTools pageKindTools() {
   return {"page", [](const QJsonObject& a, ToolState& s) { return validatePage(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewPage(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return savePage(a, s.previews); }, &pageTools, pageDocuments()};
+          [](const QJsonObject& a, ToolState& s) {
+            return savePage(a, s.previews, s.kitServices.kinds);
+          }, &pageTools, pageDocuments(), &pageKitKind};
 }
 
 }  // namespace pellavo

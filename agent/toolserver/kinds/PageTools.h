@@ -8,6 +8,7 @@
 
 namespace pellavo {
 
+class KitKinds;
 struct KindTools;
 
 struct KitPreviews;
@@ -15,7 +16,7 @@ struct KitPreviews;
 // The tools of the verbs, drawn with `previews`.
 QJsonObject validatePage(const QJsonObject& arguments, KitPreviews& previews);
 QJsonObject previewPage(const QJsonObject& arguments, KitPreviews& previews);
-QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews);
+QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews, const KitKinds& kinds);
 
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.

@@ -6,6 +6,7 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitScene.h"
 #include "support/Slug.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QJsonArray>
 
@@ -139,7 +140,7 @@ QJsonObject previewScene(const QJsonObject& arguments, const KitPreviews& previe
   return toolContent(content, false);
 }
 
-QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews) {
+QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews, const KitKinds& kinds) {
   const CheckedScene checked = checkScene(arguments, true, previews);
   if (checked.refusal) return *checked.refusal;
   if (!checked.result || !checked.report->isValid())
@@ -156,7 +157,7 @@ QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews)
   item.cameras = result.cameras;
   item.screens = result.screens;
   item.features = std::set<QString>(result.features.begin(), result.features.end());
-  const SaveOutcome saved = saveItem(*checked.draft, sceneKind(), item);
+  const SaveOutcome saved = saveItem(*checked.draft, sceneKind(), item, kinds);
   if (!saved.manifest) return toolText(saved.refusal, true);
   QString text = savedHeading(sceneKind(), result.scene.name, *saved.manifest, "scene(s)") +
                  checked.report->summary() + QLatin1Char('\n') + sceneFacts(result) + savedTail();
@@ -171,7 +172,9 @@ QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews)
 KindTools sceneKindTools() {
   return {"scene", [](const QJsonObject& a, ToolState& s) { return validateScene(a, s.previews); },
           [](const QJsonObject& a, ToolState& s) { return previewScene(a, s.previews); },
-          [](const QJsonObject& a, ToolState& s) { return saveScene(a, s.previews); }, nullptr, {}};
+          [](const QJsonObject& a, ToolState& s) {
+            return saveScene(a, s.previews, s.kitServices.kinds);
+          }, nullptr, {}};
 }
 
 }  // namespace pellavo

@@ -9,12 +9,13 @@
 
 namespace pellavo {
 
+class KitKinds;
 struct KitPreviews;
 
 // The scenes are checked and drawn with `previews`.
 QJsonObject validateScene(const QJsonObject& arguments, const KitPreviews& previews);
 QJsonObject previewScene(const QJsonObject& arguments, const KitPreviews& previews);
-QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews);
+QJsonObject saveScene(const QJsonObject& arguments, const KitPreviews& previews, const KitKinds& kinds);
 
 // The picture sizes the agent gets: 1280 × 720 landscape, 540 × 960 portrait.
 inline constexpr int kSceneLandscapeWidth = 1280;

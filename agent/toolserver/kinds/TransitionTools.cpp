@@ -9,6 +9,8 @@
 #include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/transition/KitTransitionItem.h"
+#include "kits/transition/TransitionLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 
 #include <QStringList>
 
@@ -89,16 +91,16 @@ const SheetTools<CheckedTransition> tools{transitionKind, checkTransition, words
 
 }  // namespace
 
-QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, KitPreviews& previews, Defaults& settings) {
-  return tools.run(verb, arguments, previews, settings);
+QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, ToolState& state) {
+  return tools.run(verb, arguments, state.previews, state.defaults, state.kitServices.kinds);
 }
 
 KindTools transitionKindTools() {
   return {"transition",
-          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::validate, a, s.previews, s.defaults); },
-          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::preview, a, s.previews, s.defaults); },
-          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s.previews, s.defaults); },
-          &transitionEntries, transitionDocuments()};
+          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::validate, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::preview, a, s); },
+          [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s); },
+          &transitionEntries, transitionDocuments(), &transitionKitKind};
 }
 
 }  // namespace pellavo

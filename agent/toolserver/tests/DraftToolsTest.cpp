@@ -5,6 +5,7 @@
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
 #include "agent/toolserver/tests/EveryKindTools.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ class DraftToolsTest : public ::testing::Test {
     request.summary = "Özet";
     request.tags = {"kış"};
     request.language = "tr";
-    auto made = KitLibrary::createDraft(request);
+    auto made = KitLibrary::createDraft(request, test::allKitKinds());
     EXPECT_TRUE(made.ok());
     return made.value();
   }
@@ -60,7 +61,7 @@ class DraftToolsTest : public ::testing::Test {
   // The tool's one text and whether it refused.
   static std::pair<QString, bool> call(const char* name, const QJsonObject& arguments = {}) {
     KitPreviews previews;
-    const KitLibraryServices checks{};
+    const KitLibraryServices checks = test::kitServicesOfAllKinds();
     Server server{[](const QByteArray&) {}, previews, checks, Defaults::shared(),
                  test::everyKindTools()};
     const auto result = server.callTool(QString::fromLatin1(name), arguments);
@@ -150,9 +151,10 @@ TEST_F(DraftToolsTest, GetDraftOfAnEmptyDraftAndItsRefusals) {
 }
 
 TEST(DraftItemPaths, OnlyAStandardFolderAndOnePlainName) {
+  const KitKinds kinds = test::allKitKinds();
   for (const char* good : {"scenes/a.json", "chats/b c.json", "assets/x.y.png"})
-    EXPECT_TRUE(isDraftItemPath(good)) << good;
+    EXPECT_TRUE(isDraftItemPath(good, kinds)) << good;
   for (const char* bad : {"../../secret.json", "scenes/../x.json", "scenes/..", "/etc/passwd", "scenes/",
                           "scenes/a/b.json", "nowhere/a.json", "a.json", ""})
-    EXPECT_FALSE(isDraftItemPath(bad)) << bad;
+    EXPECT_FALSE(isDraftItemPath(bad, kinds)) << bad;
 }

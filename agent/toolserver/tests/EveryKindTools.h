@@ -1,7 +1,7 @@
 #pragma once
 // The kinds the tests of the tool server serve. These tests sit below the
 // studio's registration of the kit kinds, so they list the kinds' tool rows
-// themselves, in the kit kind table's order; the registration's own test
+// themselves, in the registration's order; the registration's own test
 // (app/tests/WiringKitKindsTest.cpp) checks the studio serves every kind.
 
 #include "agent/toolserver/kinds/AlertTools.h"

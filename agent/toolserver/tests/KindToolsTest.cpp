@@ -17,6 +17,7 @@
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
 #include "agent/toolserver/tests/EveryKindTools.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +176,7 @@ class KindToolsTest : public ::testing::Test {
   QString draft_;
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
-  const KitLibraryServices checks_{};
+  const KitLibraryServices checks_ = test::kitServicesOfAllKinds();
   Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared(),
                  test::everyKindTools()};
 };

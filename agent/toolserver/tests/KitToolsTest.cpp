@@ -18,6 +18,7 @@
 #include "support/KitLanguage.h"
 #include "support/SettingsKeys.h"
 #include "agent/toolserver/tests/EveryKindTools.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -90,7 +91,7 @@ class KitToolsTest : public ::testing::Test {
   QTemporaryDir root_;
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
-  const KitLibraryServices checks_{};
+  const KitLibraryServices checks_ = test::kitServicesOfAllKinds();
   Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared(),
                  test::everyKindTools()};
 };
@@ -388,7 +389,7 @@ TEST(KitCostProbe, LoadTagsAndTheStoredReference) {
   forgetMacSpeedReference();
 }
 
-// The tools reach every kind of the kit kind table, and a save files each
+// The tools reach every kit kind, and a save files each
 // document under the folder the kit library later reads it from.
 TEST(KitToolSteps, EveryKitKindHasItsToolsAndSavesIntoItsPackageFolder) {
   const KindToolRows kinds = test::everyKindTools();
@@ -402,8 +403,8 @@ TEST(KitToolSteps, EveryKitKindHasItsToolsAndSavesIntoItsPackageFolder) {
   ASSERT_FALSE(arguments.isEmpty());
   EXPECT_EQ(arguments.front(), "scene");
   EXPECT_EQ(kindTools(kinds, "scene")->folder(), "scenes");
-  EXPECT_EQ(arguments.size(), qsizetype(kitKinds().size()) + 1);
-  for (const KitKind& kind : kitKinds()) {
+  EXPECT_EQ(arguments.size(), qsizetype(test::allKitKinds().size()) + 1);
+  for (const KitKind& kind : test::allKitKinds()) {
     SCOPED_TRACE(kind.id.toStdString());
     const KindTools* tools = kindTools(kinds, kind.id);
     ASSERT_NE(tools, nullptr);

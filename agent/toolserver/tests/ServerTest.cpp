@@ -7,6 +7,7 @@
 #include "support/Defaults.h"
 #include "test/support/LogCapture.h"
 #include "agent/toolserver/tests/EveryKindTools.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +26,7 @@ namespace {
 struct Harness {
   std::vector<QByteArray> lines;
   KitPreviews previews;
-  const KitLibraryServices checks{};
+  const KitLibraryServices checks = test::kitServicesOfAllKinds();
   Server server{[this](const QByteArray& bytes) { lines.push_back(bytes); }, previews, checks, Defaults::shared(),
                  test::everyKindTools()};
 
@@ -377,19 +378,19 @@ TEST(ToolServerCatalogue, ListsTheBuiltToolsOnceWithClosedObjectSchemas) {
 }
 
 TEST(ToolServerCatalogue, DocumentSchemasNameTheKindAndItsTopic) {
-  EXPECT_EQ(documentSchema("scene"),
+  const KitKinds kinds = test::allKitKinds();
+  EXPECT_EQ(documentSchema(kitSceneKind()),
             object(R"({"type":"object","additionalProperties":true,"description":)"
                    R"("The scene document (kit version 1). See get_guide topics \"start\" and \"layers\"."})"));
-  EXPECT_EQ(documentSchema("chat")["description"].toString(),
+  EXPECT_EQ(documentSchema(*kinds.find("chat"))["description"].toString(),
             "The chat look document (kit version 1, \"type\": \"chat\"). See get_guide topic \"chats\".");
-  EXPECT_EQ(documentSchema("lens")["description"].toString(),
+  EXPECT_EQ(documentSchema(*kinds.find("lens"))["description"].toString(),
             "The lens document (kit version 1, \"type\": \"lens\"). See get_guide topic \"lenses\".");
-  for (const char* kind : {"scene", "moment", "transition", "look", "lens", "background", "page", "interaction", "chat",
-                           "alert"}) {
-    EXPECT_EQ(documentSchema(kind).size(), 3) << kind;
-    EXPECT_EQ(&documentSchema(kind), &documentSchema(kind)) << kind;
+  for (const KitKind& kind : kinds) {
+    const QJsonObject schema = documentSchema(kind);
+    EXPECT_EQ(schema.size(), 3) << kind.id.toStdString();
+    EXPECT_TRUE(schema["description"].toString().contains("\"type\": \"" + kind.id + "\"")) << kind.id.toStdString();
   }
-  EXPECT_TRUE(documentSchema("shader").isEmpty());
 }
 
 TEST(ToolServerCatalogue, BilingualTextSchemaAppendsTheRule) {

@@ -4,6 +4,7 @@
 #include "kits/library/KitLibraryServices.h"
 #include "support/Defaults.h"
 #include "agent/toolserver/tests/EveryKindTools.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,7 +121,7 @@ TEST(ToolServerLoop, ALineOverTheLimitIsRefusedOnceAndSkippedToItsLineFeed) {
 TEST(ToolServerLoop, AnOverlongLineIsAnsweredAndTheNextIsServed) {
   std::vector<QByteArray> replies;
   KitPreviews previews;
-  const KitLibraryServices checks{};
+  const KitLibraryServices checks = test::kitServicesOfAllKinds();
   Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews, checks, Defaults::shared(),
                 test::everyKindTools());
   std::vector<QByteArray> parts{loopPing(1, kMaxRequestLine) + "\n"};
@@ -143,7 +144,7 @@ TEST(ToolServerLoop, AnOverlongLineIsAnsweredAndTheNextIsServed) {
 TEST(ToolServerLoop, ACancellationIsSeenWhileTheRequestRuns) {
   std::vector<QByteArray> replies;
   KitPreviews previews;
-  const KitLibraryServices checks{};
+  const KitLibraryServices checks = test::kitServicesOfAllKinds();
   Server server([&](const QByteArray& bytes) { replies.push_back(bytes); }, previews, checks, Defaults::shared(),
                 test::everyKindTools());
   std::promise<void> cancelled;

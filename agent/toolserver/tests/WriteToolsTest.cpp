@@ -10,6 +10,7 @@
 #include "support/HexDigest.h"
 #include "support/SettingsKeys.h"
 #include "agent/toolserver/tests/EveryKindTools.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -103,7 +104,7 @@ class WriteToolsTest : public ::testing::Test {
   QTemporaryDir root_;
   std::vector<QByteArray> lines_;
   KitPreviews previews_;
-  const KitLibraryServices checks_{};
+  const KitLibraryServices checks_ = test::kitServicesOfAllKinds();
   Server server_{[this](const QByteArray& bytes) { lines_.push_back(bytes); }, previews_, checks_, Defaults::shared(),
                  test::everyKindTools()};
 };
@@ -321,7 +322,7 @@ TEST_F(WriteToolsTest, AddAssetRoutesByNameAndHoldsTheLimits) {
   const auto manifest = KitManifest::read(draftFolder(id));
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->integrity.files.count("assets/my-logo.png"), 1u);
-  EXPECT_TRUE(KitManifest::isIntact(*manifest, draftFolder(id)));
+  EXPECT_TRUE(KitManifest::isIntact(*manifest, draftFolder(id), test::allKitKinds()));
 
   // Refusals of the draft come first.
   EXPECT_EQ(call("add_asset", QJsonObject{{"file_path", logo}}).text,
@@ -426,7 +427,7 @@ TEST_F(WriteToolsTest, ScriptToolsCheckDraftNameAndSourceInOrder) {
   EXPECT_TRUE(file.readAll().startsWith("\n\nfunction view"));
   const auto manifest = KitManifest::read(draftFolder(id));
   ASSERT_TRUE(manifest);
-  EXPECT_TRUE(KitManifest::isIntact(*manifest, draftFolder(id)));
+  EXPECT_TRUE(KitManifest::isIntact(*manifest, draftFolder(id), test::allKitKinds()));
 }
 
 TEST(AssetToolParts, PathLimitsAndLooseBase64) {

@@ -5,6 +5,7 @@
 #include "kits/library/tests/Printers.h"
 
 #include "support/Version.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ class KitFinalizeTest : public ::testing::Test {
  protected:
   KitFinalizeTest() {
     qputenv("PELLAVO_KIT_ROOT", (dir.path() + "/Packages").toLocal8Bit());
-    auto made = KitLibrary::createDraft({"Taslak", "", "Ada", {}, "tr", std::nullopt, std::nullopt});
+    auto made = KitLibrary::createDraft({"Taslak", "", "Ada", {}, "tr", std::nullopt, std::nullopt}, test::allKitKinds());
     EXPECT_TRUE(made.ok());
     folder = made->second;
   }
@@ -42,7 +43,7 @@ class KitFinalizeTest : public ::testing::Test {
     KitManifest m = *KitManifest::read(folder);
     m.requirements.app = app;
     m.requirements.features = std::move(features);
-    ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+    ASSERT_TRUE(KitManifest::writeIntegrity(m, folder, test::allKitKinds()).ok());
   }
   bool exists(const QString& path) const { return QFileInfo::exists(folder + "/" + path); }
 
@@ -58,24 +59,24 @@ TEST_F(KitFinalizeTest, ScenesAndLooksWriteTheirFilesAndOneContentsEntry) {
   scene.verticalPreview = QByteArray("tall");
   scene.cameras = 2;
   scene.screens = 1;
-  const auto first = KitLibrary::finalizeDraft(folder, scene);
+  const auto first = KitLibrary::finalizeDraft(folder, scene, test::allKitKinds());
   ASSERT_TRUE(first.ok()) << first.failure().message.toStdString();
   EXPECT_TRUE(exists("scenes/intro.json") && exists("previews/intro.jpg") && exists("previews/intro-9x16.jpg"));
   const KitManifest::Item want{"scene", "scenes/intro.json", "Başlık", "previews/intro.jpg", "previews/intro-9x16.jpg",
                                2, 1, std::nullopt};
   ASSERT_EQ(first->contents.size(), 1u);
   EXPECT_EQ(first->contents[0], want);
-  EXPECT_TRUE(KitManifest::isIntact(*first, folder));
+  EXPECT_TRUE(KitManifest::isIntact(*first, folder, test::allKitKinds()));
 
   auto look = request("look", "looks", "warm");
   look.preview = QByteArray("jpeg");
   look.verticalPreview = std::nullopt;
-  ASSERT_TRUE(KitLibrary::finalizeDraft(folder, look).ok());
+  ASSERT_TRUE(KitLibrary::finalizeDraft(folder, look, test::allKitKinds()).ok());
   EXPECT_TRUE(exists("looks/warm.json") && exists("previews/look-warm.jpg"));
 
   // The same scene again: one entry, moved to the end, with the newer title.
   scene.title = "Yeni";
-  const auto again = KitLibrary::finalizeDraft(folder, scene);
+  const auto again = KitLibrary::finalizeDraft(folder, scene, test::allKitKinds());
   ASSERT_TRUE(again.ok());
   ASSERT_EQ(again->contents.size(), 2u);
   EXPECT_EQ(again->contents[0].path, "looks/warm.json");
@@ -85,7 +86,7 @@ TEST_F(KitFinalizeTest, ScenesAndLooksWriteTheirFilesAndOneContentsEntry) {
 
   auto moment = request("moment", "moments", "cheer");
   moment.on = {"follow"};
-  const auto withOn = KitLibrary::finalizeDraft(folder, moment);
+  const auto withOn = KitLibrary::finalizeDraft(folder, moment, test::allKitKinds());
   ASSERT_TRUE(withOn.ok());
   EXPECT_EQ(withOn->contents.back().on, QStringList{"follow"});
 }
@@ -112,7 +113,7 @@ TEST_F(KitFinalizeTest, RequirementsRiseByTheItemAndNeverFall) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " at " + c.app);
     setApp(c.app);
-    const auto m = KitLibrary::finalizeDraft(folder, request(c.type, c.folder, "x", c.features));
+    const auto m = KitLibrary::finalizeDraft(folder, request(c.type, c.folder, "x", c.features), test::allKitKinds());
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->requirements.app, c.want);
   }
@@ -144,13 +145,13 @@ TEST_F(KitFinalizeTest, ADraftRequiresTheOldestStudioThatPlaysWhatItHolds) {
     SCOPED_TRACE(c.name);
     auto made = KitLibrary::createDraft(
         {QString::fromUtf8(c.name), "", "Ada", {}, "tr", std::nullopt,
-         c.translated ? std::optional(bilingual) : std::nullopt});
+         c.translated ? std::optional(bilingual) : std::nullopt}, test::allKitKinds());
     ASSERT_TRUE(made.ok());
     QString app = made->first.requirements.app;
     if (c.type) {
       const QMap<QString, QString> titles =
           c.bilingualName ? QMap<QString, QString>{{"tr", "Işık"}, {"en", "Light"}} : QMap<QString, QString>{};
-      const auto m = KitLibrary::finalizeDraft(made->second, request(c.type, c.kindFolder, "x", {}, titles));
+      const auto m = KitLibrary::finalizeDraft(made->second, request(c.type, c.kindFolder, "x", {}, titles), test::allKitKinds());
       ASSERT_TRUE(m.ok());
       app = m->requirements.app;
     }
@@ -172,7 +173,7 @@ TEST_F(KitFinalizeTest, ThisBuildSatisfiesEveryRequirementItsWritersSet) {
        {std::pair{"scene", "scenes"}, {"moment", "moments"}, {"transition", "transitions"}, {"look", "looks"},
         {"lens", "lenses"}, {"background", "backgrounds"}, {"page", "pages"}, {"interaction", "interactions"},
         {"chat", "chats"}, {"alert", "alerts"}}) {
-    const auto m = KitLibrary::finalizeDraft(folder, request(type, kindFolder, "x", every, {{"tr", "Ad"}, {"en", "Name"}}));
+    const auto m = KitLibrary::finalizeDraft(folder, request(type, kindFolder, "x", every, {{"tr", "Ad"}, {"en", "Name"}}), test::allKitKinds());
     ASSERT_TRUE(m.ok()) << type;
     EXPECT_FALSE(isVersionLower(kitAppVersion(), m->requirements.app)) << type << " " << m->requirements.app.toStdString();
   }
@@ -180,14 +181,14 @@ TEST_F(KitFinalizeTest, ThisBuildSatisfiesEveryRequirementItsWritersSet) {
 
 TEST_F(KitFinalizeTest, LoadFeaturesCollapseIntoTheLargest) {
   setApp("0.1.0", {"load-3", "camera"});
-  const auto m = KitLibrary::finalizeDraft(folder, request("scene", "scenes", "a", {"load-12", "load-x"}));
+  const auto m = KitLibrary::finalizeDraft(folder, request("scene", "scenes", "a", {"load-12", "load-x"}), test::allKitKinds());
   ASSERT_TRUE(m.ok());
   EXPECT_EQ(m->requirements.features, (QStringList{"camera", "load-12"}));
 }
 
 TEST_F(KitFinalizeTest, TwoLanguageTitlesGoToTheirLocalesAndAreTakenOutAgain) {
   setApp("0.1.0");
-  const auto m = KitLibrary::finalizeDraft(folder, request("look", "looks", "isik", {}, {{"tr", "Işık"}, {"en", "Light"}}));
+  const auto m = KitLibrary::finalizeDraft(folder, request("look", "looks", "isik", {}, {{"tr", "Işık"}, {"en", "Light"}}), test::allKitKinds());
   ASSERT_TRUE(m.ok());
   ASSERT_TRUE(m->locales);
   EXPECT_EQ(m->locales->at("tr").items->at("looks/isik.json"), "Işık");
@@ -197,8 +198,8 @@ TEST_F(KitFinalizeTest, TwoLanguageTitlesGoToTheirLocalesAndAreTakenOutAgain) {
   // Another text in the English entry stays when the item is saved with one language.
   KitManifest withSummary = *m;
   withSummary.locales->at("en").summary = "A summary";
-  ASSERT_TRUE(KitManifest::writeIntegrity(withSummary, folder).ok());
-  const auto again = KitLibrary::finalizeDraft(folder, request("look", "looks", "isik", {}, {{"tr", "Işık"}}));
+  ASSERT_TRUE(KitManifest::writeIntegrity(withSummary, folder, test::allKitKinds()).ok());
+  const auto again = KitLibrary::finalizeDraft(folder, request("look", "looks", "isik", {}, {{"tr", "Işık"}}), test::allKitKinds());
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->locales->at("en").summary, "A summary");
   EXPECT_FALSE(again->locales->at("en").items);
@@ -212,13 +213,13 @@ TEST_F(KitFinalizeTest, NothingIsWrittenWithoutAManifestOrForANameOutsideTheKind
   } refused[] = {{"assets", "x"}, {"../drafts", "x"}, {"scenes", ""}, {"scenes", ".hidden"},
                  {"scenes", "a/b"}, {"scenes", "..x"}, {"scenes", "a..b"}};
   for (const auto& r : refused) {
-    const auto m = KitLibrary::finalizeDraft(folder, request("scene", r.folder, r.stem));
+    const auto m = KitLibrary::finalizeDraft(folder, request("scene", r.folder, r.stem), test::allKitKinds());
     ASSERT_FALSE(m.ok()) << r.folder << "/" << r.stem;
     EXPECT_EQ(m.failure().message, "draft item name is not a file name");
   }
   EXPECT_TRUE(QDir(folder + "/scenes").isEmpty());
   QFile::remove(folder + "/manifest.json");
-  const auto none = KitLibrary::finalizeDraft(folder, request("scene", "scenes", "intro"));
+  const auto none = KitLibrary::finalizeDraft(folder, request("scene", "scenes", "intro"), test::allKitKinds());
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.failure().message, "draft has no manifest");
   EXPECT_FALSE(exists("scenes/intro.json"));

@@ -6,6 +6,7 @@
 #include "kits/overlays/archive/KitArchive.h"
 #include "support/HexDigest.h"
 #include "support/Version.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ class KitInstallTest : public ::testing::Test {
   QByteArray archive(const std::function<void(KitManifest&)>& edit = {},
                      const std::function<void(const QString&)>& after = {}) {
     const QString folder = dir.path() + "/src-" + QString::number(++made);
-    for (const QString& sub : kitFolders()) QDir().mkpath(folder + "/" + sub);
+    for (const QString& sub : test::allKitKinds().packageFolders()) QDir().mkpath(folder + "/" + sub);
     writeInstallFile(folder + "/scenes/a.json", "{}");
     KitManifest m;
     m.id = "local.kaynak";
@@ -52,7 +53,7 @@ class KitInstallTest : public ::testing::Test {
     m.provenance = {"ai", "pellavo-mcp", {}, "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z"};
     m.origin = {"draft", {}, {}};
     if (edit) edit(m);
-    EXPECT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+    EXPECT_TRUE(KitManifest::writeIntegrity(m, folder, test::allKitKinds()).ok());
     if (after) after(folder);
     auto packed = KitArchive::pack(folder);
     EXPECT_TRUE(packed.ok()) << (packed ? "" : packed.failure().message.toStdString());
@@ -115,7 +116,7 @@ TEST_F(KitInstallTest, StoreInstallsRefuseEachFailedCheckAndLeaveNoTemporaryFold
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto result = KitLibrary::installFromStore(c.bytes, c.listing, c.digest.value_or(digestOf(c.bytes)));
+    const auto result = KitLibrary::installFromStore(c.bytes, c.listing, c.digest.value_or(digestOf(c.bytes)), test::allKitKinds());
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.failure().message, c.message);
     const QStringList left = QDir(root() + "/store").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -124,28 +125,28 @@ TEST_F(KitInstallTest, StoreInstallsRefuseEachFailedCheckAndLeaveNoTemporaryFold
   // The parent cannot be made: the file system's failure.
   QDir(root()).removeRecursively();
   writeInstallFile(root(), "not a folder");
-  EXPECT_FALSE(KitLibrary::installFromStore(good, kListing, digestOf(good)).ok());
+  EXPECT_FALSE(KitLibrary::installFromStore(good, kListing, digestOf(good), test::allKitKinds()).ok());
 }
 
 TEST_F(KitInstallTest, AStoreInstallGetsItsLocalIdentityAndAReinstallReplacesIt) {
   const QByteArray first = archive();
   // An upper-case expected digest matches.
-  const auto installed = KitLibrary::installFromStore(first, kListing, digestOf(first).toUpper());
+  const auto installed = KitLibrary::installFromStore(first, kListing, digestOf(first).toUpper(), test::allKitKinds());
   ASSERT_TRUE(installed.ok()) << installed.failure().message.toStdString();
   EXPECT_EQ(*installed, root() + "/store/" + kListing);
   const auto m = KitManifest::read(*installed);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->id, QString("store.") + kListing);
   EXPECT_EQ(m->origin, (KitManifest::Origin{"store", QString(kListing), digestOf(first)}));
-  EXPECT_TRUE(KitManifest::isIntact(*m, *installed));
+  EXPECT_TRUE(KitManifest::isIntact(*m, *installed, test::allKitKinds()));
   EXPECT_NE(m->provenance.updated, "2026-01-01T00:00:00Z");
 
   const QByteArray second = archive({}, [](const QString& f) {
     writeInstallFile(f + "/scenes/a.json", R"({"name":"İkinci"})");
     KitManifest again = *KitManifest::read(f);
-    ASSERT_TRUE(KitManifest::writeIntegrity(again, f).ok());
+    ASSERT_TRUE(KitManifest::writeIntegrity(again, f, test::allKitKinds()).ok());
   });
-  ASSERT_TRUE(KitLibrary::installFromStore(second, kListing, digestOf(second)).ok());
+  ASSERT_TRUE(KitLibrary::installFromStore(second, kListing, digestOf(second), test::allKitKinds()).ok());
   QFile doc(*installed + "/scenes/a.json");
   ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
   EXPECT_EQ(doc.readAll(), R"({"name":"İkinci"})");
@@ -155,7 +156,7 @@ TEST_F(KitInstallTest, AStoreInstallGetsItsLocalIdentityAndAReinstallReplacesIt)
 
   // A refused package leaves the installed one as it was.
   const QByteArray newer = archive([](KitManifest& x) { x.kit = 2; });
-  EXPECT_FALSE(KitLibrary::installFromStore(newer, kListing, digestOf(newer)).ok());
+  EXPECT_FALSE(KitLibrary::installFromStore(newer, kListing, digestOf(newer), test::allKitKinds()).ok());
   EXPECT_EQ(KitManifest::read(*installed)->origin.package, digestOf(second));
 }
 
@@ -173,22 +174,22 @@ TEST_F(KitInstallTest, AFailedFinalMoveKeepsTheOldInstall) {
 
 TEST_F(KitInstallTest, ReviewCopiesSkipTheItemCheckButNotTheStudioVersion) {
   const QByteArray noItems = archive([](KitManifest& m) { m.contents.clear(); });
-  EXPECT_EQ(KitLibrary::installForReview(noItems, "ABC", digestOf(noItems)).failure().message, "Gönderim kimliği geçersiz.");
-  EXPECT_EQ(KitLibrary::installForReview(noItems, kListing, QString(64, '0')).failure().message,
+  EXPECT_EQ(KitLibrary::installForReview(noItems, "ABC", digestOf(noItems), test::allKitKinds()).failure().message, "Gönderim kimliği geçersiz.");
+  EXPECT_EQ(KitLibrary::installForReview(noItems, kListing, QString(64, '0'), test::allKitKinds()).failure().message,
             "İnen paket gönderimle aynı değil.");
   const QByteArray newer = archive([](KitManifest& m) { m.kit = 2; });
-  EXPECT_EQ(KitLibrary::installForReview(newer, kListing, digestOf(newer)).failure().message,
+  EXPECT_EQ(KitLibrary::installForReview(newer, kListing, digestOf(newer), test::allKitKinds()).failure().message,
             "Bu paket Pellavo'nun daha yeni bir sürümü için hazırlanmış.");
   // What a user's install would refuse is refused here too: no reviewer
   // approves a kit that nobody can install.
   const QByteArray later = archive([](KitManifest& m) { m.requirements.app = "99.0"; });
-  EXPECT_EQ(KitLibrary::installForReview(later, kListing, digestOf(later)).failure().message,
+  EXPECT_EQ(KitLibrary::installForReview(later, kListing, digestOf(later), test::allKitKinds()).failure().message,
             "Bu paket Pellavo 99.0 ya da sonrasını istiyor. Uygulamayı güncelleyince kurabilirsin.");
   const QByteArray tampered = archive({}, [](const QString& f) { writeInstallFile(f + "/scenes/a.json", "{ }"); });
-  EXPECT_EQ(KitLibrary::installForReview(tampered, kListing, digestOf(tampered)).failure().message,
+  EXPECT_EQ(KitLibrary::installForReview(tampered, kListing, digestOf(tampered), test::allKitKinds()).failure().message,
             "Paketin dosyaları bütünlük kaydıyla uyuşmuyor.");
 
-  const auto opened = KitLibrary::installForReview(noItems, kListing, digestOf(noItems));
+  const auto opened = KitLibrary::installForReview(noItems, kListing, digestOf(noItems), test::allKitKinds());
   ASSERT_TRUE(opened.ok()) << opened.failure().message.toStdString();
   EXPECT_EQ(*opened, root() + "/review/" + kListing);
   const auto m = KitManifest::read(*opened);

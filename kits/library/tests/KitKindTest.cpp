@@ -1,6 +1,7 @@
 #include "kits/library/KitKind.h"
 #include "kits/library/KitKindDocument.h"
 #include "kits/library/KitManifest.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QSet>
 
@@ -10,8 +11,10 @@ namespace pellavo {
 namespace {
 
 TEST(KitKind, EveryKindHasEachMemberAndNamesNoOtherKindsPlaces) {
+  const KitKinds kinds = test::allKitKinds();
+  const QStringList packageFolders = kinds.packageFolders();
   QSet<QString> ids, folders, indexFiles, captions;
-  for (const KitKind& kind : kitKinds()) {
+  for (const KitKind& kind : kinds) {
     SCOPED_TRACE(kind.id.toStdString());
     EXPECT_FALSE(kind.id.isEmpty());
     EXPECT_FALSE(kind.folder.isEmpty());
@@ -31,27 +34,43 @@ TEST(KitKind, EveryKindHasEachMemberAndNamesNoOtherKindsPlaces) {
       ASSERT_NE(kind.removedLine, nullptr);
       EXPECT_TRUE(QString::fromUtf8(kind.removedLine).endsWith(" kaldırıldı: "));
     }
-    // A package's folder of this kind is one the manifest accepts.
-    EXPECT_TRUE(kitFolders().contains(kind.folder));
-    EXPECT_EQ(kitKind(kind.id), &kind);
-    EXPECT_EQ(kitKindCaption(kind.id), kind.caption());
-    EXPECT_EQ(kitKindIndexFile(kind.id), kind.indexFile);
+    // A package's folder of this kind is one the manifest's digests cover and an item may be written in.
+    EXPECT_TRUE(packageFolders.contains(kind.folder));
+    EXPECT_TRUE(kinds.itemFolders().contains(kind.folder));
+    EXPECT_EQ(kinds.find(kind.id), &kind);
+    EXPECT_EQ(kinds.caption(kind.id), kind.caption());
     ids.insert(kind.id);
     folders.insert(kind.folder);
     indexFiles.insert(kind.indexFile);
     captions.insert(kind.caption());
   }
-  const qsizetype count = qsizetype(kitKinds().size());
+  const qsizetype count = qsizetype(kinds.size());
   EXPECT_EQ(ids.size(), count);
   EXPECT_EQ(folders.size(), count);
   EXPECT_EQ(indexFiles.size(), count);
   EXPECT_EQ(captions.size(), count);
   // Scenes join the scene list, not a library of their own.
-  EXPECT_EQ(kitKind("scene"), nullptr);
-  EXPECT_EQ(kitKindCaption("scene"), "scene");
-  EXPECT_TRUE(kitKindIndexFile("scene").isEmpty());
+  EXPECT_EQ(kinds.find("scene"), nullptr);
+  EXPECT_EQ(kinds.caption("scene"), "scene");
   EXPECT_EQ(kitSceneKind().id, "scene");
   EXPECT_EQ(kitSceneKind().folder, "scenes");
+}
+
+// The package's folders keep their fixed order (scenes, the kinds' in theirs,
+// assets, previews), which the integrity digests and new drafts follow;
+// assets and previews hold no item documents.
+TEST(KitKind, PackageFoldersFollowTheKindsInTheirOrder) {
+  EXPECT_EQ(test::allKitKinds().packageFolders(),
+            QStringList({"scenes", "moments", "transitions", "looks", "lenses", "backgrounds", "pages", "interactions",
+                         "chats", "alerts", "assets", "previews"}));
+  const KitKinds none;
+  EXPECT_EQ(none.packageFolders(), QStringList({"scenes", "assets", "previews"}));
+  EXPECT_EQ(none.itemFolders(), QStringList({"scenes"}));
+  EXPECT_EQ(none.find("moment"), nullptr);
+  KitLibraryServices services;
+  EXPECT_EQ(services.unsetPorts(), QStringList({"kinds"})) << "a library that knows no kinds is not wired";
+  services.kinds = test::allKitKinds();
+  EXPECT_EQ(services.unsetPorts().size(), qsizetype(services.kinds.size()));
 }
 
 // An item goes through a row without its type and comes back out only as the type it went in as.

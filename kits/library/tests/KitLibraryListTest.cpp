@@ -9,6 +9,7 @@
 #include "support/HexDigest.h"
 #include "support/JsonFile.h"
 #include "test/support/LogCapture.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +72,8 @@ class KitLibraryListTest : public test::SwitcherTest {
   KitLibraryListTest() {
     qputenv("PELLAVO_KIT_ROOT", root().toLocal8Bit());
     KitLibraryServices& s = services();
-    for (const char* kind : {"moment", "transition", "look", "lens", "background", "page", "interaction", "chat", "alert"})
-      s.ports[kind] = fakes[kind].port();
+    s.kinds = test::allKitKinds();
+    for (const KitKind& kind : s.kinds) s.ports[kind.id] = fakes[kind.id].port();
     s.raiseRevision = [this] { ++revisions; };
     s.sceneOrigins = [this]() -> std::optional<std::vector<SceneOrigin>> { return sceneOrigins; };
   }
@@ -83,12 +84,12 @@ class KitLibraryListTest : public test::SwitcherTest {
   // A draft with the given files and items, stamped.
   KitLibrary::Listed draft(const QString& title, const std::map<QString, QByteArray>& files,
                            const std::vector<KitManifest::Item>& items) {
-    auto made = KitLibrary::createDraft({title, "", "Ada", {}, "tr", std::nullopt, std::nullopt});
+    auto made = KitLibrary::createDraft({title, "", "Ada", {}, "tr", std::nullopt, std::nullopt}, test::allKitKinds());
     EXPECT_TRUE(made.ok());
     for (const auto& [path, bytes] : files) writeListFile(made->second + "/" + path, bytes);
     KitManifest m = made->first;
     m.contents = items;
-    EXPECT_TRUE(KitManifest::writeIntegrity(m, made->second).ok());
+    EXPECT_TRUE(KitManifest::writeIntegrity(m, made->second, test::allKitKinds()).ok());
     return {*KitManifest::read(made->second), made->second};
   }
   static KitManifest::Item item(const QString& type, const QString& path, const QString& title = "Öğe") {
@@ -129,7 +130,7 @@ TEST_F(KitLibraryListTest, RevisionsFollowTheDocumentAndTheFilesItUses) {
                               {item("scene", "scenes/intro.json"), item("moment", "moments/plain.json"),
                                item("font", "assets/other.png"), item("look", "looks/uses.json"),
                                item("moment", "moments/missing.json")});
-  const KitLibrary::Package p = KitLibrary::packageScenes(m, dir);
+  const KitLibrary::Package p = KitLibrary::packageScenes(m, dir, test::allKitKinds());
   ASSERT_EQ(p.scenes.size(), 4u);  // the font item is not a kind the studio lists
   const KitLibrary::Scene& scene = p.scenes[0];
   EXPECT_EQ(scene.id, "local.neon/scenes/intro.json");
@@ -146,8 +147,8 @@ TEST_F(KitLibraryListTest, RevisionsFollowTheDocumentAndTheFilesItUses) {
   // One byte of one asset: that item's revision moves, its document digest and the others stay.
   writeListFile(dir + "/assets/logo.png", "M");
   KitManifest changed = m;
-  ASSERT_TRUE(KitManifest::writeIntegrity(changed, dir).ok());
-  const KitLibrary::Package after = KitLibrary::packageScenes(*KitManifest::read(dir), dir);
+  ASSERT_TRUE(KitManifest::writeIntegrity(changed, dir, test::allKitKinds()).ok());
+  const KitLibrary::Package after = KitLibrary::packageScenes(*KitManifest::read(dir), dir, test::allKitKinds());
   EXPECT_NE(after.scenes[0].revision, scene.revision);
   EXPECT_EQ(after.scenes[0].docRevision, scene.docRevision);
   EXPECT_EQ(after.scenes[1].revision, p.scenes[1].revision);
@@ -158,7 +159,7 @@ TEST_F(KitLibraryListTest, StatusesNewAddedChangedAndTheInstalledCopyCheck) {
   Switcher& sw = start();
   const auto [m, dir] = draft("Parlak", {{"looks/a.json", R"({"lut":"a.cube"})"}, {"assets/a.cube", "1"}},
                               {item("look", "looks/a.json"), item("scene", "scenes/none.json")});
-  const KitLibrary::Package p = KitLibrary::packageScenes(m, dir);
+  const KitLibrary::Package p = KitLibrary::packageScenes(m, dir, test::allKitKinds());
   const KitLibrary::Scene& look = p.scenes[0];
   ASSERT_FALSE(look.assets.empty());
   FakeKitPort& looks = fakes["look"];
@@ -183,7 +184,7 @@ TEST_F(KitLibraryListTest, StatusesNewAddedChangedAndTheInstalledCopyCheck) {
   EXPECT_EQ(fresh.itemStatus(look, p, sw), S::added);
   writeListFile(copy + "/assets/a.cube", "2");
   KitManifest stale = *KitManifest::read(copy);
-  ASSERT_TRUE(KitManifest::writeIntegrity(stale, copy).ok());
+  ASSERT_TRUE(KitManifest::writeIntegrity(stale, copy, test::allKitKinds()).ok());
   KitLibrary other;
   other.services = services();
   EXPECT_EQ(other.itemStatus(look, p, sw), S::changed);
@@ -201,7 +202,7 @@ TEST_F(KitLibraryListTest, StatusesNewAddedChangedAndTheInstalledCopyCheck) {
 TEST_F(KitLibraryListTest, TheAssetCheckCacheIsEmptiedPastFourHundred) {
   const auto [m, dir] = draft("Cache", {{"looks/a.json", R"({"lut":"a.cube"})"}, {"assets/a.cube", "1"}},
                               {item("look", "looks/a.json")});
-  const KitLibrary::Package p = KitLibrary::packageScenes(m, dir);
+  const KitLibrary::Package p = KitLibrary::packageScenes(m, dir, test::allKitKinds());
   for (int i = 0; i < 401; ++i) (void)library.installedAssetsMatch(p.scenes[0], p, QString::number(i));
   EXPECT_EQ(library.assetCheckCount(), 401u);
   (void)library.installedAssetsMatch(p.scenes[0], p, "402");
@@ -313,7 +314,7 @@ TEST_F(KitLibraryListTest, AddingLibraryItemsFromFrozenCopies) {
                                        {"lenses/bad.json", R"({"bad":1})"}},
                               {item("look", "looks/warm.json"), item("moment", "moments/cheer.json"),
                                item("lens", "lenses/bad.json"), item("page", "pages/none.json")});
-  const KitLibrary::Package p = KitLibrary::packageScenes(m, dir);
+  const KitLibrary::Package p = KitLibrary::packageScenes(m, dir, test::allKitKinds());
   test::LogCapture log;
 
   // A temporary look: registered without saving, the log says so.
@@ -378,7 +379,7 @@ TEST_F(KitLibraryListTest, AddingScenesBindsCamerasAndScreensAndAddsChatLooksFir
   const auto [m, dir] = draft("Sahne", {{"scenes/s.json", R"({"name":"Sahne"})"}, {"chats/one.json", R"({"title":"Bir"})"},
                                         {"chats/two.json", R"({"title":"İki"})"}},
                               {item("chat", "chats/one.json"), item("scene", "scenes/s.json"), item("chat", "chats/two.json")});
-  const KitLibrary::Package p = KitLibrary::packageScenes(m, dir);
+  const KitLibrary::Package p = KitLibrary::packageScenes(m, dir, test::allKitKinds());
   fakes["chat"].entries = {entryFrom(m.id, "chats/one.json", "r")};
   QStringList cameraIDs;
   std::optional<QString> screen = QString("x");

@@ -2,6 +2,7 @@
 #include "kits/library/KitLibrary.h"
 #include "support/JsonFile.h"
 #include "support/Paths.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +86,13 @@ TEST(KitLibrary, DraftsAreCountedFoundAndListedNewestFirst) {
   Root root;
   EXPECT_TRUE(KitLibrary::scanManifests().empty());
 
-  auto first = KitLibrary::createDraft(request("Işık Sızıntısı"));
+  auto first = KitLibrary::createDraft(request("Işık Sızıntısı"), test::allKitKinds());
   ASSERT_TRUE(first) << first.failure().detail.toStdString();
   EXPECT_EQ(first->first.id, "local.isik-sizintisi");
   EXPECT_EQ(first->first.provenance.created, first->first.provenance.updated);
   EXPECT_TRUE(first->first.integrity.files.empty());
   EXPECT_EQ(first->first.requirements.app, kitDraftAppVersion(false));
-  for (const QString& f : kitFolders()) EXPECT_TRUE(QFileInfo(first->second + "/" + f).isDir()) << f.toStdString();
+  for (const QString& f : test::allKitKinds().packageFolders()) EXPECT_TRUE(QFileInfo(first->second + "/" + f).isDir()) << f.toStdString();
   const auto onDisk = KitManifest::read(first->second);
   ASSERT_TRUE(onDisk);
   EXPECT_EQ(onDisk->origin.kind, "draft");
@@ -99,12 +100,12 @@ TEST(KitLibrary, DraftsAreCountedFoundAndListedNewestFirst) {
   EXPECT_EQ(onDisk->license, "personal");
   EXPECT_EQ(onDisk->provenance.tool, "pellavo-mcp");
   EXPECT_FALSE(onDisk->provenance.client);
-  EXPECT_TRUE(KitManifest::isIntact(*onDisk, first->second));
+  EXPECT_TRUE(KitManifest::isIntact(*onDisk, first->second, test::allKitKinds()));
 
   // A leftover folder without a manifest blocks its id and is never listed.
   QDir().mkpath(root.path() + "/drafts/local.isik-sizintisi-2");
-  auto second = KitLibrary::createDraft(request("Işık Sızıntısı"));
-  auto third = KitLibrary::createDraft(request("Işık Sızıntısı"));
+  auto second = KitLibrary::createDraft(request("Işık Sızıntısı"), test::allKitKinds());
+  auto third = KitLibrary::createDraft(request("Işık Sızıntısı"), test::allKitKinds());
   ASSERT_TRUE(second && third);
   EXPECT_EQ(second->first.id, "local.isik-sizintisi-3");
   EXPECT_EQ(third->first.id, "local.isik-sizintisi-4");
@@ -127,13 +128,13 @@ TEST(KitLibrary, DraftsAreCountedFoundAndListedNewestFirst) {
 
 TEST(KitLibrary, StoreListingSkipsHiddenFoldersAndOtherOrigins) {
   Root root;
-  auto draft = KitLibrary::createDraft(request("Mağaza"));
+  auto draft = KitLibrary::createDraft(request("Mağaza"), test::allKitKinds());
   ASSERT_TRUE(draft);
   auto place = [&](const QString& folder, const QString& kind) {
     KitManifest m = draft->first;
     m.origin.kind = kind;
     QDir().mkpath(root.path() + "/store/" + folder);
-    ASSERT_TRUE(KitManifest::writeIntegrity(m, root.path() + "/store/" + folder));
+    ASSERT_TRUE(KitManifest::writeIntegrity(m, root.path() + "/store/" + folder, test::allKitKinds()));
   };
   place("abc", "store");
   place(".kurulum-1", "store");
@@ -145,7 +146,7 @@ TEST(KitLibrary, StoreListingSkipsHiddenFoldersAndOtherOrigins) {
 
 TEST(KitLibrary, FrozenCopiesAreMadeOnceAndWhole) {
   Root root;
-  auto draft = KitLibrary::createDraft(request("Kopya"));
+  auto draft = KitLibrary::createDraft(request("Kopya"), test::allKitKinds());
   ASSERT_TRUE(draft);
   touch(draft->second + "/scenes/intro.json", "{\"a\":1}");
   const QString revision = "0123456789abcdef0123";

@@ -1,5 +1,6 @@
 #include "kits/library/KitManifest.h"
 #include "support/JsonFile.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -152,8 +153,8 @@ TEST(KitManifest, ReadingRules) {
 TEST(KitManifest, DigestsCoverOnlyFilesDirectlyInTheStandardFolders) {
   QTemporaryDir dir;
   const QString root = dir.path();
-  for (const QString& f : kitFolders()) QDir().mkpath(root + "/" + f);
-  EXPECT_TRUE(KitManifest::fileDigests(root).empty());
+  for (const QString& f : test::allKitKinds().packageFolders()) QDir().mkpath(root + "/" + f);
+  EXPECT_TRUE(KitManifest::fileDigests(root, test::allKitKinds()).empty());
 
   writeFile(root + "/assets/rain.png", "abc");
   writeFile(root + "/scenes/intro.json", "{}");
@@ -162,7 +163,7 @@ TEST(KitManifest, DigestsCoverOnlyFilesDirectlyInTheStandardFolders) {
   writeFile(root + "/notes.txt", "z");
   writeFile(root + "/other/file.json", "w");
   QFile::link(root + "/notes.txt", root + "/assets/link.png");
-  const auto digests = KitManifest::fileDigests(root);
+  const auto digests = KitManifest::fileDigests(root, test::allKitKinds());
   EXPECT_EQ(digests, (std::map<QString, QString>{
                          {"assets/rain.png", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
                          {"scenes/intro.json", "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a"}}));
@@ -171,10 +172,10 @@ TEST(KitManifest, DigestsCoverOnlyFilesDirectlyInTheStandardFolders) {
 TEST(KitManifest, StampingAndTheIntegrityRule) {
   QTemporaryDir dir;
   const QString root = dir.path();
-  for (const QString& f : kitFolders()) QDir().mkpath(root + "/" + f);
+  for (const QString& f : test::allKitKinds().packageFolders()) QDir().mkpath(root + "/" + f);
   writeFile(root + "/assets/rain.png", "abc");
   const KitManifest original = sample();
-  ASSERT_TRUE(KitManifest::writeIntegrity(original, root));
+  ASSERT_TRUE(KitManifest::writeIntegrity(original, root, test::allKitKinds()));
   EXPECT_EQ(original.integrity.files.size(), 0u);  // the caller's value stays
 
   auto stamped = KitManifest::read(root);
@@ -183,7 +184,7 @@ TEST(KitManifest, StampingAndTheIntegrityRule) {
   EXPECT_NE(stamped->provenance.updated, original.provenance.updated);
   EXPECT_TRUE(stamped->provenance.updated.endsWith("Z"));
   EXPECT_EQ(stamped->provenance.updated.size(), 20);
-  EXPECT_TRUE(KitManifest::isIntact(*stamped, root));
+  EXPECT_TRUE(KitManifest::isIntact(*stamped, root, test::allKitKinds()));
 
   // The file is sorted, pretty and does not escape "/".
   QFile file(root + "/manifest.json");
@@ -196,7 +197,7 @@ TEST(KitManifest, StampingAndTheIntegrityRule) {
   writeFile(root + "/assets/.DS_Store", "x");
   writeFile(root + "/assets/more/deep.png", "y");
   writeFile(root + "/top.txt", "z");
-  EXPECT_TRUE(KitManifest::isIntact(*stamped, root));
+  EXPECT_TRUE(KitManifest::isIntact(*stamped, root, test::allKitKinds()));
 
   struct Case {
     const char* what;
@@ -214,7 +215,7 @@ TEST(KitManifest, StampingAndTheIntegrityRule) {
     KitManifest m = *stamped;
     c.edit(m);
     c.change();
-    EXPECT_FALSE(KitManifest::isIntact(m, root)) << c.what;
+    EXPECT_FALSE(KitManifest::isIntact(m, root, test::allKitKinds())) << c.what;
   }
   // Stamped again, it holds; an unknown key in the file does not survive.
   QJsonObject withExtra = stamped->toJson();
@@ -222,8 +223,8 @@ TEST(KitManifest, StampingAndTheIntegrityRule) {
   ASSERT_TRUE(writeJsonFile(root + "/manifest.json", withExtra));
   auto again = KitManifest::read(root);
   ASSERT_TRUE(again);
-  ASSERT_TRUE(KitManifest::writeIntegrity(*again, root));
-  EXPECT_TRUE(KitManifest::isIntact(*KitManifest::read(root), root));
+  ASSERT_TRUE(KitManifest::writeIntegrity(*again, root, test::allKitKinds()));
+  EXPECT_TRUE(KitManifest::isIntact(*KitManifest::read(root), root, test::allKitKinds()));
   EXPECT_FALSE(readJsonFile(root + "/manifest.json")->toObject().contains("extra"));
 }
 

@@ -4,6 +4,7 @@
 #include "kits/validation/AssetNames.h"
 #include "support/KitLanguage.h"
 #include "support/Localized.h"
+#include "kits/validation/KitDocumentHead.h"
 
 #include <QJsonObject>
 
@@ -69,37 +70,27 @@ QVariantMap AlertItem::settingsObject(const QJsonObject& stored) const {
 
 std::optional<AlertItem> AlertItem::parse(const QJsonValue& document, const QString& id, const KitResolver* resolver,
                                           KitReport& report) {
-  if (!document.isObject()) {
-    KitObject::error(report, QString(), QStringLiteral("the alert must be a JSON object"));
-    return std::nullopt;
-  }
-  // KitObject shares its report; hand the findings back to the caller's at the end.
-  auto shared = std::make_shared<KitReport>(report);
-  KitObject doc(document.toObject(), QString(), shared);
-  std::optional<AlertItem> built;
-  [&] {
-    const KitObject::Head head = doc.readHead(QStringLiteral("alert"), 28, 160);
+  return readKitDocument<AlertItem>(document, {"alert", "the alert", 28, 160}, report,
+                                    [&](KitObject& doc, const KitObject::Head& head) -> std::optional<AlertItem> {
     AlertItem item;
-    item.id = id;
-    item.title = head.title;
-    item.note = head.note;
+    fillHead(item, id, head);
     const KitAssets assets = readKitAssets(doc, resolver);
     item.assets = assets.used;
 
     if (auto sounds = doc.value(QStringLiteral("sounds"))) {
       if (!sounds->isObject()) {
-        KitObject::error(*shared, QStringLiteral("sounds"), QStringLiteral("an object from event name to sound file name"));
+        KitObject::error(doc.report(), QStringLiteral("sounds"), QStringLiteral("an object from event name to sound file name"));
       } else {
         const QJsonObject map = sounds->toObject();
         for (auto it = map.begin(); it != map.end(); ++it) {
           const QString path = QStringLiteral("sounds.") + it.key();
           if (!alertSoundEvents().contains(it.key())) {
-            KitObject::error(*shared, path, QStringLiteral("one of ") + alertSoundEvents().join(QStringLiteral(", ")));
+            KitObject::error(doc.report(), path, QStringLiteral("one of ") + alertSoundEvents().join(QStringLiteral(", ")));
             continue;
           }
           const QString file = it.value().toString();
           if (!it.value().isString() || !isAssetFileName(file, soundExtensions())) {
-            KitObject::error(*shared, path,
+            KitObject::error(doc.report(), path,
                              QStringLiteral("a sound file name in assets/ (") + soundExtensions().join(QStringLiteral(", ")) +
                                  QLatin1Char(')'));
             continue;
@@ -108,12 +99,12 @@ std::optional<AlertItem> AlertItem::parse(const QJsonValue& document, const QStr
           if (!resolver) continue;
           const auto found = (*resolver)(file);
           if (!found) {
-            KitObject::error(*shared, path, file + QStringLiteral(" is not in the package's assets/"));
+            KitObject::error(doc.report(), path, file + QStringLiteral(" is not in the package's assets/"));
             continue;
           }
           auto clip = loadClip(*found, QStringLiteral("alert:") + id + QLatin1Char('/') + file, 1.0f, kMaxSoundSeconds);
           if (!clip)
-            KitObject::error(*shared, path, file + QStringLiteral(": ") + clip.failure().message);
+            KitObject::error(doc.report(), path, file + QStringLiteral(": ") + clip.failure().message);
           else
             item.sounds[it.key()] = *clip;
         }
@@ -122,18 +113,18 @@ std::optional<AlertItem> AlertItem::parse(const QJsonValue& document, const QStr
 
     if (auto asset = readScriptAsset(doc)) {
       item.assets.insert(*asset);
-      if (auto text = readScriptText(*asset, resolver, *shared)) {
+      if (auto text = readScriptText(*asset, resolver, doc.report())) {
         auto script = AlertScript::make(*text, assets.images, assets.fonts);
         if (script)
           item.script = *script;
         else
-          KitObject::error(*shared, QStringLiteral("script.asset"),
+          KitObject::error(doc.report(), QStringLiteral("script.asset"),
                            QLatin1Char('"') + *asset + QStringLiteral("\" is not an alert script:\n") + script.failure().message);
       }
     }
     item.settings = KitSetting::validate(doc, std::nullopt, KitSetting::Limits::alert());
     doc.rejectUnknownFields();
-    if (!shared->errors().empty() || !item.script) return;
+    if (!doc.report().errors().empty() || !item.script) return std::nullopt;
 
     for (const ChatMessage& sample : sampleChatMessages()) {
       const QString kind = kindOf(sample);
@@ -142,28 +133,26 @@ std::optional<AlertItem> AlertItem::parse(const QJsonValue& document, const QStr
       const auto plan = item.script->plan(sample, s, 1920, 1080, 0.5);
       if (!plan) {
         const auto error = item.script->takeError();
-        KitObject::error(*shared, QStringLiteral("script"),
+        KitObject::error(doc.report(), QStringLiteral("script"),
                          QStringLiteral("alert(e, W, H, s) failed for a ") + kind + QStringLiteral(" event: ") +
                              error.value_or(QStringLiteral("it must return {duration, card: {width, height, draw(c)}} or "
                                                            "{duration, box, draw(c, t)}")));
-        return;
+        return std::nullopt;
       }
       if (plan->isFree() && !item.script->drawFree(*plan, plan->duration / 2, 0.5)) {
         const auto error = item.script->takeError();
-        KitObject::error(*shared, QStringLiteral("script"),
+        KitObject::error(doc.report(), QStringLiteral("script"),
                          QStringLiteral("draw(c, t) failed for a ") + kind + QStringLiteral(" event: ") +
                              error.value_or(QStringLiteral("it drew nothing")));
-        return;
+        return std::nullopt;
       }
     }
     if (auto error = item.script->takeError()) {
-      KitObject::error(*shared, QStringLiteral("script"), *error);
-      return;
+      KitObject::error(doc.report(), QStringLiteral("script"), *error);
+      return std::nullopt;
     }
-    built = std::move(item);
-  }();
-  report = *shared;
-  return built;
+    return item;
+  });
 }
 
 }  // namespace pellavo

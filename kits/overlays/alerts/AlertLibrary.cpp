@@ -1,22 +1,30 @@
 #include "kits/overlays/alerts/AlertLibrary.h"
 
-#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/assets/KitAssets.h"
 #include "support/Defaults.h"
 #include "support/Paths.h"
 #include "support/SettingsKeys.h"
+#include "support/Localized.h"
 
 #include <QDir>
 
 namespace pellavo {
+
+// The texts are written out whole, so the string table check sees every one.
+KitKind alertKitKind() {
+  return {QStringLiteral("alert"), QStringLiteral("alerts"), QStringLiteral("alerts.json"), "[paket] uyarı eklendi: ",
+          [] { return localized("Uyarı"); }, [] { return localized("Uyarı eklenemedi."); },
+          [] { return localized("Uyarı okunamadı."); },
+          "[uyarı] kaldırıldı: ", true, "alert", "uyari"};
+}
 
 AlertLibrary::AlertLibrary(Defaults& defaults)
     : AlertLibrary(defaults, QDir(Paths::resourcesDir()).filePath(QStringLiteral("Alerts")), KitLibrary::rootURL()) {}
 
 AlertLibrary::AlertLibrary(Defaults& defaults, const QString& builtinFolder, const QString& root)
     : KitItemLibrary(root,
-                     KitItemKind{kitKindIndexFile(QStringLiteral("alert")), QStringLiteral("[paket] uyarı okunamadı, atlandı: "), false,
+                     KitItemKind{alertKitKind().indexFile, QStringLiteral("[paket] uyarı okunamadı, atlandı: "), false,
                                  false, KitIndexWrite::always},
                      &AlertLibrary::readAlert),
       defaults_(defaults),

@@ -6,6 +6,7 @@
 // the default one apply again.
 
 #include "kits/library/KitItemLibrary.h"
+#include "kits/library/KitKind.h"
 #include "kits/overlays/alerts/AlertItem.h"
 
 #include <QString>
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace pellavo {
+
+// The alert kind's row: its package folder, index file and texts.
+KitKind alertKitKind();
 
 class Defaults;
 

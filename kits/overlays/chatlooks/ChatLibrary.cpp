@@ -1,15 +1,24 @@
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 
-#include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/assets/KitAssets.h"
 #include "support/Paths.h"
+#include "support/Localized.h"
 
 #include <QDir>
 
 #include <algorithm>
 
 namespace pellavo {
+
+// The texts are written out whole, so the string table check sees every one.
+KitKind chatLookKitKind() {
+  return {QStringLiteral("chat"), QStringLiteral("chats"), QStringLiteral("chats.json"),
+          "[paket] sohbet görünümü eklendi: ", [] { return localized("Sohbet görünümü"); },
+          [] { return localized("Sohbet görünümü eklenemedi."); },
+          [] { return localized("Sohbet görünümü okunamadı."); },
+          "[sohbet] görünüm kaldırıldı: ", true, "chat look", "sohbet"};
+}
 
 namespace {
 
@@ -38,7 +47,7 @@ ChatLibrary::ChatLibrary() : ChatLibrary(QDir(Paths::resourcesDir()).filePath(QS
 
 ChatLibrary::ChatLibrary(const QString& builtinFolder, const QString& root)
     : KitItemLibrary(root,
-                     KitItemKind{kitKindIndexFile(QStringLiteral("chat")), QStringLiteral("[paket] sohbet görünümü okunamadı, atlandı: "),
+                     KitItemKind{chatLookKitKind().indexFile, QStringLiteral("[paket] sohbet görünümü okunamadı, atlandı: "),
                                  false, false, KitIndexWrite::always},
                      &ChatLibrary::readLook),
       builtin_(builtinLooks(builtinFolder)) {}

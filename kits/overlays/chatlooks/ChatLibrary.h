@@ -4,6 +4,7 @@
 // "chats.json" in the packages root.
 
 #include "kits/library/KitItemLibrary.h"
+#include "kits/library/KitKind.h"
 #include "kits/overlays/chatlooks/ChatLook.h"
 
 #include <QString>
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace pellavo {
+
+// The chat kind's row: its package folder, index file and texts.
+KitKind chatLookKitKind();
 
 class ChatLibrary : public KitItemLibrary<ChatLookItem> {
  public:

@@ -4,6 +4,7 @@
 #include "kits/overlays/assets/KitAssets.h"
 #include "kits/overlays/chatlooks/ChatLook.h"
 #include "kits/overlays/chatlooks/ChatScript.h"
+#include "kits/validation/KitDocumentHead.h"
 
 #include <QJsonObject>
 
@@ -26,37 +27,28 @@ ChatMessage sampleMessage() {
 std::optional<ChatLookItem> ChatLookItem::parse(const QJsonValue& document, const QString& id,
                                                 const std::function<std::optional<QString>(const QString&)>* resolver,
                                                 KitReport& report) {
-  if (!document.isObject()) {
-    KitObject::error(report, QString(), QStringLiteral("the chat look must be a JSON object"));
-    return std::nullopt;
-  }
-  auto shared = std::make_shared<KitReport>(report);
-  KitObject doc(document.toObject(), QString(), shared);
-  std::optional<ChatLookItem> built;
-  [&] {
-    const KitObject::Head head = doc.readHead(QStringLiteral("chat"), 28, 160);
+  return readKitDocument<ChatLookItem>(document, {"chat", "the chat look", 28, 160}, report,
+                                       [&](KitObject& doc, const KitObject::Head& head) -> std::optional<ChatLookItem> {
     ChatLookItem item;
-    item.id = id;
-    item.title = head.title;
-    item.note = head.note;
+    fillHead(item, id, head);
     const KitAssets assets = readKitAssets(doc, resolver);
     for (const QString& name : assets.used)
       if (!name.isEmpty()) item.assets.insert(name);
     std::shared_ptr<ChatScript> script;
     if (auto asset = readScriptAsset(doc)) {
       if (!asset->isEmpty()) item.assets.insert(*asset);
-      if (auto text = readScriptText(*asset, resolver, *shared)) {
+      if (auto text = readScriptText(*asset, resolver, doc.report())) {
         auto made = ChatScript::make(*text, assets.images, assets.fonts);
         if (made)
           script = *made;
         else
-          KitObject::error(*shared, QStringLiteral("script.asset"),
+          KitObject::error(doc.report(), QStringLiteral("script.asset"),
                            QLatin1Char('"') + *asset + QStringLiteral("\" is not a chat script:\n") + made.failure().message);
       }
     }
     item.kitSettings = KitSetting::validate(doc, std::nullopt, KitSetting::Limits::chatLook());
     doc.rejectUnknownFields();
-    if (!shared->errors().empty() || !script) return;
+    if (!doc.report().errors().empty() || !script) return std::nullopt;
     for (const KitSetting& setting : item.kitSettings) item.settings.push_back(chatLookSetting(setting));
     item.script = makeScriptChatLook(script, item.kitSettings);
 
@@ -65,19 +57,17 @@ std::optional<ChatLookItem> ChatLookItem::parse(const QJsonValue& document, cons
     const auto row = script->row(sampleMessage(), chatSettingsObject(item.kitSettings, box), 520, 1);
     if (!row) {
       const auto error = script->takeError();
-      KitObject::error(*shared, QStringLiteral("script"),
+      KitObject::error(doc.report(), QStringLiteral("script"),
                        QStringLiteral("row(m, W, s) failed for a sample message: ") +
                            error.value_or(QStringLiteral("it must return {height, draw(c)}")));
-      return;
+      return std::nullopt;
     }
     if (auto error = script->takeError()) {
-      KitObject::error(*shared, QStringLiteral("script"), *error);
-      return;
+      KitObject::error(doc.report(), QStringLiteral("script"), *error);
+      return std::nullopt;
     }
-    built = std::move(item);
-  }();
-  report = *shared;
-  return built;
+    return item;
+  });
 }
 
 }  // namespace pellavo

@@ -16,6 +16,7 @@
 #include "kits/previews/KitKindDocuments.h"
 #include "kits/transition/KitTransitionItem.h"
 #include "kits/validation/KitReport.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,9 +134,9 @@ class KitKindDocuments : public ::testing::Test {
 TEST_F(KitKindDocuments, EveryKindIsFilledAndTheCasesCoverTheTable) {
   QSet<QString> covered;
   for (const Case& c : cases()) covered.insert(QLatin1String(c.kind));
-  for (const KitKind& kind : kitKinds())
+  for (const KitKind& kind : test::allKitKinds())
     EXPECT_TRUE(covered.contains(kind.id)) << kind.id.toStdString() << ": a kind of the table without a case here";
-  EXPECT_EQ(covered.size(), qsizetype(kitKinds().size()));
+  EXPECT_EQ(covered.size(), qsizetype(test::allKitKinds().size()));
   for (const Case& c : cases()) {
     const KitKindDocument row = c.documents();
     EXPECT_TRUE(row.read && row.check) << c.kind;

@@ -1,6 +1,6 @@
 #include "onair/moments/engine/MomentLibrary.h"
 
-#include "kits/library/KitKind.h"
+#include "kits/moments/MomentKind.h"
 #include "kits/library/KitLibrary.h"
 
 #include <QSet>
@@ -11,7 +11,7 @@ namespace pellavo {
 
 MomentLibrary::MomentLibrary(QString root)
     : KitItemLibrary(std::move(root),
-                     KitItemKind{kitKindIndexFile(QStringLiteral("moment")), QStringLiteral("[paket] an okunamadı, atlandı: "), true,
+                     KitItemKind{momentKitKind().indexFile, QStringLiteral("[paket] an okunamadı, atlandı: "), true,
                                  true, KitIndexWrite::whenPersisted, true,
                                  QStringLiteral("[paket] anlar dizini yazılamadı: ")},
                      &MomentLibrary::loadMoment) {}

@@ -9,6 +9,7 @@
 
 #include "studio/navigation/Navigation.h"
 #include "test/support/LogCapture.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QJsonArray>
 
@@ -48,6 +49,7 @@ class ReviewCenterTest : public StoreFixture {
     s.add = [this](const KitLibrary::Scene& e, const KitLibrary::Package& p, Switcher& to) {
       return kits.add(e, p, to, true);
     };
+    s.kinds = test::allKitKinds();
     review = std::make_unique<ReviewCenter>(s);
     return *review;
   }

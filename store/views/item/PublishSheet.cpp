@@ -289,7 +289,7 @@ void PublishSheet::build() {
   QLabel* titleLabel = text(title, 24, gfx::UiWeight::bold, Palette::primary(a), true, body);
   titleLabel->setObjectName(QStringLiteral("publishTitle"));
   words->addWidget(titleLabel);
-  words->addWidget(text(packageContentsSummary(*p), 12.5, gfx::UiWeight::regular, Palette::secondary(a), true, body));
+  words->addWidget(text(packageContentsSummary(*p, lib_.services.kinds), 12.5, gfx::UiWeight::regular, Palette::secondary(a), true, body));
   QLabel* version = text(versionText(), 11.5, gfx::UiWeight::medium, Palette::primary(a), false, body);
   version->setObjectName(QStringLiteral("publishVersion"));
   QFont mono = version->font();

@@ -11,6 +11,7 @@
 #include "store/views/StoreVocabulary.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(StoreVocabularyTest, KindsSummariesAndSections) {
 
 // A kit kind the store has no words for would be offered as a mere package.
 TEST(StoreVocabularyTest, EveryKitKindHasItsWordsAndCounts) {
-  for (const KitKind& kind : kitKinds()) {
+  for (const KitKind& kind : test::allKitKinds()) {
     EXPECT_NE(storeKindLabel(kind.id), localized("Paket")) << kind.id.toStdString();
     EXPECT_NE(sceneKindTitle(kind.id), localized("Sahne")) << kind.id.toStdString();
     EXPECT_NE(itemKindSummary({item("1", kind.id)}), localized("%lld paket", 1)) << kind.id.toStdString();

@@ -9,6 +9,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QDir>
 #include <QVBoxLayout>
@@ -29,7 +30,7 @@ class StoreGetTest : public StoreViewsFixture {
     m.origin = {"store", listing, digest};
     QDir().mkpath(storeFolder(listing) + "/moments");
     write(storeFolder(listing) + "/moments/a.json", "{}");
-    ASSERT_TRUE(KitManifest::writeIntegrity(m, storeFolder(listing)).ok());
+    ASSERT_TRUE(KitManifest::writeIntegrity(m, storeFolder(listing), test::allKitKinds()).ok());
   }
   int packageRequests(const QString& id) const { return requestsTo("/v1/store/items/" + id.toUtf8() + "/package"); }
 };

@@ -5,6 +5,7 @@
 
 #include "store/tests/StoreFixture.h"
 #include "support/Localized.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -46,7 +47,7 @@ class MarketplaceFixture : public StoreFixture {
     for (auto& item : manifest->contents) item.preview = "previews/" + QFileInfo(item.path).baseName() + ".png";
     manifest->provenance.updated = updated;
     manifest->provenance.client = client;
-    EXPECT_TRUE(KitManifest::writeIntegrity(*manifest, made).ok());
+    EXPECT_TRUE(KitManifest::writeIntegrity(*manifest, made, test::allKitKinds()).ok());
     // The stamp says now; the test's own time makes a saved-again draft differ within one second.
     auto stamped = KitManifest::read(made);
     EXPECT_TRUE(stamped);

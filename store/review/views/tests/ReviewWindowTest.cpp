@@ -12,6 +12,7 @@
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/SmallPill.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +53,7 @@ class ReviewWindowTest : public StoreFixture {
     s.add = [this](const KitLibrary::Scene& e, const KitLibrary::Package& p, Switcher& to) {
       return kits.add(e, p, to, true);
     };
+    s.kinds = test::allKitKinds();
     review = std::make_unique<ReviewCenter>(s);
     review->setSwitcher(sw);
     return *review;

@@ -8,6 +8,7 @@
 #include "studio/widgets/Appearance.h"
 #include "store/views/tests/StoreViewsFixture.h"
 #include "studio/widgets/HeaderButton.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -33,7 +34,7 @@ class PublishSheetTest : public StoreViewsFixture {
     EXPECT_TRUE(manifest);
     for (auto& item : manifest->contents)
       if (!withoutPreview.contains(item.title)) item.preview = "previews/" + QFileInfo(item.path).baseName() + ".png";
-    EXPECT_TRUE(KitManifest::writeIntegrity(*manifest, made).ok());
+    EXPECT_TRUE(KitManifest::writeIntegrity(*manifest, made, test::allKitKinds()).ok());
     const QString folder = root() + "/drafts/neon";
     QDir().mkpath(root() + "/drafts");
     EXPECT_TRUE(QDir().rename(made, folder));

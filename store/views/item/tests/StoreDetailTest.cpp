@@ -8,6 +8,7 @@
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/SmallPill.h"
+#include "kits/testing/KitKindsForTests.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -33,7 +34,7 @@ class StoreDetailTest : public StoreViewsFixture {
       write(storeFolder(listing) + "/" + path, R"({"title":"A"})");
     }
     m.origin = {"store", listing, digest};
-    ASSERT_TRUE(KitManifest::writeIntegrity(m, storeFolder(listing)).ok());
+    ASSERT_TRUE(KitManifest::writeIntegrity(m, storeFolder(listing), test::allKitKinds()).ok());
   }
   StoreDetail& page(const QString& id, Switcher* sw = nullptr) {
     detail = std::make_unique<StoreDetail>(

@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
   SingleInstance instance;
   // Start-up, before any model: the one place the studio takes the settings store, handed to everything from here.
   Defaults& store = Defaults::shared();
+  // The process-wide caches below the models, whose readers are every renderer and view, read the same store.
+  FontLibrary::shared().keepRecentsIn(store);
   AppParts parts = AppParts::studio(store);
   // The models behind the shell's neighbours, for as long as the studio runs.
   StudioModels models(store, studioModelMakers());

@@ -45,6 +45,7 @@
 #include "studio/stage/StageView.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/text/FontLibrary.h"
+#include "output/settings/OutputSettings.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   Defaults& store = Defaults::shared();
   // The process-wide caches below the models, whose readers are every renderer and view, read the same store.
   FontLibrary::shared().keepRecentsIn(store);
+  OutputRate::useSettings(&store);
   AppParts parts = AppParts::studio(store);
   // The models behind the shell's neighbours, for as long as the studio runs.
   StudioModels models(store, studioModelMakers());

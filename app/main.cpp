@@ -46,6 +46,7 @@
 #include "engine/switcher/Switcher.h"
 #include "engine/text/FontLibrary.h"
 #include "output/settings/OutputSettings.h"
+#include "platform/vision/ModelStore.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
   // The process-wide caches below the models, whose readers are every renderer and view, read the same store.
   FontLibrary::shared().keepRecentsIn(store);
   OutputRate::useSettings(&store);
+  ModelStore::shared().readSettings(store);
   AppParts parts = AppParts::studio(store);
   // The models behind the shell's neighbours, for as long as the studio runs.
   StudioModels models(store, studioModelMakers());

@@ -45,6 +45,8 @@
 #include "studio/stage/StageView.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/text/FontLibrary.h"
+#include "output/settings/OutputSettings.h"
+#include "platform/vision/ModelStore.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
@@ -137,6 +139,10 @@ int main(int argc, char** argv) {
   SingleInstance instance;
   // Start-up, before any model: the one place the studio takes the settings store, handed to everything from here.
   Defaults& store = Defaults::shared();
+  // The process-wide caches below the models, whose readers are every renderer and view, read the same store.
+  FontLibrary::shared().keepRecentsIn(store);
+  OutputRate::useSettings(&store);
+  ModelStore::shared().readSettings(store);
   AppParts parts = AppParts::studio(store);
   // The models behind the shell's neighbours, for as long as the studio runs.
   StudioModels models(store, studioModelMakers());

@@ -180,8 +180,9 @@ QString desktopLanguage(const QProcessEnvironment& environment) {
 }
 
 QString appLanguage() {
-  // The process's language: the first text lookup, made before any model, fixes it from here, and the
-  // free text functions that follow have no model to hand them a store.
+  // The process's store: the first text lookup, made at start-up before any model, fixes the running
+  // language from it. Later askers of the user's choice (a caption's default language, kit documents,
+  // web pages) reach this free function from anywhere, so it reads the same store the models are handed.
   const auto code = findSetting(Defaults::shared(), keys::appLanguage);
   if (code && (*code == kEnglish || *code == kTurkish)) return *code;
   return desktopLanguage(QProcessEnvironment::systemEnvironment());
@@ -201,7 +202,8 @@ QString interfaceLanguageName(const QString& code) {
 
 void setAppLanguage(const QString& code) {
   if (code != kEnglish && code != kTurkish) return;
-  // Where appLanguage() reads it at the next start-up, before any model.
+  // Where appLanguage() reads it. No view calls this (the general settings write the choice to the
+  // store they are handed, which in the studio is this one): tests set the language through it.
   auto& d = Defaults::shared();
   (void)writeSetting(d, keys::appLanguage, code);
   (void)writeSetting(d, keys::appleLanguages, QStringList{code});
@@ -235,7 +237,8 @@ QString localizedNumber(double value, int decimals) {
 
 void applyAppLanguage() {
   const QString running = runningLanguage();
-  // Start-up, before any window: the process's language, as appLanguage() read it.
+  // Start-up of each executable, before any window: the process's language, as appLanguage() read it.
+  // In the studio it runs from the shell's start, once the models are made and before the first window.
   auto& d = Defaults::shared();
   const auto list = findSetting(d, keys::appleLanguages);
   if (!list || list->isEmpty() || list->first() != running)

@@ -285,7 +285,8 @@ int updateLab(const QString& folder) {
 
 int modelFetch() {
   prepareLabRun();
-  for (const ModelRecord& record : {matte::RVMatte::record(), ModelRecord::faceLandmarks()}) {
+  ModelStore& models = ModelStore::shared();
+  for (const ModelRecord& record : {matte::RVMatte::record(models), ModelRecord::faceLandmarks(models)}) {
     struct Wait {
       std::mutex lock;
       std::condition_variable signal;
@@ -293,8 +294,8 @@ int modelFetch() {
       std::optional<QString> file;
     };
     auto wait = std::make_shared<Wait>();
-    const int before = ModelStore::shared().inFlight();
-    std::optional<QString> file = ModelStore::shared().availableModel(record, [wait](std::optional<QString> got) {
+    const int before = models.inFlight();
+    std::optional<QString> file = models.availableModel(record, [wait](std::optional<QString> got) {
       std::lock_guard guard(wait->lock);
       wait->file = std::move(got);
       wait->done = true;
@@ -302,7 +303,7 @@ int modelFetch() {
     });
     // Nothing to wait for when no download started: no address, no digest
     // or a failure within the last minute.
-    if (!file && ModelStore::shared().inFlight() > before) {
+    if (!file && models.inFlight() > before) {
       std::unique_lock guard(wait->lock);
       wait->signal.wait_for(guard, std::chrono::seconds(120), [&wait] { return wait->done; });
       file = wait->file;

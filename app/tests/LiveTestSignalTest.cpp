@@ -226,5 +226,37 @@ TEST(LiveTestSignal, ASignalEndsTheRunTheNormalWay) {
   }
 }
 
+// The self-test, in an executable of its own, runs at the frame rate the
+// studio's settings file holds: the rate its pictures are stamped at, which
+// a skipped picture on a loaded machine leaves as it is.
+TEST(LiveTestSignal, TheSelfTestRunsAtTheSavedFrameRate) {
+  if (!haveProgram("ffprobe") || !NginxRtmp::available()) GTEST_SKIP() << "ffprobe or nginx-rtmp missing";
+  QString why;
+  auto nginx = NginxRtmp::start({}, &why);
+  ASSERT_TRUE(nginx) << why.toStdString();
+  const QString server = QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort);
+  struct Case {
+    const char* saved;  // defaults.json, none when null
+    const char* rate;
+  };
+  for (const Case& c : {Case{R"({"output.fps": 60})", "60/1"}, Case{nullptr, "30/1"}, Case{R"({"output.fps": 24})", "30/1"}}) {
+    SCOPED_TRACE(c.saved ? c.saved : "nothing saved");
+    QTemporaryDir home;
+    if (c.saved) {
+      ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Pellavo"));
+      QFile file(home.path() + "/config/Pellavo/defaults.json");
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.saved);
+    }
+    const QString mp4 = home.path() + "/kayit.mp4";
+    StudioRun run(home.path(), {"--livetest", server, "hiz", "2", mp4});
+    ASSERT_EQ(run.finish(60), 0) << run.all().toStdString() << run.errors.toStdString();
+    const auto probe = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=r_frame_rate",
+                                           "-of", "csv=p=0", mp4});
+    ASSERT_EQ(probe.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(probe.out).trimmed().toStdString(), c.rate);
+  }
+}
+
 }  // namespace
 }  // namespace pellavo

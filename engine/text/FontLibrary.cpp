@@ -137,15 +137,19 @@ QFont::Weight qtWeight(TextStyle::Weight weight) {
 
 FontLibrary& FontLibrary::shared() {
   static FontLibrary* library =
-      new FontLibrary(QDir(Paths::supportDir()).filePath(QStringLiteral("Fonts")), {keys::recentFonts.key(), {}});
+      new FontLibrary(QDir(Paths::supportDir()).filePath(QStringLiteral("Fonts")), {keys::recentFonts.key(), {}}, nullptr);
   return *library;
 }
 
-FontLibrary::FontLibrary(QString fontsFolder, MadeKey<QStringList> recentsKey)
-    : folder_(std::move(fontsFolder)), recentsKey_(std::move(recentsKey)) {
-  // The process-wide font cache is made on first use by whichever view or renderer asks, before or without
-  // the models: its recent fonts live in the process's store.
-  recents_ = readSetting(Defaults::shared(), recentsKey_);
+FontLibrary::FontLibrary(QString fontsFolder, MadeKey<QStringList> recentsKey, Defaults* settings)
+    : folder_(std::move(fontsFolder)), recentsKey_(std::move(recentsKey)), settings_(settings) {
+  if (settings_) recents_ = readSetting(*settings_, recentsKey_);
+}
+
+void FontLibrary::keepRecentsIn(Defaults& settings) {
+  settings_ = &settings;
+  recents_ = readSetting(settings, recentsKey_);
+  emit changed();
 }
 
 QString FontLibrary::fontsFolder() const {
@@ -290,8 +294,7 @@ void FontLibrary::noteRecent(const QString& family) {
 }
 
 void FontLibrary::writeRecents() {
-  // The process's store, where the constructor read them.
-  (void)writeSetting(Defaults::shared(), recentsKey_, recents_);
+  if (settings_) (void)writeSetting(*settings_, recentsKey_, recents_);
 }
 
 void FontLibrary::resetFaceCache() {

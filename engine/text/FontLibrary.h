@@ -21,6 +21,8 @@
 
 namespace pellavo {
 
+class Defaults;
+
 class FontLibrary : public QObject {
   Q_OBJECT
  public:
@@ -32,9 +34,14 @@ class FontLibrary : public QObject {
   };
 
   // Process-wide: a cache of the system's font families, listed once for every picker and text layer.
+  // Its recent families live in the settings start-up hands it (keepRecentsIn); until then, for this run only.
   static FontLibrary& shared();
-  // A library over its own fonts folder and recents key (tests).
-  FontLibrary(QString fontsFolder, MadeKey<QStringList> recentsKey);
+  // A library over its own fonts folder whose recent families are kept under
+  // `recentsKey` in `settings`; without settings they last for this run only.
+  FontLibrary(QString fontsFolder, MadeKey<QStringList> recentsKey, Defaults* settings);
+
+  // The settings the recent families are read from now and kept in from now on.
+  void keepRecentsIn(Defaults& settings);
 
   const std::vector<Family>& system() const { return system_; }
   const std::vector<Family>& uploaded() const { return uploaded_; }
@@ -81,6 +88,7 @@ class FontLibrary : public QObject {
 
   QString folder_;
   MadeKey<QStringList> recentsKey_;
+  Defaults* settings_;
   std::vector<Family> system_;
   std::vector<Family> uploaded_;
   QStringList recents_;

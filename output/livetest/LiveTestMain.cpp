@@ -4,6 +4,7 @@
 // hundred libraries costs more memory than the whole encoding does.
 
 #include "output/livetest/LiveTest.h"
+#include "output/settings/OutputSettings.h"
 #include "platform/HeapPolicy.h"
 #include "platform/media/MediaLog.h"
 #include "support/CommandLine.h"
@@ -22,8 +23,10 @@ int main(int argc, char** argv) {
   pellavo::applyAppLanguage();
   pellavo::routeMediaLog();
   // Start-up of an executable that makes none of the studio's models: the one
-  // place the self-test takes the settings store, handed to the run from here.
-  const pellavo::Defaults& store = pellavo::Defaults::shared();
+  // place the self-test takes the settings store, handed to the run and the
+  // frame rate from here.
+  pellavo::Defaults& store = pellavo::Defaults::shared();
+  pellavo::OutputRate::useSettings(&store);
   const std::optional<int> status = pellavo::liveTestFlags(pellavo::CommandLine::process(), store);
   std::fflush(stdout);
   std::fflush(stderr);

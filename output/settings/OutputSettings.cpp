@@ -113,7 +113,13 @@ OutputRate& OutputRate::shared() {
   return *instance;
 }
 
-int OutputRate::initial() {
+void OutputRate::useSettings(Defaults* settings) {
+  OutputRate& self = shared();
+  std::lock_guard guard(self.lock_);
+  self.settings_ = settings;
+}
+
+int OutputRate::initial(const Defaults* settings) {
   const char* env = std::getenv("PELLAVO_FPS");
   if (env && *env) {
     // The whole value must be a decimal integer; anything else falls through to the saved value.
@@ -125,12 +131,11 @@ int OutputRate::initial() {
       return ok && value == 60 ? 60 : 30;
     }
   }
-  // Decided on first use by the process-wide rate, which no model owns and whose readers may come before any.
-  return readSetting(Defaults::shared(), keys::outputFps) == 60 ? 60 : 30;
+  return settings && readSetting(*settings, keys::outputFps) == 60 ? 60 : 30;
 }
 
 int OutputRate::ensure() {
-  if (rate_ == 0) rate_ = initial();
+  if (rate_ == 0) rate_ = initial(settings_);
   return rate_;
 }
 
@@ -144,14 +149,15 @@ void OutputRate::set(int rate) {
   const int next = rate == 60 ? 60 : 30;
   OutputRate& self = shared();
   int old;
+  Defaults* settings;
   {
     std::lock_guard guard(self.lock_);
     old = self.ensure();
     self.rate_ = next;
+    settings = self.settings_;
   }
   if (next == old) return;
-  // The process-wide rate keeps its value in the process's store, as it read it (initial()).
-  (void)writeSetting(Defaults::shared(), keys::outputFps, next);
+  if (settings) (void)writeSetting(*settings, keys::outputFps, next);
   logLine(QStringLiteral("[çıkış] kare hızı %1").arg(next));
   emit self.changed();
 }

@@ -50,6 +50,11 @@ class OutputRate : public QObject {
   // Process-wide: the frame rate is decided once for the process, and the compositor, encoders and engine must all run at the one rate.
   static OutputRate& shared();
 
+  // Start-up, before any reader: the settings the rate is read from and saved
+  // in. Without them (none handed, or nullptr) the rate starts at 30 and a
+  // change is not saved.
+  static void useSettings(Defaults* settings);
+
   // The current rate; the first call decides it from PELLAVO_FPS or the saved value.
   static int fps();
   // 60 sets 60, anything else 30. Saves, logs and signals only on a real change.
@@ -60,11 +65,12 @@ class OutputRate : public QObject {
 
  private:
   OutputRate() = default;
-  static int initial();
+  static int initial(const Defaults* settings);
   int ensure();  // with lock_ held
 
   std::mutex lock_;
   int rate_ = 0;  // 0 until first use
+  Defaults* settings_ = nullptr;  // under lock_
 
   friend void resetOutputRateForTesting();
 };

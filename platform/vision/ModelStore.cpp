@@ -107,6 +107,13 @@ Result<void> fetch(const QUrl& url, const QString& path) {
   return success();
 }
 
+// The base when it may be used; a refused one is logged and gives none.
+QString allowedBase(const QString& base) {
+  if (base.isEmpty() || ModelStore::baseAllowed(base)) return base;
+  logLine(QStringLiteral("[model] indirme adresi reddedildi (https değil): ") + base);
+  return {};
+}
+
 bool entryPathSafe(const QByteArray& path) {
   if (path.isEmpty() || path.startsWith('/') || path.contains('\\')) return false;
   for (const QByteArray& part : path.split('/'))
@@ -116,11 +123,10 @@ bool entryPathSafe(const QByteArray& path) {
 
 }  // namespace
 
-ModelRecord ModelRecord::faceLandmarks() {
+ModelRecord ModelRecord::faceLandmarks(const ModelStore& models) {
   ModelRecord r;
   r.name = QStringLiteral("FaceLandmarks");
-  // Asked for by the vision runtime on any thread and in headless tools, where no model hands it a store.
-  r.sha256 = readSetting(Defaults::shared(), keys::modelSha256.at(r.name));
+  r.sha256 = models.digest(r.name);
   r.file = r.sha256.left(16) + QStringLiteral("/facelandmarks.zip");
   r.bytes = 2'284'709;
   return r;
@@ -129,8 +135,6 @@ ModelRecord ModelRecord::faceLandmarks() {
 ModelStore& ModelStore::shared() {
   static ModelStore* store = [] {
     Options o;
-    // Made on first use by whichever process or thread first needs a network, with the studio's models or without.
-    o.base = readSetting(Defaults::shared(), keys::modelsBase);
     o.bundleFolder = VisionNet::modelFolder();
     o.installFolder = QDir(Paths::supportDir()).filePath(QStringLiteral("Models"));
     o.tempFolder = QDir::tempPath();
@@ -142,13 +146,27 @@ ModelStore& ModelStore::shared() {
 ModelStore::ModelStore(Options options)
     : options_(std::move(options)), queue_(std::make_unique<SerialQueue>("model-downloads", QueuePriority::utility)) {
   if (!options_.now) options_.now = [] { return MediaClock::now(); };
-  if (!options_.base.isEmpty() && !baseAllowed(options_.base)) {
-    logLine(QStringLiteral("[model] indirme adresi reddedildi (https değil): ") + options_.base);
-    options_.base.clear();
-  }
+  options_.base = allowedBase(options_.base);
 }
 
 ModelStore::~ModelStore() { queue_.reset(); }
+
+void ModelStore::readSettings(const Defaults& settings) {
+  const QString base = allowedBase(readSetting(settings, keys::modelsBase));
+  std::lock_guard guard(lock_);
+  settings_ = &settings;
+  options_.base = base;
+}
+
+QString ModelStore::digest(QStringView key) const {
+  std::lock_guard guard(lock_);
+  return settings_ ? readSetting(*settings_, keys::modelSha256.at(key)) : QString();
+}
+
+QString ModelStore::base() const {
+  std::lock_guard guard(lock_);
+  return options_.base;
+}
 
 bool ModelStore::baseAllowed(const QString& base) {
   const QUrl url(base);
@@ -171,8 +189,9 @@ std::optional<QString> ModelStore::localURL(const ModelRecord& record) const {
 
 std::optional<QString> ModelStore::availableModel(const ModelRecord& record, Done done) {
   if (auto local = localURL(record)) return local;
-  if (options_.base.isEmpty() || record.sha256.isEmpty()) return std::nullopt;
+  if (record.sha256.isEmpty()) return std::nullopt;
   std::lock_guard guard(lock_);
+  if (options_.base.isEmpty()) return std::nullopt;
   if (inFlight_.count(record.name)) return std::nullopt;
   auto last = lastFailure_.find(record.name);
   if (last != lastFailure_.end() && options_.now() - last->second <= kRetryAfter) return std::nullopt;
@@ -259,8 +278,8 @@ Result<void> ModelStore::unpackZip(const QString& archivePath, const QString& fo
 
 Result<QString> ModelStore::download(const ModelRecord& record) {
   const double start = options_.now();
-  if (options_.base.isEmpty()) return badServerResponse(QStringLiteral("no download address"));
-  QString base = options_.base;
+  QString base = this->base();
+  if (base.isEmpty()) return badServerResponse(QStringLiteral("no download address"));
   if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
   const QUrl url = QUrl(base).resolved(QUrl(record.file));
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -6,8 +6,9 @@
 //
 // A model in the studio's model folder (share/pellavo/models/<name>.onnx)
 // wins and is never downloaded. Otherwise the archive comes from the download
-// base (the setting "models.base": https, or http on the loopback address for
-// a local stand-in; empty means no download), its SHA-256 must equal the
+// base (the setting "models.base" of the settings the store reads: https, or
+// http on the loopback address for a local stand-in; empty or no settings
+// means no download), its SHA-256 must equal the
 // record's, and it is unpacked with libarchive into a work folder in the
 // temporary folder: only regular files and folders whose paths stay inside
 // it. The first ".onnx" inside is checked by reading it with OpenCV and kept
@@ -26,6 +27,8 @@
 
 namespace pellavo {
 
+class Defaults;
+class ModelStore;
 class SerialQueue;
 
 struct ModelRecord {
@@ -35,8 +38,8 @@ struct ModelRecord {
   int64_t bytes = 0;
 
   // The record of the face-landmark network; its digest is the setting
-  // "models.FaceLandmarks.sha256" (empty: none to download).
-  static ModelRecord faceLandmarks();
+  // "models.FaceLandmarks.sha256" that `models` reads (empty: none to download).
+  static ModelRecord faceLandmarks(const ModelStore& models);
 };
 
 class ModelStore {
@@ -50,12 +53,19 @@ class ModelStore {
   };
   using Done = std::function<void(std::optional<QString>)>;
 
-  // The studio's store: "models.base", the model folder of the resources, the
-  // data folder's Pellavo/Models and the system's temporary folder.
+  // The studio's store: the model folder of the resources, the data folder's
+  // Pellavo/Models and the system's temporary folder; its base and the
+  // digests come from the settings start-up hands it (readSettings).
   // Process-wide: a cache of downloaded models on disk, since a model is fetched and checked once whichever feature needs it.
   static ModelStore& shared();
   explicit ModelStore(Options options);
   ~ModelStore();
+
+  // The settings the models' digests are read from from now on, and their
+  // "models.base" in place of the base so far (one baseAllowed() refuses: none).
+  void readSettings(const Defaults& settings);
+  // A model's digest setting, "models.<key>.sha256"; empty without settings.
+  QString digest(QStringView key) const;
 
   // The usable model file, or none; none may start a download, whose end
   // calls `done` once (on the download's thread) with the file or none.
@@ -78,8 +88,11 @@ class ModelStore {
   int inFlight() const;
 
  private:
+  QString base() const;
+
   Options options_;
-  mutable std::mutex lock_;
+  mutable std::mutex lock_;  // also over options_.base
+  const Defaults* settings_ = nullptr;  // under lock_
   std::map<QString, int> inFlight_;
   std::map<QString, double> lastFailure_;
   std::unique_ptr<SerialQueue> queue_;

@@ -45,7 +45,10 @@ FaceMeshNet* FaceMesh::loadModel() {
   if (model_) return model_.get();
   if (failed_) return nullptr;
   std::optional<QString> file = modelFile_;
-  if (!file) file = ModelStore::shared().availableModel(ModelRecord::faceLandmarks());
+  if (!file) {
+    ModelStore& models = ModelStore::shared();
+    file = models.availableModel(ModelRecord::faceLandmarks(models));
+  }
   if (!file) return nullptr;  // asked again on a later call; the store limits downloads
   auto net = std::make_unique<FaceMeshNet>(*file);
   if (!net->available()) {

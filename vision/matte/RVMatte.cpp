@@ -4,9 +4,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/vision/VisionCompute.h"
 #include "platform/vision/VisionNet.h"
-#include "support/Defaults.h"
 #include "support/LogLine.h"
-#include "support/SettingsKeys.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -75,12 +73,10 @@ RVMatte& RVMatte::shared() {
 
 RVMatte::RVMatte() { roi_.store(std::getenv("PELLAVO_NOROI") == nullptr); }
 
-ModelRecord RVMatte::record() {
+ModelRecord RVMatte::record(const ModelStore& models) {
   ModelRecord r;
   r.name = QStringLiteral("rvm_mobilenetv3_1280x720_s0.375_fp16");
-  // The process-wide network is made on first use by whichever matte worker runs, with no model to hand it a
-  // store: its model's digest is read from the process's.
-  r.sha256 = readSetting(Defaults::shared(), keys::modelSha256.at(u"RVM"));
+  r.sha256 = models.digest(u"RVM");
   r.file = r.sha256.left(16) + QStringLiteral("/rvm.zip");
   r.bytes = 6'878'421;
   return r;
@@ -108,13 +104,14 @@ std::shared_ptr<RVModel> RVMatte::readyModel() {
   std::lock_guard<std::mutex> guard(lock_);
   if (model_) return model_;
   if (loading_ || unavailable_) return nullptr;
-  const ModelRecord r = record();
-  const bool local = !testFile_.isEmpty() || ModelStore::shared().localURL(r).has_value();
+  ModelStore& models = ModelStore::shared();
+  const ModelRecord r = record(models);
+  const bool local = !testFile_.isEmpty() || models.localURL(r).has_value();
   if (local) {
     loading_ = true;
     std::thread([this] { load(); }).detach();
   } else if (!r.sha256.isEmpty()) {
-    ModelStore::shared().availableModel(r);
+    models.availableModel(r);
   } else {
     // Without a digest the store can never fetch it: say so once and stop asking.
     unavailable_ = true;
@@ -130,7 +127,10 @@ void RVMatte::load() {
     std::lock_guard<std::mutex> guard(lock_);
     file = testFile_;
   }
-  if (file.isEmpty()) file = ModelStore::shared().localURL(record()).value_or(QString());
+  if (file.isEmpty()) {
+    const ModelStore& models = ModelStore::shared();
+    file = models.localURL(record(models)).value_or(QString());
+  }
   std::shared_ptr<RVModel> result;
   if (file.isEmpty() || !QFileInfo::exists(file)) {
     logLine("[kişi ayırma] RVM modeli bu bilgisayarda yok");

@@ -66,8 +66,8 @@ class RVMatte {
   static RVMatte& shared();
   RVMatte();
 
-  // The model record served by the model store.
-  static ModelRecord record();
+  // The model record served by `models`, with the digest it reads ("models.RVM.sha256").
+  static ModelRecord record(const ModelStore& models);
   // The shapes of the recurrent inputs r1i…r4i fed as zeros after a reset.
   static std::array<std::array<int, 4>, 4> recurrentShapes();
 

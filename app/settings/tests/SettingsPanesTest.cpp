@@ -118,11 +118,11 @@ TEST_F(PanesTest, TheFilmSwitchHidesItsRowsAndTheReplayChangesNoSetting) {
 class FrameRateTest : public PanesTest {
  protected:
   FrameRateTest() {
-    Defaults::shared().remove(QStringLiteral("output.fps"));
+    OutputRate::useSettings(&*defaults);
     resetOutputRateForTesting();
   }
   ~FrameRateTest() override {
-    Defaults::shared().remove(QStringLiteral("output.fps"));
+    OutputRate::useSettings(nullptr);
     resetOutputRateForTesting();
   }
 };
@@ -136,7 +136,7 @@ TEST_F(FrameRateTest, SixtyIsSavedLoggedAndSignalledOnce) {
   row.choose(60);
   EXPECT_EQ(log.count(QStringLiteral("[çıkış] kare hızı 60")), 1);
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_EQ(Defaults::shared().integer(QStringLiteral("output.fps")), 60);
+  EXPECT_EQ(defaults->integer(QStringLiteral("output.fps")), 60);
   EXPECT_TRUE(row.noteText()->startsWith(QStringLiteral("Oyun ve hızlı hareket")));
 
   // A later row opens on the stored rate.

@@ -2,12 +2,14 @@
 
 #include "engine/model/LiveBoxes.h"
 #include "engine/text/TextImages.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -97,12 +99,12 @@ class LibraryFixture : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   QTemporaryDir sources;
+  Defaults settings{dir.filePath(QStringLiteral("defaults.json")), {}};
+  const MadeKey<QStringList> recentsKey{QStringLiteral("recentFonts"), {}};
   std::unique_ptr<FontLibrary> library;
   void SetUp() override {
-    library = std::make_unique<FontLibrary>(dir.filePath(QStringLiteral("Fonts")),
-                                            MadeKey<QStringList>{QStringLiteral("test.recentFonts.") + QString::number(qrand()), {}});
+    library = std::make_unique<FontLibrary>(dir.filePath(QStringLiteral("Fonts")), recentsKey, &settings);
   }
-  static int qrand() { return int(QDateTime::currentMSecsSinceEpoch() % 100000); }
   QString copyOf(const QString& file, const QString& name) {
     const QString to = sources.filePath(name);
     QFile::copy(file, to);
@@ -115,6 +117,27 @@ TEST_F(LibraryFixture, RecentsKeepTheLastFiveNewestFirst) {
   EXPECT_EQ(library->recents(), QStringList({"F", "E", "D", "C", "B"}));
   library->noteRecent(QStringLiteral("C"));
   EXPECT_EQ(library->recents(), QStringList({"C", "F", "E", "D", "B"}));
+}
+
+TEST_F(LibraryFixture, RecentsLiveInTheSettingsTheLibraryIsHanded) {
+  library->noteRecent(QStringLiteral("A"));
+  library->noteRecent(QStringLiteral("B"));
+  ASSERT_TRUE(settings.flush());
+  Defaults reread(settings.filePath(), {});
+  EXPECT_EQ(reread.stringList(QStringLiteral("recentFonts")), QStringList({"B", "A"}));
+  EXPECT_EQ(FontLibrary(dir.filePath(QStringLiteral("Fonts")), recentsKey, &reread).recents(), QStringList({"B", "A"}));
+
+  // Without settings the recents last for the run only; handed settings later, it takes theirs.
+  FontLibrary alone(dir.filePath(QStringLiteral("Fonts")), recentsKey, nullptr);
+  EXPECT_TRUE(alone.recents().isEmpty());
+  alone.noteRecent(QStringLiteral("C"));
+  EXPECT_EQ(settings.stringList(QStringLiteral("recentFonts")), QStringList({"B", "A"}));
+  QSignalSpy changed(&alone, &FontLibrary::changed);
+  alone.keepRecentsIn(settings);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(alone.recents(), QStringList({"B", "A"}));
+  alone.noteRecent(QStringLiteral("D"));
+  EXPECT_EQ(settings.stringList(QStringLiteral("recentFonts")), QStringList({"D", "B", "A"}));
 }
 
 TEST_F(LibraryFixture, ImportingTheSameFileTwiceKeepsBothCopies) {

@@ -4,6 +4,7 @@
 #include "test/support/OversizedServer.h"
 #include "platform/vision/ModelStore.h"
 
+#include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 
 #include <QCryptographicHash>
@@ -264,6 +265,40 @@ TEST(ModelStore, OnlyHttpsOrLoopbackHttpBasesAreUsed) {
   r.sha256 = QString(64, QLatin1Char('a'));
   EXPECT_FALSE(refused.availableModel(r).has_value());
   EXPECT_EQ(refused.inFlight(), 0);
+}
+
+// The base and the digests come from the settings the store is handed, and
+// from nowhere else before that.
+TEST(ModelStore, TheSettingsHandedGiveTheBaseAndTheDigests) {
+  Fixture f;
+  ModelStore::Options o;
+  o.installFolder = f.dir.filePath(QStringLiteral("Models"));
+  o.tempFolder = f.dir.filePath(QStringLiteral("tmp"));
+  f.store = std::make_unique<ModelStore>(o);
+  EXPECT_TRUE(ModelRecord::faceLandmarks(*f.store).sha256.isEmpty());
+  EXPECT_FALSE(f.store->availableModel(f.record).has_value());
+  EXPECT_EQ(f.store->inFlight(), 0);
+
+  Defaults settings(f.dir.filePath(QStringLiteral("defaults.json")), {});
+  ASSERT_TRUE(settings.set(QStringLiteral("models.base"), QStringLiteral("http://models.example/models/")));
+  ASSERT_TRUE(settings.set(QStringLiteral("models.FaceLandmarks.sha256"), f.record.sha256));
+  f.store->readSettings(settings);
+  const ModelRecord face = ModelRecord::faceLandmarks(*f.store);
+  EXPECT_EQ(face.sha256, f.record.sha256);
+  EXPECT_EQ(face.file, f.record.sha256.left(16) + QStringLiteral("/facelandmarks.zip"));
+  EXPECT_FALSE(f.store->availableModel(face).has_value()) << "a refused base downloads nothing";
+  EXPECT_EQ(f.store->inFlight(), 0);
+
+  ASSERT_TRUE(settings.set(QStringLiteral("models.base"), f.server.base()));
+  f.store->readSettings(settings);
+  f.record = face;
+  const std::optional<QString> installed = f.fetchOnce();
+  ASSERT_TRUE(installed.has_value());
+  EXPECT_TRUE(installed->startsWith(f.dir.filePath(QStringLiteral("Models/FaceLandmarks-") + face.sha256.left(12))));
+  EXPECT_EQ(f.server.requests, 1);
+
+  settings.remove(QStringLiteral("models.FaceLandmarks.sha256"));
+  EXPECT_TRUE(f.store->digest(u"FaceLandmarks").isEmpty()) << "a digest is read when asked, not kept";
 }
 
 }  // namespace

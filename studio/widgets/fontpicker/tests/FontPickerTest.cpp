@@ -1,6 +1,7 @@
 #include "studio/widgets/fontpicker/FontPickerButton.h"
 #include "studio/widgets/fontpicker/FontPickerPanel.h"
 
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
@@ -23,11 +24,11 @@ const QString kDejaVuSerif = QStringLiteral("/usr/share/fonts/truetype/dejavu/De
 class Picker : public ::testing::Test {
  protected:
   QTemporaryDir dir;
+  Defaults settings{dir.filePath(QStringLiteral("defaults.json")), {}};
   std::unique_ptr<FontLibrary> library;
   void SetUp() override {
-    static int n = 0;
     library = std::make_unique<FontLibrary>(dir.filePath(QStringLiteral("Fonts")),
-                                            MadeKey<QStringList>{QStringLiteral("test.pickerRecents.%1").arg(++n), {}});
+                                            MadeKey<QStringList>{QStringLiteral("recentFonts"), {}}, &settings);
   }
   void TearDown() override {
     for (const QString& family : library->files().keys()) (void)library->remove(family);

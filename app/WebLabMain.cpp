@@ -10,6 +10,8 @@
 #include "platform/HeapPolicy.h"
 #include "platform/media/MediaLog.h"
 #include "support/CommandLine.h"
+#include "support/Defaults.h"
+#include "support/LanguageSettings.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -21,6 +23,9 @@ using namespace pellavo;
 
 int main(int argc, char** argv) {
   keepBigBlocksApart();
+  // Start-up of an executable that makes none of the studio's models: the
+  // studio's settings, for the language the lab speaks.
+  keepLanguageIn(Defaults::shared());
   crash::installProgramCapture(argv[0]);
   // The engine wants its scheme and flags before the application object exists.
   WebLayerLab::prepare(CommandLine::process());

@@ -50,6 +50,7 @@
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
+#include "support/LanguageSettings.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
@@ -114,6 +115,11 @@ std::optional<int> answerBeforeStart(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Start-up, before any model: the one place the studio takes the settings
+  // store, handed to everything from here; to the language first, since the
+  // first text (an unknown argument's line) fixes the running language.
+  Defaults& store = Defaults::shared();
+  keepLanguageIn(store);
   if (const auto status = answerBeforeStart(argc, argv)) return *status;
   // Before any thread: a thread's first allocation picks its arena, and every
   // take frees pictures and buffers that must not stay resident.
@@ -137,8 +143,6 @@ int main(int argc, char** argv) {
 
   const QStringList addresses = addressArguments(CommandLine::process().arguments());
   SingleInstance instance;
-  // Start-up, before any model: the one place the studio takes the settings store, handed to everything from here.
-  Defaults& store = Defaults::shared();
   // The process-wide caches below the models, whose readers are every renderer and view, read the same store.
   FontLibrary::shared().keepRecentsIn(store);
   OutputRate::useSettings(&store);

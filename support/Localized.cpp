@@ -2,6 +2,7 @@
 
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
+#include "support/LanguageSettings.h"
 #include "support/KitLanguage.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
@@ -23,6 +24,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -51,6 +53,9 @@ struct LanguageState {
   // tells a studio text drawn cut short from a name a view chose to shorten.
   std::optional<bool> keepingShown;
   QSet<QString> shown;
+  // The settings the entry handed; apart from the lock, which the first
+  // lookup holds while it reads the choice from them.
+  std::atomic<Defaults*> settings{nullptr};
 };
 
 // Never destroyed: settings are written at exit, after static destructors
@@ -179,12 +184,13 @@ QString desktopLanguage(const QProcessEnvironment& environment) {
   return messages == kTurkish ? kTurkish : kEnglish;
 }
 
+void keepLanguageIn(Defaults& settings) { state().settings.store(&settings); }
+
 QString appLanguage() {
-  // The process's store: the first text lookup, made at start-up before any model, fixes the running
-  // language from it. Later askers of the user's choice (a caption's default language, kit documents,
-  // web pages) reach this free function from anywhere, so it reads the same store the models are handed.
-  const auto code = findSetting(Defaults::shared(), keys::appLanguage);
-  if (code && (*code == kEnglish || *code == kTurkish)) return *code;
+  if (Defaults* settings = state().settings.load()) {
+    const auto code = findSetting(*settings, keys::appLanguage);
+    if (code && (*code == kEnglish || *code == kTurkish)) return *code;
+  }
   return desktopLanguage(QProcessEnvironment::systemEnvironment());
 }
 
@@ -202,11 +208,10 @@ QString interfaceLanguageName(const QString& code) {
 
 void setAppLanguage(const QString& code) {
   if (code != kEnglish && code != kTurkish) return;
-  // Where appLanguage() reads it. No view calls this (the general settings write the choice to the
-  // store they are handed, which in the studio is this one): tests set the language through it.
-  auto& d = Defaults::shared();
-  (void)writeSetting(d, keys::appLanguage, code);
-  (void)writeSetting(d, keys::appleLanguages, QStringList{code});
+  Defaults* settings = state().settings.load();
+  if (!settings) return;
+  (void)writeSetting(*settings, keys::appLanguage, code);
+  (void)writeSetting(*settings, keys::appleLanguages, QStringList{code});
 }
 
 QString runningLanguage() {
@@ -237,12 +242,11 @@ QString localizedNumber(double value, int decimals) {
 
 void applyAppLanguage() {
   const QString running = runningLanguage();
-  // Start-up of each executable, before any window: the process's language, as appLanguage() read it.
-  // In the studio it runs from the shell's start, once the models are made and before the first window.
-  auto& d = Defaults::shared();
-  const auto list = findSetting(d, keys::appleLanguages);
-  if (!list || list->isEmpty() || list->first() != running)
-    (void)writeSetting(d, keys::appleLanguages, QStringList{running});
+  if (Defaults* settings = state().settings.load()) {
+    const auto list = findSetting(*settings, keys::appleLanguages);
+    if (!list || list->isEmpty() || list->first() != running)
+      (void)writeSetting(*settings, keys::appleLanguages, QStringList{running});
+  }
   setKitLanguage(running);
   (void)followRunningLanguageInToolkit();
 }

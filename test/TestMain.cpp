@@ -6,6 +6,9 @@
 // even when the binary does not end by itself; run by hand, the home is
 // removed at exit.
 
+#include "support/Defaults.h"
+#include "support/LanguageSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -75,5 +78,7 @@ int main(int argc, char** argv) {
   setenv("LC_ALL", "C.UTF-8", 1);
   unsetenv("LANGUAGE");
   TestApp app(argc, argv);
+  // The test home's settings, which every test that chooses a language writes.
+  pellavo::keepLanguageIn(pellavo::Defaults::shared());
   return RUN_ALL_TESTS();
 }

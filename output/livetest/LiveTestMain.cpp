@@ -9,6 +9,7 @@
 #include "platform/media/MediaLog.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
+#include "support/LanguageSettings.h"
 #include "support/Localized.h"
 
 #include <QCoreApplication>
@@ -20,12 +21,13 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   // The studio's name, so that the settings (frame rate, language) are the studio's.
   QCoreApplication::setApplicationName(QStringLiteral("Pellavo"));
+  // Start-up of an executable that makes none of the studio's models: the one
+  // place the self-test takes the settings store, handed to the language, the
+  // run and the frame rate from here.
+  pellavo::Defaults& store = pellavo::Defaults::shared();
+  pellavo::keepLanguageIn(store);
   pellavo::applyAppLanguage();
   pellavo::routeMediaLog();
-  // Start-up of an executable that makes none of the studio's models: the one
-  // place the self-test takes the settings store, handed to the run and the
-  // frame rate from here.
-  pellavo::Defaults& store = pellavo::Defaults::shared();
   pellavo::OutputRate::useSettings(&store);
   const std::optional<int> status = pellavo::liveTestFlags(pellavo::CommandLine::process(), store);
   std::fflush(stdout);

@@ -21,6 +21,8 @@
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/renderer/tools/FixtureSources.h"
 #include "engine/vertical/VerticalLayout.h"
+#include "support/Defaults.h"
+#include "support/LanguageSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +42,9 @@ int main(int argc, char** argv) {
   // Text needs the font database, which needs a GUI application; no display is needed.
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
   QGuiApplication app(argc, argv);
+  // Start-up of a tool that makes no models: the studio's settings, whose
+  // language the scene's clocks and dates are written in.
+  keepLanguageIn(Defaults::shared());
   // The fixture sources' pictures, which the renderer reads.
   FrameStore store;
   RendererServices services = RendererServices::defaults();

@@ -4,6 +4,8 @@
 //   default-scenes OUT.json [-app.language tr|en]
 
 #include "engine/scenes/ScenesFile.h"
+#include "support/Defaults.h"
+#include "support/LanguageSettings.h"
 #include "support/Localized.h"
 
 #include <QCoreApplication>
@@ -18,7 +20,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: default-scenes OUT.json [-app.language tr|en]\n");
     return 2;
   }
+  // Start-up of a tool that makes no models: the studio's settings, where
   // "-app.language tr" on the command line wins over the stored choice for this run.
+  keepLanguageIn(Defaults::shared());
   applyAppLanguage();
   auto saved = saveScenes(defaultScenes(), QString::fromLocal8Bit(argv[1]));
   if (!saved) {

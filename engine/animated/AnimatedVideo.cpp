@@ -94,6 +94,14 @@ std::unique_ptr<VideoPass> VideoPass::open(const QString& path, const VideoSourc
 
 VideoPass::~VideoPass() = default;
 
+bool VideoPass::restart(const VideoSource& source, double from) {
+  if (!demuxer_->seek(source.start + from, stream_)) return false;
+  decoder_->reset();
+  drained_ = false;
+  pending_.clear();
+  return true;
+}
+
 VideoPass::Step VideoPass::next(VideoFrame& frame) {
   static work::Part& decoding = work::part(QStringLiteral("clip decoding"));
   const work::Timed timed(decoding);
@@ -222,12 +230,13 @@ void LiveVideo::fill() {
           ready_.insert(at, std::move(*timed));
         }
       } else if (step == VideoPass::Step::end && got_ && source_) {
-        // The next pass starts where this one ends: a seamless loop. The
-        // finished pass is closed without holding up the caller.
+        // The next pass starts where this one ends: a seamless loop. The pass
+        // goes back to the start with its decoder, whose threads would
+        // otherwise be made again every loop; without the caller's lock.
         base_ += source_->duration;
         got_ = false;
         guard.unlock();
-        pass_.reset();
+        if (!pass_->restart(*source_)) pass_.reset();
         guard.lock();
       } else {
         failed_ = true;
@@ -268,7 +277,7 @@ std::optional<Picture> ExactVideo::frame(double time) {
   if (!pass_ || (current_ && x < current_->time - 0.001)) {
     current_.reset();
     next_.reset();
-    pass_ = VideoPass::open(path_, source_, 2, x);
+    if (!pass_ || !pass_->restart(source_, x)) pass_ = VideoPass::open(path_, source_, 2, x);
     if (!pass_) return std::nullopt;
   }
   for (;;) {

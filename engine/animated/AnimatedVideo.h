@@ -52,6 +52,10 @@ class VideoPass {
                                          double from = 0);
   ~VideoPass();
   Step next(VideoFrame& frame);
+  // The same pass again from the key frame at or before `from`, keeping the
+  // file open and the decoder with its threads; false when the file cannot
+  // seek, and the pass must be opened anew.
+  bool restart(const VideoSource& source, double from = 0);
 
  private:
   VideoPass() = default;

@@ -69,6 +69,10 @@ PixelFormat VideoSource::pictureFormat() const {
   return PixelFormat::bgra;
 }
 
+int VideoSource::liveDecoderThreads() const {
+  return int64_t(stream.width) * stream.height <= 1920 * 1088 ? 1 : 2;
+}
+
 std::unique_ptr<VideoPass> VideoPass::open(const QString& path, const VideoSource& source, int threads,
                                            double from) {
   auto demuxer = Demuxer::open(path);
@@ -205,7 +209,7 @@ void LiveVideo::fill() {
       bool opened = true;
       if (!pass_) {
         if (!source_) source_ = VideoSource::open(path_);
-        if (source_) pass_ = VideoPass::open(path_, *source_, 2);
+        if (source_) pass_ = VideoPass::open(path_, *source_, source_->liveDecoderThreads());
         opened = pass_ != nullptr;
         if (opened) {
           const double rate = source_->stream.frameRate.toDouble();

@@ -69,6 +69,10 @@ PixelFormat VideoSource::pictureFormat() const {
   return PixelFormat::bgra;
 }
 
+int VideoSource::liveDecoderThreads() const {
+  return int64_t(stream.width) * stream.height <= 1920 * 1088 ? 1 : 2;
+}
+
 std::unique_ptr<VideoPass> VideoPass::open(const QString& path, const VideoSource& source, int threads,
                                            double from) {
   auto demuxer = Demuxer::open(path);
@@ -93,6 +97,14 @@ std::unique_ptr<VideoPass> VideoPass::open(const QString& path, const VideoSourc
 }
 
 VideoPass::~VideoPass() = default;
+
+bool VideoPass::restart(const VideoSource& source, double from) {
+  if (!demuxer_->seek(source.start + from, stream_)) return false;
+  decoder_->reset();
+  drained_ = false;
+  pending_.clear();
+  return true;
+}
 
 VideoPass::Step VideoPass::next(VideoFrame& frame) {
   static work::Part& decoding = work::part(QStringLiteral("clip decoding"));
@@ -197,7 +209,7 @@ void LiveVideo::fill() {
       bool opened = true;
       if (!pass_) {
         if (!source_) source_ = VideoSource::open(path_);
-        if (source_) pass_ = VideoPass::open(path_, *source_, 2);
+        if (source_) pass_ = VideoPass::open(path_, *source_, source_->liveDecoderThreads());
         opened = pass_ != nullptr;
         if (opened) {
           const double rate = source_->stream.frameRate.toDouble();
@@ -222,12 +234,13 @@ void LiveVideo::fill() {
           ready_.insert(at, std::move(*timed));
         }
       } else if (step == VideoPass::Step::end && got_ && source_) {
-        // The next pass starts where this one ends: a seamless loop. The
-        // finished pass is closed without holding up the caller.
+        // The next pass starts where this one ends: a seamless loop. The pass
+        // goes back to the start with its decoder, whose threads would
+        // otherwise be made again every loop; without the caller's lock.
         base_ += source_->duration;
         got_ = false;
         guard.unlock();
-        pass_.reset();
+        if (!pass_->restart(*source_)) pass_.reset();
         guard.lock();
       } else {
         failed_ = true;
@@ -268,7 +281,7 @@ std::optional<Picture> ExactVideo::frame(double time) {
   if (!pass_ || (current_ && x < current_->time - 0.001)) {
     current_.reset();
     next_.reset();
-    pass_ = VideoPass::open(path_, source_, 2, x);
+    if (!pass_ || !pass_->restart(source_, x)) pass_ = VideoPass::open(path_, source_, 2, x);
     if (!pass_) return std::nullopt;
   }
   for (;;) {

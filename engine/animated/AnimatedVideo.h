@@ -41,6 +41,11 @@ struct VideoSource {
   // or a picture over 16384 on a side.
   static std::optional<VideoSource> open(const QString& path, double minimum = 0.05);
   PixelFormat pictureFormat() const;
+  // Threads of its decoder when it plays live: one up to HD, where a core
+  // decodes many times faster than the clip plays and threads that take
+  // turns on frames only add to the cost; two above, so that a large clip
+  // keeps its rate. (An export waits for its pictures: its reader keeps two.)
+  int liveDecoderThreads() const;
 };
 
 // One pass over a file, decoded pictures in presentation order.
@@ -52,6 +57,10 @@ class VideoPass {
                                          double from = 0);
   ~VideoPass();
   Step next(VideoFrame& frame);
+  // The same pass again from the key frame at or before `from`, keeping the
+  // file open and the decoder with its threads; false when the file cannot
+  // seek, and the pass must be opened anew.
+  bool restart(const VideoSource& source, double from = 0);
 
  private:
   VideoPass() = default;

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
@@ -28,7 +29,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -61,40 +61,34 @@ bool revealInFileManager(const QString& path) {
 PulsingSymbol::PulsingSymbol(QString name, double pointSize, QColor color, QWidget* parent)
     : QWidget(parent), name_(std::move(name)), pointSize_(pointSize), color_(std::move(color)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Stepped at the studio's frame rate: the animation driver's sixty a second
+  // drew the symbol, and the button behind it, twice for every frame shown.
+  tick_ = new QTimer(this);
+  tick_->setInterval(33);
+  connect(tick_, &QTimer::timeout, this, [this] {
+    // One leg of 0.75 s down to 0.35 and one back, each eased, for ever.
+    double leg = std::fmod(since_.elapsed() / 750.0, 2.0);
+    if (leg > 1) leg = 2 - leg;
+    opacity_ = 1 - 0.65 * (0.5 - 0.5 * std::cos(M_PI * leg));
+    update();
+  });
   connect(&StudioAppearance::shared(), &StudioAppearance::reduceMotionChanged, this, [this](bool on) {
-    if (on && pulse_) {
-      pulse_->stop();
+    if (on) {
+      tick_->stop();
       opacity_ = 1;
       update();
-    } else if (!on && isVisible()) {
+    } else if (isVisible()) {
       startPulse();
     }
   });
 }
 
-bool PulsingSymbol::pulsing() const { return pulse_ && pulse_->state() == QAbstractAnimation::Running; }
+bool PulsingSymbol::pulsing() const { return tick_->isActive(); }
 
 void PulsingSymbol::startPulse() {
   if (StudioAppearance::shared().reduceMotion() || pulsing()) return;
-  if (!pulse_) {
-    pulse_ = new QVariantAnimation(this);
-    // One leg of 0.75 s there and one back, eased, for ever.
-    pulse_->setDuration(1500);
-    pulse_->setLoopCount(-1);
-    pulse_->setKeyValueAt(0, 1.0);
-    pulse_->setKeyValueAt(0.5, 0.35);
-    pulse_->setKeyValueAt(1, 1.0);
-    pulse_->setEasingCurve(QEasingCurve::Linear);
-    connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      // Ease each leg on its own, as a reversing animation does.
-      const double x = v.toDouble();
-      const double leg = (1 - x) / 0.65;
-      const double eased = 0.5 - 0.5 * std::cos(M_PI * std::clamp(leg, 0.0, 1.0));
-      opacity_ = 1 - 0.65 * eased;
-      update();
-    });
-  }
-  pulse_->start();
+  since_.start();
+  tick_->start();
 }
 
 void PulsingSymbol::showEvent(QShowEvent* event) {
@@ -104,7 +98,7 @@ void PulsingSymbol::showEvent(QShowEvent* event) {
 
 void PulsingSymbol::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (pulse_) pulse_->stop();
+  tick_->stop();
   opacity_ = 1;
 }
 
@@ -299,6 +293,12 @@ void RecordButton::contextMenuEvent(QContextMenuEvent* event) {
   menu.exec(event->globalPos());
 }
 
+void RecordButton::paintEvent(QPaintEvent* event) {
+  exposed_ = event->rect();
+  PressButton::paintEvent(event);
+  exposed_.reset();
+}
+
 void RecordButton::paintLabel(QPainter& p, const QRectF& box) {
   const Appearance a = appearanceOf(this);
   const Face f = face();
@@ -335,6 +335,11 @@ void RecordButton::paintLabel(QPainter& p, const QRectF& box) {
       look::fillRounded(p, box, r, fill);
       look::strokeInside(p, box, r, edge, 0.75);
       x += 13 + 7;  // the pulsing symbol is a child widget
+      // Its pulse shows the plate behind it thirty times a second; the time
+      // and the stop sign change once a second, on the clock's own paint.
+      if (exposed_ && box == QRectF(rect()) &&
+          !exposed_->intersects(QRectF(x, box.top(), box.right() - x, box.height()).toAlignedRect()))
+        break;
       const QDateTime now = QDateTime::currentDateTime();
       const std::optional<QDateTime> start = demo_ ? std::optional(now.addSecs(-754)) : rc_.startedAt();
       text(elapsedText(start, now), labelFont(), primary, true);

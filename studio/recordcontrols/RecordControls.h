@@ -15,7 +15,6 @@
 
 class QLabel;
 class QTimer;
-class QVariantAnimation;
 
 namespace pellavo {
 
@@ -46,7 +45,8 @@ class PulsingSymbol : public QWidget {
   double pointSize_;
   QColor color_;
   double opacity_ = 1;
-  QVariantAnimation* pulse_ = nullptr;
+  QTimer* tick_ = nullptr;
+  QElapsedTimer since_;
 };
 
 class RecordButton : public PressButton {
@@ -75,6 +75,7 @@ class RecordButton : public PressButton {
   QSize sizeHint() const override;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void paintLabel(QPainter& painter, const QRectF& box) override;
   bool hitButton(const QPoint& pos) const override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -102,6 +103,8 @@ class RecordButton : public PressButton {
   bool mousePressed_ = false;
   QTimer* clock_ = nullptr;
   PulsingSymbol* pulse_ = nullptr;
+  // What the paint under way must draw: only the symbol's box while it pulses.
+  std::optional<QRect> exposed_;
 };
 
 // The editable-recording switch with its line on what it costs an hour.

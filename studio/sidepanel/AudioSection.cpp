@@ -22,6 +22,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -146,8 +147,14 @@ void SourceRow::resizeEvent(QResizeEvent*) {
   level_->move(width() - level_->width(), (height() - level_->height()) / 2);
 }
 
-void SourceRow::paintEvent(QPaintEvent*) {
+void SourceRow::paintEvent(QPaintEvent* event) {
   if (!channel_) return;
+  const double left = 16 + 9;
+  const double room = std::max(0.0, width() - left - 6 - level_->width());
+  // The level beside the name repaints twenty times a second, and the row
+  // behind it with it: the symbol and the name, which did not change, are
+  // drawn only where they are uncovered.
+  if (!event->rect().intersects(QRectF(0, 0, left + room, height()).toAlignedRect())) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
@@ -159,8 +166,6 @@ void SourceRow::paintEvent(QPaintEvent*) {
   const QFont font = gfx::uiFont(12);
   p.setFont(font);
   p.setPen(m ? Palette::secondary(a) : Palette::primary(a));
-  const double left = 16 + 9;
-  const double room = std::max(0.0, width() - left - 6 - level_->width());
   p.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
              QFontMetricsF(font).elidedText(shownName(), Qt::ElideRight, room));
 }

@@ -1,4 +1,5 @@
 #include "platform/MediaClock.h"
+#include "platform/media/Demuxer.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "engine/animated/AnimatedMedia.h"
 #include "engine/animated/AnimatedVideo.h"
@@ -198,6 +199,38 @@ TEST_F(Videos, LiveVideosFollowTheCallersClock) {
   EXPECT_EQ(liveFrame(media, path, now + 0.1), held);
   EXPECT_FALSE(media.liveVideo(path)->failed());
   EXPECT_LE(media.liveVideo(path)->readyCount(), LiveVideo::kAhead);
+}
+
+// Loop after loop the clip's last picture is followed by its first, every
+// picture in between shown once, by the same reader on the file it opened.
+TEST_F(Videos, ALoopingClipGoesOnFromItsOwnStartWithoutOpeningAgain) {
+  struct Case {
+    const char* name;
+    int frames;  // 0.2 s apart
+  };
+  // B-frames in an MP4 and in a QuickTime file, key frames every seventh.
+  const Case cases[] = {{"two.mov", 10}, {"eight.mp4", 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMediaClock clock;
+    AnimatedMedia media;
+    const QString path = file(c.name);
+    double now = 50;
+    liveFrame(media, path, now);
+    ASSERT_EQ(liveFrame(media, path, now), 0);
+    const std::shared_ptr<LiveVideo> reader = media.liveVideo(path);
+    const int opened = Demuxer::openedSoFar();
+    std::vector<int> seen, expected;
+    for (int i = 1; i <= 3 * c.frames + 2; ++i) {
+      now += 0.2;
+      seen.push_back(liveFrame(media, path, now));
+      expected.push_back(i % c.frames);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Demuxer::openedSoFar(), opened);
+    EXPECT_EQ(media.liveVideo(path), reader);
+    EXPECT_FALSE(reader->failed());
+  }
 }
 
 TEST_F(Videos, LiveRequestsNeverWaitForDecoding) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,6 +237,36 @@ TEST_F(RecordControlsTest, AFolderThatCannotBeShownIsSaid) {
   ASSERT_TRUE(rc.notice());
   EXPECT_TRUE(rc.notice()->contains(QStringLiteral("dosya yöneticisi yok")));
   EXPECT_TRUE(rc.notice()->contains(QDir::toNativeSeparators(*rc.lastTake())));
+}
+
+// A repaint of part of the recording face draws there what a whole paint
+// does: the pulsing symbol's box alone (its plate), or any part of the time.
+TEST_F(RecordControlsTest, PartsOfTheRecordingFaceRepaintAsTheWholeDoes) {
+  RecordCenter rc(n, Defaults::shared());
+  RecordButton button(rc, RecordButton::Demo::recording);
+  button.resize(button.sizeHint());
+  const auto drawn = [&](const QRegion& region) {
+    QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    button.render(&image, region.boundingRect().topLeft(), region, QWidget::RenderFlags());
+    return image;
+  };
+  const QImage whole = drawn(QRegion(button.rect()));
+  const int w = button.width(), h = button.height();
+  // The symbol sits 11 px in and is 13 px wide; the time starts after a 7 px gap.
+  const QRect parts[] = {{11, 0, 13, h}, {31, 0, w - 31, h}, {w / 2, 0, 4, h}, {0, 0, w, h / 2}};
+  int inked = 0;
+  for (const QRect& part : parts) {
+    SCOPED_TRACE(part.x());
+    const QImage image = drawn(QRegion(part));
+    int differing = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+      for (int x = part.left(); x <= part.right(); ++x) differing += image.pixel(x, y) != whole.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 31; x < w; ++x) inked += qAlpha(whole.pixel(x, y)) > 200;
+  EXPECT_GT(inked, 20);  // the time and the stop sign are there to be lost
 }
 
 TEST(PulsingSymbolTest, PulsesOnlyWhileShown) {

@@ -16,6 +16,7 @@
 #include "studio/sidepanel/UnstableDeviceNotice.h"
 #include "studio/sidepanel/tests/SidePanelFixture.h"
 
+#include <QImage>
 #include <QSlider>
 #include <QTest>
 
@@ -103,6 +104,38 @@ TEST_F(SidePanelTest, MutingTheMasterAndASource) {
   EXPECT_TRUE(row->muted());
   row->level()->sample();
   EXPECT_EQ(row->level()->shownFraction(), 0);
+}
+
+// A repaint of part of a source's row draws there what a whole paint does:
+// the level's box alone, or any part of the symbol and the name.
+TEST_F(SidePanelTest, PartsOfASourceRowRepaintAsTheWholeDoes) {
+  addMic(QStringLiteral("Yaka Mikrofonu"));
+  AudioSection section(*switcher, *ac);
+  section.resize(300, 200);
+  SourceRow* row = section.rows().front();
+  row->resize(260, row->height());
+  const auto drawn = [&](const QRect& part) {
+    QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    row->render(&image, part.topLeft(), QRegion(part), QWidget::RenderFlags());
+    return image;
+  };
+  const int w = row->width(), h = row->height();
+  const QImage whole = drawn(row->rect());
+  const int level = row->level()->x();
+  const QRect parts[] = {{level, 0, w - level, h}, {0, 0, 16, h}, {40, 0, 20, h}, {0, h / 2, w, h / 2}};
+  for (const QRect& part : parts) {
+    SCOPED_TRACE(part.x());
+    const QImage image = drawn(part);
+    int differing = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+      for (int x = part.left(); x <= part.right(); ++x) differing += image.pixel(x, y) != whole.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+  }
+  int inked = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < level; ++x) inked += qAlpha(whole.pixel(x, y)) > 200;
+  EXPECT_GT(inked, 20);  // the symbol and the name are there to be lost
 }
 
 TEST_F(SidePanelTest, DeviceNoticeFollowsTheEngine) {

@@ -389,9 +389,23 @@ void Compositor::tick(double /*wokeAt*/) {
         const bool sides = !quiet && phase == 0 && cpu;
         if (cpu && encoders.any() && lastWasBare_) passEncoded = encodeBuffer(w, h);
         bool converted = false;
-        drawn = sides || passEncoded ? drawProgramPass(state, *r.plan, *program, w, h, now, sides, passEncoded.get(),
-                                                       &converted)
-                                     : GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
+        std::optional<uint32_t> changedOnly;
+        std::optional<QuadRenderer::Imprint> imprint;
+        if (cpu) {
+          if (!planPool_ || planPool_->width() != w || planPool_->height() != h) {
+            planPool_ = PixelBufferPool::create(w, h, PixelFormat::bgra);
+            planImprints_.clear();
+          }
+          if (PixelBufferRef canvas = planPool_ ? planPool_->make() : nullptr) {
+            program = std::move(canvas);
+            imprint = QuadRenderer::imprint(*r.plan, w, h);
+            changedOnly = heldPlanChanges(program->memoryId(), *imprint);
+          }
+        }
+        drawn = cpu ? drawProgramPass(state, *r.plan, *program, w, h, now, sides, passEncoded.get(), &converted,
+                                      changedOnly)
+                    : GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
+        if (imprint) holdPlan(program->memoryId(), drawn ? std::move(imprint) : std::nullopt);
         if (!converted) passEncoded.reset();
         quadFailed = !drawn;
         if (drawn) perf_.planned += 1;
@@ -502,6 +516,21 @@ void Compositor::tick(double /*wokeAt*/) {
   }
   adaptQuality(start);
   work::publishEverySecond();
+}
+
+std::optional<uint32_t> Compositor::heldPlanChanges(uint64_t memory, const QuadRenderer::Imprint& next) const {
+  for (const auto& [id, held] : planImprints_)
+    if (id == memory) return QuadRenderer::changedQuads(held, next);
+  return std::nullopt;
+}
+
+void Compositor::holdPlan(uint64_t memory, std::optional<QuadRenderer::Imprint> drawn) {
+  std::erase_if(planImprints_, [memory](const auto& entry) { return entry.first == memory; });
+  if (!drawn) return;
+  // Memory the pool has freed is never handed out again under its id; a
+  // bound keeps the record of it from growing.
+  if (planImprints_.size() >= size_t(PixelBufferPool::kDefaultMaximumBuffers)) planImprints_.erase(planImprints_.begin());
+  planImprints_.emplace_back(memory, std::move(*drawn));
 }
 
 PixelBufferRef Compositor::encodeBuffer(int w, int h) {

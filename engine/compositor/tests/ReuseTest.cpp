@@ -140,6 +140,51 @@ TEST(ProgramReuse, ACameraPictureIsTheOnlyNewsOfACameraScene) {
   EXPECT_EQ(EngineFixture::pixel(*next, 400, 900), (std::array<int, 4>{255, 255, 255, 255})) << "the band over it";
 }
 
+// The program's memory comes round again holding a picture of some frames
+// ago: a camera that sent a new picture since is drawn again there, the band
+// over it and the scene around it stay, and a layer moved leaves no trace
+// where it was.
+TEST(ProgramReuse, AProgramMemoryHeldFromFramesAgoShowsTheNewestPictures) {
+  FrameStore cameras;
+  auto scenes = std::make_unique<SceneRenderer>(RendererServices{});
+  scenes->sourceFrames = [&cameras](const QString& id) {
+    const auto f = cameras.latest(id);
+    return f ? f->buffer : nullptr;
+  };
+  EngineFixture f(30, {}, {}, std::make_unique<SceneRendererSource>(std::move(scenes)));
+  CompositorState s;
+  s.program = sceneNamed("camera");
+  s.program->background.kind = Background::Kind::color;
+  s.program->background.color = {0, 0.5, 0, 1};
+  s.program->layers.push_back(Layer::make("camera", LayerKind::Source{QStringLiteral("av:cam")}, {0.1, 0.3, 0.4, 0.4}));
+  s.program->layers.push_back(
+      Layer::make("band", LayerKind::Shape{ShapeStyle{{1, 1, 1, 1}, std::nullopt}}, {0.05, 0.45, 0.9, 0.1}));
+  f.engine->setState(s);
+  std::vector<PixelBufferRef> held;  // as a monitor and the encoders hold frames for a while
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const uint8_t blue = static_cast<uint8_t>(20 + 19 * i);
+    cameras.put(solidCamera(blue), QStringLiteral("av:cam"));
+    f.step();
+    const PixelBufferRef program = f.store.latest(sourceid::program)->buffer;
+    EXPECT_NEAR(EngineFixture::pixel(*program, 400, 400)[0], blue, 2) << "the camera";
+    EXPECT_EQ(EngineFixture::pixel(*program, 400, 540), (std::array<int, 4>{255, 255, 255, 255})) << "the band";
+    EXPECT_EQ(EngineFixture::pixel(*program, 1500, 100), (std::array<int, 4>{0, 128, 0, 255})) << "the scene";
+    held.push_back(program);
+    if (held.size() > 3) held.erase(held.begin());
+  }
+  s.program->layers[0].frame = {0.5, 0.3, 0.4, 0.4};
+  f.engine->setState(s);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    cameras.put(solidCamera(static_cast<uint8_t>(30 + i)), QStringLiteral("av:cam"));
+    f.step();
+    const PixelBufferRef program = f.store.latest(sourceid::program)->buffer;
+    EXPECT_EQ(EngineFixture::pixel(*program, 400, 400), (std::array<int, 4>{0, 128, 0, 255})) << "where it was";
+    EXPECT_NEAR(EngineFixture::pixel(*program, 1200, 400)[0], 30 + i, 2) << "where it is";
+  }
+}
+
 TEST(ProgramReuse, AnUnchangedProgramIsCountedAndKeepsItsEncoderPicture) {
   EngineFixture f;
   f.liveEncoder = true;

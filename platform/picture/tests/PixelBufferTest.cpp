@@ -184,3 +184,25 @@ TEST(PixelBufferPool, ServesManyThreads) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+// A piece of a pool's memory keeps its id over checkouts; memory made anew has another.
+TEST(PixelBufferMemory, TheIdFollowsThePoolsMemory) {
+  auto pool = PixelBufferPool::create(8, 8, PixelFormat::bgra);
+  uint64_t first = 0;
+  {
+    const PixelBufferRef a = pool->make();
+    first = a->memoryId();
+    EXPECT_NE(first, 0u);
+  }
+  const PixelBufferRef again = pool->make();
+  EXPECT_EQ(again->memoryId(), first);
+  const PixelBufferRef beside = pool->make();
+  EXPECT_NE(beside->memoryId(), first);
+  EXPECT_NE(PixelBuffer::make(8, 8, PixelFormat::bgra)->memoryId(), first);
+}
+
+}  // namespace
+}  // namespace pellavo

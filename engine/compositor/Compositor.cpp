@@ -7,6 +7,7 @@
 #include "platform/MediaClock.h"
 #include "platform/gpu/GlQueue.h"
 #include "platform/picture/BandWorkers.h"
+#include "platform/picture/PictureChanges.h"
 #include "engine/compositor/ColorKernels.h"
 #include "engine/compositor/GlQuadRenderer.h"
 #include "engine/compositor/QuadRenderer.h"
@@ -370,6 +371,7 @@ void Compositor::tick(double /*wokeAt*/) {
     bool reused = false;
     bool bare = false;  // the buffer holds the scene alone, nothing on air over it
     PixelBufferRef passEncoded;  // the encoders' copy, converted in the program's pass
+    std::optional<PlannedProgram> plannedProgram;  // this tick's program as its plan drew it
     if (sameScene) {
       const Picture base = Picture::fromBuffer(lastProgram_->buffer);
       const Picture aired = pass_->finish(base, now, w, h);
@@ -405,6 +407,7 @@ void Compositor::tick(double /*wokeAt*/) {
         drawn = cpu ? drawProgramPass(state, *r.plan, *program, w, h, now, sides, passEncoded.get(), &converted,
                                       changedOnly)
                     : GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
+        if (imprint && drawn) plannedProgram = PlannedProgram{program->serial(), *imprint, *r.plan};
         if (imprint) holdPlan(program->memoryId(), drawn ? std::move(imprint) : std::nullopt);
         if (!converted) passEncoded.reset();
         quadFailed = !drawn;
@@ -442,6 +445,7 @@ void Compositor::tick(double /*wokeAt*/) {
         if (drawn) program->setOpaque(false);
       }
       if (drawn && key && bare) lastProgram_ = LastProgram{*key, program, nullptr};
+      notePlannedProgram(drawn && bare ? std::move(plannedProgram) : std::nullopt, w, h);
     }
     if (drawn) lastWasBare_ = reused || bare;
     // The scene alone at the preview's size, for a preview of the same scene.
@@ -522,6 +526,21 @@ std::optional<uint32_t> Compositor::heldPlanChanges(uint64_t memory, const QuadR
   for (const auto& [id, held] : planImprints_)
     if (id == memory) return QuadRenderer::changedQuads(held, next);
   return std::nullopt;
+}
+
+void Compositor::notePlannedProgram(std::optional<PlannedProgram> now, int w, int h) {
+  // The monitors scale each new program; told where it differs from the one
+  // before, they scale only what reads those pixels.
+  if (now && lastPlanned_) {
+    if (const auto changed = QuadRenderer::changedQuads(lastPlanned_->imprint, now->imprint)) {
+      PictureChange change{lastPlanned_->serial, {}};
+      for (const RectF& r : QuadRenderer::changedArea(now->plan, *changed, w, h))
+        change.areas.push_back(QRect(int(r.minX()), int(r.minY()), int(r.width()), int(r.height())));
+      notePictureChange(now->serial, std::move(change));
+    }
+  }
+  lastPlanned_ = std::move(now);
+  if (lastPlanned_) lastPlanned_->plan = {};  // only its imprint is needed from here on
 }
 
 void Compositor::holdPlan(uint64_t memory, std::optional<QuadRenderer::Imprint> drawn) {

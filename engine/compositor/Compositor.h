@@ -189,6 +189,15 @@ class Compositor {
   // Which quads of a plan about to be drawn into the program memory `memory`
   // differ from what that memory holds; none when it must be drawn whole.
   std::optional<uint32_t> heldPlanChanges(uint64_t memory, const QuadRenderer::Imprint& next) const;
+  // A program drawn from a plan alone, nothing on air over it.
+  struct PlannedProgram {
+    uint64_t serial = 0;
+    QuadRenderer::Imprint imprint;
+    QuadPlan plan;
+  };
+  // Notes where this tick's program differs from the last one drawn from a
+  // plan (none: not drawn so, which breaks the chain).
+  void notePlannedProgram(std::optional<PlannedProgram> now, int w, int h);
   // What the program memory `memory` holds now: `drawn`, or nothing known.
   void holdPlan(uint64_t memory, std::optional<QuadRenderer::Imprint> drawn);
   // The 4:2:0 buffer for the encoders of a w × h program, from its pool.
@@ -235,6 +244,7 @@ class Compositor {
   // plan changed only in some quads' pixels draws only what those decide.
   std::shared_ptr<PixelBufferPool> planPool_;
   std::vector<std::pair<uint64_t, QuadRenderer::Imprint>> planImprints_;
+  std::optional<PlannedProgram> lastPlanned_;  // the last program delivered as its plan drew it
   PixelBufferRef ambientBuffer_;
   uint64_t ambientFrom_ = 0;  // serial of the program picture ambientBuffer_ averages
 

@@ -2,6 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
+#include "platform/picture/PictureChanges.h"
 #include "platform/picture/PixelConversion.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
@@ -250,9 +251,17 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
   // its page faults, on every paint.
   QImage scaled = std::move(scaled_);
   scaled_ = QImage();
-  if (scaled.size() != target || scaled.format() != QImage::Format_RGB32 || !scaled.isDetached())
+  const QRectF from = fillSource(image.width(), image.height(), target);
+  // Kept in place, the image holds the scale of the picture of scaledSerial_:
+  // when its maker said where this picture differs from that one, only what
+  // reads those pixels is scaled again.
+  std::optional<std::vector<QRect>> changes;
+  if (scaled.size() != target || scaled.format() != QImage::Format_RGB32 || !scaled.isDetached()) {
     scaled = QImage(target, QImage::Format_RGB32);
-  scaledSerial_ = shownSerial_;
+  } else if (converted_.isNull() && image.size() == scaledSource_ && from == scaledFrom_) {
+    changes = pictureChangesSince(scaledSerial_, shownSerial_);
+  }
+  scaledSerial_ = 0;
   if (scaled.isNull()) {  // out of memory: black until the next picture
     scaled_ = QImage();
     return;
@@ -263,11 +272,17 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
   scaled.setDevicePixelRatio(1);
   // One bilinear pass per new picture, from the crop that fills the view; its
   // transparent parts show black.
-  if (!scaleOverBlack(image.constBits(), int(image.bytesPerLine()), image.width(), image.height(),
-                      fillSource(image.width(), image.height(), target), scaled)) {
+  const bool done = changes ? scaleChangedOverBlack(image.constBits(), int(image.bytesPerLine()), image.width(),
+                                                    image.height(), from, scaled, *changes)
+                            : scaleOverBlack(image.constBits(), int(image.bytesPerLine()), image.width(),
+                                             image.height(), from, scaled);
+  if (!done) {
     scaled_ = QImage();
     return;
   }
+  scaledSerial_ = shownSerial_;
+  scaledSource_ = image.size();
+  scaledFrom_ = from;
   scaled.setDevicePixelRatio(ratio);
   scaled_ = std::move(scaled);
 }

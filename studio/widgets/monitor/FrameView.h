@@ -20,6 +20,8 @@
 #include <QList>
 #include <QPointF>
 #include <QImage>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -105,6 +107,8 @@ class FrameView : public QWidget {
   // The shown picture at the view's size in device pixels, for serial scaledSerial_.
   QImage scaled_;
   uint64_t scaledSerial_ = 0;
+  QSize scaledSource_;  // the size of that picture and the part of it scaled
+  QRectF scaledFrom_;
   // The texts drawn into the shown picture, in a look-check run only.
   PictureTextsRef shownTexts_;
 };

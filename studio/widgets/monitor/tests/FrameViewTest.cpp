@@ -3,6 +3,7 @@
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
+#include "platform/picture/PictureChanges.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QImage>
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -333,6 +335,55 @@ TEST_F(FrameViewTest, EachNewPictureOfAMovingProgramReplacesTheLast) {
     store.put(buffer, sourceid::program);
     view.refresh();
     EXPECT_EQ(middle(view), c.seen);
+  }
+}
+
+// A program whose maker says where it differs from the one shown is scaled
+// again only there: what the view shows is what a fresh view of it shows,
+// also when the word is about a picture the view never scaled.
+TEST_F(FrameViewTest, APictureNotedAsChangedInPlacesShowsAsAWholeScaleOfIt) {
+  FrameView view(nullptr, store);
+  view.resize(160, 90);
+  view.setSourceID(sourceid::program);
+  view.show();
+  const auto shows = [&](const PixelBufferRef& buffer) {
+    store.put(buffer, sourceid::program);
+    view.refresh();
+    FrameView fresh(nullptr, store);
+    fresh.resize(160, 90);
+    fresh.setSourceID(sourceid::program);
+    fresh.show();
+    return view.grab().toImage() == fresh.grab().toImage();
+  };
+  auto first = picture(320, 180, 0x2040c0);
+  ASSERT_TRUE(shows(first));
+  struct Step {
+    const char* what;
+    bool fromShown;  // noted as a change of the picture shown before, else of an unknown one
+    QRect area;      // what was painted anew, and noted
+  };
+  const Step steps[] = {
+      {"a block in the middle", true, {100, 0, 60, 180}},
+      {"the first column and the last row", true, {0, 179, 320, 1}},
+      {"a change of a picture the view never had", false, {200, 20, 40, 40}},
+      {"the right edge", true, {300, 0, 20, 180}},
+  };
+  PixelBufferRef shown = first;
+  uint32_t colour = 0x10e030;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    auto next = picture(320, 180, 0x2040c0);
+    std::memcpy(next->row(0), shown->row(0), size_t(shown->bytesPerRow(0)) * 180);
+    colour = (colour * 7 + 0x3a1f05) & 0xffffffu;
+    for (int y = s.area.top(); y <= s.area.bottom(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(next->row(y));
+      std::fill(row + s.area.left(), row + s.area.right() + 1, colour | 0xff000000u);
+    }
+    // Not from the shown picture: the whole picture differs besides.
+    if (!s.fromShown) paintColumns(*next, 0, 10, 0xff00ff);
+    notePictureChange(next->serial(), {s.fromShown ? shown->serial() : 424242u, {s.area}});
+    EXPECT_TRUE(shows(next));
+    shown = next;
   }
 }
 

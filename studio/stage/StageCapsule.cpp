@@ -5,6 +5,7 @@
 #include "studio/widgets/LookPainting.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 
 #include <cmath>
@@ -45,8 +46,10 @@ void StageCapsule::paintLabel(QPainter& p, const QRectF& box) {
   // in strips of whole device rows. A pressed capsule's scaled layer is drawn
   // whole (its strips would not meet on whole rows).
   const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  if (p.transform().type() <= QTransform::TxTranslate && p.transform().dx() == std::round(p.transform().dx()) &&
-      p.transform().dy() == std::round(p.transform().dy()) && box.top() == std::round(box.top())) {
+  const bool wholePixels = p.transform().type() <= QTransform::TxTranslate &&
+                           p.transform().dx() == std::round(p.transform().dx()) &&
+                           p.transform().dy() == std::round(p.transform().dy()) && box.top() == std::round(box.top());
+  if (wholePixels) {
     const double step = kPlateRows / ratio;
     for (double top = box.top(); top < box.bottom(); top += step) {
       p.save();
@@ -57,6 +60,35 @@ void StageCapsule::paintLabel(QPainter& p, const QRectF& box) {
   } else {
     plate();
   }
+  // The symbol and the shaped title are drawn once into a picture at the
+  // screen's ratio and then only laid over the plate, instead of being shaped
+  // again on every program frame. White letters laid over come out as drawn
+  // there; a scaled layer draws them as they are.
+  if (!wholePixels || box.left() != std::round(box.left())) {
+    drawTitle(p, box);
+    return;
+  }
+  const QSize pixels(static_cast<int>(std::ceil(box.width() * ratio)), static_cast<int>(std::ceil(box.height() * ratio)));
+  if (label_.isNull() || label_.size() != pixels || labelRatio_ != ratio || labelTitle_ != title_) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+      drawTitle(p, box);
+      return;
+    }
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter q(&image);
+    q.setRenderHints(p.renderHints());
+    drawTitle(q, QRectF(QPointF(0, 0), box.size()));
+    q.end();
+    label_ = image;
+    labelRatio_ = ratio;
+    labelTitle_ = title_;
+  }
+  p.drawImage(box.topLeft(), label_);
+}
+
+void StageCapsule::drawTitle(QPainter& p, const QRectF& box) const {
   double x = box.left() + kPadding;
   const double side = gfx::symbolBoxForText(kPx);
   gfx::drawSymbol(p, QRectF(x, box.center().y() - side / 2, side, side), symbol_, Qt::white, gfx::UiWeight::semibold);

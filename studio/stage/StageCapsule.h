@@ -4,6 +4,7 @@
 
 #include "studio/widgets/PressButton.h"
 
+#include <QImage>
 #include <QString>
 
 namespace pellavo {
@@ -20,8 +21,14 @@ class StageCapsule : public PressButton {
   void paintLabel(QPainter& painter, const QRectF& box) override;
 
  private:
+  void drawTitle(QPainter& painter, const QRectF& box) const;
+
   QString title_;
   QString symbol_;
+  // The symbol and title as last drawn, for the title and screen ratio they were drawn at.
+  QImage label_;
+  QString labelTitle_;
+  double labelRatio_ = 0;
 };
 
 }  // namespace pellavo

@@ -167,12 +167,40 @@ void FrameView::showBuffer(PixelBufferRef buffer) {
     if (converted.isNull()) return;
     convertNv12ToBgra(*buffer, 0, buffer->height(), 0, buffer->width(), converted.bits(), converted.bytesPerLine());
   }
+  const std::optional<QRegion> changed = converted.isNull() ? changedRegion(*buffer) : std::nullopt;
   converted_ = std::move(converted);
   shownSerial_ = buffer->serial();
   shownTexts_ = keptPictureTexts(shownSerial_);
   shown_ = std::move(buffer);
   gfx::notePictureReady(this, true);
-  update();
+  if (changed)
+    update(*changed);
+  else
+    update();
+}
+
+std::optional<QRegion> FrameView::changedRegion(const PixelBuffer& next) const {
+  // Only while the scale on screen is of the picture shown until now, at the
+  // view's size, from the same crop of a picture of the same size.
+  if (!shown_ || scaled_.isNull() || scaledSerial_ != shownSerial_ || !converted_.isNull()) return std::nullopt;
+  const double ratio = devicePixelRatioF();
+  const QSize target(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
+  const QSize source(next.width(), next.height());
+  if (scaled_.size() != target || source != scaledSource_ ||
+      fillSource(source.width(), source.height(), target) != scaledFrom_)
+    return std::nullopt;
+  const auto areas = pictureChangesSince(shownSerial_, next.serial());
+  if (!areas) return std::nullopt;
+  QRegion region;
+  for (const QRect& area : *areas) {
+    const auto reach = scaledReach(source.width(), source.height(), scaledFrom_, target, area);
+    if (!reach) continue;
+    // The view's pixels that hold any of those device pixels.
+    region += QRect(QPoint(int(std::floor(reach->left() / ratio)), int(std::floor(reach->top() / ratio))),
+                    QPoint(int(std::ceil((reach->right() + 1) / ratio)) - 1,
+                           int(std::ceil((reach->bottom() + 1) / ratio)) - 1));
+  }
+  return region;
 }
 
 void FrameView::paintEvent(QPaintEvent* event) {
@@ -196,10 +224,19 @@ void FrameView::paintEvent(QPaintEvent* event) {
   // expose, a neighbour's update) only copies. Qt hands the copy of an image
   // taller than about 96 rows to its pooled threads, whose wake-ups on every
   // program frame cost more than the copy itself: it goes in strips.
+  // Only the strips and columns of the part to paint: a new picture that
+  // changed in places asks for those alone.
   const double rowsPerPoint = scaled_.devicePixelRatio();
-  for (int top = 0; top < scaled_.height(); top += kStripRows) {
-    const int rows = std::min(kStripRows, scaled_.height() - top);
-    painter.drawImage(QPointF(0, top / rowsPerPoint), scaled_, QRectF(0, top, scaled_.width(), rows));
+  const QRect part = event->rect();
+  const int left = std::clamp(int(std::floor(part.left() * rowsPerPoint)), 0, scaled_.width());
+  const int right = std::clamp(int(std::ceil((part.right() + 1) * rowsPerPoint)), left, scaled_.width());
+  const int first = std::clamp(int(std::floor(part.top() * rowsPerPoint)), 0, scaled_.height());
+  const int last = std::clamp(int(std::ceil((part.bottom() + 1) * rowsPerPoint)), first, scaled_.height());
+  for (int top = first - first % kStripRows; top < last; top += kStripRows) {
+    const int from = std::max(top, first), rows = std::min(top + kStripRows, last) - from;
+    if (rows <= 0 || right <= left) continue;
+    painter.drawImage(QPointF(left / rowsPerPoint, from / rowsPerPoint), scaled_,
+                      QRectF(left, from, right - left, rows));
   }
 }
 

@@ -19,6 +19,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRegion>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -83,6 +84,9 @@ class FrameView : public QWidget {
   void updateTimerRate();
   void showBuffer(PixelBufferRef buffer);
   void scaleShown(const QSize& target, double ratio);
+  // The part of the view that shows pixels where `next` differs from the
+  // picture on screen, as its maker noted them; none when unknown.
+  std::optional<QRegion> changedRegion(const PixelBuffer& next) const;
   // The places of the view where the shown picture is more than black, 0 to 1
   // across and down (the look check asks).
   QList<QPointF> litPlaces() const;

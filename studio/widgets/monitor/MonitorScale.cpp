@@ -238,6 +238,18 @@ bool scaleOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height
   return true;
 }
 
+std::optional<QRect> scaledReach(int width, int height, const QRectF& from, const QSize& target, const QRect& changed) {
+  if (width <= 0 || height <= 0 || target.isEmpty() || from.isEmpty()) return std::nullopt;
+  const Taps columns = taps(target.width(), from.x(), from.width(), width);
+  const Taps rows = taps(target.height(), from.y(), from.height(), height);
+  const QRect inside = changed.intersected(QRect(0, 0, width, height));
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (inside.isEmpty() || !reached(columns, inside.left(), inside.right(), x0, x1) ||
+      !reached(rows, inside.top(), inside.bottom(), y0, y1))
+    return std::nullopt;
+  return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
 bool scaleChangedOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height, const QRectF& from,
                            QImage& to, const std::vector<QRect>& changed) {
   if (!usable(bits, width, height, from, to)) return false;

@@ -11,6 +11,7 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pellavo {
@@ -26,5 +27,9 @@ bool scaleOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height
 // that differs from this one only there: the same bytes as a whole scale.
 bool scaleChangedOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height, const QRectF& from,
                            QImage& to, const std::vector<QRect>& changed);
+
+// The pixels of a `target`-sized scale that read any source pixel of
+// `changed`; none when no pixel does.
+std::optional<QRect> scaledReach(int width, int height, const QRectF& from, const QSize& target, const QRect& changed);
 
 }  // namespace pellavo

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
 
 #include <cstring>
 #include <functional>
@@ -51,6 +53,20 @@ class CountingView : public FrameView {
  protected:
   void paintEvent(QPaintEvent* event) override {
     ++paints;
+    FrameView::paintEvent(event);
+  }
+};
+
+class RegionView : public FrameView {
+ public:
+  using FrameView::FrameView;
+  int paints = 0;
+  QRect painted;  // the part the last paint was asked for
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    painted = event->rect();
     FrameView::paintEvent(event);
   }
 };
@@ -385,6 +401,47 @@ TEST_F(FrameViewTest, APictureNotedAsChangedInPlacesShowsAsAWholeScaleOfIt) {
     EXPECT_TRUE(shows(next));
     shown = next;
   }
+}
+
+// On screen too: a picture noted as changed in places paints only the part
+// of the view that shows them, and the window then holds what a fresh view
+// of the picture shows.
+TEST_F(FrameViewTest, OnlyThePartShowingChangedPixelsIsPaintedAgain) {
+  RegionView view(nullptr, store);
+  view.resize(160, 90);
+  view.setSourceID(sourceid::program);
+  view.show();
+  auto first = picture(320, 180, 0x2040c0);
+  paintColumns(*first, 0, 40, 0x806020);
+  store.put(first, sourceid::program);
+  view.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return view.paints > 0; }));
+  const int paints = view.paints;
+
+  auto next = picture(320, 180, 0x2040c0);
+  paintColumns(*next, 0, 40, 0x806020);
+  const QRect area(200, 20, 60, 100);
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(next->row(y));
+    std::fill(row + area.left(), row + area.right() + 1, 0xffe03010u);
+  }
+  notePictureChange(next->serial(), {first->serial(), {area}});
+  store.put(next, sourceid::program);
+  view.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return view.paints > paints; }));
+  // Half size: the area and a pixel around it for the scale's taps.
+  EXPECT_TRUE(view.painted.contains(QRect(100, 10, 30, 50))) << view.painted.x() << "," << view.painted.y() << " "
+                                                             << view.painted.width() << "x" << view.painted.height();
+  EXPECT_TRUE(QRect(98, 8, 34, 54).contains(view.painted));
+
+  const QImage onScreen = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  FrameView fresh(nullptr, store);
+  fresh.resize(160, 90);
+  fresh.setSourceID(sourceid::program);
+  fresh.show();
+  const QImage expected = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(onScreen.size(), expected.size());
+  EXPECT_EQ(onScreen, expected);
 }
 
 TEST_F(FrameViewTest, FourTwoZeroPicturesAreShownToo) {

@@ -623,13 +623,22 @@ void Compositor::feedAmbient(const PixelBuffer& program, int step) {
     n.ambient(*ambientBuffer_);
     return;
   }
+  // The average kept is of a program the frame engine noted how this one
+  // differs from: only the blocks holding those places are averaged again.
+  const std::optional<std::vector<QRect>> changes =
+      ambientBuffer_ && ambientSize_ == std::pair{program.width(), program.height()}
+          ? pictureChangesSince(ambientFrom_, program.serial())
+          : std::nullopt;
   ambientFrom_ = 0;
   static work::Part& averaged = work::part(QStringLiteral("analysis: program average for the glows"));
   const work::Timed timed(averaged);
   const int rows = colorkernels::ambientRows(program.width(), program.height());
   if (!ambientBuffer_ || ambientBuffer_->height() != rows)
     ambientBuffer_ = PixelBuffer::make(48, rows, PixelFormat::bgra);
-  if (!ambientBuffer_ || !colorkernels::ambientAverage(program, *ambientBuffer_, *workers_)) return;
+  if (!ambientBuffer_ ||
+      !colorkernels::ambientAverage(program, *ambientBuffer_, *workers_, changes ? &*changes : nullptr))
+    return;
+  ambientSize_ = {program.width(), program.height()};
   ambientFrom_ = program.serial();
   {
     std::lock_guard guard(countersLock_);

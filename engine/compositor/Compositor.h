@@ -247,6 +247,7 @@ class Compositor {
   std::optional<PlannedProgram> lastPlanned_;  // the last program delivered as its plan drew it
   PixelBufferRef ambientBuffer_;
   uint64_t ambientFrom_ = 0;  // serial of the program picture ambientBuffer_ averages
+  std::pair<int, int> ambientSize_{0, 0};  // and that picture's size
 
   // The last program picture drawn for a still scene with nothing on air, and
   // its conversion for the encoders.

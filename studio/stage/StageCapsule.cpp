@@ -5,8 +5,9 @@
 #include "studio/widgets/LookPainting.h"
 
 #include <QFontMetricsF>
-#include <QImage>
 #include <QPainter>
+#include <QStaticText>
+#include <QTransform>
 
 #include <cmath>
 
@@ -60,42 +61,28 @@ void StageCapsule::paintLabel(QPainter& p, const QRectF& box) {
   } else {
     plate();
   }
-  // The symbol and the shaped title are drawn once into a picture at the
-  // screen's ratio and then only laid over the plate, instead of being shaped
-  // again on every program frame. White letters laid over come out as drawn
-  // there; a scaled layer draws them as they are.
-  if (!wholePixels || box.left() != std::round(box.left())) {
-    drawTitle(p, box);
-    return;
-  }
-  const QSize pixels(static_cast<int>(std::ceil(box.width() * ratio)), static_cast<int>(std::ceil(box.height() * ratio)));
-  if (label_.isNull() || label_.size() != pixels || labelRatio_ != ratio || labelTitle_ != title_) {
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-      drawTitle(p, box);
-      return;
-    }
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter q(&image);
-    q.setRenderHints(p.renderHints());
-    drawTitle(q, QRectF(QPointF(0, 0), box.size()));
-    q.end();
-    label_ = image;
-    labelRatio_ = ratio;
-    labelTitle_ = title_;
-  }
-  p.drawImage(box.topLeft(), label_);
+  drawTitle(p, box);
 }
 
-void StageCapsule::drawTitle(QPainter& p, const QRectF& box) const {
+void StageCapsule::drawTitle(QPainter& p, const QRectF& box) {
   double x = box.left() + kPadding;
   const double side = gfx::symbolBoxForText(kPx);
   gfx::drawSymbol(p, QRectF(x, box.center().y() - side / 2, side, side), symbol_, Qt::white, gfx::UiWeight::semibold);
   x += side + kSpacing;
-  p.setFont(gfx::uiFont(kPx, gfx::UiWeight::medium));
+  const QFont font = gfx::uiFont(kPx, gfx::UiWeight::medium);
+  p.setFont(font);
   p.setPen(Qt::white);
-  p.drawText(QRectF(x, box.top(), box.right() - kPadding - x + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
+  // A capsule over a moving monitor is repainted on every program frame: the
+  // title is shaped once (again for a new title or font) and only drawn after.
+  if (shapedTitle_.text() != title_ || shapedFont_ != font) {
+    shapedTitle_ = QStaticText(title_);
+    shapedTitle_.setTextFormat(Qt::PlainText);
+    shapedTitle_.prepare(QTransform(), font);
+    shapedFont_ = font;
+  }
+  const QFontMetricsF metrics(font);
+  const double top = box.top() + (box.height() - (metrics.ascent() + metrics.descent())) / 2;
+  p.drawStaticText(QPointF(x, top), shapedTitle_);
 }
 
 }  // namespace pellavo

@@ -4,7 +4,8 @@
 
 #include "studio/widgets/PressButton.h"
 
-#include <QImage>
+#include <QFont>
+#include <QStaticText>
 #include <QString>
 
 namespace pellavo {
@@ -21,14 +22,13 @@ class StageCapsule : public PressButton {
   void paintLabel(QPainter& painter, const QRectF& box) override;
 
  private:
-  void drawTitle(QPainter& painter, const QRectF& box) const;
+  void drawTitle(QPainter& painter, const QRectF& box);
 
   QString title_;
   QString symbol_;
-  // The symbol and title as last drawn, for the title and screen ratio they were drawn at.
-  QImage label_;
-  QString labelTitle_;
-  double labelRatio_ = 0;
+  // The title as last shaped, in the font it was shaped in.
+  QStaticText shapedTitle_;
+  QFont shapedFont_;
 };
 
 }  // namespace pellavo

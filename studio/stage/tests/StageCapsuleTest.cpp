@@ -1,8 +1,11 @@
 // The monitor's capsule buttons: the half-black plate is drawn in strips of
-// rows, which must meet without a seam and look as the plate drawn whole, and
-// the label kept between paints shows whatever lies beneath and its title now.
+// rows, which must meet without a seam and look as the plate drawn whole; the
+// title, shaped once, shows whatever lies beneath, as drawn afresh, and a new
+// title at once.
 
 #include "studio/stage/StageCapsule.h"
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
 #include "studio/widgets/LookPainting.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +60,37 @@ TEST(StageCapsule, ThePlateLooksAsDrawnWhole) {
     // A doubled or a missing row between strips would be dozens of levels off,
     // the ground kept from an earlier paint more than that.
     EXPECT_LE(worstDifference(painted, whole, true), 1);
+  }
+}
+
+// The title shaped once and drawn again on each paint looks as the title
+// laid out and drawn afresh over the plate, within a level.
+TEST(StageCapsule, TheTitleShapedOnceLooksAsDrawnAfresh) {
+  for (const QColor& ground : {QColor(90, 140, 60), QColor(250, 250, 250), QColor(10, 10, 10)}) {
+    SCOPED_TRACE(ground.name().toStdString());
+    StageCapsule capsule(QStringLiteral("Düzenle"), QStringLiteral("slider.horizontal.3"));
+    const QImage painted = over(capsule, ground);
+    QImage direct(capsule.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(ground);
+    {
+      QPainter p(&direct);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::TextAntialiasing);
+      const QRectF box(QPointF(0, 0), QSizeF(capsule.size()));
+      const double radius = look::capsuleRadius(box);
+      look::fillRounded(p, box, radius, QColor(0, 0, 0, 153));
+      look::strokeInside(p, box, radius, QColor(255, 255, 255, 38), 0.75);
+      const double px = 11, side = gfx::symbolBoxForText(px);
+      double x = box.left() + 10;
+      gfx::drawSymbol(p, QRectF(x, box.center().y() - side / 2, side, side), QStringLiteral("slider.horizontal.3"),
+                      Qt::white, gfx::UiWeight::semibold);
+      x += side + 5;
+      p.setFont(gfx::uiFont(px, gfx::UiWeight::medium));
+      p.setPen(Qt::white);
+      p.drawText(QRectF(x, box.top(), box.right() - 10 - x + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                 QStringLiteral("Düzenle"));
+    }
+    EXPECT_LE(worstDifference(painted, direct, false), 1);
   }
 }
 

@@ -268,17 +268,36 @@ int ambientRows(int sourceWidth, int sourceHeight) {
   return std::max(1, static_cast<int>(std::lround(double(sourceHeight) * 48.0 / sourceWidth)));
 }
 
-bool ambientAverage(const PixelBuffer& s, PixelBuffer& d, BandWorkers& workers) {
+bool ambientAverage(const PixelBuffer& s, PixelBuffer& d, BandWorkers& workers, const std::vector<QRect>* onlyWhere) {
   if (s.format() != PixelFormat::bgra || d.format() != PixelFormat::bgra || d.width() <= 0 || d.height() <= 0)
     return false;
   const double sx = double(s.width()) / d.width(), sy = double(s.height()) / d.height();
+  const auto rowsOf = [&](int gy) {
+    const int ay = static_cast<int>(std::floor(gy * sy));
+    return std::pair{ay, std::max(ay + 1, std::min(static_cast<int>(std::floor((gy + 1) * sy)), s.height()))};
+  };
+  const auto columnsOf = [&](int gx) {
+    const int ax = static_cast<int>(std::floor(gx * sx));
+    return std::pair{ax, std::max(ax + 1, std::min(static_cast<int>(std::floor((gx + 1) * sx)), s.width()))};
+  };
+  // The blocks to average again: all, or those holding a pixel of the areas.
+  std::vector<char> due(static_cast<size_t>(d.width()) * d.height(), onlyWhere ? 0 : 1);
+  if (onlyWhere)
+    for (int gy = 0; gy < d.height(); ++gy) {
+      const auto [ay, by] = rowsOf(gy);
+      for (int gx = 0; gx < d.width(); ++gx) {
+        const auto [ax, bx] = columnsOf(gx);
+        const QRect block(ax, ay, bx - ax, by - ay);
+        for (const QRect& area : *onlyWhere)
+          if (area.intersects(block)) due[static_cast<size_t>(gy) * d.width() + gx] = 1;
+      }
+    }
   workers.run(d.height(), 4, [&](int begin, int end) {
     for (int gy = begin; gy < end; ++gy) {
-      const int ay = static_cast<int>(std::floor(gy * sy));
-      const int by = std::max(ay + 1, std::min(static_cast<int>(std::floor((gy + 1) * sy)), s.height()));
+      const auto [ay, by] = rowsOf(gy);
       for (int gx = 0; gx < d.width(); ++gx) {
-        const int ax = static_cast<int>(std::floor(gx * sx));
-        const int bx = std::max(ax + 1, std::min(static_cast<int>(std::floor((gx + 1) * sx)), s.width()));
+        if (!due[static_cast<size_t>(gy) * d.width() + gx]) continue;
+        const auto [ax, bx] = columnsOf(gx);
         uint64_t sum[4] = {0, 0, 0, 0};
         for (int y = ay; y < by; ++y) {
           const uint8_t* p = s.row(y);

@@ -8,6 +8,10 @@
 
 #include "platform/picture/PixelBuffer.h"
 
+#include <QRect>
+
+#include <vector>
+
 namespace pellavo {
 
 class BandWorkers;
@@ -34,8 +38,12 @@ bool programNV12Fits(const PixelBuffer& source, const PixelBuffer& destination);
 // written them and converts them while they are still in the cache. The
 // buffers must fit (programNV12Fits).
 void programRowPair(const PixelBuffer& source, PixelBuffer& destination, int pair, Loop loop = Loop::fastest);
-// Block average of every channel into a smaller BGRA buffer.
-bool ambientAverage(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
+// Block average of every channel into a smaller BGRA buffer. With
+// `onlyWhere`, only the blocks holding a pixel of those areas (source pixels,
+// top-left origin) are averaged again; the others keep what `destination`
+// holds, the average of a picture that differs from `source` only there.
+bool ambientAverage(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers,
+                    const std::vector<QRect>* onlyWhere = nullptr);
 // Rows of the ambient texture for a source: height × 48 / width, rounded, at least 1.
 int ambientRows(int sourceWidth, int sourceHeight);
 // Bilinear scale of a BGRA buffer into another BGRA buffer.

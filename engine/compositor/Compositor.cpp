@@ -7,6 +7,7 @@
 #include "platform/MediaClock.h"
 #include "platform/gpu/GlQueue.h"
 #include "platform/picture/BandWorkers.h"
+#include "platform/picture/PictureChanges.h"
 #include "engine/compositor/ColorKernels.h"
 #include "engine/compositor/GlQuadRenderer.h"
 #include "engine/compositor/QuadRenderer.h"
@@ -370,6 +371,7 @@ void Compositor::tick(double /*wokeAt*/) {
     bool reused = false;
     bool bare = false;  // the buffer holds the scene alone, nothing on air over it
     PixelBufferRef passEncoded;  // the encoders' copy, converted in the program's pass
+    std::optional<PlannedProgram> plannedProgram;  // this tick's program as its plan drew it
     if (sameScene) {
       const Picture base = Picture::fromBuffer(lastProgram_->buffer);
       const Picture aired = pass_->finish(base, now, w, h);
@@ -389,9 +391,24 @@ void Compositor::tick(double /*wokeAt*/) {
         const bool sides = !quiet && phase == 0 && cpu;
         if (cpu && encoders.any() && lastWasBare_) passEncoded = encodeBuffer(w, h);
         bool converted = false;
-        drawn = sides || passEncoded ? drawProgramPass(state, *r.plan, *program, w, h, now, sides, passEncoded.get(),
-                                                       &converted)
-                                     : GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
+        std::optional<uint32_t> changedOnly;
+        std::optional<QuadRenderer::Imprint> imprint;
+        if (cpu) {
+          if (!planPool_ || planPool_->width() != w || planPool_->height() != h) {
+            planPool_ = PixelBufferPool::create(w, h, PixelFormat::bgra);
+            planImprints_.clear();
+          }
+          if (PixelBufferRef canvas = planPool_ ? planPool_->make() : nullptr) {
+            program = std::move(canvas);
+            imprint = QuadRenderer::imprint(*r.plan, w, h);
+            changedOnly = heldPlanChanges(program->memoryId(), *imprint);
+          }
+        }
+        drawn = cpu ? drawProgramPass(state, *r.plan, *program, w, h, now, sides, passEncoded.get(), &converted,
+                                      changedOnly)
+                    : GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
+        if (imprint && drawn) plannedProgram = PlannedProgram{program->serial(), *imprint, *r.plan};
+        if (imprint) holdPlan(program->memoryId(), drawn ? std::move(imprint) : std::nullopt);
         if (!converted) passEncoded.reset();
         quadFailed = !drawn;
         if (drawn) perf_.planned += 1;
@@ -428,6 +445,7 @@ void Compositor::tick(double /*wokeAt*/) {
         if (drawn) program->setOpaque(false);
       }
       if (drawn && key && bare) lastProgram_ = LastProgram{*key, program, nullptr};
+      notePlannedProgram(drawn && bare ? std::move(plannedProgram) : std::nullopt, w, h);
     }
     if (drawn) lastWasBare_ = reused || bare;
     // The scene alone at the preview's size, for a preview of the same scene.
@@ -504,6 +522,36 @@ void Compositor::tick(double /*wokeAt*/) {
   work::publishEverySecond();
 }
 
+std::optional<uint32_t> Compositor::heldPlanChanges(uint64_t memory, const QuadRenderer::Imprint& next) const {
+  for (const auto& [id, held] : planImprints_)
+    if (id == memory) return QuadRenderer::changedQuads(held, next);
+  return std::nullopt;
+}
+
+void Compositor::notePlannedProgram(std::optional<PlannedProgram> now, int w, int h) {
+  // The monitors scale each new program; told where it differs from the one
+  // before, they scale only what reads those pixels.
+  if (now && lastPlanned_) {
+    if (const auto changed = QuadRenderer::changedQuads(lastPlanned_->imprint, now->imprint)) {
+      PictureChange change{lastPlanned_->serial, {}};
+      for (const RectF& r : QuadRenderer::changedArea(now->plan, *changed, w, h))
+        change.areas.push_back(QRect(int(r.minX()), int(r.minY()), int(r.width()), int(r.height())));
+      notePictureChange(now->serial, std::move(change));
+    }
+  }
+  lastPlanned_ = std::move(now);
+  if (lastPlanned_) lastPlanned_->plan = {};  // only its imprint is needed from here on
+}
+
+void Compositor::holdPlan(uint64_t memory, std::optional<QuadRenderer::Imprint> drawn) {
+  std::erase_if(planImprints_, [memory](const auto& entry) { return entry.first == memory; });
+  if (!drawn) return;
+  // Memory the pool has freed is never handed out again under its id; a
+  // bound keeps the record of it from growing.
+  if (planImprints_.size() >= size_t(PixelBufferPool::kDefaultMaximumBuffers)) planImprints_.erase(planImprints_.begin());
+  planImprints_.emplace_back(memory, std::move(*drawn));
+}
+
 PixelBufferRef Compositor::encodeBuffer(int w, int h) {
   if (!encodePool_ || encodePool_->width() != w || encodePool_->height() != h)
     encodePool_ = PixelBufferPool::create(w, h, PixelFormat::nv12Video,
@@ -575,13 +623,22 @@ void Compositor::feedAmbient(const PixelBuffer& program, int step) {
     n.ambient(*ambientBuffer_);
     return;
   }
+  // The average kept is of a program the frame engine noted how this one
+  // differs from: only the blocks holding those places are averaged again.
+  const std::optional<std::vector<QRect>> changes =
+      ambientBuffer_ && ambientSize_ == std::pair{program.width(), program.height()}
+          ? pictureChangesSince(ambientFrom_, program.serial())
+          : std::nullopt;
   ambientFrom_ = 0;
   static work::Part& averaged = work::part(QStringLiteral("analysis: program average for the glows"));
   const work::Timed timed(averaged);
   const int rows = colorkernels::ambientRows(program.width(), program.height());
   if (!ambientBuffer_ || ambientBuffer_->height() != rows)
     ambientBuffer_ = PixelBuffer::make(48, rows, PixelFormat::bgra);
-  if (!ambientBuffer_ || !colorkernels::ambientAverage(program, *ambientBuffer_, *workers_)) return;
+  if (!ambientBuffer_ ||
+      !colorkernels::ambientAverage(program, *ambientBuffer_, *workers_, changes ? &*changes : nullptr))
+    return;
+  ambientSize_ = {program.width(), program.height()};
   ambientFrom_ = program.serial();
   {
     std::lock_guard guard(countersLock_);

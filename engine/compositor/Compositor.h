@@ -18,6 +18,7 @@
 #include "engine/compositor/PerfLog.h"
 #include "engine/compositor/ProcessActivity.h"
 #include "engine/compositor/ProgramPass.h"
+#include "engine/compositor/QuadRenderer.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -180,8 +181,25 @@ class Compositor {
   // pass of row bands; false when the program's plan could not be drawn.
   // With `nv12` the program is converted for the encoders in the same pass
   // (see QuadRenderer::Job); `converted` then tells whether it was.
+  // With `changedOnly` the program's memory holds the picture of a plan
+  // that differs only in those quads' pixels (QuadRenderer::Job).
   bool drawProgramPass(const CompositorState& state, const QuadPlan& plan, PixelBuffer& program, int w, int h,
-                       double now, bool sides, PixelBuffer* nv12 = nullptr, bool* converted = nullptr);
+                       double now, bool sides, PixelBuffer* nv12 = nullptr, bool* converted = nullptr,
+                       std::optional<uint32_t> changedOnly = std::nullopt);
+  // Which quads of a plan about to be drawn into the program memory `memory`
+  // differ from what that memory holds; none when it must be drawn whole.
+  std::optional<uint32_t> heldPlanChanges(uint64_t memory, const QuadRenderer::Imprint& next) const;
+  // A program drawn from a plan alone, nothing on air over it.
+  struct PlannedProgram {
+    uint64_t serial = 0;
+    QuadRenderer::Imprint imprint;
+    QuadPlan plan;
+  };
+  // Notes where this tick's program differs from the last one drawn from a
+  // plan (none: not drawn so, which breaks the chain).
+  void notePlannedProgram(std::optional<PlannedProgram> now, int w, int h);
+  // What the program memory `memory` holds now: `drawn`, or nothing known.
+  void holdPlan(uint64_t memory, std::optional<QuadRenderer::Imprint> drawn);
   // The 4:2:0 buffer for the encoders of a w × h program, from its pool.
   PixelBufferRef encodeBuffer(int w, int h);
   CompositorRenderer::Setup setup(bool wantsPlan) const;
@@ -220,8 +238,16 @@ class Compositor {
 
   // Pools.
   std::shared_ptr<PixelBufferPool> pool_, previewPool_, editPool_, thumbPool_, vcamPool_, verticalPool_, encodePool_;
+  // The program drawn from a plan on the CPU backend has a pool of its own,
+  // whose memory nothing else writes: what each piece of it holds is the
+  // plan drawn into it last, kept here by memory id, so that a frame whose
+  // plan changed only in some quads' pixels draws only what those decide.
+  std::shared_ptr<PixelBufferPool> planPool_;
+  std::vector<std::pair<uint64_t, QuadRenderer::Imprint>> planImprints_;
+  std::optional<PlannedProgram> lastPlanned_;  // the last program delivered as its plan drew it
   PixelBufferRef ambientBuffer_;
   uint64_t ambientFrom_ = 0;  // serial of the program picture ambientBuffer_ averages
+  std::pair<int, int> ambientSize_{0, 0};  // and that picture's size
 
   // The last program picture drawn for a still scene with nothing on air, and
   // its conversion for the encoders.

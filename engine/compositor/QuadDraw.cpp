@@ -121,11 +121,15 @@ struct Run {
 // output as they are.
 bool copiesTexels(const Prepared& q) { return q.exactTexels && (q.kind == 1 || q.kind == 2); }
 
-void drawRow(const std::vector<Prepared>& quads, int y, int width, int height, int16_t* acc, PixelBuffer& target) {
+// With `redraw` other than all bits, the target holds the row as it was
+// drawn before and only the runs that a quad of `redraw` decides are drawn.
+void drawRow(const std::vector<Prepared>& quads, int y, int width, int height, int16_t* acc, PixelBuffer& target,
+             uint32_t redraw) {
   static_assert(QuadRenderer::kMaxQuads <= 32, "the quads over a run are kept as bits");
   const float pixY = y + 0.5f;
   const float sy = height - pixY;
   const size_t n = quads.size();
+  uint32_t reaching = 0;
   // Where each quad reaches and where it hides what lies below, in this row.
   int reach0[QuadRenderer::kMaxQuads], reach1[QuadRenderer::kMaxQuads];
   int hide0[QuadRenderer::kMaxQuads], hide1[QuadRenderer::kMaxQuads];
@@ -142,6 +146,7 @@ void drawRow(const std::vector<Prepared>& quads, int y, int width, int height, i
       reach0[i] = 0, reach1[i] = -1;
       continue;
     }
+    reaching |= uint32_t{1} << i;
     cut(reach0[i]);
     cut(reach1[i] + 1);
     int first = 0, last = -1;
@@ -152,6 +157,8 @@ void drawRow(const std::vector<Prepared>& quads, int y, int width, int height, i
       cut(hide1[i] + 1);
     }
   }
+  // No quad to draw again reaches the row: it holds its pixels already.
+  if ((reaching & redraw) == 0 && redraw != ~uint32_t{0}) return;
   std::sort(cuts, cuts + cutCount);
   cutCount = static_cast<int>(std::unique(cuts, cuts + cutCount) - cuts);
 
@@ -182,6 +189,12 @@ void drawRow(const std::vector<Prepared>& quads, int y, int width, int height, i
   };
   for (int r = 0; r < runCount; ++r) {
     const Run& run = runs[r];
+    const uint32_t decides = run.above | (run.base < n ? uint32_t{1} << run.base : 0);
+    if ((decides & redraw) == 0 && redraw != ~uint32_t{0}) {
+      flush(run.first);
+      pending = run.last + 1;
+      continue;
+    }
     if (run.base < n && run.above == 0 && copiesTexels(quads[run.base])) {
       flush(run.first);
       const Prepared& q = quads[run.base];
@@ -220,6 +233,7 @@ void QuadRenderer::drawAll(std::span<Job> jobs, BandWorkers& workers) {
     const std::vector<Prepared>* quads;
     PixelBuffer* target;
     const Job* job;
+    uint32_t redraw;
   };
   thread_local std::vector<Rows> rows;
   rows.clear();
@@ -237,7 +251,8 @@ void QuadRenderer::drawAll(std::span<Job> jobs, BandWorkers& workers) {
     // Bands start on even rows: a picture whose pairs are handed on starts
     // on one, so that each pair lies within one band.
     if (job.pairDrawn && total % 2 != 0) total += 1;
-    rows.push_back({total, job.width, job.height, &store[j].quads, job.target, &job});
+    rows.push_back({total, job.width, job.height, &store[j].quads, job.target, &job,
+                    job.changedOnly.value_or(~uint32_t{0})});
     total += job.height;
     widest = std::max(widest, job.width);
   }
@@ -254,7 +269,7 @@ void QuadRenderer::drawAll(std::span<Job> jobs, BandWorkers& workers) {
       const Rows& t = all[j];
       if (r < t.begin) continue;  // the row left out before a picture handed on in pairs
       const int y = r - t.begin;
-      drawRow(*t.quads, y, t.width, t.height, acc.data(), *t.target);
+      drawRow(*t.quads, y, t.width, t.height, acc.data(), *t.target, t.redraw);
       if (y % 2 == 1 && t.job->pairDrawn) t.job->pairDrawn(y / 2);
     }
   });

@@ -77,6 +77,52 @@ std::optional<QuadRenderer::Uniforms> QuadRenderer::uniforms(const Quad& quad, d
   return u;
 }
 
+QuadRenderer::Imprint QuadRenderer::imprint(const QuadPlan& plan, int width, int height) {
+  Imprint m;
+  m.width = width;
+  m.height = height;
+  m.quads.reserve(plan.quads.size());
+  m.sources.reserve(plan.quads.size());
+  for (const Quad& q : plan.quads) {
+    Quad kept = q;
+    if (const auto* r = std::get_if<Quad::Resident>(&q.source)) {
+      m.sources.emplace_back(1, r->texture ? r->texture->id() : 0);
+      kept.source = Quad::Solid{};
+    } else if (const auto* b = std::get_if<Quad::Buffer>(&q.source)) {
+      m.sources.emplace_back(2, b->buffer ? b->buffer->serial() : 0);
+      kept.source = Quad::Solid{};
+    } else {
+      m.sources.emplace_back(0, 1);  // the colour is in the quad
+    }
+    m.quads.push_back(std::move(kept));
+  }
+  return m;
+}
+
+std::optional<uint32_t> QuadRenderer::changedQuads(const Imprint& before, const Imprint& now) {
+  if (before.width != now.width || before.height != now.height || before.quads != now.quads ||
+      before.sources.size() != now.sources.size() || now.quads.size() > size_t(kMaxQuads))
+    return std::nullopt;
+  uint32_t changed = 0;
+  for (size_t i = 0; i < now.sources.size(); ++i)
+    if (now.sources[i].second == 0 || before.sources[i] != now.sources[i]) changed |= uint32_t{1} << i;
+  return changed;
+}
+
+std::vector<RectF> QuadRenderer::changedArea(const QuadPlan& plan, uint32_t changed, int width, int height) {
+  std::vector<RectF> area;
+  const RectF frame(0, 0, width, height);
+  for (size_t i = 0; i < plan.quads.size() && i < 32; ++i) {
+    if (!(changed >> i & 1)) continue;
+    const auto u = uniforms(plan.quads[i], height);
+    // A quad that cannot be drawn changes nothing; one the bounds cannot tell changes it all.
+    if (!u) continue;
+    const RectF r = RectF::fromEdges(u->bounds[0], u->bounds[1], u->bounds[2], u->bounds[3]).intersected(frame);
+    if (!r.isEmpty()) area.push_back(r.integral());
+  }
+  return area;
+}
+
 bool QuadRenderer::enabledFor(std::optional<std::string_view> value) { return !(value && *value == "off"); }
 
 bool QuadRenderer::enabled() {

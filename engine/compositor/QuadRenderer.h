@@ -19,6 +19,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pellavo {
 
@@ -66,17 +68,40 @@ class QuadRenderer {
   // both are drawn, on the thread that drew them and while they are still
   // in its cache: pairDrawn(p) follows rows 2p and 2p + 1. Every pair of a
   // drawn job is handed on once (a last odd row is not).
+  // With `changedOnly`, the target already holds the picture of a plan that
+  // differs from this one only in the pixels of the quads whose bits are set
+  // (see changedQuads): only the pixels those quads decide are drawn, the
+  // rest is left as it is.
   struct Job {
     const QuadPlan* plan = nullptr;
     PixelBuffer* target = nullptr;
     int width = 0, height = 0;
     bool drawn = false;
     std::function<void(int pair)> pairDrawn = nullptr;
+    std::optional<uint32_t> changedOnly = std::nullopt;
   };
   // Draws every job in one pass of row bands over the workers: the rows of
   // all targets are handed out together, so a small picture runs beside a
   // large one instead of after it.
   static void drawAll(std::span<Job> jobs, BandWorkers& workers);
+
+  // What a plan drew, without holding its pixels: each quad's geometry, and
+  // its source by identity (a buffer's checkout serial, a texture's id; a
+  // solid's colour stays in the quad).
+  struct Imprint {
+    int width = 0, height = 0;
+    std::vector<Quad> quads;  // sources of pixels replaced by an empty solid
+    std::vector<std::pair<int, uint64_t>> sources;  // kind and identity; 0: unknown
+    bool operator==(const Imprint&) const = default;
+  };
+  static Imprint imprint(const QuadPlan& plan, int width, int height);
+  // The quads of `now` whose pixels are not those of `before`, as bits (a
+  // source of unknown identity counts as changed); none when anything else
+  // differs (size, quads, geometry, opacity), which leaves nothing to keep.
+  static std::optional<uint32_t> changedQuads(const Imprint& before, const Imprint& now);
+  // The frame pixels (top-left origin) that the quads of `changed` may
+  // touch, one rectangle per quad, within width × height.
+  static std::vector<RectF> changedArea(const QuadPlan& plan, uint32_t changed, int width, int height);
 };
 
 }  // namespace pellavo

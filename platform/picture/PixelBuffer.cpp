@@ -56,6 +56,7 @@ struct PixelBuffer::Storage {
   PixelFormat format = PixelFormat::bgra;
   PlaneLayout planes[2];
   int planeCount = 1;
+  uint64_t id = 0;
 
   ~Storage() { std::free(memory); }
 };
@@ -98,6 +99,8 @@ std::unique_ptr<PixelBuffer::Storage> PixelBuffer::allocate(int width, int heigh
   storage->size = alignUp(total, kAlignment);
   storage->memory = static_cast<uint8_t*>(std::aligned_alloc(kAlignment, storage->size));
   if (!storage->memory) return nullptr;
+  static std::atomic<uint64_t> memories{0};
+  storage->id = memories.fetch_add(1, std::memory_order_relaxed) + 1;
   return storage;
 }
 
@@ -126,6 +129,8 @@ PixelBufferRef PixelBuffer::make(int width, int height, PixelFormat format, std:
 }
 
 int PixelBuffer::planeCount() const { return storage_->planeCount; }
+
+uint64_t PixelBuffer::memoryId() const { return storage_->id; }
 
 uint8_t* PixelBuffer::plane(int index) {
   if (index < 0 || index >= storage_->planeCount) return nullptr;

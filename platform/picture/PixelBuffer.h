@@ -64,6 +64,10 @@ class PixelBuffer {
   PixelFormat format() const { return format_; }
   // New for every checkout; never 0.
   uint64_t serial() const { return serial_; }
+  // The same for every checkout of one piece of a pool's memory and new for
+  // memory allocated afresh (never 0): a writer that knows what it left in
+  // the memory of this id finds it there again at the next checkout.
+  uint64_t memoryId() const;
 
   // 1 for BGRA, 2 for NV12 (luma, then interleaved chroma).
   int planeCount() const;

@@ -6,6 +6,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
+#include <QTransform>
 
 #include <cmath>
 
@@ -45,8 +47,10 @@ void StageCapsule::paintLabel(QPainter& p, const QRectF& box) {
   // in strips of whole device rows. A pressed capsule's scaled layer is drawn
   // whole (its strips would not meet on whole rows).
   const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  if (p.transform().type() <= QTransform::TxTranslate && p.transform().dx() == std::round(p.transform().dx()) &&
-      p.transform().dy() == std::round(p.transform().dy()) && box.top() == std::round(box.top())) {
+  const bool wholePixels = p.transform().type() <= QTransform::TxTranslate &&
+                           p.transform().dx() == std::round(p.transform().dx()) &&
+                           p.transform().dy() == std::round(p.transform().dy()) && box.top() == std::round(box.top());
+  if (wholePixels) {
     const double step = kPlateRows / ratio;
     for (double top = box.top(); top < box.bottom(); top += step) {
       p.save();
@@ -57,13 +61,28 @@ void StageCapsule::paintLabel(QPainter& p, const QRectF& box) {
   } else {
     plate();
   }
+  drawTitle(p, box);
+}
+
+void StageCapsule::drawTitle(QPainter& p, const QRectF& box) {
   double x = box.left() + kPadding;
   const double side = gfx::symbolBoxForText(kPx);
   gfx::drawSymbol(p, QRectF(x, box.center().y() - side / 2, side, side), symbol_, Qt::white, gfx::UiWeight::semibold);
   x += side + kSpacing;
-  p.setFont(gfx::uiFont(kPx, gfx::UiWeight::medium));
+  const QFont font = gfx::uiFont(kPx, gfx::UiWeight::medium);
+  p.setFont(font);
   p.setPen(Qt::white);
-  p.drawText(QRectF(x, box.top(), box.right() - kPadding - x + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
+  // A capsule over a moving monitor is repainted on every program frame: the
+  // title is shaped once (again for a new title or font) and only drawn after.
+  if (shapedTitle_.text() != title_ || shapedFont_ != font) {
+    shapedTitle_ = QStaticText(title_);
+    shapedTitle_.setTextFormat(Qt::PlainText);
+    shapedTitle_.prepare(QTransform(), font);
+    shapedFont_ = font;
+  }
+  const QFontMetricsF metrics(font);
+  const double top = box.top() + (box.height() - (metrics.ascent() + metrics.descent())) / 2;
+  p.drawStaticText(QPointF(x, top), shapedTitle_);
 }
 
 }  // namespace pellavo

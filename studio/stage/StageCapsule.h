@@ -4,6 +4,8 @@
 
 #include "studio/widgets/PressButton.h"
 
+#include <QFont>
+#include <QStaticText>
 #include <QString>
 
 namespace pellavo {
@@ -20,8 +22,13 @@ class StageCapsule : public PressButton {
   void paintLabel(QPainter& painter, const QRectF& box) override;
 
  private:
+  void drawTitle(QPainter& painter, const QRectF& box);
+
   QString title_;
   QString symbol_;
+  // The title as last shaped, in the font it was shaped in.
+  QStaticText shapedTitle_;
+  QFont shapedFont_;
 };
 
 }  // namespace pellavo

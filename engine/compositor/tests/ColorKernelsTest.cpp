@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <utility>
 #include <random>
 
@@ -202,6 +206,42 @@ TEST(ColorKernels, AmbientAverageAndScale) {
   auto scaled = PixelBuffer::make(960, 540, PixelFormat::bgra);
   ASSERT_TRUE(colorkernels::scaleLinear(*filled(3840, 2160, 10, 20, 30), *scaled, workers));
   EXPECT_EQ(scaled->row(300)[4 * 400 + 2], 30);
+}
+
+// Averaged again only where a picture changed, the kept average of the one
+// before becomes the whole average of the new one.
+TEST(ColorKernels, AmbientAverageOfWhatChangedKeepsTheRest) {
+  BandWorkers& workers = BandWorkers::forThreads(2);
+  struct Case {
+    const char* what;
+    std::vector<QRect> changed;
+  };
+  const Case cases[] = {
+      {"inside one block", {QRect(85, 85, 10, 10)}},
+      {"across blocks", {QRect(30, 30, 300, 100)}},
+      {"two areas, one at the corner", {QRect(0, 0, 1, 1), QRect(1900, 1060, 20, 20)}},
+      {"nothing", {}},
+  };
+  auto before = filled(1920, 1080, 0, 0, 0);
+  for (int y = 0; y < 1080; ++y)
+    for (int x = 0; x < 1920; ++x) {
+      uint8_t* p = before->row(y) + 4 * x;
+      p[0] = static_cast<uint8_t>(x * 7), p[1] = static_cast<uint8_t>(y * 3), p[2] = static_cast<uint8_t>(x + y), p[3] = 255;
+    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto after = filled(1920, 1080, 0, 0, 0);
+    for (int y = 0; y < 1080; ++y) std::memcpy(after->row(y), before->row(y), 4 * 1920);
+    for (const QRect& area : c.changed)
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) std::memset(after->row(y) + 4 * x, 250, 3);
+    auto kept = PixelBuffer::make(48, 27, PixelFormat::bgra);
+    ASSERT_TRUE(colorkernels::ambientAverage(*before, *kept, workers));
+    ASSERT_TRUE(colorkernels::ambientAverage(*after, *kept, workers, &c.changed));
+    auto whole = PixelBuffer::make(48, 27, PixelFormat::bgra);
+    ASSERT_TRUE(colorkernels::ambientAverage(*after, *whole, workers));
+    for (int y = 0; y < 27; ++y) ASSERT_EQ(std::memcmp(kept->row(y), whole->row(y), 4 * 48), 0) << "row " << y;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "engine/compositor/tests/CompositorTestSupport.h"
 
+#include "engine/compositor/ColorKernels.h"
 #include "engine/compositor/SceneRendererSource.h"
+#include "platform/picture/BandWorkers.h"
 #include "engine/frames/SourceIds.h"
 #include "engine/renderer/SceneRenderer.h"
 
@@ -12,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace pellavo::test {
 namespace {
@@ -138,6 +141,82 @@ TEST(ProgramReuse, ACameraPictureIsTheOnlyNewsOfACameraScene) {
   EXPECT_NE(next->serial(), serial);
   EXPECT_NEAR(EngineFixture::pixel(*next, 960, 300)[0], 90, 2);
   EXPECT_EQ(EngineFixture::pixel(*next, 400, 900), (std::array<int, 4>{255, 255, 255, 255})) << "the band over it";
+}
+
+// The program's memory comes round again holding a picture of some frames
+// ago: a camera that sent a new picture since is drawn again there, the band
+// over it and the scene around it stay, and a layer moved leaves no trace
+// where it was. The glows' average, worked out again only where the program
+// changed, is the average of the whole program.
+TEST(ProgramReuse, AProgramMemoryHeldFromFramesAgoShowsTheNewestPictures) {
+  FrameStore cameras;
+  auto scenes = std::make_unique<SceneRenderer>(RendererServices{});
+  scenes->sourceFrames = [&cameras](const QString& id) {
+    const auto f = cameras.latest(id);
+    return f ? f->buffer : nullptr;
+  };
+  CompositorServices n;
+  n.ambientWanted = [] { return true; };
+  std::vector<uint8_t> glow;  // the last average the glows were given
+  n.ambient = [&](const PixelBuffer& b) {
+    glow.clear();
+    for (int y = 0; y < b.height(); ++y) glow.insert(glow.end(), b.row(y), b.row(y) + 4 * b.width());
+  };
+  const auto glowIsTheProgramsAverage = [&](const PixelBuffer& program) {
+    auto whole = PixelBuffer::make(48, colorkernels::ambientRows(program.width(), program.height()), PixelFormat::bgra);
+    EXPECT_TRUE(colorkernels::ambientAverage(program, *whole, BandWorkers::forThreads(1)));
+    std::vector<uint8_t> expected;
+    for (int y = 0; y < whole->height(); ++y) expected.insert(expected.end(), whole->row(y), whole->row(y) + 4 * 48);
+    return glow == expected;
+  };
+  int averages = 0;
+  EngineFixture f(30, n, {}, std::make_unique<SceneRendererSource>(std::move(scenes)));
+  CompositorState s;
+  s.program = sceneNamed("camera");
+  s.program->background.kind = Background::Kind::color;
+  s.program->background.color = {0, 0.5, 0, 1};
+  s.program->layers.push_back(Layer::make("camera", LayerKind::Source{QStringLiteral("av:cam")}, {0.1, 0.3, 0.4, 0.4}));
+  s.program->layers.push_back(
+      Layer::make("band", LayerKind::Shape{ShapeStyle{{1, 1, 1, 1}, std::nullopt}}, {0.05, 0.45, 0.9, 0.1}));
+  f.engine->setState(s);
+  std::vector<PixelBufferRef> held;  // as a monitor and the encoders hold frames for a while
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const uint8_t blue = static_cast<uint8_t>(20 + 19 * i);
+    cameras.put(solidCamera(blue), QStringLiteral("av:cam"));
+    f.step();
+    const PixelBufferRef program = f.store.latest(sourceid::program)->buffer;
+    EXPECT_NEAR(EngineFixture::pixel(*program, 400, 400)[0], blue, 2) << "the camera";
+    EXPECT_EQ(EngineFixture::pixel(*program, 400, 540), (std::array<int, 4>{255, 255, 255, 255})) << "the band";
+    EXPECT_EQ(EngineFixture::pixel(*program, 1500, 100), (std::array<int, 4>{0, 128, 0, 255})) << "the scene";
+    held.push_back(program);
+    if (held.size() > 3) held.erase(held.begin());
+    if (f.engine->counters().ambientAverages > averages) {
+      averages = int(f.engine->counters().ambientAverages);
+      EXPECT_TRUE(glowIsTheProgramsAverage(*program)) << "the glows' average";
+    }
+  }
+  // Averages from the kept one onwards, a new camera picture every frame.
+  int checked = 0;
+  for (int i = 0; i < 36; ++i) {
+    cameras.put(solidCamera(static_cast<uint8_t>(7 * i)), QStringLiteral("av:cam"));
+    f.step();
+    if (f.engine->counters().ambientAverages == averages) continue;
+    averages = int(f.engine->counters().ambientAverages);
+    ++checked;
+    EXPECT_TRUE(glowIsTheProgramsAverage(*f.store.latest(sourceid::program)->buffer)) << "the glows' average, " << i;
+  }
+  EXPECT_GE(checked, 2);
+  s.program->layers[0].frame = {0.5, 0.3, 0.4, 0.4};
+  f.engine->setState(s);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    cameras.put(solidCamera(static_cast<uint8_t>(30 + i)), QStringLiteral("av:cam"));
+    f.step();
+    const PixelBufferRef program = f.store.latest(sourceid::program)->buffer;
+    EXPECT_EQ(EngineFixture::pixel(*program, 400, 400), (std::array<int, 4>{0, 128, 0, 255})) << "where it was";
+    EXPECT_NEAR(EngineFixture::pixel(*program, 1200, 400)[0], 30 + i, 2) << "where it is";
+  }
 }
 
 TEST(ProgramReuse, AnUnchangedProgramIsCountedAndKeepsItsEncoderPicture) {

@@ -2,6 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
+#include "platform/picture/PictureChanges.h"
 #include "platform/picture/PixelConversion.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
@@ -166,12 +167,40 @@ void FrameView::showBuffer(PixelBufferRef buffer) {
     if (converted.isNull()) return;
     convertNv12ToBgra(*buffer, 0, buffer->height(), 0, buffer->width(), converted.bits(), converted.bytesPerLine());
   }
+  const std::optional<QRegion> changed = converted.isNull() ? changedRegion(*buffer) : std::nullopt;
   converted_ = std::move(converted);
   shownSerial_ = buffer->serial();
   shownTexts_ = keptPictureTexts(shownSerial_);
   shown_ = std::move(buffer);
   gfx::notePictureReady(this, true);
-  update();
+  if (changed)
+    update(*changed);
+  else
+    update();
+}
+
+std::optional<QRegion> FrameView::changedRegion(const PixelBuffer& next) const {
+  // Only while the scale on screen is of the picture shown until now, at the
+  // view's size, from the same crop of a picture of the same size.
+  if (!shown_ || scaled_.isNull() || scaledSerial_ != shownSerial_ || !converted_.isNull()) return std::nullopt;
+  const double ratio = devicePixelRatioF();
+  const QSize target(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
+  const QSize source(next.width(), next.height());
+  if (scaled_.size() != target || source != scaledSource_ ||
+      fillSource(source.width(), source.height(), target) != scaledFrom_)
+    return std::nullopt;
+  const auto areas = pictureChangesSince(shownSerial_, next.serial());
+  if (!areas) return std::nullopt;
+  QRegion region;
+  for (const QRect& area : *areas) {
+    const auto reach = scaledReach(source.width(), source.height(), scaledFrom_, target, area);
+    if (!reach) continue;
+    // The view's pixels that hold any of those device pixels.
+    region += QRect(QPoint(int(std::floor(reach->left() / ratio)), int(std::floor(reach->top() / ratio))),
+                    QPoint(int(std::ceil((reach->right() + 1) / ratio)) - 1,
+                           int(std::ceil((reach->bottom() + 1) / ratio)) - 1));
+  }
+  return region;
 }
 
 void FrameView::paintEvent(QPaintEvent* event) {
@@ -195,10 +224,19 @@ void FrameView::paintEvent(QPaintEvent* event) {
   // expose, a neighbour's update) only copies. Qt hands the copy of an image
   // taller than about 96 rows to its pooled threads, whose wake-ups on every
   // program frame cost more than the copy itself: it goes in strips.
+  // Only the strips and columns of the part to paint: a new picture that
+  // changed in places asks for those alone.
   const double rowsPerPoint = scaled_.devicePixelRatio();
-  for (int top = 0; top < scaled_.height(); top += kStripRows) {
-    const int rows = std::min(kStripRows, scaled_.height() - top);
-    painter.drawImage(QPointF(0, top / rowsPerPoint), scaled_, QRectF(0, top, scaled_.width(), rows));
+  const QRect part = event->rect();
+  const int left = std::clamp(int(std::floor(part.left() * rowsPerPoint)), 0, scaled_.width());
+  const int right = std::clamp(int(std::ceil((part.right() + 1) * rowsPerPoint)), left, scaled_.width());
+  const int first = std::clamp(int(std::floor(part.top() * rowsPerPoint)), 0, scaled_.height());
+  const int last = std::clamp(int(std::ceil((part.bottom() + 1) * rowsPerPoint)), first, scaled_.height());
+  for (int top = first - first % kStripRows; top < last; top += kStripRows) {
+    const int from = std::max(top, first), rows = std::min(top + kStripRows, last) - from;
+    if (rows <= 0 || right <= left) continue;
+    painter.drawImage(QPointF(left / rowsPerPoint, from / rowsPerPoint), scaled_,
+                      QRectF(left, from, right - left, rows));
   }
 }
 
@@ -250,9 +288,17 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
   // its page faults, on every paint.
   QImage scaled = std::move(scaled_);
   scaled_ = QImage();
-  if (scaled.size() != target || scaled.format() != QImage::Format_RGB32 || !scaled.isDetached())
+  const QRectF from = fillSource(image.width(), image.height(), target);
+  // Kept in place, the image holds the scale of the picture of scaledSerial_:
+  // when its maker said where this picture differs from that one, only what
+  // reads those pixels is scaled again.
+  std::optional<std::vector<QRect>> changes;
+  if (scaled.size() != target || scaled.format() != QImage::Format_RGB32 || !scaled.isDetached()) {
     scaled = QImage(target, QImage::Format_RGB32);
-  scaledSerial_ = shownSerial_;
+  } else if (converted_.isNull() && image.size() == scaledSource_ && from == scaledFrom_) {
+    changes = pictureChangesSince(scaledSerial_, shownSerial_);
+  }
+  scaledSerial_ = 0;
   if (scaled.isNull()) {  // out of memory: black until the next picture
     scaled_ = QImage();
     return;
@@ -263,11 +309,17 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
   scaled.setDevicePixelRatio(1);
   // One bilinear pass per new picture, from the crop that fills the view; its
   // transparent parts show black.
-  if (!scaleOverBlack(image.constBits(), int(image.bytesPerLine()), image.width(), image.height(),
-                      fillSource(image.width(), image.height(), target), scaled)) {
+  const bool done = changes ? scaleChangedOverBlack(image.constBits(), int(image.bytesPerLine()), image.width(),
+                                                    image.height(), from, scaled, *changes)
+                            : scaleOverBlack(image.constBits(), int(image.bytesPerLine()), image.width(),
+                                             image.height(), from, scaled);
+  if (!done) {
     scaled_ = QImage();
     return;
   }
+  scaledSerial_ = shownSerial_;
+  scaledSource_ = image.size();
+  scaledFrom_ = from;
   scaled.setDevicePixelRatio(ratio);
   scaled_ = std::move(scaled);
 }

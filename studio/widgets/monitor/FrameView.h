@@ -19,7 +19,10 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRegion>
 #include <QImage>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -81,6 +84,9 @@ class FrameView : public QWidget {
   void updateTimerRate();
   void showBuffer(PixelBufferRef buffer);
   void scaleShown(const QSize& target, double ratio);
+  // The part of the view that shows pixels where `next` differs from the
+  // picture on screen, as its maker noted them; none when unknown.
+  std::optional<QRegion> changedRegion(const PixelBuffer& next) const;
   // The places of the view where the shown picture is more than black, 0 to 1
   // across and down (the look check asks).
   QList<QPointF> litPlaces() const;
@@ -105,6 +111,8 @@ class FrameView : public QWidget {
   // The shown picture at the view's size in device pixels, for serial scaledSerial_.
   QImage scaled_;
   uint64_t scaledSerial_ = 0;
+  QSize scaledSource_;  // the size of that picture and the part of it scaled
+  QRectF scaledFrom_;
   // The texts drawn into the shown picture, in a look-check run only.
   PictureTextsRef shownTexts_;
 };

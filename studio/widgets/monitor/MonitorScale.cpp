@@ -143,30 +143,28 @@ PELLAVO_AVX2 int columnsAvx2(const uint32_t* blended, const int* first, int firs
 }
 #endif
 
-}  // namespace
-
-bool scaleOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height, const QRectF& from, QImage& to) {
-  if (!bits || width <= 0 || height <= 0 || to.isNull() || to.format() != QImage::Format_RGB32 || from.isEmpty())
-    return false;
-  const int outW = to.width(), outH = to.height();
-  const Taps columns = taps(outW, from.x(), from.width(), width);
-  const Taps rows = taps(outH, from.y(), from.height(), height);
-  // The source columns the output reaches, blended down once per output row.
-  const int firstColumn = columns.first.front();
-  const int lastColumn = std::min(width - 1, columns.first.back() + 1);
+// The outputs [x0, x1] × [y0, y1] of the scale the taps describe.
+void scaleRegion(const uint8_t* bits, int bytesPerLine, int width, const Taps& columns, const Taps& rows,
+                 QImage& to, int x0, int x1, int y0, int y1) {
+  // The source columns the region reaches, blended down once per output row.
+  const int firstColumn = columns.first[size_t(x0)];
+  const int lastColumn = std::min(width - 1, columns.first[size_t(x1)] + 1);
   const int span = lastColumn - firstColumn + 1;
+  const int count = x1 - x0 + 1;
+  const int* first = columns.first.data() + x0;
+  const uint32_t* columnWeight = columns.weight.data() + x0;
   std::vector<uint32_t> blended(static_cast<size_t>(span) + 1);
 #if defined(__SSE2__)
   // Each column's two weights, four lanes each, as the vector loop multiplies them.
-  std::vector<__m128i> weights(static_cast<size_t>(outW));
-  for (int x = 0; x < outW; ++x) {
-    const short w = short(columns.weight[size_t(x)]), v = short(256 - w);
+  std::vector<__m128i> weights(static_cast<size_t>(count));
+  for (int x = 0; x < count; ++x) {
+    const short w = short(columnWeight[x]), v = short(256 - w);
     weights[size_t(x)] = _mm_setr_epi16(v, v, v, v, w, w, w, w);
   }
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
   const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
 #endif
-  for (int y = 0; y < outH; ++y) {
+  for (int y = y0; y <= y1; ++y) {
     const int r = rows.first[size_t(y)];
     const uint32_t wy = rows.weight[size_t(y)];
     const uint8_t* a = bits + ptrdiff_t(r) * bytesPerLine + 4 * ptrdiff_t(firstColumn);
@@ -182,17 +180,17 @@ bool scaleOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height
         blendRows(a, a + bytesPerLine, wy, row, 4 * span);
     }
     blended[size_t(span)] = blended[size_t(span) - 1];
-    auto* out = reinterpret_cast<uint32_t*>(to.scanLine(y));
+    auto* out = reinterpret_cast<uint32_t*>(to.scanLine(y)) + x0;
     int x = 0;
 #if defined(__x86_64__)
-    if (hasAvx2()) x = columnsAvx2(blended.data(), columns.first.data(), firstColumn, weights.data(), out, outW);
+    if (hasAvx2()) x = columnsAvx2(blended.data(), first, firstColumn, weights.data(), out, count);
 #endif
 #if defined(__SSE2__)
     // Two output pixels a step: each one's pair of source pixels widened to
     // 16 bits, weighted, and the pair's halves added.
-    for (; x + 2 <= outW; x += 2) {
-      const uint32_t* c0 = blended.data() + (columns.first[size_t(x)] - firstColumn);
-      const uint32_t* c1 = blended.data() + (columns.first[size_t(x) + 1] - firstColumn);
+    for (; x + 2 <= count; x += 2) {
+      const uint32_t* c0 = blended.data() + (first[x] - firstColumn);
+      const uint32_t* c1 = blended.data() + (first[x + 1] - firstColumn);
       const __m128i m0 = _mm_mullo_epi16(
           _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c0)), zero), weights[size_t(x)]);
       const __m128i m1 = _mm_mullo_epi16(
@@ -203,15 +201,67 @@ bool scaleOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_packus_epi16(both, zero), opaque));
     }
 #endif
-    for (; x < outW; ++x) {
-      const int c = columns.first[size_t(x)] - firstColumn;
-      const uint32_t wx = columns.weight[size_t(x)];
+    for (; x < count; ++x) {
+      const int c = first[x] - firstColumn;
+      const uint32_t wx = columnWeight[x];
       const uint32_t p = blended[size_t(c)], q = blended[size_t(c) + 1];
       // Two channels at a time in the two halves of a word: each product stays below 2^16.
       const uint32_t rb = ((p & 0x00FF00FFu) * (256 - wx) + (q & 0x00FF00FFu) * wx + 0x00800080u) >> 8;
       const uint32_t g = (((p >> 8) & 0x00FF00FFu) * (256 - wx) + ((q >> 8) & 0x00FF00FFu) * wx + 0x00800080u);
       out[x] = (rb & 0x00FF00FFu) | (g & 0xFF00FF00u) | 0xFF000000u;
     }
+  }
+}
+
+// The outputs [o0, o1] whose samples read any of the source pixels [s0, s1];
+// false when none does. The taps rise with the output.
+bool reached(const Taps& t, int s0, int s1, int& o0, int& o1) {
+  const int n = int(t.first.size());
+  o0 = 0;
+  while (o0 < n && t.first[size_t(o0)] + 1 < s0) ++o0;
+  o1 = n - 1;
+  while (o1 >= o0 && t.first[size_t(o1)] > s1) --o1;
+  return o0 <= o1;
+}
+
+bool usable(const uint8_t* bits, int width, int height, const QRectF& from, const QImage& to) {
+  return bits && width > 0 && height > 0 && !to.isNull() && to.format() == QImage::Format_RGB32 && !from.isEmpty();
+}
+
+}  // namespace
+
+bool scaleOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height, const QRectF& from, QImage& to) {
+  if (!usable(bits, width, height, from, to)) return false;
+  const Taps columns = taps(to.width(), from.x(), from.width(), width);
+  const Taps rows = taps(to.height(), from.y(), from.height(), height);
+  scaleRegion(bits, bytesPerLine, width, columns, rows, to, 0, to.width() - 1, 0, to.height() - 1);
+  return true;
+}
+
+std::optional<QRect> scaledReach(int width, int height, const QRectF& from, const QSize& target, const QRect& changed) {
+  if (width <= 0 || height <= 0 || target.isEmpty() || from.isEmpty()) return std::nullopt;
+  const Taps columns = taps(target.width(), from.x(), from.width(), width);
+  const Taps rows = taps(target.height(), from.y(), from.height(), height);
+  const QRect inside = changed.intersected(QRect(0, 0, width, height));
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (inside.isEmpty() || !reached(columns, inside.left(), inside.right(), x0, x1) ||
+      !reached(rows, inside.top(), inside.bottom(), y0, y1))
+    return std::nullopt;
+  return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+bool scaleChangedOverBlack(const uint8_t* bits, int bytesPerLine, int width, int height, const QRectF& from,
+                           QImage& to, const std::vector<QRect>& changed) {
+  if (!usable(bits, width, height, from, to)) return false;
+  const Taps columns = taps(to.width(), from.x(), from.width(), width);
+  const Taps rows = taps(to.height(), from.y(), from.height(), height);
+  for (const QRect& area : changed) {
+    const QRect inside = area.intersected(QRect(0, 0, width, height));
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (inside.isEmpty() || !reached(columns, inside.left(), inside.right(), x0, x1) ||
+        !reached(rows, inside.top(), inside.bottom(), y0, y1))
+      continue;
+    scaleRegion(bits, bytesPerLine, width, columns, rows, to, x0, x1, y0, y1);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
+#include "platform/picture/PictureChanges.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -49,6 +53,20 @@ class CountingView : public FrameView {
  protected:
   void paintEvent(QPaintEvent* event) override {
     ++paints;
+    FrameView::paintEvent(event);
+  }
+};
+
+class RegionView : public FrameView {
+ public:
+  using FrameView::FrameView;
+  int paints = 0;
+  QRect painted;  // the part the last paint was asked for
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    painted = event->rect();
     FrameView::paintEvent(event);
   }
 };
@@ -334,6 +352,96 @@ TEST_F(FrameViewTest, EachNewPictureOfAMovingProgramReplacesTheLast) {
     view.refresh();
     EXPECT_EQ(middle(view), c.seen);
   }
+}
+
+// A program whose maker says where it differs from the one shown is scaled
+// again only there: what the view shows is what a fresh view of it shows,
+// also when the word is about a picture the view never scaled.
+TEST_F(FrameViewTest, APictureNotedAsChangedInPlacesShowsAsAWholeScaleOfIt) {
+  FrameView view(nullptr, store);
+  view.resize(160, 90);
+  view.setSourceID(sourceid::program);
+  view.show();
+  const auto shows = [&](const PixelBufferRef& buffer) {
+    store.put(buffer, sourceid::program);
+    view.refresh();
+    FrameView fresh(nullptr, store);
+    fresh.resize(160, 90);
+    fresh.setSourceID(sourceid::program);
+    fresh.show();
+    return view.grab().toImage() == fresh.grab().toImage();
+  };
+  auto first = picture(320, 180, 0x2040c0);
+  ASSERT_TRUE(shows(first));
+  struct Step {
+    const char* what;
+    bool fromShown;  // noted as a change of the picture shown before, else of an unknown one
+    QRect area;      // what was painted anew, and noted
+  };
+  const Step steps[] = {
+      {"a block in the middle", true, {100, 0, 60, 180}},
+      {"the first column and the last row", true, {0, 179, 320, 1}},
+      {"a change of a picture the view never had", false, {200, 20, 40, 40}},
+      {"the right edge", true, {300, 0, 20, 180}},
+  };
+  PixelBufferRef shown = first;
+  uint32_t colour = 0x10e030;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    auto next = picture(320, 180, 0x2040c0);
+    std::memcpy(next->row(0), shown->row(0), size_t(shown->bytesPerRow(0)) * 180);
+    colour = (colour * 7 + 0x3a1f05) & 0xffffffu;
+    for (int y = s.area.top(); y <= s.area.bottom(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(next->row(y));
+      std::fill(row + s.area.left(), row + s.area.right() + 1, colour | 0xff000000u);
+    }
+    // Not from the shown picture: the whole picture differs besides.
+    if (!s.fromShown) paintColumns(*next, 0, 10, 0xff00ff);
+    notePictureChange(next->serial(), {s.fromShown ? shown->serial() : 424242u, {s.area}});
+    EXPECT_TRUE(shows(next));
+    shown = next;
+  }
+}
+
+// On screen too: a picture noted as changed in places paints only the part
+// of the view that shows them, and the window then holds what a fresh view
+// of the picture shows.
+TEST_F(FrameViewTest, OnlyThePartShowingChangedPixelsIsPaintedAgain) {
+  RegionView view(nullptr, store);
+  view.resize(160, 90);
+  view.setSourceID(sourceid::program);
+  view.show();
+  auto first = picture(320, 180, 0x2040c0);
+  paintColumns(*first, 0, 40, 0x806020);
+  store.put(first, sourceid::program);
+  view.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return view.paints > 0; }));
+  const int paints = view.paints;
+
+  auto next = picture(320, 180, 0x2040c0);
+  paintColumns(*next, 0, 40, 0x806020);
+  const QRect area(200, 20, 60, 100);
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(next->row(y));
+    std::fill(row + area.left(), row + area.right() + 1, 0xffe03010u);
+  }
+  notePictureChange(next->serial(), {first->serial(), {area}});
+  store.put(next, sourceid::program);
+  view.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return view.paints > paints; }));
+  // Half size: the area and a pixel around it for the scale's taps.
+  EXPECT_TRUE(view.painted.contains(QRect(100, 10, 30, 50))) << view.painted.x() << "," << view.painted.y() << " "
+                                                             << view.painted.width() << "x" << view.painted.height();
+  EXPECT_TRUE(QRect(98, 8, 34, 54).contains(view.painted));
+
+  const QImage onScreen = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  FrameView fresh(nullptr, store);
+  fresh.resize(160, 90);
+  fresh.setSourceID(sourceid::program);
+  fresh.show();
+  const QImage expected = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(onScreen.size(), expected.size());
+  EXPECT_EQ(onScreen, expected);
 }
 
 TEST_F(FrameViewTest, FourTwoZeroPicturesAreShownToo) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace pellavo {
 namespace {
@@ -71,6 +72,46 @@ TEST(MonitorScale, MatchesQtSmoothDrawingOverBlack) {
     EXPECT_LE(largestDifference(ours, qtScaled(source, c.from, c.target)), 4);
     for (int y = 0; y < ours.height(); ++y)
       for (int x = 0; x < ours.width(); ++x) ASSERT_EQ(qAlpha(ours.pixel(x, y)), 255);
+  }
+}
+
+// A scale kept from one picture and scaled again only where the next one
+// changed holds the bytes a whole scale of the next one makes.
+TEST(MonitorScale, ScalingOnlyWhatReadsChangedPixelsGivesTheWholeScale) {
+  struct Case {
+    const char* what;
+    QSize source;
+    QRectF from;
+    QSize target;
+    std::vector<QRect> changed;
+  };
+  const Case cases[] = {
+      {"a program's two layers", {1920, 1080}, {0, 0, 1920, 1080}, {1002, 563},
+       {{96, 86, 807, 455}, {1017, 86, 807, 455}}},
+      {"the corners", {640, 360}, {0, 0, 640, 360}, {333, 187}, {{0, 0, 1, 1}, {639, 359, 1, 1}}},
+      {"cropped, the change partly outside the crop", {640, 360}, {80, 0, 480, 360}, {200, 150}, {{20, 100, 100, 50}}},
+      {"enlarged", {160, 90}, {0, 0, 160, 90}, {401, 227}, {{50, 30, 3, 2}}},
+      {"overlapping areas, one past the picture", {300, 200}, {0, 0, 300, 200}, {151, 99},
+       {{10, 10, 100, 100}, {50, 50, 400, 30}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QImage before = gradient(c.source.width(), c.source.height(), false);
+    QImage after = before.copy();
+    for (const QRect& area : c.changed) {
+      const QRect inside = area.intersected(after.rect());
+      for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) after.setPixel(x, y, qRgb((x * 13) % 256, (y * 29) % 256, 77));
+    }
+    QImage kept(c.target, QImage::Format_RGB32);
+    ASSERT_TRUE(scaleOverBlack(before.constBits(), int(before.bytesPerLine()), before.width(), before.height(), c.from,
+                               kept));
+    ASSERT_TRUE(scaleChangedOverBlack(after.constBits(), int(after.bytesPerLine()), after.width(), after.height(),
+                                      c.from, kept, c.changed));
+    QImage whole(c.target, QImage::Format_RGB32);
+    ASSERT_TRUE(scaleOverBlack(after.constBits(), int(after.bytesPerLine()), after.width(), after.height(), c.from,
+                               whole));
+    EXPECT_EQ(kept, whole);
   }
 }
 

@@ -190,6 +190,17 @@ bool WhisperModel::eightBitByDefault(const QString& variant, const QString& lang
                      [&](const auto& row) { return variant == row.first && language == row.second; });
 }
 
+bool WhisperModel::eightBitDecoderByDefault(const QString& variant, const QString& language) {
+  // Measured as the encoder's 8-bit weights were, against the float model.
+  static const std::pair<QLatin1String, QLatin1String> rows[] = {
+      {QLatin1String("openai/whisper-base"), QLatin1String("en")},
+      {QLatin1String("openai/whisper-small"), QLatin1String("en")},
+      {QLatin1String("openai/whisper-small"), QLatin1String("tr")}};
+  const QString repository = repositoryOf(variant);
+  return std::any_of(std::begin(rows), std::end(rows),
+                     [&](const auto& row) { return repository == row.first && language == row.second; });
+}
+
 QString WhisperModel::fileVariantFor(const Defaults& defaults, const QString& support, const QString& locale) {
   const WhisperChoice c = choice(defaults, support, WhisperUse::file);
   if (c.userChosen || isEightBit(c.variant)) return c.variant;

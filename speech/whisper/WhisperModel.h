@@ -55,7 +55,7 @@ struct WhisperLiveMeasure {
   static constexpr double kMostLatency = 2.0;
   // Grows with every change of the live path that changes what it costs:
   // a measurement of an older one is made again.
-  static constexpr int kLivePath = 2;
+  static constexpr int kLivePath = 3;
   static bool fits(const Run& run) { return run.cpu <= kMostCpu && run.latency <= kMostLatency; }
   bool operator==(const WhisperLiveMeasure&) const = default;
 };

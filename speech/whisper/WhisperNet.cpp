@@ -228,7 +228,6 @@ WhisperNet::WhisperNet(const WhisperPack& pack, int threads, bool eightBit, bool
     }
     layers_.push_back(layer);
   }
-  if (tokens8) vocab8_ = int8("model.decoder.embed_tokens.weight");
   const size_t state = size_t(d_.textState);
   // Left unwritten until a position is decoded: a window's text takes a
   // part of the context, and the pages never written take no memory.
@@ -581,8 +580,11 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   const float* last = x_.data() + (rows - 1) * width;
   layerNorm(last, h_.data(), t("model.decoder.layer_norm.weight"), t("model.decoder.layer_norm.bias"), 1, D);
   logits->resize(size_t(d_.vocab));
-  if (vocab8_.values) quant::int8ProductT(h_.data(), D, vocab8_, logits->data(), d_.vocab, 1);
-  else whisper::halfMatvec(pack_.halfTensor("model.decoder.embed_tokens.weight"), h_.data(), logits->data(), d_.vocab, D);
+  // The scores that pick the token stay in half precision in the 8-bit
+  // decoder too: in 8 bits, close second choices changed places often enough
+  // to cost Turkish words (whisper-small 25.0 % of the read clips' words
+  // wrong against 23.3 % in floats; 22.0 % with this projection in halves).
+  whisper::halfMatvec(pack_.halfTensor("model.decoder.embed_tokens.weight"), h_.data(), logits->data(), d_.vocab, D);
 }
 
 }  // namespace pellavo

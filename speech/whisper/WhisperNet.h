@@ -59,9 +59,9 @@ class WhisperNet {
   // With `eightBit`, the encoder's linear layers and the decoder's cross
   // keys and values take the pack's 8-bit weights, each row of their inputs
   // quantised as it comes; a decoded token's products stay in half precision
-  // unless `eightBitDecoder` is set too: then its linear layers and the
-  // vocabulary projection take 8-bit weights as well, half the bytes a token
-  // reads, for a little more departure from the float logits.
+  // unless `eightBitDecoder` is set too: then its linear layers take 8-bit
+  // weights as well, for a little more departure from the float logits; the
+  // vocabulary projection stays in half precision.
   WhisperNet(const WhisperPack& pack, int threads, bool eightBit = false, bool eightBitDecoder = false);
   const WhisperPack& pack() const { return pack_; }
 
@@ -129,7 +129,6 @@ class WhisperNet {
   std::vector<std::vector<int>> alignmentHeadsOf_;   // per layer: its heads in the alignment list
   int threads_ = 1;
   bool eightBit_ = false;
-  quant::Int8Matrix vocab8_{};  // the vocabulary projection, in the 8-bit decoder only
   int position_ = 0;
   int ctx_ = 0;
   bool keepAlignment_ = false;

@@ -105,8 +105,7 @@ class WhisperPack {
   const uint16_t* halfTensor(const std::string& name) const;
   // The 8-bit copy of a linear layer's weights (per-row scales), named
   // without the suffix; kept of every linear layer of the encoder and the
-  // decoder and of the token embedding (the vocabulary projection). Its
-  // values are null when the pack keeps none.
+  // decoder. Its values are null when the pack keeps none.
   quant::Int8Matrix int8Tensor(const std::string& name) const;
   const std::vector<QByteArray>& vocab() const { return vocab_; }
   // `text` (UTF-8) as text tokens, each the longest one the vocabulary

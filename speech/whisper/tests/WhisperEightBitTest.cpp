@@ -91,7 +91,6 @@ TEST_F(WhisperEightBitTest, TokenProductsOnRealWeightsStayNearTheFloatProductOnE
       {layer + ".encoder_attn.out_proj.weight", &h},
       {layer + ".fc1.weight", &h},
       {layer + ".fc2.weight", &inner},
-      {"model.decoder.embed_tokens.weight", &h},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.weight);
@@ -144,8 +143,7 @@ TEST_F(WhisperEightBitTest, EightBitFormsHearTheFloatWordsInRealSpeech) {
   auto pack = WhisperPack::open(folder);
   ASSERT_TRUE(pack);
   for (const char* name : {"model.encoder.layers.0.fc1.weight", "model.decoder.layers.3.encoder_attn.k_proj.weight",
-                           "model.decoder.layers.0.self_attn.v_proj.weight", "model.decoder.layers.2.fc2.weight",
-                           "model.decoder.embed_tokens.weight"}) {
+                           "model.decoder.layers.0.self_attn.v_proj.weight", "model.decoder.layers.2.fc2.weight"}) {
     const quant::Int8Matrix q = (*pack)->int8Tensor(name);
     ASSERT_NE(q.values, nullptr) << name;
     const float* w = (*pack)->tensor(name);
@@ -192,7 +190,7 @@ TEST_F(WhisperEightBitTest, APackFromBeforeTheDecoderCopiesIsPreparedAgainOnLoad
   auto pack = WhisperPack::open(folder);
   ASSERT_TRUE(pack) << pack.failure().detail.toStdString();
   EXPECT_NE((*pack)->int8Tensor("model.decoder.layers.0.fc1.weight").values, nullptr);
-  EXPECT_NE((*pack)->int8Tensor("model.decoder.embed_tokens.weight").values, nullptr);
+  EXPECT_NE((*pack)->int8Tensor("model.decoder.layers.3.self_attn.q_proj.weight").values, nullptr);
 }
 
 }  // namespace

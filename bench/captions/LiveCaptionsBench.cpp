@@ -13,10 +13,12 @@
 // errors.
 //
 //   live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json]
-//                       [--eight-bit] [--threads N] [--step S] [--heard S] [--least-context N] [--prompt N]
+//                       [--eight-bit [--decoder eight|half]] [--threads N] [--step S] [--heard S] [--least-context N] [--prompt N]
 //                       [--no-prefix] [--no-sentence-context] [--log-passes] [--on-feed]
 //                       RECORDING.wav...
 //
+// --decoder keeps a decoded token's products in 8 bits or in half precision
+// with --eight-bit, whatever the studio's rule for the model and language.
 // --step, --heard and --threads set the recogniser's options of those names,
 // --least-context the fewest encoder positions (20 ms each) a window gets,
 // --prompt the characters of the words shown before a window it goes on from (0: none).
@@ -38,6 +40,7 @@
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperRecognizer.h"
 #include "speech/whisper/WhisperWords.h"
 
@@ -55,6 +58,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "bench/BenchFigures.h"
@@ -154,6 +158,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString model, language = u"en"_s, save, fileSave;
   bool eightBit = false, onFeed = false;
+  std::optional<bool> eightBitDecoder;  // none: the studio's rule
   WhisperRecognizer::Config config;
   QStringList files;
   const QStringList args = app.arguments();
@@ -168,6 +173,7 @@ int main(int argc, char** argv) {
     else if (args[i] == u"--heard" && more) config.heard = args[++i].toDouble();
     else if (args[i] == u"--least-context" && more) config.leastContext = args[++i].toInt();
     else if (args[i] == u"--eight-bit") eightBit = true;
+    else if (args[i] == u"--decoder" && more) eightBitDecoder = args[++i] == u"eight";
     else if (args[i] == u"--prompt" && more) config.prompt = args[++i].toInt();
     else if (args[i] == u"--on-feed") onFeed = true;
     else if (args[i] == u"--no-prefix") config.settledPrefix = false;
@@ -177,7 +183,7 @@ int main(int argc, char** argv) {
   }
   if (model.isEmpty() || save.isEmpty() || files.isEmpty()) {
     std::fprintf(stderr, "usage: live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json] "
-                         "[--eight-bit] [--threads N] [--step S] [--prompt N] [--on-feed] [--no-prefix] [--no-sentence-context] [--log-passes] "
+                         "[--eight-bit [--decoder eight|half]] [--threads N] [--step S] [--prompt N] [--on-feed] [--no-prefix] [--no-sentence-context] [--log-passes] "
                          "RECORDING.wav...\n");
     return 2;
   }
@@ -185,6 +191,13 @@ int main(int argc, char** argv) {
   config.engine = OnnxWhisperEngine::studio();
   config.folder = [model]() -> std::optional<QString> { return model; };
   config.eightBit = [eightBit] { return eightBit; };
+  // The folders are named as the studio names a hub repository's: openai_whisper-small.
+  const QString folderName = QFileInfo(model).fileName();
+  const QString repository = folderName.section(u'_', 0, 0) + u'/' + folderName.section(u'_', 1);
+  const auto decodesInEightBits = [eightBitDecoder, repository](const QString& heard) {
+    return eightBitDecoder.value_or(WhisperModel::eightBitDecoderByDefault(repository, heard));
+  };
+  config.eightBitDecoder = decodesInEightBits;
   const WhisperRecognizer recognizer(config);
   // The model is packed and loaded before the clock starts, as the captions find it ready.
   auto loaded = recognizer.loaded(model);
@@ -301,6 +314,7 @@ int main(int argc, char** argv) {
     if (!samples) return 1;
     WhisperOptions options = WhisperOptions::forCutting(language);
     options.eightBit = eightBit;
+    options.eightBitDecoder = eightBit && decodesInEightBits(language);
     auto heard = config.engine->transcribeSound(**loaded, WhisperSound::of(*samples), options, {});
     if (!heard) return 1;
     std::vector<SilenceCut::Span> spansOfWords;

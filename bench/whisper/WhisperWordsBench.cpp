@@ -40,6 +40,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,6 +50,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 using namespace pellavo;
@@ -140,6 +142,13 @@ int main(int argc, char** argv) {
   // The linear layers through the model's 8-bit weights.
   const bool eightBit = !args.isEmpty() && args[0] == u"--eight-bit";
   if (eightBit) args = args.mid(1);
+  // A decoded token's products in 8 bits or in half precision, whatever the
+  // studio's rule for the model and language.
+  std::optional<bool> eightBitDecoder;
+  if (eightBit && args.size() >= 2 && args[0] == u"--decoder") {
+    eightBitDecoder = args[1] == u"eight";
+    args = args.mid(2);
+  }
   // The fewest encoder positions a live window gets (live uses).
   int leastContext = WhisperRecognizer::kLeastContext;
   if (args.size() >= 2 && args[0] == u"--least-context") {
@@ -147,7 +156,7 @@ int main(int argc, char** argv) {
     args = args.mid(2);
   }
   if (args.size() < 3 || (use != u"file" && use != u"live" && use != u"paced")) {
-    std::fprintf(stderr, "usage: whisper_words_bench [--use file|live|paced] [--eight-bit] [--least-context N] MODEL_FOLDER "
+    std::fprintf(stderr, "usage: whisper_words_bench [--use file|live|paced] [--eight-bit [--decoder eight|half]] [--least-context N] MODEL_FOLDER "
                          "LANGUAGE AUDIO.wav...\n");
     return 2;
   }
@@ -161,6 +170,13 @@ int main(int argc, char** argv) {
   config.folder = [folder]() -> std::optional<QString> { return folder; };
   config.decodeOnFeed = use == u"live";
   config.eightBit = [eightBit] { return eightBit; };
+  // The folders are named as the studio names a hub repository's: openai_whisper-small.
+  const QString folderName = QFileInfo(folder).fileName();
+  const QString repository = folderName.section(u'_', 0, 0) + u'/' + folderName.section(u'_', 1);
+  const auto decodesInEightBits = [eightBitDecoder, repository](const QString& heard) {
+    return eightBitDecoder.value_or(WhisperModel::eightBitDecoderByDefault(repository, heard));
+  };
+  config.eightBitDecoder = decodesInEightBits;
   config.leastContext = leastContext;
   const WhisperRecognizer live(config);
 
@@ -183,6 +199,7 @@ int main(int argc, char** argv) {
       // As a file's transcription runs: its voice in chunks side by side when it is long.
       WhisperOptions options = WhisperOptions::forCutting(language);
       options.eightBit = eightBit;
+      options.eightBitDecoder = eightBit && decodesInEightBits(language);
       auto words = engine->transcribeSound(*model, WhisperSound::of(*samples), options, {});
       if (!words) return fail(file + u": "_s + words.failure().userText());
       // The file's words as WhisperModel::transcribe hands them on: without the inventions.

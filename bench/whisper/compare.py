@@ -280,6 +280,10 @@ def main():
                             cmd = [a.ours, "--use", use, os.path.join(a.models, "openai_whisper-" + model), language] + files
                         elif side == "ours-8bit":
                             cmd = [a.ours, "--use", use, "--eight-bit", os.path.join(a.models, "openai_whisper-" + model), language] + files
+                        elif side in ("ours-8bit-decoder", "ours-8bit-half-decoder"):
+                            decoder = "eight" if side == "ours-8bit-decoder" else "half"
+                            cmd = [a.ours, "--use", use, "--eight-bit", "--decoder", decoder,
+                                   os.path.join(a.models, "openai_whisper-" + model), language] + files
                         elif side in ("transformers", "whisper.cpp") or side.startswith("faster-whisper-"):
                             cmd = [python, os.path.join(HERE, "reference.py"), side, "openai/whisper-" + model, language, str(a.cores)] + files
                         else:

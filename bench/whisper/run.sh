@@ -21,6 +21,8 @@
 #   CPUS=4,5 picks the two cores (never 0 and 1, kept for timing runs)
 #   SIDES=ours,transformers,onnxruntime adds onnxruntime (whisper-base only)
 #   SIDES=ours,ours-8bit,... adds ours with the linear layers' weights in 8 bits
+#     (a decoded token's too where the studio's rule says so; ours-8bit-decoder
+#     and ours-8bit-half-decoder keep a token's products in 8 bits or in half precision)
 #   SIDES=...,faster-whisper-int8,faster-whisper-float32 adds CTranslate2's engine
 #     (installed into the venv from PyPI, the hub's weights converted by its converter)
 #   SIDES=...,whisper.cpp adds whisper.cpp: pywhispercpp built from its source from

@@ -271,6 +271,12 @@ PELLAVO_VNNI void tileVnni(const Job& job, int r0, int p0) {
 
 using Tile = void (*)(const Job&, int, int);
 constexpr int kVnniRows = 4, kVnniPanels = 2, kAvx2Rows = 2;
+// A decoded token's product has a row or two: its weights are read once, and
+// a tile of one panel's column group at a time waits on its multiply-adds,
+// one after another. Four panels at once keep four chains and four streams
+// of weights going.
+constexpr int kFewRows = 2, kFewPanels = 4;
+static_assert(kFewPanels == kSharePanels, "a share's panels are one tile of few rows");
 
 template <int Rows, int... Panels>
 constexpr std::array<Tile, sizeof...(Panels)> vnniRow(std::integer_sequence<int, Panels...>) {
@@ -286,6 +292,13 @@ void runTiles(const Job& job, Int8Path path, int r0, int r1, int p0, int p1) {
         vnniRow<2>(std::make_integer_sequence<int, kVnniPanels>{}),
         vnniRow<3>(std::make_integer_sequence<int, kVnniPanels>{}),
         vnniRow<4>(std::make_integer_sequence<int, kVnniPanels>{})};
+    if (r1 - r0 <= kFewRows) {
+      static constexpr std::array<std::array<Tile, kFewPanels>, kFewRows> few{
+          vnniRow<1>(std::make_integer_sequence<int, kFewPanels>{}),
+          vnniRow<2>(std::make_integer_sequence<int, kFewPanels>{})};
+      few[size_t(r1 - r0 - 1)][size_t(p1 - p0 - 1)](job, r0, p0);
+      return;
+    }
     for (int p = p0; p < p1; p += kVnniPanels) {
       const int panels = std::min(kVnniPanels, p1 - p);
       for (int r = r0; r < r1; r += kVnniRows) tiles[size_t(std::min(kVnniRows, r1 - r) - 1)][size_t(panels - 1)](job, r, p);

@@ -482,6 +482,11 @@ const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
       const QString v = WhisperModel::choice(watched->defaults(), watched->supportFolder(), WhisperUse::live).variant;
       return WhisperModel::isEightBit(v) || WhisperRecognizer::eightBitLive(WhisperModel::repositoryOf(v));
     };
+    config.eightBitDecoder = [watched](const QString& language) {
+      if (!watched) return false;
+      const QString v = WhisperModel::choice(watched->defaults(), watched->supportFolder(), WhisperUse::live).variant;
+      return WhisperModel::eightBitDecoderByDefault(v, language);
+    };
     whisper_ = std::make_shared<WhisperRecognizer>(std::move(config));
   }
   return whisper_;

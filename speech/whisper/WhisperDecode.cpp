@@ -141,7 +141,7 @@ class Transcriber {
         tok_(pack.tokens()),
         options_(options),
         attempts_(attempts),
-        net_(pack, whisperThreads(options), options.eightBit),
+        net_(pack, whisperThreads(options), options.eightBit, options.eightBitDecoder),
         previous_(previousTokens(pack, options)),
         forced_(options.forcedText.trimmed().isEmpty() ? std::vector<int>()
                                                        : pack.textTokens(' ' + options.forcedText.trimmed().toUtf8())),

@@ -67,6 +67,10 @@ struct WhisperOptions {
   // The encoder's products through the model's 8-bit weights (made
   // when it was prepared), for the user who chose the model's 8-bit form.
   bool eightBit = false;
+  // With eightBit, a decoded token's products through 8-bit weights too,
+  // for the models and languages whose words stay as good (WhisperModel::
+  // eightBitDecoderByDefault).
+  bool eightBitDecoder = false;
   // Text said before the sound, given to the decoder ahead of each window
   // as the text it goes on from (its last 223 tokens, as much as the model
   // was trained with): the live captions' words already shown, whose sound

@@ -190,6 +190,16 @@ bool WhisperModel::eightBitByDefault(const QString& variant, const QString& lang
                      [&](const auto& row) { return variant == row.first && language == row.second; });
 }
 
+bool WhisperModel::eightBitDecoderByDefault(const QString& variant, const QString& language) {
+  // Measured as the encoder's 8-bit weights were, on the read clips and the
+  // speech over music together: the same models and languages stayed within
+  // half a point of the float model's word errors (whisper-small English
+  // 9.6 % against 9.4 %, Turkish 25.1 % against 26.4 %, base English 12.9 %
+  // alike), for 13–24 % less processor time in files than with a decoded
+  // token in half precision; base's Turkish made 0.8 points more.
+  return eightBitByDefault(repositoryOf(variant), language);
+}
+
 QString WhisperModel::fileVariantFor(const Defaults& defaults, const QString& support, const QString& locale) {
   const WhisperChoice c = choice(defaults, support, WhisperUse::file);
   if (c.userChosen || isEightBit(c.variant)) return c.variant;

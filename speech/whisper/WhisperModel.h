@@ -55,7 +55,7 @@ struct WhisperLiveMeasure {
   static constexpr double kMostLatency = 2.0;
   // Grows with every change of the live path that changes what it costs:
   // a measurement of an older one is made again.
-  static constexpr int kLivePath = 2;
+  static constexpr int kLivePath = 3;
   static bool fits(const Run& run) { return run.cpu <= kMostCpu && run.latency <= kMostLatency; }
   bool operator==(const WhisperLiveMeasure&) const = default;
 };
@@ -73,8 +73,9 @@ class WhisperModel : public QObject {
   // "whisper-small" of "openai/whisper-small", "whisper-small · 8-bit" of its 8-bit form.
   static QString shortName(const QString& variant);
   // A model's 8-bit form ("openai/whisper-small+8bit"): the same download,
-  // its encoder's linear layers' weights quantised to 8 bits when it is prepared and
-  // kept beside the float ones; ready when the model is.
+  // its linear layers' weights quantised to 8 bits when it is prepared and
+  // kept beside the float ones (a decoded token's read in 8 bits only where
+  // eightBitDecoderByDefault says so); ready when the model is.
   static QString eightBitForm(const QString& variant);
   static bool isEightBit(const QString& variant);
   // The hub repository a variant is downloaded from (the 8-bit form's own).
@@ -93,6 +94,10 @@ class WhisperModel : public QObject {
   static QString fileVariantFor(const Defaults& defaults, const QString& supportFolder, const QString& locale);
   // Whether the studio hears `language` (two letters) with `variant`'s 8-bit form by default.
   static bool eightBitByDefault(const QString& variant, const QString& language);
+  // Whether `variant`'s 8-bit form (the hub repository's, or the form
+  // itself) decodes `language` (two letters) with its decoder's 8-bit
+  // weights too, files and live captions alike.
+  static bool eightBitDecoderByDefault(const QString& variant, const QString& language);
   // Keeps `variant` as the user's model of `use`; empty gives the choice back to the studio.
   static void choose(Defaults& defaults, WhisperUse use, const QString& variant);
   // Picks the live model from a measurement: the largest candidate that fits,

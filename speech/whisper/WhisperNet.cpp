@@ -189,8 +189,9 @@ float WhisperMelPeak::finish() {
   return peak_;
 }
 
-WhisperNet::WhisperNet(const WhisperPack& pack, int threads, bool eightBit)
+WhisperNet::WhisperNet(const WhisperPack& pack, int threads, bool eightBit, bool eightBitDecoder)
     : pack_(pack), d_(pack.dims()), threads_(std::max(threads, 1)), eightBit_(eightBit) {
+  const bool tokens8 = eightBit && eightBitDecoder;
   // OpenBLAS's thread count is the process's, not a net's: nets decoding side
   // by side would overwrite each other's, and its helpers wait busily between
   // products, taking the cores other work needs. It runs on the calling
@@ -216,6 +217,15 @@ WhisperNet::WhisperNet(const WhisperPack& pack, int threads, bool eightBit)
     }
     layer.fc1h = pack.halfTensor(p + ".fc1.weight");
     layer.fc2h = pack.halfTensor(p + ".fc2.weight");
+    // A token's products read the 8-bit copies only in the 8-bit decoder; the
+    // cross keys and values, made at encoding, in the whole 8-bit form.
+    if (tokens8) {
+      layer.fc1q = int8(p + ".fc1.weight");
+      layer.fc2q = int8(p + ".fc2.weight");
+    } else {
+      layer.self.q8 = layer.self.k8 = layer.self.v8 = layer.self.o8 = {};
+      layer.cross.q8 = layer.cross.o8 = {};
+    }
     layers_.push_back(layer);
   }
   const size_t state = size_t(d_.textState);
@@ -467,21 +477,24 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   const size_t alignmentHeads = pack_.tokens().alignmentHeads.size();
   const size_t keptFrom = alignment_.size();
   if (keepAlignment_) alignment_.resize(keptFrom + rows * alignmentHeads * size_t(T2));
-  // out (n × outputs) = in (n × k) · wᵀ; a single row through the weights'
-  // half copy, which holds half the bytes to read, in the 8-bit form too
-  // (the pack keeps no 8-bit copy of a token's weights).
+  // out (n × outputs) = in (n × k) · wᵀ; through the 8-bit copy in the
+  // 8-bit decoder, else the weights' half copy, which holds half the bytes
+  // of the floats to read.
   // The half copy serves every count of rows, so that the weights' float
   // copy is never read (nor kept resident): a prompt's few rows as single
   // tokens go, the weights read once for a few of them at a time; many
   // rows as products of float panels unpacked from it.
-  auto project = [&](const float* in, const float* w, const uint16_t* half, float* out, int outputs, int k) {
-    if (half && n < manyRows) whisper::halfMatvecRows(half, in, out, n, outputs, k);
+  auto project = [&](const float* in, const float* w, const uint16_t* half, const quant::Int8Matrix& q, float* out,
+                     int outputs, int k) {
+    if (q.values) quant::int8ProductT(in, k, q, out, outputs, n, n >= manyRows ? threads_ : 1);
+    else if (half && n < manyRows) whisper::halfMatvecRows(half, in, out, n, outputs, k);
     else if (half) halfProductT(in, half, out, n, outputs, k, threads_);
     else sharedT(in, w, out, n, outputs, k, n >= manyRows ? threads_ : 1);
   };
   // x += in · wᵀ + b, row by row.
-  auto residual = [&](const float* w, const uint16_t* half, const float* b, const float* in, int k) {
-    project(in, w, half, h_.data(), D, k);
+  auto residual = [&](const float* w, const uint16_t* half, const quant::Int8Matrix& q, const float* b,
+                      const float* in, int k) {
+    project(in, w, half, q, h_.data(), D, k);
     for (size_t r = 0; r < rows; ++r)
       for (size_t i = 0; i < width; ++i) x_[r * width + i] += h_[r * width + i] + b[i];
   };
@@ -491,10 +504,10 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
     float* V = selfV_[size_t(l)].get() + size_t(position_) * width;
     // Self-attention over the tokens so far, each row seeing itself and those before it.
     layerNorm(x_.data(), h_.data(), layer.self.lnw, layer.self.lnb, n, D);
-    project(h_.data(), layer.self.qw, layer.self.qh, q_.data(), D, D);
+    project(h_.data(), layer.self.qw, layer.self.qh, layer.self.q8, q_.data(), D, D);
     addBias(q_.data(), layer.self.qb, n, D);
-    project(h_.data(), layer.self.kw, layer.self.kh, K, D, D);
-    project(h_.data(), layer.self.vw, layer.self.vh, V, D, D);
+    project(h_.data(), layer.self.kw, layer.self.kh, layer.self.k8, K, D, D);
+    project(h_.data(), layer.self.vw, layer.self.vh, layer.self.v8, V, D, D);
     addBias(V, layer.self.vb, n, D);
     const float* keys = selfK_[size_t(l)].get();
     const float* values = selfV_[size_t(l)].get();
@@ -518,11 +531,11 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
         }
       }
     }
-    residual(layer.self.ow, layer.self.oh, layer.self.ob, o_.data(), D);
+    residual(layer.self.ow, layer.self.oh, layer.self.o8, layer.self.ob, o_.data(), D);
 
     // Cross-attention over the window's encoding.
     layerNorm(x_.data(), h_.data(), layer.cross.lnw, layer.cross.lnb, n, D);
-    project(h_.data(), layer.cross.qw, layer.cross.qh, q_.data(), D, D);
+    project(h_.data(), layer.cross.qw, layer.cross.qh, layer.cross.q8, q_.data(), D, D);
     addBias(q_.data(), layer.cross.qb, n, D);
     for (int head = 0; head < heads; ++head) {
       float* s = scores_.data();
@@ -554,19 +567,23 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
         for (size_t r = 0; r < rows; ++r)
           whisper::halfRowSum(s + r * size_t(T2), values, o_.data() + r * width + size_t(head * hd), T2, hd);
     }
-    residual(layer.cross.ow, layer.cross.oh, layer.cross.ob, o_.data(), D);
+    residual(layer.cross.ow, layer.cross.oh, layer.cross.o8, layer.cross.ob, o_.data(), D);
 
     layerNorm(x_.data(), h_.data(), layer.ln3w, layer.ln3b, n, D);
-    project(h_.data(), layer.fc1w, layer.fc1h, f_.data(), d_.textFfn, D);
+    project(h_.data(), layer.fc1w, layer.fc1h, layer.fc1q, f_.data(), d_.textFfn, D);
     addBias(f_.data(), layer.fc1b, n, d_.textFfn);
     gelu(f_.data(), rows * size_t(d_.textFfn));
-    residual(layer.fc2w, layer.fc2h, layer.fc2b, f_.data(), d_.textFfn);
+    residual(layer.fc2w, layer.fc2h, layer.fc2q, layer.fc2b, f_.data(), d_.textFfn);
   }
   position_ += n;
   if (!logits) return;
   const float* last = x_.data() + (rows - 1) * width;
   layerNorm(last, h_.data(), t("model.decoder.layer_norm.weight"), t("model.decoder.layer_norm.bias"), 1, D);
   logits->resize(size_t(d_.vocab));
+  // The scores that pick the token stay in half precision in the 8-bit
+  // decoder too: in 8 bits, close second choices changed places often enough
+  // to cost Turkish words (whisper-small 25.0 % of the read clips' words
+  // wrong against 23.3 % in floats; 22.0 % with this projection in halves).
   whisper::halfMatvec(pack_.halfTensor("model.decoder.embed_tokens.weight"), h_.data(), logits->data(), d_.vocab, D);
 }
 

@@ -4,7 +4,8 @@
 // key-value caches. Matrix products go through our AVX-512 float tiles (BLAS
 // on a processor without them), or those of many rows
 // (the encoder's linear layers, the cross keys and values) through 8-bit
-// weights when asked; the small loops
+// weights when asked, and a decoded token's too when asked for that as
+// well; the small loops
 // (normalisation, softmax, activation, the decoder's attention) are ours.
 
 #include "speech/whisper/WhisperPack.h"
@@ -57,8 +58,11 @@ class WhisperNet {
   // they give there.
   // With `eightBit`, the encoder's linear layers and the decoder's cross
   // keys and values take the pack's 8-bit weights, each row of their inputs
-  // quantised as it comes; a decoded token's products stay in half precision.
-  WhisperNet(const WhisperPack& pack, int threads, bool eightBit = false);
+  // quantised as it comes; a decoded token's products stay in half precision
+  // unless `eightBitDecoder` is set too: then its linear layers take 8-bit
+  // weights as well, for a little more departure from the float logits; the
+  // vocabulary projection stays in half precision.
+  WhisperNet(const WhisperPack& pack, int threads, bool eightBit = false, bool eightBitDecoder = false);
   const WhisperPack& pack() const { return pack_; }
 
   // Encodes a window's log-mel (its frames × mels) and derives every decoder
@@ -98,6 +102,7 @@ class WhisperNet {
     Layer self, cross;
     const float *ln3w, *ln3b, *fc1w, *fc1b, *fc2w, *fc2b;
     const uint16_t *fc1h, *fc2h;
+    quant::Int8Matrix fc1q{}, fc2q{};  // in the 8-bit decoder only
   };
   const float* t(const std::string& name) const;
   Layer attention(const std::string& prefix, const std::string& norm) const;

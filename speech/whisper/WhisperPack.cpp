@@ -29,7 +29,9 @@ namespace {
 
 // 04: the 8-bit copies of the linear layers joined the pack.
 // 05: a decoded token's linear layers have none.
-constexpr char kMagic[9] = "PLVWPK05";
+// 06: they have them again, for the 8-bit decoder; a pack of 05 is stale, so
+// a model prepared before is prepared again.
+constexpr char kMagic[9] = "PLVWPK06";
 constexpr int64_t kAlign = 64;
 constexpr int64_t kMaxHeader = int64_t(64) << 20;
 constexpr int64_t kMaxConfigFile = int64_t(64) << 20;
@@ -141,10 +143,9 @@ std::vector<std::string> halfCopied(const WhisperDims& d) {
 // The tensors kept in 8 bits too (whisperInt8Tensor): the weights of the
 // products of many rows, whose time is most of a window's: every encoder
 // linear layer, and the decoder's cross-attention keys and values, made from
-// the window's encoding. A decoded token's products stay in half precision:
-// in 8 bits their error adds up token after token (half the 8-bit form's
-// departure from the float logits, its words off by a dropped sentence now
-// and then), for a few per cent of the time.
+// the window's encoding; and a decoded token's linear layers, for the nets
+// that decode in 8 bits too: half the bytes of their half copies, which
+// every token reads whole.
 std::vector<std::string> int8Copied(const WhisperDims& d) {
   std::vector<std::string> out;
   for (int l = 0; l < d.audioLayers; ++l) {
@@ -155,7 +156,10 @@ std::vector<std::string> int8Copied(const WhisperDims& d) {
   }
   for (int l = 0; l < d.textLayers; ++l) {
     const std::string p = "model.decoder.layers." + std::to_string(l);
-    for (const char* part : {".encoder_attn.k_proj", ".encoder_attn.v_proj"}) out.push_back(p + part + ".weight");
+    for (const char* part : {".self_attn.q_proj", ".self_attn.k_proj", ".self_attn.v_proj", ".self_attn.out_proj",
+                             ".encoder_attn.q_proj", ".encoder_attn.k_proj", ".encoder_attn.v_proj",
+                             ".encoder_attn.out_proj", ".fc1", ".fc2"})
+      out.push_back(p + part + ".weight");
   }
   return out;
 }

@@ -677,6 +677,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     WhisperOptions options =
         WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads, recognizer_.config().leastContext);
     options.eightBit = eightBit_;
+    options.eightBitDecoder = eightBit_ && decodesInEightBits(locale);
     // Only a window that gave words goes on from the words before it: over
     // music or a noise the model, told what was said, goes on saying it
     // ("I'm not sure if I'm going to get a second one." again and again),
@@ -878,6 +879,17 @@ class WhisperSession final : public SpeechRecognizer::Session {
     return best;
   }
 
+  // Worker only.
+  bool decodesInEightBits(const QString& locale) {
+    const QString language = locale.left(2).toLower();
+    if (!decoderLanguage_ || *decoderLanguage_ != language) {
+      const auto& ask = recognizer_.config().eightBitDecoder;
+      decoderLanguage_ = language;
+      eightBitDecoder_ = ask && ask(language);
+    }
+    return eightBitDecoder_;
+  }
+
   void drop(size_t n) {
     n = std::min(n, window_.size());
     window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
@@ -889,6 +901,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   const QString locale_;
   const QString folder_;
   const bool eightBit_;
+  std::optional<QString> decoderLanguage_;  // worker only: the language eightBitDecoder_ was asked for
+  bool eightBitDecoder_ = false;
   std::shared_ptr<WhisperLoaded> model_;
   QString detected_;            // worker only: the language heard with "auto"
   std::vector<float> voiced_;   // worker only: the voiced blocks heard, up to the last telling of the language

@@ -42,6 +42,10 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // Whether a session decodes with the model's 8-bit weights (the form
     // the user or the measurement chose); asked with the folder. None: never.
     std::function<bool()> eightBit;
+    // Whether those 8-bit weights take a decoded token's products too, for
+    // the language (two letters) a window is heard in; asked once a
+    // language. None: never.
+    std::function<bool(const QString& language)> eightBitDecoder;
     int leastContext = kLeastContext;  // encoder positions a window is encoded with at least
     // Seconds of new sound before the window is decoded again: with 0.6 the
     // decodings of whisper-small alone took three quarters of a core on two

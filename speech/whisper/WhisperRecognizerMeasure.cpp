@@ -51,6 +51,7 @@ WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::
       WhisperOptions options = windowOptions(QStringLiteral("en"), seconds, config.threads, config.leastContext);
       // Measured in the form the live captions decode it with.
       options.eightBit = WhisperModel::isEightBit(variant) || eightBitLive(WhisperModel::repositoryOf(variant));
+      options.eightBitDecoder = options.eightBit && WhisperModel::eightBitDecoderByDefault(variant, QStringLiteral("en"));
       // Speech gives about three tokens a second; the sound above has no words,
       // and a decoder that invents some for it is held to speech's count, so
       // that the measure is of speech, not of a loop.

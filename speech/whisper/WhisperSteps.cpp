@@ -171,6 +171,7 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
   };
   WhisperOptions options = WhisperOptions::forCutting(locale);
   options.eightBit = isEightBit(name);
+  options.eightBitDecoder = options.eightBit && eightBitDecoderByDefault(name, locale.left(2).toLower());
   auto words = engine.transcribeSound(**loaded, sound, options, onProgress);
   if (!words) {
     // A file that cannot be read has no words to give; an empty list would pass for silence.

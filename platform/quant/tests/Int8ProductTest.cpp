@@ -52,6 +52,10 @@ const Shape kShapes[] = {
     {"wholePanels", 8, 64, 64, Fill::uniform},
     {"fivePanelsRowsTail", 13, 80, 130, Fill::uniform},
     {"oneRowManyOutputs", 1, 100, 259, Fill::uniform},
+    // A decoded token's rows: a tile of a few rows over four panels at once,
+    // with a share's last panels short of four and its last panel short of 16.
+    {"twoRowsPanelTails", 2, 211, 96, Fill::outliers},
+    {"blockTailOfTwoRows", 98, 70, 64, Fill::uniform},
     {"manyBlocks", 203, 45, 38, Fill::uniform},
     {"outliers", 6, 33, 96, Fill::outliers},
     {"outliersPartialBlock", 9, 18, 77, Fill::outliers},

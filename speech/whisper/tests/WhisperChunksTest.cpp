@@ -138,8 +138,8 @@ TEST(WhisperChunksOnAModel, OneWorkerAndSeveralHearTheSameWordsInOrderAndInPlace
   EXPECT_LE(lost, size_t(2));
 }
 
-// Nets decoding side by side, each with its own thread count, float and
-// 8-bit: each gives exactly what a one-thread net gives alone, through the
+// Nets decoding side by side, each with its own thread count, float, 8-bit
+// and 8-bit with the decoder's products in 8 bits too: each gives exactly what a one-thread net gives alone, through the
 // encoder, a prompt of many rows and single tokens, and none hands its
 // products to OpenBLAS's own helpers, which wait busily between products.
 TEST(WhisperNetThreads, NetsSideBySideEachGiveWhatOneThreadGivesAlone) {
@@ -159,8 +159,11 @@ TEST(WhisperNetThreads, NetsSideBySideEachGiveWhatOneThreadGivesAlone) {
   std::vector<int> prompt;
   for (int i = 0; i < 20; ++i) prompt.push_back(100 + 37 * i);
   // The logits after the prompt, then after each of a few single tokens.
-  const auto decode = [&](int threads, bool eightBit) {
-    WhisperNet net(**pack, threads, eightBit);
+  struct Form {
+    bool eightBit, decoder;
+  };
+  const auto decode = [&](int threads, Form form) {
+    WhisperNet net(**pack, threads, form.eightBit, form.decoder);
     net.encode(mel.data(), 1000);
     std::vector<float> logits, all;
     net.step(prompt, &logits);
@@ -171,22 +174,23 @@ TEST(WhisperNetThreads, NetsSideBySideEachGiveWhatOneThreadGivesAlone) {
     }
     return all;
   };
-  for (const bool eightBit : {false, true}) {
-    const std::vector<float> alone = decode(1, eightBit);
+  for (const Form form : {Form{false, false}, Form{true, false}, Form{true, true}}) {
+    SCOPED_TRACE(form.decoder ? "8-bit decoder" : form.eightBit ? "8-bit" : "float");
+    const std::vector<float> alone = decode(1, form);
     const std::vector<int> counts = {1, 2, 3};
     std::vector<std::vector<float>> got(counts.size());
     {
       std::vector<std::jthread> side;
       for (size_t i = 0; i < counts.size(); ++i)
-        side.emplace_back([&, i] { got[i] = decode(counts[i], eightBit); });
+        side.emplace_back([&, i] { got[i] = decode(counts[i], form); });
     }
     for (size_t i = 0; i < counts.size(); ++i) {
-      ASSERT_EQ(got[i].size(), alone.size()) << eightBit << " " << counts[i];
+      ASSERT_EQ(got[i].size(), alone.size()) << counts[i];
       size_t differing = 0;
       for (size_t j = 0; j < alone.size(); ++j) differing += got[i][j] != alone[j];
-      EXPECT_EQ(differing, 0u) << "8-bit " << eightBit << ", " << counts[i] << " threads";
+      EXPECT_EQ(differing, 0u) << counts[i] << " threads";
     }
-    EXPECT_EQ(openblas_get_num_threads(), 1) << eightBit;
+    EXPECT_EQ(openblas_get_num_threads(), 1);
   }
 }
 

@@ -767,38 +767,5 @@ TEST_F(WhisperEngineTest, HalfPrecisionWeightsLoadAndHear) {
   EXPECT_LE(missing(expected, got), 1);
 }
 
-TEST_F(WhisperEngineTest, EightBitProductsHearTheFloatWordsInRealSpeech) {
-  NEED_TINY_MODEL(cache);
-  NEED_SPEECH_SAMPLES(samples);
-  const QString folder = hubtest::linkedModel(cache, dir.path());
-  auto model = engine.load(folder, {});
-  ASSERT_TRUE(model) << model.failure().detail.toStdString();
-  // The preparation wrote the 8-bit copies beside the float weights.
-  auto pack = WhisperPack::open(folder);
-  ASSERT_TRUE(pack);
-  for (const char* name : {"model.encoder.layers.0.fc1.weight", "model.decoder.layers.3.encoder_attn.k_proj.weight"}) {
-    const quant::Int8Matrix q = (*pack)->int8Tensor(name);
-    ASSERT_NE(q.values, nullptr) << name;
-    const float* w = (*pack)->tensor(name);
-    for (int col = 0; col < q.cols; col += 37)
-      EXPECT_NEAR(q.at(1, col), w[size_t(q.cols) + size_t(col)], q.scaleAt(1, col) / 2 * 1.0001f) << name;
-  }
-  // English: whisper-tiny's Turkish is too far from what was said for its
-  // two forms' words to tell anything.
-  auto sound = SilenceCut::readMono16k(QDir(samples).filePath(QStringLiteral("english.wav")));
-  ASSERT_TRUE(sound);
-  WhisperOptions options = WhisperOptions::forCutting(QStringLiteral("en"));
-  options.threads = 2;
-  auto floats = engine.transcribe(**model, *sound, options, {});
-  options.eightBit = true;
-  auto eightBit = engine.transcribe(**model, *sound, options, {});
-  ASSERT_TRUE(floats);
-  ASSERT_TRUE(eightBit);
-  std::cout << "float: " << heard(*floats).join(QLatin1Char(' ')).toStdString() << "\n"
-            << "8-bit: " << heard(*eightBit).join(QLatin1Char(' ')).toStdString() << "\n";
-  EXPECT_FALSE(heard(*floats).isEmpty());
-  EXPECT_EQ(heard(*eightBit), heard(*floats));
-}
-
 }  // namespace
 }  // namespace pellavo

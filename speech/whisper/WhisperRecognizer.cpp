@@ -263,11 +263,33 @@ class WhisperSession final : public SpeechRecognizer::Session {
     }
   }
 
-  // Takes new sound into the window and decodes what is due.
+  // Takes new sound into the window a block at a time, as it would have
+  // come had the worker kept up, and decodes what is due. A worker that fell
+  // behind the sound (its decodings slower than the sound for a while) hears
+  // the backlog in the windows a machine keeping up cuts, each pause and
+  // each window's length where it falls: taken as one window, a backlog of
+  // many seconds with a few phrases in it was heard as no speech at all, at
+  // a decoding's cost that put the worker further behind. Only the
+  // decodings ahead of a window's end wait for the newest sound: one of
+  // sound that more already followed would be out of date as it ended.
   Result<void> advance(const std::vector<float>& fresh, bool finishing, std::vector<RecognitionResult>& out) {
+    size_t at = 0;
+    do {
+      const size_t take = std::min(fresh.size() - at, size_t(kBlock - blockFill_));
+      const bool newest = at + take == fresh.size();
+      if (auto r = advanceBlock(fresh.data() + at, take, finishing && newest, newest, out); !r) return r;
+      at += take;
+    } while (at < fresh.size());
+    return {};
+  }
+
+  // Takes up to the end of one block into the window and settles or decodes
+  // what that makes due; `newest`: no sound has come after it yet.
+  Result<void> advanceBlock(const float* samples, size_t count, bool finishing, bool newest,
+                            std::vector<RecognitionResult>& out) {
     const WhisperRecognizer::Config& config = recognizer_.config();
-    for (float v : fresh) {
-      window_.push_back(v);
+    for (size_t k = 0; k < count; ++k) {
+      window_.push_back(samples[k]);
       if (++blockFill_ < kBlock) continue;
       blockFill_ = 0;
       double energy = 0;
@@ -311,7 +333,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     // most of what the captions cost. No more: the first words after it wait
     // for the next decoding.
     const double due = config.step * (idleDecodings_ > 0 ? 2.0 : 1.0);
-    if (pausing || seconds(window_.size() - decodedAt_) >= due) {
+    if (newest && (pausing || seconds(window_.size() - decodedAt_) >= due)) {
       decodedAt_ = window_.size();
       auto r = decode(window_.size(), false);
       if (!r) return r.failure();

@@ -333,6 +333,62 @@ TEST(WhisperRecognizerTest, DecodingWithinEachFeedSettlesTheSameWords) {
   }
 }
 
+// A session that fell behind the sound, its decodings slower than the
+// sound for a while, takes the backlog in at once when it comes back: it
+// hears it in the windows a session keeping up cuts, every word once and in
+// order, none of them longer than the longest window, rather than as one
+// window of all of it (which a few phrases apart made a window of no speech).
+TEST(WhisperRecognizerTest, ABacklogIsHeardInTheWindowsOfSoundThatCameInTime) {
+  struct NotingWindows final : StubEngine {
+    Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
+                                                const std::function<void(double, const QString&)>& p,
+                                                const CancelFlag& cancel) override {
+      windows.push_back(double(s.size()) / kRate);
+      return bursts.transcribe(m, s, o, p, cancel);
+    }
+    void setLog(std::function<void(const QString&)>) override {}
+    BurstEngine bursts;
+    std::vector<double> windows;  // the seconds of each decoding's window
+  };
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  struct Case {
+    const char* name;
+    std::vector<float> sound;
+    QStringList words;
+  };
+  std::vector<Case> cases(2);
+  cases[0].name = "phrases seconds apart";
+  for (int h : {20, 30, 40}) {
+    say(cases[0].sound, {h, h + 5}, 5.0);
+    cases[0].words << QStringLiteral("w%1").arg(h) << QStringLiteral("w%1").arg(h + 5);
+  }
+  // Phrases a short quiet apart, no pause among them: the window grows to its longest.
+  cases[1].name = "speech longer than the longest window";
+  for (int group = 0; group < 8; ++group) {
+    say(cases[1].sound, {10 + group * 4, 11 + group * 4, 12 + group * 4, 13 + group * 4}, 0.2);
+    for (int i = 0; i < 4; ++i) cases[1].words << QStringLiteral("w%1").arg(10 + group * 4 + i);
+  }
+  cases[1].sound.resize(cases[1].sound.size() + kRate, 0.0f);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto engine = std::make_shared<NotingWindows>();
+    WhisperRecognizer::Config config = modelConfig(engine, model);
+    // Within the feed, so that the whole sound is one backlog taken in at once.
+    config.decodeOnFeed = true;
+    ASSERT_GT(double(c.sound.size()) / kRate, config.longest);
+    const WhisperRecognizer recognizer(config);
+    auto session = recognizer.open(QStringLiteral("tr_TR"));
+    ASSERT_TRUE(session);
+    std::vector<RecognitionResult> results;
+    ASSERT_TRUE((*session)->feed(c.sound.data(), c.sound.size(), results));
+    ASSERT_TRUE((*session)->finish(results));
+    EXPECT_EQ(finalWords(results).join(u' ').toStdString(), c.words.join(u' ').toStdString());
+    ASSERT_FALSE(engine->windows.empty());
+    EXPECT_LE(*std::max_element(engine->windows.begin(), engine->windows.end()), config.longest + 0.1);
+  }
+}
+
 // A long sentence's words show while it goes on, each once the sound after
 // it settles it (and the decoding that hears that much has come), not at the
 // sentence's end: the caption's delay is that sound and a decoding.

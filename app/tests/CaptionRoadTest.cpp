@@ -210,11 +210,15 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }))
       << captions.state().describe().toStdString();
 
-  QTemporaryDir dir;
-  std::vector<float> speech = spokenSentences(
-      {u"merhaba arkadaşlar bugün yeni bir yayınla karşınızdayım"_s, u"şimdi haritanın kuzeyine doğru ilerliyoruz"_s},
-      u"tr"_s, dir.path());
-  ASSERT_FALSE(speech.empty()) << "espeak-ng gave no sound";
+  QTemporaryDir dir, shorter;
+  const QString first = u"merhaba arkadaşlar bugün yeni bir yayınla karşınızdayım"_s;
+  std::vector<float> speech = spokenSentences({first, u"şimdi haritanın kuzeyine doğru ilerliyoruz"_s}, u"tr"_s, dir.path());
+  // What is translated is shorter: on a machine that leaves the recogniser
+  // a tenth of a core, whisper-small decodes a phrase in 10-14 s, and the
+  // words of a longer speech would come out after the 40 s for which the
+  // captions keep a chunk's sound to translate it from.
+  std::vector<float> translatedSpeech = spokenSentences({first}, u"tr"_s, shorter.path());
+  ASSERT_FALSE(speech.empty() || translatedSpeech.empty()) << "espeak-ng gave no sound";
   // A real speaker first, where the speech tests' recordings are to be had.
   QString noSamples;
   if (const QString samples = hubtest::speechSamples(&noSamples); !samples.isEmpty()) {
@@ -222,6 +226,7 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     ASSERT_TRUE(human);
     human->resize(human->size() + 16000, 0.0f);
     speech.insert(speech.begin(), human->begin(), human->end());
+    translatedSpeech.insert(translatedSpeech.begin(), human->begin(), human->end());
   }
   SceneRenderer renderer{wiredModels().renderer};
   PictureRenderer pictures(WorkingSpace::srgb, 1);
@@ -252,12 +257,16 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
       << "no caption drawn on the program for " << heard.segments.join(u" | "_s).toStdString();
   if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) speechOnly.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + u"/altyazi-program-tr.png"_s);
 
+  // The rest of the speech heard first: its backlog, on a loaded machine,
+  // would otherwise delay the words to translate as well.
+  ASSERT_TRUE(heardToTheEnd(captions)) << "the speech was not heard to its end: " << describeFeed(feed.snapshot());
+
   // "İngilizce" chosen in the inspector's translation menu.
   using TS = Captions::TranslationState;
   test::LogCapture log;
   captions.setTranslateTo(u"en"_s);
   ASSERT_TRUE(waitUntil([&] { return captions.translation().is<TS::Ready>(); }));
-  playIntoRing(captions, speech);
+  playIntoRing(captions, translatedSpeech);
   // A translator that fails, or gives nothing, leaves the chunks without
   // lines: most of them must carry one. A chunk may be passed over on a real
   // model (its sound gone on a machine that starves the recogniser, whose

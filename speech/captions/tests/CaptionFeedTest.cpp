@@ -217,6 +217,33 @@ TEST(CaptionSoundTest, GivesTheSoundOfItsOwnPassWhileItIsKept) {
   EXPECT_TRUE(sound.take({3, 60.0, 60.5}, 0).empty());
 }
 
+// The sound is kept back from what the recogniser has heard, not from the
+// newest: a recogniser a minute behind still finds the sound of the words it
+// gives now, and one that stopped holds no more than the most.
+TEST(CaptionSoundTest, KeepsTheSoundOfWordsTheRecogniserHasStillToGive) {
+  const struct Case {
+    const char* name;
+    double behind;   // seconds the recogniser's results lag the newest sound; -1: it stopped at the start
+    int appended;    // seconds appended, a second at a time
+    double gone;     // a span starting here is dropped
+    double kept;     // one starting here is still there
+  } cases[] = {
+      {"keeping up", 0, 100, 30, 65},
+      {"a minute behind", 60, 150, 20, 60},
+      {"stopped", -1, 400, 10, 120},
+  };
+  const std::vector<float> second(CaptionSound::kRate, 0.5f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptionSound sound;
+    sound.restart(1);
+    for (int s = 1; s <= c.appended; ++s)
+      sound.append(1, second.data(), second.size(), c.behind < 0 ? 0.0 : std::max(0.0, s - c.behind));
+    EXPECT_TRUE(sound.take({1, c.gone, c.gone + 1}, 0).empty());
+    EXPECT_EQ(sound.take({1, c.kept, c.kept + 1}, 0).size(), size_t(CaptionSound::kRate));
+  }
+}
+
 TEST_F(CaptionFeedTest, TranslationsAttachInOrderAndKeepTwentyFour) {
   feed.setTranslating(true, u"tr"_s);
   for (int i = 0; i < 30; ++i) feed.update(u"parça %1"_s.arg(i), true, false);

@@ -288,11 +288,12 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
       << log.text().right(2000).toStdString();
   const CaptionSnapshot translated = feed.snapshot();
   ASSERT_FALSE(translated.trChunks.isEmpty()) << "no chunk was translated";
-  // The speech's own lines are Turkish. Judged on all of them: the first words
+  // The speech's own lines are Turkish. Judged on all of them, the block's
+  // segments (a chunk that failed to translate leaves the chunks): the words
   // settled vary with load, and may be a greeting in letters English has too
   // ("Merhaba, Katas,").
-  EXPECT_TRUE(translated.chunks.join(u' ').contains(QRegularExpression(u"[ğüşıöçİ]"_s)))
-      << translated.chunks.join(u" | "_s).toStdString();
+  EXPECT_TRUE(translated.segments.join(u' ').contains(QRegularExpression(u"[ğüşıöçİ]"_s)))
+      << translated.segments.join(u" | "_s).toStdString();
   const QString lines = translated.trChunks.join(u" | "_s);
   qsizetype shown = 0;
   for (const QString& line : translated.trChunks)

@@ -30,12 +30,13 @@ struct CaptionWordTimes {
 class CaptionSound {
  public:
   static constexpr int kRate = 16000;
-  // A chunk is translated within seconds of being cut; this is ample. It
-  // counts back from the sound the recogniser's results are out for, not
-  // from the newest: on a machine that starves the recogniser, its words
-  // come a minute after their sound, and a chunk cut from them must still
-  // find it.
-  static constexpr double kKeptSeconds = 40;
+  // A chunk is translated seconds after it is cut, and within a minute on a
+  // machine that leaves the captions a tenth of a core (whisper-small takes
+  // 10-15 s over a chunk there, and chunks queue). It counts back from the
+  // sound the recogniser's results are out for, not from the newest: on
+  // such a machine the words come a minute after their sound too, and a
+  // chunk cut from them must still find it. 7.7 MB of sound.
+  static constexpr double kKeptSeconds = 120;
   // Sound is dropped past this however far behind the recogniser is, so
   // that one that stopped does not hold it for ever.
   static constexpr double kMostSeconds = 300;

@@ -4,7 +4,7 @@
 // model is ready, a new caption layer on a scene makes the captions listen
 // in Turkish, and spoken Turkish comes out as Turkish words
 // drawn on the program; choosing English as the translation target then
-// draws English lines under them. Two things are stood in for: the
+// draws English lines under them, on whisper-small. Two things are stood in for: the
 // microphone (the test plays a real speaker's Turkish, where the speech
 // tests' recordings are to be had, and espeak-ng's into the caption ring) and
 // the restart, which starts the studio again in this process, since a new
@@ -149,7 +149,16 @@ std::string describeFeed(const CaptionSnapshot& s) {
 }
 
 TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
-  NEED_TINY_MODEL(cache);
+  // whisper-small: the smallest model the translate task is offered with,
+  // and the smallest whose translations of this speech's chunks are English.
+  // whisper-tiny's and whisper-base's, under small's name, were empty or a
+  // stock phrase ("Thank you.", "I will be back in a minute.") for most chunks.
+  QString why;
+  const QString small = hubtest::testModel(u"openai/whisper-small"_s, &why);
+  if (small.isEmpty()) {
+    if (qEnvironmentVariable("CI") == u"true"_s) FAIL() << why.toStdString();
+    GTEST_SKIP() << "whisper-small could not be fetched: " << why.toStdString();
+  }
   {
     SettingsServices neighbours(Defaults::shared());
     bool restarted = false;
@@ -183,10 +192,9 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
       << captions.speechModelSize().toStdString();
   captions.setEnabled(true);
   EXPECT_FALSE(Defaults::shared().value(u"captions"_s).toObject().contains(u"language"_s));
-  // The model arrives (from the test cache, as the download would leave it),
-  // under small's name: the translate task is offered only with a model that
-  // translates well.
-  markWhisperReady(cache, Defaults::shared(), WhisperModel::defaultSupportFolder(), u"openai/whisper-small"_s);
+  // The model arrives (from the test cache, as the download would leave it):
+  // the translate task is offered only with a model that translates well.
+  markWhisperReady(small, Defaults::shared(), WhisperModel::defaultSupportFolder(), u"openai/whisper-small"_s);
   EXPECT_TRUE(captions.downloadableLanguages().isEmpty());
   EXPECT_EQ(captions.language(), u"tr_TR"_s);
   captions.labInput = true;
@@ -202,11 +210,15 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }))
       << captions.state().describe().toStdString();
 
-  QTemporaryDir dir;
-  std::vector<float> speech = spokenSentences(
-      {u"merhaba arkadaşlar bugün yeni bir yayınla karşınızdayım"_s, u"şimdi haritanın kuzeyine doğru ilerliyoruz"_s},
-      u"tr"_s, dir.path());
-  ASSERT_FALSE(speech.empty()) << "espeak-ng gave no sound";
+  QTemporaryDir dir, shorter;
+  const QString first = u"merhaba arkadaşlar bugün yeni bir yayınla karşınızdayım"_s;
+  std::vector<float> speech = spokenSentences({first, u"şimdi haritanın kuzeyine doğru ilerliyoruz"_s}, u"tr"_s, dir.path());
+  // What is translated is shorter: on a machine that leaves the recogniser
+  // a tenth of a core, whisper-small decodes a phrase in 10-14 s, and the
+  // words of a longer speech would come out after the 40 s for which the
+  // captions keep a chunk's sound to translate it from.
+  std::vector<float> translatedSpeech = spokenSentences({first}, u"tr"_s, shorter.path());
+  ASSERT_FALSE(speech.empty() || translatedSpeech.empty()) << "espeak-ng gave no sound";
   // A real speaker first, where the speech tests' recordings are to be had.
   QString noSamples;
   if (const QString samples = hubtest::speechSamples(&noSamples); !samples.isEmpty()) {
@@ -214,6 +226,7 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     ASSERT_TRUE(human);
     human->resize(human->size() + 16000, 0.0f);
     speech.insert(speech.begin(), human->begin(), human->end());
+    translatedSpeech.insert(translatedSpeech.begin(), human->begin(), human->end());
   }
   SceneRenderer renderer{wiredModels().renderer};
   PictureRenderer pictures(WorkingSpace::srgb, 1);
@@ -244,17 +257,20 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
       << "no caption drawn on the program for " << heard.segments.join(u" | "_s).toStdString();
   if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) speechOnly.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + u"/altyazi-program-tr.png"_s);
 
+  // The rest of the speech heard first: its backlog, on a loaded machine,
+  // would otherwise delay the words to translate as well.
+  ASSERT_TRUE(heardToTheEnd(captions)) << "the speech was not heard to its end: " << describeFeed(feed.snapshot());
+
   // "İngilizce" chosen in the inspector's translation menu.
   using TS = Captions::TranslationState;
   test::LogCapture log;
   captions.setTranslateTo(u"en"_s);
   ASSERT_TRUE(waitUntil([&] { return captions.translation().is<TS::Ready>(); }));
-  playIntoRing(captions, speech);
+  playIntoRing(captions, translatedSpeech);
   // A translator that fails, or gives nothing, leaves the chunks without
-  // lines: most of them must carry one. One chunk may fail on a real model (its
-  // sound gone from a loaded machine's ring, or a window dropped for looping),
-  // and the state says so only until the next one translates.
-  const auto failures = [&] { return log.text().count(u"[altyazı] çeviri hatası"_s); };
+  // lines: most of them must carry one. A chunk may be passed over on a real
+  // model (its sound gone on a machine that starves the recogniser, whose
+  // words then come long after their sound, or a window dropped for looping).
   ASSERT_TRUE(heardToTheEnd(captions)) << "the translated speech was not heard to its end: " << describeFeed(feed.snapshot());
   // Then the chunks one at a time, as each is translated or passed over. All
   // of the speech is heard by now; the live text of what followed it is no
@@ -272,19 +288,23 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
       << log.text().right(2000).toStdString();
   const CaptionSnapshot translated = feed.snapshot();
   ASSERT_FALSE(translated.trChunks.isEmpty()) << "no chunk was translated";
-  // The speech's own lines are Turkish. Judged on all of them: the first words
+  // The speech's own lines are Turkish. Judged on all of them, the block's
+  // segments (a chunk that failed to translate leaves the chunks): the words
   // settled vary with load, and may be a greeting in letters English has too
   // ("Merhaba, Katas,").
-  EXPECT_TRUE(translated.chunks.join(u' ').contains(QRegularExpression(u"[ğüşıöçİ]"_s)))
-      << translated.chunks.join(u" | "_s).toStdString();
+  EXPECT_TRUE(translated.segments.join(u' ').contains(QRegularExpression(u"[ğüşıöçİ]"_s)))
+      << translated.segments.join(u" | "_s).toStdString();
   const QString lines = translated.trChunks.join(u" | "_s);
   qsizetype shown = 0;
   for (const QString& line : translated.trChunks)
     if (!line.isEmpty()) ++shown;
-  EXPECT_GE(shown, (translated.trChunks.size() + 1) / 2) << lines.toStdString();
-  EXPECT_LT(failures(), shown) << log.text().right(2000).toStdString();
+  // Judged on the chunks the feed holds, as the lines are: a chunk of an
+  // earlier block passed over is no longer among them.
+  EXPECT_GT(2 * shown, translated.trChunks.size())
+      << lines.toStdString() << "; the feed: " << describeFeed(translated) << "\n"
+      << log.text().right(2000).toStdString();
   // English, not the Turkish said back: Turkish without its own letters
-  // ("Merhaba arkadaslar") would pass a test of letters. What the tiny model
+  // ("Merhaba arkadaslar") would pass a test of letters. What the model
   // heard of the synthetic voice is partly nonsense, and a nonsense word
   // comes over as a name; a few of those are the model, most words of them a
   // translator that did not translate.

@@ -73,6 +73,7 @@ void CaptionFeeder::run() {
   std::vector<float> chunk(kChunk);
   std::vector<float> converted;
   double fed = 0;
+  double heard = 0;  // the sound fed before the last feed the session had caught up at
   double deadline = monotonicNow();
   while (!stop_) {
     deadline += kPeriod;
@@ -82,7 +83,8 @@ void CaptionFeeder::run() {
     converted.clear();
     resampler.convert(chunk.data(), kChunk, converted);
     if (!converted.empty()) {
-      if (heard_) heard_(converted.data(), converted.size());
+      if (heard_) heard_(converted.data(), converted.size(), heard);
+      const double before = fed;
       Delivery d;
       if (auto r = session_->feed(converted.data(), converted.size(), d.results); !r) d.error = r.failure().message;
       fed += static_cast<double>(converted.size()) / 16000.0;
@@ -94,7 +96,10 @@ void CaptionFeeder::run() {
       deliver_(std::move(d));
       if (failed) return;
       // This feed's results hold all of the reads before this one.
-      if (caughtUp) heardThrough_ = read - 1;
+      if (caughtUp) {
+        heardThrough_ = read - 1;
+        heard = before;
+      }
     }
     const double now = monotonicNow();
     if (deadline > now) sleepUntil(deadline);

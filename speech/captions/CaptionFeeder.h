@@ -31,7 +31,9 @@ class CaptionFeeder {
     std::optional<QString> error;  // the session failed; nothing follows
   };
   using Deliver = std::function<void(Delivery)>;
-  using Heard = std::function<void(const float* samples, size_t count)>;
+  // The sound as it is fed, with the seconds of it the session's results
+  // are out for.
+  using Heard = std::function<void(const float* samples, size_t count, double heard)>;
 
   CaptionFeeder(CaptionRing& ring, std::unique_ptr<SpeechRecognizer::Session> session, Deliver deliver,
                 Heard heard = {});

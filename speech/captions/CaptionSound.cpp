@@ -12,11 +12,13 @@ void CaptionSound::restart(int64_t pass) {
   samples_.clear();
 }
 
-void CaptionSound::append(int64_t pass, const float* samples, size_t count) {
+void CaptionSound::append(int64_t pass, const float* samples, size_t count, double heard) {
   std::lock_guard guard(lock_);
   if (pass != pass_) return;
   samples_.insert(samples_.end(), samples, samples + count);
-  constexpr auto kept = static_cast<size_t>(kKeptSeconds * kRate);
+  // The sound not heard yet, and what is kept before it, within the most.
+  const double unheard = std::clamp(double(first_ + int64_t(samples_.size())) / kRate - heard, 0.0, kMostSeconds);
+  const auto kept = static_cast<size_t>(std::min(kKeptSeconds + unheard, kMostSeconds) * kRate);
   // Dropped in steps of a quarter, so that the copy is rare.
   if (samples_.size() > kept + kept / 4) {
     const size_t drop = samples_.size() - kept;

@@ -193,7 +193,9 @@ struct CaptionsRun {
             }
           });
         },
-        [sound = c.sound_, token](const float* samples, size_t count) { sound->append(token, samples, count); });
+        [sound = c.sound_, token](const float* samples, size_t count, double heard) {
+          sound->append(token, samples, count, heard);
+        });
     c.setState(Captions::State{Captions::State::Listening{}});
     logLine(u"[altyazı] dinliyor: "_s + c.sourceName_.value_or(u"?"_s) + u" · "_s + language);
     co_await CaptionWait{ended};

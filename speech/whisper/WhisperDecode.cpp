@@ -136,21 +136,29 @@ class JoinedSound {
 
 class Transcriber {
  public:
-  Transcriber(const WhisperPack& pack, const WhisperOptions& options, const WhisperAttemptLog& attempts)
+  Transcriber(const WhisperPack& pack, const WhisperOptions& options, const WhisperAttemptLog& attempts,
+              CancelFlag cancel = {})
       : pack_(pack),
         tok_(pack.tokens()),
         options_(options),
         attempts_(attempts),
+        cancel_(std::move(cancel)),
         net_(pack, whisperThreads(options), options.eightBit, options.eightBitDecoder),
         previous_(previousTokens(pack, options)),
         forced_(options.forcedText.trimmed().isEmpty() ? std::vector<int>()
                                                        : pack.textTokens(' ' + options.forcedText.trimmed().toUtf8())),
-        rng_(0x5eed) {}
+        rng_(0x5eed) {
+    net_.stopWhen(cancel_.get());
+  }
+
+  // Whether whoever asked for the words gave them up: nothing after is decoded.
+  bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
   // Decodes the next window of `sound` when enough of it is there: all of
   // the window and the frames' right half past it, or the rest once the
   // sound has ended. False when nothing more can be decoded yet.
   bool step(const JoinedSound& sound, bool ended, const std::function<void(double, const QString&)>& progress) {
+    if (cancelled()) return false;
     const int totalFrames = int(sound.total() / kHop);
     const int context = options_.audioContext > 0 ? std::min(options_.audioContext, pack_.dims().audioCtx) : 0;
     const int windowLimit = context > 0 ? std::min(kWhisperWindowFrames, 2 * context) : kWhisperWindowFrames;
@@ -176,8 +184,11 @@ class Transcriber {
       const EncodeTimer timed;
       net_.encode(mel.data() + lead / kHop * size_t(pack_.dims().mels), context);
     }
+    if (cancelled()) return false;
     if (!language_) language_ = chooseLanguage();
     const WhisperAttempt attempt = decodeWithFallback();
+    // An attempt cut short by the cancel is no text.
+    if (cancelled()) return false;
     const double offset = double(start) / kRate;
     int advance = windowFrames;
     if (!attempt.looped && !attempt.noSpeech && !whisperSilent(attempt, options_) &&
@@ -263,7 +274,7 @@ class Transcriber {
     double sum = 0;
     size_t text = 0;
     QByteArray bytes;
-    while (text < kMostTokens) {
+    while (text < kMostTokens && !cancelled()) {
       filter(logits, sampled);
       logSoftmax(logits, lp);
       const int token = int(std::max_element(logits.begin(), logits.end()) - logits.begin());
@@ -406,7 +417,7 @@ class Transcriber {
     const bool forcing = seek_ == 0 && options_.timestamps && !forced_.empty() && int(forced_.size()) + 2 < limit;
     double sum = 0;
     bool first = true, stopped = false;
-    while (int(a.tokens.size()) < limit) {
+    while (int(a.tokens.size()) < limit && !cancelled()) {
       filter(logits, a.tokens);
       logSoftmax(logits, lp);
       const int token = choose(logits, temperature);
@@ -471,6 +482,7 @@ class Transcriber {
       const double temperature = options_.temperature + options_.temperatureIncrement * i;
       if (i > 0 && temperature > 1.0 + 1e-9) break;
       last = decode(temperature);
+      if (cancelled()) return last;
       if (attempts_) attempts_(last);
       if (whisperSilent(last, options_)) return last;
       if (whisperNoSpeech(last, options_)) {
@@ -718,6 +730,7 @@ class Transcriber {
   const WhisperTokens& tok_;
   const WhisperOptions& options_;
   const WhisperAttemptLog& attempts_;
+  const CancelFlag cancel_;
   WhisperNet net_;
   // The mark and the tokens of the text said before, fed ahead of each attempt's start.
   const std::vector<int> previous_;
@@ -879,8 +892,8 @@ Result<QString> whisperDetectLanguage(const WhisperPack& pack, const std::vector
 Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const std::vector<float>& samples,
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress,
-                                                   const WhisperAttemptLog& attempts) {
-  return whisperTranscribe(pack, WhisperSound::of(samples), options, progress, attempts);
+                                                   const WhisperAttemptLog& attempts, const CancelFlag& cancel) {
+  return whisperTranscribe(pack, WhisperSound::of(samples), options, progress, attempts, cancel);
 }
 
 Result<WhisperVoice> whisperFindVoice(const WhisperPack& pack, const WhisperSound& sound, const WhisperOptions& options) {
@@ -905,13 +918,13 @@ Result<WhisperVoice> whisperFindVoice(const WhisperPack& pack, const WhisperSoun
 Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack, const WhisperPlacedSound& sound,
                                                         const WhisperVoice& voice, const WhisperOptions& options,
                                                         const std::function<void(double, const QString&)>& progress,
-                                                        const WhisperAttemptLog& attempts) {
+                                                        const WhisperAttemptLog& attempts, const CancelFlag& cancel) {
   if (auto failure = unknownLanguage(pack, options)) return *failure;
   const std::vector<std::pair<size_t, size_t>>& stretches = voice.stretches;
   const size_t count = voice.samples;
   const float quiet = std::isnan(voice.quiet) ? quietLevel(voice.levels) : voice.quiet;
   JoinedSound joined(stretches, count);
-  Transcriber transcriber(pack, options, attempts);
+  Transcriber transcriber(pack, options, attempts, cancel);
   transcriber.setQuiet(quiet);
   transcriber.setMelPeak(voice.melPeak);
   auto decodeReady = [&](bool ended) {
@@ -926,6 +939,7 @@ Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack,
     if (!read) return read.failure();
     decodeReady(true);
   }
+  if (transcriber.cancelled()) return makeFailure(localized("Durduruldu."), QStringLiteral("cancelled"));
   // Quiet after the last stretch of voice is done without a window of its
   // own, and the last window's end falls on a whole frame, short of a
   // recording's last samples: either way the whole is done.
@@ -942,7 +956,7 @@ Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack,
 Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const WhisperSound& sound,
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress,
-                                                   const WhisperAttemptLog& attempts) {
+                                                   const WhisperAttemptLog& attempts, const CancelFlag& cancel) {
   if (auto failure = unknownLanguage(pack, options)) return *failure;
   // Once for the levels that tell voice from pauses, once for the words.
   auto voice = whisperFindVoice(pack, sound, options);
@@ -954,7 +968,7 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
       at += n;
     });
   };
-  return whisperTranscribeVoice(pack, placed, *voice, options, progress, attempts);
+  return whisperTranscribeVoice(pack, placed, *voice, options, progress, attempts, cancel);
 }
 
 WhisperEncodeTimes whisperEncodeTimes() { return encodeTimes; }

@@ -107,11 +107,13 @@ bool whisperUnsureNoSpeech(const WhisperAttempt& attempt, const WhisperOptions& 
 using WhisperAttemptLog = std::function<void(const WhisperAttempt&)>;
 
 // Words of `samples` (16 kHz mono). `progress` gets the fraction done and
-// the text heard so far.
+// the text heard so far. A raised `cancel` ends the work at the next encoder
+// layer or decoder step, failing with the code "cancelled".
 Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const std::vector<float>& samples,
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress,
-                                                   const WhisperAttemptLog& attempts = {});
+                                                   const WhisperAttemptLog& attempts = {},
+                                                   const CancelFlag& cancel = {});
 
 // The same over a sound read twice in blocks: first for where its voice is,
 // then for the words, so that only a window's samples are kept. Stretches of
@@ -120,7 +122,8 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
 Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const WhisperSound& sound,
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress,
-                                                   const WhisperAttemptLog& attempts = {});
+                                                   const WhisperAttemptLog& attempts = {},
+                                                   const CancelFlag& cancel = {});
 
 // Where a recording's voice is: its stretches as the windows take them (see
 // whisperVoiceChunks), and its length in samples.
@@ -154,7 +157,8 @@ using WhisperPlacedSound = std::function<Result<void>(const WhisperPlacedBlock& 
 Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack, const WhisperPlacedSound& sound,
                                                         const WhisperVoice& voice, const WhisperOptions& options,
                                                         const std::function<void(double, const QString&)>& progress,
-                                                        const WhisperAttemptLog& attempts = {});
+                                                        const WhisperAttemptLog& attempts = {},
+                                                        const CancelFlag& cancel = {});
 
 // The language the speech of `samples` is in, as its two-letter code: the
 // decoder's choice over the first window of voice. Fails when there is no

@@ -136,10 +136,14 @@ class WhisperEngine {
   virtual Result<int64_t> downloadSize(const QString& variant, const CancelFlag& cancel);
   // Reads the components in `folder`. Blocks.
   virtual Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) = 0;
-  // `progress` gets the fraction done (negative when unknown) and the partial text.
+  // `progress` gets the fraction done (negative when unknown) and the partial
+  // text. Once `cancel` is raised the transcription ends at its next encoder
+  // layer or decoder step and fails with the code "cancelled": a decoding
+  // given up must not keep a core, nor the quit, for its whole window.
   virtual Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples16k,
                                                       const WhisperOptions& options,
-                                                      const std::function<void(double, const QString&)>& progress) = 0;
+                                                      const std::function<void(double, const QString&)>& progress,
+                                                      const CancelFlag& cancel = {}) = 0;
   // The same over a sound read in blocks; this one reads it whole and hands
   // it to `transcribe`, an engine that can keeps only a window at a time.
   virtual Result<std::vector<WhisperWord>> transcribeSound(WhisperLoaded& model, const WhisperSound& sound,
@@ -167,7 +171,8 @@ class OnnxWhisperEngine final : public WhisperEngine {
   Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override;
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples16k,
                                               const WhisperOptions& options,
-                                              const std::function<void(double, const QString&)>& progress) override;
+                                              const std::function<void(double, const QString&)>& progress,
+                                              const CancelFlag& cancel = {}) override;
   Result<std::vector<WhisperWord>> transcribeSound(WhisperLoaded& model, const WhisperSound& sound,
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress) override;

@@ -71,10 +71,11 @@ Result<std::shared_ptr<WhisperLoaded>> OnnxWhisperEngine::load(const QString& fo
 
 Result<std::vector<WhisperWord>> OnnxWhisperEngine::transcribe(WhisperLoaded& model, const std::vector<float>& samples,
                                                                const WhisperOptions& options,
-                                                               const std::function<void(double, const QString&)>& progress) {
+                                                               const std::function<void(double, const QString&)>& progress,
+                                                               const CancelFlag& cancel) {
   auto* loaded = dynamic_cast<PackLoaded*>(&model);
   if (!loaded || !loaded->pack) return makeFailure(localized("Konuşma modeli yüklenmedi"), QStringLiteral("whisper"));
-  return whisperTranscribe(*loaded->pack, samples, options, progress);
+  return whisperTranscribe(*loaded->pack, samples, options, progress, {}, cancel);
 }
 
 Result<std::vector<WhisperWord>> OnnxWhisperEngine::transcribeSound(

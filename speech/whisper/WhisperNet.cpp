@@ -345,6 +345,7 @@ void WhisperNet::encode(const float* mel, int context) {
   const float scale = 1.0f / std::sqrt(float(hd));
   std::vector<std::vector<float>> scratch(static_cast<size_t>(threads_));
   for (int l = 0; l < d_.audioLayers; ++l) {
+    if (stop_ && stop_->load(std::memory_order_relaxed)) return;
     const std::string p = "model.encoder.layers." + std::to_string(l);
     const Layer a = attention(p + ".self_attn", p + ".self_attn_layer_norm");
     // Every row's key and value first: a block's queries see the whole window.

@@ -10,6 +10,7 @@
 
 #include "speech/whisper/WhisperPack.h"
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -70,6 +71,10 @@ class WhisperNet {
   // positions (two mel frames each) are encoded, the model's whole window
   // when 0 or larger.
   void encode(const float* mel, int context = 0);
+  // While `*stop` is set, an encoding ends at its next layer, unfinished:
+  // whoever set it wants none of its words, and nothing may be decoded over
+  // what it left until a window is encoded whole again.
+  void stopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
   // The positions the last window was encoded with.
   int audioContext() const { return ctx_; }
 
@@ -132,6 +137,7 @@ class WhisperNet {
   int position_ = 0;
   int ctx_ = 0;
   bool keepAlignment_ = false;
+  const std::atomic<bool>* stop_ = nullptr;
   std::vector<float> alignment_;
   // Scratch of a step, rows of the state's width (the FFN's for f_).
   std::vector<float> x_, h_, q_, o_, f_, scores_;

@@ -72,13 +72,15 @@ void lowerDecodingThread() {
 // meanwhile. A thread of its own, since a thread cannot leave the idle
 // policy again; where the policy is refused, it stays niced. On a machine
 // whose cores are all taken it may not run for long, so the session waiting
-// for it gives up when it is closed: the thread owns what it decodes, ends
-// on its own and drops its result.
+// for it gives up when it is closed: the thread owns what it decodes, and
+// the decoding given up is cancelled, so that it ends at its next encoder
+// layer or decoder step, once it gets a core for that, and drops its result.
 struct IdleDecoding {
   std::mutex lock;
   std::condition_variable done;
   std::optional<Result<std::vector<WhisperWord>>> words;
   bool abandoned = false;
+  const CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
   double cpu = 0;             // the decoding thread's CPU seconds
   WhisperEncodeTimes encode;  // of them and of its wall time, the encoder's
   int64_t steps = 0;          // the decoder's steps of one token each
@@ -107,12 +109,15 @@ struct PassTimes {
 
 std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> engine,
                                                  std::shared_ptr<WhisperLoaded> model, std::vector<float> sound,
-                                                 WhisperOptions options) {
+                                                 WhisperOptions options, StudioTasks& tasks) {
   auto decoding = std::make_shared<IdleDecoding>();
   // Holds the quit, bounded, like every detached engine step: the exit must not
-  // destroy what a decoding still reads.
+  // destroy what a decoding still reads. The quit cancels it first, so that
+  // it waits for one layer's or one step's work, not for the window's.
+  TaskTokenPtr token = tasks.token();
+  token->onCancel([cancel = decoding->cancel] { cancel->store(true); });
   std::thread([decoding, engine = std::move(engine), model = std::move(model), sound = std::move(sound),
-               options = std::move(options), hold = StudioTasks::shared().hold()] {
+               options = std::move(options), token = std::move(token), hold = tasks.hold()] {
     pthread_setname_np(pthread_self(), "whisper-idle");
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
     sched_param none{};
@@ -121,7 +126,7 @@ std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> 
     const double cpu = whisperThreadCpuSeconds();
     const WhisperEncodeTimes encode = whisperEncodeTimes();
     const int64_t steps = whisperTokenSteps();
-    auto words = engine->transcribe(*model, sound, options, {});
+    auto words = engine->transcribe(*model, sound, options, {}, decoding->cancel);
     std::lock_guard guard(decoding->lock);
     decoding->cpu = whisperThreadCpuSeconds() - cpu;
     decoding->steps = whisperTokenSteps() - steps;
@@ -140,6 +145,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
   }
 
   ~WhisperSession() override {
+    // A decoding under way on the worker ends at its next layer or step:
+    // closing waits for that, not for the window's whole decoding.
+    closing_->store(true);
     std::shared_ptr<IdleDecoding> idle;
     {
       std::lock_guard guard(lock_);
@@ -150,6 +158,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     if (idle) {
       std::lock_guard guard(idle->lock);
       idle->abandoned = true;
+      idle->cancel->store(true);
       idle->done.notify_all();
     }
     if (worker_.joinable()) worker_.join();
@@ -254,11 +263,33 @@ class WhisperSession final : public SpeechRecognizer::Session {
     }
   }
 
-  // Takes new sound into the window and decodes what is due.
+  // Takes new sound into the window a block at a time, as it would have
+  // come had the worker kept up, and decodes what is due. A worker that fell
+  // behind the sound (its decodings slower than the sound for a while) hears
+  // the backlog in the windows a machine keeping up cuts, each pause and
+  // each window's length where it falls: taken as one window, a backlog of
+  // many seconds with a few phrases in it was heard as no speech at all, at
+  // a decoding's cost that put the worker further behind. Only the
+  // decodings ahead of a window's end wait for the newest sound: one of
+  // sound that more already followed would be out of date as it ended.
   Result<void> advance(const std::vector<float>& fresh, bool finishing, std::vector<RecognitionResult>& out) {
+    size_t at = 0;
+    do {
+      const size_t take = std::min(fresh.size() - at, size_t(kBlock - blockFill_));
+      const bool newest = at + take == fresh.size();
+      if (auto r = advanceBlock(fresh.data() + at, take, finishing && newest, newest, out); !r) return r;
+      at += take;
+    } while (at < fresh.size());
+    return {};
+  }
+
+  // Takes up to the end of one block into the window and settles or decodes
+  // what that makes due; `newest`: no sound has come after it yet.
+  Result<void> advanceBlock(const float* samples, size_t count, bool finishing, bool newest,
+                            std::vector<RecognitionResult>& out) {
     const WhisperRecognizer::Config& config = recognizer_.config();
-    for (float v : fresh) {
-      window_.push_back(v);
+    for (size_t k = 0; k < count; ++k) {
+      window_.push_back(samples[k]);
       if (++blockFill_ < kBlock) continue;
       blockFill_ = 0;
       double energy = 0;
@@ -302,7 +333,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     // most of what the captions cost. No more: the first words after it wait
     // for the next decoding.
     const double due = config.step * (idleDecodings_ > 0 ? 2.0 : 1.0);
-    if (pausing || seconds(window_.size() - decodedAt_) >= due) {
+    if (newest && (pausing || seconds(window_.size() - decodedAt_) >= due)) {
       decodedAt_ = window_.size();
       auto r = decode(window_.size(), false);
       if (!r) return r.failure();
@@ -607,7 +638,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
   std::optional<Result<std::vector<WhisperWord>>> decodeIdle(const std::vector<float>& sound,
                                                              const WhisperOptions& options, PassTimes& pass,
                                                              const DrawingTicks& drawing) {
-    std::shared_ptr<IdleDecoding> decoding = decodeOnIdleThread(recognizer_.config().engine, model_, sound, options);
+    StudioTasks& tasks = recognizer_.config().tasks ? *recognizer_.config().tasks : StudioTasks::shared();
+    std::shared_ptr<IdleDecoding> decoding =
+        decodeOnIdleThread(recognizer_.config().engine, model_, sound, options, tasks);
     bool stopping = false;
     {
       std::lock_guard guard(lock_);
@@ -619,7 +652,10 @@ class WhisperSession final : public SpeechRecognizer::Session {
       // Registered so that a fake clock moving past the arming's end wakes the wait.
       const MediaClock::Waiter waiter(decoding->lock, decoding->done);
       std::unique_lock wait(decoding->lock);
-      if (stopping) decoding->abandoned = true;
+      if (stopping) {
+        decoding->abandoned = true;
+        decoding->cancel->store(true);
+      }
       while (!decoding->words && !decoding->abandoned) {
         const std::optional<double> until = drawing.armedUntil();
         if (!until) break;
@@ -633,6 +669,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
         pass.steps = decoding->steps;
       } else {
         decoding->abandoned = true;
+        decoding->cancel->store(true);
         givenUp_ = decoding;
       }
     }
@@ -714,7 +751,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
     std::optional<Result<std::vector<WhisperWord>>> idleWords;
     if (yielding) idleWords = decodeIdle(sound, options, pass, drawing);
     pass.idle = idleWords.has_value();
-    auto words = idleWords ? std::move(*idleWords) : recognizer_.config().engine->transcribe(*model_, sound, options, {});
+    auto words = idleWords ? std::move(*idleWords)
+                           : recognizer_.config().engine->transcribe(*model_, sound, options, {}, closing_);
     if (!pass.idle) {
       pass.cpu = whisperThreadCpuSeconds() - cpu;
       pass.steps = whisperTokenSteps() - steps;
@@ -903,6 +941,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   const bool eightBit_;
   std::optional<QString> decoderLanguage_;  // worker only: the language eightBitDecoder_ was asked for
   bool eightBitDecoder_ = false;
+  // Raised as the session closes: the worker's decoding under way gives up.
+  const CancelFlag closing_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<WhisperLoaded> model_;
   QString detected_;            // worker only: the language heard with "auto"
   std::vector<float> voiced_;   // worker only: the voiced blocks heard, up to the last telling of the language

@@ -29,6 +29,7 @@
 namespace pellavo {
 
 class DrawingTicks;
+class StudioTasks;
 struct WhisperLiveMeasure;
 
 class WhisperRecognizer final : public SpeechRecognizer {
@@ -85,6 +86,9 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // The drawing a session's decoding gives way to while it misses frame
     // slots; the studio's when none is given.
     DrawingTicks* drawing = nullptr;
+    // The long work whose quit cancels a decoding left on a thread of the
+    // idle policy and waits for its end; the studio's when none is given.
+    StudioTasks* tasks = nullptr;
     // Logs, for each result, where its delay went: the sound after its last
     // word the pass heard, the wait for the pass, the pass's encoding and
     // decoding, and the wait for the feed that took it.

@@ -55,7 +55,8 @@ class CardEngine final : public WhisperEngine {
     return std::make_shared<WhisperLoaded>();
   }
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
-                                              const std::function<void(double, const QString&)>&) override {
+                                              const std::function<void(double, const QString&)>&,
+                                              const CancelFlag&) override {
     return std::vector<WhisperWord>{};
   }
   void setLog(std::function<void(const QString&)>) override {}

@@ -210,11 +210,39 @@ TEST(CaptionSoundTest, GivesTheSoundOfItsOwnPassWhileItIsKept) {
   EXPECT_EQ(sound.take({3, 0.25, 0.5}, 0.1).size(), size_t(0.45 * CaptionSound::kRate));
   EXPECT_EQ(sound.take({3, 0.5, 3.0}, 0.1).size(), size_t(0.6 * CaptionSound::kRate));  // cut at what was heard
   EXPECT_TRUE(sound.take({2, 0.25, 0.5}, 0.1).empty());
-  for (int i = 0; i < 60; ++i) sound.append(3, second.data(), second.size());
+  const int more = int(CaptionSound::kKeptSeconds * 1.5);
+  for (int i = 0; i < more; ++i) sound.append(3, second.data(), second.size());
   EXPECT_TRUE(sound.take({3, 0.25, 0.5}, 0.1).empty());  // too old
-  EXPECT_EQ(sound.take({3, 60.0, 60.5}, 0).size(), size_t(CaptionSound::kRate / 2));
+  EXPECT_EQ(sound.take({3, more + 0.0, more + 0.5}, 0).size(), size_t(CaptionSound::kRate / 2));
   sound.restart(4);
-  EXPECT_TRUE(sound.take({3, 60.0, 60.5}, 0).empty());
+  EXPECT_TRUE(sound.take({3, more + 0.0, more + 0.5}, 0).empty());
+}
+
+// The sound is kept back from what the recogniser has heard, not from the
+// newest: a recogniser a minute behind still finds the sound of the words it
+// gives now, and one that stopped holds no more than the most.
+TEST(CaptionSoundTest, KeepsTheSoundOfWordsTheRecogniserHasStillToGive) {
+  const struct Case {
+    const char* name;
+    double behind;   // seconds the recogniser's results lag the newest sound; -1: it stopped at the start
+    int appended;    // seconds appended, a second at a time
+    double gone;     // a span starting here is dropped
+    double kept;     // one starting here is still there
+  } cases[] = {
+      {"keeping up", 0, 200, 30, 85},
+      {"a minute behind", 60, 300, 50, 125},
+      {"stopped", -1, 400, 10, 120},
+  };
+  const std::vector<float> second(CaptionSound::kRate, 0.5f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptionSound sound;
+    sound.restart(1);
+    for (int s = 1; s <= c.appended; ++s)
+      sound.append(1, second.data(), second.size(), c.behind < 0 ? 0.0 : std::max(0.0, s - c.behind));
+    EXPECT_TRUE(sound.take({1, c.gone, c.gone + 1}, 0).empty());
+    EXPECT_EQ(sound.take({1, c.kept, c.kept + 1}, 0).size(), size_t(CaptionSound::kRate));
+  }
 }
 
 TEST_F(CaptionFeedTest, TranslationsAttachInOrderAndKeepTwentyFour) {

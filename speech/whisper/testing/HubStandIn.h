@@ -80,8 +80,9 @@ class HubEngine final : public WhisperEngine {
   }
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples,
                                               const WhisperOptions& options,
-                                              const std::function<void(double, const QString&)>& progress) override {
-    if (realModel) return real.transcribe(model, samples, options, progress);
+                                              const std::function<void(double, const QString&)>& progress,
+                                              const CancelFlag& cancel) override {
+    if (realModel) return real.transcribe(model, samples, options, progress, cancel);
     return std::vector<WhisperWord>{};
   }
   void setLog(std::function<void(const QString&)> log) override { real.setLog(std::move(log)); }

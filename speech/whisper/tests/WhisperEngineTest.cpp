@@ -181,6 +181,54 @@ TEST_F(WhisperEngineTest, AWordAfterAPauseStartsAfterIt) {
   EXPECT_LE(john->end, pauseEnd - 1.5);
 }
 
+// A transcription given up, as a live session closing or the studio's quit
+// gives one up, fails as cancelled instead of giving words, and decodes
+// nothing once its flag is raised: raised before it begins, or between its
+// windows. Never raised, the same sound gives words across two windows.
+TEST_F(WhisperEngineTest, ATranscriptionCancelledMidwayGivesNoWords) {
+  NEED_TINY_MODEL(cache);
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  auto model = engine.load(hubtest::linkedModel(cache, dir.path()), {});
+  ASSERT_TRUE(model) << model.failure().detail.toStdString();
+  const QString first = QStringLiteral("Good morning. My name is John and I live in a small house near the river.");
+  const std::vector<float> audio = silence(0.5) + spoken(dir, "en", first) + silence(1.0) +
+                                   spoken(dir, "en", QStringLiteral("Please open the door and turn on the light.")) +
+                                   silence(0.5);
+  WhisperOptions options = WhisperOptions::forCutting(QStringLiteral("en"));
+  options.threads = 2;
+  // A short context: windows of 5.12 s, so the sound takes two and more.
+  options.audioContext = 256;
+  ASSERT_GT(audio.size(), size_t(2 * options.audioContext * 160 + 16000));
+  const struct Case {
+    const char* name;
+    int raisedAfter;  // windows decoded before the flag is raised; -1: never
+  } cases[] = {{"never raised", -1}, {"raised before it begins", 0}, {"raised after its first window", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CancelFlag cancel = std::make_shared<std::atomic<bool>>(c.raisedAfter == 0);
+    int windows = 0;
+    int64_t stepsAtRaise = whisperTokenSteps();
+    auto words = engine.transcribe(
+        **model, audio, options,
+        [&](double, const QString&) {
+          if (++windows != c.raisedAfter) return;
+          cancel->store(true);
+          stepsAtRaise = whisperTokenSteps();
+        },
+        cancel);
+    if (c.raisedAfter < 0) {
+      ASSERT_TRUE(words) << words.failure().detail.toStdString();
+      EXPECT_FALSE(words->empty());
+      EXPECT_GE(windows, 2);
+      continue;
+    }
+    ASSERT_FALSE(words) << "words after the cancel: " << heard(*words).join(u' ').toStdString();
+    EXPECT_EQ(words.failure().code, QStringLiteral("cancelled"));
+    EXPECT_EQ(windows, c.raisedAfter);
+    EXPECT_EQ(whisperTokenSteps(), stepsAtRaise) << "decoder steps after the cancel";
+  }
+}
+
 // A take longer than a window, spoken without a pause, is decoded window
 // after window, each one starting where the one before ended its last whole
 // segment, not at a guessed quiet point inside a word: no sentence is lost

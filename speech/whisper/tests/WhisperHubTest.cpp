@@ -483,8 +483,9 @@ TEST(WhisperModelHub, ACorruptModelFailsItsPreparationCleanly) {
       return real.load(folder, c);
     }
     Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
-                                                const std::function<void(double, const QString&)>& p) override {
-      return real.transcribe(m, s, o, p);
+                                                const std::function<void(double, const QString&)>& p,
+                                                const CancelFlag& cancel) override {
+      return real.transcribe(m, s, o, p, cancel);
     }
     void setLog(std::function<void(const QString&)> log) override { real.setLog(std::move(log)); }
 

@@ -46,9 +46,10 @@ class NotingEngine final : public WhisperEngine {
   }
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples,
                                               const WhisperOptions& options,
-                                              const std::function<void(double, const QString&)>& progress) override {
+                                              const std::function<void(double, const QString&)>& progress,
+                                              const CancelFlag& cancel) override {
     const int64_t steps = whisperTokenSteps();
-    auto words = real_->transcribe(model, samples, options, progress);
+    auto words = real_->transcribe(model, samples, options, progress, cancel);
     Decoding d{double(samples.size()) / kRate, {}, options.previousText, options.forcedText, {}, whisperTokenSteps() - steps, {}};
     if (words)
       for (const WhisperWord& w : *words) {

@@ -113,7 +113,8 @@ class ScriptedEngine final : public WhisperEngine {
   }
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& samples,
                                               const WhisperOptions& o,
-                                              const std::function<void(double, const QString&)>&) override {
+                                              const std::function<void(double, const QString&)>&,
+                                              const CancelFlag&) override {
     std::function<Result<void>(bool)> f;
     bool alternate = false;
     {

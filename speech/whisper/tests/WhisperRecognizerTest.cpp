@@ -3,6 +3,7 @@
 
 #include "platform/DrawingTicks.h"
 #include "platform/MediaClock.h"
+#include "platform/StudioTasks.h"
 #include "speech/whisper/WhisperHub.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperRecognizer.h"
@@ -51,7 +52,8 @@ class BurstEngine final : public StubEngine {
  public:
   explicit BurstEngine(float hears = 0.02f) : hears_(hears) {}
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions&,
-                                              const std::function<void(double, const QString&)>&) override {
+                                              const std::function<void(double, const QString&)>&,
+                                              const CancelFlag&) override {
     std::vector<WhisperWord> words;
     std::vector<float> peaks;
     constexpr size_t frame = kRate / 100;
@@ -96,7 +98,8 @@ class ScriptEngine final : public StubEngine {
  public:
   explicit ScriptEngine(QStringList pieces) : pieces_(std::move(pieces)) {}
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions&,
-                                              const std::function<void(double, const QString&)>&) override {
+                                              const std::function<void(double, const QString&)>&,
+                                              const CancelFlag&) override {
     std::vector<WhisperWord> words;
     const float share = float(s.size()) / kRate / float(pieces_.size());
     for (qsizetype i = 0; i < pieces_.size(); ++i) words.push_back({share * float(i), share * float(i + 1), pieces_[i]});
@@ -123,7 +126,8 @@ class CostEngine final : public StubEngine {
     return std::shared_ptr<WhisperLoaded>(loaded);
   }
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>&, const WhisperOptions&,
-                                              const std::function<void(double, const QString&)>&) override {
+                                              const std::function<void(double, const QString&)>&,
+                                              const CancelFlag&) override {
     if (static_cast<Loaded&>(model).slow) {
       // Processor time, not wall time: the same on a busy machine.
       auto cpu = [] {
@@ -146,7 +150,8 @@ class TellingEngine final : public StubEngine {
  public:
   explicit TellingEngine(QStringList tellings) : tellings_(std::move(tellings)) {}
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions&,
-                                              const std::function<void(double, const QString&)>&) override {
+                                              const std::function<void(double, const QString&)>&,
+                                              const CancelFlag&) override {
     std::vector<WhisperWord> words;
     for (size_t at = 0; at + kRate / 5 <= s.size(); at += kRate * 3 / 10)
       words.push_back({float(at) / kRate, float(at + kRate / 5) / kRate, QStringLiteral(" söz")});
@@ -328,6 +333,62 @@ TEST(WhisperRecognizerTest, DecodingWithinEachFeedSettlesTheSameWords) {
   }
 }
 
+// A session that fell behind the sound, its decodings slower than the
+// sound for a while, takes the backlog in at once when it comes back: it
+// hears it in the windows a session keeping up cuts, every word once and in
+// order, none of them longer than the longest window, rather than as one
+// window of all of it (which a few phrases apart made a window of no speech).
+TEST(WhisperRecognizerTest, ABacklogIsHeardInTheWindowsOfSoundThatCameInTime) {
+  struct NotingWindows final : StubEngine {
+    Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
+                                                const std::function<void(double, const QString&)>& p,
+                                                const CancelFlag& cancel) override {
+      windows.push_back(double(s.size()) / kRate);
+      return bursts.transcribe(m, s, o, p, cancel);
+    }
+    void setLog(std::function<void(const QString&)>) override {}
+    BurstEngine bursts;
+    std::vector<double> windows;  // the seconds of each decoding's window
+  };
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  struct Case {
+    const char* name;
+    std::vector<float> sound;
+    QStringList words;
+  };
+  std::vector<Case> cases(2);
+  cases[0].name = "phrases seconds apart";
+  for (int h : {20, 30, 40}) {
+    say(cases[0].sound, {h, h + 5}, 5.0);
+    cases[0].words << QStringLiteral("w%1").arg(h) << QStringLiteral("w%1").arg(h + 5);
+  }
+  // Phrases a short quiet apart, no pause among them: the window grows to its longest.
+  cases[1].name = "speech longer than the longest window";
+  for (int group = 0; group < 8; ++group) {
+    say(cases[1].sound, {10 + group * 4, 11 + group * 4, 12 + group * 4, 13 + group * 4}, 0.2);
+    for (int i = 0; i < 4; ++i) cases[1].words << QStringLiteral("w%1").arg(10 + group * 4 + i);
+  }
+  cases[1].sound.resize(cases[1].sound.size() + kRate, 0.0f);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto engine = std::make_shared<NotingWindows>();
+    WhisperRecognizer::Config config = modelConfig(engine, model);
+    // Within the feed, so that the whole sound is one backlog taken in at once.
+    config.decodeOnFeed = true;
+    ASSERT_GT(double(c.sound.size()) / kRate, config.longest);
+    const WhisperRecognizer recognizer(config);
+    auto session = recognizer.open(QStringLiteral("tr_TR"));
+    ASSERT_TRUE(session);
+    std::vector<RecognitionResult> results;
+    ASSERT_TRUE((*session)->feed(c.sound.data(), c.sound.size(), results));
+    ASSERT_TRUE((*session)->finish(results));
+    EXPECT_EQ(finalWords(results).join(u' ').toStdString(), c.words.join(u' ').toStdString());
+    ASSERT_FALSE(engine->windows.empty());
+    EXPECT_LE(*std::max_element(engine->windows.begin(), engine->windows.end()), config.longest + 0.1);
+  }
+}
+
 // A long sentence's words show while it goes on, each once the sound after
 // it settles it (and the decoding that hears that much has come), not at the
 // sentence's end: the caption's delay is that sound and a decoding.
@@ -366,8 +427,9 @@ TEST(WhisperRecognizerTest, WordsOfALongSentenceShowSoonAfterTheyAreSaid) {
 TEST(WhisperRecognizerTest, AWordSaidAgainOverTheSettledWordsSoundIsThatWord) {
   struct Restarting final : StubEngine {
     Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
-                                                const std::function<void(double, const QString&)>& p) override {
-      auto words = bursts.transcribe(m, s, o, p);
+                                                const std::function<void(double, const QString&)>& p,
+                                                const CancelFlag& cancel) override {
+      auto words = bursts.transcribe(m, s, o, p, cancel);
       const QStringList given = o.forcedText.split(u' ', Qt::SkipEmptyParts);
       if (!words || given.isEmpty() || words->size() <= size_t(given.size())) return words;
       const WhisperWord last = (*words)[size_t(given.size() - 1)];
@@ -398,8 +460,9 @@ TEST(WhisperRecognizerTest, AWordSaidAgainOverTheSettledWordsSoundIsThatWord) {
 TEST(WhisperRecognizerTest, AWindowGoesOnFromTheWordsShownOnceItGaveWords) {
   struct NotingBursts final : StubEngine {
     Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
-                                                const std::function<void(double, const QString&)>& p) override {
-      auto words = bursts.transcribe(m, s, o, p);
+                                                const std::function<void(double, const QString&)>& p,
+                                                const CancelFlag& cancel) override {
+      auto words = bursts.transcribe(m, s, o, p, cancel);
       QString heard;
       if (words)
         for (const WhisperWord& w : *words) heard += w.text;
@@ -532,7 +595,8 @@ class ThresholdEngine final : public StubEngine {
  public:
   explicit ThresholdEngine(QStringList pieces) : pieces_(std::move(pieces)) {}
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions& o,
-                                              const std::function<void(double, const QString&)>&) override {
+                                              const std::function<void(double, const QString&)>&,
+                                              const CancelFlag&) override {
     thresholds.push_back(o.unheardNoSpeechThreshold);
     std::vector<WhisperWord> words;
     const float share = float(s.size()) / kRate / float(pieces_.size());
@@ -603,7 +667,8 @@ class WatchedEngine final : public StubEngine {
  public:
   explicit WatchedEngine(const std::atomic<bool>& tickOpen) : tickOpen_(tickOpen) {}
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
-                                              const std::function<void(double, const QString&)>&) override {
+                                              const std::function<void(double, const QString&)>&,
+                                              const CancelFlag&) override {
     duringTick = tickOpen_.load();
     policy = sched_getscheduler(0);
     decodings += 1;
@@ -684,20 +749,33 @@ TEST(WhisperRecognizerTest, DecodingWaitsForTheTickWhileTheDrawingMissesSlots) {
 
 // Holds every decoding until it is let go, as a thread of the idle policy
 // on a machine whose cores are all taken is held; or, `onlyIdle`, those of
-// the idle policy alone, and decodes any other at once.
+// the idle policy alone, and decodes any other at once. With `endsOnCancel`
+// a held decoding gets a core between its steps, as a decoding does that the
+// machine gives time: it ends as the engine does once its flag is raised.
 class HeldEngine final : public StubEngine {
  public:
-  explicit HeldEngine(bool onlyIdle = false) : onlyIdle_(onlyIdle) {}
+  struct Holding {
+    bool onlyIdle = false;
+    bool endsOnCancel = false;
+  };
+  explicit HeldEngine(Holding holding) : holding_(holding) {}
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
-                                              const std::function<void(double, const QString&)>&) override {
-    if (onlyIdle_ && sched_getscheduler(0) != SCHED_IDLE) {
+                                              const std::function<void(double, const QString&)>&,
+                                              const CancelFlag& cancel) override {
+    if (holding_.onlyIdle && sched_getscheduler(0) != SCHED_IDLE) {
       others += 1;
       return std::vector<WhisperWord>{};
     }
     held += 1;
-    std::unique_lock guard(lock_);
-    entered_ = true;
-    go_.wait(guard, [&] { return released_; });
+    const auto raised = [cancel] { return cancel && cancel->load(); };
+    {
+      std::unique_lock guard(lock_);
+      entered_ = true;
+      flags_.push_back(cancel);
+      if (!holding_.endsOnCancel) go_.wait(guard, [&] { return released_; });
+    }
+    if (holding_.endsOnCancel) test::waitUntil([&] { return released() || raised(); });
+    if (raised()) return makeFailure(QStringLiteral("cancelled"), QStringLiteral("cancelled"));
     return std::vector<WhisperWord>{};
   }
   void setLog(std::function<void(const QString&)>) override {}
@@ -705,65 +783,101 @@ class HeldEngine final : public StubEngine {
     std::lock_guard guard(lock_);
     return entered_;
   }
+  bool released() {
+    std::lock_guard guard(lock_);
+    return released_;
+  }
   void release() {
     std::lock_guard guard(lock_);
     released_ = true;
     go_.notify_all();
   }
+  // Whether the flag of the held decoding `i` (in the order they came) is raised.
+  bool cancelled(size_t i) {
+    std::lock_guard guard(lock_);
+    return i < flags_.size() && flags_[i] && flags_[i]->load();
+  }
   std::atomic<int> others{0};  // decodings not held
   std::atomic<int> held{0};
 
  private:
-  const bool onlyIdle_;
+  const Holding holding_;
   std::mutex lock_;
   std::condition_variable go_;
   bool entered_ = false;
   bool released_ = false;
+  std::vector<CancelFlag> flags_;
 };
 
-// Closing captions while a decoding at the idle policy cannot get a core
-// returns at once; the decoding ends on its own later and its words go nowhere.
-TEST(WhisperRecognizerTest, ClosingTheSessionDoesNotWaitForAHeldIdleDecoding) {
+// A decoding under way when captions close, or when the studio quits, is
+// cancelled and ends at its next step: on the session's own thread closing
+// waits for no more than that, and one left on the idle policy no longer
+// runs on for its whole window, nor holds the quit. The engine ends each
+// held decoding only once its flag is raised.
+TEST(WhisperRecognizerTest, ADecodingUnderWayEndsWhenCaptionsCloseOrTheStudioQuits) {
   QTemporaryDir dir;
   const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
-  FakeMediaClock clock;
-  DrawingTicks ticks;
-  auto engine = std::make_shared<HeldEngine>();
-  WhisperRecognizer::Config config = modelConfig(engine, model);
-  config.drawing = &ticks;
-  const WhisperRecognizer recognizer(config);
-  auto session = recognizer.open(QStringLiteral("en"));
-  ASSERT_TRUE(session);
-  const long owners = engine.use_count();  // the idle thread holds one more while it runs
-  ticks.began();
-  ticks.ended(1);
-  std::vector<float> sound;
-  say(sound, {20, 20, 20, 20}, 0);
-  std::vector<RecognitionResult> results;
-  ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
-  ASSERT_TRUE(test::waitUntil([&] { return engine->entered(); }));
-  std::atomic<bool> closed{false};
-  std::thread closing([&] {
-    (*session).reset();
-    closed = true;
-  });
-  EXPECT_TRUE(test::waitUntil([&] { return closed.load(); }));
-  engine->release();
-  closing.join();
-  EXPECT_TRUE(test::waitUntil([&] { return engine.use_count() == owners; }));
+  struct Case {
+    const char* name;
+    bool idle;  // the drawing missed a slot: the decoding goes to the idle policy
+    bool quit;  // the studio quits before the session closes
+  } cases[] = {
+      {"closed, on the session's own thread", false, false},
+      {"closed, on the idle policy", true, false},
+      {"the studio quits, on the idle policy", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMediaClock clock;
+    DrawingTicks ticks;
+    StudioTasks tasks;
+    auto engine = std::make_shared<HeldEngine>(HeldEngine::Holding{false, true});
+    WhisperRecognizer::Config config = modelConfig(engine, model);
+    config.drawing = &ticks;
+    config.tasks = &tasks;
+    const WhisperRecognizer recognizer(config);
+    auto session = recognizer.open(QStringLiteral("en"));
+    ASSERT_TRUE(session);
+    const long owners = engine.use_count();  // the idle thread holds one more while it runs
+    if (c.idle) {
+      ticks.began();
+      ticks.ended(1);
+    }
+    std::vector<float> sound;
+    say(sound, {20, 20, 20, 20}, 0);
+    std::vector<RecognitionResult> results;
+    ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
+    ASSERT_TRUE(test::waitUntil([&] { return engine->entered(); }));
+    if (c.quit) EXPECT_TRUE(tasks.quit(test::kTestLimitMs / 1000.0)) << "the quit waited for the decoding's end";
+    std::atomic<bool> closed{false};
+    std::thread closing([&] {
+      (*session).reset();
+      closed = true;
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return closed.load(); })) << "closing waited for the decoding's end";
+    EXPECT_TRUE(test::waitUntil([&] { return engine.use_count() == owners; })) << "the decoding ran on";
+    EXPECT_TRUE(engine->cancelled(0));
+    EXPECT_EQ(engine->held.load(), 1);
+    // Whatever failed above, nothing the test started outlives it.
+    engine->release();
+    closing.join();
+    ASSERT_TRUE(test::waitUntil([&] { return engine.use_count() == owners; }));
+    EXPECT_TRUE(tasks.quit(test::kTestLimitMs / 1000.0));
+  }
 }
 
 // A decoding at the idle policy that gets no core is given up once the
 // drawing has kept its time long enough to be no longer armed, and the
 // window is decoded on the session's own thread: on a machine whose cores
 // are all taken by others the captions go on, instead of stopping until the
-// machine is idle; and while it still runs, no other decoding waits there.
+// machine is idle. The decoding given up is cancelled, to end as soon as it
+// gets a core; while it still runs, no other decoding waits there.
 TEST(WhisperRecognizerTest, AHeldIdleDecodingIsTakenBackOnceTheDrawingKeepsItsTime) {
   QTemporaryDir dir;
   const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
   FakeMediaClock clock;
   DrawingTicks ticks;
-  auto engine = std::make_shared<HeldEngine>(true);
+  auto engine = std::make_shared<HeldEngine>(HeldEngine::Holding{true, false});
   WhisperRecognizer::Config config = modelConfig(engine, model);
   config.drawing = &ticks;
   const WhisperRecognizer recognizer(config);
@@ -777,9 +891,11 @@ TEST(WhisperRecognizerTest, AHeldIdleDecodingIsTakenBackOnceTheDrawingKeepsItsTi
   std::vector<RecognitionResult> results;
   ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
   ASSERT_TRUE(test::waitUntil([&] { return engine->entered(); }));
+  EXPECT_FALSE(engine->cancelled(0));
   clock.advance(DrawingTicks::kArmedFor);
   ASSERT_TRUE(test::waitUntil([&] { return engine->others.load() > 0; }))
       << "the session still waits for a decoding that gets no core";
+  EXPECT_TRUE(engine->cancelled(0)) << "the decoding given up was left to run its whole window";
   // Missing slots again while the decoding given up still holds its thread:
   // the next decoding is not left to the idle policy as well.
   ticks.began();

@@ -42,7 +42,8 @@ class WordsEngine final : public WhisperEngine {
     return std::make_shared<WhisperLoaded>();
   }
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions& o,
-                                              const std::function<void(double, const QString&)>& progress) override {
+                                              const std::function<void(double, const QString&)>& progress,
+                                              const CancelFlag&) override {
     options.push_back(o);
     samples = s.size();
     if (progress) progress(0.5, QStringLiteral("a b c d e f g h i j k l m n"));

@@ -68,10 +68,11 @@ WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::
     // decoding after that (half a step on average), and for that decoding.
     const double median = (latencies.empty() ? 0 : latencies[latencies.size() / 2]) + config.heard + config.step / 2;
     out.runs.push_back({variant, cpu, median});
-    logLine(QStringLiteral("[whisper] canlı ölçüm %1: çekirdeğin %%2'i, gecikme %3 sn")
-                .arg(variant)
-                .arg(std::lround(cpu * 100))
-                .arg(median, 0, 'f', 2));
+    // The share is written "%17" in Turkish; QString has no escape for a
+    // percent sign before a place marker, so it goes in with the number.
+    logLine(QStringLiteral("[whisper] canlı ölçüm %1: çekirdek payı %2, gecikme %3 sn")
+                .arg(variant, QLatin1Char('%') + QString::number(std::lround(cpu * 100)),
+                     QString::number(median, 'f', 2)));
     if (WhisperLiveMeasure::fits(out.runs.back())) break;
   }
   return out;

@@ -9,6 +9,7 @@
 #include "speech/whisper/WhisperRecognizer.h"
 #include "support/Localized.h"
 #include "speech/whisper/testing/TestModel.h"
+#include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
 #include <QTemporaryDir>
@@ -184,6 +185,14 @@ bool feedThenFinish(Session& session, const std::vector<float>& sound, std::vect
   return static_cast<bool>(session.finish(results));
 }
 
+// Four bursts of 0.2 s at a fifth of full scale, in one feed.
+template <class Session>
+bool feedFourBursts(Session& session, std::vector<RecognitionResult>& results) {
+  std::vector<float> sound;
+  say(sound, {20, 20, 20, 20}, 0);
+  return static_cast<bool>(session.feed(sound.data(), sound.size(), results));
+}
+
 // With the language not given, it is told from the voice heard so far: from
 // three seconds of it, then again each time it has doubled, up to thirty,
 // never from more. A telling that differs from the language in use changes
@@ -227,6 +236,7 @@ TEST(WhisperRecognizerTest, TheLiveMeasurementStopsAtTheLargestModelThatKeepsUp)
   WhisperRecognizer::Config config;
   config.step = 3.0;  // two windows of the six seconds
   config.heard = 0.2;  // so that the long step alone leaves a caption in time
+  const test::LogCapture log;
   const WhisperLiveMeasure m = WhisperRecognizer::measure(
       engine,
       {{QStringLiteral("openai/whisper-small"), QStringLiteral("/slow")},
@@ -240,6 +250,12 @@ TEST(WhisperRecognizerTest, TheLiveMeasurementStopsAtTheLargestModelThatKeepsUp)
   EXPECT_FALSE(WhisperLiveMeasure::fits(m.runs[0]));
   EXPECT_EQ(m.runs[1].variant, QStringLiteral("openai/whisper-base"));
   EXPECT_TRUE(WhisperLiveMeasure::fits(m.runs[1]));
+  // Each run's line gives its own share and delay.
+  for (const auto& run : m.runs)
+    EXPECT_TRUE(log.contains(QStringLiteral("canlı ölçüm %1: çekirdek payı %%2, gecikme %3 sn")
+                                 .arg(run.variant, QString::number(std::lround(run.cpu * 100)),
+                                      QString::number(run.latency, 'f', 2))))
+        << log.text().toStdString();
   const WhisperChoice chosen = WhisperModel::liveChoiceFrom(m);
   EXPECT_EQ(chosen.variant, QStringLiteral("openai/whisper-base"));
   EXPECT_EQ(chosen.reason, localized("%@ · %@", "whisper-base",
@@ -723,10 +739,8 @@ TEST(WhisperRecognizerTest, DecodingWaitsForTheTickWhileTheDrawingMissesSlots) {
     tickOpen = true;
     ticks.began();
     // More speech than one step: a decoding is due at once.
-    std::vector<float> sound;
-    say(sound, {20, 20, 20, 20}, 0);
     std::vector<RecognitionResult> results;
-    ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
+    ASSERT_TRUE(feedFourBursts(**session, results));
     if (c.waits) {
       ASSERT_TRUE(test::waitUntil([&] { return ticks.yields().waitingNow == 1; }));
       EXPECT_EQ(engine->decodings.load(), 0);
@@ -843,10 +857,8 @@ TEST(WhisperRecognizerTest, ADecodingUnderWayEndsWhenCaptionsCloseOrTheStudioQui
       ticks.began();
       ticks.ended(1);
     }
-    std::vector<float> sound;
-    say(sound, {20, 20, 20, 20}, 0);
     std::vector<RecognitionResult> results;
-    ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
+    ASSERT_TRUE(feedFourBursts(**session, results));
     ASSERT_TRUE(test::waitUntil([&] { return engine->entered(); }));
     if (c.quit) EXPECT_TRUE(tasks.quit(test::kTestLimitMs / 1000.0)) << "the quit waited for the decoding's end";
     std::atomic<bool> closed{false};
@@ -886,10 +898,8 @@ TEST(WhisperRecognizerTest, AHeldIdleDecodingIsTakenBackOnceTheDrawingKeepsItsTi
   const long owners = engine.use_count();
   ticks.began();
   ticks.ended(1);
-  std::vector<float> sound;
-  say(sound, {20, 20, 20, 20}, 0);
   std::vector<RecognitionResult> results;
-  ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
+  ASSERT_TRUE(feedFourBursts(**session, results));
   ASSERT_TRUE(test::waitUntil([&] { return engine->entered(); }));
   EXPECT_FALSE(engine->cancelled(0));
   clock.advance(DrawingTicks::kArmedFor);

@@ -281,12 +281,14 @@ void SilenceLab::run(const QString& folder, double minutes, const Defaults& defa
       std::sort(left.begin(), left.end());
       double total = 0;
       for (const Span& c : cuts) total += c.end - c.start;
-      labPrint(QStringLiteral("  %1: %2 kesim, %3 sn kısaldı (%%4) · konuşmaya değen %5 ms · konuşmaya en yakın kesim %6 ms · "
+      labPrint(QStringLiteral("  %1: %2 kesim, %3 sn kısaldı (%4) · konuşmaya değen %5 ms · konuşmaya en yakın kesim %6 ms · "
                               "kaçan duraklama %7 · kalan boşluk %8–%9 sn")
                    .arg(SilenceCut::label(preset))
                    .arg(cuts.size())
                    .arg(total, 0, 'f', 1)
-                   .arg(total / std::max(length, 1e-9) * 100, 0, 'f', 0)
+                   // The sign goes in with the number: a share of 0–4 written after a bare
+                   // "%" would read as a place marker to the next arg().
+                   .arg(QLatin1Char('%') + QString::number(total / std::max(length, 1e-9) * 100, 'f', 0))
                    .arg(touch * 1000, 0, 'f', 0)
                    .arg(std::isinf(nearest) ? -1.0 : nearest * 1000, 0, 'f', 0)
                    .arg(missed)

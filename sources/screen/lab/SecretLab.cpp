@@ -297,10 +297,13 @@ void run(const QString& folder, Defaults& defaults) {
   }
   int wrongAll = 0;
   for (const auto& [text, count] : falselyMasked) wrongAll += count;
-  print(QStringLiteral("TOPLAM: gizli bilgi %1 / %2 (%%3) · yanlış maskeleme %4 / %5")
+  // The sign goes in with the number: a share below 4 written after a bare
+  // "%" would read as a place marker to the next arg().
+  print(QStringLiteral("TOPLAM: gizli bilgi %1 / %2 (%3) · yanlış maskeleme %4 / %5")
             .arg(coveredAll)
             .arg(secretsAll)
-            .arg(QString::number(coveredAll / static_cast<double>(std::max(secretsAll, 1)) * 100, 'f', 1))
+            .arg(QLatin1Char('%') +
+                 QString::number(coveredAll / static_cast<double>(std::max(secretsAll, 1)) * 100, 'f', 1))
             .arg(wrongAll)
             .arg(plainAll));
   if (!missed.empty()) {

@@ -60,20 +60,25 @@ unset PELLAVO_TEST_HOME PELLAVO_TEST_RUNTIME
 # alone (`timeout`, a kill by hand) would wait behind a hung command for
 # ever. It is handed on; a Ctrl-C reaches the whole group, the command
 # included (with Ctrl-C's default, which a command run in the background
-# would otherwise start with ignored), and the wrapper goes on waiting for
-# the command's end. Both are taken before the command starts, so that one
+# would otherwise start with ignored), and the wrapper, which ignores it, goes
+# on waiting for the command's end: a trap would end its wait early, at the
+# moment the command ends on its own Ctrl-C, and bash 5.2 then loses the
+# command's status. Both are taken before the command starts, so that one
 # sent at its first moments is not lost: a TERM that comes before the
 # command's process is known is handed on as soon as it is.
-child='' pending=''
-trap 'if [ -n "$child" ]; then kill -s TERM "$child" 2> /dev/null; else pending=TERM; fi' TERM
-trap : INT
+child='' pending='' took=''
+trap 'took=1; if [ -n "$child" ]; then kill -s TERM "$child" 2> /dev/null; else pending=TERM; fi' TERM
+trap '' INT
 env --default-signal=INT,QUIT "$@" <&0 &
 child=$!
 [ -z "$pending" ] || kill -s TERM "$child" 2> /dev/null
+# A TERM taken here ends the wait early, with 128 and its number, while the
+# command runs on: the next wait gives the command's own status.
 while :; do
+  took=''
   wait "$child"
   status=$?
-  [ "$status" -gt 128 ] && kill -0 "$child" 2> /dev/null && continue
+  [ -n "$took" ] && [ "$status" -gt 128 ] && continue
   break
 done
 trap - INT TERM

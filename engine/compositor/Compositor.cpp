@@ -536,7 +536,7 @@ void Compositor::notePlannedProgram(std::optional<PlannedProgram> now, int w, in
       PictureChange change{lastPlanned_->serial, {}};
       for (const RectF& r : QuadRenderer::changedArea(now->plan, *changed, w, h))
         change.areas.push_back(QRect(int(r.minX()), int(r.minY()), int(r.width()), int(r.height())));
-      notePictureChange(now->serial, std::move(change));
+      store_.pictureChanges().note(now->serial, std::move(change));
     }
   }
   lastPlanned_ = std::move(now);
@@ -627,7 +627,7 @@ void Compositor::feedAmbient(const PixelBuffer& program, int step) {
   // differs from: only the blocks holding those places are averaged again.
   const std::optional<std::vector<QRect>> changes =
       ambientBuffer_ && ambientSize_ == std::pair{program.width(), program.height()}
-          ? pictureChangesSince(ambientFrom_, program.serial())
+          ? store_.pictureChanges().since(ambientFrom_, program.serial())
           : std::nullopt;
   ambientFrom_ = 0;
   static work::Part& averaged = work::part(QStringLiteral("analysis: program average for the glows"));

@@ -7,10 +7,13 @@
 // lab or test without the models makes its own.
 //
 // Beside the pictures: a blocked set (pictures withheld from readers), one
-// optional tap that sees every external picture as it arrives, and watchers
-// per identifier. Three independent locks, never held together and never
-// held while a tap or watcher runs. Everything may be called from any thread.
+// optional tap that sees every external picture as it arrives, watchers per
+// identifier, and the record of where the pictures put here changed from the
+// ones before (PictureChanges.h), which their makers write and the monitors
+// read. Four independent locks, never held together and never held while a
+// tap or watcher runs. Everything may be called from any thread.
 
+#include "platform/picture/PictureChanges.h"
 #include "platform/picture/PixelBuffer.h"
 
 #include <QHash>
@@ -64,6 +67,11 @@ class FrameStore {
   void watch(const QString& id, Watcher watcher);
   void unwatch(const QString& id);
 
+  // Where the pictures put here changed, as their makers noted it; it lives
+  // as long as the store, which every maker and view is handed and outlives.
+  PictureChanges& pictureChanges() { return pictureChanges_; }
+  const PictureChanges& pictureChanges() const { return pictureChanges_; }
+
  private:
   mutable std::mutex lock_;  // frames_ and blocked_
   QHash<QString, Frame> frames_;
@@ -74,6 +82,8 @@ class FrameStore {
 
   mutable std::mutex watchersLock_;
   QHash<QString, std::shared_ptr<const Watcher>> watchers_;
+
+  PictureChanges pictureChanges_;
 };
 
 }  // namespace pellavo

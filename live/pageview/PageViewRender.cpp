@@ -22,6 +22,7 @@ struct PageScene::Frame {
   std::optional<QPointF> q;
   std::shared_ptr<PageScript> script;
   QString drawer;
+  const TextsOfPictures* words = nullptr;  // the scene's
   // What the still layers under the program were drawn from, for flattening them.
   mutable std::vector<double> stillParts;
 
@@ -31,7 +32,7 @@ struct PageScene::Frame {
     const double e = picture.extent().height();
     const AffineTransform t =
         AffineTransform::scale(k, k).then(AffineTransform::translation((R.x() - V.x()) * s, H - (R.y() - V.y()) * s - e * k));
-    if (pictureTextsKept()) notePictureTexts(textsOfPicture(picture.id()), [&t](const RectF& b) { return t.mapRect(b); }, 1);
+    if (pictureTextsKept()) notePictureTexts(words->of(picture.id()), [&t](const RectF& b) { return t.mapRect(b); }, 1);
     return picture.transformed(t);
   }
 };
@@ -62,8 +63,8 @@ std::optional<Picture> pictureOf(const std::optional<CanvasImage>& drawn) {
 
 // The picture of the script's last drawing, its words kept with it. The
 // caller holds the script's lock.
-std::optional<Picture> keptWithWords(std::optional<Picture> picture, const PageScript& script) {
-  if (picture) keepTextsOfPicture(picture->id(), script.drawnTexts);
+std::optional<Picture> keptWithWords(std::optional<Picture> picture, const PageScript& script, TextsOfPictures& words) {
+  if (picture) words.keep(picture->id(), script.drawnTexts);
   return picture;
 }
 
@@ -112,6 +113,7 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
   f.t = t;
   f.script = script;
   f.drawer = drawer;
+  f.words = words.get();
   f.scale = W / l.size.width() * (closeUp ? 1.4 : 1);
   f.scale = std::min(f.scale, 4096 / l.size.width());
 
@@ -125,8 +127,8 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
   std::optional<BaseKey> drawn;
   const SlotRead base = slotGet<BaseKey>(
       baseSlot, key,
-      [script, d = data, l, minutes, scale = f.scale]() -> std::pair<std::optional<Picture>, double> {
-        return {drawBase(script, d, l, minutes, scale), 0};
+      [script, d = data, l, minutes, scale = f.scale, kept = words]() -> std::pair<std::optional<Picture>, double> {
+        return {drawBase(script, d, l, minutes, scale, *kept), 0};
       },
       &drawn);
   if (!base.image || !drawn || drawn->scale != f.scale || drawn->size != l.size || drawn->drawer != drawer)
@@ -174,7 +176,7 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
       ScriptTry held(*script, synchronous);
       if (held.owns()) {
         std::optional<Picture> drawnBadge;
-        if (auto img = script->overlay(data, l, f.scale)) drawnBadge = keptWithWords(Picture::fromImage(*img), *script);
+        if (auto img = script->overlay(data, l, f.scale)) drawnBadge = keptWithWords(Picture::fromImage(*img), *script, *words);
         badgeCache = std::make_pair(badgeKey, drawnBadge);
       }
     }
@@ -294,7 +296,7 @@ Picture PageScene::drawWidgets(Picture out, const Frame& f) {
       ScriptTry held(script, synchronous);
       if (held.owns()) {
         std::optional<Picture> drawn;
-        if (auto img = script.like(data, l, state, f.scale)) drawn = keptWithWords(Picture::fromImage(*img), script);
+        if (auto img = script.like(data, l, state, f.scale)) drawn = keptWithWords(Picture::fromImage(*img), script, *words);
         likeCache = WidgetCache<PageLikeState>{state, f.scale, drawn};
       }
     }
@@ -318,7 +320,7 @@ Picture PageScene::drawWidgets(Picture out, const Frame& f) {
           const script::ProtectedValue keep(script.context(), d);
           drawn = keptWithWords(pictureOf(script.render(std::nullopt, true, area, f.scale,
                                                         [&](CanvasScript&, double) { script.callSub(l.token->get(), state, d); })),
-                                script);
+                                script, *words);
         }
         subCache = WidgetCache<PageSubState>{state, f.scale, drawn};
       }
@@ -378,11 +380,12 @@ Picture PageScene::drawList(Picture out, const Frame& f) {
   std::optional<ListKey> drawn;
   const SlotRead list = slotGet<ListKey>(
       listSlot, key,
-      [script, rows = key.rows, width = key.width, scale = f.scale]() -> std::pair<std::optional<Picture>, double> {
+      [script, rows = key.rows, width = key.width, scale = f.scale,
+       kept = words]() -> std::pair<std::optional<Picture>, double> {
         std::lock_guard guard(script->lock);
         const PageScript::ListPicture made = script->list(rows, width, scale);
         std::optional<Picture> picture;
-        if (made.picture) picture = keptWithWords(Picture::fromImage(*made.picture), *script);
+        if (made.picture) picture = keptWithWords(Picture::fromImage(*made.picture), *script, *kept);
         return {picture, made.height};
       },
       &drawn);
@@ -430,7 +433,7 @@ Picture PageScene::drawInput(Picture out, const Frame& f) {
         const script::ProtectedValue keep(script.context(), d);
         drawn = keptWithWords(pictureOf(script.render(QStringLiteral("input"), true, l.inputBar, f.scale,
                                                       [&](CanvasScript&, double) { script.callInput(l.token->get(), state, d); })),
-                              script);
+                              script, *words);
       }
       inputCache = WidgetCache<PageInputState>{state, f.scale, drawn};
     }

@@ -189,7 +189,7 @@ template PageScene::SlotRead PageScene::slotGet(const std::shared_ptr<Slot<ListK
                                                 std::optional<ListKey>*);
 
 std::optional<Picture> PageScene::drawBase(const std::shared_ptr<PageScript>& script, const PageData& d,
-                                           const PageLayout& l, int minutes, double scale) {
+                                           const PageLayout& l, int minutes, double scale, TextsOfPictures& words) {
   if (!script) return std::nullopt;
   std::lock_guard guard(script->lock);
   if (!l.token || !script->context()) return std::nullopt;
@@ -199,7 +199,7 @@ std::optional<Picture> PageScene::drawBase(const std::shared_ptr<PageScript>& sc
                                     [&](CanvasScript&, double) { script->callBase(object, l.token->get()); });
   if (!drawn) return std::nullopt;
   const Picture picture = std::get<Picture>(*drawn);
-  keepTextsOfPicture(picture.id(), script->drawnTexts);
+  words.keep(picture.id(), script->drawnTexts);
   return picture;
 }
 

@@ -15,6 +15,7 @@
 #include "kits/page/PageItem.h"
 #include "platform/SerialQueue.h"
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -138,6 +139,9 @@ class PageScene {
 
   std::recursive_mutex lock;
   std::shared_ptr<SerialQueue> queue;
+  // The words of the pictures this scene draws once and places on many frames (look-check runs):
+  // shared with the queued drawings, which may still write them after the scene ends.
+  std::shared_ptr<TextsOfPictures> words = std::make_shared<TextsOfPictures>();
   std::shared_ptr<Slot<BaseKey>> baseSlot;
   std::shared_ptr<Slot<ListKey>> listSlot;
   std::optional<PageItem> page;
@@ -196,7 +200,7 @@ class PageScene {
   SlotRead slotGet(const std::shared_ptr<Slot<Key>>& slot, const Key& key,
                    std::function<std::pair<std::optional<Picture>, double>()> draw, std::optional<Key>* current);
   static std::optional<Picture> drawBase(const std::shared_ptr<PageScript>& script, const PageData& d, const PageLayout& l,
-                                  int minutes, double scale);
+                                  int minutes, double scale, TextsOfPictures& words);
   double moveDuration(QPointF a, QPointF b) const;
   QPointF moveStart(QPointF target, double dx) const;
   void planLike(double begin);

@@ -22,11 +22,6 @@ std::mutex gKeptLock;
 // Process-wide: the texts of pictures drawn lately, each list written once and then only read.
 std::deque<std::pair<uint64_t, PictureTextsRef>> gKept;
 
-// Process-wide: for the same reason as above.
-std::mutex gByPictureLock;
-// Process-wide: for the same reason as above.
-std::deque<std::pair<uint64_t, std::vector<PictureText>>> gByPicture;
-
 }  // namespace
 
 PictureText pictureTextRun(const QString& text, const QRectF& box, QColor color, double opacity, const QFont& font,
@@ -130,17 +125,17 @@ PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over) 
   return both;
 }
 
-void keepTextsOfPicture(uint64_t pictureId, std::vector<PictureText> runs) {
+void TextsOfPictures::keep(uint64_t pictureId, std::vector<PictureText> runs) {
   if (!pictureTextsKept() || runs.empty()) return;
-  const std::lock_guard lock(gByPictureLock);
-  gByPicture.emplace_back(pictureId, std::move(runs));
-  while (gByPicture.size() > kKeptPictures) gByPicture.pop_front();
+  const std::lock_guard lock(lock_);
+  kept_.emplace_back(pictureId, std::move(runs));
+  while (kept_.size() > kKeptPictures) kept_.pop_front();
 }
 
-std::vector<PictureText> textsOfPicture(uint64_t pictureId) {
+std::vector<PictureText> TextsOfPictures::of(uint64_t pictureId) const {
   if (!pictureTextsKept()) return {};
-  const std::lock_guard lock(gByPictureLock);
-  for (auto it = gByPicture.rbegin(); it != gByPicture.rend(); ++it)
+  const std::lock_guard lock(lock_);
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
     if (it->first == pictureId) return it->second;
   return {};
 }

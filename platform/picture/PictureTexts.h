@@ -20,9 +20,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellavo {
@@ -89,11 +92,24 @@ std::vector<PictureText> pictureTextsOfImage(std::vector<PictureText> runs, doub
 // draws a caption's words faintly on what they lie on.
 bool pictureFaultPlanted(const QString& what);
 
-// Runs kept with a picture drawn once and placed on many frames (the parts
+// Runs kept with pictures drawn once and placed on many frames (the parts
 // of a page), by the picture's id, in its own pixels; the last few hundred
-// pictures are kept. In a look-check run only.
-void keepTextsOfPicture(uint64_t pictureId, std::vector<PictureText> runs);
-std::vector<PictureText> textsOfPicture(uint64_t pictureId);
+// pictures are kept. In a look-check run only: otherwise nothing is kept.
+// Owned by whoever draws and places those pictures, so that its pictures'
+// words are not pushed out by another's. Any thread.
+class TextsOfPictures {
+ public:
+  TextsOfPictures() = default;
+  TextsOfPictures(const TextsOfPictures&) = delete;
+  TextsOfPictures& operator=(const TextsOfPictures&) = delete;
+
+  void keep(uint64_t pictureId, std::vector<PictureText> runs);
+  std::vector<PictureText> of(uint64_t pictureId) const;
+
+ private:
+  mutable std::mutex lock_;
+  std::deque<std::pair<uint64_t, std::vector<PictureText>>> kept_;
+};
 
 // The runs of `under` then those of `over`; either may be none.
 PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over);

@@ -174,5 +174,29 @@ TEST(PictureTexts, NothingIsNotedOutsideAScopeOrForAHiddenLayer) {
   EXPECT_FALSE(scope.finish(kWidth, kHeight));
 }
 
+// A page's parts are drawn once and placed on many frames; their words are
+// kept by whoever draws them. Two drawers (the program's page and a kit
+// preview's) answer only for their own pictures, and a busy one does not push
+// the other's words out.
+TEST(PictureTexts, WordsOfPicturesAreKeptPerOwner) {
+  ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
+  const auto run = [](const char* text) {
+    PictureText t;
+    t.text = QString::fromUtf8(text);
+    t.box = QRectF(1, 2, 30, 10);
+    return std::vector<PictureText>{t};
+  };
+  TextsOfPictures page, preview;
+  page.keep(7, run("Abone ol"));
+  ASSERT_EQ(page.of(7).size(), 1u);
+  EXPECT_EQ(page.of(7).front().text, QStringLiteral("Abone ol"));
+  EXPECT_TRUE(preview.of(7).empty());
+  for (uint64_t id = 100; id < 1100; ++id) preview.keep(id, run("Beğen"));
+  EXPECT_EQ(page.of(7).size(), 1u);
+  // The owner's own older pictures do go: it keeps the last few hundred.
+  EXPECT_TRUE(preview.of(100).empty());
+  EXPECT_EQ(preview.of(1099).size(), 1u);
+}
+
 }  // namespace
 }  // namespace pellavo

@@ -1,5 +1,4 @@
 #include "platform/picture/PixelBuffer.h"
-#include "platform/picture/PictureChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -204,37 +203,6 @@ TEST(PixelBufferMemory, TheIdFollowsThePoolsMemory) {
   const PixelBufferRef beside = pool->make();
   EXPECT_NE(beside->memoryId(), first);
   EXPECT_NE(PixelBuffer::make(8, 8, PixelFormat::bgra)->memoryId(), first);
-}
-
-// The steps a view finds from the picture it scaled to the newest one.
-TEST(PictureChanges, TheWayFromOnePictureToALaterOne) {
-  const uint64_t base = 9'000'000'000ull;  // serials no buffer of this test binary reaches
-  notePictureChange(base + 2, {base + 1, {QRect(0, 0, 4, 4)}});
-  notePictureChange(base + 3, {base + 2, {QRect(10, 0, 2, 2)}});
-  notePictureChange(base + 5, {base + 4, {QRect(0, 10, 1, 1)}});
-  struct Case {
-    const char* what;
-    uint64_t from, to;
-    std::optional<size_t> areas;
-  };
-  const Case cases[] = {
-      {"one step", base + 1, base + 2, 1},
-      {"two steps", base + 1, base + 3, 2},
-      {"the same picture", base + 3, base + 3, 0},
-      {"a step nobody noted", base + 3, base + 5, std::nullopt},
-      {"backwards", base + 3, base + 1, std::nullopt},
-      {"an unknown picture", 0, base + 2, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto found = pictureChangesSince(c.from, c.to);
-    ASSERT_EQ(found.has_value(), c.areas.has_value());
-    if (found) EXPECT_EQ(found->size(), *c.areas);
-  }
-  // The old steps go: a view far behind scales whole.
-  for (uint64_t i = 0; i < 40; ++i) notePictureChange(base + 100 + i, {base + 99 + i, {}});
-  EXPECT_FALSE(pictureChangesSince(base + 1, base + 3));
-  EXPECT_TRUE(pictureChangesSince(base + 120, base + 139));
 }
 
 }  // namespace

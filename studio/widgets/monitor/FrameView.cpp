@@ -2,7 +2,6 @@
 
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
-#include "platform/picture/PictureChanges.h"
 #include "platform/picture/PixelConversion.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
@@ -189,7 +188,7 @@ std::optional<QRegion> FrameView::changedRegion(const PixelBuffer& next) const {
   if (scaled_.size() != target || source != scaledSource_ ||
       fillSource(source.width(), source.height(), target) != scaledFrom_)
     return std::nullopt;
-  const auto areas = pictureChangesSince(shownSerial_, next.serial());
+  const auto areas = store_.pictureChanges().since(shownSerial_, next.serial());
   if (!areas) return std::nullopt;
   QRegion region;
   for (const QRect& area : *areas) {
@@ -296,7 +295,7 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
   if (scaled.size() != target || scaled.format() != QImage::Format_RGB32 || !scaled.isDetached()) {
     scaled = QImage(target, QImage::Format_RGB32);
   } else if (converted_.isNull() && image.size() == scaledSource_ && from == scaledFrom_) {
-    changes = pictureChangesSince(scaledSerial_, shownSerial_);
+    changes = store_.pictureChanges().since(scaledSerial_, shownSerial_);
   }
   scaledSerial_ = 0;
   if (scaled.isNull()) {  // out of memory: black until the next picture

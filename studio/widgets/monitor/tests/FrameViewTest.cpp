@@ -3,7 +3,6 @@
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
-#include "platform/picture/PictureChanges.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -397,7 +396,7 @@ TEST_F(FrameViewTest, APictureNotedAsChangedInPlacesShowsAsAWholeScaleOfIt) {
     }
     // Not from the shown picture: the whole picture differs besides.
     if (!s.fromShown) paintColumns(*next, 0, 10, 0xff00ff);
-    notePictureChange(next->serial(), {s.fromShown ? shown->serial() : 424242u, {s.area}});
+    store.pictureChanges().note(next->serial(), {s.fromShown ? shown->serial() : 424242u, {s.area}});
     EXPECT_TRUE(shows(next));
     shown = next;
   }
@@ -405,18 +404,26 @@ TEST_F(FrameViewTest, APictureNotedAsChangedInPlacesShowsAsAWholeScaleOfIt) {
 
 // On screen too: a picture noted as changed in places paints only the part
 // of the view that shows them, and the window then holds what a fresh view
-// of the picture shows.
+// of the picture shows. The note is the store's: a view of the same pictures
+// in another store (another studio's program, a test's own) is told nothing
+// and paints whole.
 TEST_F(FrameViewTest, OnlyThePartShowingChangedPixelsIsPaintedAgain) {
   RegionView view(nullptr, store);
-  view.resize(160, 90);
-  view.setSourceID(sourceid::program);
-  view.show();
+  FrameStore other;
+  RegionView elsewhere(nullptr, other);
+  for (RegionView* v : {&view, &elsewhere}) {
+    v->resize(160, 90);
+    v->setSourceID(sourceid::program);
+    v->show();
+  }
   auto first = picture(320, 180, 0x2040c0);
   paintColumns(*first, 0, 40, 0x806020);
   store.put(first, sourceid::program);
+  other.put(first, sourceid::program);
   view.refresh();
-  ASSERT_TRUE(test::waitUntil([&] { return view.paints > 0; }));
-  const int paints = view.paints;
+  elsewhere.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return view.paints > 0 && elsewhere.paints > 0; }));
+  const int paints = view.paints, paintsElsewhere = elsewhere.paints;
 
   auto next = picture(320, 180, 0x2040c0);
   paintColumns(*next, 0, 40, 0x806020);
@@ -425,10 +432,13 @@ TEST_F(FrameViewTest, OnlyThePartShowingChangedPixelsIsPaintedAgain) {
     auto* row = reinterpret_cast<QRgb*>(next->row(y));
     std::fill(row + area.left(), row + area.right() + 1, 0xffe03010u);
   }
-  notePictureChange(next->serial(), {first->serial(), {area}});
+  store.pictureChanges().note(next->serial(), {first->serial(), {area}});
   store.put(next, sourceid::program);
+  other.put(next, sourceid::program);
   view.refresh();
-  ASSERT_TRUE(test::waitUntil([&] { return view.paints > paints; }));
+  elsewhere.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return view.paints > paints && elsewhere.paints > paintsElsewhere; }));
+  EXPECT_EQ(elsewhere.painted, elsewhere.rect());
   // Half size: the area and a pixel around it for the scale's taps.
   EXPECT_TRUE(view.painted.contains(QRect(100, 10, 30, 50))) << view.painted.x() << "," << view.painted.y() << " "
                                                              << view.painted.width() << "x" << view.painted.height();

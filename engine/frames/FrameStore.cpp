@@ -3,16 +3,9 @@
 #include "platform/MediaClock.h"
 #include "engine/frames/SourceIds.h"
 
-#include <atomic>
-
 namespace pellavo {
 
-namespace {
-// Process-wide: a count of the library's own work, which benches and tests read.
-std::atomic<uint64_t> changeCount{0};
-}  // namespace
-
-uint64_t FrameStore::changes() { return changeCount.load(std::memory_order_acquire); }
+uint64_t FrameStore::changes() const { return changeCount_.load(std::memory_order_acquire); }
 
 FrameStore& FrameStore::handed(FrameStore* store, const char* who) {
   if (!store) qFatal("[%s] made without a frame store", who);
@@ -29,7 +22,7 @@ void FrameStore::put(PixelBufferRef buffer, const QString& id) {
     replaced = std::exchange(frame.buffer, buffer);
     frame.time = now;
   }
-  if (replaced != buffer) changeCount.fetch_add(1, std::memory_order_acq_rel);
+  if (replaced != buffer) changeCount_.fetch_add(1, std::memory_order_acq_rel);
   replaced.reset();
   if (!sourceid::isInternal(id)) {
     std::shared_ptr<const Tap> tap;
@@ -77,14 +70,14 @@ void FrameStore::remove(const QString& id) {
   if (it == frames_.end()) return;
   removed = std::move(*it);  // destroyed after the lock is released
   frames_.erase(it);
-  changeCount.fetch_add(1, std::memory_order_acq_rel);
+  changeCount_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void FrameStore::setBlocked(const QSet<QString>& ids) {
   std::lock_guard guard(lock_);
   if (blocked_ == ids) return;
   blocked_ = ids;
-  changeCount.fetch_add(1, std::memory_order_acq_rel);
+  changeCount_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void FrameStore::setTap(Tap tap) {

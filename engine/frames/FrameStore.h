@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -57,10 +58,10 @@ class FrameStore {
   void remove(const QString& id);
   void setBlocked(const QSet<QString>& ids);
 
-  // Counts, over every store of the process, the changes a reader could see:
-  // a picture replaced by another buffer (or a first one), a picture removed,
-  // another blocked set. Re-stamping the same buffer is none.
-  static uint64_t changes();
+  // Counts the changes a reader of this store could see: a picture replaced
+  // by another buffer (or a first one), a picture removed, another blocked
+  // set. Re-stamping the same buffer is none.
+  uint64_t changes() const;
 
   // An empty function clears the tap.
   void setTap(Tap tap);
@@ -76,6 +77,7 @@ class FrameStore {
   mutable std::mutex lock_;  // frames_ and blocked_
   QHash<QString, Frame> frames_;
   QSet<QString> blocked_;
+  std::atomic<uint64_t> changeCount_{0};  // any thread, no lock
 
   mutable std::mutex tapLock_;
   std::shared_ptr<const Tap> tap_;

@@ -64,7 +64,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, 
       live_(live ? *live : *(ownLive_ = std::make_unique<LiveLink>(defaults_))),
       services_(services ? *services : *(ownServices_ = std::make_unique<StageServices>())),
       format_(live_.format()) {
-  if (engine) engine->setAfterTick(&FrameView::refreshIfChanged);
+  if (engine) engine->setAfterTick([&frames = sw_.frames()] { FrameView::refreshIfChanged(frames); });
 
   header_ = new QWidget(this);
   new WindowDragRegion(header_);

@@ -66,10 +66,12 @@ TEST(FrameStore, BlockedIdentifiersAreStoredButWithheld) {
 }
 
 // What a reader could see differently counts as a change; the same picture
-// stored again or re-stamped does not.
+// stored again or re-stamped does not. The count is the store's: another
+// store's readers (another studio's monitors) see no change.
 TEST(FrameStore, ChangesCountWhatAReaderCouldSeeDifferently) {
   FakeMediaClock clock;
   FrameStore store;
+  const FrameStore other;
   const auto buffer = smallBuffer();
   struct Case {
     const char* name;
@@ -89,9 +91,10 @@ TEST(FrameStore, ChangesCountWhatAReaderCouldSeeDifferently) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const uint64_t before = FrameStore::changes();
+    const uint64_t before = store.changes(), otherBefore = other.changes();
     c.act();
-    EXPECT_EQ(FrameStore::changes() != before, c.change);
+    EXPECT_EQ(store.changes() != before, c.change);
+    EXPECT_EQ(other.changes(), otherBefore);
   }
 }
 

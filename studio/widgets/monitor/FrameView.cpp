@@ -34,7 +34,8 @@ QSet<FrameView*>& registered() {
 // Process-wide: a count of the library's own work, which benches and tests read.
 std::atomic<bool> refreshPending{false};
 std::atomic<uint64_t> passes{0};
-// FrameStore::changes and the media-clock time when the last pass began.
+// The store's changes when the last pass was asked for, and the media-clock
+// time when it began.
 std::atomic<uint64_t> passChanges{~uint64_t{0}};
 std::atomic<double> passAt{-1e300};
 // Longest gap between passes while no store changes: a picture that stopped
@@ -327,14 +328,17 @@ void FrameView::requestRefresh() {
   if (refreshPending.exchange(true)) return;
   onMain([] {
     refreshPending.store(false);
-    passChanges.store(FrameStore::changes());
     passAt.store(MediaClock::now());
     refreshAll();
   });
 }
 
-void FrameView::refreshIfChanged() {
-  if (FrameStore::changes() == passChanges.load() && MediaClock::now() - passAt.load() < kAgeCheck) return;
+void FrameView::refreshIfChanged(const FrameStore& store) {
+  // Taken here, on the asking thread, not when the pass runs: the pass may
+  // come after the store is gone. A change in between costs one more pass.
+  const uint64_t changes = store.changes();
+  if (changes == passChanges.load() && MediaClock::now() - passAt.load() < kAgeCheck) return;
+  passChanges.store(changes);
   requestRefresh();
 }
 

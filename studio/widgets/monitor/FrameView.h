@@ -66,9 +66,9 @@ class FrameView : public QWidget {
   static void requestRefresh();
   // The same, after a tick that may have changed nothing: engine-made pictures
   // handed on again (a still scene) show nothing new, so the pass runs only
-  // when some frame store changed since the last one, and a few times a
-  // second besides, for the ages of the pictures shown.
-  static void refreshIfChanged();
+  // when `store` changed since the last one, and a few times a second
+  // besides, for the ages of the pictures shown.
+  static void refreshIfChanged(const FrameStore& store);
   // Shared passes run so far in this process.
   static uint64_t sharedPasses();
 

@@ -233,8 +233,8 @@ TEST_F(FrameViewTest, ManyRequestsFromAnotherThreadGiveOnePass) {
 }
 
 // After a tick that may have changed nothing, the shared pass runs only for
-// a store that changed (a new picture, a blocked one) or, a few times a
-// second, for the ages of the pictures shown.
+// a store that changed (a new picture, a blocked one), not for another one,
+// or, a few times a second, for the ages of the pictures shown.
 TEST_F(FrameViewTest, APassAfterATickWaitsForAChangeOrTheAgeCheck) {
   FrameView view(nullptr, store);
   view.resize(160, 90);
@@ -243,17 +243,20 @@ TEST_F(FrameViewTest, APassAfterATickWaitsForAChangeOrTheAgeCheck) {
   store.put(still, sourceid::program);
   view.show();
   uint64_t before = FrameView::sharedPasses();
-  FrameView::requestRefresh();
+  FrameView::refreshIfChanged(store);
   ASSERT_TRUE(test::waitUntil([&] { return FrameView::sharedPasses() > before; }));
   const auto passAfter = [&](const std::function<void()>& change) {
     before = FrameView::sharedPasses();
     change();
-    FrameView::refreshIfChanged();
+    FrameView::refreshIfChanged(store);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     return FrameView::sharedPasses() > before;
   };
 
   EXPECT_FALSE(passAfter([&] { store.put(still, sourceid::program); })) << "the same picture handed on again";
+  FrameStore other;
+  EXPECT_FALSE(passAfter([&] { other.put(picture(64, 36, 0x00ffff), sourceid::program); }))
+      << "another studio's store changed";
   EXPECT_TRUE(passAfter([&] { store.put(picture(64, 36, 0xffff00), sourceid::program); }));
   EXPECT_EQ(middle(view), 0xffff00u);
   EXPECT_FALSE(passAfter([&] { clock.advance(0.1); }));

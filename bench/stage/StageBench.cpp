@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
       store.put(vertical[i % 2], sourceid::vertical);
       for (const StudioScene& scene : scenes) store.put(thumb[i % 2], sourceid::scene(scene.id));
       const auto start = std::chrono::steady_clock::now();
-      FrameView::requestRefresh();
+      store.viewPass().request();
       app.processEvents();  // the shared pass: the views take their pictures and ask for a paint
       QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);  // the paint of what changed
       app.processEvents();

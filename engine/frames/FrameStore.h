@@ -10,9 +10,10 @@
 // optional tap that sees every external picture as it arrives, watchers per
 // identifier, and the record of where the pictures put here changed from the
 // ones before (PictureChanges.h), which their makers write and the monitors
-// read. Four independent locks, never held together and never held while a
+// read, and the monitors' shared refresh pass. Four independent locks, never held together and never held while a
 // tap or watcher runs. Everything may be called from any thread.
 
+#include "engine/frames/ViewPass.h"
 #include "platform/picture/PictureChanges.h"
 #include "platform/picture/PixelBuffer.h"
 
@@ -73,6 +74,10 @@ class FrameStore {
   PictureChanges& pictureChanges() { return pictureChanges_; }
   const PictureChanges& pictureChanges() const { return pictureChanges_; }
 
+  // The shared refresh pass of the views of the engine-made pictures put
+  // here (ViewPass.h); a pass still queued when the store ends keeps it.
+  ViewPass& viewPass() { return *viewPass_; }
+
  private:
   mutable std::mutex lock_;  // frames_ and blocked_
   QHash<QString, Frame> frames_;
@@ -86,6 +91,7 @@ class FrameStore {
   QHash<QString, std::shared_ptr<const Watcher>> watchers_;
 
   PictureChanges pictureChanges_;
+  std::shared_ptr<ViewPass> viewPass_ = std::make_shared<ViewPass>();
 };
 
 }  // namespace pellavo

@@ -3,6 +3,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "engine/compositor/Compositor.h"
+#include "engine/frames/FrameStore.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/CameraSwitch.h"
 #include "studio/navigation/Navigation.h"
@@ -64,7 +65,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, 
       live_(live ? *live : *(ownLive_ = std::make_unique<LiveLink>(defaults_))),
       services_(services ? *services : *(ownServices_ = std::make_unique<StageServices>())),
       format_(live_.format()) {
-  if (engine) engine->setAfterTick([&frames = sw_.frames()] { FrameView::refreshIfChanged(frames); });
+  if (engine) engine->setAfterTick([&frames = sw_.frames()] { frames.viewPass().requestIfChanged(frames.changes()); });
 
   header_ = new QWidget(this);
   new WindowDragRegion(header_);

@@ -12,35 +12,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace pellavo {
 namespace {
-
-// Process-wide: the views of engine-made pictures that are shown now, for the
-// one pass any engine's thread asks for. Main thread only; a view joins it
-// when shown and leaves it when hidden or destroyed.
-QSet<FrameView*>& registered() {
-  static QSet<FrameView*> views;
-  return views;
-}
-
-// True while a shared pass is queued on the main thread.
-// Process-wide: a count of the library's own work, which benches and tests read.
-std::atomic<bool> refreshPending{false};
-std::atomic<uint64_t> passes{0};
-// The store's changes when the last pass was asked for, and the media-clock
-// time when it began.
-std::atomic<uint64_t> passChanges{~uint64_t{0}};
-std::atomic<double> passAt{-1e300};
-// Longest gap between passes while no store changes: a picture that stopped
-// coming still turns black close to its maximum age.
-constexpr double kAgeCheck = 0.25;
 
 constexpr int kKeepsLastRate = 10;  // pictures per second for a kept picture
 constexpr int kStripRows = 64;      // rows of the shown image copied to the screen at a time
@@ -102,7 +80,7 @@ void FrameView::detach() {
   delete link_;
   link_ = nullptr;
   if (registered_) {
-    registered().remove(this);
+    store_.viewPass().leave(this);
     registered_ = false;
   }
 }
@@ -111,7 +89,7 @@ void FrameView::attach() {
   detach();
   if (!isVisible()) return;
   if (sourceid::isInternal(sourceID_)) {
-    registered().insert(this);
+    store_.viewPass().join(this);
     registered_ = true;
     refresh();
     return;
@@ -324,34 +302,6 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
   scaled_ = std::move(scaled);
 }
 
-void FrameView::requestRefresh() {
-  if (refreshPending.exchange(true)) return;
-  onMain([] {
-    refreshPending.store(false);
-    passAt.store(MediaClock::now());
-    refreshAll();
-  });
-}
-
-void FrameView::refreshIfChanged(const FrameStore& store) {
-  // Taken here, on the asking thread, not when the pass runs: the pass may
-  // come after the store is gone. A change in between costs one more pass.
-  const uint64_t changes = store.changes();
-  if (changes == passChanges.load() && MediaClock::now() - passAt.load() < kAgeCheck) return;
-  passChanges.store(changes);
-  requestRefresh();
-}
-
-uint64_t FrameView::sharedPasses() { return passes.load(); }
-
-void FrameView::refreshAll() {
-  passes.fetch_add(1);
-  // A copy: a refresh never changes the set, but a paint could in principle
-  // hide a view. Updates coalesce, so all views reach the screen together.
-  const auto views = registered();
-  for (FrameView* view : views) {
-    if (registered().contains(view)) view->refresh();
-  }
-}
+void FrameView::refreshInPass() { refresh(); }
 
 }  // namespace pellavo

@@ -4,8 +4,8 @@
 // Monitors never subscribe to sources; they read the store on their own
 // schedule:
 // - pictures the frame engine makes itself ("__…", "scene:…") are refreshed in
-//   one shared main-thread pass that the engine asks for after every tick
-//   (requestRefresh);
+//   the store's one shared main-thread pass that the engine asks for after
+//   every tick (ViewPass.h);
 // - every other source on the view's own refresh timer at the screen's rate
 //   (10 per second when the view keeps the last picture).
 // A picture older than 1.5 s counts as missing unless the view keeps the last
@@ -13,6 +13,7 @@
 // buffer) into a view-sized image; paints only copy that image, so a picture
 // that does not change costs nothing to show again.
 
+#include "engine/frames/ViewPass.h"
 #include "platform/gfx/LookCheck.h"
 #include "platform/picture/PictureTexts.h"
 #include "platform/picture/PixelBuffer.h"
@@ -36,7 +37,7 @@ namespace pellavo {
 
 class FrameStore;
 
-class FrameView : public QWidget {
+class FrameView : public QWidget, private ViewPass::View {
   Q_OBJECT
 
  public:
@@ -60,25 +61,13 @@ class FrameView : public QWidget {
   // Whether a picture is shown (false: black).
   bool showsPicture() const { return static_cast<bool>(shown_); }
 
-  // The frame engine calls this after every tick, from its own thread. Any
-  // number of calls while one pass is queued lead to that one pass, which
-  // refreshes every shown view of an engine-made picture.
-  static void requestRefresh();
-  // The same, after a tick that may have changed nothing: engine-made pictures
-  // handed on again (a still scene) show nothing new, so the pass runs only
-  // when `store` changed since the last one, and a few times a second
-  // besides, for the ages of the pictures shown.
-  static void refreshIfChanged(const FrameStore& store);
-  // Shared passes run so far in this process.
-  static uint64_t sharedPasses();
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
-  static void refreshAll();
+  void refreshInPass() override;
   void attach();
   void detach();
   void updateTimerRate();
@@ -98,7 +87,7 @@ class FrameView : public QWidget {
   QString sourceID_;
   bool keepsLast_ = false;
   QTimer* link_ = nullptr;  // own refresh, only for external sources while shown
-  bool registered_ = false;
+  bool registered_ = false;  // joined the store's shared pass
 
   // The buffer painted now and its checkout serial (serials, not addresses,
   // tell buffers apart: pools reuse memory). It stays held while it is on

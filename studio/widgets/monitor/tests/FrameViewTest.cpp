@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace pellavo {
@@ -187,15 +188,15 @@ TEST_F(FrameViewTest, EngineMadePicturesWaitForTheSharedPass) {
     QCoreApplication::processEvents();
     EXPECT_EQ(middle(view), 0xff00ffu) << "engine-made pictures have no timer of their own";
 
-    FrameView::requestRefresh();
+    store.viewPass().request();
     ASSERT_TRUE(test::waitUntil([&] { return middle(view) == 0xffff00u; }));
 
     // A hidden view leaves the pass.
     view.hide();
     store.put(picture(64, 36, 0x123456), id);
-    const uint64_t before = FrameView::sharedPasses();
-    FrameView::requestRefresh();
-    ASSERT_TRUE(test::waitUntil([&] { return FrameView::sharedPasses() > before; }));
+    const uint64_t before = store.viewPass().passes();
+    store.viewPass().request();
+    ASSERT_TRUE(test::waitUntil([&] { return store.viewPass().passes() > before; }));
     EXPECT_FALSE(view.showsPicture()) << "the pass left it alone, and it let its picture go";
   }
 }
@@ -208,28 +209,57 @@ TEST_F(FrameViewTest, ManyRequestsFromAnotherThreadGiveOnePass) {
   preview.setSourceID(sourceid::preview);
   program.show();
   preview.show();
-  const uint64_t before = FrameView::sharedPasses();
+  const uint64_t before = store.viewPass().passes();
 
   // The main thread is busy (joining) while the engine ticks 100 times.
   std::thread engine([&] {
     for (int tick = 0; tick < 100; ++tick) {
       store.put(picture(32, 18, 0x010000u * tick), sourceid::program);
       store.put(picture(32, 18, 0x000100u * tick), sourceid::preview);
-      FrameView::requestRefresh();
+      store.viewPass().request();
     }
   });
   engine.join();
 
-  ASSERT_TRUE(test::waitUntil([&] { return FrameView::sharedPasses() > before; }));
+  ASSERT_TRUE(test::waitUntil([&] { return store.viewPass().passes() > before; }));
   // Give any wrongly queued further passes their chance to run.
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(FrameView::sharedPasses(), before + 1);
+  EXPECT_EQ(store.viewPass().passes(), before + 1);
   EXPECT_EQ(middle(program), 0x630000u);
   EXPECT_EQ(middle(preview), 0x006300u);
 
   // The flag is cleared by the pass, so the next tick gets a pass of its own.
-  FrameView::requestRefresh();
-  EXPECT_TRUE(test::waitUntil([&] { return FrameView::sharedPasses() == before + 2; }));
+  store.viewPass().request();
+  EXPECT_TRUE(test::waitUntil([&] { return store.viewPass().passes() == before + 2; }));
+}
+
+// Each store has its own pass: one studio's ticks refresh its own monitors,
+// not those of another studio (or test) in the same process, and a pass still
+// queued when its store has ended runs over no views.
+TEST_F(FrameViewTest, APassRefreshesOnlyTheViewsOfItsOwnStore) {
+  FrameStore other;
+  FrameView mine(nullptr, store);
+  FrameView theirs(nullptr, other);
+  for (FrameView* view : {&mine, &theirs}) {
+    view->resize(160, 90);
+    view->setSourceID(sourceid::program);
+  }
+  for (FrameStore* s : {&store, &other}) s->put(picture(64, 36, 0xff0000), sourceid::program);
+  mine.show();
+  theirs.show();
+  for (FrameStore* s : {&store, &other}) s->put(picture(64, 36, 0x00ff00), sourceid::program);
+  const uint64_t theirPasses = other.viewPass().passes();
+  {
+    auto ended = std::make_unique<FrameStore>();
+    ended->viewPass().request();
+  }
+  const uint64_t before = store.viewPass().passes();
+  store.viewPass().request();
+  // Passes run in the order they were asked for: the ended store's came first.
+  ASSERT_TRUE(test::waitUntil([&] { return store.viewPass().passes() > before; }));
+  EXPECT_EQ(middle(mine), 0x00ff00u);
+  EXPECT_EQ(middle(theirs), 0xff0000u) << "another store's view waits for its own pass";
+  EXPECT_EQ(other.viewPass().passes(), theirPasses);
 }
 
 // After a tick that may have changed nothing, the shared pass runs only for
@@ -242,15 +272,15 @@ TEST_F(FrameViewTest, APassAfterATickWaitsForAChangeOrTheAgeCheck) {
   const PixelBufferRef still = picture(64, 36, 0xff00ff);
   store.put(still, sourceid::program);
   view.show();
-  uint64_t before = FrameView::sharedPasses();
-  FrameView::refreshIfChanged(store);
-  ASSERT_TRUE(test::waitUntil([&] { return FrameView::sharedPasses() > before; }));
+  uint64_t before = store.viewPass().passes();
+  store.viewPass().requestIfChanged(store.changes());
+  ASSERT_TRUE(test::waitUntil([&] { return store.viewPass().passes() > before; }));
   const auto passAfter = [&](const std::function<void()>& change) {
-    before = FrameView::sharedPasses();
+    before = store.viewPass().passes();
     change();
-    FrameView::refreshIfChanged(store);
+    store.viewPass().requestIfChanged(store.changes());
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    return FrameView::sharedPasses() > before;
+    return store.viewPass().passes() > before;
   };
 
   EXPECT_FALSE(passAfter([&] { store.put(still, sourceid::program); })) << "the same picture handed on again";

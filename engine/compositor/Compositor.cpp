@@ -455,7 +455,7 @@ void Compositor::tick(double /*wokeAt*/) {
     persistentFailure(kProgramDraw, !drawn, now, QStringLiteral("program çizilemedi"));
     // A buffer handed on again keeps the texts it was drawn with; a mix of two scenes has none of its own.
     if (drawn && !reused && !r.mixed)
-      keepPictureTexts(program->serial(), joinedPictureTexts(r.scene.texts, airedTexts.finish(w, h)));
+      store_.pictureTexts().keep(program->serial(), joinedPictureTexts(r.scene.texts, airedTexts.finish(w, h)));
     if (drawn) programOnAir_.store(!reused && !bare, std::memory_order_relaxed);
     static work::Part& composed = work::part(QStringLiteral("program"));
     static work::Part& handedOn = work::part(QStringLiteral("program handed on unchanged"));

@@ -47,7 +47,7 @@ bool Compositor::renderTarget(const CompositorRenderer::Output& out, PixelBuffer
     written = true;
   }
   if (!written) written = pictures_->render(out.built(), buffer);
-  if (written) keepPictureTexts(buffer.serial(), out.texts);
+  if (written) store_.pictureTexts().keep(buffer.serial(), out.texts);
   if (written && delivery) delivery();
   return written;
 }
@@ -72,7 +72,7 @@ void Compositor::renderVcam(const CompositorState& state, const CompositorDemand
   static work::Part& scaled = work::part(QStringLiteral("virtual camera"));
   const work::Timed timed(scaled);
   if (colorkernels::scaleLinear(*program, *buffer, *workers_)) {
-    keepPictureTexts(buffer->serial(), keptPictureTexts(program->serial()));
+    store_.pictureTexts().keep(buffer->serial(), store_.pictureTexts().of(program->serial()));
     store_.put(buffer, sourceid::vcam);
     lastVcam_ = buffer;
     lastVcamFrom_ = program->serial();
@@ -108,7 +108,7 @@ bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& p
         jobs.push_back({&*previewOut.plan, previewBuffer.get(), 1920, 1080});
       else if (pictures_->render(previewOut.built(), *previewBuffer)) {  // built while this render is the last
         sidePreview_ = SidePicture{SidePicture::Outcome::drawn, previewBuffer, previewOut.staticKey};
-        keepPictureTexts(previewBuffer->serial(), previewOut.texts);
+        store_.pictureTexts().keep(previewBuffer->serial(), previewOut.texts);
       }
     }
   }
@@ -125,7 +125,7 @@ bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& p
           jobs.push_back({&*thumbnailOut.plan, thumbnailBuffer.get(), kThumbWidth, kThumbHeight});
         else if (pictures_->render(thumbnailOut.built(), *thumbnailBuffer)) {
           sideThumbnail_ = SidePicture{SidePicture::Outcome::drawn, thumbnailBuffer, thumbnailOut.staticKey};
-          keepPictureTexts(thumbnailBuffer->serial(), thumbnailOut.texts);
+          store_.pictureTexts().keep(thumbnailBuffer->serial(), thumbnailOut.texts);
         }
       }
     }
@@ -144,10 +144,10 @@ bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& p
     (jobs[i].target == previewBuffer.get() ? preview : thumbnail).add(0);
     if (jobs[i].target == previewBuffer.get()) {
       sidePreview_ = SidePicture{SidePicture::Outcome::drawn, previewBuffer, previewOut.staticKey};
-      keepPictureTexts(previewBuffer->serial(), previewOut.texts);
+      store_.pictureTexts().keep(previewBuffer->serial(), previewOut.texts);
     } else {
       sideThumbnail_ = SidePicture{SidePicture::Outcome::drawn, thumbnailBuffer, thumbnailOut.staticKey};
-      keepPictureTexts(thumbnailBuffer->serial(), thumbnailOut.texts);
+      store_.pictureTexts().keep(thumbnailBuffer->serial(), thumbnailOut.texts);
     }
   }
   return jobs.front().drawn;

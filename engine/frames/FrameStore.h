@@ -9,12 +9,14 @@
 // Beside the pictures: a blocked set (pictures withheld from readers), one
 // optional tap that sees every external picture as it arrives, watchers per
 // identifier, and the record of where the pictures put here changed from the
-// ones before (PictureChanges.h), which their makers write and the monitors
-// read, and the monitors' shared refresh pass. Four independent locks, never held together and never held while a
+// ones before (PictureChanges.h) and the words drawn into them
+// (PictureTexts.h), which their makers write and the monitors read, and the
+// monitors' shared refresh pass. Five independent locks, never held together and never held while a
 // tap or watcher runs. Everything may be called from any thread.
 
 #include "engine/frames/ViewPass.h"
 #include "platform/picture/PictureChanges.h"
+#include "platform/picture/PictureTexts.h"
 #include "platform/picture/PixelBuffer.h"
 
 #include <QHash>
@@ -74,6 +76,11 @@ class FrameStore {
   PictureChanges& pictureChanges() { return pictureChanges_; }
   const PictureChanges& pictureChanges() const { return pictureChanges_; }
 
+  // The words drawn into the pictures put here, for the look check of the
+  // views that show them (PictureTexts.h).
+  TextsOfBuffers& pictureTexts() { return pictureTexts_; }
+  const TextsOfBuffers& pictureTexts() const { return pictureTexts_; }
+
   // The shared refresh pass of the views of the engine-made pictures put
   // here (ViewPass.h); a pass still queued when the store ends keeps it.
   ViewPass& viewPass() { return *viewPass_; }
@@ -91,6 +98,7 @@ class FrameStore {
   QHash<QString, std::shared_ptr<const Watcher>> watchers_;
 
   PictureChanges pictureChanges_;
+  TextsOfBuffers pictureTexts_;
   std::shared_ptr<ViewPass> viewPass_ = std::make_shared<ViewPass>();
 };
 

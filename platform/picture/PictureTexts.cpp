@@ -17,10 +17,6 @@ thread_local PictureTextScope* tOpen = nullptr;
 // The pictures drawn last with texts in them: a view takes a buffer's runs
 // when it is handed the buffer, soon after it was drawn.
 constexpr size_t kKeptPictures = 256;
-// Process-wide: the lock of this file's own cache.
-std::mutex gKeptLock;
-// Process-wide: the texts of pictures drawn lately, each list written once and then only read.
-std::deque<std::pair<uint64_t, PictureTextsRef>> gKept;
 
 }  // namespace
 
@@ -140,17 +136,17 @@ std::vector<PictureText> TextsOfPictures::of(uint64_t pictureId) const {
   return {};
 }
 
-void keepPictureTexts(uint64_t serial, PictureTextsRef texts) {
+void TextsOfBuffers::keep(uint64_t serial, PictureTextsRef texts) {
   if (!pictureTextsKept() || !texts) return;
-  const std::lock_guard lock(gKeptLock);
-  gKept.emplace_back(serial, std::move(texts));
-  while (gKept.size() > kKeptPictures) gKept.pop_front();
+  const std::lock_guard lock(lock_);
+  kept_.emplace_back(serial, std::move(texts));
+  while (kept_.size() > kKeptPictures) kept_.pop_front();
 }
 
-PictureTextsRef keptPictureTexts(uint64_t serial) {
+PictureTextsRef TextsOfBuffers::of(uint64_t serial) const {
   if (!pictureTextsKept()) return nullptr;
-  const std::lock_guard lock(gKeptLock);
-  for (auto it = gKept.rbegin(); it != gKept.rend(); ++it)
+  const std::lock_guard lock(lock_);
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
     if (it->first == serial) return it->second;
   return nullptr;
 }

@@ -114,8 +114,24 @@ class TextsOfPictures {
 // The runs of `under` then those of `over`; either may be none.
 PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over);
 
-// The runs of the picture in buffer `serial`; `texts` may be none.
-void keepPictureTexts(uint64_t serial, PictureTextsRef texts);
-PictureTextsRef keptPictureTexts(uint64_t serial);
+// The runs of the pictures in buffers published lately, by the buffer's
+// serial; the last few hundred are kept, in a look-check run only. Owned by
+// what the buffers are published through (a frame store keeps one), whose
+// makers keep the runs and whose views read them, so a view is told only the
+// words of its own set of pictures. Any thread.
+class TextsOfBuffers {
+ public:
+  TextsOfBuffers() = default;
+  TextsOfBuffers(const TextsOfBuffers&) = delete;
+  TextsOfBuffers& operator=(const TextsOfBuffers&) = delete;
+
+  // `texts` may be none.
+  void keep(uint64_t serial, PictureTextsRef texts);
+  PictureTextsRef of(uint64_t serial) const;
+
+ private:
+  mutable std::mutex lock_;
+  std::deque<std::pair<uint64_t, PictureTextsRef>> kept_;
+};
 
 }  // namespace pellavo

@@ -148,7 +148,7 @@ void FrameView::showBuffer(PixelBufferRef buffer) {
   const std::optional<QRegion> changed = converted.isNull() ? changedRegion(*buffer) : std::nullopt;
   converted_ = std::move(converted);
   shownSerial_ = buffer->serial();
-  shownTexts_ = keptPictureTexts(shownSerial_);
+  shownTexts_ = store_.pictureTexts().of(shownSerial_);
   shown_ = std::move(buffer);
   gfx::notePictureReady(this, true);
   if (changed)

@@ -27,6 +27,17 @@ KitKindItem kitDrawnCheck(const KitKindItem& item, const KitCheckRequest& reques
   return check(item, request, own, report);
 }
 
+// The documents of a kind whose reader finds asset names through a lookup it
+// takes by reference (`Item::parse(document, id, lookup, report)`) and whose
+// check draws the stand-ins.
+template <class Item, KitDrawnCheck check>
+KitKindDocument kitLookupDocuments() {
+  return {[](const QJsonValue& d, const QString& id, const KitAssetLookup* a, const std::shared_ptr<KitReport>& r) {
+            return KitKindItem::of(Item::parse(d, id, kitAssetsOrNone(a), r));
+          },
+          kitDrawnCheck<check>};
+}
+
 // A look on for the whole stream stutters past this many milliseconds a 1080p frame.
 inline constexpr double kLookCostLimit = 25;
 // Milliseconds of one 1080p frame of the look over the stand-in camera, drawn with `previews`.

@@ -254,11 +254,6 @@ KitKindItem checkBackgroundDocument(const KitKindItem& item, const KitCheckReque
 
 }  // namespace
 
-KitKindDocument backgroundDocuments() {
-  return {[](auto& d, auto& id, auto* a, auto& r) {
-            return KitKindItem::of(KitBackgroundItem::parse(d, id, kitAssetsOrNone(a), r));
-          },
-          kitDrawnCheck<checkBackgroundDocument>};
-}
+KitKindDocument backgroundDocuments() { return kitLookupDocuments<KitBackgroundItem, &checkBackgroundDocument>(); }
 
 }  // namespace pellavo

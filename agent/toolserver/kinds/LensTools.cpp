@@ -133,11 +133,6 @@ KitKindItem checkLensDocument(const KitKindItem& item, const KitCheckRequest& re
 
 }  // namespace
 
-KitKindDocument lensDocuments() {
-  return {[](auto& d, auto& id, auto* a, auto& r) {
-            return KitKindItem::of(KitLensItem::parse(d, id, kitAssetsOrNone(a), r));
-          },
-          kitDrawnCheck<checkLensDocument>};
-}
+KitKindDocument lensDocuments() { return kitLookupDocuments<KitLensItem, &checkLensDocument>(); }
 
 }  // namespace pellavo

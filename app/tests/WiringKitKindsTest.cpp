@@ -80,7 +80,7 @@ TEST_F(WiringKitKinds, EachRegisteredKindHasEachOfItsParts) {
     const KitKind* kind = &own;
     const QString id = kind->id;
     auto lacks = [&](const QString& part) { missing.append(id + QStringLiteral(": ") + part); };
-    if (id.isEmpty() || kind->folder.isEmpty() || kind->indexFile.isEmpty() || !kind->caption)
+    if (id.isEmpty() || kind->folder.isEmpty() || kind->indexFile.isEmpty() || !kind->caption || !kind->describes)
       lacks(QStringLiteral("its data row lacks its id, folder, index file or texts"));
     if (!packageFolders.contains(kind->folder)) lacks(QStringLiteral("its folder is not one a package may hold"));
     // The kit library adds, lists and removes through the row it was handed.

@@ -2,6 +2,12 @@
 // item and checks it through its documents' functions: a kind without them,
 // or given another kind's reader or check, is found here.
 
+#include "agent/toolserver/kinds/AlertTools.h"
+#include "agent/toolserver/kinds/BackgroundTools.h"
+#include "agent/toolserver/kinds/ChatTools.h"
+#include "agent/toolserver/kinds/LensTools.h"
+#include "agent/toolserver/kinds/LookTools.h"
+#include "agent/toolserver/tests/EveryKindTools.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
 #include "kits/lens/KitLensItem.h"
@@ -13,7 +19,7 @@
 #include "kits/overlays/chatlooks/ChatLook.h"
 #include "kits/page/PageCheck.h"
 #include "kits/page/PageItem.h"
-#include "agent/toolserver/tests/EveryKindTools.h"
+#include "kits/previews/KitSheets.h"
 #include "kits/transition/KitTransitionItem.h"
 #include "kits/validation/KitReport.h"
 #include "kits/testing/KitKindsForTests.h"

@@ -69,7 +69,7 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // waits for the decoding after the one that first heard it, beside a
     // recording a second or more.
     bool guesses = true;
-    double guessHeard = 0.3;
+    double guessHeard = 0.15;
     // The last characters of the words shown before a window, whose sound
     // left it, that the window is decoded going on from, once it gave words
     // of its own; 0: none. None by default: on the real broadcast set the

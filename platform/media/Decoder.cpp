@@ -28,7 +28,9 @@ struct PictureConverter {
   PixelBufferRef previous;
   std::deque<std::pair<uint64_t, std::vector<uint8_t>>> steps;
 
-  explicit PictureConverter(PixelFormat format_) : format(format_) {}
+  bool tellsChanges = false;
+
+  PictureConverter(PixelFormat format_, bool tells) : format(format_), tellsChanges(tells) {}
   ~PictureConverter() { sws_freeContext(sws); }
   PictureConverter(const PictureConverter&) = delete;
   PictureConverter& operator=(const PictureConverter&) = delete;
@@ -68,7 +70,7 @@ Result<PixelBufferRef> PictureConverter::convert(const AVFrame* f) {
   const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
   const bool alpha = format == PixelFormat::bgra && described && (described->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
   picture->setOpaque(!alpha);
-  if (format != PixelFormat::bgra) noteChanges(picture);
+  if (tellsChanges && format != PixelFormat::bgra) noteChanges(picture);
   return picture;
 }
 
@@ -182,7 +184,7 @@ struct Decoder::Impl {
 
 Decoder::Decoder(const StreamInfo& stream, const DecoderOptions& options)
     : stream_(stream), options_(options), impl_(std::make_unique<Impl>()) {
-  impl_->converter = std::make_shared<PictureConverter>(options.pictureFormat);
+  impl_->converter = std::make_shared<PictureConverter>(options.pictureFormat, options.tellsChanges);
 }
 Decoder::~Decoder() = default;
 

@@ -70,8 +70,17 @@ TEST(VideoChanges, APictureTellsEveryPlaceItDiffersFromTheOnesBefore) {
   const auto source = VideoSource::open(path);
   ASSERT_TRUE(source);
   ASSERT_EQ(source->pictureFormat(), PixelFormat::nv12Video);
-  auto pass = VideoPass::open(path, *source, 1);
+  auto pass = VideoPass::open(path, *source, 1, 0, true);
   ASSERT_TRUE(pass);
+  // An export's reader pays no compare.
+  auto exact = VideoPass::open(path, *source, 1);
+  ASSERT_TRUE(exact);
+  for (int i = 0; i < 2; ++i) {
+    VideoFrame frame;
+    ASSERT_EQ(exact->next(frame), VideoPass::Step::frame);
+    ASSERT_TRUE(frame.picture);
+    EXPECT_FALSE(frame.picture->changes());
+  }
   std::vector<PixelBufferRef> pictures;
   bool stillSeen = false;
   for (int i = 0; i < 14; ++i) {

@@ -5,7 +5,7 @@
 #include "kits/moments/Moment.h"
 #include "kits/overlays/archive/KitArchive.h"
 #include "kits/overlays/guide/KitDocs.h"
-#include "kits/previews/KitKindDocuments.h"
+#include "agent/toolserver/kinds/MomentTools.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitRenderJobs.h"
 #include "kits/scenes/KitScene.h"

@@ -2,12 +2,14 @@
 // the kinds come from: each of its rows names the kind's data row and holds
 // its tools, documents, port and previews, and the kit library, the store,
 // the tool server and the store's previews serve exactly the registered
-// kinds. A kind missing a part is named.
+// kinds. A kind missing a part is named, and a registration that lacks a
+// row makes captions, documents and a tool catalogue that lack the kind.
 
 #include "agent/toolserver/Server.h"
 #include "agent/toolserver/kinds/KindTools.h"
 #include "app/engine/StudioModels.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "agent/toolserver/tests/EveryKindTools.h"
 #include "app/wiring/KitKindRegistry.h"
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
@@ -16,7 +18,9 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/validation/KitReport.h"
 #include "store/client/StoreCenter.h"
+#include "store/views/KitCaptions.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,7 +80,7 @@ TEST_F(WiringKitKinds, EachRegisteredKindHasEachOfItsParts) {
     const KitKind* kind = &own;
     const QString id = kind->id;
     auto lacks = [&](const QString& part) { missing.append(id + QStringLiteral(": ") + part); };
-    if (id.isEmpty() || kind->folder.isEmpty() || kind->indexFile.isEmpty() || !kind->caption)
+    if (id.isEmpty() || kind->folder.isEmpty() || kind->indexFile.isEmpty() || !kind->caption || !kind->describes)
       lacks(QStringLiteral("its data row lacks its id, folder, index file or texts"));
     if (!packageFolders.contains(kind->folder)) lacks(QStringLiteral("its folder is not one a package may hold"));
     // The kit library adds, lists and removes through the row it was handed.
@@ -160,6 +164,77 @@ TEST_F(WiringKitKinds, TheStudioServesExactlyTheRegisteredKinds) {
   QStringList served;
   for (const KindTools& tools : kitKindToolRows()) served << QLatin1String(tools.argument);
   EXPECT_EQ(served, QStringList{kitSceneKind().id} + registered);
+  // The tool server's tests below the wiring serve the same tool rows.
+  QStringList tested;
+  for (const KindTools& tools : test::everyKindTools()) tested << QLatin1String(tools.argument);
+  EXPECT_EQ(tested, served);
+}
+
+// What the tool server of `rows` lists in its catalogue and answers to a call of `name`.
+struct Served {
+  QSet<QString> catalogue;
+  QString unknownCall;  // the error a call of an unserved tool gets; empty when it was served
+};
+Served served(const std::vector<KindTools>& rows, const KitKinds& kinds, const QString& name) {
+  KitPreviews previews;
+  KitLibraryServices services;
+  services.kinds = kinds;
+  std::vector<QJsonObject> replies;
+  Server server([&](const QByteArray& line) { replies.push_back(QJsonDocument::fromJson(line).object()); }, previews,
+                services, Defaults::shared(), rows);
+  server.handle(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})");
+  const QJsonObject call{{"jsonrpc", "2.0"},
+                         {"id", 2},
+                         {"method", "tools/call"},
+                         {"params", QJsonObject{{"name", name}, {"arguments", QJsonObject()}}}};
+  server.handle(QJsonDocument(call).toJson(QJsonDocument::Compact));
+  Served out;
+  if (replies.size() != 2) return out;
+  for (const QJsonValue& tool : replies[0][QStringLiteral("result")][QStringLiteral("tools")].toArray())
+    out.catalogue.insert(tool[QStringLiteral("name")].toString());
+  out.unknownCall = replies[1][QStringLiteral("error")][QStringLiteral("message")].toString();
+  return out;
+}
+
+// Each kind dropped from the registration in turn, as a build without its
+// row: the store's captions, the documents the tools read and the tool
+// catalogue made from what is left know every kind left and not the one dropped.
+TEST(WiringKitKindsRows, WhatIsMadeFromARegistrationKnowsExactlyItsKinds) {
+  const std::vector<KitKindRegistration> full = kitKindRegistry();
+  const QString sceneLine = localized("Sahne");
+  for (size_t dropped = 0; dropped < full.size(); ++dropped) {
+    std::vector<KitKindRegistration> rows = full;
+    rows.erase(rows.begin() + std::ptrdiff_t(dropped));
+    const QString gone = full[dropped].kind().id;
+    SCOPED_TRACE(gone.toStdString());
+    const KitKinds kinds = registeredKitKinds(rows);
+    const std::vector<KindTools> toolRows = kitKindToolRows(rows);
+    const Served server = served(toolRows, kinds, QStringLiteral("validate_") + gone);
+    EXPECT_TRUE(server.unknownCall.contains(QStringLiteral("Unknown tool"))) << server.unknownCall.toStdString();
+    for (const KitKindRegistration& row : full) {
+      const KitKind kind = row.kind();
+      const bool kept = kind.id != gone;
+      SCOPED_TRACE(kind.id.toStdString());
+      EXPECT_EQ(kinds.find(kind.id) != nullptr, kept);
+      EXPECT_EQ(kinds.packageFolders().contains(kind.folder), kept);
+      // The store's line of the kind, or the scene's for a kind it does not know.
+      EXPECT_EQ(kitKindCaption(kinds, KitCaptionInput::ofType(kind.id)), kept ? kind.describes({}) : sceneLine);
+      // Its documents are read by its own row, and only while it is registered.
+      const KindTools* tools = kindTools(toolRows, kind.id);
+      ASSERT_EQ(tools != nullptr, kept);
+      if (tools) {
+        const auto report = std::make_shared<KitReport>();
+        const KitKindItem read = tools->document.read(QJsonObject{{"kit", 1}, {"type", kind.id}, {"name", "Boş"}},
+                                                      QStringLiteral("kit:deneme/bos"), nullptr, report);
+        EXPECT_FALSE(report->isValid()) << "a document with only a manifest's head was taken";
+      }
+      for (const char* verb : {"validate_", "preview_", "save_"}) {
+        const QString name = QLatin1String(verb) + kind.id;
+        EXPECT_EQ(server.catalogue.contains(name), kept) << name.toStdString();
+        EXPECT_EQ(kindCall(toolRows, name).has_value(), kept) << name.toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -135,16 +135,16 @@ std::vector<KitKindRegistration> kitKindRegistry() {
   };
 }
 
-KitKinds registeredKitKinds() {
-  std::vector<KitKind> rows;
-  for (const KitKindRegistration& registered : kitKindRegistry()) rows.push_back(registered.kind());
-  return KitKinds(std::move(rows));
+KitKinds registeredKitKinds(const std::vector<KitKindRegistration>& rows) {
+  std::vector<KitKind> kinds;
+  for (const KitKindRegistration& registered : rows) kinds.push_back(registered.kind());
+  return KitKinds(std::move(kinds));
 }
 
-std::vector<KindTools> kitKindToolRows() {
-  std::vector<KindTools> rows{sceneKindTools()};
-  for (const KitKindRegistration& kind : kitKindRegistry()) rows.push_back(kind.tools());
-  return rows;
+std::vector<KindTools> kitKindToolRows(const std::vector<KitKindRegistration>& rows) {
+  std::vector<KindTools> tools{sceneKindTools()};
+  for (const KitKindRegistration& kind : rows) tools.push_back(kind.tools());
+  return tools;
 }
 
 }  // namespace pellavo

@@ -38,9 +38,11 @@ struct KitKindRegistration {
 
 // One row per kind, in the order removal, pruning and the tool catalogue walk them.
 std::vector<KitKindRegistration> kitKindRegistry();
-// The registered kinds' data rows, in the registration's order.
-KitKinds registeredKitKinds();
-// The tool server's kinds: the scene's, then each registered kind's tools.
-std::vector<KindTools> kitKindToolRows();
+// The data rows of `rows` (the studio's registration unless a test hands
+// its own), in their order: the kinds the kit library, the store and the
+// review serve.
+KitKinds registeredKitKinds(const std::vector<KitKindRegistration>& rows = kitKindRegistry());
+// The tool server's kinds: the scene's, then each row's tools.
+std::vector<KindTools> kitKindToolRows(const std::vector<KitKindRegistration>& rows = kitKindRegistry());
 
 }  // namespace pellavo

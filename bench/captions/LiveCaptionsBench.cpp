@@ -5,8 +5,9 @@
 // and the captions' feeder hands the sound to the Whisper recogniser,
 // decoding on its own thread, as on air. Prints the share of a core the
 // run took, the delay from a word's end in the sound to its first showing
-// (passing guess or final line, p50 and p90), and how many shown words a
-// later guess took back before the phrase ended; then the same recordings
+// (passing guess or final line, p50 and p90), how many shown words a
+// later guess took back before the phrase ended and how many guess words
+// the settled words took the place of with others; then the same recordings
 // through the file path with the same model, not timed. Writes both runs'
 // words as whisper_words_bench's JSON (live words with "settled", the time
 // they were first shown) for bench/captions/live.sh to count their word
@@ -14,7 +15,7 @@
 //
 //   live_captions_bench --model FOLDER --language en|tr --save LIVE.json [--file FILE.json]
 //                       [--eight-bit [--decoder eight|half]] [--threads N] [--step S] [--heard S] [--least-context N] [--prompt N]
-//                       [--no-prefix] [--no-sentence-context] [--log-passes] [--on-feed]
+//                       [--no-prefix] [--no-sentence-context] [--no-guesses] [--log-passes] [--on-feed]
 //                       RECORDING.wav...
 //
 // --decoder keeps a decoded token's products in 8 bits or in half precision
@@ -24,6 +25,7 @@
 // --prompt the characters of the words shown before a window it goes on from (0: none).
 // --no-prefix decodes a window's settled words again each time instead of
 // giving them to the decoder as the text the window begins with.
+// --no-guesses shows no passing guess: each word first as it settles.
 // --no-sentence-context lets a phrase that ends in a pause within its
 // sentence, or a window cut for its length, leave the window whole, so that
 // the words after it are heard alone.
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
     else if (args[i] == u"--prompt" && more) config.prompt = args[++i].toInt();
     else if (args[i] == u"--on-feed") onFeed = true;
     else if (args[i] == u"--no-prefix") config.settledPrefix = false;
+    else if (args[i] == u"--no-guesses") config.guesses = false;
     else if (args[i] == u"--log-passes") config.logPasses = true;
     else if (args[i] == u"--no-sentence-context") config.sentenceContext = false;
     else files << args[i];
@@ -254,7 +257,7 @@ int main(int argc, char** argv) {
   // held a word alike over the same sound.
   std::vector<double> delays;
   std::vector<QJsonArray> words(files.size());
-  int takenBack = 0;
+  int takenBack = 0, replaced = 0;
   std::vector<RecognizedWord> guess;  // the passing guess on screen
   for (size_t k = 0; k < shown.size(); ++k) {
     const Shown& s = shown[k];
@@ -268,6 +271,9 @@ int main(int argc, char** argv) {
       guess = s.words;
       continue;
     }
+    // Guess words the settled ones took the place of with other words.
+    for (size_t i = 0; i < guess.size() && i < s.words.size(); ++i)
+      replaced += plain(s.words[i].text) != plain(guess[i].text) ? 1 : 0;
     guess.clear();
     for (const RecognizedWord& w : s.words) {
       double first = s.at;
@@ -295,9 +301,10 @@ int main(int argc, char** argv) {
   QFile load(u"/proc/loadavg"_s);
   const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().trimmed() : QByteArray();
   std::printf("live %s %s%s: %.0f %% of a core over %.0f s of sound; shown after the word's end p50 %.2f s, p90 %.2f s "
-              "(%zu words); taken back before the phrase's end: %d; load average %s\n",
+              "(%zu words); taken back before the phrase's end: %d; guess words the settled ones changed: %d; "
+              "load average %s\n",
               qPrintable(QFileInfo(model).fileName()), qPrintable(language), eightBit ? " 8-bit" : "", 100 * cpu / wall,
-              seconds, percentile(delays, 0.5), percentile(delays, 0.9), delays.size(), takenBack, loadAverage.constData());
+              seconds, percentile(delays, 0.5), percentile(delays, 0.9), delays.size(), takenBack, replaced, loadAverage.constData());
   QJsonArray recordings;
   for (qsizetype f = 0; f < files.size(); ++f)
     recordings.append(QJsonObject{{"file", files[f]}, {"words", words[size_t(f)]}});

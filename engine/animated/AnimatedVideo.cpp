@@ -74,7 +74,7 @@ int VideoSource::liveDecoderThreads() const {
 }
 
 std::unique_ptr<VideoPass> VideoPass::open(const QString& path, const VideoSource& source, int threads,
-                                           double from) {
+                                           double from, bool tellsChanges) {
   auto demuxer = Demuxer::open(path);
   if (!demuxer) return nullptr;
   const int index = (*demuxer)->bestStream(MediaKind::video);
@@ -87,6 +87,7 @@ std::unique_ptr<VideoPass> VideoPass::open(const QString& path, const VideoSourc
   DecoderOptions options;
   options.pictureFormat = source.pictureFormat();
   options.threads = threads;
+  options.tellsChanges = tellsChanges;
   auto decoder = Decoder::create((*demuxer)->streams()[static_cast<size_t>(index)], options);
   if (!decoder) return nullptr;
   std::unique_ptr<VideoPass> pass(new VideoPass());
@@ -209,7 +210,7 @@ void LiveVideo::fill() {
       bool opened = true;
       if (!pass_) {
         if (!source_) source_ = VideoSource::open(path_);
-        if (source_) pass_ = VideoPass::open(path_, *source_, source_->liveDecoderThreads());
+        if (source_) pass_ = VideoPass::open(path_, *source_, source_->liveDecoderThreads(), 0, true);
         opened = pass_ != nullptr;
         if (opened) {
           const double rate = source_->stream.frameRate.toDouble();

@@ -53,8 +53,10 @@ class VideoPass {
  public:
   enum class Step { frame, end, failed };
   // From the key frame at or before `from` (seconds of the track), when given.
+  // With `tellsChanges`, its 4:2:0 pictures tell where they differ from
+  // the ones before (DecoderOptions), as a live clip's do.
   static std::unique_ptr<VideoPass> open(const QString& path, const VideoSource& source, int threads,
-                                         double from = 0);
+                                         double from = 0, bool tellsChanges = false);
   ~VideoPass();
   Step next(VideoFrame& frame);
   // The same pass again from the key frame at or before `from`, keeping the

@@ -393,6 +393,7 @@ void Compositor::tick(double /*wokeAt*/) {
         bool converted = false;
         std::optional<uint32_t> changedOnly;
         std::optional<QuadRenderer::Imprint> imprint;
+        std::vector<std::vector<RectF>> changedParts;
         if (cpu) {
           if (!planPool_ || planPool_->width() != w || planPool_->height() != h) {
             planPool_ = PixelBufferPool::create(w, h, PixelFormat::bgra);
@@ -401,11 +402,11 @@ void Compositor::tick(double /*wokeAt*/) {
           if (PixelBufferRef canvas = planPool_ ? planPool_->make() : nullptr) {
             program = std::move(canvas);
             imprint = QuadRenderer::imprint(*r.plan, w, h);
-            changedOnly = heldPlanChanges(program->memoryId(), *imprint);
+            changedOnly = heldPlanChanges(program->memoryId(), *imprint, &*r.plan, &changedParts);
           }
         }
         drawn = cpu ? drawProgramPass(state, *r.plan, *program, w, h, now, sides, passEncoded.get(), &converted,
-                                      changedOnly)
+                                      changedOnly, std::move(changedParts))
                     : GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
         if (imprint && drawn) plannedProgram = PlannedProgram{program->serial(), *imprint, *r.plan};
         if (imprint) holdPlan(program->memoryId(), drawn ? std::move(imprint) : std::nullopt);
@@ -522,9 +523,15 @@ void Compositor::tick(double /*wokeAt*/) {
   work::publishEverySecond();
 }
 
-std::optional<uint32_t> Compositor::heldPlanChanges(uint64_t memory, const QuadRenderer::Imprint& next) const {
+std::optional<uint32_t> Compositor::heldPlanChanges(uint64_t memory, const QuadRenderer::Imprint& next,
+                                                    const QuadPlan* plan,
+                                                    std::vector<std::vector<RectF>>* parts) const {
   for (const auto& [id, held] : planImprints_)
-    if (id == memory) return QuadRenderer::changedQuads(held, next);
+    if (id == memory) {
+      const auto changed = QuadRenderer::changedQuads(held, next);
+      if (changed && plan && parts) *parts = QuadRenderer::changedParts(*plan, held, *changed, next.width, next.height);
+      return changed;
+    }
   return std::nullopt;
 }
 

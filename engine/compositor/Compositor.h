@@ -182,13 +182,18 @@ class Compositor {
   // With `nv12` the program is converted for the encoders in the same pass
   // (see QuadRenderer::Job); `converted` then tells whether it was.
   // With `changedOnly` the program's memory holds the picture of a plan
-  // that differs only in those quads' pixels (QuadRenderer::Job).
+  // that differs only in those quads' pixels, and with `changedParts` only
+  // in those places of them (QuadRenderer::Job).
   bool drawProgramPass(const CompositorState& state, const QuadPlan& plan, PixelBuffer& program, int w, int h,
                        double now, bool sides, PixelBuffer* nv12 = nullptr, bool* converted = nullptr,
-                       std::optional<uint32_t> changedOnly = std::nullopt);
+                       std::optional<uint32_t> changedOnly = std::nullopt,
+                       std::vector<std::vector<RectF>> changedParts = {});
   // Which quads of a plan about to be drawn into the program memory `memory`
   // differ from what that memory holds; none when it must be drawn whole.
-  std::optional<uint32_t> heldPlanChanges(uint64_t memory, const QuadRenderer::Imprint& next) const;
+  // With `parts`, also where in the changed quads the memory's picture differs (QuadRenderer::changedParts).
+  std::optional<uint32_t> heldPlanChanges(uint64_t memory, const QuadRenderer::Imprint& next,
+                                          const QuadPlan* plan = nullptr,
+                                          std::vector<std::vector<RectF>>* parts = nullptr) const;
   // A program drawn from a plan alone, nothing on air over it.
   struct PlannedProgram {
     uint64_t serial = 0;

@@ -81,9 +81,11 @@ void Compositor::renderVcam(const CompositorState& state, const CompositorDemand
 
 bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& plan, PixelBuffer& program, int w,
                                  int h, double now, bool sides, PixelBuffer* nv12, bool* converted,
-                                 std::optional<uint32_t> changedOnly) {
+                                 std::optional<uint32_t> changedOnly,
+                                 std::vector<std::vector<RectF>> changedParts) {
   std::vector<QuadRenderer::Job> jobs{{&plan, &program, w, h}};
   jobs.front().changedOnly = changedOnly;
+  jobs.front().changedParts = std::move(changedParts);
   // The encoders' copy row pair by row pair, its time summed over the threads.
   std::atomic<int64_t> convertNs{0};
   const bool converts = nv12 && program.width() == w && program.height() == h &&

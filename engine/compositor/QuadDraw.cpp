@@ -123,8 +123,10 @@ bool copiesTexels(const Prepared& q) { return q.exactTexels && (q.kind == 1 || q
 
 // With `redraw` other than all bits, the target holds the row as it was
 // drawn before and only the runs that a quad of `redraw` decides are drawn.
+// Of those, a quad with a list in `parts` is drawn again only over the
+// columns of its rectangles that cross this row.
 void drawRow(const std::vector<Prepared>& quads, int y, int width, int height, int16_t* acc, PixelBuffer& target,
-             uint32_t redraw) {
+             uint32_t redraw, const std::vector<std::vector<RectF>>& parts) {
   static_assert(QuadRenderer::kMaxQuads <= 32, "the quads over a run are kept as bits");
   const float pixY = y + 0.5f;
   const float sy = height - pixY;
@@ -157,8 +159,37 @@ void drawRow(const std::vector<Prepared>& quads, int y, int width, int height, i
       cut(hide1[i] + 1);
     }
   }
+  // The quads to draw again only in part, and the columns [first, last] of
+  // this row where any of them is.
+  uint32_t partly = 0;
+  struct Span {
+    int first, last;
+  };
+  thread_local std::vector<Span> spans;
+  spans.clear();
+  if (redraw != ~uint32_t{0})
+    for (size_t i = 0; i < n && i < parts.size(); ++i) {
+      if (!(redraw >> i & 1) || parts[i].empty()) continue;
+      partly |= uint32_t{1} << i;
+      for (const RectF& r : parts[i])
+        if (r.minY() <= y && y < r.maxY())
+          spans.push_back({std::max(0, int(r.minX())), std::min(width, int(r.maxX())) - 1});
+    }
+  const uint32_t whole = redraw & ~partly;
+  if (!spans.empty()) {
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (const Span& s : spans) {
+      if (s.first > s.last) continue;
+      if (kept > 0 && s.first <= spans[kept - 1].last + 1)
+        spans[kept - 1].last = std::max(spans[kept - 1].last, s.last);
+      else
+        spans[kept++] = s;
+    }
+    spans.resize(kept);
+  }
   // No quad to draw again reaches the row: it holds its pixels already.
-  if ((reaching & redraw) == 0 && redraw != ~uint32_t{0}) return;
+  if ((reaching & whole) == 0 && spans.empty() && redraw != ~uint32_t{0}) return;
   std::sort(cuts, cuts + cutCount);
   cutCount = static_cast<int>(std::unique(cuts, cuts + cutCount) - cuts);
 
@@ -187,30 +218,49 @@ void drawRow(const std::vector<Prepared>& quads, int y, int width, int height, i
   const auto flush = [&](int to) {
     if (to > pending) quadblend::store(acc + 4 * pending, out + 4 * pending, to - pending, isa());
   };
+  // Columns [first, last] of a run, drawn whole.
+  const auto drawPiece = [&](const Run& run, int first, int last) {
+    if (run.base < n && run.above == 0 && copiesTexels(quads[run.base])) {
+      flush(first);
+      const Prepared& q = quads[run.base];
+      const float fy = quaddraw::sourceRow(q, sy) * q.p0.height - 0.5f;
+      std::memcpy(out + 4 * first, quaddraw::exactTexels(q, fy, first), 4 * static_cast<size_t>(last - first + 1));
+      pending = last + 1;
+      return;
+    }
+    // What lies under the base is hidden: the base writes the piece whole.
+    if (run.base < n)
+      drawSpan(quads[run.base], sy, first, last, acc, Blend::replace);
+    else
+      std::fill(acc + 4 * first, acc + 4 * (last + 1), int16_t{0});
+    for (uint32_t above = run.above; above != 0; above &= above - 1)
+      drawRange(quads[static_cast<size_t>(std::countr_zero(above))], sy, first, last, acc);
+  };
+  // Columns [first, last] left as they are.
+  const auto keep = [&](int first, int last) {
+    flush(first);
+    pending = last + 1;
+  };
   for (int r = 0; r < runCount; ++r) {
     const Run& run = runs[r];
     const uint32_t decides = run.above | (run.base < n ? uint32_t{1} << run.base : 0);
-    if ((decides & redraw) == 0 && redraw != ~uint32_t{0}) {
-      flush(run.first);
-      pending = run.last + 1;
+    if (redraw == ~uint32_t{0} || (decides & whole) != 0) {
+      drawPiece(run, run.first, run.last);
       continue;
     }
-    if (run.base < n && run.above == 0 && copiesTexels(quads[run.base])) {
-      flush(run.first);
-      const Prepared& q = quads[run.base];
-      const float fy = quaddraw::sourceRow(q, sy) * q.p0.height - 0.5f;
-      std::memcpy(out + 4 * run.first, quaddraw::exactTexels(q, fy, run.first),
-                  4 * static_cast<size_t>(run.last - run.first + 1));
-      pending = run.last + 1;
+    if ((decides & partly) == 0) {
+      keep(run.first, run.last);
       continue;
     }
-    // What lies under the base is hidden: the base writes the run whole.
-    if (run.base < n)
-      drawSpan(quads[run.base], sy, run.first, run.last, acc, Blend::replace);
-    else
-      std::fill(acc + 4 * run.first, acc + 4 * (run.last + 1), int16_t{0});
-    for (uint32_t above = run.above; above != 0; above &= above - 1)
-      drawRange(quads[static_cast<size_t>(std::countr_zero(above))], sy, run.first, run.last, acc);
+    int at = run.first;
+    for (const Span& s : spans) {
+      const int first = std::max(s.first, at), last = std::min(s.last, run.last);
+      if (first > last) continue;
+      if (first > at) keep(at, first - 1);
+      drawPiece(run, first, last);
+      at = last + 1;
+    }
+    if (at <= run.last) keep(at, run.last);
   }
   flush(width);
 }
@@ -235,6 +285,7 @@ void QuadRenderer::drawAll(std::span<Job> jobs, BandWorkers& workers) {
     const Job* job;
     uint32_t redraw;
   };
+  static const std::vector<std::vector<RectF>> none;
   thread_local std::vector<Rows> rows;
   rows.clear();
   int total = 0, widest = 0;
@@ -269,7 +320,8 @@ void QuadRenderer::drawAll(std::span<Job> jobs, BandWorkers& workers) {
       const Rows& t = all[j];
       if (r < t.begin) continue;  // the row left out before a picture handed on in pairs
       const int y = r - t.begin;
-      drawRow(*t.quads, y, t.width, t.height, acc.data(), *t.target, t.redraw);
+      drawRow(*t.quads, y, t.width, t.height, acc.data(), *t.target, t.redraw,
+              t.job->changedOnly ? t.job->changedParts : none);
       if (y % 2 == 1 && t.job->pairDrawn) t.job->pairDrawn(y / 2);
     }
   });

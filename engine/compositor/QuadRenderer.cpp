@@ -123,6 +123,53 @@ std::vector<RectF> QuadRenderer::changedArea(const QuadPlan& plan, uint32_t chan
   return area;
 }
 
+std::vector<std::vector<RectF>> QuadRenderer::changedParts(const QuadPlan& plan, const Imprint& before,
+                                                         uint32_t changed, int width, int height) {
+  std::vector<std::vector<RectF>> parts(plan.quads.size());
+  const RectF frame(0, 0, width, height);
+  for (size_t i = 0; i < plan.quads.size() && i < before.sources.size() && i < 32; ++i) {
+    if (!(changed >> i & 1) || before.sources[i].first != 2) continue;
+    const Quad& q = plan.quads[i];
+    const auto* b = std::get_if<Quad::Buffer>(&q.source);
+    if (!b || !b->buffer || !b->buffer->changes() || q.width <= 0 || q.height <= 0) continue;
+    const PixelBuffer& buffer = *b->buffer;
+    const TileChanges& changes = *buffer.changes();
+    const std::vector<uint8_t>* flags = changes.against(before.sources[i].second);
+    if (!flags || changes.tile <= 0 || flags->size() != size_t(changes.columns) * size_t(changes.rows)) continue;
+    std::vector<RectF> area;
+    // A pixel reads the texels beside its sample point, the chroma's at half
+    // the rows and columns: a margin of four texels, and one of two frame
+    // pixels for the edges' smoothing, keep every pixel that reads a change.
+    constexpr double kTexels = 4, kPixels = 2;
+    const double sx = q.width / buffer.width(), sy = q.height / buffer.height();
+    for (int ty = 0; ty < changes.rows; ++ty)
+      for (int tx = 0; tx < changes.columns;) {
+        if (!(*flags)[size_t(ty) * size_t(changes.columns) + size_t(tx)]) {
+          ++tx;
+          continue;
+        }
+        int end = tx;
+        while (end < changes.columns && (*flags)[size_t(ty) * size_t(changes.columns) + size_t(end)]) ++end;
+        // Buffer rows run from the top, the source's space from the bottom.
+        const double x0 = tx * changes.tile - kTexels, x1 = end * changes.tile + kTexels;
+        const double top = ty * changes.tile - kTexels, bottom = (ty + 1) * changes.tile + kTexels;
+        const RectF source = RectF::fromEdges(x0 * sx, (buffer.height() - bottom) * sy, x1 * sx,
+                                              (buffer.height() - top) * sy);
+        const RectF placed = q.motion.mapRect(q.place.mapRect(source).intersected(q.clip));
+        const RectF r = RectF::fromEdges(placed.minX(), height - placed.maxY(), placed.maxX(), height - placed.minY())
+                            .outsetBy(kPixels)
+                            .intersected(frame);
+        if (!r.isEmpty()) area.push_back(r.integral());
+        tx = end;
+      }
+    // Nothing of it changed: an empty list would draw it whole, one empty
+    // rectangle outside the frame draws nothing.
+    if (area.empty()) area.push_back(RectF::fromEdges(-2, -2, -1, -1));
+    parts[i] = std::move(area);
+  }
+  return parts;
+}
+
 bool QuadRenderer::enabledFor(std::optional<std::string_view> value) { return !(value && *value == "off"); }
 
 bool QuadRenderer::enabled() {

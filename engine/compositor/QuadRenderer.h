@@ -71,7 +71,9 @@ class QuadRenderer {
   // With `changedOnly`, the target already holds the picture of a plan that
   // differs from this one only in the pixels of the quads whose bits are set
   // (see changedQuads): only the pixels those quads decide are drawn, the
-  // rest is left as it is.
+  // rest is left as it is. With `changedParts` as well, a quad of those
+  // whose list is not empty is drawn again only within its rectangles (frame
+  // pixels, top-left origin; see changedParts).
   struct Job {
     const QuadPlan* plan = nullptr;
     PixelBuffer* target = nullptr;
@@ -79,6 +81,7 @@ class QuadRenderer {
     bool drawn = false;
     std::function<void(int pair)> pairDrawn = nullptr;
     std::optional<uint32_t> changedOnly = std::nullopt;
+    std::vector<std::vector<RectF>> changedParts = {};
   };
   // Draws every job in one pass of row bands over the workers: the rows of
   // all targets are handed out together, so a small picture runs beside a
@@ -102,6 +105,12 @@ class QuadRenderer {
   // The frame pixels (top-left origin) that the quads of `changed` may
   // touch, one rectangle per quad, within width × height.
   static std::vector<RectF> changedArea(const QuadPlan& plan, uint32_t changed, int width, int height);
+  // Per quad of `plan`: for one of `changed` whose buffer tells where it
+  // differs from the picture `before` drew in its place, the frame pixels
+  // (top-left origin, within width × height) that may read those places;
+  // empty for any other quad, which is drawn whole if changed.
+  static std::vector<std::vector<RectF>> changedParts(const QuadPlan& plan, const Imprint& before, uint32_t changed,
+                                                      int width, int height);
 };
 
 }  // namespace pellavo

@@ -15,7 +15,8 @@ KitKind backgroundKitKind() {
   return {QStringLiteral("background"), QStringLiteral("backgrounds"), QStringLiteral("backgrounds.json"),
           "[paket] arka plan eklendi: ", [] { return localized("Arka plan"); },
           [] { return localized("Arka plan eklenemedi."); }, [] { return localized("Arka plan okunamadı."); },
-          "[arka plan] kaldırıldı: ", true, "background", "arka plan"};
+          "[arka plan] kaldırıldı: ", true, "background", "arka plan",
+          [](const QStringList&) { return localized("Arka plan · sahnenin arkasında kendi kendine oynar"); }, true};
 }
 
 namespace {

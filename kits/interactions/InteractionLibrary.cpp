@@ -10,7 +10,8 @@ KitKind interactionKitKind() {
   return {QStringLiteral("interaction"), QStringLiteral("interactions"), QStringLiteral("interactions.json"),
           "[paket] etkileşim eklendi: ", [] { return localized("Etkileşim"); },
           [] { return localized("Etkileşim eklenemedi."); }, [] { return localized("Etkileşim okunamadı."); },
-          "[etkileşim] kaldırıldı: ", true, "interaction", "etkilesim"};
+          "[etkileşim] kaldırıldı: ", true, "interaction", "etkilesim",
+          [](const QStringList&) { return localized("Etkileşim · izleyiciler sohbetten katılır"); }, true};
 }
 
 }  // namespace pellavo

@@ -13,7 +13,8 @@ KitKind lensKitKind() {
   return {QStringLiteral("lens"), QStringLiteral("lenses"), QStringLiteral("lenses.json"), "[paket] mercek eklendi: ",
           [] { return localized("Mercek"); }, [] { return localized("Mercek eklenemedi."); },
           [] { return localized("Mercek okunamadı."); },
-          "[mercek] kaldırıldı: ", false, "lens", "mercek"};
+          "[mercek] kaldırıldı: ", false, "lens", "mercek",
+          [](const QStringList&) { return localized("Mercek · kamerada yüzü ve elleri izler"); }, false};
 }
 
 LensLibrary::LensLibrary(QString root)

@@ -37,7 +37,7 @@ QStringList KitLibraryServices::unsetPorts() const {
 
 const KitKind& kitSceneKind() {
   static const KitKind scenes{QStringLiteral("scene"), QStringLiteral("scenes"), QString(), nullptr, {}, {}, {},
-                              nullptr, false, "scene", "sahne"};
+                              nullptr, false, "scene", "sahne", {}, false};
   return scenes;
 }
 

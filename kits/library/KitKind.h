@@ -30,6 +30,12 @@ struct KitKind {
   // How the kit tools' texts name the kind ("chat look"), and the name of a document without one.
   const char* toolWord = nullptr;
   const char* toolDefaultName = nullptr;
+  // The one line the store and the drafts say of an item of the kind, given
+  // the stream events that fire it, in the manifest's order.
+  std::function<QString(const QStringList& events)> describes;
+  // Whether the line is said only where the caller names the item's type; a
+  // caller that passes the kind alone gets the scene's line for it.
+  bool describedByTypeOnly = false;
 };
 
 // The row of scenes, which have previews and tools but no library of their

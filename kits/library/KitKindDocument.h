@@ -1,8 +1,8 @@
 #pragma once
 // The shape of a kind's reading and checking of its documents. The items and
 // their checks live above this library (each kind's folder, the stand-in
-// pictures of the previews, which make each kind's for its row of the kit
-// tools), so the items travel through the functions without their types:
+// pictures of the previews; each kind's row of the kit tools makes its own
+// pair), so the items travel through the functions without their types:
 // the caller that knows the kind takes its own type back out.
 
 #include <QJsonObject>

@@ -12,7 +12,8 @@ KitKind lookKitKind() {
   return {QStringLiteral("look"), QStringLiteral("looks"), QStringLiteral("looks.json"), "[paket] görünüm eklendi: ",
           [] { return localized("Renk görünümü"); }, [] { return localized("Görünüm eklenemedi."); },
           [] { return localized("Görünüm okunamadı."); },
-          "[görünüm] kaldırıldı: ", false, "look", "gorunum"};
+          "[görünüm] kaldırıldı: ", false, "look", "gorunum",
+          [](const QStringList&) { return localized("Görünüm · kamera, ekran ve görsel öğelerinin filtresi"); }, false};
 }
 
 LookLibrary::LookLibrary(QString root)

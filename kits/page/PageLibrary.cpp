@@ -10,7 +10,8 @@ KitKind pageKitKind() {
   return {QStringLiteral("page"), QStringLiteral("pages"), QStringLiteral("pages.json"), "[paket] sayfa eklendi: ",
           [] { return localized("Sayfa"); }, [] { return localized("Sayfa eklenemedi."); },
           [] { return localized("Sayfa okunamadı."); },
-          "[sayfa] kaldırıldı: ", true, "page", "sayfa"};
+          "[sayfa] kaldırıldı: ", true, "page", "sayfa",
+          [](const QStringList&) { return localized("Sayfa · yayın bu sayfadaki oynatıcıya çekilir"); }, true};
 }
 
 PageLibrary::PageLibrary(QString root)

@@ -18,7 +18,8 @@ KitKind transitionKitKind() {
   return {QStringLiteral("transition"), QStringLiteral("transitions"), QStringLiteral("transitions.json"),
           "[paket] geçiş eklendi: ", [] { return localized("Geçiş"); }, [] { return localized("Geçiş eklenemedi."); },
           [] { return localized("Geçiş okunamadı."); },
-          "[geçiş] kaldırıldı: ", false, "transition", "gecis"};
+          "[geçiş] kaldırıldı: ", false, "transition", "gecis",
+          [](const QStringList&) { return localized("Geçiş · sahne değişirken oynar"); }, false};
 }
 
 namespace {

@@ -5,6 +5,9 @@
 #include "support/Localized.h"
 
 #include <cstring>
+#include <deque>
+#include <utility>
+#include <vector>
 
 namespace pellavo {
 
@@ -19,14 +22,22 @@ struct PictureConverter {
   SwsContext* sws = nullptr;
   std::shared_ptr<PixelBufferPool> pool;
   std::shared_ptr<PixelBufferPool> nv12Pool;
+  // A 4:2:0 picture tells where it differs from the last few made before it:
+  // the one before is held to compare with, and the steps between them kept
+  // (newest first: the serial of the picture before, the tiles the next one changed).
+  PixelBufferRef previous;
+  std::deque<std::pair<uint64_t, std::vector<uint8_t>>> steps;
 
-  explicit PictureConverter(PixelFormat format_) : format(format_) {}
+  bool tellsChanges = false;
+
+  PictureConverter(PixelFormat format_, bool tells) : format(format_), tellsChanges(tells) {}
   ~PictureConverter() { sws_freeContext(sws); }
   PictureConverter(const PictureConverter&) = delete;
   PictureConverter& operator=(const PictureConverter&) = delete;
 
   Result<PixelBufferRef> convert(const AVFrame* f);
   PixelBufferRef videoRangeNv12(const AVFrame* f);
+  void noteChanges(const PixelBufferRef& picture);
 };
 
 Result<PixelBufferRef> PictureConverter::convert(const AVFrame* f) {
@@ -59,7 +70,35 @@ Result<PixelBufferRef> PictureConverter::convert(const AVFrame* f) {
   const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
   const bool alpha = format == PixelFormat::bgra && described && (described->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
   picture->setOpaque(!alpha);
+  if (tellsChanges && format != PixelFormat::bgra) noteChanges(picture);
   return picture;
+}
+
+void PictureConverter::noteChanges(const PixelBufferRef& picture) {
+  // Small enough that a moving part keeps most tiles still; the tiles the
+  // filters of a reader also read around a change are its own to add.
+  constexpr int kTile = 32;
+  // More than the pictures a reader is behind by: the frame engine draws
+  // into a few pieces of memory in turn, each holding a picture of a few frames ago.
+  constexpr size_t kSteps = 8;
+  const auto flags = previous ? changedTiles(*previous, *picture, kTile) : std::nullopt;
+  if (!flags) {
+    steps.clear();
+  } else {
+    steps.emplace_front(previous->serial(), *flags);
+    if (steps.size() > kSteps) steps.pop_back();
+    auto changes = std::make_shared<TileChanges>();
+    changes->tile = kTile;
+    changes->columns = (picture->width() + kTile - 1) / kTile;
+    changes->rows = (picture->height() + kTile - 1) / kTile;
+    std::vector<uint8_t> since(flags->size(), 0);
+    for (const auto& [serial, step] : steps) {
+      for (size_t i = 0; i < since.size(); ++i) since[i] |= step[i];
+      changes->since.emplace_back(serial, since);
+    }
+    picture->setChanges(std::move(changes));
+  }
+  previous = picture;
 }
 
 PixelBufferRef PictureConverter::videoRangeNv12(const AVFrame* f) {
@@ -145,7 +184,7 @@ struct Decoder::Impl {
 
 Decoder::Decoder(const StreamInfo& stream, const DecoderOptions& options)
     : stream_(stream), options_(options), impl_(std::make_unique<Impl>()) {
-  impl_->converter = std::make_shared<PictureConverter>(options.pictureFormat);
+  impl_->converter = std::make_shared<PictureConverter>(options.pictureFormat, options.tellsChanges);
 }
 Decoder::~Decoder() = default;
 

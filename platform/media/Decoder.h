@@ -16,6 +16,10 @@ struct DecoderOptions {
   // a reader that passes over pictures, or wants some in the codec's own
   // planes, pays no conversion for them.
   bool deferPictures = false;
+  // Each 4:2:0 picture tells where it differs from the last few before it
+  // (PixelBuffer::changes), for a live reader that redraws only there; the
+  // compare costs a read of the picture before, which others need not pay.
+  bool tellsChanges = false;
   int threads = 0;           // 0: as many as the codec likes
   int sampleRate = 48000;    // sound is resampled to this rate …
   int channels = 2;          // … and channel count

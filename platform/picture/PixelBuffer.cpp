@@ -280,3 +280,58 @@ void PixelBufferPool::trim() {
 }
 
 }  // namespace pellavo
+
+namespace pellavo {
+
+namespace {
+
+// Whether n bytes differ, in words the compiler widens: a library compare per
+// tile's row costs more in its calls than in its bytes.
+inline bool differ(const uint8_t* a, const uint8_t* b, size_t n) {
+  uint64_t x = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t p, q;
+    std::memcpy(&p, a + i, 8);
+    std::memcpy(&q, b + i, 8);
+    x |= p ^ q;
+  }
+  for (; i < n; ++i) x |= uint64_t(a[i] ^ b[i]);
+  return x != 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> changedTiles(const PixelBuffer& earlier, const PixelBuffer& now, int tile) {
+  if (tile < 2 || tile % 2 != 0 || earlier.width() != now.width() || earlier.height() != now.height() ||
+      earlier.format() != now.format())
+    return std::nullopt;
+  const int columns = (now.width() + tile - 1) / tile, rows = (now.height() + tile - 1) / tile;
+  std::vector<uint8_t> flags(size_t(columns) * size_t(rows), 0);
+  // Bytes per pixel across a row: four in BGRA, one in either 4:2:0 plane
+  // (a chroma pair serves two pixels), whose chroma has half the rows.
+  const int across = now.format() == PixelFormat::bgra ? 4 : 1;
+  for (int p = 0; p < now.planeCount(); ++p) {
+    const int rowsPerTile = p == 0 ? tile : tile / 2;
+    const int rowBytes = now.planeRowBytes(p), planeRows = now.planeHeight(p);
+    const size_t tileBytes = size_t(tile) * size_t(across);
+    for (int ty = 0; ty < rows; ++ty) {
+      uint8_t* flag = flags.data() + size_t(ty) * size_t(columns);
+      const int top = ty * rowsPerTile, bottom = std::min(planeRows, top + rowsPerTile);
+      for (int y = top; y < bottom; ++y) {
+        const uint8_t* a = earlier.plane(p) + ptrdiff_t(y) * earlier.bytesPerRow(p);
+        const uint8_t* b = now.plane(p) + ptrdiff_t(y) * now.bytesPerRow(p);
+        for (int tx = 0; tx < columns; ++tx) {
+          if (flag[tx]) continue;
+          const size_t from = size_t(tx) * tileBytes;
+          if (from >= size_t(rowBytes)) break;
+          const size_t bytes = std::min(tileBytes, size_t(rowBytes) - from);
+          if (differ(a + from, b + from, bytes)) flag[tx] = 1;
+        }
+      }
+    }
+  }
+  return flags;
+}
+
+}  // namespace pellavo

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pellavo {
 
@@ -40,6 +42,23 @@ struct ColorTags {
 
 class PixelBuffer;
 using PixelBufferRef = std::shared_ptr<PixelBuffer>;
+
+// Where a picture differs from earlier pictures of the same producer, told by
+// the producer so that a reader holding what it made of one of those redoes
+// only those places. The picture is cut into squares of `tile` pixels, row by
+// row (the last column and row may be narrower); per earlier picture (by its
+// serial), one flag per square that holds any differing byte.
+struct TileChanges {
+  int tile = 0;
+  int columns = 0, rows = 0;
+  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> since;
+  // The flags against the picture of `serial`; none when it is not among them.
+  const std::vector<uint8_t>* against(uint64_t serial) const {
+    for (const auto& [earlier, flags] : since)
+      if (earlier == serial) return &flags;
+    return nullptr;
+  }
+};
 
 class PixelBuffer {
  public:
@@ -100,6 +119,10 @@ class PixelBuffer {
   // Sets every plane to black (transparent for BGRA).
   void clear();
 
+  // Set by the producer with the pixels, before the buffer is handed on.
+  const std::shared_ptr<const TileChanges>& changes() const { return changes_; }
+  void setChanges(std::shared_ptr<const TileChanges> changes) { changes_ = std::move(changes); }
+
  private:
   friend class PixelBufferPool;
   struct Layout;
@@ -117,7 +140,13 @@ class PixelBuffer {
   ColorTags tags_;
   bool opaque_ = false;
   bool grey_ = false;
+  std::shared_ptr<const TileChanges> changes_;
 };
+
+// The squares of `tile` pixels (even, so that a 4:2:0 chroma row pair falls in
+// one) of `now` holding any byte that differs from `earlier`, as TileChanges
+// flags; none when the two differ in size or format.
+std::optional<std::vector<uint8_t>> changedTiles(const PixelBuffer& earlier, const PixelBuffer& now, int tile);
 
 // A pool of buffers of one size and format. Safe to use from any thread. A
 // buffer returns to its pool when the last holder lets it go; buffers that

@@ -71,9 +71,18 @@ std::vector<CaptionSpan> timesOf(const QStringList& words, const CaptionWordTime
 }  // namespace
 
 void CaptionFeed::update(const QString& raw, bool final, bool demo, const CaptionWordTimes& times) {
+  std::lock_guard guard(lock);
+  apply(raw, final, demo, times);
+}
+
+void CaptionFeed::update(const std::vector<Result>& results) {
+  std::lock_guard guard(lock);
+  for (const Result& r : results) apply(r.text, r.final, false, r.times);
+}
+
+void CaptionFeed::apply(const QString& raw, bool final, bool demo, const CaptionWordTimes& times) {
   const QString text = raw.trimmed();
   const double now = MediaClock::now();
-  std::lock_guard guard(lock);
   // Real captions keep the screen for 8 s after their last change.
   if (demo && !s.demo && now - s.updated < 8) return;
   if (!text.isEmpty()) {

@@ -26,6 +26,15 @@ class CaptionFeed {
   // are the times of the text's last words, when known, so that each chunk
   // keeps where it was spoken.
   void update(const QString& text, bool final, bool demo, const CaptionWordTimes& times = {});
+  struct Result {
+    QString text;
+    bool final = false;
+    CaptionWordTimes times;
+  };
+  // Applies the results of one hand-over at once: a reader sees the line
+  // before them or after them all, never a final result's words without
+  // the passing guess that follows them on screen.
+  void update(const std::vector<Result>& results);
   // The sound clock: the recogniser has heard `seconds` more sound. Live
   // words that stayed the same over a second of it are cut into chunks, by
   // the next update and by settle(). Chunks follow the sound and not the
@@ -53,6 +62,7 @@ class CaptionFeed {
   }
 
  private:
+  void apply(const QString& raw, bool final, bool demo, const CaptionWordTimes& times);  // under `lock`
   void newBlock(bool demo, double now);
   void followLive(const QStringList& words);
   void cutChunks();

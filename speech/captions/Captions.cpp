@@ -440,11 +440,20 @@ void Captions::publishSoon() {
 }
 
 void Captions::takeResult(const QString& text, bool final, double from, double to, const CaptionWordTimes& times) {
-  if (labInput)
-    logLine(u"[altyazı] sonuç "_s + (final ? u"SON "_s : u"anlık"_s) + u' ' + QString::number(from, 'g', 17) + u'-' +
-            QString::number(to, 'g', 17) + u": "_s + text);
-  feed_.update(speakerLabel(text, final), final, false, times);
-  if (links_.hearVoice) links_.hearVoice(text);
+  takeResults({Taken{text, final, from, to, times}});
+}
+
+void Captions::takeResults(const std::vector<Taken>& results) {
+  std::vector<CaptionFeed::Result> shown;
+  for (const Taken& r : results) {
+    if (labInput)
+      logLine(u"[altyazı] sonuç "_s + (r.final ? u"SON "_s : u"anlık"_s) + u' ' + QString::number(r.from, 'g', 17) +
+              u'-' + QString::number(r.to, 'g', 17) + u": "_s + r.text);
+    shown.push_back({speakerLabel(r.text, r.final), r.final, r.times});
+  }
+  feed_.update(shown);
+  if (links_.hearVoice)
+    for (const Taken& r : results) links_.hearVoice(r.text);
   publishSoon();
 }
 

@@ -228,6 +228,14 @@ class Captions : public QObject {
   // Handles one recognition result as the result reader does; `times`
   // are its words' times in the sound of the pass.
   void takeResult(const QString& text, bool final, double from, double to, const CaptionWordTimes& times = {});
+  struct Taken {
+    QString text;
+    bool final = false;
+    double from = 0, to = 0;
+    CaptionWordTimes times;
+  };
+  // The results of one hand-over, shown together.
+  void takeResults(const std::vector<Taken>& results);
 
   // --- Translation.
   void refreshTranslation();

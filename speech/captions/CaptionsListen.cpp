@@ -25,6 +25,31 @@ using namespace Qt::StringLiterals;
 namespace pellavo {
 
 struct CaptionsRun {
+  // Logs a final text's delay: from its last word's end to the hand-over
+  // (on the sound clock) that first showed the words up to it as they
+  // stayed, in the guess or in the text itself. `shown`: the guess's words
+  // on screen and when each was first shown so.
+  static void logDelay(std::vector<std::pair<QString, double>>& shown, const RecognitionResult& r, double fedSeconds) {
+    if (!r.final) {
+      size_t same = 0;
+      while (same < shown.size() && same < r.words.size() && shown[same].first == r.words[same].text) ++same;
+      shown.resize(same);
+      for (size_t i = same; i < r.words.size(); ++i) shown.emplace_back(r.words[i].text, fedSeconds);
+      return;
+    }
+    size_t same = 0;
+    while (same < shown.size() && same < r.words.size() && shown[same].first == r.words[same].text) ++same;
+    if (!r.words.empty()) {
+      const double at = same == r.words.size() ? shown[same - 1].second : fedSeconds;
+      logLine(u"[ölçüm] altyazı gecikmesi "_s + QString::number(at - r.words.back().end, 'f', 3));
+    }
+    // The guess's words after the final text's stay on screen.
+    if (same == r.words.size() && !r.words.empty())
+      shown.erase(shown.begin(), shown.begin() + std::ptrdiff_t(same));
+    else
+      shown.clear();
+  }
+
   static CaptionScheduler scheduler(Captions& c) {
     return c.links_.after ? c.links_.after : realCaptionScheduler();
   }
@@ -158,8 +183,11 @@ struct CaptionsRun {
     auto endText = std::make_shared<std::optional<QString>>();
     // The recogniser repeats its partial guess every chunk; only a changed one is a volatile result.
     auto lastGuess = std::make_shared<QString>();
-    // The recording bench reads how long after its last word was spoken each text came.
+    // The recording bench reads how long after its last word was spoken each
+    // final text was first shown as it stayed: the passing guess may have
+    // shown its words before, on the sound clock of the hand-over that did.
     static const bool logDelays = uiSnapshotOptions().contains(u"captiondelays"_s);
+    auto guessShown = std::make_shared<std::vector<std::pair<QString, double>>>();
     // The pass's sound already counted on the feed's clock.
     auto counted = std::make_shared<double>(0);
     c.ring_.empty();
@@ -167,25 +195,26 @@ struct CaptionsRun {
     c.feederToken_ = token;
     c.feeder_ = std::make_unique<CaptionFeeder>(
         c.ring_, std::move(session).value(),
-        [self, ended, endText, lastGuess, counted, token](CaptionFeeder::Delivery d) {
-          onMain([self, ended, endText, lastGuess, counted, token, d = std::move(d)] {
+        [self, ended, endText, lastGuess, counted, guessShown, token](CaptionFeeder::Delivery d) {
+          onMain([self, ended, endText, lastGuess, counted, guessShown, token, d = std::move(d)] {
             if (!self || ended->fired()) return;
             // The clock moves by the sound these results were made of; what
             // settled in it is cut once they are in.
             self->feed_.advance(d.fedSeconds - *counted);
             *counted = d.fedSeconds;
+            std::vector<Captions::Taken> taken;
             for (const RecognitionResult& r : d.results) {
               if (!r.language.isEmpty()) self->setHeardLanguage(r.language);
               if (!r.final && r.text == *lastGuess) continue;
               *lastGuess = r.final ? QString() : r.text;
-              if (logDelays && !r.words.empty())
-                logLine(u"[ölçüm] altyazı gecikmesi "_s + QString::number(d.fedSeconds - r.words.back().end, 'f', 3));
+              if (logDelays) logDelay(*guessShown, r, d.fedSeconds);
               const double from = r.words.empty() ? 0 : r.words.front().start;
               const double to = r.words.empty() ? d.fedSeconds : r.words.back().end;
               CaptionWordTimes times{token, {}};
               for (const RecognizedWord& w : r.words) times.words.emplace_back(w.start, w.end);
-              self->takeResult(r.text, r.final, from, to, times);
+              taken.push_back({r.text, r.final, from, to, std::move(times)});
             }
+            self->takeResults(taken);
             self->feed_.settle();
             if (d.error) {
               *endText = *d.error;

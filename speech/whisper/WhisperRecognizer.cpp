@@ -280,7 +280,42 @@ class WhisperSession final : public SpeechRecognizer::Session {
       if (auto r = advanceBlock(fresh.data() + at, take, finishing && newest, newest, out); !r) return r;
       at += take;
     } while (at < fresh.size());
+    // Quiet came without a phrase's end to take the guess's place: the
+    // guess goes, as a phrase's end with no words.
+    if (!speech_ && !holding_ && !guess_.empty()) {
+      guess_.clear();
+      RecognitionResult none;
+      none.final = true;
+      out.push_back(std::move(none));
+    }
     return {};
+  }
+
+  // The passing guess after a decoding: its words not settled that the
+  // model heard some sound after, as long as they begin with the guess
+  // shown; `replaced`: a final result just took the shown line's place.
+  void showGuess(const RecognitionResult& unsettled, double windowEnd, bool replaced, std::vector<RecognitionResult>& out) {
+    const WhisperRecognizer::Config& config = recognizer_.config();
+    if (!config.guesses) return;
+    RecognitionResult heard;
+    for (const RecognizedWord& w : unsettled.words) {
+      if (w.end > windowEnd - config.guessHeard) break;
+      heard.words.push_back(w);
+    }
+    withoutRunsOfSettled(heard, false);
+    std::vector<RecognizedWord> words = std::move(heard.words);
+    bool grows = words.size() >= guess_.size();
+    for (size_t i = 0; grows && i < guess_.size(); ++i) grows = plain(words[i].text) == plain(guess_[i].text);
+    const bool changed = grows && words.size() > guess_.size();
+    if (changed) guess_ = std::move(words);
+    if (guess_.empty() || !(changed || replaced)) return;
+    RecognitionResult guess;
+    guess.language = unsettled.language;
+    guess.words = guess_;
+    QStringList texts;
+    for (const RecognizedWord& w : guess_) texts << w.text;
+    guess.text = texts.join(QLatin1Char(' '));
+    out.push_back(std::move(guess));
   }
 
   // Takes up to the end of one block into the window and settles or decodes
@@ -371,20 +406,27 @@ class WhisperSession final : public SpeechRecognizer::Session {
       for (qsizetype i = from; i + (lastHeard ? 0 : 1) < count; ++i)
         if (r->words[size_t(i)].end <= windowEnd - config.heard) ripe = i + 1 - from;
       const qsizetype settled = std::max<qsizetype>(0, std::min({agreed, ripe, count - from - (lastHeard ? 0 : 1)}));
+      bool replaced = false;
       if (settled > 0) {
         RecognitionResult firm = part(*r, from, from + settled, true);
         for (const RecognizedWord& w : firm.words) settled_.push_back(w);
         withoutRunsOfSettled(firm, true);
         shown(firm);
         logResult(firm, "uzlaştı");
-        if (!firm.words.empty()) out.push_back(std::move(firm));
+        // The settled words take the place of as many words of the guess.
+        if (!firm.words.empty()) {
+          out.push_back(std::move(firm));
+          guess_.erase(guess_.begin(), guess_.begin() + std::ptrdiff_t(std::min(guess_.size(), size_t(settled))));
+          replaced = true;
+        }
       }
       previous_.clear();
       for (qsizetype i = from + settled; i < count; ++i) previous_ << plain(r->words[size_t(i)].text);
-      // The words not settled are no caption yet: a guess shown now and
-      // changed by the next decoding would take back a word the viewer read.
-      // They come as the phrase's end, or once settled.
+      // The words not settled are no final caption yet: they come as the
+      // phrase's end, or once settled. Meanwhile those the model heard some
+      // sound after are the passing guess, where they grow the one shown.
       unsettled_ = part(*r, from + settled, count, false);
+      showGuess(*unsettled_, windowEnd, replaced, out);
       // Settled up to a sentence's end: its sound leaves the window, so that
       // the next decodings hear only what is still to settle.
       if (settled > 0 && endsSentence(settled_.back().text)) trimSettled();
@@ -530,7 +572,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
     logResult(rest, cut == window_.size() ? "duraklama" : "uzun");
     std::vector<RecognizedWord> phrase = settled_;
     phrase.insert(phrase.end(), rest.words.begin(), rest.words.end());
-    if (!rest.text.isEmpty()) out.push_back(std::move(rest));
+    // The phrase's end takes the guess's place, with no words if it has none.
+    if (!rest.text.isEmpty() || !guess_.empty()) out.push_back(std::move(rest));
+    guess_.clear();
     previous_.clear();
     unsettled_.reset();
     heardWords_ = false;
@@ -992,6 +1036,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   std::optional<PassTimes> lastPass_;
   // The last decoding's words still in the window; none before the window's first decoding.
   std::optional<RecognitionResult> unsettled_;
+  // The passing guess on screen, after the last final result.
+  std::vector<RecognizedWord> guess_;
   std::thread worker_;
 };
 

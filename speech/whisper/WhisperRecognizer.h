@@ -6,8 +6,10 @@
 // so that on air the captions come later rather than frames never), with an
 // encoder context of ten seconds, the shortest that keeps the words. Words
 // two decodings in a row agree on, once enough sound followed them, settle
-// and are reported as final results at once; no guess is shown before, so
-// no word the viewer read is taken back. Settled up to a sentence's end,
+// and are reported as final results at once. Before that the newest
+// decoding's words are shown as a passing guess that only ever grows, so
+// a word the viewer read is taken back only where the settled words or the
+// phrase's end say it otherwise. Settled up to a sentence's end,
 // the sentence's sound leaves the window, which never grows past `longest`;
 // where asked, the words shown before it are the text the next decodings
 // go on from.
@@ -58,6 +60,16 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // the pause: when the pause comes, that decoding is its final result.
     double ahead = 0.15;
     double heard = 0.8;      // seconds of sound after a word that settle it
+    // Whether the newest decoding's words not settled yet are shown at once
+    // as the line's passing guess (a volatile result), each once the model
+    // heard `guessHeard` seconds of sound after it. A guess only grows the
+    // guess before it: where a later decoding hears the words shown
+    // otherwise, the guess stays as it was until its words settle (the
+    // settled words take its place) or the phrase ends. Without it a word
+    // waits for the decoding after the one that first heard it, beside a
+    // recording a second or more.
+    bool guesses = true;
+    double guessHeard = 0.15;
     // The last characters of the words shown before a window, whose sound
     // left it, that the window is decoded going on from, once it gave words
     // of its own; 0: none. None by default: on the real broadcast set the

@@ -26,12 +26,11 @@ struct CanRemoveCase {
 }  // namespace
 
 TEST_F(StoreRemovalTest, OnlyInstalledPackagesOfLibraryKindsMayGo) {
+  QStringList everyKind;
+  for (const KitKind& kind : test::allKitKinds()) everyKind << kind.id;
   const CanRemoveCase cases[] = {
       {"looks and lenses", {"look", "lens"}, true, true},
-      {"every library kind",
-       {"moment", "transition", "look", "lens", "background", "page", "interaction", "chat", "alert"},
-       true,
-       true},
+      {"every library kind", everyKind, true, true},
       {"a scene among them", {"look", "scene"}, true, false},
       {"a type this version does not know", {"look", "hologram"}, true, false},
       {"no items", {}, true, false},

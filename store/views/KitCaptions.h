@@ -9,18 +9,22 @@
 
 namespace pellavo {
 
+class KitKinds;
+
 struct KitCaptionInput {
-  bool moment = false, transition = false, look = false, lens = false;
+  QString type;  // the item's manifest type
+  // False where the caller passes the item's kind without its type: a kind
+  // whose line is said by its type only is then captioned as a scene.
+  bool typeNamed = true;
   // Stream event names that fire a moment, in order; unknown names are skipped.
   QStringList events;
   std::optional<int64_t> cameras, screens;
-  // Without a type the flags alone decide.
-  std::optional<QString> type;
-  // The flags worked out from a manifest type, with that type passed on.
   static KitCaptionInput ofType(const QString& type);
 };
 
-QString kitKindCaption(const KitCaptionInput& input);
+// The line of the item's kind among `kinds`; scenes and unknown types get the
+// scene's line with its cameras and screen shares.
+QString kitKindCaption(const KitKinds& kinds, const KitCaptionInput& input);
 // Known agents by the first word of the client text; anything else unchanged.
 QString clientDisplayName(const QString& client);
 

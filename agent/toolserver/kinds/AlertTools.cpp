@@ -1,5 +1,7 @@
 #include "agent/toolserver/kinds/AlertTools.h"
 
+#include "kits/overlays/alerts/AlertScript.h"
+#include "kits/validation/KitReport.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolCatalogueParts.h"
 #include "agent/toolserver/ToolState.h"
@@ -13,9 +15,11 @@
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/library/KitLibraryServices.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <algorithm>
+#include <mutex>
 
 namespace pellavo {
 
@@ -145,6 +149,35 @@ KindTools alertKindTools() {
             return saveAlert(a, s.previews, s.defaults, s.kitServices.kinds);
           }, &alertTools,
           alertDocuments(), &alertKitKind};
+}
+
+namespace {
+
+// Ten frames of a free plan, drawn back to back; their wall-clock seconds
+// times 100 is the milliseconds of one.
+KitKindItem checkAlertDocument(const KitKindItem& item, const KitCheckRequest&, KitReport&) {
+  const auto* held = item.as<AlertItem>();
+  if (!held) return {};
+  const AlertItem& alert = *held;
+  const QList<ChatMessage> events = sampleChatMessages();
+  if (events.size() < 2 || !alert.script) return KitKindItem::of(KitAlertFindings{});
+  std::lock_guard guard(alert.script->lock);
+  const auto plan =
+      alert.script->plan(events[1], AlertScript::settingsObject(alert.settings, QJsonObject()), 1920, 1080, 1);
+  (void)alert.script->takeError();
+  if (!plan || !plan->isFree()) return KitKindItem::of(KitAlertFindings{});
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 10; ++i) (void)alert.script->drawFree(*plan, 0.3 * i, 1);
+  (void)alert.script->takeError();
+  return KitKindItem::of(KitAlertFindings{clock.nsecsElapsed() / 1e9 * 100});
+}
+
+}  // namespace
+
+KitKindDocument alertDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(AlertItem::parse(d, id, a, *r)); },
+          checkAlertDocument};
 }
 
 }  // namespace pellavo

@@ -4,6 +4,8 @@
 // card for every sample event on a sheet in Turkish and in English; and the
 // document stored with its cover into a draft.
 
+#include "kits/library/KitKindDocument.h"
+
 #include <QJsonObject>
 
 namespace pellavo {
@@ -23,5 +25,13 @@ QJsonObject saveAlert(const QJsonObject& arguments, KitPreviews& previews, Defau
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.
 KindTools alertKindTools();
+
+// How the kind's documents are read into its item and checked, for its row.
+KitKindDocument alertDocuments();
+
+// What the alert look's check hands back.
+struct KitAlertFindings {
+  double cost = 0;  // milliseconds a frame of a free drawing; 0 for a card
+};
 
 }  // namespace pellavo

@@ -1,5 +1,7 @@
 #include "agent/toolserver/kinds/BackgroundTools.h"
 
+#include "kits/background/KitBackgroundCheck.h"
+#include "kits/validation/KitReport.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolCatalogueParts.h"
 #include "agent/toolserver/ToolState.h"
@@ -214,5 +216,44 @@ KindTools backgroundKindTools() {
           },
           &backgroundEntries, backgroundDocuments(), &backgroundKitKind};
 }
+
+namespace {
+
+// A 3D background is replayed: a script that fails or draws nothing makes it invalid.
+void checkThreeDocument(const KitPreviews& previews, const KitBackgroundItem& item, KitBackgroundFindings& found,
+                        KitReport& report) {
+  found.three = KitSheets::threeSheet(previews, item);
+  const KitSheets::ThreePreview& three = *found.three;
+  const QString at = QStringLiteral("three");
+  if (three.error) KitObject::error(report, at, *three.error);
+  if (three.pictures.empty() && report.isValid())
+    KitObject::error(report, at,
+                     QStringLiteral("nothing was drawn: build the scene in start(settings) (S.scene) and move it in "
+                                    "frame(t, dt)"));
+  if (report.isValid()) found.threeSheet = KitPreview::contactSheet(three.pictures);
+}
+
+KitKindItem checkBackgroundDocument(const KitKindItem& item, const KitCheckRequest& request,
+                                    const KitPreviews& previews, KitReport& report) {
+  const auto* held = item.as<KitBackgroundItem>();
+  if (!held) return {};
+  const KitBackgroundItem& background = *held;
+  KitBackgroundFindings found;
+  if (background.three) {
+    checkThreeDocument(previews, background, found, report);
+    return KitKindItem::of(std::move(found));
+  }
+  std::optional<std::vector<float>> tried;
+  if (request.preview && !background.settings.empty()) {
+    const KitSet values = KitSetting::shaderValues(background.settings, request.settings);
+    tried = std::vector<float>(values.begin(), values.end());
+  }
+  found.cost = kitBackgroundQualityCheck(background, report, tried, request.frameCost);
+  return KitKindItem::of(std::move(found));
+}
+
+}  // namespace
+
+KitKindDocument backgroundDocuments() { return kitLookupDocuments<KitBackgroundItem, &checkBackgroundDocument>(); }
 
 }  // namespace pellavo

@@ -5,7 +5,12 @@
 // into a draft. A 3D background's script is replayed instead, timed, and its
 // frames laid out on a contact sheet.
 
+#include "kits/library/KitKindDocument.h"
+#include "kits/previews/KitSheets.h"
+
 #include <QJsonObject>
+
+#include <optional>
 
 namespace pellavo {
 
@@ -25,5 +30,16 @@ QJsonObject saveBackground(const QJsonObject& arguments, KitPreviews& previews, 
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.
 KindTools backgroundKindTools();
+
+// How the kind's documents are read into its item and checked, for its row.
+KitKindDocument backgroundDocuments();
+
+// What the background's check hands back.
+struct KitBackgroundFindings {
+  double cost = 0;
+  // A 3D background: its replayed frames and their contact sheet (none when nothing was drawn).
+  std::optional<KitSheets::ThreePreview> three;
+  std::optional<QByteArray> threeSheet;
+};
 
 }  // namespace pellavo

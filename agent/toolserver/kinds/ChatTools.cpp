@@ -1,5 +1,8 @@
 #include "agent/toolserver/kinds/ChatTools.h"
 
+#include "kits/overlays/message/KitMessage.h"
+#include "engine/model/LiveBoxes.h"
+#include "kits/validation/KitReport.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolCatalogueParts.h"
 #include "agent/toolserver/ToolState.h"
@@ -13,7 +16,11 @@
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "kits/library/KitLibraryServices.h"
 
+#include <QElapsedTimer>
+#include <QSet>
 #include <QStringList>
+
+#include <mutex>
 
 namespace pellavo {
 
@@ -147,6 +154,59 @@ KindTools chatKindTools() {
             return saveChat(a, s.previews, s.defaults, s.kitServices.kinds);
           }, &chatTools,
           chatLookDocuments(), &chatLookKitKind};
+}
+
+namespace {
+
+// The width chat cards are asked for, in points.
+constexpr double kChatCardWidth = 560;
+
+QString sampleEventKind(const ChatMessage& message) {
+  QSet<QString> allowed;
+  return kitMessageObject(message, allowed).value(QStringLiteral("kind")).toString();
+}
+
+// Every sample message drawn once, each one the script cannot draw an error;
+// a look that draws them all is timed on a busy chat.
+KitKindItem checkChatDocument(const KitKindItem& item, const KitCheckRequest&, const KitPreviews& previews,
+                              KitReport& report) {
+  const auto* held = item.as<ChatLookItem>();
+  if (!held) return {};
+  const ChatLookItem& look = *held;
+  KitChatFindings found;
+  if (!look.script) return KitKindItem::of(found);
+  const KitPreviewServices& services = previews.services;
+  const auto& samples = services.chatSamples;
+  ChatLook& script = *look.script;
+  const ChatLookStyle style = ChatLookStyle::from(ChatBox{});
+  for (const ChatMessage& message : samples ? samples() : QList<ChatMessage>{}) {
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<ChatRow> drawn;
+    std::optional<QString> failure;
+    {
+      std::lock_guard guard(script.lock);
+      drawn = script.row(message, kChatCardWidth, style, 1);
+      failure = script.takeError();
+    }
+    found.slowestCard = std::max(found.slowestCard, clock.nsecsElapsed() / 1e6);
+    if (drawn) continue;
+    KitObject::error(report, QStringLiteral("script"),
+                     QStringLiteral("row() failed for a ") + sampleEventKind(message) + QStringLiteral(" from ") +
+                         message.author + QStringLiteral(": ") +
+                         failure.value_or(QStringLiteral("it must return {height, draw(c)}")));
+  }
+  if (!report.isValid()) return KitKindItem::of(found);
+  const auto& cost = services.busyChatCost;
+  found.busyCost = cost ? cost(look) : 0;
+  return KitKindItem::of(found);
+}
+
+}  // namespace
+
+KitKindDocument chatLookDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(ChatLookItem::parse(d, id, a, *r)); },
+          kitDrawnCheck<checkChatDocument>};
 }
 
 }  // namespace pellavo

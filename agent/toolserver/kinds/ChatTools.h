@@ -4,6 +4,8 @@
 // and a busy chat's frame cost measured, its sheet drawn in Turkish and in
 // English, and the document stored with its cover into a draft.
 
+#include "kits/library/KitKindDocument.h"
+
 #include <QJsonObject>
 
 namespace pellavo {
@@ -23,5 +25,14 @@ QJsonObject saveChat(const QJsonObject& arguments, KitPreviews& previews, Defaul
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.
 KindTools chatKindTools();
+
+// How the kind's documents are read into its item and checked, for its row.
+KitKindDocument chatLookDocuments();
+
+// What the chat look's check hands back.
+struct KitChatFindings {
+  double slowestCard = 0;  // milliseconds
+  double busyCost = 0;     // milliseconds a 1080p frame of a busy chat
+};
 
 }  // namespace pellavo

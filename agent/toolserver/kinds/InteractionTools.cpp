@@ -1,5 +1,6 @@
 #include "agent/toolserver/kinds/InteractionTools.h"
 
+#include "kits/validation/KitReport.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolCatalogueParts.h"
 #include "agent/toolserver/ToolState.h"
@@ -220,6 +221,31 @@ KindTools interactionKindTools() {
             return saveInteraction(a, s.previews, s.defaults, s.kitServices.kinds);
           },
           &interactionTools, interactionDocuments(), &interactionKitKind};
+}
+
+namespace {
+
+KitKindItem checkInteractionDocument(const KitKindItem& item, const KitCheckRequest&, const KitPreviews& previews,
+                                     KitReport& report) {
+  const auto* held = item.as<std::pair<InteractionItem, QString>>();
+  if (!held) return {};
+  const auto& [interaction, source] = *held;
+  KitSheets::InteractionRun run = KitSheets::interactionSheet(previews, interaction, source, QStringLiteral("tr"));
+  if (run.replay && run.replay->error)
+    KitObject::error(report, QStringLiteral("script"),
+                     QStringLiteral("while playing with simulated chat: ") + *run.replay->error);
+  return KitKindItem::of(std::move(run));
+}
+
+}  // namespace
+
+// An interaction's 3D trial frames are drawn as it is read, so a scene that
+// draws nothing is found before the 14 s play of its check.
+KitKindDocument interactionDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) {
+            return KitKindItem::of(InteractionItem::parse(d, id, a, *r, true));
+          },
+          kitDrawnCheck<checkInteractionDocument>};
 }
 
 }  // namespace pellavo

@@ -6,6 +6,8 @@
 // stored with its store cover into a draft. A 3D item is drawn by its replay,
 // which also measures its script and GPU time per frame.
 
+#include "kits/library/KitKindDocument.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -34,5 +36,8 @@ QString interactionThreeCost(double scriptMs, double gpuMs);
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.
 KindTools interactionKindTools();
+
+// How the kind's documents are read into its item and checked; the check gives its KitSheets::InteractionRun (the 14 s play).
+KitKindDocument interactionDocuments();
 
 }  // namespace pellavo

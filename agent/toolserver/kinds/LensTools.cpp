@@ -1,5 +1,6 @@
 #include "agent/toolserver/kinds/LensTools.h"
 
+#include "kits/validation/KitReport.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolCatalogueParts.h"
 #include "agent/toolserver/ToolState.h"
@@ -112,5 +113,26 @@ KindTools lensKindTools() {
           [](const QJsonObject& a, ToolState& s) { return lensTool(KindCall::Verb::save, a, s); },
           &lensEntries, lensDocuments(), &lensKitKind};
 }
+
+namespace {
+
+// The moment of the stand-in video a lens is checked on.
+constexpr double kLensCheckTime = 0.4;
+
+KitKindItem checkLensDocument(const KitKindItem& item, const KitCheckRequest& request, const KitPreviews& previews,
+                              KitReport& report) {
+  const auto* held = item.as<KitLensItem>();
+  if (!held) return {};
+  const KitLensItem& lens = *held;
+  KitLensFindings found;
+  found.input = KitPreview::lensInput(previews, lens.track, kLensCheckTime);
+  found.cost = lens.qualityCheck(Picture::fromImage(found.input.camera), found.input.result, found.input.mask, report,
+                                 request.frameCost);
+  return KitKindItem::of(std::move(found));
+}
+
+}  // namespace
+
+KitKindDocument lensDocuments() { return kitLookupDocuments<KitLensItem, &checkLensDocument>(); }
 
 }  // namespace pellavo

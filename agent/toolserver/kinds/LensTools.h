@@ -4,6 +4,8 @@
 // its six-frame sheet, and stored with its item picture into a draft.
 
 #include "agent/toolserver/kinds/KindTools.h"
+#include "kits/library/KitKindDocument.h"
+#include "kits/previews/KitPreview.h"
 
 #include <QJsonObject>
 
@@ -17,5 +19,14 @@ QJsonObject lensTool(KindCall::Verb verb, const QJsonObject& arguments, ToolStat
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.
 KindTools lensKindTools();
+
+// How the kind's documents are read into its item and checked, for its row.
+KitKindDocument lensDocuments();
+
+// What the lens's check hands back.
+struct KitLensFindings {
+  KitLensInput input;  // the stand-in picture the lens was checked on, and what was found in it
+  double cost = 0;
+};
 
 }  // namespace pellavo

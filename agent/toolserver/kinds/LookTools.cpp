@@ -1,5 +1,6 @@
 #include "agent/toolserver/kinds/LookTools.h"
 
+#include "kits/validation/KitReport.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolCatalogueParts.h"
 #include "agent/toolserver/ToolState.h"
@@ -156,6 +157,29 @@ QJsonObject saveLook(const QJsonObject& arguments, ToolState& state) {
 
 KindTools lookKindTools() {
   return {"look", &validateLook, &previewLook, &saveLook, &lookEntries, lookDocuments(), &lookKitKind};
+}
+
+namespace {
+
+KitKindItem checkLookDocument(const KitKindItem& item, const KitCheckRequest& request, const KitPreviews& previews,
+                              KitReport& report) {
+  const auto* parsed = item.as<KitLook::Parsed>();
+  if (!parsed) return {};
+  const Look& look = parsed->look;
+  const double cost = request.frameCost ? *request.frameCost : kitStandinLookCost(previews, look);
+  if (cost > kLookCostLimit)
+    KitObject::warning(report, QString(),
+                       QStringLiteral("one 1080p frame takes ") + QString::number(cost, 'f', 0) +
+                           QStringLiteral(" ms on this computer; a look is on for the whole stream, so this will "
+                                          "stutter. Lower halation, bloom, skin or soften"));
+  return KitKindItem::of(KitLookFindings{cost});
+}
+
+}  // namespace
+
+KitKindDocument lookDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(KitLook::parse(d, id, a, *r)); },
+          kitDrawnCheck<checkLookDocument>};
 }
 
 }  // namespace pellavo

@@ -4,6 +4,7 @@
 // with its store picture into a draft.
 
 #include "agent/toolserver/ToolState.h"
+#include "kits/library/KitKindDocument.h"
 #include "kits/previews/KitKindDocuments.h"  // kLookCostLimit, the cost a look is warned about past
 
 #include <QJsonObject>
@@ -22,5 +23,13 @@ QString lookDescription(const Look& look, double cost, const QString& facts);
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.
 KindTools lookKindTools();
+
+// How the kind's documents are read into its item and checked, for its row.
+KitKindDocument lookDocuments();
+
+// What the look's check hands back.
+struct KitLookFindings {
+  double cost = 0;  // milliseconds a 1080p frame
+};
 
 }  // namespace pellavo

@@ -1,5 +1,6 @@
 #include "agent/toolserver/kinds/MomentTools.h"
 
+#include "kits/validation/KitReport.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolCatalogueParts.h"
 #include "agent/toolserver/ToolState.h"
@@ -124,6 +125,13 @@ KindTools momentKindTools() {
           [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::preview, a, s); },
           [](const QJsonObject& a, ToolState& s) { return momentTool(KindCall::Verb::save, a, s); },
           &momentEntries, momentDocuments(), &momentKitKind};
+}
+
+// The reader is given (document, id, assets, report). A moment's reading is
+// its whole check, so its check finds nothing more.
+KitKindDocument momentDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) { return KitKindItem::of(parseMomentKit(d, id, a, *r)); },
+          [](const KitKindItem&, const KitCheckRequest&, KitReport&) { return KitKindItem(); }};
 }
 
 }  // namespace pellavo

@@ -4,6 +4,7 @@
 // camera video, and stored with that sheet and its trigger events.
 
 #include "agent/toolserver/kinds/KindTools.h"
+#include "kits/library/KitKindDocument.h"
 
 #include <QJsonObject>
 
@@ -22,5 +23,8 @@ QString momentFacts(const Moment& moment);
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.
 KindTools momentKindTools();
+
+// How the kind's documents are read into its item and checked, for its row.
+KitKindDocument momentDocuments();
 
 }  // namespace pellavo

@@ -1,5 +1,6 @@
 #include "agent/toolserver/kinds/PageTools.h"
 
+#include "kits/validation/KitReport.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolCatalogueParts.h"
 #include "agent/toolserver/ToolState.h"
@@ -179,6 +180,16 @@ KindTools pageKindTools() {
           [](const QJsonObject& a, ToolState& s) {
             return savePage(a, s.previews, s.kitServices.kinds);
           }, &pageTools, pageDocuments(), &pageKitKind};
+}
+
+KitKindDocument pageDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) {
+            return KitKindItem::of(PageItem::parse(d, id, kitAssetsOrNone(a), *r));
+          },
+          [](const KitKindItem& item, const KitCheckRequest&, KitReport& report) {
+            const auto* page = item.as<PageItem>();
+            return page ? KitKindItem::of(pageQualityCheck(*page, report)) : KitKindItem();
+          }};
 }
 
 }  // namespace pellavo

@@ -4,6 +4,8 @@
 // either is refused as such), and the document stored with the page's own
 // frame as its picture into a draft.
 
+#include "kits/library/KitKindDocument.h"
+
 #include <QJsonObject>
 
 namespace pellavo {
@@ -21,5 +23,8 @@ QJsonObject savePage(const QJsonObject& arguments, KitPreviews& previews, const 
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.
 KindTools pageKindTools();
+
+// How the kind's documents are read into its item and checked; the check gives its PageCheckTimes.
+KitKindDocument pageDocuments();
 
 }  // namespace pellavo

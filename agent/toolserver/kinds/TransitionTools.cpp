@@ -1,5 +1,6 @@
 #include "agent/toolserver/kinds/TransitionTools.h"
 
+#include "kits/validation/KitReport.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "agent/toolserver/ToolCatalogueParts.h"
 #include "agent/toolserver/ToolState.h"
@@ -101,6 +102,26 @@ KindTools transitionKindTools() {
           [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::preview, a, s); },
           [](const QJsonObject& a, ToolState& s) { return transitionTool(KindCall::Verb::save, a, s); },
           &transitionEntries, transitionDocuments(), &transitionKitKind};
+}
+
+namespace {
+
+// A transition's cost, timed unless the request hands one; it finds nothing
+// of its own to give back.
+KitKindItem checkTransitionDocument(const KitKindItem& item, const KitCheckRequest& request, KitReport& report) {
+  if (const auto* transition = item.as<KitTransitionItem>()) transition->costCheck(report, request.frameCost);
+  return {};
+}
+
+}  // namespace
+
+// A transition plays between the test pictures as it is read, and its check times it.
+KitKindDocument transitionDocuments() {
+  return {[](auto& d, auto& id, auto* a, auto& r) {
+            return KitKindItem::of(
+                KitTransitionItem::parse(d, id, kitAssetsOrNone(a), r, KitTransitionItem::Timing::untimed));
+          },
+          checkTransitionDocument};
 }
 
 }  // namespace pellavo

@@ -5,6 +5,7 @@
 // sheet into a draft.
 
 #include "agent/toolserver/kinds/KindTools.h"
+#include "kits/library/KitKindDocument.h"
 
 #include <QJsonObject>
 
@@ -18,5 +19,8 @@ QJsonObject transitionTool(KindCall::Verb verb, const QJsonObject& arguments, To
 // The kind's row of the tool server: its three tools, its catalogue
 // entries and its documents' reading and check.
 KindTools transitionKindTools();
+
+// How the kind's documents are read into its item and checked, for its row.
+KitKindDocument transitionDocuments();
 
 }  // namespace pellavo

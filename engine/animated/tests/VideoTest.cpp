@@ -3,14 +3,17 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "engine/animated/AnimatedMedia.h"
 #include "engine/animated/AnimatedVideo.h"
+#include "platform/media/Decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
+#include <vector>
 
 namespace pellavo {
 namespace {
@@ -53,6 +56,62 @@ class Videos : public ::testing::Test {
   static QTemporaryDir* dir;
 };
 QTemporaryDir* Videos::dir = nullptr;
+
+// A live clip's 4:2:0 pictures tell where they differ from the few decoded
+// before them; a reader that redraws only there must find every other byte
+// as it was. On the ffmpeg tool's moving test pattern, whose bars stand still.
+TEST(VideoChanges, APictureTellsEveryPlaceItDiffersFromTheOnesBefore) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pattern.mp4");
+  ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                            "testsrc2=size=320x180:rate=30:duration=1", "-c:v", "libx264", "-preset",
+                                            "ultrafast", "-pix_fmt", "yuv420p", path})
+                  .has_value());
+  const auto source = VideoSource::open(path);
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->pictureFormat(), PixelFormat::nv12Video);
+  auto pass = VideoPass::open(path, *source, 1, 0, true);
+  ASSERT_TRUE(pass);
+  // An export's reader pays no compare.
+  auto exact = VideoPass::open(path, *source, 1);
+  ASSERT_TRUE(exact);
+  for (int i = 0; i < 2; ++i) {
+    VideoFrame frame;
+    ASSERT_EQ(exact->next(frame), VideoPass::Step::frame);
+    ASSERT_TRUE(frame.picture);
+    EXPECT_FALSE(frame.picture->changes());
+  }
+  std::vector<PixelBufferRef> pictures;
+  bool stillSeen = false;
+  for (int i = 0; i < 14; ++i) {
+    VideoFrame frame;
+    ASSERT_EQ(pass->next(frame), VideoPass::Step::frame);
+    PixelBufferRef picture = frame.picture ? frame.picture : frame.pending ? frame.pending->picture() : nullptr;
+    ASSERT_TRUE(picture);
+    if (!pictures.empty()) {
+      SCOPED_TRACE(i);
+      const auto& changes = picture->changes();
+      ASSERT_TRUE(changes);
+      ASSERT_FALSE(changes->since.empty());
+      EXPECT_EQ(changes->since.front().first, pictures.back()->serial());
+      for (const auto& [serial, flags] : changes->since) {
+        const uint64_t wanted = serial;
+        const auto earlier = std::find_if(pictures.begin(), pictures.end(),
+                                          [wanted](const PixelBufferRef& p) { return p->serial() == wanted; });
+        ASSERT_NE(earlier, pictures.end()) << "a picture the decoder made before";
+        const auto differing = changedTiles(**earlier, *picture, changes->tile);
+        ASSERT_TRUE(differing);
+        ASSERT_EQ(differing->size(), flags.size());
+        for (size_t t = 0; t < flags.size(); ++t)
+          ASSERT_TRUE(flags[t] || !(*differing)[t]) << "tile " << t << " differs but is not told";
+        if (serial == pictures.back()->serial())
+          stillSeen = stillSeen || std::find(flags.begin(), flags.end(), 0) != flags.end();
+      }
+    }
+    pictures.push_back(std::move(picture));
+  }
+  EXPECT_TRUE(stillSeen) << "the still bars are told as still";
+}
 
 TEST_F(Videos, ExactFramesAreTheOnesOnScreenAndWrap) {
   AnimatedMedia media;

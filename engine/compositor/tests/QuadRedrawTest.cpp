@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace pellavo {
 namespace {
@@ -200,6 +201,95 @@ TEST(QuadRedraw, TheChangedAreaIsWhereTheChangedQuadsReach) {
   QuadPlan away = plan;
   away.quads[2].motion = AffineTransform::translation(500, 0);
   EXPECT_TRUE(QuadRenderer::changedArea(away, 0b100, W, H).empty());
+}
+
+// A 4:2:0 picture that tells where it differs from the one drawn before is
+// drawn again only around those places: the picture is still the whole
+// draw's, and a pixel of the video far from any change keeps its bytes.
+TEST(QuadRedraw, AVideoThatTellsWhereItChangedIsDrawnAgainOnlyThere) {
+  constexpr int kVideoW = 64, kVideoH = 36;
+  const auto videoOf = [](const PixelBuffer& from) {
+    auto b = PixelBuffer::make(kVideoW, kVideoH, PixelFormat::nv12Video,
+                               ColorTags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709});
+    for (int p = 0; p < 2; ++p)
+      for (int r = 0; r < b->planeHeight(p); ++r)
+        std::memcpy(b->plane(p) + r * b->bytesPerRow(p), from.plane(p) + r * from.bytesPerRow(p), kVideoW);
+    return b;
+  };
+  auto first = PixelBuffer::make(kVideoW, kVideoH, PixelFormat::nv12Video,
+                                 ColorTags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709});
+  for (int p = 0; p < 2; ++p)
+    for (int r = 0; r < first->planeHeight(p); ++r)
+      for (int x = 0; x < kVideoW; ++x)
+        first->plane(p)[r * first->bytesPerRow(p) + x] = static_cast<uint8_t>(p == 0 ? 16 + (x * 7 + r * 5) % 219
+                                                                                     : 70 + (x * 11 + r * 3) % 110);
+  struct Case {
+    const char* name;
+    int plane, x, y;  // the byte changed (chroma: its byte column and row)
+    bool known;       // the record names the picture drawn before
+    bool keepsMark;
+  };
+  const Case cases[] = {
+      {"a luma byte in the middle", 0, 30, 17, true, true},
+      {"a chroma byte, which reaches twice as far", 1, 31, 9, true, true},
+      {"a luma byte at the corner", 0, 0, 0, true, true},
+      {"a chroma byte at the far corner", 1, kVideoW - 1, kVideoH / 2 - 1, true, true},
+      {"a record of another picture", 0, 30, 17, false, false},
+  };
+  QuadTextureRef background = QuadTexture::make(picture(W, H, 1));
+  QuadTextureRef label = QuadTexture::make(picture(20, 8, 2, false));
+  const auto planOf = [&](PixelBufferRef v) {
+    QuadPlan p;
+    p.quads.push_back(textureQuad(background, 0, 0));
+    Quad q = bufferQuad(std::move(v), 1.1, 10.3, 6.6);
+    q.mask = q.clip;
+    q.radius = 4;
+    p.quads.push_back(q);
+    p.quads.push_back(textureQuad(label, 30, 20));
+    return p;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QuadPlan held = planOf(first);
+    PixelBufferRef next = videoOf(*first);
+    next->plane(c.plane)[c.y * next->bytesPerRow(c.plane) + c.x] ^= 0x3C;
+    const auto flags = changedTiles(*first, *next, 8);
+    ASSERT_TRUE(flags);
+    auto changes = std::make_shared<TileChanges>();
+    changes->tile = 8;
+    changes->columns = kVideoW / 8;
+    changes->rows = (kVideoH + 7) / 8;
+    changes->since.emplace_back(c.known ? first->serial() : first->serial() + 1000, *flags);
+    next->setChanges(changes);
+    const QuadPlan now = planOf(next);
+
+    const QuadRenderer::Imprint before = QuadRenderer::imprint(held, W, H);
+    const auto changed = QuadRenderer::changedQuads(before, QuadRenderer::imprint(now, W, H));
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(*changed, 0b010u);
+    auto kept = PixelBuffer::make(W, H, PixelFormat::bgra);
+    ASSERT_TRUE(QuadRenderer::draw(held, *kept, W, H, workers()));
+    // A pixel of the video on the side away from the change.
+    const bool left = c.plane == 0 ? c.x > kVideoW / 2 : c.x > kVideoW / 2 + 1;
+    const int mx = left ? 13 : 78, my = c.y < 9 ? H - 10 : H - 42;
+    uint8_t* mark = kept->row(my) + 4 * mx;
+    const uint8_t original[4] = {mark[0], mark[1], mark[2], mark[3]};
+    std::memset(mark, 0x5A, 4);
+
+    QuadRenderer::Job job{&now, kept.get(), W, H};
+    job.changedOnly = *changed;
+    job.changedParts = QuadRenderer::changedParts(now, before, *changed, W, H);
+    EXPECT_EQ(job.changedParts[1].empty(), !c.known);
+    QuadRenderer::drawAll({&job, 1}, workers());
+    ASSERT_TRUE(job.drawn);
+    EXPECT_EQ(mark[0] == 0x5A, c.keepsMark);
+    if (mark[0] == 0x5A) std::memcpy(mark, original, 4);
+
+    auto whole = PixelBuffer::make(W, H, PixelFormat::bgra);
+    ASSERT_TRUE(QuadRenderer::draw(now, *whole, W, H, workers()));
+    int differing = 0;
+    EXPECT_TRUE(samePixels(*kept, *whole, &differing)) << differing << " bytes differ";
+  }
 }
 
 }  // namespace

@@ -169,11 +169,12 @@ TEST_F(KitFinalizeTest, ThisBuildSatisfiesEveryRequirementItsWritersSet) {
   setApp("0.1.0");
   const std::set<QString> every{"tracking", "history", "voice", "settings", "background", "dataSources",
                                 "drives",   "text",    "blur",  "feedback", "video"};
-  for (const auto& [type, kindFolder] :
-       {std::pair{"scene", "scenes"}, {"moment", "moments"}, {"transition", "transitions"}, {"look", "looks"},
-        {"lens", "lenses"}, {"background", "backgrounds"}, {"page", "pages"}, {"interaction", "interactions"},
-        {"chat", "chats"}, {"alert", "alerts"}}) {
-    const auto m = KitLibrary::finalizeDraft(folder, request(type, kindFolder, "x", every, {{"tr", "Ad"}, {"en", "Name"}}), test::allKitKinds());
+  std::vector<KitKind> kinds{kitSceneKind()};
+  for (const KitKind& kind : test::allKitKinds()) kinds.push_back(kind);
+  for (const KitKind& kind : kinds) {
+    const std::string type = kind.id.toStdString();
+    const auto m = KitLibrary::finalizeDraft(
+        folder, request(kind.id, kind.folder, "x", every, {{"tr", "Ad"}, {"en", "Name"}}), test::allKitKinds());
     ASSERT_TRUE(m.ok()) << type;
     EXPECT_FALSE(isVersionLower(kitAppVersion(), m->requirements.app)) << type << " " << m->requirements.app.toStdString();
   }

@@ -16,7 +16,8 @@ KitKind alertKitKind() {
   return {QStringLiteral("alert"), QStringLiteral("alerts"), QStringLiteral("alerts.json"), "[paket] uyarı eklendi: ",
           [] { return localized("Uyarı"); }, [] { return localized("Uyarı eklenemedi."); },
           [] { return localized("Uyarı okunamadı."); },
-          "[uyarı] kaldırıldı: ", true, "alert", "uyari"};
+          "[uyarı] kaldırıldı: ", true, "alert", "uyari",
+          [](const QStringList&) { return localized("Uyarı · takip, abonelik ve bağışlarda yayında çıkar"); }, true};
 }
 
 AlertLibrary::AlertLibrary(Defaults& defaults)

@@ -17,7 +17,8 @@ KitKind chatLookKitKind() {
           "[paket] sohbet görünümü eklendi: ", [] { return localized("Sohbet görünümü"); },
           [] { return localized("Sohbet görünümü eklenemedi."); },
           [] { return localized("Sohbet görünümü okunamadı."); },
-          "[sohbet] görünüm kaldırıldı: ", true, "chat look", "sohbet"};
+          "[sohbet] görünüm kaldırıldı: ", true, "chat look", "sohbet",
+          [](const QStringList&) { return localized("Sohbet görünümü · sahnedeki sohbet öğesinde seçilir"); }, true};
 }
 
 namespace {

@@ -183,6 +183,44 @@ TEST(PixelBufferPool, ServesManyThreads) {
   EXPECT_LE(pool->idle(), 8);
 }
 
+// The tiles told as changed are those holding a differing byte of any plane:
+// a 4:2:0 chroma row serves two rows of its tile, a pair two columns, and the
+// last column and row of tiles are narrower.
+TEST(ChangedTiles, AreThoseHoldingADifferingByte) {
+  struct Case {
+    const char* what;
+    PixelFormat format;
+    int plane, x, y;  // the byte changed: its column of bytes and row in the plane
+    int tile;         // the one told, row by row
+  };
+  // 20 × 14 pixels in tiles of 8: three columns (the last 4 wide), two rows.
+  const Case cases[] = {
+      {"a BGRA byte", PixelFormat::bgra, 0, 4 * 9 + 2, 3, 1},
+      {"the last BGRA byte", PixelFormat::bgra, 0, 4 * 20 - 1, 13, 5},
+      {"a luma byte", PixelFormat::nv12Video, 0, 16, 8, 5},
+      {"a chroma byte of the second row of tiles", PixelFormat::nv12Video, 1, 7, 4, 3},
+      {"the last chroma byte", PixelFormat::nv12Video, 1, 19, 6, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = PixelBuffer::make(20, 14, c.format), b = PixelBuffer::make(20, 14, c.format);
+    a->clear();
+    b->clear();
+    auto same = changedTiles(*a, *b, 8);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(*same, std::vector<uint8_t>(6, 0));
+    b->plane(c.plane)[c.y * b->bytesPerRow(c.plane) + c.x] ^= 1;
+    std::vector<uint8_t> expected(6, 0);
+    expected[size_t(c.tile)] = 1;
+    EXPECT_EQ(changedTiles(*a, *b, 8), expected);
+  }
+  auto bgra = PixelBuffer::make(20, 14, PixelFormat::bgra), wider = PixelBuffer::make(22, 14, PixelFormat::bgra),
+       video = PixelBuffer::make(20, 14, PixelFormat::nv12Video);
+  EXPECT_FALSE(changedTiles(*bgra, *wider, 8));
+  EXPECT_FALSE(changedTiles(*bgra, *video, 8));
+  EXPECT_FALSE(changedTiles(*bgra, *bgra, 7));
+}
+
 }  // namespace
 }  // namespace pellavo
 

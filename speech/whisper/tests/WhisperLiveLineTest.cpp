@@ -1,5 +1,6 @@
-// The live recogniser on real speech and the real whisper-tiny: what the
-// viewer reads is never taken back, though the decodings under it disagree,
+// The live recogniser on real speech and the real whisper-tiny: the guess
+// the viewer reads before words settle only grows, though the decodings
+// under it disagree, most words are read in it before they settle,
 // the sound a decoding hears stays within one window however long the
 // speaker goes on without a pause, and the words shown before it are the
 // text a decoding goes on from, as much of it as the model takes.
@@ -139,6 +140,10 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
   // is every final result so far and the passing guess after them.
   QStringList settled, guess;
   qsizetype finals = 0;
+  // Settled words the guess had shown a feed or more before they settled.
+  qsizetype shownEarlier = 0;
+  std::vector<size_t> guessedAt;  // the feed each word of the guess was first shown at
+  size_t feeds = 0;
   std::vector<RecognitionResult> results;
   // After each feed: the decodings made so far and the words settled by then.
   std::vector<std::pair<size_t, qsizetype>> marks;
@@ -147,8 +152,14 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
       QStringList words;
       for (const RecognizedWord& w : r.words) words << plain(w.text);
       if (r.final) {
+        // The settled words take the place of the guess's first words; the
+        // rest of the guess is shown again after them.
+        qsizetype same = 0;
+        while (same < words.size() && same < guess.size() && words[same] == guess[same]) ++same;
+        for (qsizetype i = 0; i < same; ++i) shownEarlier += guessedAt[size_t(i)] < feeds ? 1 : 0;
         settled << words;
-        guess.clear();
+        guess = guess.mid(same == words.size() ? same : guess.size());
+        guessedAt.erase(guessedAt.begin(), guessedAt.end() - guess.size());
         finals += 1;
         continue;
       }
@@ -156,10 +167,12 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
       for (qsizetype i = 0; i < guess.size(); ++i)
         ASSERT_TRUE(i < words.size() && words[i] == guess[i])
             << "shown: " << guess.join(u' ').toStdString() << " then: " << words.join(u' ').toStdString();
+      guessedAt.resize(size_t(words.size()), feeds);
       guess = words;
     }
     results.clear();
     marks.emplace_back(engine->decodings().size(), settled.size());
+    feeds += 1;
   };
   for (size_t at = 0; at < sound.size(); at += kRate / 10) {
     ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
@@ -176,6 +189,9 @@ TEST(WhisperLiveLineTest, NoShownWordIsTakenBackAndTheWindowStaysBounded) {
   // Settled words came before the pause at the end, in several results.
   EXPECT_GT(finals, 3);
   EXPECT_GT(settled.size(), 60) << settled.join(u' ').toStdString();
+  // The newest decoding's words were on screen before two decodings agreed
+  // on them: most settled words were read first in the guess.
+  EXPECT_GT(shownEarlier, settled.size() / 2) << shownEarlier << " of " << settled.size();
   // No decoding heard more than one window, and the next decoding's sound.
   double longest = 0;
   for (const NotingEngine::Decoding& d : decodings) longest = std::max(longest, d.seconds);

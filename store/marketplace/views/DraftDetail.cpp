@@ -125,12 +125,12 @@ QString madeByOf(const KitLibrary::Package& package) {
   return parts.join(QStringLiteral(" · "));
 }
 
-QString needsOf(const KitLibrary::Scene& item) {
+QString needsOf(const KitKinds& kinds, const KitLibrary::Scene& item) {
   KitCaptionInput in = KitCaptionInput::ofType(item.item.type);
   in.events = item.item.on.value_or(QStringList{});
   in.cameras = item.item.cameras;
   in.screens = item.item.screens;
-  return kitKindCaption(in);
+  return kitKindCaption(kinds, in);
 }
 
 }  // namespace
@@ -376,7 +376,7 @@ void DraftDetail::build(const KitLibrary::Package& package) {
   for (size_t i = 0; i < package.scenes.size(); ++i) {
     const KitLibrary::Scene& item = package.scenes[i];
     const KitLibrary::Status status = hooks_.status ? hooks_.status(item, package) : KitLibrary::Status::fresh;
-    auto* row = new DraftRow(item, status, needsOf(item), i + 1 == package.scenes.size(), [this, item, package] {
+    auto* row = new DraftRow(item, status, needsOf(shop_.kitKinds(), item), i + 1 == package.scenes.size(), [this, item, package] {
       if (hooks_.add) hooks_.add(item, package);
     }, content);
     contents->addWidget(row);

@@ -144,8 +144,8 @@ class Thumb : public QWidget {
   QImage picture_;
 };
 
-QWidget* itemRow(const KitLibrary::Scene& scene, bool live, const std::function<void(const KitLibrary::Scene&)>& tryItem,
-                 QWidget* parent) {
+QWidget* itemRow(const KitKinds& kinds, const KitLibrary::Scene& scene, bool live,
+                 const std::function<void(const KitLibrary::Scene&)>& tryItem, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("reviewItem"));
   auto* h = new QHBoxLayout(row);
@@ -155,13 +155,12 @@ QWidget* itemRow(const KitLibrary::Scene& scene, bool live, const std::function<
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(new Text(scene.item.title, 12.5, UiWeight::semibold, Tone::primary, row));
-  // From the flags alone: a kind without a flag gets the scene caption.
   KitCaptionInput in = KitCaptionInput::ofType(scene.item.type);
-  in.type.reset();
+  in.typeNamed = false;
   in.events = scene.item.on.value_or(QStringList{});
   in.cameras = scene.item.cameras;
   in.screens = scene.item.screens;
-  auto* caption = new Text(kitKindCaption(in), 11, UiWeight::regular, Tone::secondary, row);
+  auto* caption = new Text(kitKindCaption(kinds, in), 11, UiWeight::regular, Tone::secondary, row);
   caption->setObjectName(QStringLiteral("reviewItemCaption"));
   texts->addWidget(caption);
   h->addLayout(texts, 1);
@@ -234,8 +233,8 @@ QWidget* makeHeader(const ReviewCenter::Submission& s, const StorePictureLoader&
   return header;
 }
 
-QWidget* makeSections(const ReviewCenter::Submission& s, const std::optional<KitLibrary::Package>& package,
-                      const std::optional<QString>& problem, bool live,
+QWidget* makeSections(const KitKinds& kinds, const ReviewCenter::Submission& s,
+                      const std::optional<KitLibrary::Package>& package, const std::optional<QString>& problem, bool live,
                       std::function<void(const KitLibrary::Scene&)> tryItem) {
   auto* column = new QWidget;
   column->setAutoFillBackground(false);
@@ -307,7 +306,8 @@ QWidget* makeSections(const ReviewCenter::Submission& s, const std::optional<Kit
     if (!package) {
       rows->addWidget(new Text(localized("Paket açılamadı."), 12, UiWeight::regular, Tone::secondary, content));
     } else {
-      for (const KitLibrary::Scene& scene : package->scenes) rows->addWidget(itemRow(scene, live, tryItem, content));
+      for (const KitLibrary::Scene& scene : package->scenes)
+        rows->addWidget(itemRow(kinds, scene, live, tryItem, content));
     }
     if (problem) {
       auto* line = new Text(*problem, 11.5, UiWeight::regular, Tone::amber, content);

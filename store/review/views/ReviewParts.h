@@ -72,8 +72,9 @@ QString sectionTitle(const QString& title);
 // The meta line's parts: kind, developer (with the trust badge), size, queue place.
 QWidget* makeHeader(const ReviewCenter::Submission& submission, const StorePictureLoader& pictures, QWidget* parent);
 // "Gönderim", "Otomatik denetimler" and "Öğeleri dene"; `tryItem` behind each try button.
-QWidget* makeSections(const ReviewCenter::Submission& submission, const std::optional<KitLibrary::Package>& package,
-                      const std::optional<QString>& problem, bool live,
+// `kinds`: whose lines caption the items.
+QWidget* makeSections(const KitKinds& kinds, const ReviewCenter::Submission& submission,
+                      const std::optional<KitLibrary::Package>& package, const std::optional<QString>& problem, bool live,
                       std::function<void(const KitLibrary::Scene&)> tryItem);
 
 }  // namespace pellavo::review_view

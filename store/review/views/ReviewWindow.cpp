@@ -378,7 +378,7 @@ void ReviewWindow::rebuildSubmission() {
   scroll->setWidgetResizable(true);
   scroll->viewport()->setAutoFillBackground(false);
   ReviewCenter* center = &center_;
-  QWidget* column = review_view::makeSections(s, center_.package(), center_.problem(), live,
+  QWidget* column = review_view::makeSections(center_.services().kinds, s, center_.package(), center_.problem(), live,
                                               [center](const KitLibrary::Scene& scene) { center->tryItem(scene); });
   scroll->setWidget(column);
   column->setAutoFillBackground(false);

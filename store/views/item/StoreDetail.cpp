@@ -374,7 +374,7 @@ QWidget* StoreDetail::contents(const StoreCenter::Item& item) {
     caption.events = content.on.value_or(QStringList{});
     caption.cameras = content.cameras;
     caption.screens = content.screens;
-    QLabel* captionLabel = text(kitKindCaption(caption), 11, gfx::UiWeight::regular, Palette::secondary(a), false, row);
+    QLabel* captionLabel = text(kitKindCaption(shop_.kitKinds(), caption), 11, gfx::UiWeight::regular, Palette::secondary(a), false, row);
     captionLabel->setObjectName(QStringLiteral("storeDetailCaption"));
     words->addWidget(captionLabel);
     h->addLayout(words, 1);

@@ -1,7 +1,13 @@
-// Every kind of the kit kind table reads a document into its own item and
-// checks it through its documents' functions: a kind without them, or given
-// another kind's reader or check, is found here.
+// Every kit kind's row of the kit tools reads a document into the kind's own
+// item and checks it through its documents' functions: a kind without them,
+// or given another kind's reader or check, is found here.
 
+#include "agent/toolserver/kinds/AlertTools.h"
+#include "agent/toolserver/kinds/BackgroundTools.h"
+#include "agent/toolserver/kinds/ChatTools.h"
+#include "agent/toolserver/kinds/LensTools.h"
+#include "agent/toolserver/kinds/LookTools.h"
+#include "agent/toolserver/tests/EveryKindTools.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
 #include "kits/lens/KitLensItem.h"
@@ -13,7 +19,7 @@
 #include "kits/overlays/chatlooks/ChatLook.h"
 #include "kits/page/PageCheck.h"
 #include "kits/page/PageItem.h"
-#include "kits/previews/KitKindDocuments.h"
+#include "kits/previews/KitSheets.h"
 #include "kits/transition/KitTransitionItem.h"
 #include "kits/validation/KitReport.h"
 #include "kits/testing/KitKindsForTests.h"
@@ -42,12 +48,18 @@ Holds holds() {
 
 struct Case {
   const char* kind;
-  KitKindDocument (*documents)();
   const char* document;
   const char* asset;   // the file the document names, none for a document that names none
   const char* source;  // its text
   Holds item;          // the kind's own item
   Holds findings;      // what its check gives back; none for a kind whose reading is its check
+
+  // The documents of the kind's row of the kit tools; none for a kind without a row.
+  KitKindDocument documents() const {
+    const KindToolRows rows = test::everyKindTools();
+    const KindTools* row = kindTools(rows, QLatin1String(kind));
+    return row ? row->document : KitKindDocument{};
+  }
 };
 
 const char* const kMix =
@@ -76,35 +88,35 @@ const char* const kPoll =
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all{
-      {"moment", &momentDocuments,
+      {"moment",
        R"({"kit": 1, "type": "moment", "name": "Zoom", "duration": 2.5,
                      "tracks": {"zoom": [{"t": 0, "v": 1.4}, {"t": 2.5, "v": 1}]}})",
        nullptr, nullptr, holds<KitMomentResult>(), nullptr},
-      {"transition", &transitionDocuments,
+      {"transition",
        R"({"kit": 1, "type": "transition", "name": "Karışım", "duration": 0.8,
                          "shader": {"asset": "mix.metal"}})",
        "mix.metal", kMix, holds<KitTransitionItem>(), nullptr},
-      {"look", &lookDocuments,
+      {"look",
        R"({"kit": 1, "type": "look", "name": "Soluk", "grade": [{"op": "saturation", "amount": 1.1}]})",
        nullptr, nullptr, holds<KitLook::Parsed>(), holds<KitLookFindings>()},
-      {"lens", &lensDocuments,
+      {"lens",
        R"({"kit": 1, "type": "lens", "name": "Kırmızı", "shader": {"asset": "red.metal"}})", "red.metal", kRed,
        holds<KitLensItem>(), holds<KitLensFindings>()},
-      {"background", &backgroundDocuments,
+      {"background",
        R"({"kit": 1, "type": "background", "name": "Halka", "shader": {"asset": "rings.metal"}})",
        "rings.metal", kRings, holds<KitBackgroundItem>(), holds<KitBackgroundFindings>()},
-      {"page", &pageDocuments,
+      {"page",
        R"({"kit": 1, "type": "page", "name": "Sayfa", "script": {"asset": "page.js"}})", "page.js", kPage,
        holds<PageItem>(), holds<PageCheckTimes>()},
-      {"interaction", &interactionDocuments,
+      {"interaction",
        R"({"kit": 1, "type": "interaction", "name": "Anket", "script": {"asset": "poll.js"}})",
        "poll.js", kPoll,
        holds<std::pair<interaction::InteractionItem, QString>>(), holds<KitSheets::InteractionRun>()},
-      {"chat", &chatLookDocuments,
+      {"chat",
        R"({"kit": 1, "type": "chat", "name": "Neon", "script": {"asset": "chat.js"}})", "chat.js",
        "function row(m, W, s) { return {height: 20, draw: function (c) {}}; }", holds<ChatLookItem>(),
        holds<KitChatFindings>()},
-      {"alert", &alertDocuments,
+      {"alert",
        R"({"kit": 1, "type": "alert", "name": "Kart", "script": {"asset": "card.js"}})", "card.js",
        "function alert(e, W, H, s) { return {card: {width: 200, height: 60, draw: function (c) {"
        " c.setFillColor([0, 0, 0, 1]); c.fill(rect(0, 0, 200, 60)); }}}; }",

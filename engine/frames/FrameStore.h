@@ -8,11 +8,12 @@
 //
 // Beside the pictures: a blocked set (pictures withheld from readers), one
 // optional tap that sees every external picture as it arrives, watchers per
-// identifier, and the record of where the pictures put here changed from the
+// identifier, the record of where the pictures put here changed from the
 // ones before (PictureChanges.h) and the words drawn into them
 // (PictureTexts.h), which their makers write and the monitors read, and the
-// monitors' shared refresh pass. Five independent locks, never held together and never held while a
-// tap or watcher runs. Everything may be called from any thread.
+// monitors' shared refresh pass. Five independent locks, never held together
+// and never held while a tap or watcher runs. Everything may be called from
+// any thread.
 
 #include "engine/frames/ViewPass.h"
 #include "platform/picture/PictureChanges.h"

@@ -3,8 +3,6 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <deque>
-#include <mutex>
 #include <utility>
 
 namespace pellavo {
@@ -13,10 +11,6 @@ namespace {
 
 // Process-wide: the running thread's own context, which no other thread reads.
 thread_local PictureTextScope* tOpen = nullptr;
-
-// The pictures drawn last with texts in them: a view takes a buffer's runs
-// when it is handed the buffer, soon after it was drawn.
-constexpr size_t kKeptPictures = 256;
 
 }  // namespace
 
@@ -119,36 +113,6 @@ PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over) 
   auto both = std::make_shared<std::vector<PictureText>>(*under);
   both->insert(both->end(), over->begin(), over->end());
   return both;
-}
-
-void TextsOfPictures::keep(uint64_t pictureId, std::vector<PictureText> runs) {
-  if (!pictureTextsKept() || runs.empty()) return;
-  const std::lock_guard lock(lock_);
-  kept_.emplace_back(pictureId, std::move(runs));
-  while (kept_.size() > kKeptPictures) kept_.pop_front();
-}
-
-std::vector<PictureText> TextsOfPictures::of(uint64_t pictureId) const {
-  if (!pictureTextsKept()) return {};
-  const std::lock_guard lock(lock_);
-  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
-    if (it->first == pictureId) return it->second;
-  return {};
-}
-
-void TextsOfBuffers::keep(uint64_t serial, PictureTextsRef texts) {
-  if (!pictureTextsKept() || !texts) return;
-  const std::lock_guard lock(lock_);
-  kept_.emplace_back(serial, std::move(texts));
-  while (kept_.size() > kKeptPictures) kept_.pop_front();
-}
-
-PictureTextsRef TextsOfBuffers::of(uint64_t serial) const {
-  if (!pictureTextsKept()) return nullptr;
-  const std::lock_guard lock(lock_);
-  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
-    if (it->first == serial) return it->second;
-  return nullptr;
 }
 
 }  // namespace pellavo

@@ -92,46 +92,53 @@ std::vector<PictureText> pictureTextsOfImage(std::vector<PictureText> runs, doub
 // draws a caption's words faintly on what they lie on.
 bool pictureFaultPlanted(const QString& what);
 
-// Runs kept with pictures drawn once and placed on many frames (the parts
-// of a page), by the picture's id, in its own pixels; the last few hundred
-// pictures are kept. In a look-check run only: otherwise nothing is kept.
-// Owned by whoever draws and places those pictures, so that its pictures'
-// words are not pushed out by another's. Any thread.
-class TextsOfPictures {
+// The runs of the last few hundred pictures kept, by a number naming each
+// picture, newest found first; in a look-check run only: otherwise nothing
+// is kept. Owned by whoever draws or publishes those pictures, so that its
+// pictures' words are not pushed out by another's. Any thread.
+template <typename Runs>
+class KeptTexts {
  public:
-  TextsOfPictures() = default;
-  TextsOfPictures(const TextsOfPictures&) = delete;
-  TextsOfPictures& operator=(const TextsOfPictures&) = delete;
+  KeptTexts() = default;
+  KeptTexts(const KeptTexts&) = delete;
+  KeptTexts& operator=(const KeptTexts&) = delete;
 
-  void keep(uint64_t pictureId, std::vector<PictureText> runs);
-  std::vector<PictureText> of(uint64_t pictureId) const;
+  // Runs that are none (no list, an empty one) are not kept.
+  void keep(uint64_t picture, Runs runs) {
+    if (!pictureTextsKept() || isNone(runs)) return;
+    const std::lock_guard lock(lock_);
+    kept_.emplace_back(picture, std::move(runs));
+    while (kept_.size() > kKept) kept_.pop_front();
+  }
+  Runs of(uint64_t picture) const {
+    if (!pictureTextsKept()) return {};
+    const std::lock_guard lock(lock_);
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+      if (it->first == picture) return it->second;
+    return {};
+  }
 
  private:
+  // A view takes a picture's runs when it is handed the picture, soon after it was drawn.
+  static constexpr size_t kKept = 256;
+  static bool isNone(const PictureTextsRef& runs) { return !runs; }
+  static bool isNone(const std::vector<PictureText>& runs) { return runs.empty(); }
+
   mutable std::mutex lock_;
-  std::deque<std::pair<uint64_t, std::vector<PictureText>>> kept_;
+  std::deque<std::pair<uint64_t, Runs>> kept_;
 };
+
+// Runs kept with pictures drawn once and placed on many frames (the parts
+// of a page), by the picture's id, in its own pixels.
+using TextsOfPictures = KeptTexts<std::vector<PictureText>>;
 
 // The runs of `under` then those of `over`; either may be none.
 PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over);
 
 // The runs of the pictures in buffers published lately, by the buffer's
-// serial; the last few hundred are kept, in a look-check run only. Owned by
-// what the buffers are published through (a frame store keeps one), whose
-// makers keep the runs and whose views read them, so a view is told only the
-// words of its own set of pictures. Any thread.
-class TextsOfBuffers {
- public:
-  TextsOfBuffers() = default;
-  TextsOfBuffers(const TextsOfBuffers&) = delete;
-  TextsOfBuffers& operator=(const TextsOfBuffers&) = delete;
-
-  // `texts` may be none.
-  void keep(uint64_t serial, PictureTextsRef texts);
-  PictureTextsRef of(uint64_t serial) const;
-
- private:
-  mutable std::mutex lock_;
-  std::deque<std::pair<uint64_t, PictureTextsRef>> kept_;
-};
+// serial. Owned by what the buffers are published through (a frame store
+// keeps one), whose makers keep the runs and whose views read them, so a view
+// is told only the words of its own set of pictures.
+using TextsOfBuffers = KeptTexts<PictureTextsRef>;
 
 }  // namespace pellavo

@@ -30,15 +30,13 @@ struct CaptionsRun {
   // stayed, in the guess or in the text itself. `shown`: the guess's words
   // on screen and when each was first shown so.
   static void logDelay(std::vector<std::pair<QString, double>>& shown, const RecognitionResult& r, double fedSeconds) {
+    size_t same = 0;
+    while (same < shown.size() && same < r.words.size() && shown[same].first == r.words[same].text) ++same;
     if (!r.final) {
-      size_t same = 0;
-      while (same < shown.size() && same < r.words.size() && shown[same].first == r.words[same].text) ++same;
       shown.resize(same);
       for (size_t i = same; i < r.words.size(); ++i) shown.emplace_back(r.words[i].text, fedSeconds);
       return;
     }
-    size_t same = 0;
-    while (same < shown.size() && same < r.words.size() && shown[same].first == r.words[same].text) ++same;
     if (!r.words.empty()) {
       const double at = same == r.words.size() ? shown[same - 1].second : fedSeconds;
       logLine(u"[ölçüm] altyazı gecikmesi "_s + QString::number(at - r.words.back().end, 'f', 3));
